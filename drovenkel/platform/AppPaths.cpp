@@ -1,0 +1,46 @@
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QtGlobal>
+
+namespace drovenkel::AppPaths {
+
+namespace {
+
+QString xdg(const char* variable, const QString& fallbackUnderHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    // The XDG rules ignore relative paths.
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::cleanPath(homeDirectory() + QLatin1Char('/') + fallbackUnderHome);
+}
+
+} // namespace
+
+QString homeDirectory()
+{
+    return QDir::homePath();
+}
+
+QString applicationSupportDirectory()
+{
+    return xdg("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/Drovenkel");
+}
+
+QString cachesDirectory()
+{
+    return xdg("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("/Drovenkel");
+}
+
+QString configDirectory()
+{
+    return xdg("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Drovenkel");
+}
+
+QString trashDirectory()
+{
+    return xdg("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/Trash");
+}
+
+} // namespace drovenkel::AppPaths

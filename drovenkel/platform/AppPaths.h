@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace drovenkel {
+
+// Where the program keeps its own files (XDG locations, each with a "Drovenkel" folder).
+namespace AppPaths {
+
+// $XDG_DATA_HOME/Drovenkel (by default ~/.local/share/Drovenkel): documents, caches of
+// results, the diagnostics log and the search index. Not created here.
+QString applicationSupportDirectory();
+// $XDG_CACHE_HOME/Drovenkel (by default ~/.cache/Drovenkel).
+QString cachesDirectory();
+// $XDG_CONFIG_HOME/Drovenkel (by default ~/.config/Drovenkel): the preferences.
+QString configDirectory();
+// The user's home folder.
+QString homeDirectory();
+// The user's Trash ($XDG_DATA_HOME/Trash).
+QString trashDirectory();
+
+} // namespace AppPaths
+} // namespace drovenkel

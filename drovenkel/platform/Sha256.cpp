@@ -1,0 +1,49 @@
+#include "platform/Sha256.h"
+
+#include <openssl/evp.h>
+#include <stdexcept>
+
+namespace drovenkel {
+
+struct Sha256::Context {
+    EVP_MD_CTX* ctx = nullptr;
+};
+
+Sha256::Sha256() : m_ctx(std::make_unique<Context>())
+{
+    m_ctx->ctx = EVP_MD_CTX_new();
+    if (!m_ctx->ctx || EVP_DigestInit_ex(m_ctx->ctx, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 initialisation failed");
+}
+
+Sha256::~Sha256()
+{
+    EVP_MD_CTX_free(m_ctx->ctx);
+}
+
+void Sha256::update(const void* data, size_t length)
+{
+    EVP_DigestUpdate(m_ctx->ctx, data, length);
+}
+
+QByteArray Sha256::finish()
+{
+    QByteArray out(32, '\0');
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(m_ctx->ctx, reinterpret_cast<unsigned char*>(out.data()), &len);
+    return out;
+}
+
+QByteArray Sha256::digest(const QByteArray& data)
+{
+    Sha256 h;
+    h.update(data);
+    return h.finish();
+}
+
+QString Sha256::hexDigest(const QString& text)
+{
+    return QString::fromLatin1(digest(text.toUtf8()).toHex());
+}
+
+} // namespace drovenkel
