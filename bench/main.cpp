@@ -1,13 +1,41 @@
-#include <cstdio>
-#include <cstring>
+#include "BenchCommand.h"
 
-// drovenkel-bench: developer benchmarks. Subcommands are added by the subsystems they measure.
+#include <QCoreApplication>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+std::map<std::string, BenchEntry>& benchCommands()
+{
+    static std::map<std::string, BenchEntry> commands;
+    return commands;
+}
+
+long peakRssKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// drovenkel-bench: developer benchmarks; prints one JSON line per run on standard output.
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: drovenkel-bench <command> [args]\n");
+    QCoreApplication app(argc, argv);
+    if (argc < 2 || std::string(argv[1]) == "--help") {
+        std::fprintf(stderr, "usage: drovenkel-bench <command> [args]\ncommands:\n");
+        for (const auto& [name, entry] : benchCommands())
+            std::fprintf(stderr, "  %s %s\n", name.c_str(), entry.usage.c_str());
         return argc < 2 ? 2 : 0;
     }
-    std::fprintf(stderr, "drovenkel-bench: unknown command %s\n", argv[1]);
-    return 2;
+    const auto it = benchCommands().find(argv[1]);
+    if (it == benchCommands().end()) {
+        std::fprintf(stderr, "drovenkel-bench: unknown command %s\n", argv[1]);
+        return 2;
+    }
+    return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
 }
