@@ -2,7 +2,7 @@
 
 #include "core/JsonCoding.h"
 #include "persistence/PersistencePolicy.h"
-#include "platform/Cancellation.h"
+#include "core/CancellationError.h"
 
 #include <QByteArray>
 #include <QString>
