@@ -1,16 +1,19 @@
 #include "persistence/JSONFileStore.h"
 
 #include "persistence/DiagnosticLogger.h"
+#include "history/StorageSnapshot2.h"
 #include "persistence/HashCache.h"
 #include "persistence/PersistencePolicy.h"
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/CalendarDays.h"
 #include "platform/FileSystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace drovenkel {
 
@@ -94,6 +97,110 @@ void JSONFileStore::writeBytesLocked(const Json& document, const QString& path, 
     QString error;
     if (!AtomicFile::write(path, bytes, &error))
         throw FileSystemError(FileSystemError::Operation::write, path, error);
+}
+
+// ---------------------------------------------------------------- current snapshots
+
+namespace {
+
+void sortNewestFirst(std::vector<StorageSnapshot2>& list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const StorageSnapshot2& a, const StorageSnapshot2& b) { return a.timestamp > b.timestamp; });
+}
+
+} // namespace
+
+QString JSONFileStore::volumeKey(const StorageSnapshot2& snapshot)
+{
+    return snapshot.scopeID;
+}
+
+Date JSONFileStore::snapshotCutoff() const
+{
+    return calendarDaysBefore(now(), PersistencePolicy::snapshotRetentionDays);
+}
+
+std::vector<StorageSnapshot2> JSONFileStore::readSnapshots2Locked(SetAside* unusable) const
+{
+    const QString path = filePath(snapshots2File);
+    std::vector<StorageSnapshot2> list;
+    const auto data = readFileWithinBudget(path, m_limits.snapshotFileBytes);
+    if (!data) {
+        if (unusable && QFileInfo::exists(path))
+            *unusable = {true, QStringLiteral("unreadable or over budget")};
+        return list;
+    }
+    try {
+        ScopedDateCoding iso(DateCoding::iso8601);
+        list = decodeDocument<std::vector<StorageSnapshot2>>(*data);
+    } catch (const std::exception&) {
+        if (unusable)
+            *unusable = {true, QStringLiteral("decoding")};
+        return {};
+    }
+    std::erase_if(list, [](const StorageSnapshot2& s) { return s.schemaVersion != StorageSnapshot2::kCurrentSchemaVersion; });
+    return list;
+}
+
+std::vector<StorageSnapshot2> JSONFileStore::readSnapshots2File() const
+{
+    std::lock_guard lock(m_mutex);
+    return readSnapshots2Locked(nullptr);
+}
+
+std::vector<StorageSnapshot2> JSONFileStore::trimSnapshots2ToBudget(std::vector<StorageSnapshot2> snapshots) const
+{
+    if (snapshots.size() < 2)
+        return snapshots;
+    ScopedDateCoding iso(DateCoding::iso8601);
+    while (snapshots.size() > 1) {
+        if (encodeDocument(encode(snapshots)).size() <= m_limits.snapshotFileBytes)
+            return snapshots;
+        snapshots.pop_back();
+    }
+    return snapshots;
+}
+
+void JSONFileStore::saveSnapshot2(const StorageSnapshot2& snapshot, std::stop_token stop)
+{
+    std::lock_guard lock(m_mutex);
+    throwIfCancelled(stop);
+    SetAside unusable{false, {}};
+    auto list = readSnapshots2Locked(&unusable);
+    std::erase_if(list, [&](const StorageSnapshot2& s) { return s.id == snapshot.id; });
+    list.push_back(snapshot);
+    const Date cutoff = snapshotCutoff();
+    std::erase_if(list, [&](const StorageSnapshot2& s) { return s.timestamp < cutoff; });
+    sortNewestFirst(list);
+    if (list.size() > static_cast<size_t>(PersistencePolicy::maxSnapshotCount))
+        list.resize(PersistencePolicy::maxSnapshotCount);
+    list = trimSnapshots2ToBudget(std::move(list));
+    ScopedDateCoding iso(DateCoding::iso8601);
+    writeBytesLocked(encode(list), filePath(snapshots2File), m_limits.snapshotFileBytes, stop, unusable);
+}
+
+std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2Locked(const std::optional<QString>& key, int limit) const
+{
+    auto list = readSnapshots2Locked(nullptr);
+    const Date cutoff = snapshotCutoff();
+    std::erase_if(list, [&](const StorageSnapshot2& s) { return s.timestamp < cutoff || (key && volumeKey(s) != *key); });
+    sortNewestFirst(list);
+    if (list.size() > static_cast<size_t>(std::max(limit, 0)))
+        list.resize(static_cast<size_t>(std::max(limit, 0)));
+    return list;
+}
+
+std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2(int limit) const
+{
+    std::lock_guard lock(m_mutex);
+    return loadSnapshots2Locked(std::nullopt, limit);
+}
+
+std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2Filtered(const QString& key, int limit) const
+{
+    std::lock_guard lock(m_mutex);
+    return loadSnapshots2Locked(key, limit);
 }
 
 // ---------------------------------------------------------------- hash cache

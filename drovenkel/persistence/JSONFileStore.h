@@ -16,6 +16,7 @@ namespace drovenkel {
 
 class DiagnosticLogger;
 struct HashCache;
+struct StorageSnapshot2;
 
 // The one owner of the application's own JSON documents in the application-support folder.
 // Every operation reads the file it works on afresh and writes a file whole and atomically,
@@ -72,6 +73,25 @@ public:
     // The store's document form: pretty-printed, keys sorted.
     static QByteArray encodeDocument(const Json& document);
 
+    // ---- "storage-snapshots2.json": the storage history, newest first, at most 90 entries of
+    // the last 90 days within 8 MiB; only entries of schema version 2 count.
+
+    // Replaces the entry with the same id, keeps the window, the count and the byte budget
+    // (dropping the oldest first). Throws CancellationError, PersistenceStoreError when one
+    // entry alone is over budget, or FileSystemError; the previous file then stays.
+    void saveSnapshot2(const StorageSnapshot2& snapshot, std::stop_token stop = {});
+    // The entries of the window, newest first, at most `limit`. Never fails.
+    std::vector<StorageSnapshot2> loadSnapshots2(int limit) const;
+    // The same, only the entries whose volume key is `volumeKey`.
+    std::vector<StorageSnapshot2> loadSnapshots2Filtered(const QString& volumeKey, int limit) const;
+    // The schema-2 entries in file order; an unreadable file reads as empty.
+    std::vector<StorageSnapshot2> readSnapshots2File() const;
+    // Drops the last (oldest) entries until the list fits the budget; never below one entry.
+    std::vector<StorageSnapshot2> trimSnapshots2ToBudget(std::vector<StorageSnapshot2> snapshots) const;
+    // The key a snapshot is filed under per volume: its coverage's volume key when it has
+    // one, else its scope id.
+    static QString volumeKey(const StorageSnapshot2& snapshot);
+
     // ---- "hash-cache.json": a cache; whatever cannot be read gives an empty cache.
     void saveHashCache(const HashCache& cache, std::stop_token stop = {});
     // The stored cache, or an empty one saved now.
@@ -94,6 +114,12 @@ private:
     // atomic replacement (after every test that could still stop the write).
     void writeBytesLocked(const Json& document, const QString& path, std::optional<qint64> maximumBytes,
                           const std::stop_token& stop, const SetAside& setAside = SetAside{false, {}});
+
+    // Caller holds m_mutex. The current snapshot file; `unusable` tells whether a file exists
+    // that could not be read (too long, unreadable or not decodable).
+    std::vector<StorageSnapshot2> readSnapshots2Locked(SetAside* unusable) const;
+    std::vector<StorageSnapshot2> loadSnapshots2Locked(const std::optional<QString>& volumeKey, int limit) const;
+    Date snapshotCutoff() const;
 
     // Caller holds m_mutex. Reads and decodes a list file of user data; a missing file is an
     // empty list. Throws the read or decoding error.
