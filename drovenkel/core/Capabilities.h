@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QVariant>
+
+namespace drovenkel {
+
+// Which distribution build is running. The direct build asks for Full Disk Access and reads
+// the whole home folder; the store build works only in folders the user grants.
+namespace Capabilities {
+
+// Read once from the build's variant constant, then kept; safe from any thread.
+bool isDirectBuild();
+
+// The rule for a variant value: only the exact text "direct" is the direct build; a missing
+// value (an invalid QVariant), another text or a value of another type is the store build.
+bool isDirectVariant(const QVariant& variant);
+
+} // namespace Capabilities
+} // namespace drovenkel

@@ -1,0 +1,330 @@
+#include "core/FSNode.h"
+
+#include "core/PathExtension.h"
+
+#include <QFile>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <unordered_map>
+
+namespace drovenkel {
+
+// ---------------------------------------------------------------- pointer
+
+FSNodePtr::FSNodePtr(FSNode* node) : m_node(node)
+{
+    if (m_node)
+        m_node->retain();
+}
+
+FSNodePtr::FSNodePtr(const FSNodePtr& other) : m_node(other.m_node)
+{
+    if (m_node)
+        m_node->retain();
+}
+
+FSNodePtr& FSNodePtr::operator=(const FSNodePtr& other)
+{
+    if (other.m_node)
+        other.m_node->retain();
+    FSNode* old = m_node;
+    m_node = other.m_node;
+    if (old)
+        old->release();
+    return *this;
+}
+
+FSNodePtr& FSNodePtr::operator=(FSNodePtr&& other) noexcept
+{
+    if (this != &other) {
+        FSNode* old = m_node;
+        m_node = other.m_node;
+        other.m_node = nullptr;
+        if (old)
+            old->release();
+    }
+    return *this;
+}
+
+FSNodePtr::~FSNodePtr()
+{
+    if (m_node)
+        m_node->release();
+}
+
+void FSNodePtr::reset()
+{
+    FSNode* old = m_node;
+    m_node = nullptr;
+    if (old)
+        old->release();
+}
+
+// ---------------------------------------------------------------- interned ids
+
+namespace {
+
+// Source and category ids are a few dozen texts shared by millions of nodes.
+class InternTable {
+public:
+    uint16_t intern(const QString& text)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_index.find(text);
+        if (it != m_index.end())
+            return it->second;
+        if (m_count + 1 >= m_slots.size())
+            qFatal("too many distinct storage source ids");
+        const auto index = static_cast<uint16_t>(++m_count);
+        m_slots[index].store(new QString(text), std::memory_order_release); // lives for the process
+        m_index.emplace(text, index);
+        return index;
+    }
+
+    QString text(uint16_t index) const { return *m_slots[index].load(std::memory_order_acquire); }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<QString, uint16_t> m_index;
+    std::array<std::atomic<const QString*>, 65536> m_slots{};
+    size_t m_count = 0;
+};
+
+InternTable& internTable()
+{
+    static InternTable table;
+    return table;
+}
+
+QUuid randomUuid()
+{
+    // A version-4 UUID from a per-thread generator: creating millions of nodes must not cost
+    // a system call each.
+    thread_local std::mt19937_64 rng{std::random_device{}()};
+    const uint64_t hi = rng();
+    const uint64_t lo = rng();
+    QUuid id;
+    id.data1 = static_cast<uint>(hi >> 32);
+    id.data2 = static_cast<ushort>(hi >> 16);
+    id.data3 = static_cast<ushort>((hi & 0x0fff) | 0x4000);
+    id.data4[0] = static_cast<uchar>(((lo >> 56) & 0x3f) | 0x80);
+    for (int i = 1; i < 8; ++i)
+        id.data4[i] = static_cast<uchar>(lo >> (56 - 8 * i));
+    return id;
+}
+
+constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
+
+double packDate(std::optional<Date> d) { return d ? d->secondsSinceReferenceDate() : kAbsent; }
+std::optional<Date> unpackDate(double v)
+{
+    return std::isnan(v) ? std::nullopt : std::optional<Date>(Date(v));
+}
+
+char* copyName(std::string_view name)
+{
+    auto* p = static_cast<char*>(std::malloc(name.size() + 1));
+    if (!p)
+        throw std::bad_alloc();
+    std::memcpy(p, name.data(), name.size());
+    p[name.size()] = '\0';
+    return p;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- node
+
+struct FSNode::Extras {
+    std::optional<QByteArray> fullPath; // roots, and nodes that outlived their parent
+    std::optional<std::optional<QString>> extensionOverride;
+    std::optional<qint64> documentIdentifier;
+    std::optional<CloudPlaceholderInfo> cloudInfo;
+};
+
+FSNode::FSNode(std::string_view nativeName, bool isDirectory, qint64 size, std::optional<Date> lastAccessed,
+               std::optional<Date> lastModified)
+    : m_id(randomUuid())
+    , m_name(copyName(nativeName))
+    , m_size(size)
+    , m_lastAccessed(packDate(lastAccessed))
+    , m_lastModified(packDate(lastModified))
+    , m_flags(isDirectory ? kDirectory : 0)
+{
+}
+
+FSNode::~FSNode()
+{
+    teardown();
+    delete m_extras;
+    std::free(m_name);
+}
+
+void FSNode::release()
+{
+    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+FSNode::Extras& FSNode::extras()
+{
+    if (!m_extras)
+        m_extras = new Extras;
+    return *m_extras;
+}
+
+FSNodePtr FSNode::create(const QUrl& url, const QString& name, bool isDirectory, qint64 size,
+                         std::optional<Date> lastAccessed, std::optional<Date> lastModified,
+                         std::vector<FSNodePtr> children, FSNode* parent)
+{
+    const QByteArray nativeName = QFile::encodeName(name);
+    FSNodePtr node(new FSNode(std::string_view(nativeName.constData(), static_cast<size_t>(nativeName.size())),
+                              isDirectory, size, lastAccessed, lastModified));
+    node->m_parent = parent;
+    node->m_children = std::move(children);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    node->extras().fullPath = QFile::encodeName(path);
+    // The extension follows the URL; keep it when the given name would say otherwise.
+    const QString fromUrl = pathExtension(lastPathComponentOf(path));
+    if (!isDirectory && fromUrl != pathExtension(name))
+        node->setFileExtension(fromUrl.isEmpty() ? std::nullopt : std::optional<QString>(fromUrl.toLower()));
+    return node;
+}
+
+FSNodePtr FSNode::createChild(FSNode* parent, std::string_view nativeName, bool isDirectory, qint64 size,
+                              std::optional<Date> lastAccessed, std::optional<Date> lastModified)
+{
+    FSNodePtr node(new FSNode(nativeName, isDirectory, size, lastAccessed, lastModified));
+    node->m_parent = parent;
+    return node;
+}
+
+void FSNode::addChild(FSNodePtr child)
+{
+    child->m_parent = this;
+    m_children.push_back(std::move(child));
+}
+
+QByteArray FSNode::nativePath() const
+{
+    // Walk up to the nearest node that knows its full path, then join the names on the way.
+    std::vector<const FSNode*> chain;
+    const FSNode* n = this;
+    while (n && !(n->m_extras && n->m_extras->fullPath)) {
+        chain.push_back(n);
+        n = n->m_parent;
+    }
+    QByteArray path = n ? *n->m_extras->fullPath : QByteArray();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.endsWith('/'))
+            path.append('/');
+        path.append((*it)->m_name);
+    }
+    return path;
+}
+
+QString FSNode::path() const { return QFile::decodeName(nativePath()); }
+
+QUrl FSNode::url() const { return QUrl::fromLocalFile(path()); }
+
+QString FSNode::name() const { return QFile::decodeName(m_name); }
+
+std::optional<Date> FSNode::lastAccessed() const { return unpackDate(m_lastAccessed); }
+void FSNode::setLastAccessed(std::optional<Date> d) { m_lastAccessed = packDate(d); }
+std::optional<Date> FSNode::lastModified() const { return unpackDate(m_lastModified); }
+void FSNode::setLastModified(std::optional<Date> d) { m_lastModified = packDate(d); }
+
+std::optional<QString> FSNode::fileExtension() const
+{
+    if (m_extras && m_extras->extensionOverride)
+        return *m_extras->extensionOverride;
+    if (isDirectory())
+        return std::nullopt;
+    const QString ext = pathExtension(name());
+    if (ext.isEmpty())
+        return std::nullopt;
+    return ext.toLower();
+}
+
+void FSNode::setFileExtension(std::optional<QString> extension) { extras().extensionOverride = std::move(extension); }
+
+std::optional<qint64> FSNode::documentIdentifier() const
+{
+    return m_extras ? m_extras->documentIdentifier : std::nullopt;
+}
+void FSNode::setDocumentIdentifier(std::optional<qint64> v)
+{
+    if (v || m_extras)
+        extras().documentIdentifier = v;
+}
+
+std::optional<CloudPlaceholderInfo> FSNode::cloudInfo() const
+{
+    return m_extras ? m_extras->cloudInfo : std::nullopt;
+}
+void FSNode::setCloudInfo(std::optional<CloudPlaceholderInfo> v)
+{
+    if (v || m_extras)
+        extras().cloudInfo = v;
+}
+
+std::optional<QString> FSNode::sourceID() const
+{
+    return m_sourceIndex ? std::optional<QString>(internTable().text(m_sourceIndex)) : std::nullopt;
+}
+void FSNode::setSourceID(std::optional<QString> v) { m_sourceIndex = v ? internTable().intern(*v) : 0; }
+
+std::optional<QString> FSNode::categoryID() const
+{
+    return m_categoryIndex ? std::optional<QString>(internTable().text(m_categoryIndex)) : std::nullopt;
+}
+void FSNode::setCategoryID(std::optional<QString> v) { m_categoryIndex = v ? internTable().intern(*v) : 0; }
+
+std::vector<FSNodePtr> FSNode::leafNodes() const
+{
+    std::vector<FSNodePtr> result;
+    std::vector<const FSNode*> stack{this};
+    while (!stack.empty()) {
+        const FSNode* n = stack.back();
+        stack.pop_back();
+        if (n->m_children.empty()) {
+            result.emplace_back(const_cast<FSNode*>(n));
+            continue;
+        }
+        for (const auto& c : n->m_children)
+            stack.push_back(c.get());
+    }
+    return result;
+}
+
+// Releases the subtree without recursion: every node below loses its children first, so each
+// is freed on its own however deep the tree is. Nodes that other lists still hold stay alive
+// with an empty child list and no parent; they keep their path.
+void FSNode::teardown()
+{
+    if (m_children.empty())
+        return;
+    std::vector<FSNodePtr> work = std::move(m_children);
+    m_children.clear();
+
+    // Move every child list below into one work list. Parent links stay intact meanwhile,
+    // so a node that another list still holds can remember its full path first.
+    for (size_t i = 0; i < work.size(); ++i) {
+        FSNode* n = work[i].get();
+        if (n->referenceCount() > 1)
+            n->extras().fullPath = n->nativePath();
+        for (auto& c : n->m_children)
+            work.push_back(std::move(c));
+        n->m_children.clear();
+        n->m_children.shrink_to_fit();
+    }
+    // Cut the parent links, then drop the list: no release recurses.
+    for (auto& p : work)
+        p->m_parent = nullptr;
+}
+
+} // namespace drovenkel

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/CloudPlaceholderInfo.h"
+#include "platform/Date.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace drovenkel {
+
+class FSNode;
+
+// Reference-counted pointer to an FSNode (the count lives in the node, so a child slot costs
+// one pointer). Behaves like std::shared_ptr for the operations the code uses.
+class FSNodePtr {
+public:
+    FSNodePtr() = default;
+    FSNodePtr(std::nullptr_t) {}
+    explicit FSNodePtr(FSNode* node); // takes a new reference
+    FSNodePtr(const FSNodePtr& other);
+    FSNodePtr(FSNodePtr&& other) noexcept : m_node(other.m_node) { other.m_node = nullptr; }
+    FSNodePtr& operator=(const FSNodePtr& other);
+    FSNodePtr& operator=(FSNodePtr&& other) noexcept;
+    ~FSNodePtr();
+
+    FSNode* get() const { return m_node; }
+    FSNode* operator->() const { return m_node; }
+    FSNode& operator*() const { return *m_node; }
+    explicit operator bool() const { return m_node != nullptr; }
+    void reset();
+
+    friend bool operator==(const FSNodePtr& a, const FSNodePtr& b) { return a.m_node == b.m_node; }
+    friend bool operator==(const FSNodePtr& a, std::nullptr_t) { return a.m_node == nullptr; }
+
+private:
+    FSNode* m_node = nullptr;
+};
+
+// One file, package or folder of the scanned tree. A node owns its children; its parent is
+// a non-owning link that reads as absent once the parent is gone. Nodes are compared by
+// reference or by id.
+//
+// Memory matters: trees hold millions of nodes. A node keeps its name as the file system's
+// bytes and computes its path from the parent chain; rarely used fields live in a side record.
+class FSNode {
+public:
+    // Builds a node. Does not link parent and children; the builder links both directions
+    // (addChild does both).
+    static FSNodePtr create(const QUrl& url, const QString& name, bool isDirectory, qint64 size,
+                            std::optional<Date> lastAccessed, std::optional<Date> lastModified,
+                            std::vector<FSNodePtr> children = {}, FSNode* parent = nullptr);
+
+    // Fast path for tree builders: a node named by the file system's bytes whose path follows
+    // from its parent. The parent link is set; the caller adds the node to the parent's children.
+    static FSNodePtr createChild(FSNode* parent, std::string_view nativeName, bool isDirectory, qint64 size,
+                                 std::optional<Date> lastAccessed, std::optional<Date> lastModified);
+
+    FSNode(const FSNode&) = delete;
+    FSNode& operator=(const FSNode&) = delete;
+
+    const QUuid& id() const { return m_id; }
+    QUrl url() const;
+    // Absolute path of the node.
+    QString path() const;
+    // Absolute path as the file system's bytes (for system calls; safe for odd names).
+    QByteArray nativePath() const;
+    QString name() const;
+    std::string_view nativeName() const { return m_name; }
+    bool isDirectory() const { return m_flags & kDirectory; }
+
+    qint64 size() const { return m_size; }
+    void setSize(qint64 size) { m_size = size; }
+    std::optional<Date> lastAccessed() const;
+    void setLastAccessed(std::optional<Date> d);
+    std::optional<Date> lastModified() const;
+    void setLastModified(std::optional<Date> d);
+
+    // Lower-case extension without the dot; absent for folders and extension-less names.
+    std::optional<QString> fileExtension() const;
+    void setFileExtension(std::optional<QString> extension);
+
+    const std::vector<FSNodePtr>& children() const { return m_children; }
+    std::vector<FSNodePtr>& mutableChildren() { return m_children; }
+    // Appends `child` and points its parent link here.
+    void addChild(FSNodePtr child);
+    void reserveChildren(size_t n) { m_children.reserve(n); }
+
+    FSNodePtr parent() const { return FSNodePtr(m_parent); }
+    FSNode* parentNode() const { return m_parent; }
+    void setParent(FSNode* parent) { m_parent = parent; }
+
+    bool isHardlinkDuplicate() const { return m_flags & kHardlinkDuplicate; }
+    void setHardlinkDuplicate(bool v) { v ? m_flags |= kHardlinkDuplicate : m_flags &= ~kHardlinkDuplicate; }
+    std::optional<qint64> documentIdentifier() const;
+    void setDocumentIdentifier(std::optional<qint64> v);
+    std::optional<CloudPlaceholderInfo> cloudInfo() const;
+    void setCloudInfo(std::optional<CloudPlaceholderInfo> v);
+    std::optional<QString> sourceID() const;
+    void setSourceID(std::optional<QString> v);
+    std::optional<QString> categoryID() const;
+    void setCategoryID(std::optional<QString> v);
+
+    // All nodes at or below this one without children, depth-first, last child first.
+    std::vector<FSNodePtr> leafNodes() const;
+
+    uint32_t referenceCount() const { return m_refs.load(std::memory_order_relaxed); }
+
+private:
+    friend class FSNodePtr;
+    struct Extras;
+
+    FSNode(std::string_view nativeName, bool isDirectory, qint64 size, std::optional<Date> lastAccessed,
+           std::optional<Date> lastModified);
+    ~FSNode();
+
+    void retain() { m_refs.fetch_add(1, std::memory_order_relaxed); }
+    void release();
+    Extras& extras();
+    void teardown();
+
+    static constexpr uint8_t kDirectory = 1;
+    static constexpr uint8_t kHardlinkDuplicate = 2;
+
+    QUuid m_id;
+    char* m_name = nullptr; // NUL-terminated file system bytes
+    FSNode* m_parent = nullptr;
+    qint64 m_size = 0;
+    double m_lastAccessed; // NaN when absent
+    double m_lastModified;
+    std::atomic<uint32_t> m_refs{0};
+    uint16_t m_sourceIndex = 0;   // interned; 0 = absent
+    uint16_t m_categoryIndex = 0; // interned; 0 = absent
+    uint8_t m_flags = 0;
+    std::vector<FSNodePtr> m_children;
+    Extras* m_extras = nullptr;
+};
+
+} // namespace drovenkel
+
+template <>
+struct std::hash<drovenkel::FSNodePtr> {
+    size_t operator()(const drovenkel::FSNodePtr& p) const noexcept { return std::hash<const void*>()(p.get()); }
+};

@@ -1,0 +1,67 @@
+#include "core/FuzzyDuplicateGroup.h"
+
+#include "core/SaturatingMath.h"
+
+namespace drovenkel {
+
+namespace {
+
+// The macOS places, plus the freedesktop Trash as the twin of the user's Trash.
+constexpr const char* kProtectedPrefixes[] = {"/System/", "/usr/", "/private/"};
+constexpr const char* kProtectedParts[] = {
+    "/.Trash/", "/Library/Photos/Libraries/", "/Library/Messages/", "/.local/share/Trash/",
+};
+
+} // namespace
+
+FuzzyDuplicateGroup::FuzzyDuplicateGroup(QUuid id, std::vector<FSNodePtr> members, FuzzyConfidence confidence,
+                                         double nameSimilarity, double sizeRatio)
+    : m_id(id)
+    , m_members(std::move(members))
+    , m_confidence(confidence)
+    , m_nameSimilarity(nameSimilarity)
+    , m_sizeRatio(sizeRatio)
+{
+}
+
+std::optional<FuzzyDuplicateGroup> FuzzyDuplicateGroup::make(QUuid id, std::vector<FSNodePtr> members,
+                                                             FuzzyConfidence confidence, double nameSimilarity,
+                                                             double sizeRatio)
+{
+    if (members.size() < 2)
+        return std::nullopt;
+    return FuzzyDuplicateGroup(id, std::move(members), confidence, nameSimilarity, sizeRatio);
+}
+
+qint64 FuzzyDuplicateGroup::estimatedWastedBytes() const
+{
+    if (m_members.size() < 2)
+        return 0;
+    qint64 total = 0;
+    for (const FSNodePtr& member : m_members)
+        if (member)
+            total = saturatingAdd(total, member->size());
+    const auto count = static_cast<qint64>(m_members.size());
+    return saturatingMultiply(total / count, count - 1);
+}
+
+bool FuzzyDuplicateGroup::isProtectedPath(const QString& path)
+{
+    for (const char* prefix : kProtectedPrefixes)
+        if (path.startsWith(QLatin1String(prefix)))
+            return true;
+    for (const char* part : kProtectedParts)
+        if (path.contains(QLatin1String(part)))
+            return true;
+    return false;
+}
+
+bool FuzzyDuplicateGroup::hasProtectedMember() const
+{
+    for (const FSNodePtr& member : m_members)
+        if (member && isProtectedPath(member->path()))
+            return true;
+    return false;
+}
+
+} // namespace drovenkel

@@ -1,0 +1,149 @@
+#include "core/FSNode.h"
+#include "core/PathExtension.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace drovenkel;
+
+namespace {
+
+FSNodePtr file(FSNode* parent, const char* name, qint64 size = 0)
+{
+    return FSNode::createChild(parent, name, false, size, std::nullopt, std::nullopt);
+}
+
+FSNodePtr folder(FSNode* parent, const char* name)
+{
+    return FSNode::createChild(parent, name, true, 0, std::nullopt, std::nullopt);
+}
+
+} // namespace
+
+TEST(FSNode, FileExtensionTable)
+{
+    struct Case { const char* name; bool dir; std::optional<QString> ext; };
+    const Case cases[] = {
+        {"Report.PDF", false, QStringLiteral("pdf")},
+        {"backup.tar.gz", false, QStringLiteral("gz")},
+        {"ARCHIVE.ZIP", false, QStringLiteral("zip")},
+        {"Makefile", false, std::nullopt},
+        {".bashrc", false, std::nullopt},
+        {"trailing.", false, std::nullopt},
+        {"Project.old", true, std::nullopt},
+        {"photo.JPG", false, QStringLiteral("jpg")},
+    };
+    for (const auto& c : cases) {
+        const auto node = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/tmp/") + QString::fromUtf8(c.name)),
+                                         QString::fromUtf8(c.name), c.dir, 0, std::nullopt, std::nullopt);
+        EXPECT_EQ(node->fileExtension(), c.ext) << c.name;
+        const auto child = FSNode::createChild(nullptr, c.name, c.dir, 0, std::nullopt, std::nullopt);
+        EXPECT_EQ(child->fileExtension(), c.ext) << c.name;
+    }
+}
+
+TEST(FSNode, PathsFollowTheParentChainAndKeepOddNames)
+{
+    auto root = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/data/root")), QStringLiteral("root"), true, 0,
+                               std::nullopt, std::nullopt);
+    auto sub = folder(root.get(), "sub dir");
+    root->addChild(sub);
+    // A name that is not valid UTF-8 must survive as bytes.
+    auto odd = file(sub.get(), "caf\xe9.txt");
+    sub->addChild(odd);
+    EXPECT_EQ(sub->path(), QStringLiteral("/data/root/sub dir"));
+    EXPECT_EQ(odd->nativePath(), QByteArray("/data/root/sub dir/caf\xe9.txt"));
+    EXPECT_EQ(sub->url(), QUrl::fromLocalFile(QStringLiteral("/data/root/sub dir")));
+
+    auto top = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/")), QStringLiteral("/"), true, 0, std::nullopt,
+                              std::nullopt);
+    auto etc = folder(top.get(), "etc");
+    top->addChild(etc);
+    EXPECT_EQ(etc->path(), QStringLiteral("/etc"));
+}
+
+TEST(FSNode, LeafNodesAreDepthFirstLastChildFirst)
+{
+    auto root = folder(nullptr, "r");
+    auto a = file(root.get(), "A");
+    auto b = file(root.get(), "B");
+    root->addChild(a);
+    root->addChild(b);
+    const auto leaves = root->leafNodes();
+    ASSERT_EQ(leaves.size(), 2u);
+    EXPECT_EQ(leaves[0], b);
+    EXPECT_EQ(leaves[1], a);
+
+    auto empty = folder(nullptr, "e");
+    EXPECT_EQ(empty->leafNodes(), std::vector<FSNodePtr>{empty});
+    EXPECT_EQ(a->leafNodes(), std::vector<FSNodePtr>{a});
+}
+
+TEST(FSNode, ReleasingAMillionDeepChainDoesNotRecurse)
+{
+    auto root = folder(nullptr, "d");
+    FSNode* tip = root.get();
+    for (int i = 0; i < 1'000'000; ++i) {
+        auto next = folder(tip, "d");
+        FSNode* raw = next.get();
+        tip->addChild(std::move(next));
+        tip = raw;
+    }
+    root.reset(); // must not overflow the stack
+    SUCCEED();
+}
+
+TEST(FSNode, NodesHeldElsewhereOutliveTheTreeWithTheirFields)
+{
+    auto root = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/r")), QStringLiteral("r"), true, 0, std::nullopt,
+                               std::nullopt);
+    auto dir = folder(root.get(), "dir");
+    root->addChild(dir);
+    auto leaf = FSNode::createChild(dir.get(), "big.bin", false, 4096, Date(10), Date(20));
+    dir->addChild(leaf);
+    auto inner = file(dir.get(), "inner");
+    dir->addChild(inner);
+
+    FSNodePtr heldFile = leaf;
+    FSNodePtr heldFolder = dir;
+    leaf.reset();
+    dir.reset();
+    inner.reset();
+    root.reset();
+
+    EXPECT_EQ(heldFile->name(), QStringLiteral("big.bin"));
+    EXPECT_EQ(heldFile->size(), 4096);
+    EXPECT_EQ(heldFile->lastModified(), Date(20));
+    EXPECT_FALSE(heldFile->parent());
+    EXPECT_EQ(heldFile->path(), QStringLiteral("/r/dir/big.bin"));
+    EXPECT_TRUE(heldFolder->children().empty());
+    EXPECT_FALSE(heldFolder->parent());
+}
+
+TEST(FSNode, IdsAreFreshAndTagsInterned)
+{
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/x"));
+    std::set<QString> ids;
+    for (int i = 0; i < 1000; ++i)
+        ids.insert(FSNode::create(url, QStringLiteral("x"), false, 0, std::nullopt, std::nullopt)->id().toString());
+    EXPECT_EQ(ids.size(), 1000u);
+
+    auto n = file(nullptr, "f");
+    EXPECT_FALSE(n->sourceID());
+    n->setSourceID(QStringLiteral("npm"));
+    n->setCategoryID(QStringLiteral("npm.cache"));
+    EXPECT_EQ(n->sourceID(), QStringLiteral("npm"));
+    EXPECT_EQ(n->categoryID(), QStringLiteral("npm.cache"));
+    n->setSourceID(std::nullopt);
+    EXPECT_FALSE(n->sourceID());
+    EXPECT_FALSE(n->isHardlinkDuplicate());
+    n->setHardlinkDuplicate(true);
+    EXPECT_TRUE(n->isHardlinkDuplicate());
+}
+
+TEST(PathExtension, LastComponentIgnoresTrailingSlashes)
+{
+    EXPECT_EQ(lastPathComponentOf(u"/a/b/"), u"b");
+    EXPECT_EQ(lastPathComponentOf(u"/"), u"/");
+    EXPECT_EQ(lastPathComponentOf(u"name"), u"name");
+}
