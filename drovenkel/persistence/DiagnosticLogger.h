@@ -2,10 +2,13 @@
 
 #include "core/DiagnosticEvent.h"
 #include "core/ErrorInfo.h"
+#include "platform/DeferredRunner.h"
 
 #include <QMap>
 #include <QString>
-#include <mutex>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,11 +16,32 @@ namespace drovenkel {
 
 using LogContext = QMap<QString, QString>;
 
-// The application's own bounded event log. Thread-safe: every operation runs under the
-// logger's lock, so any thread may report.
+// The application's own bounded event log, kept in "diagnostics.json" in the
+// application-support folder. Thread-safe: every operation runs under the logger's lock,
+// so any thread may report; no operation throws.
+//
+// Context values that look like file-system paths never enter the log. A change is written
+// to disk 0.5 s later (one pending write at a time; events arriving meanwhile ride along),
+// or at once with `immediateFlush`.
 class DiagnosticLogger {
 public:
+    using Clock = std::function<Date()>;
+
+    static constexpr int retentionDays = 7;
+    static constexpr int maxEvents = 500;
+    static constexpr std::chrono::milliseconds persistDelay{500};
+
+    // Without a directory the log lives in the application-support folder; under a test host
+    // it then lives in memory only. A given directory implies immediate writes.
     explicit DiagnosticLogger(std::optional<QString> directory = std::nullopt, bool immediateFlush = false);
+    // The same with an injected clock and runner for the deferred write; here `immediateFlush`
+    // is taken as given, so that deferred writes to a given folder can be observed.
+    DiagnosticLogger(std::optional<QString> directory, bool immediateFlush, Clock clock,
+                     std::shared_ptr<DeferredRunner> runner);
+    // Writes what is still pending, so that the last half second of events is not lost.
+    ~DiagnosticLogger();
+    DiagnosticLogger(const DiagnosticLogger&) = delete;
+    DiagnosticLogger& operator=(const DiagnosticLogger&) = delete;
 
     // The one instance the application uses.
     static DiagnosticLogger& shared();
@@ -31,11 +55,33 @@ public:
     // A copy of the log, oldest first; with a level, only events of that level.
     std::vector<DiagnosticEvent> events(std::optional<DiagnosticLevel> level = std::nullopt) const;
 
+    // The plain-text export: two header lines, an empty line, then one line per event
+    // (all of them, or those at or after `since`).
+    QString exportText(std::optional<Date> since = std::nullopt) const;
+
+    // Applies the age and count limits (runs after every append).
+    void prune();
+    // Writes the file now.
+    void persist();
+    // Empties the log and writes the empty list at once.
     void clear();
 
+    // Where the log is stored; absent when it lives in memory only.
+    std::optional<QString> filePath() const;
+    // Whether a write is scheduled and has not begun yet.
+    bool hasPendingPersist() const;
+
+    // True for values the log must not keep: home, volume and system paths, file URLs.
+    static bool looksLikePath(const QString& value);
+    // True inside the test binaries: the shared log then touches no file.
+    static bool isRunningUnderTestHost();
+    // One line of the export.
+    static QString formatEventLine(const DiagnosticEvent& event);
+
 private:
-    mutable std::mutex m_mutex;
-    std::vector<DiagnosticEvent> m_events;
+    struct State;
+    std::shared_ptr<State> m_state;
+    std::shared_ptr<DeferredRunner> m_runner;
 };
 
 } // namespace drovenkel

@@ -1,0 +1,18 @@
+#include "history/ObjectAggregate.h"
+
+namespace drovenkel {
+
+void to_json(Json& j, const ObjectAggregate& a)
+{
+    j = Json::object();
+    j["objectID"] = encode(a.objectID);
+    j["bytes"] = a.bytes;
+}
+
+void from_json(const Json& j, ObjectAggregate& a)
+{
+    a.objectID = required<QString>(j, "objectID");
+    a.bytes = required<qint64>(j, "bytes");
+}
+
+} // namespace drovenkel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/JsonCoding.h"
+
+#include <QString>
+
+namespace drovenkel {
+
+// The bytes one scan attributed to one knowledge object.
+struct ObjectAggregate {
+    QString objectID;
+    qint64 bytes = 0;
+
+    bool operator==(const ObjectAggregate&) const = default;
+};
+
+void to_json(Json& j, const ObjectAggregate& a);
+void from_json(const Json& j, ObjectAggregate& a);
+
+} // namespace drovenkel

@@ -1,0 +1,60 @@
+#include "history/StorageSnapshot2.h"
+
+#include <limits>
+
+namespace drovenkel {
+
+std::optional<ObjectAggregate> StorageSnapshot2::aggregate(const QString& objectID) const
+{
+    for (const auto& a : objectAggregates)
+        if (a.objectID == objectID)
+            return a;
+    return std::nullopt;
+}
+
+qint64 StorageSnapshot2::totalOf(const std::vector<ObjectAggregate>& aggregates)
+{
+    qint64 total = 0;
+    for (const auto& a : aggregates) {
+        qint64 next = 0;
+        if (__builtin_add_overflow(total, a.bytes, &next))
+            next = a.bytes > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        total = next;
+    }
+    return total;
+}
+
+void to_json(Json& j, const StorageSnapshot2& s)
+{
+    j = Json::object();
+    j["id"] = encode(s.id);
+    j["schemaVersion"] = s.schemaVersion;
+    j["timestamp"] = encode(s.timestamp);
+    j["appVersion"] = encode(s.appVersion);
+    j["packID"] = encode(s.packID);
+    j["packVersion"] = encode(s.packVersion);
+    j["scopeID"] = encode(s.scopeID);
+    putOptional(j, "scanRoot", s.scanRoot);
+    j["totalBytes"] = s.totalBytes;
+    j["objectAggregates"] = encode(s.objectAggregates);
+    putOptional(j, "diskAvailable", s.diskAvailable);
+    putOptional(j, "diskCapacity", s.diskCapacity);
+}
+
+void from_json(const Json& j, StorageSnapshot2& s)
+{
+    s.id = required<QUuid>(j, "id");
+    s.schemaVersion = required<qint64>(j, "schemaVersion");
+    s.timestamp = required<Date>(j, "timestamp");
+    s.appVersion = required<QString>(j, "appVersion");
+    s.packID = required<QString>(j, "packID");
+    s.packVersion = required<QString>(j, "packVersion");
+    s.scopeID = required<QString>(j, "scopeID");
+    s.scanRoot = optional<QUrl>(j, "scanRoot");
+    s.totalBytes = required<qint64>(j, "totalBytes");
+    s.objectAggregates = required<std::vector<ObjectAggregate>>(j, "objectAggregates");
+    s.diskAvailable = optional<qint64>(j, "diskAvailable");
+    s.diskCapacity = optional<qint64>(j, "diskCapacity");
+}
+
+} // namespace drovenkel

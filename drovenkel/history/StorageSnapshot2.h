@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/JsonCoding.h"
+#include "history/ObjectAggregate.h"
+
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <optional>
+#include <vector>
+
+namespace drovenkel {
+
+// The compact record one finished scan leaves in the storage history: bytes per knowledge
+// object, their total and the disk figures. The scanned folder is named only by a fingerprint
+// of its path; the path itself is never written by this system.
+struct StorageSnapshot2 {
+    static constexpr qint64 kCurrentSchemaVersion = 2;
+
+    QUuid id;
+    qint64 schemaVersion = kCurrentSchemaVersion;
+    Date timestamp;
+    QString appVersion;
+    QString packID;
+    QString packVersion;
+    QString scopeID;
+    std::optional<QUrl> scanRoot; // only ever read from older files
+    qint64 totalBytes = 0;
+    std::vector<ObjectAggregate> objectAggregates;
+    std::optional<qint64> diskAvailable;
+    std::optional<qint64> diskCapacity;
+
+    // The first aggregate for `objectID`, if any.
+    std::optional<ObjectAggregate> aggregate(const QString& objectID) const;
+
+    // Sum of the aggregates' bytes; saturates instead of wrapping.
+    static qint64 totalOf(const std::vector<ObjectAggregate>& aggregates);
+};
+
+void to_json(Json& j, const StorageSnapshot2& s);
+void from_json(const Json& j, StorageSnapshot2& s);
+
+} // namespace drovenkel
