@@ -17,7 +17,7 @@ std::optional<SimilarImageGroup> SimilarImageGroup::make(QUuid id, std::vector<S
         g.m_totalBytes = saturatingAdd(g.m_totalBytes, m.fileSize);
         largest = std::max(largest, m.fileSize);
     }
-    g.m_potentialSavingsBytes = saturatingAdd(g.m_totalBytes, -largest);
+    g.m_potentialSavingsBytes = saturatingSubtract(g.m_totalBytes, largest);
     g.m_members = std::move(members);
     return g;
 }

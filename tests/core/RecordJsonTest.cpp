@@ -146,6 +146,9 @@ TEST(RecordJson, SamplesRoundTripAndReadStrictly)
             EXPECT_THROW(c.reencode(bad), DecodingError) << key << " = " << value.dump();
         }
 
+        EXPECT_THROW(c.reencode(Json::array()), DecodingError);
+        EXPECT_THROW(c.reencode(Json("text")), DecodingError);
+
         Json extra = c.sample;
         extra["someFutureKey"] = 1;
         EXPECT_EQ(c.reencode(extra), c.sample) << "unknown keys are ignored";

@@ -13,6 +13,11 @@ struct VMProviderStorage {
 };
 
 inline void to_json(Json& j, const VMProviderStorage& s) { j = s.object; }
-inline void from_json(const Json& j, VMProviderStorage& s) { s.object = j; }
+inline void from_json(const Json& j, VMProviderStorage& s)
+{
+    if (!j.is_object())
+        throw DecodingError("expected an object");
+    s.object = j;
+}
 
 } // namespace drovenkel

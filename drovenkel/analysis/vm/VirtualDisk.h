@@ -13,6 +13,11 @@ struct VirtualDisk {
 };
 
 inline void to_json(Json& j, const VirtualDisk& d) { j = d.object; }
-inline void from_json(const Json& j, VirtualDisk& d) { d.object = j; }
+inline void from_json(const Json& j, VirtualDisk& d)
+{
+    if (!j.is_object())
+        throw DecodingError("expected an object");
+    d.object = j;
+}
 
 } // namespace drovenkel

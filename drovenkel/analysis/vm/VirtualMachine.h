@@ -13,6 +13,11 @@ struct VirtualMachine {
 };
 
 inline void to_json(Json& j, const VirtualMachine& m) { j = m.object; }
-inline void from_json(const Json& j, VirtualMachine& m) { m.object = j; }
+inline void from_json(const Json& j, VirtualMachine& m)
+{
+    if (!j.is_object())
+        throw DecodingError("expected an object");
+    m.object = j;
+}
 
 } // namespace drovenkel
