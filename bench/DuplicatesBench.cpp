@@ -121,6 +121,7 @@ int run(const std::vector<std::string>& args)
     const auto start = std::chrono::steady_clock::now();
     qint64 files = 0;
     const FSNodePtr root = listTree(QFileInfo(dir).absoluteFilePath(), files);
+    const double scanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     auto reader = std::make_shared<CountingReader>();
     DuplicateStage::Dependencies deps;
@@ -164,10 +165,10 @@ int run(const std::vector<std::string>& args)
     if (saveFailed)
         std::fprintf(stderr, "drovenkel-bench duplicates: could not write %s\n", qPrintable(cacheFile));
     std::printf("{\"candidates\":%zu,\"groups\":%zu,\"duplicateFiles\":%lld,\"wastedBytes\":%lld,\"seconds\":%.3f,"
-                "\"peakRssKiB\":%ld,\"files\":%lld,\"filesRead\":%lld}\n",
+                "\"peakRssKiB\":%ld,\"files\":%lld,\"filesRead\":%lld,\"scanSeconds\":%.3f}\n",
                 result.candidates.size(), result.groups.size(), static_cast<long long>(duplicateFiles),
                 static_cast<long long>(wasted), seconds, peakRssKiB(), static_cast<long long>(files),
-                static_cast<long long>(reader->opens.load()));
+                static_cast<long long>(reader->opens.load()), scanSeconds);
     return saveFailed ? 1 : 0;
 }
 

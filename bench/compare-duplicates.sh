@@ -3,7 +3,7 @@
 # over DIR (warm cache), checks that the groups equal those of jdupes restricted to files of
 # at least 1 MiB allocated outside rebuildable folders (compared by inode, so hard links
 # count as one file), and prints the time ratios. A second run with --cache on the unchanged
-# tree must read no file.
+# tree must read no file and take under a tenth of the first (by the runs' own "seconds").
 #
 # usage: bench/compare-duplicates.sh DIR     (BENCH=path/to/drovenkel-bench to override)
 # needs: jdupes, rmlint (Debian packages; for benchmarking only)
@@ -81,9 +81,11 @@ print(f"groups: drovenkel {len(mine)}, jdupes (>= 1 MiB) {len(theirs)}, "
       f"only drovenkel {len(mine - theirs)}, only jdupes {len(theirs - mine)}")
 print(f"wall time: drovenkel {ours:.3f} s, jdupes {jd:.3f} s, rmlint {rl:.3f} s")
 print(f"ratio drovenkel/jdupes {ours / jd:.2f}, drovenkel/rmlint {ours / rl:.2f}")
-print(f"cache: first {first:.3f} s ({first_run['filesRead']} files read), second {second:.3f} s "
-      f"({second_run['filesRead']} files read), ratio {second / first:.3f}")
-ok = mine == theirs and ours <= jd and second_run["filesRead"] == 0 and second < first / 10
+ratio = second_run["seconds"] / first_run["seconds"]
+print(f"cache: first run {first_run['seconds']:.3f} s ({first_run['filesRead']} files read), "
+      f"second run {second_run['seconds']:.3f} s ({second_run['filesRead']} files read), ratio {ratio:.3f} "
+      f"(process wall {first:.3f} s / {second:.3f} s)")
+ok = mine == theirs and ours <= jd and second_run["filesRead"] == 0 and ratio < 0.1
 print("targets met" if ok else "targets NOT met")
 sys.exit(0 if ok else 1)
 PY

@@ -83,7 +83,8 @@ private:
 
     PartialStage hashPartialStage(const std::vector<FSNodePtr>& files, const HashCache& cache, const Progress& progress,
                                   double rangeStart, double rangeEnd, std::stop_token stop) const;
-    FullStage hashFullStage(const std::vector<FSNodePtr>& files, const QHash<QString, HashCacheEntry>& entries,
+    // `sets`: files that share a partial signature, set after set.
+    FullStage hashFullStage(const std::vector<std::vector<FSNodePtr>>& sets, const QHash<QString, HashCacheEntry>& entries,
                             const Progress& progress, double rangeStart, double rangeEnd, std::stop_token stop) const;
     void mergeNewEntries(const QHash<QString, PartialHashEntry>& partials, const QHash<QString, HashCacheEntry>& full);
 
