@@ -82,7 +82,7 @@ struct Dependencies {
     // The budget the saved cache must fit.
     qint64 hashCacheBudget = PersistencePolicy::maxHashCacheBytes;
     std::shared_ptr<const FileContentReader> reader = FileContentReader::system();
-    DuplicateFinder::CloneIdentityReader cloneIdentity = DuplicateFinder::notCloned();
+    DuplicateFinder::CloneIdentityReader cloneIdentity = DuplicateFinder::systemCloneIdentity();
 };
 
 struct Result {

@@ -138,6 +138,11 @@ HashCache DuplicateFinder::currentHashCache() const
     return m_hashCache;
 }
 
+DuplicateFinder::CloneIdentityReader DuplicateFinder::systemCloneIdentity()
+{
+    return [](const FSNode& node) { return CloneIdentity::read(node.nativePath()); };
+}
+
 DuplicateFinder::CloneIdentityReader DuplicateFinder::notCloned()
 {
     return [](const FSNode&) -> std::optional<CloneIdentity> { return std::nullopt; };
