@@ -36,9 +36,12 @@ namespace {
 
 AppUsageInfo installedApp(const char* path)
 {
-    return AppUsageInfo(std::nullopt, std::nullopt, QUrl::fromLocalFile(QString::fromUtf8(path)), QStringLiteral("App"),
-                        QStringLiteral("com.example.app"), 1, std::nullopt, AppUsageInfo::DateSource::unknown,
-                        std::nullopt, std::nullopt, AppOrigin::direct);
+    AppUsageInfo::Init init;
+    init.url = QUrl::fromLocalFile(QString::fromUtf8(path));
+    init.name = QStringLiteral("App");
+    init.bundleID = QStringLiteral("com.example.app");
+    init.origin = AppOrigin::direct;
+    return AppUsageInfo(std::move(init));
 }
 
 } // namespace

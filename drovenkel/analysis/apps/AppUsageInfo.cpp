@@ -2,29 +2,7 @@
 
 namespace drovenkel {
 
-AppUsageInfo::AppUsageInfo(std::optional<AppInstallationID> id_, std::optional<AppLogicalID> logicalAppID_, QUrl url_,
-                           QString name_, std::optional<QString> bundleID_, qint64 size_,
-                           std::optional<Date> lastUsedDate_, DateSource dateSource_,
-                           std::optional<Date> copiedOrCreatedAt_, std::optional<QString> version_, AppOrigin origin_,
-                           std::optional<AppInstallationChannel> installationChannel_,
-                           std::optional<AppUpdateSource> updateSource_)
-    : id(id_ ? std::move(*id_) : AppInstallationID::derive(bundleID_, url_))
-    , logicalAppID(logicalAppID_ ? std::move(*logicalAppID_) : AppLogicalID::derive(bundleID_, url_))
-    , url(std::move(url_))
-    , name(std::move(name_))
-    , bundleID(std::move(bundleID_))
-    , size(size_)
-    , lastUsedDate(lastUsedDate_)
-    , dateSource(dateSource_)
-    , copiedOrCreatedAt(copiedOrCreatedAt_)
-    , version(std::move(version_))
-    , origin(origin_)
-    , installationChannel(installationChannel_.value_or(installationChannelFor(origin_)))
-    , updateSource(updateSource_.value_or(updateSourceFor(origin_)))
-{
-}
-
-AppInstallationChannel AppUsageInfo::installationChannelFor(AppOrigin origin)
+AppInstallationChannel AppUsageInfo::channelForOrigin(AppOrigin origin)
 {
     switch (origin) {
     case AppOrigin::appStore: return AppInstallationChannel::appStore;
@@ -36,7 +14,7 @@ AppInstallationChannel AppUsageInfo::installationChannelFor(AppOrigin origin)
     return AppInstallationChannel::unknown;
 }
 
-AppUpdateSource AppUsageInfo::updateSourceFor(AppOrigin origin)
+AppUpdateSource AppUsageInfo::updateSourceForOrigin(AppOrigin origin)
 {
     switch (origin) {
     case AppOrigin::appStore: return AppUpdateSource::appStore;
@@ -46,6 +24,17 @@ AppUpdateSource AppUsageInfo::updateSourceFor(AppOrigin origin)
     case AppOrigin::unknown: return AppUpdateSource::unknown;
     }
     return AppUpdateSource::unknown;
+}
+
+AppUsageInfo::AppUsageInfo(Init init)
+    : url(std::move(init.url)), name(std::move(init.name)), bundleID(std::move(init.bundleID)), size(init.size),
+      lastUsedDate(init.lastUsedDate), dateSource(init.dateSource), copiedOrCreatedAt(init.copiedOrCreatedAt),
+      version(std::move(init.version)), origin(init.origin),
+      installationChannel(init.installationChannel.value_or(channelForOrigin(init.origin))),
+      updateSource(init.updateSource.value_or(updateSourceForOrigin(init.origin)))
+{
+    id = init.id ? std::move(*init.id) : AppInstallationID::derive(bundleID, url);
+    logicalAppID = init.logicalAppID ? std::move(*init.logicalAppID) : AppLogicalID::derive(bundleID, url);
 }
 
 } // namespace drovenkel

@@ -5,6 +5,7 @@
 #include "core/AppInstallationID.h"
 #include "core/AppLogicalID.h"
 #include "core/JsonCoding.h"
+#include "platform/Date.h"
 
 #include <QString>
 #include <QUrl>
@@ -14,16 +15,26 @@ namespace drovenkel {
 
 // One installed copy of an application.
 struct AppUsageInfo {
-    // Where the last-use date came from; the raw values are the German labels that are stored.
+    // Where the last-use date came from; the raw values are the stored German labels.
     enum class DateSource { spotlight, fileAccess, unknown };
 
-    // Missing identities are derived from the bundle identifier and URL; a missing channel and
-    // update source follow from the origin.
-    AppUsageInfo(std::optional<AppInstallationID> id, std::optional<AppLogicalID> logicalAppID, QUrl url, QString name,
-                 std::optional<QString> bundleID, qint64 size, std::optional<Date> lastUsedDate, DateSource dateSource,
-                 std::optional<Date> copiedOrCreatedAt, std::optional<QString> version, AppOrigin origin,
-                 std::optional<AppInstallationChannel> installationChannel = std::nullopt,
-                 std::optional<AppUpdateSource> updateSource = std::nullopt);
+    // Constructor arguments; the identifiers, channel and update source may be left out and
+    // are then derived.
+    struct Init {
+        std::optional<AppInstallationID> id;
+        std::optional<AppLogicalID> logicalAppID;
+        QUrl url;
+        QString name;
+        std::optional<QString> bundleID;
+        qint64 size = 0;
+        std::optional<Date> lastUsedDate;
+        DateSource dateSource = DateSource::unknown;
+        std::optional<Date> copiedOrCreatedAt;
+        std::optional<QString> version;
+        AppOrigin origin = AppOrigin::unknown;
+        std::optional<AppInstallationChannel> installationChannel;
+        std::optional<AppUpdateSource> updateSource;
+    };
 
     AppInstallationID id;
     AppLogicalID logicalAppID;
@@ -39,8 +50,13 @@ struct AppUsageInfo {
     AppInstallationChannel installationChannel = AppInstallationChannel::unknown;
     AppUpdateSource updateSource = AppUpdateSource::unknown;
 
-    static AppInstallationChannel installationChannelFor(AppOrigin origin);
-    static AppUpdateSource updateSourceFor(AppOrigin origin);
+    AppUsageInfo() = default;
+    // A missing id or logical id is derived from the bundle identifier and URL (no volume
+    // key given); a missing channel or update source follows from the origin.
+    explicit AppUsageInfo(Init init);
+
+    static AppInstallationChannel channelForOrigin(AppOrigin origin);
+    static AppUpdateSource updateSourceForOrigin(AppOrigin origin);
 };
 
 template <> struct EnumTable<AppUsageInfo::DateSource> {
