@@ -7,6 +7,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -95,6 +96,28 @@ std::optional<CloneIdentity> CloneIdentity::read(const QByteArray& path)
         start = last->fe_logical + last->fe_length;
     }
     return CloneIdentity{hash.value == 0 ? 1 : hash.value, 2};
+}
+
+bool CloneIdentity::mayShareExtents(const QByteArray& directoryPath)
+{
+    struct statfs fs {};
+    if (::statfs(directoryPath.constData(), &fs) != 0)
+        return true; // unknown: let the extent map answer
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2/3/4
+    case 0x01021994UL: // tmpfs
+    case 0x4d44UL:     // FAT
+    case 0x2011BAB0UL: // exFAT
+    case 0x5346544eUL: // NTFS
+    case 0x6969UL:     // NFS
+    case 0xFF534D42UL: // CIFS
+    case 0x65735546UL: // FUSE
+    case 0x9fa0UL:     // proc
+    case 0x62656572UL: // sysfs
+        return false;
+    default:
+        return true;
+    }
 }
 
 } // namespace drovenkel

@@ -18,6 +18,10 @@ struct CloneIdentity {
     // share all their blocks get the same one (the count is then 2: the exact number is
     // not known). Nothing when the map cannot be read or the file shares nothing.
     static std::optional<CloneIdentity> read(const QByteArray& path);
+
+    // Whether files in the folder at `directoryPath` can share extents at all: false for
+    // file systems without copy-on-write clones, whose files then need no extent map.
+    static bool mayShareExtents(const QByteArray& directoryPath);
 };
 
 } // namespace drovenkel

@@ -140,7 +140,19 @@ HashCache DuplicateFinder::currentHashCache() const
 
 DuplicateFinder::CloneIdentityReader DuplicateFinder::systemCloneIdentity()
 {
-    return [](const FSNode& node) { return CloneIdentity::read(node.nativePath()); };
+    // The file system type is asked once per folder: on most of them nothing is shared and
+    // the extent map of each file would be read for nothing.
+    auto sharing = std::make_shared<QHash<QByteArray, bool>>();
+    return [sharing](const FSNode& node) -> std::optional<CloneIdentity> {
+        const QByteArray path = node.nativePath();
+        const QByteArray folder = path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1));
+        auto it = sharing->constFind(folder);
+        if (it == sharing->cend())
+            it = sharing->insert(folder, CloneIdentity::mayShareExtents(folder));
+        if (!*it)
+            return std::nullopt;
+        return CloneIdentity::read(path);
+    };
 }
 
 DuplicateFinder::CloneIdentityReader DuplicateFinder::notCloned()
