@@ -1,6 +1,6 @@
 #include "history/StorageSnapshot2.h"
 
-#include <limits>
+#include "core/SaturatingMath.h"
 
 namespace drovenkel {
 
@@ -15,12 +15,8 @@ std::optional<ObjectAggregate> StorageSnapshot2::aggregate(const QString& object
 qint64 StorageSnapshot2::totalOf(const std::vector<ObjectAggregate>& aggregates)
 {
     qint64 total = 0;
-    for (const auto& a : aggregates) {
-        qint64 next = 0;
-        if (__builtin_add_overflow(total, a.bytes, &next))
-            next = a.bytes > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-        total = next;
-    }
+    for (const auto& a : aggregates)
+        total = saturatingAdd(total, a.bytes);
     return total;
 }
 
