@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/FileContentReader.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace drovenkel {
+
+// SHA-256 digests of file content for the duplicate search, as 64 lower-case hexadecimal
+// digits. Any failure to open, size or read a file gives no digest: a digest always
+// describes content that was read completely.
+class ContentHasher {
+public:
+    explicit ContentHasher(std::shared_ptr<const FileContentReader> reader = FileContentReader::system());
+
+    // Digest of the first `chunkSize` bytes followed by the last `chunkSize` bytes. A file
+    // of at most `chunkSize` bytes contributes its content once; between one and two
+    // chunks, head and tail overlap and the overlap is hashed twice.
+    std::optional<QString> partialDigest(const QByteArray& path, qint64 chunkSize) const;
+
+    // Digest of the whole content, read in steps of `chunkSize` bytes. Gives nothing when
+    // `stop` is requested before the end.
+    std::optional<QString> fullDigest(const QByteArray& path, qint64 chunkSize, std::stop_token stop = {}) const;
+
+private:
+    std::shared_ptr<const FileContentReader> m_reader;
+};
+
+} // namespace drovenkel

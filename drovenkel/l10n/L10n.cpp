@@ -1,0 +1,467 @@
+#include "l10n/L10n.h"
+
+#include "persistence/DiagnosticLogger.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace drovenkel::L10n {
+
+namespace {
+
+const QString kDevelopmentLanguage = QStringLiteral("en");
+
+QString tablePath(const QString& language)
+{
+    return QStringLiteral(":/l10n/%1/Localizable.strings").arg(language);
+}
+
+// The compiled-in tables never change while the program runs, so each is parsed once.
+// Nothing else is kept: the language is resolved on every call.
+std::shared_ptr<const StringsTable> loadTable(const QString& language)
+{
+    static std::mutex mutex;
+    static QHash<QString, std::shared_ptr<const StringsTable>> tables;
+
+    const QString path = tablePath(language);
+    std::lock_guard lock(mutex);
+    if (const auto it = tables.constFind(path); it != tables.constEnd())
+        return *it;
+
+    std::shared_ptr<const StringsTable> table;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        auto parsed = std::make_shared<StringsTable>(StringsTable::parse(file.readAll()));
+        if (!parsed->problems().isEmpty())
+            DiagnosticLogger::shared().warning(QStringLiteral("Fehlerhafte Einträge der Sprachtabelle übersprungen"),
+                                               QStringLiteral("L10n"),
+                                               {{QStringLiteral("language"), language},
+                                                {QStringLiteral("count"), QString::number(parsed->problems().size())}});
+        table = std::move(parsed);
+    }
+    tables.insert(path, table); // a missing table is remembered as missing
+    return table;
+}
+
+QString text(const QString& key, const QString& fallback, const QLocale& locale, const std::vector<L10nArg>& args)
+{
+    return format(bundle(locale).localizedString(key, fallback), args);
+}
+
+QString digits(qint64 v)
+{
+    return QString::number(v);
+}
+
+QString argumentText(const L10nArg& a)
+{
+    if (const auto* i = std::get_if<qint64>(&a))
+        return digits(*i);
+    return std::get<QString>(a);
+}
+
+qint64 truncatedDays(double days)
+{
+    if (!std::isfinite(days))
+        return 0;
+    if (days >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (days <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(std::trunc(days));
+}
+
+QDateTime dateTime(Date date, const QTimeZone& zone)
+{
+    const double seconds = date.secondsSince1970();
+    // Beyond about ±290 million years QDateTime cannot hold the value.
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 9.0e15)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(seconds * 1000.0)), zone);
+}
+
+} // namespace
+
+QString languageCode(const QLocale& locale)
+{
+    const QLocale::Language language = locale.language();
+    if (language == QLocale::C || language == QLocale::AnyLanguage)
+        return kDevelopmentLanguage;
+    QString code = QLocale::languageToCode(language, QLocale::ISO639Part1);
+    if (code.isEmpty())
+        code = QLocale::languageToCode(language);
+    return code.isEmpty() ? kDevelopmentLanguage : code;
+}
+
+L10nBundle bundle(const QLocale& locale)
+{
+    const QString code = languageCode(locale);
+    if (auto table = loadTable(code))
+        return L10nBundle(code, std::move(table));
+    if (auto table = loadTable(kDevelopmentLanguage))
+        return L10nBundle(kDevelopmentLanguage, std::move(table));
+    return L10nBundle();
+}
+
+QString text(const QString& key, const L10nBundle& bundle, const std::vector<L10nArg>& args)
+{
+    return format(bundle.localizedString(key), args);
+}
+
+QString string(const QString& key, const L10nBundle& bundle)
+{
+    return bundle.localizedString(key);
+}
+
+QString string(const QString& key, const QString& defaultText, const L10nBundle& bundle)
+{
+    if (auto t = bundle.text(key))
+        return *t;
+    return defaultText;
+}
+
+QString format(const QString& pattern, const std::vector<L10nArg>& args)
+{
+    QString out;
+    out.reserve(pattern.size() + 16);
+    size_t next = 0; // the argument a non-positional placeholder takes
+    const qsizetype n = pattern.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = pattern[i];
+        if (c != QLatin1Char('%')) {
+            out.append(c);
+            continue;
+        }
+        qsizetype j = i + 1;
+        if (j < n && pattern[j] == QLatin1Char('%')) {
+            out.append(QLatin1Char('%'));
+            i = j;
+            continue;
+        }
+        // Optional position "N$".
+        std::optional<size_t> position;
+        qsizetype k = j;
+        size_t number = 0;
+        while (k < n && pattern[k].isDigit() && k - j < 4)
+            number = number * 10 + static_cast<size_t>(pattern[k++].digitValue());
+        if (k > j && k < n && pattern[k] == QLatin1Char('$') && number > 0) {
+            position = number - 1;
+            j = k + 1;
+        }
+        // Optional length: l, ll, h, hh, q, z, j, t.
+        while (j < n && QStringLiteral("lhqzjt").contains(pattern[j]))
+            ++j;
+        const QChar conversion = j < n ? pattern[j] : QChar();
+        const bool known = conversion == QLatin1Char('@') || conversion == QLatin1Char('d')
+                           || conversion == QLatin1Char('i') || conversion == QLatin1Char('u');
+        if (!known) {
+            out.append(c); // copied literally, the rest follows as plain text
+            continue;
+        }
+        const size_t index = position ? *position : next++;
+        if (index < args.size())
+            out.append(argumentText(args[index]));
+        else
+            out.append(QStringView(pattern).mid(i, j - i + 1));
+        i = j;
+    }
+    return out;
+}
+
+QString byteCount(qint64 bytes, const QLocale& locale)
+{
+    const L10nBundle table = bundle(locale);
+    if (bytes == 0)
+        return table.localizedString(QStringLiteral("bytecount.zero"), QStringLiteral("Zero KB"));
+
+    const bool negative = bytes < 0;
+    // The magnitude of the smallest value does not fit in qint64.
+    const quint64 magnitude = negative ? quint64(0) - static_cast<quint64>(bytes) : static_cast<quint64>(bytes);
+    const QString sign = negative ? QStringLiteral("-") : QString();
+
+    if (magnitude < 1000) {
+        const QString key = magnitude == 1 ? QStringLiteral("bytecount.byte") : QStringLiteral("bytecount.bytes");
+        const QString fallback = magnitude == 1 ? QStringLiteral("%lld byte") : QStringLiteral("%lld bytes");
+        return sign + format(table.localizedString(key, fallback), {static_cast<qint64>(magnitude)});
+    }
+
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    static const int decimals[] = {0, 1, 2, 2, 2, 2};
+    int unit = 0;
+    unsigned __int128 divisor = 1000;
+    while (unit < 5 && magnitude >= divisor * 1000) {
+        divisor *= 1000;
+        ++unit;
+    }
+    unsigned __int128 scaled = 0;
+    unsigned __int128 scale = 1;
+    while (true) {
+        scale = 1;
+        for (int d = 0; d < decimals[unit]; ++d)
+            scale *= 10;
+        scaled = (static_cast<unsigned __int128>(magnitude) * scale + divisor / 2) / divisor; // halves round up
+        if (scaled < 1000 * scale || unit == 5)
+            break;
+        divisor *= 1000; // "1000 KB" reads as "1 MB"
+        ++unit;
+    }
+    const quint64 whole = static_cast<quint64>(scaled / scale);
+    quint64 fraction = static_cast<quint64>(scaled % scale);
+    int fractionDigits = decimals[unit];
+    while (fractionDigits > 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --fractionDigits;
+    }
+    QString number = QString::number(whole);
+    if (fractionDigits > 0)
+        number += locale.decimalPoint() + QStringLiteral("%1").arg(fraction, fractionDigits, 10, QLatin1Char('0'));
+    return sign + number + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+QString mediumDate(Date date, const QLocale& locale, const QTimeZone& zone)
+{
+    const QDateTime dt = dateTime(date, zone);
+    if (!dt.isValid())
+        return QStringLiteral("—");
+    const QString code = languageCode(locale);
+    if (code == QLatin1String("de"))
+        return locale.toString(dt.date(), QStringLiteral("dd.MM.yyyy"));
+    if (code == QLatin1String("en"))
+        return locale.toString(dt.date(), QStringLiteral("MMM d, yyyy"));
+    return locale.toString(dt.date(), QLocale::ShortFormat);
+}
+
+QString formatAbbreviatedDateTime(Date date, const QLocale& locale, const QTimeZone& zone)
+{
+    const QDateTime dt = dateTime(date, zone);
+    if (!dt.isValid())
+        return QStringLiteral("—");
+    const QString code = languageCode(locale);
+    QString day;
+    if (code == QLatin1String("de"))
+        day = locale.toString(dt.date(), QStringLiteral("d. MMM yyyy"));
+    else if (code == QLatin1String("en"))
+        day = locale.toString(dt.date(), QStringLiteral("MMM d, yyyy"));
+    else
+        day = locale.toString(dt.date(), QLocale::ShortFormat);
+    return day + QStringLiteral(", ") + locale.toString(dt.time(), QLocale::ShortFormat);
+}
+
+// ---------------------------------------------------------------- sentence formatters
+
+QString menuBarInsights(qint64 count, const QLocale& locale)
+{
+    return text(QStringLiteral("menubar.insights"), {}, locale, {count});
+}
+
+QString vmSize(qint64 bytes, const QLocale& locale)
+{
+    if (bytes == 0)
+        return bundle(locale).localizedString(QStringLiteral("vm.size.zero"), QStringLiteral("vm.size.zero"));
+    return byteCount(bytes);
+}
+
+QString vmDisksAndSnapshots(qint64 disks, qint64 snapshots, const QLocale& locale)
+{
+    return text(QStringLiteral("%lld Festplatten · %lld Snapshots"), {}, locale, {disks, snapshots});
+}
+
+QString lastStarted(Date date, const QLocale& locale)
+{
+    return text(QStringLiteral("Zuletzt gestartet: %@"), {}, locale, {mediumDate(date, locale)});
+}
+
+QString parentSnapshot(const QString& parentName, const QLocale& locale)
+{
+    return text(QStringLiteral("Übergeordnet: %@"), {}, locale, {parentName});
+}
+
+QString skippedSummary(qint64 skipped, qint64 permissionDenied, const QLocale& locale)
+{
+    return text(QStringLiteral("scan.skipped.summary"), {}, locale, {skipped, permissionDenied});
+}
+
+QString lastAnalyzed(const QString& dateText, const QLocale& locale)
+{
+    return text(QStringLiteral("Zuletzt analysiert: %@"), {}, locale, {dateText});
+}
+
+QString storageUsedPercent(qint64 percent, const QLocale& locale)
+{
+    return format(string(QStringLiteral("overview.storage.pct"), QStringLiteral("%lld %% belegt"), bundle(locale)), {percent});
+}
+
+QString topRecommendationsSubtitle(const QString& sizeText, const QLocale& locale)
+{
+    return format(string(QStringLiteral("overview.top_recs.subtitle"),
+                         QStringLiteral("Bis zu %@ freizugeben · niedrigstes Risiko"), bundle(locale)),
+                  {sizeText});
+}
+
+QString objectNoun(qint64 count, const QLocale& locale)
+{
+    return text(count == 1 ? QStringLiteral("Objekt") : QStringLiteral("Objekte"), {}, locale, {});
+}
+
+QString trashConfirmationMessage(qint64 count, const QString& sizeText, const QLocale& locale)
+{
+    return text(QStringLiteral("%lld %@ (%@) werden in den Papierkorb verschoben."), {}, locale,
+                {count, objectNoun(count, locale), sizeText});
+}
+
+QString trashActionLabel(qint64 count, const QString& sizeText, const QLocale& locale)
+{
+    return text(QStringLiteral("%lld %@, %@ – in Papierkorb verschieben"), {}, locale,
+                {count, objectNoun(count, locale), sizeText});
+}
+
+QString filesOfTotal(qint64 shown, qint64 total, const QLocale& locale)
+{
+    return text(QStringLiteral("%lld von %lld Dateien"), {}, locale, {shown, total});
+}
+
+QString wastedSize(const QString& sizeText, const QLocale& locale)
+{
+    return text(QStringLiteral("%@ verschwendet"), {}, locale, {sizeText});
+}
+
+QString topFilesSubtitle(qint64 count, const QString& sizeText, const QLocale& locale)
+{
+    return text(QStringLiteral("top.files.subtitle"), {}, locale, {count, sizeText});
+}
+
+QString developerSelectionSummary(qint64 count, const QString& sizeText, const QLocale& locale)
+{
+    return text(QStringLiteral("dev.selection.summary"), {}, locale, {count, sizeText});
+}
+
+QString developerNodeSelectionSummary(qint64 count, const QString& sizeText, const QLocale& locale)
+{
+    return text(QStringLiteral("dev.node.selection.summary"), {}, locale, {count, sizeText});
+}
+
+QString appsFootprintTotal(const QString& sizeText, const QLocale& locale)
+{
+    return text(QStringLiteral("apps.footprint.total"), {}, locale, {sizeText});
+}
+
+QString packageCount(qint64 count, const QLocale& locale)
+{
+    const QString key = QStringLiteral("%lld Pakete");
+    return format(string(key, key, bundle(locale)), {count});
+}
+
+QString dependencyCount(qint64 count, const QLocale& locale)
+{
+    const QString key = QStringLiteral("%lld Abhängigkeiten");
+    return format(string(key, key, bundle(locale)), {count});
+}
+
+QString updatesUpToDate(const QString& installedVersion, const QLocale& locale)
+{
+    return text(QStringLiteral("updates.up.to.date"), {}, locale, {installedVersion});
+}
+
+QString updateAvailable(const QString& installedVersion, const QString& availableVersion, const QLocale& locale)
+{
+    return text(QStringLiteral("updates.update.available"), {}, locale, {installedVersion, availableVersion});
+}
+
+QString browserDataSize(const QString& sizeText, const QLocale& locale)
+{
+    return text(QStringLiteral("browser.data.size"), {}, locale, {sizeText});
+}
+
+QString cacheAge(qint64 minutes, const QLocale& locale)
+{
+    QString age;
+    if (minutes <= 59)
+        age = text(QStringLiteral("cache.age.minutes"), {}, locale, {minutes});
+    else if (minutes <= 1439)
+        age = text(QStringLiteral("cache.age.hours"), {}, locale, {minutes / 60});
+    else
+        age = text(QStringLiteral("cache.age.days"), {}, locale, {minutes / 1440});
+    return text(QStringLiteral("cache.banner.age"), {}, locale, {age});
+}
+
+QString cleanupHistoryTotalFreed(const QString& sizeText, const QLocale& locale)
+{
+    return text(QStringLiteral("cleanup.history.total.freed"), {}, locale, {sizeText});
+}
+
+QString duplicateGroupWasted(const QString& sizeText, const QLocale& locale)
+{
+    return text(QStringLiteral("duplicate.group.wasted"), {}, locale, {sizeText});
+}
+
+QString searchInvalidRegex(const QString& message, const QLocale& locale)
+{
+    return text(QStringLiteral("search.error.invalidRegex"), {}, locale, {message});
+}
+
+QString apfsSnapshotMeta(qint64 count, const QString& dateSpan, const QLocale& locale)
+{
+    return text(QStringLiteral("apfs.snapshot.meta"), {}, locale, {count, dateSpan});
+}
+
+QString hotspotRate(qint64 bytes, const QLocale& locale)
+{
+    return text(QStringLiteral("hotspot.rate"), {}, locale, {byteCount(bytes)});
+}
+
+QString forecastTooFew(qint64 available, qint64 required, const QLocale& locale)
+{
+    return text(QStringLiteral("forecast.unavailable.toofew"), {}, locale, {available, required});
+}
+
+QString forecastPeriod(double coveredDays, double requiredDays, const QLocale& locale)
+{
+    return text(QStringLiteral("forecast.unavailable.period"), {}, locale,
+                {truncatedDays(coveredDays), truncatedDays(requiredDays)});
+}
+
+QString personalInsightsDelta(qint64 bytes, const QLocale& locale)
+{
+    return text(QStringLiteral("personalinsights.delta"), {}, locale, {byteCount(bytes)});
+}
+
+QString personalInsightsDailyRate(qint64 bytesPerDay, const QLocale& locale)
+{
+    return text(QStringLiteral("personalinsights.dailyrate"), {}, locale, {byteCount(bytesPerDay)});
+}
+
+QString personalInsightsEvidence(qint64 snapshots, qint64 days, const QLocale& locale)
+{
+    return text(QStringLiteral("personalinsights.evidence"), {}, locale, {snapshots, days});
+}
+
+QString similarImagesAnalyzing(qint64 done, qint64 total, const QLocale& locale)
+{
+    return text(QStringLiteral("similarimages.progress.analyzing"), {}, locale, {done, total});
+}
+
+QString accessibilityInfoLabel(const QString& itemName, const QLocale& locale)
+{
+    return text(QStringLiteral("accessibility.info.label"), {}, locale, {itemName});
+}
+
+QString accessibilityInfoForLabel(const QString& itemName, const QLocale& locale)
+{
+    return text(QStringLiteral("accessibility.info.for.label"), {}, locale, {itemName});
+}
+
+QString developerAccountingSummary(qint64 firstBytes, qint64 secondBytes, const QLocale& locale)
+{
+    return text(QStringLiteral("dev.accounting.summary"), {}, locale, {byteCount(firstBytes), byteCount(secondBytes)});
+}
+
+QString developerAccountingShared(qint64 bytes, const QLocale& locale)
+{
+    return text(QStringLiteral("dev.accounting.shared"), {}, locale, {byteCount(bytes)});
+}
+
+} // namespace drovenkel::L10n

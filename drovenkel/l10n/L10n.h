@@ -1,0 +1,101 @@
+#pragma once
+
+#include "l10n/L10nBundle.h"
+#include "platform/Date.h"
+
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+#include <variant>
+#include <vector>
+
+namespace drovenkel {
+
+// An argument of a localised pattern: a 64-bit integer for "%lld", a text for "%@".
+using L10nArg = std::variant<qint64, QString>;
+
+// Localised lookup and the shared sentence formatters. Every operation resolves the bundle of
+// the given locale afresh, so a change of the language choice shows at the next call.
+namespace L10n {
+
+// The table of the locale's language (":/l10n/<code>/Localizable.strings"); a locale without
+// a language code counts as English. A language without a table of its own gets the
+// development-language table, which is English; German sentences that serve as keys then
+// still show as written.
+L10nBundle bundle(const QLocale& locale);
+// The language code a locale resolves by: "de" for de_CH, "en" for the C locale.
+QString languageCode(const QLocale& locale);
+
+// --- the lookup forms
+// View text: the key holds the placeholders; a missing entry shows the key, values filled in.
+QString text(const QString& key, const L10nBundle& bundle, const std::vector<L10nArg>& args = {});
+// String: a missing entry gives the key.
+QString string(const QString& key, const L10nBundle& bundle);
+// String with default: a missing entry gives the default text.
+QString string(const QString& key, const QString& defaultText, const L10nBundle& bundle);
+
+// Fills "%lld" (also %ld, %d, %i, %u), "%@" and "%%" and their positional forms ("%2$@") in
+// order, without locale: integers as plain ASCII digits with a leading minus, texts as they
+// are. Never hands the pattern to printf: an argument whose type differs from its placeholder
+// is written by its own type, a placeholder without argument stays as written, surplus
+// arguments are ignored, and an unknown conversion is copied literally.
+QString format(const QString& pattern, const std::vector<L10nArg>& args);
+
+// --- values
+// File-style byte count in decimal units: "Zero KB", "1 byte", "999 bytes", "2 KB", "1.2 MB",
+// "1.23 GB"; whole KB, one decimal for MB, two from GB on, no trailing zeros, halves round up,
+// a rounded value of 1000 moves to the next unit. The unit words come from the locale's table
+// and the decimal separator from the locale ("1,2 MB" in German). The sentence formatters use
+// the process default locale for it.
+QString byteCount(qint64 bytes, const QLocale& locale = QLocale());
+// Medium date without time in the locale ("Jan 5, 2026", "05.01.2026").
+QString mediumDate(Date date, const QLocale& locale, const QTimeZone& zone = QTimeZone::systemTimeZone());
+// Abbreviated date with shortened time ("Jan 5, 2026, 3:04 PM", "5. Jan. 2026, 15:04").
+QString formatAbbreviatedDateTime(Date date, const QLocale& locale,
+                                  const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+// --- sentence formatters; the locale selects the table
+QString menuBarInsights(qint64 count, const QLocale& locale);
+QString vmSize(qint64 bytes, const QLocale& locale);
+QString vmDisksAndSnapshots(qint64 disks, qint64 snapshots, const QLocale& locale);
+QString lastStarted(Date date, const QLocale& locale);
+QString parentSnapshot(const QString& parentName, const QLocale& locale);
+QString skippedSummary(qint64 skipped, qint64 permissionDenied, const QLocale& locale);
+QString lastAnalyzed(const QString& dateText, const QLocale& locale);
+QString storageUsedPercent(qint64 percent, const QLocale& locale);
+QString topRecommendationsSubtitle(const QString& sizeText, const QLocale& locale);
+QString objectNoun(qint64 count, const QLocale& locale);
+QString trashConfirmationMessage(qint64 count, const QString& sizeText, const QLocale& locale);
+QString trashActionLabel(qint64 count, const QString& sizeText, const QLocale& locale);
+QString filesOfTotal(qint64 shown, qint64 total, const QLocale& locale);
+QString wastedSize(const QString& sizeText, const QLocale& locale);
+QString topFilesSubtitle(qint64 count, const QString& sizeText, const QLocale& locale);
+QString developerSelectionSummary(qint64 count, const QString& sizeText, const QLocale& locale);
+QString developerNodeSelectionSummary(qint64 count, const QString& sizeText, const QLocale& locale);
+QString appsFootprintTotal(const QString& sizeText, const QLocale& locale);
+QString packageCount(qint64 count, const QLocale& locale);
+QString dependencyCount(qint64 count, const QLocale& locale);
+QString updatesUpToDate(const QString& installedVersion, const QLocale& locale);
+QString updateAvailable(const QString& installedVersion, const QString& availableVersion, const QLocale& locale);
+QString browserDataSize(const QString& sizeText, const QLocale& locale);
+QString cacheAge(qint64 minutes, const QLocale& locale);
+QString cleanupHistoryTotalFreed(const QString& sizeText, const QLocale& locale);
+QString duplicateGroupWasted(const QString& sizeText, const QLocale& locale);
+QString searchInvalidRegex(const QString& message, const QLocale& locale);
+QString apfsSnapshotMeta(qint64 count, const QString& dateSpan, const QLocale& locale);
+QString hotspotRate(qint64 bytes, const QLocale& locale);
+QString forecastTooFew(qint64 available, qint64 required, const QLocale& locale);
+// Day spans are truncated toward zero; a value that is not finite counts as 0 and one beyond
+// the 64-bit range is held at its end.
+QString forecastPeriod(double coveredDays, double requiredDays, const QLocale& locale);
+QString personalInsightsDelta(qint64 bytes, const QLocale& locale);
+QString personalInsightsDailyRate(qint64 bytesPerDay, const QLocale& locale);
+QString personalInsightsEvidence(qint64 snapshots, qint64 days, const QLocale& locale);
+QString similarImagesAnalyzing(qint64 done, qint64 total, const QLocale& locale);
+QString accessibilityInfoLabel(const QString& itemName, const QLocale& locale);
+QString accessibilityInfoForLabel(const QString& itemName, const QLocale& locale);
+QString developerAccountingSummary(qint64 firstBytes, qint64 secondBytes, const QLocale& locale);
+QString developerAccountingShared(qint64 bytes, const QLocale& locale);
+
+} // namespace L10n
+} // namespace drovenkel

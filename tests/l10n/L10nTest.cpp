@@ -1,0 +1,213 @@
+#include "l10n/L10n.h"
+#include "l10n/StringsTable.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace drovenkel;
+
+namespace {
+const QLocale de(QStringLiteral("de_DE"));
+const QLocale en(QStringLiteral("en_US"));
+}
+
+TEST(StringsTable, ParsesEntriesEscapesAndComments)
+{
+    const QByteArray data =
+        "\xEF\xBB\xBF/* header\n spanning lines */\n"
+        "\"a\" = \"Alpha\";\n"
+        "// a line comment\n"
+        "\"quote \\\"q\\\"\" = \"say \\\"hi\\\" \\\\ done\\nnext\";\n"
+        "  \"spaced\"   =   \"x\" ;  /* trailing */\n"
+        "\"ümlaut\" = \"Größe\";\n";
+    const StringsTable t = StringsTable::parse(data);
+    EXPECT_TRUE(t.problems().isEmpty()) << t.problems().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(t.entries().size(), 4);
+    EXPECT_EQ(t.text(QStringLiteral("a")), QStringLiteral("Alpha"));
+    EXPECT_EQ(t.text(QStringLiteral("quote \"q\"")), QStringLiteral("say \"hi\" \\ done\nnext"));
+    EXPECT_EQ(t.text(QStringLiteral("spaced")), QStringLiteral("x"));
+    EXPECT_EQ(t.text(QStringLiteral("ümlaut")), QStringLiteral("Größe"));
+    EXPECT_FALSE(t.text(QStringLiteral("missing")));
+}
+
+TEST(StringsTable, BadEntriesAreSkippedAndReported)
+{
+    struct Case { const char* name; const char* data; int entries; int problems; };
+    const Case cases[] = {
+        {"missing semicolon", "\"a\" = \"A\"\n\"b\" = \"B\";\n", 1, 1},
+        {"missing equals", "\"a\" \"A\";\n\"b\" = \"B\";\n", 1, 1},
+        {"unquoted key", "a = \"A\";\n\"b\" = \"B\";\n", 1, 1},
+        {"unterminated text", "\"a\" = \"A;\n\"b\" = \"B\";\n", 1, 1},
+        {"unterminated comment", "\"b\" = \"B\";\n/* never closed\n\"c\" = \"C\";\n", 1, 1},
+        {"duplicate keeps the first", "\"a\" = \"first\";\n\"a\" = \"second\";\n", 1, 1},
+        {"empty", "", 0, 0},
+        {"garbage bytes", "\xff\xfe\x00\x01", 0, 1},
+    };
+    for (const auto& c : cases) {
+        const StringsTable t = StringsTable::parse(QByteArray(c.data, static_cast<int>(qstrlen(c.data))));
+        EXPECT_EQ(t.entries().size(), c.entries) << c.name;
+        EXPECT_EQ(t.problems().size(), c.problems) << c.name;
+    }
+    const StringsTable dup = StringsTable::parse("\"a\" = \"first\";\n\"a\" = \"second\";\n");
+    EXPECT_EQ(dup.text(QStringLiteral("a")), QStringLiteral("first"));
+    EXPECT_EQ(dup.duplicateKeys(), QStringList{QStringLiteral("a")});
+}
+
+TEST(L10n, FormatFillsPlaceholdersWithoutPrintf)
+{
+    struct Case { const char* pattern; std::vector<L10nArg> args; const char* expected; };
+    const Case cases[] = {
+        {"%lld von %lld Dateien", {3, 12345}, "3 von 12345 Dateien"},
+        {"%lld %% belegt", {42}, "42 % belegt"},
+        {"%@ verschwendet", {QStringLiteral("1,2 MB")}, "1,2 MB verschwendet"},
+        {"%2$@ then %1$lld", {7, QStringLiteral("x")}, "x then 7"},
+        {"%1$@ %1$@", {QStringLiteral("a")}, "a a"},
+        {"%d and %ld and %i and %u", {1, 2, 3, 4}, "1 and 2 and 3 and 4"},
+        {"neg %lld", {std::numeric_limits<qint64>::min()}, "neg -9223372036854775808"},
+        // mismatched types: each argument is written by its own type
+        {"%lld items", {QStringLiteral("many")}, "many items"},
+        {"%@ items", {5}, "5 items"},
+        // too few arguments leave the placeholder visible; surplus ones are ignored
+        {"%lld of %lld", {1}, "1 of %lld"},
+        {"%3$@", {QStringLiteral("a")}, "%3$@"},
+        {"plain", {1, 2}, "plain"},
+        // conversions this system does not use are copied literally and take no argument
+        {"%s %@", {QStringLiteral("a")}, "%s a"},
+        {"%.1f %@", {QStringLiteral("a")}, "%.1f a"},
+        {"%10lld|%@", {QStringLiteral("a")}, "%10lld|a"},
+        {"100%", {}, "100%"},
+        {"%", {1}, "%"},
+        {"%0$@", {QStringLiteral("a")}, "%0$@"},
+        {"%l", {1}, "%l"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(L10n::format(QString::fromUtf8(c.pattern), c.args), QString::fromUtf8(c.expected)) << c.pattern;
+}
+
+TEST(L10n, BundleResolution)
+{
+    struct Case { QLocale locale; const char* language; };
+    const Case cases[] = {
+        {QLocale(QStringLiteral("de_CH")), "de"},
+        {QLocale(QStringLiteral("de_AT")), "de"},
+        {QLocale(QStringLiteral("en_GB")), "en"},
+        {QLocale::c(), "en"},                     // no language code
+        {QLocale(QStringLiteral("fr_FR")), "en"}, // no table: the development-language table
+        {QLocale(QLocale::Japanese), "en"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(L10n::bundle(c.locale).language(), QLatin1String(c.language)) << c.locale.name().toStdString();
+    EXPECT_EQ(L10n::languageCode(QLocale(QStringLiteral("fr_FR"))), QStringLiteral("fr"));
+    EXPECT_EQ(L10n::string(QStringLiteral("explain.question.what"), L10n::bundle(QLocale(QStringLiteral("fr_FR")))),
+              QStringLiteral("What is this?"));
+}
+
+TEST(L10n, LookupForms)
+{
+    const L10nBundle none; // a bundle without table answers with keys and defaults
+    const L10nBundle german = L10n::bundle(de);
+    EXPECT_EQ(L10n::text(QStringLiteral("Noch %lld Minuten für %@"), none, {5, QStringLiteral("x")}),
+              QStringLiteral("Noch 5 Minuten für x"));
+    EXPECT_EQ(L10n::string(QStringLiteral("no.such.key"), german), QStringLiteral("no.such.key"));
+    EXPECT_EQ(L10n::string(QStringLiteral("no.such.key"), QStringLiteral("Vorgabe"), german), QStringLiteral("Vorgabe"));
+    EXPECT_EQ(L10n::string(QStringLiteral("explain.question.what"), QStringLiteral("Vorgabe"), german),
+              QStringLiteral("Was ist das?"));
+    EXPECT_EQ(german.localizedString(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
+    EXPECT_EQ(L10n::text(QStringLiteral("%lld von %lld Dateien"), L10n::bundle(en), {2, 9}), QStringLiteral("2 of 9 files"));
+}
+
+TEST(L10n, FileStyleByteCounts)
+{
+    struct Case { qint64 bytes; const char* german; const char* english; };
+    const Case cases[] = {
+        {0, "Null KB", "Zero KB"},
+        {1, "1 Byte", "1 byte"},
+        {2, "2 Bytes", "2 bytes"},
+        {999, "999 Bytes", "999 bytes"},
+        {1000, "1 KB", "1 KB"},
+        {1499, "1 KB", "1 KB"},
+        {1500, "2 KB", "2 KB"},
+        {999499, "999 KB", "999 KB"},
+        {999500, "1 MB", "1 MB"}, // rounds to 1000 KB, which reads as the next unit
+        {1000000, "1 MB", "1 MB"},
+        {1200000, "1,2 MB", "1.2 MB"},
+        {1250000, "1,3 MB", "1.3 MB"},
+        {12345678, "12,3 MB", "12.3 MB"},
+        {999950000, "1 GB", "1 GB"},
+        {1234567890, "1,23 GB", "1.23 GB"},
+        {1500000000, "1,5 GB", "1.5 GB"},
+        {2000000000000, "2 TB", "2 TB"},
+        {-1200000, "-1,2 MB", "-1.2 MB"},
+        {-1, "-1 Byte", "-1 byte"},
+        {std::numeric_limits<qint64>::max(), "9,22 EB", "9.22 EB"},
+        {std::numeric_limits<qint64>::min(), "-9,22 EB", "-9.22 EB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(L10n::byteCount(c.bytes, de), QString::fromUtf8(c.german)) << c.bytes;
+        EXPECT_EQ(L10n::byteCount(c.bytes, en), QString::fromUtf8(c.english)) << c.bytes;
+    }
+}
+
+TEST(L10n, DateFormatters)
+{
+    const QTimeZone utc = QTimeZone::utc();
+    const Date d = *Date::fromIso8601(QStringLiteral("2026-01-05T15:04:09Z"));
+    EXPECT_EQ(L10n::mediumDate(d, de, utc), QStringLiteral("05.01.2026"));
+    EXPECT_EQ(L10n::mediumDate(d, en, utc), QStringLiteral("Jan 5, 2026"));
+    EXPECT_EQ(L10n::formatAbbreviatedDateTime(d, de, utc), QStringLiteral("5. Jan. 2026, 15:04"));
+    EXPECT_TRUE(L10n::formatAbbreviatedDateTime(d, en, utc).startsWith(QStringLiteral("Jan 5, 2026, 3:04")));
+    EXPECT_EQ(L10n::mediumDate(d, de, QTimeZone(QByteArray("Asia/Tokyo"))), QStringLiteral("06.01.2026"));
+    // Values no calendar can show give the em dash instead of garbage.
+    EXPECT_EQ(L10n::mediumDate(Date(std::numeric_limits<double>::quiet_NaN()), de, utc), QStringLiteral("—"));
+    EXPECT_EQ(L10n::formatAbbreviatedDateTime(Date(1e300), en, utc), QStringLiteral("—"));
+}
+
+TEST(L10n, SentenceFormatters)
+{
+    // German sentence keys keep their placeholders filled; a single percent sign is shown.
+    EXPECT_EQ(L10n::storageUsedPercent(42, de), QStringLiteral("42 % belegt"));
+    EXPECT_EQ(L10n::storageUsedPercent(42, en), QStringLiteral("42 % used"));
+    EXPECT_EQ(L10n::objectNoun(1, de), QStringLiteral("Objekt"));
+    EXPECT_EQ(L10n::objectNoun(0, de), QStringLiteral("Objekte"));
+    EXPECT_EQ(L10n::objectNoun(2, de), QStringLiteral("Objekte"));
+    EXPECT_EQ(L10n::objectNoun(-1, en), QStringLiteral("items"));
+    EXPECT_EQ(L10n::trashConfirmationMessage(3, QStringLiteral("1,2 MB"), de),
+              QStringLiteral("3 Objekte (1,2 MB) werden in den Papierkorb verschoben."));
+    EXPECT_EQ(L10n::trashConfirmationMessage(1, QStringLiteral("1 KB"), en),
+              QStringLiteral("1 item (1 KB) will be moved to the Trash."));
+    EXPECT_EQ(L10n::trashActionLabel(2, QStringLiteral("5 MB"), de),
+              QStringLiteral("2 Objekte, 5 MB – in Papierkorb verschieben"));
+    EXPECT_EQ(L10n::filesOfTotal(12345, 99999, de), QStringLiteral("12345 von 99999 Dateien"));
+    EXPECT_EQ(L10n::updateAvailable(QStringLiteral("1.0"), QStringLiteral("2.0"), en), QStringLiteral("1.0 → 2.0 available"));
+    EXPECT_EQ(L10n::packageCount(12345, en), QStringLiteral("12345 packages"));
+    EXPECT_EQ(L10n::menuBarInsights(3, de), QStringLiteral("3 Erkenntnisse"));
+
+    EXPECT_EQ(L10n::vmSize(0, de), QStringLiteral("Größe unbekannt"));
+    EXPECT_EQ(L10n::vmSize(1200000, de), L10n::byteCount(1200000));
+    EXPECT_EQ(L10n::hotspotRate(2000, en), L10n::byteCount(2000) + QStringLiteral(" per day"));
+
+    const Date d = *Date::fromIso8601(QStringLiteral("2026-01-05T12:00:00Z"));
+    EXPECT_EQ(L10n::lastStarted(d, en), QStringLiteral("Last started: ") + L10n::mediumDate(d, en));
+}
+
+TEST(L10n, CacheAgeBoundaries)
+{
+    struct Case { qint64 minutes; const char* german; };
+    const Case cases[] = {
+        {59, "59 Minuten"}, {60, "1 Stunden"}, {1439, "23 Stunden"}, {1440, "1 Tagen"},
+        {0, "0 Minuten"}, {-5, "-5 Minuten"}, {4320, "3 Tagen"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(L10n::cacheAge(c.minutes, de), QStringLiteral("Gespeicherte Ergebnisse von vor ") + QString::fromUtf8(c.german))
+            << c.minutes;
+}
+
+TEST(L10n, ForecastPeriodTruncatesAndSurvivesOddDayCounts)
+{
+    EXPECT_EQ(L10n::forecastPeriod(6.9, 14.0, en), QStringLiteral("Period too short: 6 of 14 days"));
+    EXPECT_EQ(L10n::forecastPeriod(-0.5, 14.0, en), QStringLiteral("Period too short: 0 of 14 days"));
+    EXPECT_EQ(L10n::forecastPeriod(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), en),
+              QStringLiteral("Period too short: 0 of 0 days"));
+    EXPECT_EQ(L10n::forecastPeriod(1e300, -1e300, en),
+              QStringLiteral("Period too short: 9223372036854775807 of -9223372036854775808 days"));
+}

@@ -1,0 +1,101 @@
+#include "core/OnboardingStep.h"
+#include "knowledge/ExplainQuestionKeys.h"
+#include "l10n/StringsTable.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+
+namespace {
+
+StringsTable load(const char* language)
+{
+    QFile f(QStringLiteral(":/l10n/%1/Localizable.strings").arg(QLatin1String(language)));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << language;
+    return StringsTable::parse(f.readAll());
+}
+
+// The placeholder kinds of a pattern in order: integer or text, "%%" excluded.
+QStringList placeholders(const QString& pattern)
+{
+    static const QRegularExpression re(QStringLiteral("%(?:(\\d+)\\$)?(?:ll|l)?([@di%])"));
+    QStringList kinds;
+    auto it = re.globalMatch(pattern);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(2) == QLatin1String("%"))
+            continue;
+        kinds << (m.captured(1).isEmpty() ? QString() : m.captured(1) + QLatin1Char('$'))
+                     + (m.captured(2) == QLatin1String("@") ? QStringLiteral("text") : QStringLiteral("int"));
+    }
+    return kinds;
+}
+
+} // namespace
+
+TEST(LocalizationTables, BothParseCleanlyAndHaveTheSameKeys)
+{
+    const StringsTable de = load("de");
+    const StringsTable en = load("en");
+    EXPECT_TRUE(de.problems().isEmpty()) << de.problems().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(en.problems().isEmpty()) << en.problems().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(de.duplicateKeys().isEmpty());
+    EXPECT_TRUE(en.duplicateKeys().isEmpty());
+    for (auto it = de.entries().begin(); it != de.entries().end(); ++it)
+        EXPECT_TRUE(en.entries().contains(it.key())) << "missing in en: " << it.key().toStdString();
+    for (auto it = en.entries().begin(); it != en.entries().end(); ++it)
+        EXPECT_TRUE(de.entries().contains(it.key())) << "missing in de: " << it.key().toStdString();
+}
+
+TEST(LocalizationTables, TranslationsKeepThePlaceholders)
+{
+    const StringsTable de = load("de");
+    const StringsTable en = load("en");
+    for (auto it = de.entries().begin(); it != de.entries().end(); ++it) {
+        const QStringList german = placeholders(it.value());
+        EXPECT_EQ(placeholders(en.text(it.key()).value_or(it.value())), german) << it.key().toStdString();
+        // A German sentence that is its own key must keep the key's placeholders.
+        if (!it.key().contains(QLatin1Char('.')) || it.key().contains(QLatin1Char(' '))) {
+            EXPECT_EQ(placeholders(it.key()), german) << it.key().toStdString();
+        }
+    }
+}
+
+TEST(LocalizationTables, KeysOfTheCoreAreTranslated)
+{
+    const StringsTable de = load("de");
+    const StringsTable en = load("en");
+    QStringList keys;
+    for (const char* k : ExplainQuestionKeys::all)
+        keys << QString::fromUtf8(k);
+    for (const auto& step : OnboardingStep::steps()) {
+        keys << step.title << step.subtitle;
+        if (step.footnote)
+            keys << *step.footnote;
+        for (const auto& b : step.bullets)
+            keys << b.text;
+    }
+    for (const char* k : {"bytecount.zero", "bytecount.byte", "bytecount.bytes", "vm.size.zero", "menubar.insights",
+                          "scan.skipped.summary", "overview.storage.pct", "overview.top_recs.subtitle",
+                          "top.files.subtitle", "dev.selection.summary", "dev.node.selection.summary",
+                          "apps.footprint.total", "updates.up.to.date", "updates.update.available", "browser.data.size",
+                          "cache.age.minutes", "cache.age.hours", "cache.age.days", "cache.banner.age",
+                          "cleanup.history.total.freed", "duplicate.group.wasted", "search.error.invalidRegex",
+                          "apfs.snapshot.meta", "hotspot.rate", "forecast.unavailable.toofew",
+                          "forecast.unavailable.period", "personalinsights.delta", "personalinsights.dailyrate",
+                          "personalinsights.evidence", "similarimages.progress.analyzing", "accessibility.info.label",
+                          "accessibility.info.for.label", "dev.accounting.summary", "dev.accounting.shared",
+                          "scan.skipped.reason.system", "scan.skipped.reason.permission", "scan.skipped.reason.cloud",
+                          "scan.skipped.reason.unavailable", "scan.skipped.reason.missing", "scan.skipped.reason.unknown",
+                          "%lld Festplatten · %lld Snapshots", "Zuletzt gestartet: %@", "Übergeordnet: %@",
+                          "Zuletzt analysiert: %@", "Objekt", "Objekte", "%lld %@ (%@) werden in den Papierkorb verschoben.",
+                          "%lld %@, %@ – in Papierkorb verschieben", "%lld von %lld Dateien", "%@ verschwendet",
+                          "%lld Pakete", "%lld Abhängigkeiten"})
+        keys << QString::fromUtf8(k);
+    for (const auto& k : keys) {
+        EXPECT_TRUE(de.entries().contains(k)) << "de lacks " << k.toStdString();
+        EXPECT_TRUE(en.entries().contains(k)) << "en lacks " << k.toStdString();
+    }
+}
