@@ -195,6 +195,13 @@ FSNodePtr FSNode::create(const QUrl& url, const QString& name, bool isDirectory,
     return node;
 }
 
+FSNodePtr FSNode::createIndexed(const QString& indexedPath, qint64 size)
+{
+    const QUrl url = QUrl::fromLocalFile(indexedPath);
+    const QString path = url.toLocalFile();
+    return create(url, lastPathComponentOf(path).toString(), false, size, std::nullopt, std::nullopt);
+}
+
 FSNodePtr FSNode::createChild(FSNode* parent, std::string_view nativeName, bool isDirectory, qint64 size,
                               std::optional<Date> lastAccessed, std::optional<Date> lastModified)
 {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/Date.h"
+
+#include <QString>
+#include <QUrl>
+#include <vector>
+
+namespace drovenkel {
+
+class FSNode;
+
+// The file-system path of a URL as stored files keep it: not percent-encoded and without a
+// trailing slash (except for "/" itself).
+QString plainPath(const QUrl& url);
+
+// One file of the index: its plain path and its size when the index was built.
+struct FileSearchIndexEntry {
+    QString path;
+    qint64 size = 0;
+
+    friend bool operator==(const FileSearchIndexEntry&, const FileSearchIndexEntry&) = default;
+};
+
+// A flat list of the files of one scanned tree, so that the file search works after a
+// restart without the tree in memory.
+struct FileSearchIndex {
+    static constexpr qint64 currentVersion = 1;
+
+    qint64 version = currentVersion;
+    Date scanDate;
+    QString rootPath;
+    std::vector<FileSearchIndexEntry> entries;
+
+    // Every leaf of the tree that is not a folder, in the order of the tree's leaf list.
+    static FileSearchIndex build(const FSNode& root, Date scanDate);
+
+    friend bool operator==(const FileSearchIndex&, const FileSearchIndex&) = default;
+};
+
+} // namespace drovenkel

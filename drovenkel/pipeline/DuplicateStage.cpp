@@ -1,0 +1,120 @@
+#include "pipeline/DuplicateStage.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace drovenkel {
+namespace DuplicateStage {
+
+namespace {
+
+const QString kComponent = QStringLiteral("ScanCoordinator");
+
+bool isRebuildable(std::string_view name)
+{
+    return std::find(rebuildableFolderNames.begin(), rebuildableFolderNames.end(), name) != rebuildableFolderNames.end();
+}
+
+// Whether any component of the root's own path names a rebuildable folder.
+bool pathHasRebuildableComponent(const FSNode& node)
+{
+    const QByteArray path = node.nativePath();
+    for (const QByteArray& component : path.split('/'))
+        if (isRebuildable(std::string_view(component.constData(), static_cast<size_t>(component.size()))))
+            return true;
+    return false;
+}
+
+} // namespace
+
+Candidates collectDuplicateCandidates(const FSNodePtr& root, qint64 minimumSize, qsizetype limit)
+{
+    Candidates result;
+    if (!root)
+        return result;
+    result.nodes.reserve(static_cast<size_t>(std::clamp<qsizetype>(limit, 0, 16384)));
+
+    // Each entry carries whether a component of its path so far names a rebuildable folder.
+    std::vector<std::pair<FSNode*, bool>> stack;
+    stack.emplace_back(root.get(), pathHasRebuildableComponent(*root));
+    bool rootEntry = true;
+    while (!stack.empty()) {
+        const auto [node, inherited] = stack.back();
+        stack.pop_back();
+        const bool excluded = inherited || (!rootEntry && isRebuildable(node->nativeName()));
+        rootEntry = false;
+        if (node->isDirectory()) {
+            for (const FSNodePtr& child : node->children())
+                stack.emplace_back(child.get(), excluded);
+            continue;
+        }
+        if (node->size() < minimumSize || excluded)
+            continue;
+        if (static_cast<qsizetype>(result.nodes.size()) >= limit) {
+            result.nodes.clear();
+            result.limitExceeded = true;
+            return result;
+        }
+        result.nodes.push_back(FSNodePtr(node));
+    }
+    return result;
+}
+
+Result run(const FSNodePtr& root, const Dependencies& dependencies, std::stop_token stop)
+{
+    Result result;
+    Candidates candidates = collectDuplicateCandidates(root);
+    if (candidates.limitExceeded) {
+        DiagnosticLogger::shared().warning(QStringLiteral("Duplikat-Suche übersprungen (zu viele Kandidaten)"), kComponent,
+                                           {{QStringLiteral("count"), QStringLiteral(">") + QString::number(kCandidateLimit)},
+                                            {QStringLiteral("limit"), QString::number(kCandidateLimit)}});
+    }
+
+    QElapsedTimer stage;
+    stage.start();
+
+    DuplicateFinder finder(dependencies.reader, dependencies.cloneIdentity);
+    finder.setHashCache(dependencies.loadHashCache ? dependencies.loadHashCache() : HashCache::empty());
+
+    result.groups = runLoggedPhase(kPhaseLabel, std::vector<DuplicateGroup>{},
+                                   [&] { return finder.findDuplicates(candidates.nodes, {}, stop); });
+
+    if (dependencies.isDirectBuild && dependencies.collectInstalledBundleIDs)
+        result.installedBundleIDs = dependencies.collectInstalledBundleIDs();
+
+    for (const DuplicateGroup& group : result.groups)
+        result.exactDuplicateHashes.insert(group.contentHash());
+
+    // Only files of this scan keep their entries, so the cache cannot fill up with files
+    // that are gone and then stop taking new ones; a search that was skipped for too many
+    // candidates keeps what it had.
+    HashCache cache = finder.currentHashCache();
+    if (!candidates.limitExceeded) {
+        QSet<QString> keys;
+        keys.reserve(static_cast<qsizetype>(candidates.nodes.size()));
+        for (const FSNodePtr& node : candidates.nodes)
+            if (const auto id = node->documentIdentifier())
+                keys.insert(HashCache::key(*id));
+        cache.retainKeys(keys);
+    }
+    cache.trimToBudget(dependencies.hashCacheBudget);
+    if (dependencies.saveHashCache) {
+        try {
+            dependencies.saveHashCache(cache);
+        } catch (const std::exception& e) {
+            DiagnosticLogger::shared().error(errorInfoOf(e), kComponent,
+                                             {{QStringLiteral("operation"), QStringLiteral("hash-cache-save")}});
+        }
+    }
+
+    result.candidates = std::move(candidates.nodes);
+    result.durationMs = stage.elapsed();
+    DiagnosticLogger::shared().info(QStringLiteral("Phase 4 Gruppe 1 – Duplikate"), kComponent,
+                                    {{QStringLiteral("ms"), QString::number(result.durationMs)},
+                                     {QStringLiteral("duplikat_gruppen"), QString::number(result.groups.size())},
+                                     {QStringLiteral("fuzzy_kandidaten"), QString::number(result.candidates.size())}});
+    return result;
+}
+
+} // namespace DuplicateStage
+} // namespace drovenkel

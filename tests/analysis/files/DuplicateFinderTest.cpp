@@ -1,0 +1,326 @@
+#include "analysis/files/DuplicateFinder.h"
+#include "core/CancellationError.h"
+#include "persistence/DiagnosticLogger.h"
+#include "platform/Sha256.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace drovenkel;
+
+namespace {
+
+QByteArray pattern(qint64 size, int seed = 0)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        b[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 12)) % 251);
+    return b;
+}
+
+// Counts opened files and fails every file whose path contains `failing`.
+class CountingReader final : public FileContentReader {
+public:
+    mutable std::atomic<int> opens{0};
+    QByteArray failing;
+    bool failOnRead = false; // open succeeds, every read fails
+
+    std::unique_ptr<Handle> open(const QByteArray& path, Access access) const override
+    {
+        ++opens;
+        const bool fails = !failing.isEmpty() && path.contains(failing);
+        if (fails && !failOnRead)
+            return nullptr;
+        auto inner = FileContentReader::system()->open(path, access);
+        if (!inner || !fails)
+            return inner;
+        return std::make_unique<FailingHandle>(std::move(inner));
+    }
+
+private:
+    struct FailingHandle final : Handle {
+        explicit FailingHandle(std::unique_ptr<Handle> h) : inner(std::move(h)) {}
+        std::optional<qint64> length() override { return inner->length(); }
+        qint64 readAt(char*, qint64, qint64) override { return -1; }
+        std::unique_ptr<Handle> inner;
+    };
+};
+
+class DuplicateFinderTest : public ::testing::Test {
+protected:
+    void SetUp() override { DiagnosticLogger::shared().clear(); }
+
+    // A file node as the scan builds it; the document identifier is optional.
+    FSNodePtr file(const QString& name, const QByteArray& content, std::optional<qint64> documentID = std::nullopt,
+                   std::optional<Date> modified = Date::fromSecondsSince1970(1712345678.25))
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        auto node = FSNode::create(QUrl::fromLocalFile(path), QFileInfo(path).fileName(), false, content.size(),
+                                   std::nullopt, modified);
+        node->setDocumentIdentifier(documentID);
+        return node;
+    }
+
+    static std::set<std::set<QString>> groupNames(const std::vector<DuplicateGroup>& groups)
+    {
+        std::set<std::set<QString>> out;
+        for (const auto& g : groups) {
+            std::set<QString> names;
+            for (const auto& m : g.members())
+                names.insert(m->name());
+            out.insert(names);
+        }
+        return out;
+    }
+
+    static std::optional<DiagnosticEvent> logged(const QString& message)
+    {
+        for (const auto& e : DiagnosticLogger::shared().events())
+            if (e.message == message)
+                return e;
+        return std::nullopt;
+    }
+
+    QTemporaryDir dir;
+};
+
+constexpr qint64 kSize = 200 * 1024;
+
+} // namespace
+
+TEST_F(DuplicateFinderTest, GroupsExactlyTheFilesWithEqualContent)
+{
+    const QByteArray base = pattern(kSize);
+    auto flip = [&](qint64 offset) {
+        QByteArray b = base;
+        b[offset] = static_cast<char>(b[offset] ^ 0x5a);
+        return b;
+    };
+    const QByteArray big = pattern(3 * 1048576 + 5, 3);
+    std::vector<FSNodePtr> nodes = {
+        file(QStringLiteral("a1"), base),
+        file(QStringLiteral("first-byte"), flip(0)),
+        file(QStringLiteral("sub/a2"), base),
+        file(QStringLiteral("last-byte"), flip(kSize - 1)),
+        file(QStringLiteral("middle"), flip(kSize / 2)), // same head and tail as a1
+        file(QStringLiteral("a3"), base),
+        file(QStringLiteral("big1"), big),
+        file(QStringLiteral("big2"), big),
+        file(QStringLiteral("lonely"), pattern(kSize + 1)),
+        file(QStringLiteral("empty1"), {}),
+        file(QStringLiteral("empty2"), {}),
+    };
+    // A further hard link is recorded with size 0; a folder never takes part.
+    auto link = FSNode::create(nodes[0]->url(), QStringLiteral("a1-link"), false, 0, std::nullopt, std::nullopt);
+    link->setHardlinkDuplicate(true);
+    nodes.push_back(link);
+    nodes.push_back(FSNode::create(QUrl::fromLocalFile(dir.path()), QStringLiteral("dir"), true, kSize, std::nullopt, std::nullopt));
+
+    DuplicateFinder finder;
+    std::vector<double> progress;
+    const auto groups = finder.findDuplicates(nodes, [&](double p) { progress.push_back(p); });
+
+    const std::set<std::set<QString>> expected = {
+        {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3")},
+        {QStringLiteral("big1"), QStringLiteral("big2")},
+    };
+    EXPECT_EQ(groupNames(groups), expected);
+    ASSERT_EQ(groups.size(), 2u);
+    // Largest wasted bytes first; digest of the whole content.
+    EXPECT_EQ(groups[0].fileSize(), big.size());
+    EXPECT_EQ(groups[0].contentHash(), QString::fromLatin1(Sha256::digest(big).toHex()));
+    EXPECT_EQ(groups[1].wastedBytes(), 2 * kSize);
+
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    EXPECT_TRUE(std::count(progress.begin(), progress.end(), 0.6) == 1);
+
+    const auto start = logged(QStringLiteral("Duplikat-Suche gestartet"));
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->context.value(QStringLiteral("fileCount")), QStringLiteral("9"));
+    const auto done = logged(QStringLiteral("Duplikat-Suche abgeschlossen"));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->context.value(QStringLiteral("groups")), QStringLiteral("2"));
+    EXPECT_EQ(done->context.value(QStringLiteral("cloneGroups")), QStringLiteral("0"));
+    EXPECT_EQ(done->context.value(QStringLiteral("wastedBytes")), QString::number(2 * kSize + big.size()));
+}
+
+TEST_F(DuplicateFinderTest, NothingSharesASize)
+{
+    DuplicateFinder finder;
+    std::vector<double> progress;
+    const auto groups = finder.findDuplicates({file(QStringLiteral("x"), pattern(10)), file(QStringLiteral("y"), pattern(11))},
+                                              [&](double p) { progress.push_back(p); });
+    EXPECT_TRUE(groups.empty());
+    EXPECT_EQ(progress, std::vector<double>{1.0});
+    EXPECT_TRUE(logged(QStringLiteral("Duplikat-Suche gestartet")));
+    EXPECT_FALSE(logged(QStringLiteral("Duplikat-Suche abgeschlossen")));
+
+    // Fewer than two eligible files: no log, no progress.
+    DiagnosticLogger::shared().clear();
+    progress.clear();
+    EXPECT_TRUE(finder.findDuplicates({file(QStringLiteral("z"), pattern(10))}, [&](double p) { progress.push_back(p); }).empty());
+    EXPECT_TRUE(progress.empty());
+    EXPECT_TRUE(DiagnosticLogger::shared().events().empty());
+}
+
+TEST_F(DuplicateFinderTest, UnreadableFilesNeverFormAGroup)
+{
+    const QByteArray same = pattern(kSize);
+    for (const bool failOnRead : {false, true}) {
+        auto reader = std::make_shared<CountingReader>();
+        reader->failing = "locked";
+        reader->failOnRead = failOnRead;
+        DuplicateFinder finder(reader);
+        // Two unreadable files of one size (equal or not) and one readable copy of each.
+        const auto groups = finder.findDuplicates(
+            {file(QStringLiteral("locked-1"), same), file(QStringLiteral("locked-2"), pattern(kSize, 9)),
+             file(QStringLiteral("locked-3"), same), file(QStringLiteral("readable"), same)},
+            {});
+        EXPECT_TRUE(groups.empty()) << failOnRead;
+
+        const auto mixed = finder.findDuplicates(
+            {file(QStringLiteral("ok-1"), same), file(QStringLiteral("locked-4"), same), file(QStringLiteral("ok-2"), same)}, {});
+        ASSERT_EQ(mixed.size(), 1u) << failOnRead;
+        EXPECT_EQ(groupNames(mixed), (std::set<std::set<QString>>{{QStringLiteral("ok-1"), QStringLiteral("ok-2")}}));
+    }
+}
+
+TEST_F(DuplicateFinderTest, VanishedFileDropsOut)
+{
+    const QByteArray same = pattern(kSize);
+    auto a = file(QStringLiteral("a"), same);
+    auto b = file(QStringLiteral("b"), same);
+    auto c = file(QStringLiteral("c"), same);
+    ASSERT_TRUE(QFile::remove(b->path()));
+    DuplicateFinder finder;
+    EXPECT_EQ(groupNames(finder.findDuplicates({a, b, c}, {})),
+              (std::set<std::set<QString>>{{QStringLiteral("a"), QStringLiteral("c")}}));
+    ASSERT_TRUE(QFile::remove(c->path()));
+    EXPECT_TRUE(finder.findDuplicates({a, b, c}, {}).empty());
+}
+
+TEST_F(DuplicateFinderTest, ClonesStandForOneFile)
+{
+    const QByteArray same = pattern(kSize);
+    auto clone1 = file(QStringLiteral("clone1"), same);
+    auto clone2 = file(QStringLiteral("clone2"), same);
+    auto copy = file(QStringLiteral("copy"), same);
+    const auto identity = [&](const FSNode& node) -> std::optional<DuplicateFinder::CloneIdentity> {
+        if (node.name().startsWith(QLatin1String("clone")))
+            return DuplicateFinder::CloneIdentity{42, 2};
+        if (node.name() == QLatin1String("copy"))
+            return DuplicateFinder::CloneIdentity{7, 1}; // not shared
+        return std::nullopt;
+    };
+    DuplicateFinder finder(FileContentReader::system(), identity);
+    EXPECT_TRUE(finder.findDuplicates({clone1, clone2}, {}).empty());
+    const auto groups = finder.findDuplicates({clone1, clone2, copy}, {});
+    EXPECT_EQ(groupNames(groups), (std::set<std::set<QString>>{{QStringLiteral("clone1"), QStringLiteral("copy")}}));
+}
+
+TEST_F(DuplicateFinderTest, CacheSparesReadingUnchangedFiles)
+{
+    const QByteArray same = pattern(kSize);
+    const Date when = Date::fromSecondsSince1970(1712345678.123456789);
+    std::vector<FSNodePtr> nodes = {
+        file(QStringLiteral("a"), same, 11, when), file(QStringLiteral("b"), same, 12, when),
+        file(QStringLiteral("unique"), pattern(kSize, 5), 13, when),
+        file(QStringLiteral("no-id-1"), pattern(kSize + 7, 1)), file(QStringLiteral("no-id-2"), pattern(kSize + 7, 1)),
+    };
+    auto reader = std::make_shared<CountingReader>();
+    DuplicateFinder first(reader);
+    const auto groups = first.findDuplicates(nodes, {});
+    ASSERT_EQ(groups.size(), 2u);
+    const HashCache cache = first.currentHashCache();
+    EXPECT_EQ(cache.entries.size(), 2);          // a and b were hashed whole
+    EXPECT_EQ(cache.partials.size(), 1);         // unique only needed its partial digest
+    EXPECT_TRUE(cache.entries.value(QStringLiteral("11")).partialSha256);
+    EXPECT_FALSE(cache.entries.contains(QString())); // nodes without identifier get nothing
+
+    // Through the document and back: only the files without identifier are read again.
+    const HashCache reloaded = decodeDocument<HashCache>(QByteArray::fromStdString(encode(cache).dump(2)));
+    reader->opens = 0;
+    DuplicateFinder second(reader);
+    second.setHashCache(reloaded);
+    EXPECT_EQ(groupNames(second.findDuplicates(nodes, {})), groupNames(groups));
+    EXPECT_EQ(reader->opens.load(), 4); // no-id-1 and no-id-2, partial and full
+
+    // A changed file (other modification date) is read again and its entry replaced.
+    const Date later = when.addingSeconds(60);
+    nodes[1]->setLastModified(later);
+    reader->opens = 0;
+    EXPECT_EQ(groupNames(second.findDuplicates(nodes, {})), groupNames(groups));
+    EXPECT_EQ(reader->opens.load(), 4 + 2); // b, partial and full
+    EXPECT_EQ(second.currentHashCache().entries.value(QStringLiteral("12")).modificationDate, later);
+}
+
+TEST_F(DuplicateFinderTest, MergeRules)
+{
+    const QByteArray same = pattern(kSize);
+    const Date when = Date::fromSecondsSince1970(1700000000);
+    auto a = file(QStringLiteral("a"), same, 1, when);
+    auto b = file(QStringLiteral("b"), same, 2, when);
+    auto c = file(QStringLiteral("c"), pattern(kSize, 4), 3, when);
+    const QString digest = QString::fromLatin1(Sha256::digest(same).toHex());
+
+    HashCache cache = HashCache::empty();
+    // a: full entry without partial digest -> the partial digest is computed and merged in.
+    cache.entries.insert(QStringLiteral("1"), {1, when, kSize, digest, std::nullopt});
+    // c: outdated full entry with a partial digest -> the new partial entry is dropped.
+    cache.entries.insert(QStringLiteral("3"), {3, when.addingSeconds(-5), kSize, QStringLiteral("old"), QStringLiteral("oldp")});
+
+    auto reader = std::make_shared<CountingReader>();
+    DuplicateFinder finder(reader);
+    finder.setHashCache(cache);
+    const auto groups = finder.findDuplicates({a, b, c}, {});
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].contentHash(), digest);
+
+    const HashCache after = finder.currentHashCache();
+    EXPECT_TRUE(after.entries.value(QStringLiteral("1")).partialSha256);
+    EXPECT_EQ(after.entries.value(QStringLiteral("1")).sha256, digest);
+    EXPECT_EQ(after.entries.value(QStringLiteral("2")).sha256, digest);
+    EXPECT_TRUE(after.entries.value(QStringLiteral("2")).partialSha256);
+    EXPECT_EQ(after.entries.value(QStringLiteral("3")).partialSha256, QStringLiteral("oldp"));
+    EXPECT_FALSE(after.partials.contains(QStringLiteral("3")));
+    EXPECT_GT(after.savedAt, cache.savedAt);
+    // a was opened for its partial digest only, b twice, c once.
+    EXPECT_EQ(reader->opens.load(), 4);
+}
+
+TEST_F(DuplicateFinderTest, CancellationLeavesTheCacheAsItWas)
+{
+    const QByteArray same = pattern(kSize);
+    std::vector<FSNodePtr> nodes;
+    for (int i = 0; i < 20; ++i)
+        nodes.push_back(file(QStringLiteral("f%1").arg(i), same, 100 + i));
+    DuplicateFinder finder;
+    HashCache cache = HashCache::empty();
+    cache.partials.insert(QStringLiteral("999"), {Date::fromSecondsSince1970(5), 1, QStringLiteral("p")});
+    finder.setHashCache(cache);
+    const Json before = encode(finder.currentHashCache());
+
+    for (const double stopAt : {0.0, 0.3, 0.7}) {
+        std::stop_source stop;
+        if (stopAt == 0.0)
+            stop.request_stop();
+        const auto progress = [&](double p) {
+            if (p >= stopAt)
+                stop.request_stop();
+        };
+        EXPECT_THROW(finder.findDuplicates(nodes, progress, stop.get_token()), CancellationError) << stopAt;
+        EXPECT_EQ(encode(finder.currentHashCache()), before) << stopAt;
+        EXPECT_FALSE(logged(QStringLiteral("Duplikat-Suche abgeschlossen")));
+    }
+}

@@ -1,0 +1,309 @@
+#include "persistence/FileSearchIndexStore.h"
+
+#include "core/FSNode.h"
+#include "persistence/PersistenceStoreError.h"
+#include "platform/AtomicFile.h"
+#include "platform/Cancellation.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+using namespace drovenkel;
+
+namespace {
+
+FSNodePtr folder(const QString& path)
+{
+    return FSNode::create(QUrl::fromLocalFile(path), QUrl::fromLocalFile(path).fileName(), true, 0, std::nullopt,
+                          std::nullopt);
+}
+
+FSNodePtr file(const QString& path, qint64 size)
+{
+    return FSNode::create(QUrl::fromLocalFile(path), QUrl::fromLocalFile(path).fileName(), false, size,
+                          std::nullopt, std::nullopt);
+}
+
+FileSearchIndex sampleIndex()
+{
+    FileSearchIndex index;
+    index.scanDate = Date::fromSecondsSince1970(1'700'000'000.25);
+    index.rootPath = QStringLiteral("/home/änna/Projekte");
+    index.entries = {{QStringLiteral("/home/änna/Projekte/a b.txt"), 12},
+                     {QStringLiteral("/home/änna/Projekte/big.iso"), 5'000'000'000LL},
+                     {QStringLiteral("/home/änna/Projekte/empty"), 0}};
+    return index;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs a Python snippet; empty optional when python3 is not installed.
+std::optional<QByteArray> runPython(const QString& script, const QStringList& args)
+{
+    // The system interpreter first: version-manager shims take seconds to start.
+    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(python, QStringList{QStringLiteral("-c"), script} + args);
+    if (!p.waitForFinished(60'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
+        return QByteArray();
+    }
+    return p.readAllStandardOutput();
+}
+
+class FileSearchIndexStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    FileSearchIndexStore store{dir.path()};
+    QUrl rootUrl = QUrl::fromLocalFile(QStringLiteral("/home/änna/Projekte"));
+};
+
+} // namespace
+
+TEST(FileSearchIndexBuild, ListsFilesWithoutChildrenLastChildFirstAndNeverFolders)
+{
+    auto root = folder(QStringLiteral("/r"));
+    auto sub = folder(QStringLiteral("/r/sub"));
+    sub->addChild(file(QStringLiteral("/r/sub/a"), 1));
+    sub->addChild(file(QStringLiteral("/r/sub/b"), 2));
+    sub->addChild(file(QStringLiteral("/r/sub/c"), 3));
+    auto emptyFolder = folder(QStringLiteral("/r/empty"));
+    emptyFolder->setSize(4096); // a folder held without its contents still is no file
+    root->addChild(sub);
+    root->addChild(emptyFolder);
+    root->addChild(file(QStringLiteral("/r/z z.txt"), 9));
+
+    const Date when = Date::fromSecondsSince1970(1'700'000'000);
+    const auto index = FileSearchIndex::build(*root, when);
+    EXPECT_EQ(index.version, 1);
+    EXPECT_EQ(index.scanDate, when);
+    EXPECT_EQ(index.rootPath, QStringLiteral("/r"));
+    const std::vector<FileSearchIndexEntry> expected = {
+        {QStringLiteral("/r/z z.txt"), 9}, {QStringLiteral("/r/sub/c"), 3}, {QStringLiteral("/r/sub/b"), 2},
+        {QStringLiteral("/r/sub/a"), 1}};
+    EXPECT_EQ(index.entries, expected);
+
+    EXPECT_TRUE(FileSearchIndex::build(*folder(QStringLiteral("/empty")), when).entries.empty());
+    const auto single = FileSearchIndex::build(*file(QStringLiteral("/one.txt"), 5), when);
+    EXPECT_EQ(single.entries, (std::vector<FileSearchIndexEntry>{{QStringLiteral("/one.txt"), 5}}));
+}
+
+TEST(FileSearchIndexBuild, IndexedNodeIsABareLeafNamedByItsPath)
+{
+    struct Case {
+        const char* path;
+        const char* name;
+        std::optional<QString> extension;
+    };
+    const Case cases[] = {
+        {"/home/a/Report.PDF", "Report.PDF", QStringLiteral("pdf")},
+        {"/home/a/src/Makefile", "Makefile", std::nullopt},
+        {"/home/a/.bashrc", ".bashrc", std::nullopt},
+        {"/home/a/archive.tar.GZ", "archive.tar.GZ", QStringLiteral("gz")},
+        {"/home/a/Mein Ordner/ä ö.txt", "ä ö.txt", QStringLiteral("txt")},
+    };
+    for (const auto& c : cases) {
+        const auto node = FSNode::createIndexed(QString::fromUtf8(c.path), 77);
+        EXPECT_EQ(node->path(), QString::fromUtf8(c.path));
+        EXPECT_EQ(node->name(), QString::fromUtf8(c.name));
+        EXPECT_EQ(node->fileExtension(), c.extension) << c.path;
+        EXPECT_FALSE(node->isDirectory());
+        EXPECT_EQ(node->size(), 77);
+        EXPECT_FALSE(node->lastAccessed());
+        EXPECT_FALSE(node->lastModified());
+        EXPECT_TRUE(node->children().empty());
+        EXPECT_FALSE(node->parent());
+        EXPECT_FALSE(node->isHardlinkDuplicate());
+        EXPECT_FALSE(node->documentIdentifier());
+        EXPECT_FALSE(node->cloudInfo());
+        EXPECT_FALSE(node->sourceID());
+        EXPECT_FALSE(node->categoryID());
+    }
+    EXPECT_NE(FSNode::createIndexed(QStringLiteral("/x"), 1)->id(), FSNode::createIndexed(QStringLiteral("/x"), 1)->id());
+}
+
+TEST_F(FileSearchIndexStoreTest, LoadReturnsTheIndexOnlyForTheSameScan)
+{
+    const auto index = sampleIndex();
+    store.save(index);
+    const Date d = index.scanDate;
+    EXPECT_EQ(store.load(d, rootUrl), index);
+
+    struct Case {
+        double offset;
+        bool found;
+    };
+    for (const Case c : {Case{0.999, true}, Case{-0.999, true}, Case{1.0, false}, Case{-1.0, false}, Case{3600, false}})
+        EXPECT_EQ(store.load(d.addingSeconds(c.offset), rootUrl).has_value(), c.found) << c.offset;
+
+    EXPECT_FALSE(store.load(d, QUrl::fromLocalFile(QStringLiteral("/home/änna/Projektf"))));
+    EXPECT_FALSE(store.load(d, QUrl::fromLocalFile(QStringLiteral("/home/anna/Projekte"))));
+    EXPECT_TRUE(store.load(d, QUrl::fromLocalFile(QStringLiteral("/home/änna/Projekte/"))));
+    EXPECT_FALSE(store.load(std::nullopt, rootUrl));
+    EXPECT_FALSE(store.load(d, std::nullopt));
+    EXPECT_TRUE(QFile::exists(store.filePath()));
+}
+
+TEST_F(FileSearchIndexStoreTest, UnusableFilesReadAsAbsentAndStayOnDisk)
+{
+    const Date d = sampleIndex().scanDate;
+    auto wrongVersion = sampleIndex();
+    wrongVersion.version = 2;
+    store.save(wrongVersion);
+    EXPECT_FALSE(store.load(d, rootUrl));
+    EXPECT_TRUE(QFile::exists(store.filePath()));
+
+    // Required keys missing or of the wrong type.
+    auto writeRoot = [&](bool withEntries, bool sizeAsString) {
+        plist_t root = plist_new_dict();
+        plist_dict_set_item(root, "version", plist_new_uint(1));
+        plist_dict_set_item(root, "scanDate", plist_new_date(static_cast<int32_t>(d.secondsSinceReferenceDate()), 0));
+        plist_dict_set_item(root, "rootPath", plist_new_string("/home/änna/Projekte"));
+        if (withEntries) {
+            plist_t entries = plist_new_array();
+            plist_t e = plist_new_dict();
+            plist_dict_set_item(e, "path", plist_new_string("/home/änna/Projekte/x"));
+            plist_dict_set_item(e, "size", sizeAsString ? plist_new_string("12") : plist_new_uint(12));
+            plist_array_append_item(entries, e);
+            plist_dict_set_item(root, "entries", entries);
+        }
+        char* bytes = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(root, &bytes, &length);
+        ASSERT_TRUE(AtomicFile::write(store.filePath(), QByteArray(bytes, length)));
+        plist_to_bin_free(bytes);
+        plist_free(root);
+    };
+    writeRoot(true, false);
+    EXPECT_TRUE(store.load(d, rootUrl)); // the hand-made file itself is valid
+    writeRoot(false, false);
+    EXPECT_FALSE(store.load(d, rootUrl));
+    writeRoot(true, true);
+    EXPECT_FALSE(store.load(d, rootUrl));
+
+    ASSERT_TRUE(AtomicFile::write(store.filePath(), QByteArray("bplist00 damaged")));
+    EXPECT_FALSE(store.load(d, rootUrl));
+    ASSERT_TRUE(AtomicFile::write(store.filePath(), QByteArray("<?xml version=\"1.0\"?><plist/>")));
+    EXPECT_FALSE(store.load(d, rootUrl));
+    EXPECT_TRUE(QFile::exists(store.filePath()));
+}
+
+TEST_F(FileSearchIndexStoreTest, BudgetAllowsExactlyItsSizeInBothDirections)
+{
+    const auto index = sampleIndex();
+    const qint64 length = FileSearchIndexStore::encode(index).size();
+
+    FileSearchIndexStore exact(dir.path(), length);
+    exact.save(index);
+    EXPECT_EQ(exact.load(index.scanDate, rootUrl), index);
+
+    auto bigger = index;
+    bigger.entries.push_back({QStringLiteral("/home/änna/Projekte/new"), 1});
+    const QByteArray before = readAll(exact.filePath());
+    try {
+        exact.save(bigger);
+        FAIL() << "an index over budget was written";
+    } catch (const PersistenceStoreError& e) {
+        EXPECT_EQ(e, PersistenceStoreError::budgetExceeded(length));
+    }
+    EXPECT_EQ(readAll(exact.filePath()), before);
+
+    // A file one byte over the read limit is not read.
+    FileSearchIndexStore tight(dir.path(), length - 1);
+    EXPECT_FALSE(tight.load(index.scanDate, rootUrl));
+    EXPECT_EQ(FileSearchIndexStore(dir.path()).load(index.scanDate, rootUrl), index);
+}
+
+TEST_F(FileSearchIndexStoreTest, CancelledSaveAndFailedWriteLeaveTheOldFile)
+{
+    store.save(sampleIndex());
+    const QByteArray before = readAll(store.filePath());
+    std::stop_source cancel;
+    cancel.request_stop();
+    auto other = sampleIndex();
+    other.entries.clear();
+    EXPECT_THROW(store.save(other, cancel.get_token()), CancellationError);
+    EXPECT_EQ(readAll(store.filePath()), before);
+
+    auto farFuture = sampleIndex();
+    farFuture.scanDate = Date::fromSecondsSince1970(5e9);
+    EXPECT_THROW(store.save(farFuture), std::range_error);
+    EXPECT_EQ(readAll(store.filePath()), before);
+}
+
+TEST_F(FileSearchIndexStoreTest, RemoveIgnoresAMissingFile)
+{
+    store.remove();
+    store.save(sampleIndex());
+    store.remove();
+    EXPECT_FALSE(QFile::exists(store.filePath()));
+    store.remove();
+}
+
+TEST_F(FileSearchIndexStoreTest, IndependentReaderReadsOurFile)
+{
+    store.save(sampleIndex());
+    const QString script = QStringLiteral(R"(
+import json, plistlib, sys, datetime
+with open(sys.argv[1], 'rb') as f:
+    data = f.read()
+assert data.startswith(b'bplist00'), 'not a binary property list'
+d = plistlib.loads(data, fmt=plistlib.FMT_BINARY)
+when = d['scanDate'].replace(tzinfo=datetime.timezone.utc).timestamp()
+print(json.dumps({'keys': sorted(d.keys()), 'version': d['version'], 'scanDate': when,
+                  'rootPath': d['rootPath'], 'entries': d['entries']}))
+)");
+    const auto out = runPython(script, {store.filePath()});
+    if (!out)
+        GTEST_SKIP() << "python3 is not installed";
+    const QJsonObject doc = QJsonDocument::fromJson(*out).object();
+    EXPECT_EQ(doc[QStringLiteral("keys")].toArray(),
+              QJsonArray({QStringLiteral("entries"), QStringLiteral("rootPath"), QStringLiteral("scanDate"),
+                          QStringLiteral("version")}));
+    EXPECT_EQ(doc[QStringLiteral("version")].toInteger(), 1);
+    EXPECT_NEAR(doc[QStringLiteral("scanDate")].toDouble(), 1'700'000'000.25, 1e-3);
+    EXPECT_EQ(doc[QStringLiteral("rootPath")].toString(), QStringLiteral("/home/änna/Projekte"));
+    const QJsonArray entries = doc[QStringLiteral("entries")].toArray();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].toObject()[QStringLiteral("path")].toString(), QStringLiteral("/home/änna/Projekte/a b.txt"));
+    EXPECT_EQ(entries[1].toObject()[QStringLiteral("size")].toInteger(), 5'000'000'000LL);
+    EXPECT_EQ(entries[2].toObject()[QStringLiteral("size")].toInteger(), 0);
+}
+
+TEST_F(FileSearchIndexStoreTest, WeReadAnIndependentWritersFile)
+{
+    const QString script = QStringLiteral(R"(
+import plistlib, sys, datetime
+d = {'version': 1, 'scanDate': datetime.datetime(2024, 5, 6, 7, 8, 9, 500000),
+     'rootPath': '/home/änna/Projekte', 'extra': True,
+     'entries': [{'path': '/home/änna/Projekte/x.bin', 'size': 2**40, 'note': 'ignored'},
+                 {'path': '/home/änna/Projekte/y', 'size': 7}]}
+with open(sys.argv[1], 'wb') as f:
+    plistlib.dump(d, f, fmt=plistlib.FMT_BINARY)
+)");
+    const auto out = runPython(script, {store.filePath()});
+    if (!out)
+        GTEST_SKIP() << "python3 is not installed";
+    const Date when = *Date::fromIso8601(QStringLiteral("2024-05-06T07:08:09Z"));
+    const auto index = store.load(when.addingSeconds(0.5), rootUrl);
+    ASSERT_TRUE(index);
+    EXPECT_NEAR(index->scanDate.secondsSince(when), 0.5, 1e-6);
+    const std::vector<FileSearchIndexEntry> expected = {{QStringLiteral("/home/änna/Projekte/x.bin"), 1LL << 40},
+                                                        {QStringLiteral("/home/änna/Projekte/y"), 7}};
+    EXPECT_EQ(index->entries, expected);
+}
