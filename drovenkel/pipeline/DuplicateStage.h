@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/files/DuplicateFinder.h"
-#include "core/CancellationError.h"
+#include "platform/Cancellation.h"
 #include "core/DuplicateGroup.h"
 #include "core/ErrorInfo.h"
 #include "core/FSNode.h"

@@ -1,6 +1,6 @@
 #include "analysis/files/DuplicateFinder.h"
 
-#include "core/CancellationError.h"
+#include "platform/Cancellation.h"
 #include "core/SaturatingMath.h"
 #include "persistence/DiagnosticLogger.h"
 
