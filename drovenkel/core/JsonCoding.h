@@ -229,6 +229,7 @@ T decode(const Json& j)
             out[QString::fromStdString(it.key())] = decode<typename T::mapped_type>(it.value());
         return out;
     } else {
+        if (!j.is_object()) detail::typeMismatch("an object");
         T v{};
         from_json(j, v); // the record's own strict reader, found by ADL
         return v;

@@ -15,6 +15,14 @@ constexpr qint64 saturatingAdd(qint64 a, qint64 b)
     return r;
 }
 
+constexpr qint64 saturatingSubtract(qint64 a, qint64 b)
+{
+    qint64 r = 0;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return r;
+}
+
 constexpr qint64 saturatingMultiply(qint64 a, qint64 b)
 {
     qint64 r = 0;

@@ -1,5 +1,7 @@
 #include "knowledge/KnowledgePackLoader.h"
 
+#include "platform/FileSystemError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,16 +45,6 @@ ErrorInfo KnowledgePackLoadingError::info() const
     return {QString::fromLatin1(kDomain), static_cast<qint64>(m_kind), errorDescription()};
 }
 
-ErrorInfo KnowledgePackFileError::info() const
-{
-    const QString what = m_kind == Kind::readFailed ? QStringLiteral("Datei konnte nicht gelesen werden: ")
-                                                    : QStringLiteral("Verzeichnis konnte nicht gelesen werden: ");
-    QString text = what + m_path;
-    if (!m_reason.isEmpty())
-        text += QStringLiteral(" (") + m_reason + u')';
-    return {QString::fromLatin1(kDomain), static_cast<qint64>(m_kind), text};
-}
-
 namespace {
 
 QString childPath(const QString& folder, const QString& name)
@@ -64,10 +56,10 @@ QByteArray readWholeFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw KnowledgePackFileError(KnowledgePackFileError::Kind::readFailed, path, file.errorString());
+        throw FileSystemError(FileSystemError::Operation::read, path, file.errorString());
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw KnowledgePackFileError(KnowledgePackFileError::Kind::readFailed, path, file.errorString());
+        throw FileSystemError(FileSystemError::Operation::read, path, file.errorString());
     return data;
 }
 
@@ -131,7 +123,7 @@ LoadedKnowledgePack loadPack(const QString& packFolderPath)
 
     const QDir localesDir(localesPath);
     if (!localesDir.isReadable())
-        throw KnowledgePackFileError(KnowledgePackFileError::Kind::listFailed, localesPath, {});
+        throw FileSystemError(FileSystemError::Operation::read, localesPath, QStringLiteral("Verzeichnis nicht lesbar"));
     // Name order keeps the reading order the same on every file system.
     const QStringList entries = localesDir.entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

@@ -66,30 +66,11 @@ private:
     QString m_manifestID;
 };
 
-// A pack file or the locales folder could not be read.
-class KnowledgePackFileError : public Error {
-public:
-    enum class Kind { readFailed, listFailed };
-    KnowledgePackFileError(Kind kind, QString path, QString reason)
-        : m_kind(kind), m_path(std::move(path)), m_reason(std::move(reason)) {}
-
-    Kind kind() const { return m_kind; }
-    const QString& path() const { return m_path; }
-
-    ErrorInfo info() const override;
-
-    static constexpr const char* kDomain = "Drovenkel.KnowledgePackFileError";
-
-private:
-    Kind m_kind;
-    QString m_path;
-    QString m_reason;
-};
-
 // Reads the knowledge packs of a resource bundle: the index, each pack it lists and each
 // pack's locale documents. Checks only what it needs to find and read them and stops at
 // the first problem; content rules are the validator's. Errors: KnowledgePackLoadingError,
-// KnowledgePackFileError, and DecodingError (its message begins with the file's path).
+// FileSystemError (a file or the locales folder unreadable), and DecodingError (its message
+// begins with the file's path).
 namespace KnowledgePackLoader {
 
 // All packs of the bundle, in the order of the index.

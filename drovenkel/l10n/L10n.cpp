@@ -285,6 +285,20 @@ QString skippedSummary(qint64 skipped, qint64 permissionDenied, const QLocale& l
     return text(QStringLiteral("scan.skipped.summary"), {}, locale, {skipped, permissionDenied});
 }
 
+QString skippedReason(SkipReason reason, qint64 count, const QLocale& locale)
+{
+    const char* key = "scan.skipped.reason.unknown";
+    switch (reason) {
+    case SkipReason::systemProtected: key = "scan.skipped.reason.system"; break;
+    case SkipReason::permissionDenied: key = "scan.skipped.reason.permission"; break;
+    case SkipReason::cloudProvider: key = "scan.skipped.reason.cloud"; break;
+    case SkipReason::fileUnavailable: key = "scan.skipped.reason.unavailable"; break;
+    case SkipReason::missing: key = "scan.skipped.reason.missing"; break;
+    case SkipReason::unknown: key = "scan.skipped.reason.unknown"; break;
+    }
+    return text(QString::fromLatin1(key), {}, locale, {count});
+}
+
 QString lastAnalyzed(const QString& dateText, const QLocale& locale)
 {
     return text(QStringLiteral("Zuletzt analysiert: %@"), {}, locale, {dateText});

@@ -41,7 +41,6 @@ size_t qHash(const NavigationTarget& t, size_t seed)
 }
 
 void to_json(Json& j, const RouteID& r) { j = r.rawValue.toStdString(); }
-void from_json(const Json& j, RouteID& r) { r.rawValue = decode<QString>(j); }
 
 QString singleCaseKey(const Json& j, std::initializer_list<const char*> caseNames)
 {
@@ -112,7 +111,10 @@ void to_json(Json& j, const NavigationTarget& t)
 void from_json(const Json& j, NavigationTarget& t)
 {
     t.hub = required<HubID>(j, "hub");
-    t.route = optional<RouteID>(j, "route");
+    if (auto route = optional<QString>(j, "route"))
+        t.route = RouteID{*route};
+    else
+        t.route.reset();
     t.detail = optional<NavigationDetailTarget>(j, "detail");
 }
 

@@ -49,7 +49,6 @@ struct NavigationTarget {
 size_t qHash(const NavigationTarget& t, size_t seed = 0);
 
 void to_json(Json& j, const RouteID& r);
-void from_json(const Json& j, RouteID& r);
 void to_json(Json& j, const NavigationDetailTarget& d);
 void from_json(const Json& j, NavigationDetailTarget& d);
 void to_json(Json& j, const NavigationTarget& t);

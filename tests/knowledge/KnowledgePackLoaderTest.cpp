@@ -1,6 +1,7 @@
 #include "knowledge/KnowledgePackLoader.h"
 
 #include "knowledge/KnowledgeFixtures.h"
+#include "platform/FileSystemError.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +128,8 @@ TEST(KnowledgePackLoader, UnreadableFileIsAReadError)
     try {
         KnowledgePackLoader::loadPack(bundle.packFolder("core"));
         ADD_FAILURE() << "read a folder as a file";
-    } catch (const KnowledgePackFileError& e) {
-        EXPECT_EQ(e.kind(), KnowledgePackFileError::Kind::readFailed);
+    } catch (const FileSystemError& e) {
+        EXPECT_EQ(e.operation(), FileSystemError::Operation::read);
         EXPECT_EQ(e.path(), bundle.packFolder("core") + "/pack.json");
     }
 }

@@ -182,6 +182,11 @@ TEST(L10n, SentenceFormatters)
     EXPECT_EQ(L10n::packageCount(12345, en), QStringLiteral("12345 packages"));
     EXPECT_EQ(L10n::menuBarInsights(3, de), QStringLiteral("3 Erkenntnisse"));
 
+    EXPECT_EQ(L10n::skippedReason(SkipReason::permissionDenied, 3, en), QStringLiteral("No permission (3)"));
+    EXPECT_EQ(L10n::skippedReason(SkipReason::missing, 1, de), QStringLiteral("Nicht mehr vorhanden (1)"));
+    for (const SkipReason r : allCases<SkipReason>())
+        EXPECT_FALSE(L10n::skippedReason(r, 2, de).startsWith(QStringLiteral("scan.skipped"))) << rawValue(r).toStdString();
+
     EXPECT_EQ(L10n::vmSize(0, de), QStringLiteral("Größe unbekannt"));
     EXPECT_EQ(L10n::vmSize(1200000, de), L10n::byteCount(1200000));
     EXPECT_EQ(L10n::hotspotRate(2000, en), L10n::byteCount(2000) + QStringLiteral(" per day"));

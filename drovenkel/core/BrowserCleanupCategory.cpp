@@ -1,0 +1,24 @@
+#include "core/BrowserCleanupCategory.h"
+
+namespace drovenkel {
+
+void to_json(Json& j, const BrowserCleanupCategory& c)
+{
+    j = Json::object();
+    j["key"] = encode(c.key);
+    j["localizationKey"] = encode(c.localizationKey);
+    j["paths"] = encode(c.paths);
+    j["estimatedSize"] = c.estimatedSize;
+    j["isSafe"] = c.isSafe;
+}
+
+void from_json(const Json& j, BrowserCleanupCategory& c)
+{
+    c.key = required<QString>(j, "key");
+    c.localizationKey = required<QString>(j, "localizationKey");
+    c.paths = required<std::vector<QUrl>>(j, "paths");
+    c.estimatedSize = required<qint64>(j, "estimatedSize");
+    c.isSafe = required<bool>(j, "isSafe");
+}
+
+} // namespace drovenkel

@@ -1,0 +1,30 @@
+#include "core/CleanupRecord.h"
+
+namespace drovenkel {
+
+void to_json(Json& j, const CleanupRecord& r)
+{
+    j = Json::object();
+    j["id"] = encode(r.id);
+    j["timestamp"] = encode(r.timestamp);
+    j["sourceID"] = encode(r.sourceID);
+    j["categoryID"] = encode(r.categoryID);
+    j["displayName"] = encode(r.displayName);
+    j["bytesFreed"] = r.bytesFreed;
+    j["itemCount"] = r.itemCount;
+    j["movedToTrash"] = r.movedToTrash;
+}
+
+void from_json(const Json& j, CleanupRecord& r)
+{
+    r.id = required<QUuid>(j, "id");
+    r.timestamp = required<Date>(j, "timestamp");
+    r.sourceID = required<QString>(j, "sourceID");
+    r.categoryID = required<QString>(j, "categoryID");
+    r.displayName = required<QString>(j, "displayName");
+    r.bytesFreed = required<qint64>(j, "bytesFreed");
+    r.itemCount = required<qint64>(j, "itemCount");
+    r.movedToTrash = required<bool>(j, "movedToTrash");
+}
+
+} // namespace drovenkel

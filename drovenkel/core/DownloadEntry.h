@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/JsonCoding.h"
+
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <optional>
+
+namespace drovenkel {
+
+// One file of the user's downloads folder.
+struct DownloadEntry {
+    enum class FileType { image, video, audio, document, archive, other };
+
+    // Makes a new random id.
+    DownloadEntry(QUrl url, QString name, qint64 size, std::optional<Date> lastModified, FileType fileType);
+
+    QUuid id;
+    QUrl url;
+    QString name;
+    qint64 size = 0;
+    std::optional<Date> lastModified;
+    FileType fileType = FileType::other;
+
+    // Classifies a file by the lower-cased extension of its last path component.
+    static FileType fileTypeFor(const QUrl& url);
+};
+
+template <> struct EnumTable<DownloadEntry::FileType> {
+    static constexpr std::array<EnumCase<DownloadEntry::FileType>, 6> cases{{
+        {DownloadEntry::FileType::image, "image"},
+        {DownloadEntry::FileType::video, "video"},
+        {DownloadEntry::FileType::audio, "audio"},
+        {DownloadEntry::FileType::document, "document"},
+        {DownloadEntry::FileType::archive, "archive"},
+        {DownloadEntry::FileType::other, "other"}}};
+};
+
+} // namespace drovenkel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/SimilarImageGroup.h"
+
+#include <QString>
+#include <vector>
+
+namespace drovenkel {
+
+// One element of the progress stream of the similar-images analysis.
+struct SimilarImagesScanProgress {
+    // The stage of the run; `failed` carries a message.
+    class Phase {
+    public:
+        enum class Kind { collecting, analyzingImages, clustering, done, cancelled, failed };
+
+        Phase() = default;
+        Phase(Kind kind) : m_kind(kind) {} // NOLINT: cases read like the enumeration
+        static Phase failed(QString message)
+        {
+            Phase p(Kind::failed);
+            p.m_message = std::move(message);
+            return p;
+        }
+
+        Kind kind() const { return m_kind; }
+        // The failure message; empty for every other stage.
+        const QString& message() const { return m_message; }
+
+        friend bool operator==(const Phase& a, const Phase& b)
+        {
+            return a.m_kind == b.m_kind && (a.m_kind != Kind::failed || a.m_message == b.m_message);
+        }
+
+    private:
+        Kind m_kind = Kind::collecting;
+        QString m_message;
+    };
+
+    Phase phase;
+    qint64 completed = 0;
+    qint64 total = 0;
+    std::vector<SimilarImageGroup> groups;
+
+    // For a progress bar: analysing fills the first 80 %, clustering holds there until done.
+    double fractionCompleted() const;
+};
+
+} // namespace drovenkel

@@ -1,0 +1,196 @@
+// The persisted JSON form of the shared records: one table of samples, each read strictly.
+
+#include "analysis/vm/VMInventory.h"
+#include "core/BrowserEntry.h"
+#include "core/CleanupRecord.h"
+#include "core/HomebrewPackage.h"
+#include "core/StorageSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace drovenkel;
+
+namespace {
+
+struct RecordCase {
+    const char* name;
+    Json sample;                                       // every key present, optional ones too
+    std::vector<const char*> requiredKeys;             // missing or null makes the record unreadable
+    std::vector<const char*> optionalKeys;             // absent reads as no value and is not written back
+    std::vector<std::pair<const char*, Json>> badValues; // wrong type or unknown enumeration text
+    std::function<Json(const Json&)> reencode;         // decode strictly, then encode again
+};
+
+template <typename T>
+RecordCase recordCase(const char* name, const char* sample, std::vector<const char*> required,
+                      std::vector<const char*> optional, std::vector<std::pair<const char*, Json>> bad)
+{
+    return {name, Json::parse(sample), std::move(required), std::move(optional), std::move(bad),
+            [](const Json& j) { return encode(decode<T>(j)); }};
+}
+
+std::vector<RecordCase> recordCases()
+{
+    return {
+        recordCase<CleanupRecord>(
+            "CleanupRecord",
+            R"({"id": "6B1D7A2E-0C4F-4D4B-9B6E-3A7C1E2F9D10", "timestamp": "2024-05-01T10:00:00Z",
+                "sourceID": "caches", "categoryID": "user-caches", "displayName": "Caches",
+                "bytesFreed": 0, "itemCount": 0, "movedToTrash": true})",
+            {"id", "timestamp", "sourceID", "categoryID", "displayName", "bytesFreed", "itemCount", "movedToTrash"},
+            {},
+            {{"movedToTrash", Json(1)}, {"itemCount", Json("3")}, {"bytesFreed", Json(1.5)},
+             {"id", Json("not-a-uuid")}, {"timestamp", Json(12345)}}),
+        recordCase<StorageSnapshot>(
+            "StorageSnapshot",
+            R"({"id": "6B1D7A2E-0C4F-4D4B-9B6E-3A7C1E2F9D10", "timestamp": "2024-05-01T10:00:00Z",
+                "measurements": [{"sourceID": "a", "totalSize": -5}, {"sourceID": "a", "totalSize": 0}],
+                "scanRoot": "file:///home/a/My%20Files"})",
+            {"id", "timestamp", "measurements"}, {"scanRoot"},
+            {{"measurements", Json::parse(R"([{"sourceID": "a"}])")},
+             {"measurements", Json::parse(R"([{"totalSize": 1}])")},
+             {"scanRoot", Json("relative/path")}}),
+        recordCase<HomebrewPackage>(
+            "HomebrewPackage",
+            R"({"name": "wget", "version": "1.24", "type": "formula", "cellarURL": "file:///opt/homebrew/Cellar/wget",
+                "sizeBytes": 4096, "dependencies": ["openssl@3"], "installedAt": "2024-05-01T10:00:00Z",
+                "bundleIdentifiers": []})",
+            {"name", "version", "type", "cellarURL", "sizeBytes", "dependencies", "bundleIdentifiers"},
+            {"installedAt"},
+            {{"type", Json("Formula")}, {"type", Json("keg")}, {"dependencies", Json("openssl")}}),
+        recordCase<BrowserProfile>(
+            "BrowserProfile",
+            R"({"directoryName": "Default", "displayName": "Person 1", "profileDir": "file:///home/a/p/Default",
+                "totalSize": 10, "lastUsedDate": "2024-05-01T10:00:00Z", "extensionCount": 2})",
+            {"directoryName", "displayName", "profileDir", "totalSize", "extensionCount"}, {"lastUsedDate"},
+            {{"extensionCount", Json(2.5)}}),
+        recordCase<BrowserExtension>(
+            "BrowserExtension",
+            R"({"extensionID": "abc", "name": "Blocker", "version": "1.0", "developer": "Someone",
+                "installSize": 300, "extensionDir": "file:///home/a/e/abc", "isFromStore": false})",
+            {"extensionID", "name", "version", "installSize", "extensionDir", "isFromStore"}, {"developer"},
+            {{"isFromStore", Json("no")}}),
+        recordCase<BrowserStorageBreakdown>(
+            "BrowserStorageBreakdown",
+            R"({"httpCache": 1, "codeCache": 2, "gpuCache": 3, "cookies": 4, "localStorage": 5, "indexedDB": 6,
+                "serviceWorkers": 7, "websiteData": 8, "sessions": 9, "other": 10})",
+            {"httpCache", "codeCache", "gpuCache", "cookies", "localStorage", "indexedDB", "serviceWorkers",
+             "websiteData", "sessions", "other"},
+            {}, {{"other", Json("10")}}),
+        recordCase<BrowserCleanupCategory>(
+            "BrowserCleanupCategory",
+            R"({"key": "httpCache", "localizationKey": "browser.cleanup.httpCache",
+                "paths": ["file:///home/a/c1", "file:///home/a/c2"], "estimatedSize": 99, "isSafe": true})",
+            {"key", "localizationKey", "paths", "estimatedSize", "isSafe"}, {},
+            {{"paths", Json::parse(R"(["relative"])")}}),
+        recordCase<BrowserEntry>(
+            "BrowserEntry",
+            R"({"name": "Browser", "bundleID": "org.example.browser", "cachePaths": ["file:///home/a/cache"],
+                "totalCacheSize": 5, "isInstalled": true, "appURL": "file:///Applications/Browser.app",
+                "version": "120.0", "vendor": "Example", "engineType": "chromium",
+                "profiles": [{"directoryName": "Default", "displayName": "P", "profileDir": "file:///p",
+                              "totalSize": 1, "extensionCount": 0}],
+                "extensions": [{"extensionID": "x", "name": "X", "version": "1", "installSize": 1,
+                                "extensionDir": "file:///x", "isFromStore": true}],
+                "storageBreakdown": {"httpCache": 1, "codeCache": 2, "gpuCache": 3, "cookies": 4, "localStorage": 5,
+                                     "indexedDB": 6, "serviceWorkers": 7, "websiteData": 8, "sessions": 9, "other": 10},
+                "cleanupCategories": [{"key": "cookies", "localizationKey": "browser.cleanup.cookies", "paths": [],
+                                       "estimatedSize": 4, "isSafe": false}],
+                "isDefaultBrowser": true})",
+            {"name", "bundleID", "cachePaths", "totalCacheSize", "isInstalled"}, {"appURL", "version"},
+            {{"engineType", Json("Chromium")},
+             {"engineType", Json("blink")},
+             {"storageBreakdown", Json::parse(R"({"httpCache": 1})")},
+             {"profiles", Json::parse(R"([{"directoryName": "Default"}])")},
+             {"isDefaultBrowser", Json("yes")},
+             {"vendor", Json(3)}}),
+        recordCase<VMInventory>(
+            "VMInventory",
+            R"({"machines": [{"id": "m1", "anything": [1, 2]}], "unassignedDisks": [{"id": "d1"}],
+                "providerStorage": []})",
+            {"machines", "unassignedDisks", "providerStorage"}, {},
+            {{"machines", Json::parse(R"(["m1"])")}, {"providerStorage", Json::object()}}),
+    };
+}
+
+} // namespace
+
+TEST(RecordJson, SamplesRoundTripAndReadStrictly)
+{
+    for (const RecordCase& c : recordCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_THROW(c.reencode(c.sample));
+        EXPECT_EQ(c.reencode(c.sample), c.sample);
+
+        for (const char* key : c.requiredKeys) {
+            Json missing = c.sample;
+            missing.erase(key);
+            EXPECT_THROW(c.reencode(missing), DecodingError) << "missing " << key;
+            Json null = c.sample;
+            null[key] = nullptr;
+            EXPECT_THROW(c.reencode(null), DecodingError) << "null " << key;
+        }
+        for (const char* key : c.optionalKeys) {
+            Json missing = c.sample;
+            missing.erase(key);
+            EXPECT_FALSE(c.reencode(missing).contains(key)) << key;
+            Json null = c.sample;
+            null[key] = nullptr;
+            EXPECT_FALSE(c.reencode(null).contains(key)) << key;
+        }
+        for (const auto& [key, value] : c.badValues) {
+            Json bad = c.sample;
+            bad[key] = value;
+            EXPECT_THROW(c.reencode(bad), DecodingError) << key << " = " << value.dump();
+        }
+
+        EXPECT_THROW(c.reencode(Json::array()), DecodingError);
+        EXPECT_THROW(c.reencode(Json("text")), DecodingError);
+
+        Json extra = c.sample;
+        extra["someFutureKey"] = 1;
+        EXPECT_EQ(c.reencode(extra), c.sample) << "unknown keys are ignored";
+    }
+}
+
+TEST(RecordJson, OneBadRecordMakesTheWholeDocumentUnreadable)
+{
+    const QByteArray good = R"([
+        {"id": "6B1D7A2E-0C4F-4D4B-9B6E-3A7C1E2F9D10", "timestamp": "2024-05-01T10:00:00Z", "sourceID": "s",
+         "categoryID": "c", "displayName": "d", "bytesFreed": 1, "itemCount": 1, "movedToTrash": true}])";
+    EXPECT_EQ(decodeDocument<std::vector<CleanupRecord>>(good).size(), 1u);
+
+    QByteArray bad = good;
+    bad.replace("]", R"(, {"id": "6B1D7A2E-0C4F-4D4B-9B6E-3A7C1E2F9D11", "timestamp": "2024-05-01T10:00:00Z"}])");
+    EXPECT_THROW(decodeDocument<std::vector<CleanupRecord>>(bad), DecodingError);
+    EXPECT_THROW(decodeDocument<std::vector<CleanupRecord>>("[{"), DecodingError);
+}
+
+TEST(RecordJson, ValuesSurviveUnchanged)
+{
+    StorageSnapshot s{newUuid(), Date::fromSecondsSince1970(1714557600), {{"a", -1}, {"b", 0}, {"a", 7}}, std::nullopt};
+    const Json j = encode(s);
+    EXPECT_FALSE(j.contains("scanRoot"));
+    const auto back = decode<StorageSnapshot>(j);
+    EXPECT_EQ(back.id, s.id);
+    EXPECT_EQ(back.timestamp, s.timestamp);
+    ASSERT_EQ(back.measurements.size(), 3u);
+    EXPECT_EQ(back.measurements[2].sourceID, QStringLiteral("a"));
+    EXPECT_EQ(back.measurements[0].totalSize, -1);
+    EXPECT_FALSE(back.scanRoot);
+
+    StorageSnapshot empty{newUuid(), Date::fromSecondsSince1970(0), {}, QUrl::fromLocalFile("/home/a b")};
+    EXPECT_TRUE(encode(empty)["measurements"].is_array());
+    EXPECT_EQ(decode<StorageSnapshot>(encode(empty)).scanRoot, empty.scanRoot);
+
+    HomebrewPackage p{QStringLiteral("o'brien"), QStringLiteral("1"), HomebrewPackageType::cask,
+                      QUrl::fromLocalFile("/opt/homebrew/Caskroom/o'brien"), 1, {}, std::nullopt, {}};
+    const Json pj = encode(p);
+    EXPECT_FALSE(pj.contains("installedAt"));
+    EXPECT_TRUE(pj["dependencies"].is_array());
+    EXPECT_TRUE(pj["bundleIdentifiers"].is_array());
+    EXPECT_EQ(pj["type"], Json("cask"));
+    EXPECT_EQ(decode<HomebrewPackage>(pj).cellarURL, p.cellarURL);
+}
