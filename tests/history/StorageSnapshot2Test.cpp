@@ -1,3 +1,4 @@
+#include "core/StablePathFingerprint.h"
 #include "history/StorageSnapshot2.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ StorageSnapshot2 sample()
     s.packID = QStringLiteral("drovenkel.core");
     s.packVersion = QStringLiteral("1.0.0");
     s.scopeID = QStringLiteral("1a47e90b");
-    s.objectAggregates = {{QStringLiteral("xcode.derived-data"), 700}, {QStringLiteral("npm.cache"), 300}};
+    s.objectAggregates = {{QStringLiteral("xcode.derived-data"), 700, KnowledgeRecoverability::regenerates},
+                          {QStringLiteral("npm.cache"), 300, KnowledgeRecoverability::redownloadable}};
     s.totalBytes = 1000;
     return s;
 }
@@ -31,6 +33,7 @@ TEST(StorageSnapshot2, JsonRoundTripWritesNoNullsForAbsentFields)
         EXPECT_FALSE(j.contains(key)) << key;
     EXPECT_EQ(j["timestamp"], Json("2023-11-14T22:13:20Z"));
     EXPECT_EQ(j["objectAggregates"][0]["objectID"], Json("xcode.derived-data"));
+    EXPECT_EQ(j["objectAggregates"][0]["recoverability"], Json("regenerates"));
 
     const auto back = decode<StorageSnapshot2>(j);
     EXPECT_EQ(back.id, s.id);
@@ -44,7 +47,10 @@ TEST(StorageSnapshot2, JsonRoundTripWritesNoNullsForAbsentFields)
     withDisk.diskAvailable = 5;
     withDisk.diskCapacity = 9'000'000'000'000;
     withDisk.scanRoot = QUrl::fromLocalFile(QStringLiteral("/home/a/Mein Ordner"));
+    withDisk.coverage = ScanCoverage(s.scopeID, s.timestamp, 1000, 3, 1, ScannerScope::appStore,
+                                     VolumeIdentity(std::nullopt, QStringLiteral("Data"), std::nullopt, true));
     const auto back2 = decode<StorageSnapshot2>(encode(withDisk));
+    EXPECT_EQ(back2.coverage, withDisk.coverage);
     EXPECT_EQ(back2.diskAvailable, 5);
     EXPECT_EQ(back2.diskCapacity, 9'000'000'000'000);
     EXPECT_EQ(back2.scanRoot, withDisk.scanRoot);
@@ -59,7 +65,7 @@ TEST(StorageSnapshot2, DecodingRequiresEveryMandatoryKeyAndIgnoresUnknownOnes)
         bad.erase(key);
         EXPECT_THROW(decode<StorageSnapshot2>(bad), DecodingError) << key;
     }
-    for (const char* key : {"objectID", "bytes"}) {
+    for (const char* key : {"objectID", "bytes", "recoverability"}) {
         Json bad = good;
         bad["objectAggregates"][0].erase(key);
         EXPECT_THROW(decode<StorageSnapshot2>(bad), DecodingError) << key;
@@ -67,6 +73,9 @@ TEST(StorageSnapshot2, DecodingRequiresEveryMandatoryKeyAndIgnoresUnknownOnes)
     Json wrongType = good;
     wrongType["totalBytes"] = "1000";
     EXPECT_THROW(decode<StorageSnapshot2>(wrongType), DecodingError);
+    Json badRecoverability = good;
+    badRecoverability["objectAggregates"][1]["recoverability"] = "Regenerates";
+    EXPECT_THROW(decode<StorageSnapshot2>(badRecoverability), DecodingError);
     Json fractionalDate = good;
     fractionalDate["timestamp"] = 722000000.5;
     EXPECT_THROW(decode<StorageSnapshot2>(fractionalDate), DecodingError);
@@ -87,4 +96,19 @@ TEST(StorageSnapshot2, AggregateLookupAndSaturatingTotal)
     EXPECT_EQ(StorageSnapshot2::totalOf(s.objectAggregates), 1001);
     const qint64 max = std::numeric_limits<qint64>::max();
     EXPECT_EQ(StorageSnapshot2::totalOf({{QStringLiteral("a"), max - 1}, {QStringLiteral("b"), 5}}), max);
+}
+
+TEST(StorageSnapshot2, CreationKeepsOnlyTheFingerprintOfTheRoot)
+{
+    const auto s = StorageSnapshot2::make(newUuid(), Date(800000000), QStringLiteral("1.16.11"), QStringLiteral("p"),
+                                          QStringLiteral("1"), QUrl::fromLocalFile(QStringLiteral("/Users/anna/")), 0, {},
+                                          std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(s.schemaVersion, 2);
+    EXPECT_EQ(s.scopeID, stablePathFingerprint(QUrl::fromLocalFile(QStringLiteral("/Users/anna"))));
+    EXPECT_FALSE(s.scanRoot);
+    EXPECT_FALSE(encode(s).contains("scanRoot"));
+
+    const auto noRoot = StorageSnapshot2::make(newUuid(), Date(0), {}, {}, {}, std::nullopt, 0, {}, std::nullopt,
+                                               std::nullopt, std::nullopt);
+    EXPECT_EQ(noRoot.scopeID, QStringLiteral("unknown"));
 }
