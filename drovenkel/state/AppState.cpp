@@ -21,7 +21,7 @@ constexpr const char* kMenuBarKey = "drovenkel.menuBar";
 constexpr const char* kQuitAlertKey = "drovenkel.agentQuitAlert";
 constexpr const char* kLastMetricsKey = "drovenkel.lastScanMetrics";
 constexpr const char* kFavoritesKey = "drovenkel.favorites";
-constexpr const char* kObservedFoldersKey = "drovenkel.observedFolders";
+constexpr const char* kObservedFoldersPreference = "drovenkel.observedFolders";
 constexpr const char* kSearchIndexKey = "drovenkel.persistentSearchIndex";
 constexpr const char* kAppearanceKey = "drovenkel.appearance";
 constexpr const char* kThemeKey = "drovenkel.visualTheme";
@@ -132,7 +132,7 @@ std::vector<FavoriteItem> AppState::loadFavorites(const SettingsStore& defaults)
 
 std::vector<ObservedFolder> AppState::loadObservedFolders(const SettingsStore& defaults)
 {
-    return readData<std::vector<ObservedFolder>>(defaults, kObservedFoldersKey).value_or(std::vector<ObservedFolder>{});
+    return readData<std::vector<ObservedFolder>>(defaults, kObservedFoldersPreference).value_or(std::vector<ObservedFolder>{});
 }
 
 // ---------------------------------------------------------------- field setters
@@ -409,8 +409,8 @@ qint64 AppState::reclaimableBytes() const
 {
     qint64 sum = 0;
     for (const auto& r : m_recommendations)
-        if (r.priority != RecommendationPriority::low)
-            sum = saturatingAdd(sum, r.size);
+        if (r.priority() != RecommendationPriority::low)
+            sum = saturatingAdd(sum, r.size());
     return sum;
 }
 

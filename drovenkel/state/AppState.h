@@ -348,7 +348,7 @@ private:
     AppServices m_services;
     NavigationCoordinator* m_navigation = nullptr;
 
-#define DROVENKEL_FIELD_MEMBER(T, name, Name, init) T m_##name = T(init);
+#define DROVENKEL_FIELD_MEMBER(T, name, Name, init) T m_##name = init;
     DROVENKEL_APP_STATE_FIELDS(DROVENKEL_FIELD_MEMBER, DROVENKEL_FIELD_MEMBER)
 #undef DROVENKEL_FIELD_MEMBER
 

@@ -15,16 +15,6 @@ void removeIf(std::vector<T>& v, Pred pred)
     v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
 }
 
-std::vector<FSNodePtr> withoutTrashed(const std::vector<FSNodePtr>& nodes, const QSet<QUrl>& trashed)
-{
-    std::vector<FSNodePtr> kept;
-    kept.reserve(nodes.size());
-    for (const auto& n : nodes)
-        if (!trashed.contains(n->url()))
-            kept.push_back(n);
-    return kept;
-}
-
 } // namespace
 
 void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, QString categoryID,
@@ -67,9 +57,12 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
 
                 std::vector<AppRemnant> remnants;
                 for (auto r : m_appRemnants) {
-                    removeIf(r.remnants, [&](const FSNodePtr& n) { return isTrashed(n->url()); });
-                    if (!r.remnants.empty())
-                        remnants.push_back(std::move(r));
+                    std::vector<FSNodePtr> kept = r.remnants();
+                    removeIf(kept, [&](const FSNodePtr& n) { return isTrashed(n->url()); });
+                    if (kept.empty())
+                        continue;
+                    r.setRemnants(std::move(kept));
+                    remnants.push_back(std::move(r));
                 }
                 setAppRemnants(std::move(remnants));
 

@@ -34,62 +34,62 @@ bool isCancellation(const std::exception_ptr& error)
 
 // Mail and device backups follow one pattern: one run at a time, a fresh run id, and only the
 // current run writes its outcome.
-#define DROVENKEL_ON_DEMAND(Kind, kind, Entries, entries, ScanOp, serviceCall, logMessage, logKey)                    \
-    void AppState::start##Kind##Analysis(ScanOp scan)                                                               \
+#define DROVENKEL_ON_DEMAND(API, FIELD, field, ENTRIES, entries, ScanOp, serviceCall, logMessage, logKey)                    \
+    void AppState::start##API##Analysis(ScanOp scan)                                                               \
     {                                                                                                               \
         if (!m_services.isDirectBuild && !scan)                                                                     \
             return;                                                                                                 \
-        if (m_##kind##AnalysisState.kind() == OnDemandAnalysisState::Kind::running)                                 \
+        if (m_##field##AnalysisState.kind() == OnDemandAnalysisState::Kind::running)                                 \
             return;                                                                                                 \
         const QUuid runID = newUuid();                                                                              \
-        set##Kind##AnalysisRunID(runID);                                                                            \
-        set##Kind##AnalysisState(OnDemandAnalysisState::Kind::running);                                             \
+        set##FIELD##AnalysisRunID(runID);                                                                            \
+        set##FIELD##AnalysisState(OnDemandAnalysisState::Kind::running);                                             \
         if (!scan)                                                                                                  \
             scan = serviceCall;                                                                                     \
         const TaskHandle task = TaskHandle::create();                                                               \
-        set##Kind##AnalysisTask(task);                                                                              \
+        set##FIELD##AnalysisTask(task);                                                                              \
         runInBackground(                                                                                            \
             this,                                                                                                   \
             [scan, task] {                                                                                          \
                 if (!scan)                                                                                          \
-                    throw ServiceUnavailableError(QStringLiteral(#Kind "Scanner"));                                 \
+                    throw ServiceUnavailableError(QStringLiteral(#API "Scanner"));                                 \
                 auto result = scan(task);                                                                           \
                 if (task.isCancelled())                                                                             \
                     throw CancellationError();                                                                      \
                 return result;                                                                                      \
             },                                                                                                      \
             [this, runID, task](auto out) {                                                                         \
-                if (!m_##kind##AnalysisRunID || *m_##kind##AnalysisRunID != runID)                                  \
+                if (!m_##field##AnalysisRunID || *m_##field##AnalysisRunID != runID)                                  \
                     return;                                                                                         \
                 if (out.ok() && !task.isCancelled()) {                                                              \
                     const auto count = out.value->size();                                                           \
-                    set##Entries(std::move(*out.value));                                                            \
-                    set##Kind##LastAnalyzedAt(Date::now());                                                         \
-                    set##Kind##AnalysisState(OnDemandAnalysisState::Kind::complete);                                \
-                    set##Kind##AnalysisTask(std::nullopt);                                                          \
+                    set##ENTRIES(std::move(*out.value));                                                            \
+                    set##FIELD##LastAnalyzedAt(Date::now());                                                         \
+                    set##FIELD##AnalysisState(OnDemandAnalysisState::Kind::complete);                                \
+                    set##FIELD##AnalysisTask(std::nullopt);                                                          \
                     logInfo(QStringLiteral(logMessage), {{QStringLiteral(logKey), QString::number(count)}});        \
                 } else if (out.ok() || task.isCancelled() || isCancellation(out.error)) {                           \
-                    set##Kind##AnalysisState(m_##entries.empty() ? OnDemandAnalysisState::Kind::idle                \
+                    set##FIELD##AnalysisState(m_##entries.empty() ? OnDemandAnalysisState::Kind::idle                \
                                                                  : OnDemandAnalysisState::Kind::complete);          \
-                    set##Kind##AnalysisTask(std::nullopt);                                                          \
+                    set##FIELD##AnalysisTask(std::nullopt);                                                          \
                 } else {                                                                                            \
-                    set##Kind##AnalysisState(failedState(out.error));                                               \
-                    set##Kind##AnalysisTask(std::nullopt);                                                          \
+                    set##FIELD##AnalysisState(failedState(out.error));                                               \
+                    set##FIELD##AnalysisTask(std::nullopt);                                                          \
                 }                                                                                                   \
             });                                                                                                     \
     }                                                                                                               \
                                                                                                                     \
-    void AppState::cancel##Kind##Analysis()                                                                         \
+    void AppState::cancel##API##Analysis()                                                                         \
     {                                                                                                               \
-        set##Kind##AnalysisRunID(std::nullopt);                                                                     \
-        if (m_##kind##AnalysisTask)                                                                                 \
-            m_##kind##AnalysisTask->cancel();                                                                       \
-        set##Kind##AnalysisTask(std::nullopt);                                                                      \
-        set##Kind##AnalysisState(m_##entries.empty() ? OnDemandAnalysisState::Kind::idle                            \
+        set##FIELD##AnalysisRunID(std::nullopt);                                                                     \
+        if (m_##field##AnalysisTask)                                                                                 \
+            m_##field##AnalysisTask->cancel();                                                                       \
+        set##FIELD##AnalysisTask(std::nullopt);                                                                      \
+        set##FIELD##AnalysisState(m_##entries.empty() ? OnDemandAnalysisState::Kind::idle                            \
                                                      : OnDemandAnalysisState::Kind::complete);                      \
     }
 
-DROVENKEL_ON_DEMAND(Mail, mail, MailEntries, mailEntries, MailScanOperation, m_services.mailScan,
+DROVENKEL_ON_DEMAND(Mail, Mail, mail, MailEntries, mailEntries, MailScanOperation, m_services.mailScan,
                     "Manuelle Mail-Analyse abgeschlossen", "clients")
 
 // The device-backup scanner reads the user's library only in the direct build.
@@ -99,7 +99,7 @@ DROVENKEL_ON_DEMAND(Mail, mail, MailEntries, mailEntries, MailScanOperation, m_s
         return service(t, access);                                                                                  \
     })                                                                                                              \
                               : IOSBackupScanOperation())
-DROVENKEL_ON_DEMAND(IOSBackup, iosBackup, IosBackupEntries, iosBackupEntries, IOSBackupScanOperation,
+DROVENKEL_ON_DEMAND(IOSBackup, IosBackup, iosBackup, IosBackupEntries, iosBackupEntries, IOSBackupScanOperation,
                     DROVENKEL_IOS_SERVICE, "Manuelle iOS-Backup-Analyse abgeschlossen", "backups")
 #undef DROVENKEL_IOS_SERVICE
 #undef DROVENKEL_ON_DEMAND

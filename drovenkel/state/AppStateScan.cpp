@@ -4,6 +4,7 @@
 #include "core/StandardizedPath.h"
 #include "platform/SettingsStore.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
