@@ -64,9 +64,8 @@ QString parentOf(const QString& path)
 }
 
 // A folder on which another file system is mounted: removing it would empty a volume.
-bool isMountPoint(const QString& path)
+bool isMountPoint(const QString& path, DirectoryAccess& fs)
 {
-    auto& fs = DirectoryAccess::system();
     const auto self = fs.mountOf(QFile::encodeName(path).constData(), false);
     const auto parent = fs.mountOf(QFile::encodeName(parentOf(path)).constData(), false);
     return self && parent && !self->sameMountAs(*parent);
@@ -89,7 +88,7 @@ bool isAllowedAreaRoot(const QString& path)
 
 Environment Environment::current()
 {
-    return {AppPaths::homeDirectory(), &ExclusionList::shared()};
+    return {AppPaths::homeDirectory(), &ExclusionList::shared(), nullptr};
 }
 
 QStringList protectedPaths(const QString& home)
@@ -152,7 +151,7 @@ Verdict check(const QUrl& url, Purpose purpose, const Environment& env)
                                                              : DenyReason::criticalSystemPath);
 
     // The root of an allowed area or of a mounted volume is too close to the root to remove.
-    if (isAllowedAreaRoot(p) || isMountPoint(p))
+    if (isAllowedAreaRoot(p) || isMountPoint(p, env.access ? *env.access : DirectoryAccess::system()))
         return Verdict::denied(DenyReason::tooShallow);
 
     // 5.

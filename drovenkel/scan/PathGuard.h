@@ -9,6 +9,7 @@
 
 namespace drovenkel {
 
+class DirectoryAccess;
 class ExclusionList;
 
 // Decides whether an item may be moved to the Trash. Every removal passes through it first.
@@ -47,6 +48,7 @@ private:
 struct Environment {
     QString homePath;              // as given; normalised by the guard
     const ExclusionList* exclusions = nullptr;
+    DirectoryAccess* access = nullptr; // the kernel unless given
 
     // The current user's home folder and the shared exclusion list.
     static Environment current();

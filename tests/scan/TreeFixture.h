@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -77,29 +78,55 @@ private:
 // Directory access that fails where a test wants it to and otherwise asks the kernel.
 class ScriptedAccess : public DirectoryAccess {
 public:
-    std::set<std::string> bulkFailures;     // paths whose bulk read fails
-    std::set<std::string> fallbackFailures; // paths the fallback cannot list
+    std::set<std::string> bulkFailures;     // directories whose bulk read fails
+    std::map<std::string, int> fallbackFailures; // directories the fallback cannot list, with the error
+    std::set<std::string> foreignMounts;    // directories reported as lying on another mount
+    std::set<std::string> unreadableEntries; // entries whose metadata the fallback cannot read
+    bool rootMountUnknown = false;
     int bulkError = EIO;
-    int fallbackError = EACCES;
-    std::function<void(const char*)> onRead; // called at the start of every directory read
+    std::function<void(const char*)> onRead; // called at the start of every bulk read
 
     int readBulk(const char* path, const EntryVisitor& visit) override
     {
         if (onRead)
             onRead(path);
-        if (bulkFailures.count(path)) {
-            // Fail after the visitor has seen the entries, as a read that breaks off may do.
-            DirectoryAccess::readBulk(path, visit);
-            return bulkError;
-        }
-        return DirectoryAccess::readBulk(path, visit);
+        const int rc = DirectoryAccess::readBulk(path, wrap(path, visit, false));
+        // A failing read may have shown some entries before it broke off.
+        return bulkFailures.count(path) ? bulkError : rc;
     }
 
     int readFallback(const char* path, const EntryVisitor& visit) override
     {
-        if (fallbackFailures.count(path))
-            return fallbackError;
-        return DirectoryAccess::readFallback(path, visit);
+        if (const auto it = fallbackFailures.find(path); it != fallbackFailures.end())
+            return it->second;
+        return DirectoryAccess::readFallback(path, wrap(path, visit, true));
+    }
+
+    std::optional<MountIdentity> mountOf(const char* path, bool followLinks) override
+    {
+        if (rootMountUnknown)
+            return std::nullopt;
+        if (foreignMounts.count(path))
+            return MountIdentity{0xFFFFFFFFull, ~uint64_t(0)};
+        return DirectoryAccess::mountOf(path, followLinks);
+    }
+
+private:
+    EntryVisitor wrap(const char* dir, const EntryVisitor& visit, bool fallback) const
+    {
+        return [this, dir = std::string(dir), &visit, fallback](const DirectoryEntry& entry) {
+            const std::string child = dir + "/" + std::string(entry.name);
+            DirectoryEntry e = entry;
+            if (foreignMounts.count(child))
+                e.mount = MountIdentity{0xFFFFFFFFull, ~uint64_t(0)};
+            if (fallback && unreadableEntries.count(child))
+            {
+                e = DirectoryEntry();
+                e.name = entry.name;
+                e.hasValues = false;
+            }
+            visit(e);
+        };
     }
 };
 
@@ -108,6 +135,21 @@ inline FSNode* childNamed(const FSNode* parent, std::string_view name)
     for (const auto& c : parent->children())
         if (c->nativeName() == name)
             return c.get();
+    return nullptr;
+}
+
+// The node with the given path anywhere in the tree.
+inline FSNode* nodeWithPath(FSNode* root, const QString& path)
+{
+    std::vector<FSNode*> stack{root};
+    while (!stack.empty()) {
+        FSNode* n = stack.back();
+        stack.pop_back();
+        if (n->path() == path)
+            return n;
+        for (const auto& c : n->children())
+            stack.push_back(c.get());
+    }
     return nullptr;
 }
 
