@@ -1,6 +1,7 @@
 // drovenkel [FOLDER]: scans the folder (default: the home folder) and prints a short summary.
 
 #include "core/DrovenkelError.h"
+#include "knowledge/KnowledgeBase.h"
 #include "l10n/L10n.h"
 #include "platform/AppPaths.h"
 #include "platform/BuildInfo.h"
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace drovenkel;
 
@@ -50,6 +52,13 @@ int main(int argc, char** argv)
     }
 
     std::printf("Drovenkel %s (%s)\n", buildinfo::kVersion, buildinfo::kBuildVariant);
+
+    // Broken bundled knowledge packs are a defect of the build: say which rule failed and stop.
+    if (const auto failure = KnowledgeBase::loadShared()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(*failure));
+        return EXIT_FAILURE;
+    }
+
     ScanEngine engine;
     const auto start = std::chrono::steady_clock::now();
     ScanEngine::ScanResult result;

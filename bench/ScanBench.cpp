@@ -3,7 +3,7 @@
 
 #include "BenchCommand.h"
 
-#include "core/DrovenkelError.h"
+#include "core/CancellationError.h"
 #include "persistence/DiagnosticLogger.h"
 #include "platform/DeferredRunner.h"
 #include "platform/SettingsStore.h"
@@ -105,8 +105,8 @@ int runCancel(const std::vector<std::string>& args)
     bool cancelled = false;
     try {
         engine.scan(folderArgument(args), {}, {}, stop.get_token());
-    } catch (const DrovenkelError& e) {
-        cancelled = e.kind() == DrovenkelError::Kind::scanCancelled;
+    } catch (const CancellationError&) {
+        cancelled = true;
     }
     const auto returned = std::chrono::steady_clock::now();
     canceller.join();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JsonCoding.h"
+#include "knowledge/KnowledgeEnumerations.h"
 
 #include <QString>
 
@@ -10,6 +11,8 @@ namespace drovenkel {
 struct ObjectAggregate {
     QString objectID;
     qint64 bytes = 0;
+    // The object's recoverability; unknown when the knowledge base has no such object.
+    KnowledgeRecoverability recoverability = KnowledgeRecoverability::unknown;
 
     bool operator==(const ObjectAggregate&) const = default;
 };

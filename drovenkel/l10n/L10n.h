@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SkippedDirectory.h"
 #include "l10n/L10nBundle.h"
 #include "platform/Date.h"
 
@@ -61,6 +62,8 @@ QString vmDisksAndSnapshots(qint64 disks, qint64 snapshots, const QLocale& local
 QString lastStarted(Date date, const QLocale& locale);
 QString parentSnapshot(const QString& parentName, const QLocale& locale);
 QString skippedSummary(qint64 skipped, qint64 permissionDenied, const QLocale& locale);
+// The label of a skip reason with its count, e.g. "No permission (3)".
+QString skippedReason(SkipReason reason, qint64 count, const QLocale& locale);
 QString lastAnalyzed(const QString& dateText, const QLocale& locale);
 QString storageUsedPercent(qint64 percent, const QLocale& locale);
 QString topRecommendationsSubtitle(const QString& sizeText, const QLocale& locale);

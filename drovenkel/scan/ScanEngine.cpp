@@ -1,5 +1,6 @@
 #include "scan/ScanEngine.h"
 
+#include "core/CancellationError.h"
 #include "core/DrovenkelError.h"
 #include "core/SaturatingMath.h"
 #include "persistence/DiagnosticLogger.h"
@@ -202,7 +203,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     if (walk.cancelled) {
         walk.progress.phase = ScanPhase::failed(DrovenkelError::scanCancelled().info());
         walk.report();
-        throw DrovenkelError::scanCancelled();
+        throw CancellationError();
     }
 
     // Roll-up: children stand after their parents, so one backwards pass sums every subtree.

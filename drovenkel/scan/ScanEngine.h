@@ -90,8 +90,9 @@ public:
     ScanEngine();
     explicit ScanEngine(Environment environment);
 
-    // Walks `root`. Throws DrovenkelError::scanCancelled when `stop` is requested before the
-    // walk ends, DrovenkelError::unknown for any other failure; no partial tree is returned.
+    // Walks `root`. Throws CancellationError when `stop` is requested while directories are
+    // still to be started, DrovenkelError::unknown for any other failure; no partial tree is
+    // returned either way.
     ScanResult scan(const QUrl& root, const QSet<QString>& excludedPaths, const ProgressCallback& progress,
                     std::stop_token stop = {});
 

@@ -16,7 +16,8 @@ StorageSnapshot2 sample()
     s.packID = QStringLiteral("drovenkel.core");
     s.packVersion = QStringLiteral("1.0.0");
     s.scopeID = QStringLiteral("1a47e90b");
-    s.objectAggregates = {{QStringLiteral("xcode.derived-data"), 700}, {QStringLiteral("npm.cache"), 300}};
+    s.objectAggregates = {{QStringLiteral("xcode.derived-data"), 700, KnowledgeRecoverability::regenerates},
+                          {QStringLiteral("npm.cache"), 300, KnowledgeRecoverability::redownloadable}};
     s.totalBytes = 1000;
     return s;
 }
@@ -31,6 +32,7 @@ TEST(StorageSnapshot2, JsonRoundTripWritesNoNullsForAbsentFields)
         EXPECT_FALSE(j.contains(key)) << key;
     EXPECT_EQ(j["timestamp"], Json("2023-11-14T22:13:20Z"));
     EXPECT_EQ(j["objectAggregates"][0]["objectID"], Json("xcode.derived-data"));
+    EXPECT_EQ(j["objectAggregates"][0]["recoverability"], Json("regenerates"));
 
     const auto back = decode<StorageSnapshot2>(j);
     EXPECT_EQ(back.id, s.id);
@@ -59,7 +61,7 @@ TEST(StorageSnapshot2, DecodingRequiresEveryMandatoryKeyAndIgnoresUnknownOnes)
         bad.erase(key);
         EXPECT_THROW(decode<StorageSnapshot2>(bad), DecodingError) << key;
     }
-    for (const char* key : {"objectID", "bytes"}) {
+    for (const char* key : {"objectID", "bytes", "recoverability"}) {
         Json bad = good;
         bad["objectAggregates"][0].erase(key);
         EXPECT_THROW(decode<StorageSnapshot2>(bad), DecodingError) << key;

@@ -157,6 +157,8 @@ TEST(L10n, DateFormatters)
     EXPECT_EQ(L10n::formatAbbreviatedDateTime(d, de, utc), QStringLiteral("5. Jan. 2026, 15:04"));
     EXPECT_TRUE(L10n::formatAbbreviatedDateTime(d, en, utc).startsWith(QStringLiteral("Jan 5, 2026, 3:04")));
     EXPECT_EQ(L10n::mediumDate(d, de, QTimeZone(QByteArray("Asia/Tokyo"))), QStringLiteral("06.01.2026"));
+    EXPECT_EQ(L10n::mediumDate(d, QLocale(QStringLiteral("en_GB")), utc), QStringLiteral("5 Jan 2026"));
+    EXPECT_FALSE(L10n::mediumDate(d, QLocale(QStringLiteral("fr_FR")), utc).contains(QStringLiteral("lundi")));
     // Values no calendar can show give the em dash instead of garbage.
     EXPECT_EQ(L10n::mediumDate(Date(std::numeric_limits<double>::quiet_NaN()), de, utc), QStringLiteral("—"));
     EXPECT_EQ(L10n::formatAbbreviatedDateTime(Date(1e300), en, utc), QStringLiteral("—"));
@@ -181,6 +183,11 @@ TEST(L10n, SentenceFormatters)
     EXPECT_EQ(L10n::updateAvailable(QStringLiteral("1.0"), QStringLiteral("2.0"), en), QStringLiteral("1.0 → 2.0 available"));
     EXPECT_EQ(L10n::packageCount(12345, en), QStringLiteral("12345 packages"));
     EXPECT_EQ(L10n::menuBarInsights(3, de), QStringLiteral("3 Erkenntnisse"));
+
+    EXPECT_EQ(L10n::skippedReason(SkipReason::permissionDenied, 3, en), QStringLiteral("No permission (3)"));
+    EXPECT_EQ(L10n::skippedReason(SkipReason::missing, 1, de), QStringLiteral("Nicht mehr vorhanden (1)"));
+    for (const SkipReason r : allCases<SkipReason>())
+        EXPECT_FALSE(L10n::skippedReason(r, 2, de).startsWith(QStringLiteral("scan.skipped"))) << rawValue(r).toStdString();
 
     EXPECT_EQ(L10n::vmSize(0, de), QStringLiteral("Größe unbekannt"));
     EXPECT_EQ(L10n::vmSize(1200000, de), L10n::byteCount(1200000));

@@ -1,4 +1,8 @@
+#include "core/AppIdentityEnums.h"
+#include "core/ObservedFolder.h"
 #include "core/OnboardingStep.h"
+#include "core/ScanCoverage.h"
+#include "core/ScanSchedule.h"
 #include "knowledge/ExplainQuestionKeys.h"
 #include "l10n/StringsTable.h"
 
@@ -70,6 +74,18 @@ TEST(LocalizationTables, KeysOfTheCoreAreTranslated)
     QStringList keys;
     for (const char* k : ExplainQuestionKeys::all)
         keys << QString::fromUtf8(k);
+    const auto addKeysOf = [&keys](auto sample) {
+        for (const auto c : allCases<decltype(sample)>())
+            keys << localizationKey(c);
+    };
+    addKeysOf(CoverageConfidence{});
+    addKeysOf(ScannerScope{});
+    addKeysOf(ScanScheduleInterval{});
+    addKeysOf(ScanSkipReason{});
+    addKeysOf(FolderScanInterval{});
+    addKeysOf(FolderAccessState{});
+    addKeysOf(AppDataAssociationQuality{});
+    keys << QStringLiteral("settings.bgScan.lastSkip");
     for (const auto& step : OnboardingStep::steps()) {
         keys << step.title << step.subtitle;
         if (step.footnote)

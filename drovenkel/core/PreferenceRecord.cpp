@@ -1,0 +1,40 @@
+#include "core/PreferenceRecord.h"
+
+#include "persistence/DiagnosticLogger.h"
+
+#include <QDateTime>
+
+namespace drovenkel::PreferenceRecord {
+
+std::optional<QByteArray> readData(const SettingsStore& store, const QString& key)
+{
+    if (!store.contains(key))
+        return std::nullopt;
+    if (auto data = store.dataValue(key))
+        return data;
+    return QByteArray(); // present but not data: reads as unreadable
+}
+
+void logUnreadable(const QString& key, const QString& component)
+{
+    DiagnosticLogger::shared().warning(QStringLiteral("Gespeicherte Einstellung nicht lesbar; Standardwert verwendet"),
+                                       component, {{QStringLiteral("key"), key}});
+}
+
+void write(SettingsStore& store, const QString& key, const QByteArray& data,
+           const std::function<bool(const QByteArray&)>& isReadable, const QString& component)
+{
+    if (store.contains(key)) {
+        const auto old = store.dataValue(key);
+        if (!old || !isReadable(*old)) {
+            const QString aside = key + QStringLiteral(".unreadable-")
+                                  + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+            store.setValue(aside, store.value(key));
+            DiagnosticLogger::shared().warning(QStringLiteral("Unlesbare Einstellung beiseitegelegt"), component,
+                                               {{QStringLiteral("key"), key}, {QStringLiteral("aside"), aside}});
+        }
+    }
+    store.setData(key, data);
+}
+
+} // namespace drovenkel::PreferenceRecord
