@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -83,7 +84,10 @@ int runScan(const std::vector<std::string>& args)
                                       {"seconds", seconds},
                                       {"peakRssKiB", peakRssKiB()}};
     std::printf("%s\n", line.dump().c_str());
-    return 0;
+    // Leave without releasing the tree, as any command-line tool would: the system takes the
+    // memory back at once.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 int runCancel(const std::vector<std::string>& args)
