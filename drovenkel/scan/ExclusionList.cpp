@@ -128,7 +128,7 @@ std::vector<ExclusionList::UpdateExclusion> ExclusionList::updateExclusions() co
     {
         std::lock_guard lock(m_lock);
         for (const auto& [key, e] : m_updateExcluded)
-            out.push_back({e.installationID, e.bundleID, e.appName});
+            out.push_back({AppInstallationID{e.installationID}, e.bundleID, e.appName});
         for (auto it = m_legacyUpdateExcluded.begin(); it != m_legacyUpdateExcluded.end(); ++it)
             out.push_back({std::nullopt, it.key(), it.value()});
     }
@@ -140,17 +140,17 @@ std::vector<ExclusionList::UpdateExclusion> ExclusionList::updateExclusions() co
     return out;
 }
 
-bool ExclusionList::isUpdateExcludedLocked(const QString& installationID, const std::optional<QString>& bundleID) const
+bool ExclusionList::isUpdateExcludedLocked(const AppUsageInfo& app) const
 {
-    if (m_updateExcluded.count(installationID))
+    if (m_updateExcluded.count(app.id.rawValue))
         return true;
-    return bundleID && m_legacyUpdateExcluded.contains(*bundleID);
+    return app.bundleID && m_legacyUpdateExcluded.contains(*app.bundleID);
 }
 
-bool ExclusionList::isUpdateExcluded(const QString& installationID, const std::optional<QString>& bundleID) const
+bool ExclusionList::isUpdateExcluded(const AppUsageInfo& app) const
 {
     std::lock_guard lock(m_lock);
-    return isUpdateExcludedLocked(installationID, bundleID);
+    return isUpdateExcludedLocked(app);
 }
 
 bool ExclusionList::isLegacyUpdateExcluded(const QString& bundleID) const
@@ -159,11 +159,10 @@ bool ExclusionList::isLegacyUpdateExcluded(const QString& bundleID) const
     return m_legacyUpdateExcluded.contains(bundleID);
 }
 
-void ExclusionList::excludeFromUpdates(const QString& installationID, const std::optional<QString>& bundleID,
-                                       const QString& appName)
+void ExclusionList::excludeFromUpdates(const AppUsageInfo& app)
 {
     std::lock_guard lock(m_lock);
-    m_updateExcluded.insert_or_assign(installationID, PersistedUpdateExclusion{installationID, bundleID, appName});
+    m_updateExcluded.insert_or_assign(app.id.rawValue, PersistedUpdateExclusion{app.id.rawValue, app.bundleID, app.name});
     saveUpdateExclusions();
 }
 
@@ -190,7 +189,7 @@ void ExclusionList::removeLegacyUpdateExclusion(const QString& bundleID)
     saveLegacyUpdateExclusions();
 }
 
-void ExclusionList::migrateLegacyUpdateExclusions(const std::vector<InstalledApp>& apps)
+void ExclusionList::migrateLegacyUpdateExclusions(const std::vector<AppUsageInfo>& apps)
 {
     std::lock_guard lock(m_lock);
     std::set<QString> migrated;
@@ -200,8 +199,8 @@ void ExclusionList::migrateLegacyUpdateExclusions(const std::vector<InstalledApp
         QString name = m_legacyUpdateExcluded.value(*app.bundleID);
         if (name.isEmpty())
             name = app.name;
-        m_updateExcluded.insert_or_assign(app.installationID,
-                                          PersistedUpdateExclusion{app.installationID, app.bundleID, name});
+        m_updateExcluded.insert_or_assign(app.id.rawValue,
+                                          PersistedUpdateExclusion{app.id.rawValue, app.bundleID, name});
         migrated.insert(*app.bundleID);
     }
     if (migrated.empty())

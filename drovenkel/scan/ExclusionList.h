@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/apps/AppUsageInfo.h"
+#include "core/AppInstallationID.h"
 #include "core/JsonCoding.h"
 
 #include <QMap>
@@ -23,11 +25,11 @@ class ExclusionList {
 public:
     // One update exclusion as the screens see it.
     struct UpdateExclusion {
-        std::optional<QString> installationID; // raw value of the installation id
+        std::optional<AppInstallationID> installationID;
         std::optional<QString> bundleID;
         QString appName;
 
-        QString id() const { return installationID ? *installationID : bundleID ? *bundleID : appName; }
+        QString id() const { return installationID ? installationID->rawValue : bundleID ? *bundleID : appName; }
         bool operator==(const UpdateExclusion&) const = default;
     };
 
@@ -65,37 +67,16 @@ public:
 
     // ---- update exclusions
     std::vector<UpdateExclusion> updateExclusions() const;
-    bool isUpdateExcluded(const QString& installationID, const std::optional<QString>& bundleID) const;
+    bool isUpdateExcluded(const AppUsageInfo& app) const;
     bool isLegacyUpdateExcluded(const QString& bundleID) const;
-    void excludeFromUpdates(const QString& installationID, const std::optional<QString>& bundleID,
-                            const QString& appName);
-    void removeUpdateExclusion(const QString& installationID);
+    void excludeFromUpdates(const AppUsageInfo& app);
+    void removeUpdateExclusion(const QString& installationID); // the raw value
     void addLegacyUpdateExclusion(const QString& bundleID, const QString& appName);
     void removeLegacyUpdateExclusion(const QString& bundleID);
-
-    struct InstalledApp {
-        QString installationID;
-        std::optional<QString> bundleID;
-        QString name;
-    };
-    void migrateLegacyUpdateExclusions(const std::vector<InstalledApp>& apps);
-
-    // The same for the installed-application record (fields id.rawValue, bundleID, name).
-    template <typename App>
-    bool isUpdateExcluded(const App& app) const { return isUpdateExcluded(app.id.rawValue, app.bundleID); }
-    template <typename App>
-    void excludeFromUpdates(const App& app) { excludeFromUpdates(app.id.rawValue, app.bundleID, app.name); }
-    template <typename AppList>
-    void migrateLegacyUpdateExclusions(const AppList& apps)
-    {
-        std::vector<InstalledApp> list;
-        for (const auto& app : apps)
-            list.push_back({app.id.rawValue, app.bundleID, app.name});
-        migrateLegacyUpdateExclusions(list);
-    }
+    void migrateLegacyUpdateExclusions(const std::vector<AppUsageInfo>& apps);
 
 private:
-    bool isUpdateExcludedLocked(const QString& installationID, const std::optional<QString>& bundleID) const;
+    bool isUpdateExcludedLocked(const AppUsageInfo& app) const;
     void saveExcludedPaths();
     void saveLegacyUpdateExclusions();
     void saveUpdateExclusions();

@@ -1,5 +1,6 @@
 #include "scan/ScanEngine.h"
 
+#include "core/CancellationError.h"
 #include "core/DrovenkelError.h"
 #include "core/SaturatingMath.h"
 #include "persistence/DiagnosticLogger.h"
@@ -30,6 +31,17 @@ double steadySeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Nobody will see a partial tree; freeing millions of nodes takes a while, so a stopped walk
+// hands them to a thread of their own and returns at once.
+void releaseInBackground(FSNodePtr root)
+{
+    try {
+        std::thread([tree = std::move(root)]() mutable { tree.reset(); }).detach();
+    } catch (const std::system_error&) {
+        // no thread to spare: the tree goes when `root` does
+    }
+}
+
 } // namespace
 
 // The state of one walk. Everything below the mutex is the walk's own context: it is only
@@ -48,7 +60,7 @@ struct ScanEngine::Walk {
     double lastReport = -std::numeric_limits<double>::infinity();
     std::vector<FSNode*> directories; // every directory node, each after its parent
     std::vector<SkippedDirectory> skipped;
-    std::deque<FSNode*> queue;
+    std::deque<std::pair<FSNode*, QByteArray>> queue; // directory and its path
     int inFlight = 0;
     bool stopped = false;
     bool cancelled = false;
@@ -62,9 +74,8 @@ struct ScanEngine::Walk {
             progressCallback(progress);
     }
 
-    DirResult read(FSNode* directory)
+    DirResult read(FSNode* directory, const QByteArray& path)
     {
-        const QByteArray path = directory->nativePath();
         if (auto bulk = readDirectoryBulk(directory, path, context))
             return std::move(*bulk);
         return readDirectoryFallback(directory, path, context);
@@ -72,9 +83,10 @@ struct ScanEngine::Walk {
 
     void merge(DirResult& r)
     {
-        for (FSNode* d : r.nextDirParents) {
-            directories.push_back(d);
-            queue.push_back(d);
+        const size_t n = std::min(r.nextDirParents.size(), r.nextDirPaths.size());
+        for (size_t i = 0; i < n; ++i) {
+            directories.push_back(r.nextDirParents[i]);
+            queue.emplace_back(r.nextDirParents[i], std::move(r.nextDirPaths[i]));
         }
         // A directory's own size starts as the sum of its leaves; the roll-up adds its
         // subdirectories later.
@@ -119,12 +131,12 @@ struct ScanEngine::Walk {
                 wake.notify_all();
                 return;
             }
-            FSNode* directory = queue.front();
+            auto [directory, path] = std::move(queue.front());
             queue.pop_front();
             ++inFlight;
             lock.unlock();
             try {
-                DirResult r = read(directory);
+                DirResult r = read(directory, path);
                 lock.lock();
                 pending = std::move(r);
             } catch (...) {
@@ -175,7 +187,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     FSNodePtr root = FSNode::create(QUrl::fromLocalFile(rootPath), lastPathComponent(rootURL), true, 0,
                                     std::nullopt, std::nullopt);
     walk.directories.push_back(root.get());
-    walk.queue.push_back(root.get());
+    walk.queue.emplace_back(root.get(), QFile::encodeName(rootPath));
 
     try {
         std::vector<std::jthread> helpers;
@@ -192,6 +204,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
         if (walk.error)
             std::rethrow_exception(walk.error);
     } catch (const std::exception& e) {
+        releaseInBackground(std::move(root));
         const ErrorInfo info = errorInfoOf(e);
         walk.progress.phase = ScanPhase::failed(DrovenkelError::unknown(info).info());
         walk.report();
@@ -202,7 +215,8 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     if (walk.cancelled) {
         walk.progress.phase = ScanPhase::failed(DrovenkelError::scanCancelled().info());
         walk.report();
-        throw DrovenkelError::scanCancelled();
+        releaseInBackground(std::move(root));
+        throw CancellationError();
     }
 
     // Roll-up: children stand after their parents, so one backwards pass sums every subtree.

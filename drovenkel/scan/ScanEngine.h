@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <array>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,7 @@ public:
     using ProgressCallback = std::function<void(const ScanProgress&)>;
 
     // The hard-link set of one walk: (device, inode) of every multiply linked file seen.
+    // Split into shards with a lock each, so that parallel readers seldom wait for one another.
     class LockedFileIDs {
     public:
         // True when the identity was not in the set yet.
@@ -55,8 +57,16 @@ public:
         void erase(const FileIdentity& id);
 
     private:
-        mutable std::mutex m_lock;
-        std::unordered_set<FileIdentity, FileIdentityHash> m_seen;
+        struct Shard {
+            mutable std::mutex lock;
+            std::unordered_set<FileIdentity, FileIdentityHash> seen;
+        };
+        static constexpr size_t kShards = 16;
+        Shard& shardOf(const FileIdentity& id) const
+        {
+            return m_shards[(id.inode ^ (id.inode >> 17) ^ id.device) % kShards];
+        }
+        mutable std::array<Shard, kShards> m_shards;
     };
 
     // What one directory read needs of its walk.
@@ -75,7 +85,8 @@ public:
     // in its children; the subdirectories among them still have to be read.
     struct DirResult {
         FSNode* directory = nullptr;
-        std::vector<FSNode*> nextDirParents;
+        std::vector<QByteArray> nextDirPaths; // the subdirectories to read, as paths
+        std::vector<FSNode*> nextDirParents;  // their nodes, in the same order
         qint64 filesScanned = 0;
         qint64 bytesScanned = 0;
         std::optional<SkippedDirectory> skippedDirectory;
@@ -90,8 +101,9 @@ public:
     ScanEngine();
     explicit ScanEngine(Environment environment);
 
-    // Walks `root`. Throws DrovenkelError::scanCancelled when `stop` is requested before the
-    // walk ends, DrovenkelError::unknown for any other failure; no partial tree is returned.
+    // Walks `root`. Throws CancellationError when `stop` is requested while directories are
+    // still to be started, DrovenkelError::unknown for any other failure; no partial tree is
+    // returned either way.
     ScanResult scan(const QUrl& root, const QSet<QString>& excludedPaths, const ProgressCallback& progress,
                     std::stop_token stop = {});
 

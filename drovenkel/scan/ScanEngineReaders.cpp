@@ -146,20 +146,23 @@ const std::vector<std::string_view>& ScanEngine::packageExtensions()
 
 bool ScanEngine::LockedFileIDs::insert(const FileIdentity& id)
 {
-    std::lock_guard lock(m_lock);
-    return m_seen.insert(id).second;
+    Shard& shard = shardOf(id);
+    std::lock_guard lock(shard.lock);
+    return shard.seen.insert(id).second;
 }
 
 void ScanEngine::LockedFileIDs::erase(const FileIdentity& id)
 {
-    std::lock_guard lock(m_lock);
-    m_seen.erase(id);
+    Shard& shard = shardOf(id);
+    std::lock_guard lock(shard.lock);
+    shard.seen.erase(id);
 }
 
 bool ScanEngine::LockedFileIDs::contains(const FileIdentity& id) const
 {
-    std::lock_guard lock(m_lock);
-    return m_seen.count(id) != 0;
+    Shard& shard = shardOf(id);
+    std::lock_guard lock(shard.lock);
+    return shard.seen.count(id) != 0;
 }
 
 std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* directory, const QByteArray& path,
@@ -189,6 +192,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             } else {
                 node = FSNode::createChild(directory, e.name, true, 0, std::nullopt, std::nullopt);
                 result.nextDirParents.push_back(node.get());
+                result.nextDirPaths.push_back(child);
             }
         } else {
             const qint64 allocated = e.hasAllocatedSize ? e.allocatedSize : 0;
@@ -238,6 +242,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
                 return;
             node = FSNode::createChild(directory, e.name, true, 0, std::nullopt, std::nullopt);
             result.nextDirParents.push_back(node.get());
+            result.nextDirPaths.push_back(child);
         } else {
             const qint64 raw = e.hasValues && e.hasAllocatedSize ? e.allocatedSize : 0;
             bool isNew = true;
@@ -266,6 +271,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
         for (const auto& id : journal.inserted)
             ctx.fileIDs->erase(id);
         result.nextDirParents.clear();
+        result.nextDirPaths.clear();
         result.filesScanned = 0;
         result.bytesScanned = 0;
         const QUrl url = QUrl::fromLocalFile(QFile::decodeName(path));

@@ -11,20 +11,15 @@ using namespace drovenkel::testing;
 
 namespace {
 
-// The shape of the installed-application record the update exclusions take.
-struct AppId {
-    QString rawValue;
-};
-struct App {
-    AppId id;
-    std::optional<QString> bundleID;
-    QString name;
-};
-
-App app(const char* id, std::optional<const char*> bundle, const char* name)
+AppUsageInfo app(const char* id, std::optional<const char*> bundle, const char* name)
 {
-    return {{QString::fromLatin1(id)}, bundle ? std::optional<QString>(QString::fromLatin1(*bundle)) : std::nullopt,
-            QString::fromUtf8(name)};
+    AppUsageInfo::Init init;
+    init.id = AppInstallationID{QString::fromLatin1(id)};
+    init.url = QUrl::fromLocalFile(QStringLiteral("/Applications/") + QString::fromUtf8(name) + QStringLiteral(".app"));
+    init.name = QString::fromUtf8(name);
+    if (bundle)
+        init.bundleID = QString::fromLatin1(*bundle);
+    return AppUsageInfo(init);
 }
 
 } // namespace
@@ -121,18 +116,18 @@ TEST(ExclusionList, MigrationMovesLegacyEntriesToEveryInstalledCopy)
     list.addLegacyUpdateExclusion(QStringLiteral("com.kept"), QStringLiteral("Kept"));
     store.setData(list.updateV2Key, QByteArray("untouched"));
 
-    list.migrateLegacyUpdateExclusions(std::vector<App>{app("ID-X", "com.unrelated", "U")});
+    list.migrateLegacyUpdateExclusions(std::vector<AppUsageInfo>{app("ID-X", "com.unrelated", "U")});
     EXPECT_EQ(store.dataValue(list.updateV2Key), QByteArray("untouched")); // nothing matched, nothing written
 
     list.migrateLegacyUpdateExclusions(
-        std::vector<App>{app("ID-A", "com.tool", "Tool A"), app("ID-B", "com.tool", "Tool B")});
+        std::vector<AppUsageInfo>{app("ID-A", "com.tool", "Tool A"), app("ID-B", "com.tool", "Tool B")});
     EXPECT_FALSE(list.isLegacyUpdateExcluded(QStringLiteral("com.tool")));
     EXPECT_TRUE(list.isLegacyUpdateExcluded(QStringLiteral("com.kept")));
     const auto all = list.updateExclusions();
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].appName, QStringLiteral("Kept"));
-    EXPECT_EQ(all[1].installationID, QStringLiteral("ID-A"));
+    EXPECT_EQ(all[1].installationID, AppInstallationID{QStringLiteral("ID-A")});
     EXPECT_EQ(all[1].appName, QStringLiteral("Tool")); // the legacy name wins
-    EXPECT_EQ(all[2].installationID, QStringLiteral("ID-B"));
+    EXPECT_EQ(all[2].installationID, AppInstallationID{QStringLiteral("ID-B")});
     EXPECT_EQ(store.stringMapValue(list.updateKey)->keys(), QStringList{QStringLiteral("com.kept")});
 }

@@ -1,6 +1,7 @@
 #include "scan/ScanEngine.h"
 
 #include "TreeFixture.h"
+#include "core/CancellationError.h"
 #include "core/DrovenkelError.h"
 #include "persistence/DiagnosticLogger.h"
 #include "platform/SettingsStore.h"
@@ -238,12 +239,7 @@ TEST(ScanEngineWalk, CancellationFailsWithoutATreeUnlessNothingIsLeftToStart)
     h.env.activeProcessorCount = 1;
     std::stop_source source;
     h.access.onRead = [&](const char*) { source.request_stop(); }; // during the root's read
-    try {
-        h.scan({}, {}, source.get_token());
-        FAIL() << "the walk should have been cancelled";
-    } catch (const DrovenkelError& e) {
-        EXPECT_EQ(e.kind(), DrovenkelError::Kind::scanCancelled);
-    }
+    EXPECT_THROW(h.scan({}, {}, source.get_token()), CancellationError);
     ASSERT_FALSE(h.reports.empty());
     EXPECT_EQ(h.reports.back().phase.kind(), ScanPhase::Kind::failed);
     EXPECT_EQ(h.reports.back().phase.error()->code, DrovenkelError::scanCancelled().info().code);
