@@ -1,7 +1,7 @@
 #include "state/AppState.h"
 
 #include "analysis/vm/VMMachineFacts.h"
-#include "core/StandardizedPath.h"
+#include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -33,13 +33,20 @@ void AppState::startScan(const QUrl& folder)
     const TaskHandle task = TaskHandle::create();
     setScanTask(task);
 
-    auto finished = [this, folder, accessStarted] {
-        if (accessStarted)
-            stopAccessingFolder(folder);
+    // Access is stopped once, after the pipeline returned; the callback holds what it needs
+    // itself, so it stays safe should the run outlive the state.
+    auto finished = [stop = stopAccessingFolder, folder, accessStarted,
+                     stopped = std::make_shared<bool>(false)] {
+        if (!accessStarted || *stopped)
+            return;
+        *stopped = true;
+        stop(folder);
     };
     if (!m_services.runScan) {
-        // No pipeline in this build: the run fails openly.
-        finishScanRun(runID, ScanPhase::failed(ServiceUnavailableError(QStringLiteral("ScanCoordinator")).info()));
+        // No pipeline in this build: the run fails openly, with the reason where a failed scan shows it.
+        const ErrorInfo reason = ServiceUnavailableError(QStringLiteral("ScanCoordinator")).info();
+        setLastError(DrovenkelError::unknown(reason));
+        finishScanRun(runID, ScanPhase::failed(reason));
         finished();
         return;
     }
@@ -103,6 +110,13 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
             return true;
         },
         [this, done](Outcome<bool>) {
+            // A scan started while the files were being deleted owns the results now; wiping
+            // them (and its phase) would leave it with nothing to show when it ends.
+            if (m_activeScanRunID) {
+                if (done)
+                    done();
+                return;
+            }
             setStorageSources({});
             setRecommendations({});
             setDuplicateGroups({});
@@ -201,7 +215,8 @@ std::optional<VMScopedAccess> AppState::makeVMScopedAccess() const
     const auto bookmarked = resolveLastScanBookmark(m_defaults);
     if (!bookmarked)
         return std::nullopt;
-    if (standardizedPath(*bookmarked) != standardizedPath(*m_lastScanRoot))
+    // One path form on both sides: "." and ".." resolved, no trailing slash.
+    if (standardizedPath(filePathOf(*bookmarked)) != standardizedPath(filePathOf(*m_lastScanRoot)))
         return std::nullopt;
     const QUrl root = *bookmarked;
     auto start = startAccessingFolder;
