@@ -33,8 +33,22 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
             }
             return cleanup(items, sourceID, categoryID, displayName);
         },
-        [this, done](Outcome<CleanupOutcome> result) {
-            const CleanupOutcome outcome = result.ok() ? *result.value : CleanupOutcome{};
+        [this, done, items](Outcome<CleanupOutcome> result) {
+            CleanupOutcome outcome;
+            if (result.ok()) {
+                outcome = *result.value;
+            } else {
+                // The engine broke off: nothing counts as moved, and every item says so.
+                QString reason = QStringLiteral("Bereinigung abgebrochen");
+                try {
+                    std::rethrow_exception(result.error);
+                } catch (const Error& e) {
+                    reason = e.localizedDescription();
+                } catch (...) {
+                }
+                for (const auto& item : items)
+                    outcome.failed.push_back({item.url, reason});
+            }
             if (!outcome.trashed.empty()) {
                 // Result lists match by one canonical URL form, so a folder URL with or without
                 // its trailing slash names the same entry.

@@ -1,0 +1,387 @@
+#include "AppStateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+using Field = AppState::Field;
+
+namespace {
+
+QUrl fileUrl(const QString& path) { return QUrl::fromLocalFile(path); }
+// The same folder as the engine may report it: with a trailing slash.
+QUrl folderUrlWithSlash(const QString& path) { return QUrl::fromLocalFile(path + QLatin1Char('/')); }
+
+FSNodePtr node(const QString& path, bool isDirectory = false, qint64 size = 10)
+{
+    return FSNode::create(fileUrl(path), path.section(QLatin1Char('/'), -1), isDirectory, size, {}, {});
+}
+
+DuplicateGroup group(std::vector<FSNodePtr> members)
+{
+    return *DuplicateGroup::make(newUuid(), 10, std::move(members), QStringLiteral("abc"));
+}
+
+AppUsageInfo app(const QString& path)
+{
+    AppUsageInfo a;
+    a.url = fileUrl(path);
+    a.name = path.section(QLatin1Char('/'), -1);
+    return a;
+}
+
+BrowserEntry browser(const QString& name, std::vector<QUrl> caches)
+{
+    BrowserEntry b;
+    b.name = name;
+    b.bundleID = QStringLiteral("org.") + name;
+    b.cachePaths = std::move(caches);
+    b.totalCacheSize = 777;
+    b.isInstalled = true;
+    b.vendor = QStringLiteral("Vendor");
+    b.engineType = BrowserEntry::EngineType::chromium;
+    b.profiles.resize(1);
+    b.isDefaultBrowser = true;
+    b.appURL = fileUrl(QStringLiteral("/Applications/") + name);
+    return b;
+}
+
+std::vector<QUuid> ids(const std::vector<DuplicateGroup>& groups)
+{
+    std::vector<QUuid> out;
+    for (const auto& g : groups)
+        out.push_back(g.id());
+    return out;
+}
+
+std::vector<QString> paths(const std::vector<FSNodePtr>& nodes)
+{
+    std::vector<QString> out;
+    for (const auto& n : nodes)
+        out.push_back(n->path());
+    return out;
+}
+
+// A fake engine that reports a fixed outcome and remembers what it was asked.
+struct EngineCall {
+    std::vector<CleanupItem> items;
+    QString sourceID, categoryID, displayName;
+};
+
+std::shared_ptr<EngineCall> fakeEngine(StateFixture& f, CleanupOutcome outcome)
+{
+    auto call = std::make_shared<EngineCall>();
+    f.services.cleanup = [call, outcome](const std::vector<CleanupItem>& items, const QString& s, const QString& c,
+                                         const QString& d) {
+        *call = {items, s, c, d};
+        return outcome;
+    };
+    return call;
+}
+
+CleanupOutcome runCleanup(AppState& s, std::vector<CleanupItem> items = {{fileUrl(QStringLiteral("/x")), 1, {}}})
+{
+    std::optional<CleanupOutcome> result;
+    s.performCleanup(std::move(items), QStringLiteral("packageManager"), QStringLiteral("homebrew.footprint"),
+                     QStringLiteral("Homebrew"), [&](const CleanupOutcome& o) { result = o; });
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+    return result.value_or(CleanupOutcome{});
+}
+
+} // namespace
+
+// Everything the engine moved disappears from every list that can show it, matched by one URL
+// form; nothing else is removed and nothing is recomputed.
+TEST(AppStateCleanup, TrashedItemsLeaveEveryResultList)
+{
+    StateFixture f;
+    CleanupOutcome outcome;
+    outcome.trashed = {fileUrl(QStringLiteral("/d/a1")), fileUrl(QStringLiteral("/d/b1")), folderUrlWithSlash(QStringLiteral("/big/folder")),
+                       fileUrl(QStringLiteral("/rem/x")), fileUrl(QStringLiteral("/rem/y")), folderUrlWithSlash(QStringLiteral("/proj/target")),
+                       fileUrl(QStringLiteral("/dl/setup.dmg")), fileUrl(QStringLiteral("/junk/1")), fileUrl(QStringLiteral("/src/n1")),
+                       fileUrl(QStringLiteral("/Applications/Old.app")), fileUrl(QStringLiteral("/cellar/wget")),
+                       fileUrl(QStringLiteral("/cache/b1")), fileUrl(QStringLiteral("/map/root1"))};
+    outcome.bytesFreed = 4096;
+    fakeEngine(f, outcome);
+    f.recordLogs();
+    AppState& s = f.make();
+
+    // Duplicates: two members → one trashed → group gone; three → one trashed → a new group of
+    // two; untouched → still a new identity.
+    s.setDuplicateGroups({group({node(QStringLiteral("/d/a1")), node(QStringLiteral("/d/a2"))}),
+                          group({node(QStringLiteral("/d/b1")), node(QStringLiteral("/d/b2")), node(QStringLiteral("/d/b3"))}),
+                          group({node(QStringLiteral("/d/c1")), node(QStringLiteral("/d/c2"))})});
+    const auto oldGroups = ids(s.duplicateGroups());
+    const auto remnantKept = *AppRemnant::make(newUuid(), QStringLiteral("A"), QStringLiteral("a"),
+                                               {node(QStringLiteral("/rem/x")), node(QStringLiteral("/rem/z"))}, TrustLevel::review);
+    s.setAppRemnants({remnantKept, *AppRemnant::make(newUuid(), QStringLiteral("B"), QStringLiteral("b"),
+                                                     {node(QStringLiteral("/rem/y"))}, TrustLevel::caution)});
+    s.setProjectFinds({{fileUrl(QStringLiteral("/proj/target")), QStringLiteral("p"), 1}, {fileUrl(QStringLiteral("/proj/other")), QStringLiteral("q"), 1}});
+    // The trashed folder goes; the files listed inside it stay.
+    s.setLargeFiles({node(QStringLiteral("/big/folder"), true), node(QStringLiteral("/big/folder/inner.iso")), node(QStringLiteral("/big/keep"))});
+    s.setForgottenFiles({node(QStringLiteral("/big/folder/inner.iso")), node(QStringLiteral("/d/a1"))});
+    s.setDownloadEntries({DownloadEntry(fileUrl(QStringLiteral("/dl/setup.dmg")), QStringLiteral("setup.dmg"), 1, std::nullopt, DownloadEntry::FileType::archive),
+                          DownloadEntry(fileUrl(QStringLiteral("/dl/photo.jpg")), QStringLiteral("photo.jpg"), 1, std::nullopt, DownloadEntry::FileType::image)});
+    s.setStorageMapRootNodes({node(QStringLiteral("/map/root1"), true), node(QStringLiteral("/map/root2"), true)});
+    JunkItem j1{newUuid(), fileUrl(QStringLiteral("/junk/1")), {}, {}, QStringLiteral("logs"), RiskLevel::low, 1};
+    JunkItem j2{newUuid(), fileUrl(QStringLiteral("/junk/2")), {}, {}, QStringLiteral("caches"), RiskLevel::low, 1};
+    s.setJunkCategories({{QStringLiteral("logs"), QStringLiteral("Logs"), QStringLiteral("doc"), {j1}},
+                         {QStringLiteral("caches"), QStringLiteral("Caches"), QStringLiteral("tray"), {j2}}});
+    SourceCategory emptied(QStringLiteral("c1"), QStringLiteral("C1"), RiskLevel::low, TrustLevel::safe, BenefitLevel::high,
+                           {node(QStringLiteral("/src/n1"))}, std::nullopt);
+    SourceCategory cached = SourceCategory::restored(QStringLiteral("c2"), QStringLiteral("C2"), 500, std::nullopt, RiskLevel::low,
+                                                     TrustLevel::safe, BenefitLevel::high);
+    cached.nodes = {node(QStringLiteral("/src/n2"))};
+    s.setStorageSources({{QStringLiteral("src"), QStringLiteral("Quelle"), QStringLiteral("icon"), {emptied, cached}, QStringLiteral("src")}});
+    s.setInstalledApps({app(QStringLiteral("/Applications/Old.app")), app(QStringLiteral("/Applications/New.app"))});
+    HomebrewPackage wget;
+    wget.name = QStringLiteral("wget");
+    wget.cellarURL = fileUrl(QStringLiteral("/cellar/wget"));
+    HomebrewPackage jq;
+    jq.name = QStringLiteral("jq");
+    jq.cellarURL = fileUrl(QStringLiteral("/cellar/jq"));
+    s.setHomebrewPackages({wget, jq});
+    s.setBrowserEntries({browser(QStringLiteral("untouched"), {fileUrl(QStringLiteral("/cache/a1"))}),
+                         browser(QStringLiteral("lost"), {fileUrl(QStringLiteral("/cache/b1")), fileUrl(QStringLiteral("/cache/b2"))})});
+    s.setRecommendations({});
+    s.setCategoryResults({FileCategoryResult{}});
+    const FSNodePtr tree = node(QStringLiteral("/"), true);
+    s.setScanRootNode(tree);
+
+    runCleanup(s);
+
+    ASSERT_EQ(s.duplicateGroups().size(), 2u);
+    EXPECT_EQ(paths(s.duplicateGroups()[0].members()), (std::vector<QString>{QStringLiteral("/d/b2"), QStringLiteral("/d/b3")}));
+    EXPECT_EQ(paths(s.duplicateGroups()[1].members()), (std::vector<QString>{QStringLiteral("/d/c1"), QStringLiteral("/d/c2")}));
+    for (const auto& g : s.duplicateGroups()) {
+        EXPECT_EQ(std::count(oldGroups.begin(), oldGroups.end(), g.id()), 0) << "every surviving group is new";
+        EXPECT_EQ(g.contentHash(), QStringLiteral("abc"));
+    }
+
+    ASSERT_EQ(s.appRemnants().size(), 1u);
+    EXPECT_EQ(s.appRemnants()[0].id(), remnantKept.id());
+    EXPECT_EQ(paths(s.appRemnants()[0].remnants()), std::vector<QString>{QStringLiteral("/rem/z")});
+
+    ASSERT_EQ(s.projectFinds().size(), 1u);
+    EXPECT_EQ(s.projectFinds()[0].name, QStringLiteral("q"));
+    EXPECT_EQ(paths(s.largeFiles()), (std::vector<QString>{QStringLiteral("/big/folder/inner.iso"), QStringLiteral("/big/keep")}));
+    EXPECT_EQ(paths(s.forgottenFiles()), std::vector<QString>{QStringLiteral("/big/folder/inner.iso")});
+    ASSERT_EQ(s.downloadEntries().size(), 1u);
+    EXPECT_EQ(s.downloadEntries()[0].name, QStringLiteral("photo.jpg"));
+    EXPECT_EQ(paths(s.storageMapRootNodes()), std::vector<QString>{QStringLiteral("/map/root2")});
+    ASSERT_EQ(s.junkCategories().size(), 1u);
+    EXPECT_EQ(s.junkCategories()[0].id, QStringLiteral("caches"));
+    EXPECT_EQ(s.junkCategories()[0].sfSymbol, QStringLiteral("tray"));
+
+    ASSERT_EQ(s.storageSources().size(), 1u);
+    ASSERT_EQ(s.storageSources()[0].categories.size(), 2u) << "an emptied category stays";
+    EXPECT_TRUE(s.storageSources()[0].categories[0].nodes.empty());
+    EXPECT_EQ(s.storageSources()[0].categories[1].size(), 500) << "a cached size is kept";
+    EXPECT_EQ(s.storageSources()[0].knowledgeID, QStringLiteral("src"));
+
+    ASSERT_EQ(s.installedApps().size(), 1u);
+    EXPECT_EQ(s.installedApps()[0].name, QStringLiteral("New.app"));
+    ASSERT_EQ(s.homebrewPackages().size(), 1u);
+    EXPECT_EQ(s.homebrewPackages()[0].name, QStringLiteral("jq"));
+
+    ASSERT_EQ(s.browserEntries().size(), 2u);
+    const BrowserEntry& untouched = s.browserEntries()[0];
+    EXPECT_EQ(untouched.totalCacheSize, 777);
+    EXPECT_EQ(untouched.engineType, BrowserEntry::EngineType::chromium);
+    const BrowserEntry& lost = s.browserEntries()[1];
+    EXPECT_EQ(lost.name, QStringLiteral("lost"));
+    EXPECT_EQ(lost.bundleID, QStringLiteral("org.lost"));
+    EXPECT_TRUE(lost.isInstalled);
+    EXPECT_EQ(lost.cachePaths, std::vector<QUrl>{fileUrl(QStringLiteral("/cache/b2"))});
+    EXPECT_EQ(lost.totalCacheSize, 0);
+    EXPECT_EQ(lost.engineType, BrowserEntry::EngineType::unknown);
+    EXPECT_TRUE(lost.profiles.empty());
+    EXPECT_TRUE(lost.vendor.isEmpty());
+    EXPECT_FALSE(lost.appURL);
+    EXPECT_FALSE(lost.isDefaultBrowser);
+
+    // Left as they were.
+    EXPECT_EQ(s.categoryResults().size(), 1u);
+    EXPECT_EQ(s.scanRootNode(), tree);
+    EXPECT_TRUE(f.logsWith(QStringLiteral("Aufräumen teilweise fehlgeschlagen")).empty());
+}
+
+TEST(AppStateCleanup, FreeSpaceGrowsByTheBytesFreedUpToTheCapacity)
+{
+    struct Case {
+        qint64 free, capacity, freed, expected;
+        int announced;
+    };
+    const Case cases[] = {{900, 1000, 300, 1000, 1}, {900, 0, 300, 1200, 1}, {900, 1000, 0, 900, 0},
+                          {std::numeric_limits<qint64>::max() - 1, 0, 10, std::numeric_limits<qint64>::max(), 1}};
+    for (const auto& c : cases) {
+        StateFixture f;
+        CleanupOutcome outcome;
+        outcome.trashed = {fileUrl(QStringLiteral("/x"))};
+        outcome.bytesFreed = c.freed;
+        fakeEngine(f, outcome);
+        AppState& s = f.make();
+        s.setAvailableDiskSpace(c.free);
+        s.setTotalDiskCapacity(c.capacity);
+        EXPECT_EQ(f.changes(Field::availableDiskSpace, [&] { runCleanup(s); }), c.announced) << c.free << "+" << c.freed;
+        EXPECT_EQ(s.availableDiskSpace(), c.expected);
+    }
+}
+
+// Nothing moved: no list or disk figure changes, but the failure is logged, a stored protocol
+// line is shown and the diagnostics are refreshed, newest first.
+TEST(AppStateCleanup, AnOutcomeWithoutTrashedItemsOnlyLogsAndRecords)
+{
+    StateFixture f;
+    CleanupOutcome outcome;
+    outcome.failed = {{fileUrl(QStringLiteral("/System")), QStringLiteral("Systempfad")}, {fileUrl(QStringLiteral("/x")), QStringLiteral("zweiter")}};
+    CleanupRecord record;
+    record.id = newUuid();
+    record.timestamp = Date(100);
+    outcome.record = record;
+    auto call = fakeEngine(f, outcome);
+    f.recordLogs();
+    DiagnosticEvent older, newer;
+    older.message = QStringLiteral("older");
+    newer.message = QStringLiteral("newer");
+    f.services.diagnosticEvents = [older, newer] { return std::vector<DiagnosticEvent>{older, newer}; };
+    AppState& s = f.make();
+    s.setLargeFiles({node(QStringLiteral("/System"))});
+    s.setAvailableDiskSpace(5);
+    CleanupRecord earlier;
+    earlier.id = newUuid();
+    s.setCleanupHistory({earlier});
+
+    int listChanges = 0;
+    QObject::connect(&s, &AppState::changed, [&](Field field) {
+        listChanges += field == Field::largeFiles || field == Field::duplicateGroups || field == Field::availableDiskSpace
+                    || field == Field::storageSources || field == Field::browserEntries;
+    });
+    const std::vector<CleanupItem> items{{fileUrl(QStringLiteral("/System")), 5, PathGuard::Purpose::general}};
+    const CleanupOutcome returned = runCleanup(s, items);
+
+    EXPECT_EQ(call->items.size(), 1u);
+    EXPECT_EQ(call->sourceID, QStringLiteral("packageManager"));
+    EXPECT_EQ(call->categoryID, QStringLiteral("homebrew.footprint"));
+    EXPECT_EQ(returned.failed.size(), 2u) << "the caller receives the outcome";
+    EXPECT_EQ(listChanges, 0);
+    EXPECT_EQ(s.largeFiles().size(), 1u);
+    const auto warnings = f.logsWith(QStringLiteral("Aufräumen teilweise fehlgeschlagen"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].context.value(QStringLiteral("erster_fehler")), QStringLiteral("Systempfad"));
+    ASSERT_EQ(s.cleanupHistory().size(), 2u);
+    EXPECT_EQ(s.cleanupHistory()[0].id, record.id);
+    ASSERT_EQ(s.diagnosticEvents().size(), 2u);
+    EXPECT_EQ(s.diagnosticEvents()[0].message, QStringLiteral("newer"));
+}
+
+// Without an engine, or with one that breaks off, nothing counts as done: every item is
+// reported as failed and the result lists stay.
+TEST(AppStateCleanup, AMissingOrBrokenEngineFailsEveryItem)
+{
+    for (bool present : {false, true}) {
+        StateFixture f;
+        if (present)
+            f.services.cleanup = [](const std::vector<CleanupItem>&, const QString&, const QString&, const QString&) -> CleanupOutcome {
+                throw std::runtime_error("engine crashed");
+            };
+        f.recordLogs();
+        AppState& s = f.make();
+        s.setLargeFiles({node(QStringLiteral("/a")), node(QStringLiteral("/b"))});
+        const auto outcome = runCleanup(s, {{fileUrl(QStringLiteral("/a")), 1, {}}, {fileUrl(QStringLiteral("/b")), 1, {}}});
+        EXPECT_TRUE(outcome.trashed.empty());
+        ASSERT_EQ(outcome.failed.size(), 2u) << "engine present " << present;
+        EXPECT_FALSE(outcome.failed[0].reason.isEmpty());
+        EXPECT_EQ(s.largeFiles().size(), 2u);
+        EXPECT_EQ(f.logsWith(QStringLiteral("Aufräumen teilweise fehlgeschlagen")).size(), 1u);
+    }
+}
+
+// ---------------------------------------------------------------- protocol lists
+
+TEST(AppStateCleanup, StartupLoadFillsOnlyEmptyListsNewestFirst)
+{
+    auto record = [](int t, const char* name) {
+        CleanupRecord r;
+        r.id = newUuid();
+        r.timestamp = Date(t);
+        r.displayName = QString::fromLatin1(name);
+        return r;
+    };
+    auto snapshot = [](int t) {
+        StorageSnapshot sn;
+        sn.id = newUuid();
+        sn.timestamp = Date(t);
+        return sn;
+    };
+    auto limits = std::make_shared<std::vector<int>>();
+    StateFixture f;
+    f.services.loadCleanupRecords = [&] {
+        return std::vector<CleanupRecord>{record(1, "old"), record(3, "new-a"), record(3, "new-b"), record(2, "mid")};
+    };
+    f.services.loadSnapshots = [limits, snapshot](int limit) {
+        limits->push_back(limit);
+        return std::vector<StorageSnapshot>{snapshot(5), snapshot(9)};
+    };
+    DiagnosticEvent a, b;
+    a.message = QStringLiteral("a");
+    b.message = QStringLiteral("b");
+    f.services.diagnosticEvents = [a, b] { return std::vector<DiagnosticEvent>{a, b}; };
+    AppState& s = f.make();
+    bool done = false;
+    s.loadPersistedData([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+
+    std::vector<QString> names;
+    for (const auto& r : s.cleanupHistory())
+        names.push_back(r.displayName);
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("new-a"), QStringLiteral("new-b"), QStringLiteral("mid"), QStringLiteral("old")}));
+    EXPECT_EQ(s.diagnosticEvents()[0].message, QStringLiteral("b"));
+    ASSERT_EQ(s.storageSnapshots().size(), 2u);
+    EXPECT_EQ(s.storageSnapshots()[0].timestamp, Date(9));
+    EXPECT_EQ(*limits, std::vector<int>{90});
+
+    // A list filled meanwhile (a clean-up finished first) keeps what it has; failing loads
+    // give empty lists for the others.
+    StateFixture g;
+    g.services.loadCleanupRecords = [&] { return std::vector<CleanupRecord>{record(1, "stored")}; };
+    g.services.loadSnapshots = [](int) -> std::vector<StorageSnapshot> { throw std::runtime_error("unreadable"); };
+    AppState& t = g.make();
+    t.setCleanupHistory({record(50, "just now")});
+    t.setStorageSnapshots({});
+    done = false;
+    t.loadPersistedData([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_EQ(t.cleanupHistory().size(), 1u);
+    EXPECT_EQ(t.cleanupHistory()[0].displayName, QStringLiteral("just now"));
+    EXPECT_TRUE(t.storageSnapshots().empty());
+}
+
+// The screen follows the user's deletion also when the store cannot write it.
+TEST(AppStateCleanup, ProtocolEditsApplyEvenWhenTheStoreFails)
+{
+    StateFixture f;
+    f.services.deleteCleanupRecord = [](const QUuid&) { throw std::runtime_error("read-only"); };
+    f.services.clearCleanupRecords = [] { throw std::runtime_error("read-only"); };
+    AppState& s = f.make();
+    CleanupRecord a, b;
+    a.id = newUuid();
+    b.id = newUuid();
+    s.setCleanupHistory({a, b, a});
+
+    bool done = false;
+    s.deleteCleanupRecord(newUuid(), [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(s.cleanupHistory().size(), 3u);
+
+    done = false;
+    s.deleteCleanupRecord(a.id, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_EQ(s.cleanupHistory().size(), 1u);
+    EXPECT_EQ(s.cleanupHistory()[0].id, b.id);
+
+    done = false;
+    s.clearCleanupHistory([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(s.cleanupHistory().empty());
+}
