@@ -197,9 +197,18 @@ void AppState::startAppUpdateCheck(std::vector<AppUsageInfo> apps, QSet<AppInsta
     runInBackground(
         this,
         [check, apps, excludedBundleIDs, skip]() -> std::vector<AppUpdateEntry> {
-            if (!check)
-                throw ServiceUnavailableError(QStringLiteral("AppUpdatesScanner"));
-            return check(apps, excludedBundleIDs, skip);
+            if (check)
+                return check(apps, excludedBundleIDs, skip);
+            // No update scanner in this build: every application that would have been looked up
+            // says so, instead of the check reporting that nothing is out of date.
+            const QString reason = ServiceUnavailableError(QStringLiteral("AppUpdatesScanner")).localizedDescription();
+            std::vector<AppUpdateEntry> entries;
+            for (const auto& app : apps) {
+                if (skip.contains(app.id) || (app.bundleID && excludedBundleIDs.contains(*app.bundleID)))
+                    continue;
+                entries.emplace_back(app, AppUpdateEntry::UpdateStatus::failed(reason));
+            }
+            return entries;
         },
         [this, runID, task](Outcome<std::vector<AppUpdateEntry>> out) {
             if (task.isCancelled() || !m_activeAppUpdateRunID || *m_activeAppUpdateRunID != runID)
