@@ -1,6 +1,7 @@
 #include "state/AppState.h"
 
 #include "core/Capabilities.h"
+#include "core/PreferenceRecord.h"
 #include "core/SaturatingMath.h"
 #include "platform/BuildInfo.h"
 #include "platform/ResourceBundle.h"
@@ -182,8 +183,8 @@ void AppState::setProfilePreferences(UserProfilePreferences v)
 {
     v.normalize();
     assignSilent(Field::storedProfilePreferences, m_storedProfilePreferences, v);
-    ScopedDateCoding coding(DateCoding::secondsSince2001);
-    writePreferenceData(kProfileKey, encode(v));
+    // A stored profile that cannot be read is set aside, not overwritten.
+    PreferenceRecord::store(m_defaults, key(kProfileKey), v, QStringLiteral("AppState"));
 }
 
 void AppState::setHasCompletedOnboarding(bool v)
@@ -240,7 +241,8 @@ void AppState::setLastScanMetrics(std::optional<ScanRunMetrics> v)
 
 void AppState::persistFavorites()
 {
-    writePreferenceData(kFavoritesKey, encode(m_favorites));
+    // The user's own list: a stored list that cannot be read is set aside, not overwritten.
+    PreferenceRecord::store(m_defaults, key(kFavoritesKey), m_favorites, QStringLiteral("AppState"));
 }
 
 void AppState::setFavorites(std::vector<FavoriteItem> v)
@@ -395,7 +397,7 @@ std::vector<SkippedDirectory> AppState::permissionDeniedDirectories() const
 
 qint64 AppState::usedDiskSpace() const
 {
-    const qint64 used = m_totalDiskCapacity - m_availableDiskSpace;
+    const qint64 used = saturatingSubtract(m_totalDiskCapacity, m_availableDiskSpace);
     return used > 0 ? used : 0;
 }
 
