@@ -1,7 +1,6 @@
 #include "state/AppState.h"
 
-#include "core/StablePathFingerprint.h"
-#include "core/StandardizedPath.h"
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -136,8 +135,11 @@ void AppState::clearStorageHistory(std::function<void()> done)
 
 void AppState::loadHistoricalSnapshotsIfNeeded(std::function<void()> done)
 {
-    if (!m_historicalSnapshots2.empty())
+    if (!m_historicalSnapshots2.empty()) {
+        if (done)
+            done();
         return;
+    }
     auto load = m_services.loadSnapshots2;
     runInBackground(
         this,
@@ -216,25 +218,12 @@ bool AppState::isFavoriteUnavailable(const FavoriteItem& item) const
 
 // ---------------------------------------------------------------- observed folders
 
-namespace {
-QString volumeKeyOf(const ObservedFolder& f)
-{
-    if (f.volumeIdentity) {
-        if (f.volumeIdentity->volumeUUID)
-            return *f.volumeIdentity->volumeUUID;
-        return stablePathFingerprint(f.volumeIdentity->mountPoint);
-    }
-    if (f.lastKnownPath)
-        return stablePathFingerprint(QUrl::fromLocalFile(*f.lastKnownPath));
-    return QStringLiteral("unknown");
-}
-} // namespace
-
 void AppState::addObservedFolder(const ObservedFolder& folder)
 {
-    const QString key = volumeKeyOf(folder);
+    // One folder per volume; folders whose volume is not known are all kept.
+    const QString key = folder.scopeID();
     if (key != QLatin1String("unknown"))
-        removeWhere(m_observedFolders, [&](const ObservedFolder& f) { return volumeKeyOf(f) == key; });
+        removeWhere(m_observedFolders, [&](const ObservedFolder& f) { return f.scopeID() == key; });
     persistObservedFolders();
     Q_EMIT changed(Field::observedFolders);
     m_observedFolders.push_back(folder);
@@ -264,8 +253,12 @@ void AppState::updateObservedFolder(const QUuid& id, const std::function<void(Ob
 
 void AppState::loadSystemServices(std::function<void()> done)
 {
-    if (m_isLoadingSystemServices)
+    // A collection is already running: return at once; its result arrives by itself.
+    if (m_isLoadingSystemServices) {
+        if (done)
+            done();
         return;
+    }
     setIsLoadingSystemServices(true);
     const std::vector<AppUsageInfo> apps = m_installedApps;
     auto collect = m_services.collectSystemServices;
@@ -277,16 +270,34 @@ void AppState::loadSystemServices(std::function<void()> done)
                 throw ServiceUnavailableError(QStringLiteral("SystemServicesScanner"));
             return collect(apps, direct);
         },
-        [this, done](Outcome<SystemServicesResult> out) {
+        [this, done, direct](Outcome<SystemServicesResult> out) {
             if (out.ok()) {
                 SystemServicesResult result = std::move(*out.value);
+                // System extensions are listed by the direct build only.
+                if (!direct)
+                    result.systemExtensions.clear();
                 if (m_loginItemEnabled) {
                     // The application's own item; its id and state follow from how it was registered.
-                    const LoginItem own(QStringLiteral("Drovenkel"), applicationLocation, std::nullopt, false,
+                    const QUrl location = applicationLocation.isEmpty()
+                                              ? QUrl::fromLocalFile(QCoreApplication::applicationFilePath())
+                                              : applicationLocation;
+                    const LoginItem own(QStringLiteral("Drovenkel"), location, std::nullopt, false,
                                         LoginItem::Source::smAppService, false);
                     result.loginItems.insert(result.loginItems.begin(), own);
                 }
                 setSystemServices(std::move(result));
+            } else if (m_services.logWarning) {
+                // Nothing collected: the list stays absent rather than claiming there are no services.
+                ErrorInfo info{QStringLiteral("unknown"), 0, {}};
+                try {
+                    std::rethrow_exception(out.error);
+                } catch (const std::exception& e) {
+                    info = errorInfoOf(e);
+                } catch (...) {
+                }
+                m_services.logWarning(QStringLiteral("Hintergrunddienste konnten nicht gesammelt werden"),
+                                      QStringLiteral("AppState"),
+                                      {{QStringLiteral("domain"), info.domain}, {QStringLiteral("code"), QString::number(info.code)}});
             }
             setIsLoadingSystemServices(false);
             if (done)

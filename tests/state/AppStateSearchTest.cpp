@@ -1,0 +1,458 @@
+#include "AppStateTestSupport.h"
+
+#include "platform/PathNormalization.h"
+
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+using Field = AppState::Field;
+
+namespace {
+
+FSNodePtr fileNode(const QString& path)
+{
+    return FSNode::create(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), false, 1, {}, {});
+}
+
+FileSearchQuery query(const QString& text)
+{
+    FileSearchQuery q;
+    q.text = text;
+    return q;
+}
+
+// A tree search that returns one node named after the query, each query waiting at its own
+// gate when the test gave it one.
+struct TreeSearch {
+    std::mutex mutex;
+    std::map<QString, std::shared_ptr<Gate>> gates;
+    std::vector<QString> seen;
+};
+
+std::shared_ptr<TreeSearch> fakeTreeSearch(StateFixture& f)
+{
+    auto search = std::make_shared<TreeSearch>();
+    f.services.searchTree = [search](const FSNodePtr&, const FileSearchQuery& q, int limit) {
+        EXPECT_EQ(limit, 500);
+        std::shared_ptr<Gate> gate;
+        {
+            std::lock_guard lock(search->mutex);
+            search->seen.push_back(q.text);
+            if (search->gates.count(q.text))
+                gate = search->gates[q.text];
+        }
+        if (gate)
+            gate->pass();
+        if (q.text == QStringLiteral("[bad"))
+            throw FileSearchError::invalidRegularExpression(q.text);
+        if (q.text == QStringLiteral("crash"))
+            throw std::runtime_error("engine");
+        return std::vector<FSNodePtr>{fileNode(QStringLiteral("/hit/") + q.text)};
+    };
+    return search;
+}
+
+ObservedFolder folder(std::optional<VolumeIdentity> volume, std::optional<QString> path)
+{
+    ObservedFolder o;
+    o.id = newUuid();
+    o.volumeIdentity = std::move(volume);
+    o.lastKnownPath = std::move(path);
+    o.displayName = QStringLiteral("f");
+    return o;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- file search
+
+TEST(AppStateSearch, OnlyTheLatestSearchIsShown)
+{
+    StateFixture f;
+    auto search = fakeTreeSearch(f);
+    auto first = f.gate();
+    search->gates[QStringLiteral("first")] = first;
+    AppState& s = f.make();
+    s.setScanRootNode(fileNode(QStringLiteral("/")));
+
+    s.runFileSearch(query(QStringLiteral("first")));
+    EXPECT_TRUE(s.isComputingSearch());
+    s.runFileSearch(query(QStringLiteral("second")));
+    ASSERT_TRUE(waitUntil([&] { return !s.searchResults().empty(); }));
+    EXPECT_FALSE(s.isComputingSearch());
+    first->open();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(s.searchResults().size(), 1u);
+    EXPECT_EQ(s.searchResults()[0]->path(), QStringLiteral("/hit/second"));
+    EXPECT_FALSE(s.isComputingSearch());
+}
+
+// A query of blanks clears at once, starts nothing and cancels what runs.
+TEST(AppStateSearch, AnEmptyQueryClearsAndCancels)
+{
+    StateFixture f;
+    auto search = fakeTreeSearch(f);
+    auto gate = f.gate();
+    search->gates[QStringLiteral("slow")] = gate;
+    AppState& s = f.make();
+    s.setScanRootNode(fileNode(QStringLiteral("/")));
+    s.setSearchError(FileSearchError::indexUnavailable());
+    s.runFileSearch(query(QStringLiteral("slow")));
+    EXPECT_FALSE(s.searchError()) << "a new search clears the old error";
+
+    FileSearchQuery blank = query(QStringLiteral("  \n\t"));
+    blank.rules.push_back({QStringLiteral("r"), QStringLiteral("name"), QStringLiteral("contains"), QStringLiteral("   ")});
+    EXPECT_EQ(f.changes(Field::searchResults, [&] { s.runFileSearch(blank); }), 1);
+    EXPECT_FALSE(s.isComputingSearch());
+    EXPECT_FALSE(s.searchError());
+    gate->open();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(s.searchResults().empty()) << "the cancelled search showed its result";
+    EXPECT_EQ(search->seen, std::vector<QString>{QStringLiteral("slow")});
+}
+
+TEST(AppStateSearch, WhereResultsComeFromAndHowSearchesFail)
+{
+    struct IndexCall {
+        std::optional<Date> date;
+        std::optional<QUrl> root;
+        int calls = 0;
+    };
+    struct Case {
+        const char* name;
+        bool tree;
+        bool indexEnabled;
+        QString text;
+        std::optional<FileSearchError> error;
+        int indexCalls;
+    };
+    const Case cases[] = {
+        {"tree", true, true, QStringLiteral("a"), std::nullopt, 0},
+        {"index without a tree", false, true, QStringLiteral("a"), std::nullopt, 1},
+        {"index switched off", false, false, QStringLiteral("a"), FileSearchError::indexUnavailable(), 0},
+        {"invalid pattern", true, true, QStringLiteral("[bad"), FileSearchError::invalidRegularExpression(QStringLiteral("[bad")), 0},
+        {"other engine error", true, true, QStringLiteral("crash"), FileSearchError::indexUnavailable(), 0},
+    };
+    for (const auto& c : cases) {
+        auto index = std::make_shared<IndexCall>();
+        StateFixture f;
+        fakeTreeSearch(f);
+        f.services.searchIndex = [index](const std::optional<Date>& date, const std::optional<QUrl>& root,
+                                         const FileSearchQuery&, int limit) {
+            EXPECT_EQ(limit, 500);
+            index->date = date;
+            index->root = root;
+            ++index->calls;
+            return std::vector<FSNodePtr>{fileNode(QStringLiteral("/indexed"))};
+        };
+        f.defaults->setBool(QStringLiteral("drovenkel.persistentSearchIndex"), c.indexEnabled);
+        AppState& s = f.make();
+        if (c.tree)
+            s.setScanRootNode(fileNode(QStringLiteral("/")));
+        s.setLastScanDate(Date(1000));
+        s.setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/home/u")));
+        s.setSearchResults({fileNode(QStringLiteral("/old"))});
+        s.runFileSearch(query(c.text));
+        ASSERT_TRUE(waitUntil([&] { return !s.isComputingSearch(); })) << c.name;
+        EXPECT_EQ(s.searchError(), c.error) << c.name;
+        EXPECT_EQ(s.searchResults().empty(), c.error.has_value()) << c.name;
+        EXPECT_EQ(index->calls, c.indexCalls) << c.name;
+        if (index->calls) {
+            EXPECT_EQ(index->date, Date(1000));
+            EXPECT_EQ(index->root, QUrl::fromLocalFile(QStringLiteral("/home/u")));
+        }
+    }
+}
+
+TEST(AppStateSearch, SearchTextShortcutAndGlobalSearch)
+{
+    StateFixture f;
+    auto search = fakeTreeSearch(f);
+    struct GlobalCall {
+        QString query;
+        size_t sources = 0, apps = 0, objects = 0;
+    };
+    auto global = std::make_shared<GlobalCall>();
+    f.services.globalSearch = [global](const QString& q, const std::vector<StorageSource>& sources,
+                                       const std::vector<AppUsageInfo>& apps, const std::vector<KnowledgeObject>& objects) {
+        *global = {q, sources.size(), apps.size(), objects.size()};
+        return std::vector<GlobalSearchResult>(1);
+    };
+    AppState& s = f.make();
+    s.setScanRootNode(fileNode(QStringLiteral("/")));
+    s.setSearchText(QStringLiteral("report"));
+    s.searchForSearchText();
+    ASSERT_TRUE(waitUntil([&] { return !s.isComputingSearch(); }));
+    EXPECT_EQ(search->seen, std::vector<QString>{QStringLiteral("report")});
+
+    s.setStorageSources({StorageSource{}});
+    s.setInstalledApps({AppUsageInfo{}, AppUsageInfo{}});
+    s.setCurrentKnowledgeObjects({KnowledgeObject{}, KnowledgeObject{}, KnowledgeObject{}});
+    s.updateGlobalSearch(QStringLiteral("xc"));
+    EXPECT_EQ(global->query, QStringLiteral("xc"));
+    EXPECT_EQ(global->sources, 1u);
+    EXPECT_EQ(global->apps, 2u);
+    EXPECT_EQ(global->objects, 3u);
+    EXPECT_EQ(f.changes(Field::globalSearchResults, [&] { s.updateGlobalSearch(QStringLiteral("xc")); }), 1);
+    EXPECT_EQ(f.changes(Field::globalSearchResults, [&] { s.clearGlobalSearch(); }), 1);
+    EXPECT_TRUE(s.globalSearchResults().empty());
+}
+
+// ---------------------------------------------------------------- storage history
+
+TEST(AppStateHistory, HistoryEditsApplyEvenWhenTheStoreFails)
+{
+    StateFixture f;
+    f.services.deleteSnapshot = [](const QUuid&) { throw std::runtime_error("read-only"); };
+    f.services.clearSnapshots = [] { throw std::runtime_error("read-only"); };
+    AppState& s = f.make();
+    StorageSnapshot a, b;
+    a.id = newUuid();
+    b.id = newUuid();
+    s.setStorageSnapshots({a, b});
+    StorageSnapshot2 latest;
+    latest.id = newUuid();
+    s.setLatestSnapshot2(latest);
+    s.setHistoricalSnapshots2({latest});
+
+    bool done = false;
+    s.deleteStorageSnapshot(a.id, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_EQ(s.storageSnapshots().size(), 1u);
+    EXPECT_EQ(s.storageSnapshots()[0].id, b.id);
+
+    done = false;
+    s.clearStorageHistory([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(s.storageSnapshots().empty());
+    EXPECT_FALSE(s.latestSnapshot2());
+    EXPECT_TRUE(s.historicalSnapshots2().empty()) << "the series on screen outlived the cleared history";
+}
+
+TEST(AppStateHistory, SnapshotSeriesIsLoadedOnlyWhileEmpty)
+{
+    auto limits = std::make_shared<std::vector<int>>();
+    StateFixture f;
+    f.services.loadSnapshots2 = [limits](int limit) {
+        limits->push_back(limit);
+        StorageSnapshot2 s;
+        s.id = newUuid();
+        return std::vector<StorageSnapshot2>{s, s};
+    };
+    AppState& s = f.make();
+    bool done = false;
+    s.loadHistoricalSnapshotsIfNeeded([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(s.historicalSnapshots2().size(), 2u);
+    EXPECT_EQ(*limits, std::vector<int>{90});
+
+    done = false;
+    s.loadHistoricalSnapshotsIfNeeded([&] { done = true; });
+    EXPECT_TRUE(done) << "a caller waiting for the load is told at once";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(limits->size(), 1u) << "the store was read again";
+
+    // An unreadable store gives an empty series.
+    StateFixture g;
+    g.services.loadSnapshots2 = [](int) -> std::vector<StorageSnapshot2> { throw std::runtime_error("bad file"); };
+    AppState& t = g.make();
+    done = false;
+    EXPECT_EQ(g.changes(Field::historicalSnapshots2, [&] {
+        t.loadHistoricalSnapshotsIfNeeded([&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }), 1);
+    EXPECT_TRUE(t.historicalSnapshots2().empty());
+}
+
+// ---------------------------------------------------------------- favourites
+
+TEST(AppStateFavourites, AddPinRemoveAndWrite)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    const QString key = QStringLiteral("drovenkel.favorites");
+    const FavoriteItem xcode{newUuid(), FavoriteTarget::storageSource(QStringLiteral("xcode")), QStringLiteral("Xcode"), {}, false};
+    EXPECT_EQ(f.changes(Field::favorites, [&] { s.addFavorite(xcode); }), 1);
+    EXPECT_TRUE(f.defaults->contains(key));
+    EXPECT_TRUE(s.isFavorite(xcode.target));
+    EXPECT_EQ(s.favoriteID(xcode.target), xcode.id);
+
+    // Another item with an equal target: nothing happens, nothing is written.
+    f.defaults->remove(key);
+    EXPECT_EQ(f.changes(Field::favorites, [&] {
+        s.addFavorite({newUuid(), FavoriteTarget::storageSource(QStringLiteral("xcode")), QStringLiteral("other"), {}, true});
+    }), 0);
+    EXPECT_EQ(s.favorites().size(), 1u);
+    EXPECT_FALSE(f.defaults->contains(key));
+
+    EXPECT_EQ(f.changes(Field::favorites, [&] { s.toggleFavoritePin(newUuid()); }), 0);
+    EXPECT_FALSE(f.defaults->contains(key));
+    EXPECT_EQ(f.changes(Field::favorites, [&] { s.toggleFavoritePin(xcode.id); }), 1);
+    EXPECT_EQ(s.pinnedFavorites().size(), 1u);
+    EXPECT_EQ(AppState::loadFavorites(*f.defaults), s.favorites());
+
+    f.defaults->remove(key);
+    EXPECT_EQ(f.changes(Field::favorites, [&] { s.removeFavorite(newUuid()); }), 1);
+    EXPECT_TRUE(f.defaults->contains(key)) << "an unknown id still writes the list";
+    s.removeFavorite(xcode.id);
+    EXPECT_TRUE(s.favorites().empty());
+    EXPECT_FALSE(s.favoriteID(xcode.target));
+}
+
+TEST(AppStateFavourites, UnavailableOnlyWhenTheTargetIsKnownToBeGone)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    const FavoriteItem source{newUuid(), FavoriteTarget::storageSource(QStringLiteral("xcode")), {}, {}, false};
+    const FavoriteItem object{newUuid(), FavoriteTarget::knowledgeObject(QStringLiteral("docker")), {}, {}, false};
+    EXPECT_FALSE(s.isFavoriteUnavailable(source)) << "before the first scan nothing is known";
+    EXPECT_FALSE(s.isFavoriteUnavailable(object));
+    s.setStorageSources({StorageSource{QStringLiteral("npm"), {}, {}, {}, {}}});
+    KnowledgeObject other;
+    other.id = QStringLiteral("npm");
+    s.setCurrentKnowledgeObjects({other});
+    EXPECT_TRUE(s.isFavoriteUnavailable(source));
+    EXPECT_TRUE(s.isFavoriteUnavailable(object));
+    s.modifyStorageSources([](AppState::SourceList& l) { l.push_back(StorageSource{QStringLiteral("xcode"), {}, {}, {}, {}}); });
+    EXPECT_FALSE(s.isFavoriteUnavailable(source));
+
+    EXPECT_FALSE(s.isFavoriteUnavailable({newUuid(), FavoriteTarget::section(QStringLiteral("Duplikate")), {}, {}, false}));
+    EXPECT_TRUE(s.isFavoriteUnavailable({newUuid(), FavoriteTarget::section(QStringLiteral("Gibt es nicht")), {}, {}, false}));
+    EXPECT_FALSE(s.isFavoriteUnavailable(
+        {newUuid(), FavoriteTarget::navigation(NavigationTarget::fromSection(AppSection::duplicates)), {}, {}, false}));
+}
+
+// ---------------------------------------------------------------- observed folders
+
+TEST(AppStateObservedFolders, OneFolderPerKnownVolume)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    const QString key = QStringLiteral("drovenkel.observedFolders");
+    const auto onVolume = [](const char* uuid) { return VolumeIdentity(QString::fromLatin1(uuid), std::nullopt, std::nullopt, true); };
+    const auto atMount = [](const char* mount) {
+        return VolumeIdentity(std::nullopt, std::nullopt, QUrl::fromLocalFile(QString::fromLatin1(mount)), true);
+    };
+
+    const auto a = folder(onVolume("UUID-1"), QStringLiteral("/Volumes/A/x"));
+    s.addObservedFolder(a);
+    const auto b = folder(onVolume("UUID-1"), QStringLiteral("/Volumes/A/y"));
+    EXPECT_EQ(f.changes(Field::observedFolders, [&] { s.addObservedFolder(b); }), 2) << "removal and append, each announced";
+    ASSERT_EQ(s.observedFolders().size(), 1u);
+    EXPECT_EQ(s.observedFolders()[0].id, b.id);
+
+    // Keys from the mount point and from the path; folders with no key at all are all kept.
+    s.addObservedFolder(folder(atMount("/mnt/share"), std::nullopt));
+    s.addObservedFolder(folder(atMount("/mnt/share"), QStringLiteral("/elsewhere")));
+    s.addObservedFolder(folder(std::nullopt, QStringLiteral("/home/u/p")));
+    s.addObservedFolder(folder(std::nullopt, QStringLiteral("/home/u/p")));
+    s.addObservedFolder(folder(std::nullopt, std::nullopt));
+    s.addObservedFolder(folder(std::nullopt, std::nullopt));
+    s.addObservedFolder(folder(VolumeIdentity(), std::nullopt)); // a volume without UUID or mount point
+    EXPECT_EQ(s.observedFolders().size(), 6u);
+    EXPECT_EQ(AppState::loadObservedFolders(*f.defaults), s.observedFolders());
+
+    // Update edits the first match only; unknown ids change nothing; remove always writes.
+    f.defaults->remove(key);
+    EXPECT_EQ(f.changes(Field::observedFolders, [&] { s.updateObservedFolder(newUuid(), [](ObservedFolder& o) { o.displayName = QStringLiteral("x"); }); }), 0);
+    EXPECT_FALSE(f.defaults->contains(key));
+    s.updateObservedFolder(b.id, [](ObservedFolder& o) { o.scanInterval = FolderScanInterval::daily; });
+    EXPECT_EQ(s.observedFolders()[0].scanInterval, FolderScanInterval::daily);
+    EXPECT_TRUE(f.defaults->contains(key));
+    f.defaults->remove(key);
+    EXPECT_EQ(f.changes(Field::observedFolders, [&] { s.removeObservedFolder(newUuid()); }), 1);
+    EXPECT_TRUE(f.defaults->contains(key));
+    s.removeObservedFolder(b.id);
+    EXPECT_EQ(s.observedFolders().size(), 5u);
+}
+
+// ---------------------------------------------------------------- background services
+
+TEST(AppStateServices, OneCollectionAtATimeWithTheOwnLoginItemFirst)
+{
+    auto collections = std::make_shared<std::atomic<int>>(0);
+    StateFixture f;
+    auto gate = f.gate();
+    f.services.collectSystemServices = [collections, gate](const std::vector<AppUsageInfo>& apps, bool) {
+        ++*collections;
+        gate->pass();
+        SystemServicesResult r;
+        r.loginItems.emplace_back(QStringLiteral("Helper"), std::nullopt, QStringLiteral("App"), false,
+                                  LoginItem::Source::bundledHelper, false);
+        r.systemExtensions.emplace_back(QStringLiteral("com.x.ext"), QStringLiteral("X"), QStringLiteral("T"),
+                                        QUrl::fromLocalFile(QStringLiteral("/x")), SystemExtensionItem::Category::other);
+        EXPECT_EQ(apps.size(), 1u) << "the copy taken at the start";
+        return r;
+    };
+    AppState& s = f.make();
+    s.applicationLocation = QUrl::fromLocalFile(QStringLiteral("/opt/drovenkel/./bin/drovenkel"));
+    s.setLoginItemEnabled(true);
+    s.setInstalledApps({AppUsageInfo{}});
+    bool firstDone = false, secondDone = false;
+    s.loadSystemServices([&] { firstDone = true; });
+    EXPECT_TRUE(s.isLoadingSystemServices());
+    s.setInstalledApps({AppUsageInfo{}, AppUsageInfo{}});
+    s.loadSystemServices([&] { secondDone = true; });
+    EXPECT_TRUE(secondDone) << "the second call returns at once";
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return firstDone; }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(*collections, 1);
+    EXPECT_FALSE(s.isLoadingSystemServices());
+    ASSERT_TRUE(s.systemServices());
+    ASSERT_EQ(s.systemServices()->loginItems.size(), 2u);
+    const LoginItem& own = s.systemServices()->loginItems[0];
+    EXPECT_EQ(own.name(), QStringLiteral("Drovenkel"));
+    EXPECT_EQ(own.source(), LoginItem::Source::smAppService);
+    EXPECT_EQ(own.lifecycleState(), ServiceLifecycleState::registered);
+    EXPECT_EQ(own.id(), QStringLiteral("/opt/drovenkel/bin/drovenkel"));
+    EXPECT_FALSE(own.isHidden());
+    EXPECT_EQ(s.systemServices()->systemExtensions.size(), 1u);
+}
+
+TEST(AppStateServices, StoreBuildListsNoExtensionsAndAMissingCollectorLeavesTheListAbsent)
+{
+    {
+        StateFixture f;
+        f.services.isDirectBuild = false;
+        f.services.collectSystemServices = [](const std::vector<AppUsageInfo>&, bool) {
+            SystemServicesResult r;
+            r.systemExtensions.emplace_back(QStringLiteral("com.x.ext"), QStringLiteral("X"), QStringLiteral("T"),
+                                            QUrl::fromLocalFile(QStringLiteral("/x")), SystemExtensionItem::Category::other);
+            return r;
+        };
+        AppState& s = f.make();
+        bool done = false;
+        s.loadSystemServices([&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_TRUE(s.systemServices());
+        EXPECT_TRUE(s.systemServices()->systemExtensions.empty());
+        EXPECT_TRUE(s.systemServices()->loginItems.empty()) << "no own item while the login item is off";
+    }
+    {
+        StateFixture f;
+        f.recordLogs();
+        AppState& s = f.make();
+        bool done = false;
+        s.loadSystemServices([&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_FALSE(s.systemServices()) << "an empty list would claim there are no services";
+        EXPECT_FALSE(s.isLoadingSystemServices());
+        EXPECT_EQ(f.logsWith(QStringLiteral("Hintergrunddienste konnten nicht gesammelt werden")).size(), 1u);
+    }
+}
+
+// Without a location set by the shell, the own login item names the running program.
+TEST(AppStateServices, OwnLoginItemDefaultsToTheRunningProgram)
+{
+    StateFixture f;
+    f.services.collectSystemServices = [](const std::vector<AppUsageInfo>&, bool) { return SystemServicesResult{}; };
+    AppState& s = f.make();
+    s.setLoginItemEnabled(true);
+    bool done = false;
+    s.loadSystemServices([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_EQ(s.systemServices()->loginItems.size(), 1u);
+    EXPECT_EQ(s.systemServices()->loginItems[0].id(), standardizedPath(QCoreApplication::applicationFilePath()));
+}
