@@ -148,6 +148,8 @@ DROVENKEL_APP_STATE_FIELDS(DROVENKEL_SILENT_SETTER, DROVENKEL_NOTIFY_SETTER)
 
 void AppState::afterChange(Field field)
 {
+    if (field == Field::historicalSnapshots2)
+        ++m_historicalSnapshotsWrites;
     if (field != Field::currentInsights)
         return;
     // While the history screen is shown, the seen count follows the insights shown.

@@ -370,6 +370,9 @@ private:
     DKFontFamily m_fontFamily = DKFontFamily::brand;
     DKTextSize m_textSize = DKTextSize::standard;
     QString m_languageCode;
+    // Counts the writes of the snapshot series, so that a load that was overtaken by a newer
+    // series (a scan, the restore, clearing the history) does not bring back the older one.
+    quint64 m_historicalSnapshotsWrites = 0;
 };
 
 template <> struct EnumTable<AppState::AppearancePreference> {

@@ -141,11 +141,14 @@ void AppState::loadHistoricalSnapshotsIfNeeded(std::function<void()> done)
         return;
     }
     auto load = m_services.loadSnapshots2;
+    const quint64 writesBefore = m_historicalSnapshotsWrites;
     runInBackground(
         this,
         [load] { return load ? load(90) : std::vector<StorageSnapshot2>{}; },
-        [this, done](Outcome<std::vector<StorageSnapshot2>> out) {
-            setHistoricalSnapshots2(out.ok() ? std::move(*out.value) : std::vector<StorageSnapshot2>{});
+        [this, done, writesBefore](Outcome<std::vector<StorageSnapshot2>> out) {
+            // A series written meanwhile is newer than what was read from the store.
+            if (m_historicalSnapshotsWrites == writesBefore)
+                setHistoricalSnapshots2(out.ok() ? std::move(*out.value) : std::vector<StorageSnapshot2>{});
             if (done)
                 done();
         });

@@ -253,6 +253,29 @@ TEST(AppStateHistory, SnapshotSeriesIsLoadedOnlyWhileEmpty)
     ASSERT_TRUE(settle());
     EXPECT_EQ(limits->size(), 1u) << "the store was read again";
 
+    // A series written while the store was read (by a scan, or by clearing the history) is
+    // newer than what the load found and stays.
+    for (bool clearing : {false, true}) {
+        StateFixture h;
+        auto gate = h.gate();
+        h.services.loadSnapshots2 = [gate](int) {
+            gate->pass();
+            return std::vector<StorageSnapshot2>(3);
+        };
+        AppState& u = h.make();
+        done = false;
+        u.loadHistoricalSnapshotsIfNeeded([&] { done = true; });
+        bool cleared = false;
+        if (clearing)
+            u.clearStorageHistory([&] { cleared = true; });
+        else
+            u.setHistoricalSnapshots2(std::vector<StorageSnapshot2>(1));
+        ASSERT_TRUE(waitUntil([&] { return cleared || !clearing; }));
+        gate->open();
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(u.historicalSnapshots2().size(), clearing ? 0u : 1u) << "clearing " << clearing;
+    }
+
     // An unreadable store gives an empty series.
     StateFixture g;
     g.services.loadSnapshots2 = [](int) -> std::vector<StorageSnapshot2> { throw std::runtime_error("bad file"); };
