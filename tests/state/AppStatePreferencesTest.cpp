@@ -272,6 +272,11 @@ TEST(AppStatePreferences, LanguageChoiceSetsThePlatformListAndReloadsKnowledge)
     EXPECT_EQ(locales->back(), QLocale().name());
 }
 
+TEST(AppStatePreferences, TheOfferedLanguagesAreThoseTheResourcesCarry)
+{
+    EXPECT_EQ(AppState::availableLanguageCodes(), (QStringList{QStringLiteral("de"), QStringLiteral("en")}));
+}
+
 TEST(AppStatePreferences, ChangingTheLoginItemSettingDropsTheCollectedServices)
 {
     StateFixture f;
