@@ -8,6 +8,7 @@
 #include "platform/PathNormalization.h"
 #include "scan/ExclusionList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <algorithm>
@@ -168,7 +169,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     walk.clock = m_env.clock ? m_env.clock : steadySeconds;
     walk.progress.phase = ScanPhase::Kind::scanning;
 
-    const QString rootPath = standardizedPath(filePathOf(rootURL));
+    const QString rootPath = standardizedPath(QDir(filePathOf(rootURL)).absolutePath());
     ReadContext& ctx = walk.context;
     LockedFileIDs fileIDs;
     ctx.access = m_env.access ? m_env.access : &DirectoryAccess::system();
@@ -180,6 +181,19 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     ctx.homePath = m_env.homePath.isEmpty() ? AppPaths::homeDirectory() : m_env.homePath;
     // The folder the user chose counts even when it is reached through a link.
     ctx.rootMount = ctx.access->mountOf(QFile::encodeName(rootPath).constData(), true);
+    // Mount points below the root, written the way the walk writes paths.
+    if (auto points = ctx.access->mountPoints()) {
+        const QByteArray resolved = QFile::encodeName(ctx.resolvedRootPath);
+        const QByteArray walkRoot = QFile::encodeName(rootPath);
+        const QByteArray prefix = resolved.endsWith('/') ? resolved : resolved + '/';
+        ctx.mountPoints.emplace();
+        for (const QByteArray& point : *points) {
+            if (!point.startsWith(prefix))
+                continue;
+            const QByteArray inWalk = (walkRoot.endsWith('/') ? walkRoot : walkRoot + '/') + point.mid(prefix.size());
+            ctx.mountPoints->insert(inWalk.toStdString());
+        }
+    }
 
     const int cores = m_env.activeProcessorCount > 0 ? m_env.activeProcessorCount : QThread::idealThreadCount();
     walk.workerLimit = std::clamp(cores, 1, 4);

@@ -54,7 +54,7 @@ bool isPackageName(std::string_view name)
 bool admitSubdirectory(const QByteArray& dirPath, std::string_view name, const DirectoryEntry& entry,
                        const QByteArray& path, const ScanEngine::ReadContext& ctx)
 {
-    if (entry.hasValues && ctx.rootMount && !entry.mount.sameMountAs(*ctx.rootMount))
+    if (entry.hasMount && ctx.rootMount && !entry.mount.sameMountAs(*ctx.rootMount))
         return false;
     const std::string_view parentName = lastComponent(dirPath);
     if ((parentName == "System" && name == "Volumes") || (parentName == "Volumes" && name == ".timemachine"))
@@ -176,6 +176,19 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
     nodes.clear();
     InsertJournal journal{ctx.fileIDs, {}};
 
+    // Folders need a look of their own only to tell bundles (their dates) and mount points.
+    std::string mountProbe;
+    const DirectoryFilter statDirectory = [&](std::string_view name) {
+        if (isPackageName(name))
+            return true;
+        if (ctx.mountPoints->empty())
+            return false;
+        mountProbe.assign(path.constData(), static_cast<size_t>(path.size()));
+        if (mountProbe.empty() || mountProbe.back() != '/')
+            mountProbe.push_back('/');
+        mountProbe.append(name);
+        return ctx.mountPoints->count(mountProbe) != 0;
+    };
     const int rc = ctx.access->readBulk(path.constData(), [&](const DirectoryEntry& e) {
         if (e.type == DirectoryEntry::Type::symbolicLink || e.name.empty())
             return;
@@ -207,7 +220,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             result.bytesScanned = saturatingAdd(result.bytesScanned, size);
         }
         nodes.push_back(std::move(node));
-    });
+    }, ctx.mountPoints ? &statDirectory : nullptr);
 
     if (rc != 0) {
         nodes.clear();

@@ -323,7 +323,10 @@ TEST(ScanEngineWalk, AFailedBulkReadIsReadAgainWithoutLosingHardLinks)
 TEST(ScanEngineWalk, AReaderFailureFailsTheWalkAsUnknown)
 {
     struct Throwing : ScriptedAccess {
-        int readBulk(const char*, const EntryVisitor&) override { throw std::runtime_error("broken"); }
+        int readBulk(const char*, const EntryVisitor&, const DirectoryFilter*) override
+        {
+            throw std::runtime_error("broken");
+        }
     };
     EngineHarness h;
     Throwing access;
@@ -342,24 +345,30 @@ TEST(ScanEngineWalk, AReaderFailureFailsTheWalkAsUnknown)
 
 TEST(ScanEngineWalk, StaysOnTheRootsMountAndOutOfSystemMountFolders)
 {
-    EngineHarness h;
-    h.tree.file(QStringLiteral("mnt/usb/data"));
-    h.tree.file(QStringLiteral("System/Volumes/Data/x"));
-    h.tree.file(QStringLiteral("a/Volumes/.timemachine/y"));
-    h.tree.file(QStringLiteral("a/Volumes/other/z"));
-    h.tree.file(QStringLiteral("b/System/other/w"));
-    h.access.foreignMounts.insert(h.tree.path(QStringLiteral("mnt/usb")).toStdString());
-    const auto r = h.scan();
-    EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("mnt/usb"))));
-    EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("System/Volumes"))));
-    EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("a/Volumes/.timemachine"))));
-    EXPECT_TRUE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("a/Volumes/other/z"))));
-    EXPECT_TRUE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("b/System/other/w"))));
-    EXPECT_TRUE(r.skippedDirectories.empty());
+    // With the mount table only its mount points are looked at; without it, every folder.
+    for (const bool tableKnown : {true, false}) {
+        SCOPED_TRACE(tableKnown ? "mount table" : "no mount table");
+        EngineHarness h;
+        h.access.mountTableUnknown = !tableKnown;
+        h.tree.file(QStringLiteral("mnt/usb/data"));
+        h.tree.file(QStringLiteral("System/Volumes/Data/x"));
+        h.tree.file(QStringLiteral("a/Volumes/.timemachine/y"));
+        h.tree.file(QStringLiteral("a/Volumes/other/z"));
+        h.tree.file(QStringLiteral("b/System/other/w"));
+        h.access.foreignMounts.insert(h.tree.path(QStringLiteral("mnt/usb")).toStdString());
+        const auto r = h.scan();
+        EXPECT_TRUE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("mnt"))));
+        EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("mnt/usb"))));
+        EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("System/Volumes"))));
+        EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("a/Volumes/.timemachine"))));
+        EXPECT_TRUE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("a/Volumes/other/z"))));
+        EXPECT_TRUE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("b/System/other/w"))));
+        EXPECT_TRUE(r.skippedDirectories.empty());
 
-    // With the root's mount unknown, every folder is entered.
-    h.access.rootMountUnknown = true;
-    EXPECT_TRUE(nodeWithPath(h.scan().root.get(), h.tree.path(QStringLiteral("mnt/usb/data"))));
+        // With the root's mount unknown, every folder is entered.
+        h.access.rootMountUnknown = true;
+        EXPECT_TRUE(nodeWithPath(h.scan().root.get(), h.tree.path(QStringLiteral("mnt/usb/data"))));
+    }
 }
 
 TEST(ScanEngineWalk, ExcludedFoldersAreNotEntered)

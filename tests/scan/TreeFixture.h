@@ -83,14 +83,15 @@ public:
     std::set<std::string> foreignMounts;    // directories reported as lying on another mount
     std::set<std::string> unreadableEntries; // entries whose metadata the fallback cannot read
     bool rootMountUnknown = false;
+    bool mountTableUnknown = false;
     int bulkError = EIO;
     std::function<void(const char*)> onRead; // called at the start of every bulk read
 
-    int readBulk(const char* path, const EntryVisitor& visit) override
+    int readBulk(const char* path, const EntryVisitor& visit, const DirectoryFilter* statDirectory = nullptr) override
     {
         if (onRead)
             onRead(path);
-        const int rc = DirectoryAccess::readBulk(path, wrap(path, visit, false));
+        const int rc = DirectoryAccess::readBulk(path, wrap(path, visit, false), statDirectory);
         // A failing read may have shown some entries before it broke off.
         return bulkFailures.count(path) ? bulkError : rc;
     }
@@ -100,6 +101,17 @@ public:
         if (const auto it = fallbackFailures.find(path); it != fallbackFailures.end())
             return it->second;
         return DirectoryAccess::readFallback(path, wrap(path, visit, true));
+    }
+
+    std::optional<std::vector<QByteArray>> mountPoints() override
+    {
+        if (mountTableUnknown)
+            return std::nullopt;
+        auto points = DirectoryAccess::mountPoints();
+        if (points)
+            for (const auto& p : foreignMounts)
+                points->push_back(QByteArray::fromStdString(p));
+        return points;
     }
 
     std::optional<MountIdentity> mountOf(const char* path, bool followLinks) override
@@ -117,7 +129,7 @@ private:
         return [this, dir = std::string(dir), &visit, fallback](const DirectoryEntry& entry) {
             const std::string child = dir + "/" + std::string(entry.name);
             DirectoryEntry e = entry;
-            if (foreignMounts.count(child))
+            if (foreignMounts.count(child) && e.hasMount)
                 e.mount = MountIdentity{0xFFFFFFFFull, ~uint64_t(0)};
             if (fallback && unreadableEntries.count(child))
             {
