@@ -125,7 +125,8 @@ int DirectoryAccess::readBulk(const char* path, const EntryVisitor& visit, const
                 DirectoryEntry e;
                 e.name = std::string_view(name);
                 e.type = DirectoryEntry::Type::directory;
-                visit(e);
+                if (!visit(e))
+                    return ECANCELED;
                 continue;
             }
             struct statx st;
@@ -137,7 +138,8 @@ int DirectoryAccess::readBulk(const char* path, const EntryVisitor& visit, const
             DirectoryEntry e;
             e.name = std::string_view(name);
             fillFromStatx(e, st);
-            visit(e);
+            if (!visit(e))
+                return ECANCELED;
         }
     }
 }
@@ -171,7 +173,10 @@ int DirectoryAccess::readFallback(const char* path, const EntryVisitor& visit)
         } else {
             e.hasValues = false;
         }
-        visit(e);
+        if (!visit(e)) {
+            result = ECANCELED;
+            break;
+        }
     }
     ::closedir(dir);
     return result;

@@ -61,7 +61,8 @@ struct DirectoryEntry {
     MountIdentity mount;
 };
 
-using EntryVisitor = std::function<void(const DirectoryEntry&)>;
+// Sees one entry; returns false to end the listing early (which then fails with ECANCELED).
+using EntryVisitor = std::function<bool(const DirectoryEntry&)>;
 // Which subdirectories (by name) the bulk reader should read the metadata of.
 using DirectoryFilter = std::function<bool(std::string_view name)>;
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -62,6 +63,7 @@ struct ScanEngine::Walk {
     std::vector<FSNode*> directories; // every directory node, each after its parent
     std::vector<SkippedDirectory> skipped;
     std::deque<std::pair<FSNode*, QByteArray>> queue; // directory and its path
+    std::atomic<size_t> queued{0};                    // the queue's length, for readers to peek at
     int inFlight = 0;
     bool stopped = false;
     bool cancelled = false;
@@ -82,6 +84,14 @@ struct ScanEngine::Walk {
         return readDirectoryFallback(directory, path, context);
     }
 
+    // A stop with directories still queued ends the walk for sure at the next start, so the
+    // reads under way may be given up; with an empty queue they must finish, as the walk may
+    // then still complete.
+    bool shouldAbandon() const
+    {
+        return stop.stop_requested() && queued.load(std::memory_order_relaxed) > 0;
+    }
+
     void merge(DirResult& r)
     {
         const size_t n = std::min(r.nextDirParents.size(), r.nextDirPaths.size());
@@ -89,6 +99,7 @@ struct ScanEngine::Walk {
             directories.push_back(r.nextDirParents[i]);
             queue.emplace_back(r.nextDirParents[i], std::move(r.nextDirPaths[i]));
         }
+        queued.store(queue.size(), std::memory_order_relaxed);
         // A directory's own size starts as the sum of its leaves; the roll-up adds its
         // subdirectories later.
         r.directory->setSize(r.bytesScanned);
@@ -116,6 +127,10 @@ struct ScanEngine::Walk {
         for (;;) {
             if (pending) {
                 --inFlight;
+                if (pending->abandoned) {
+                    cancelled = true;
+                    stopped = true;
+                }
                 if (!stopped)
                     merge(*pending);
                 pending.reset();
@@ -134,6 +149,7 @@ struct ScanEngine::Walk {
             }
             auto [directory, path] = std::move(queue.front());
             queue.pop_front();
+            queued.store(queue.size(), std::memory_order_relaxed);
             ++inFlight;
             lock.unlock();
             try {
@@ -202,6 +218,8 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
                                     std::nullopt, std::nullopt);
     walk.directories.push_back(root.get());
     walk.queue.emplace_back(root.get(), QFile::encodeName(rootPath));
+    walk.queued = 1;
+    ctx.shouldAbandon = [&walk] { return walk.shouldAbandon(); };
 
     try {
         std::vector<std::jthread> helpers;

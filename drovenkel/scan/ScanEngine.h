@@ -86,6 +86,9 @@ public:
         QString rootPath;         // standardised path of the walk's root
         QString resolvedRootPath; // the same with links resolved, for exclusion tests
         QString homePath;
+        // Asked now and then during a read: true when the read may be given up because the
+        // walk is being cancelled anyway.
+        std::function<bool()> shouldAbandon;
     };
 
     // What reading one directory hands back to the walk. The directory's nodes are already
@@ -98,6 +101,7 @@ public:
         qint64 bytesScanned = 0;
         std::optional<SkippedDirectory> skippedDirectory;
         QString dirName;
+        bool abandoned = false; // given up for a cancellation: nothing was attached
     };
 
     static constexpr double progressInterval = 0.1;

@@ -247,14 +247,36 @@ TEST(ScanEngineWalk, CancellationFailsWithoutATreeUnlessNothingIsLeftToStart)
     EXPECT_EQ(h.reports.back().phase.error()->code, DrovenkelError::scanCancelled().info().code);
     EXPECT_EQ(h.messages(), (std::vector<QString>{QStringLiteral("Scan gestartet")}));
 
-    // A stop that arrives while the last directory is read finds nothing more to start.
+    // A stop that arrives while the last directory is read finds nothing more to start: that
+    // read runs to its end, however long, and the walk completes.
     EngineHarness single;
-    single.tree.file(QStringLiteral("only-file"));
+    for (int i = 0; i < 300; ++i)
+        single.tree.file(QStringLiteral("f%1").arg(i), 0);
     std::stop_source late;
     single.access.onRead = [&](const char*) { late.request_stop(); };
     const auto r = single.scan({}, {}, late.get_token());
-    EXPECT_EQ(r.root->children().size(), 1u);
+    EXPECT_EQ(r.root->children().size(), 300u);
     EXPECT_EQ(single.reports.back().phase.kind(), ScanPhase::Kind::complete);
+}
+
+TEST(ScanEngineWalk, ReadsUnderWayAreGivenUpWhenTheWalkIsCancelledAnyway)
+{
+    EngineHarness h;
+    for (int i = 0; i < 1000; ++i)
+        h.tree.file(QStringLiteral("a/wide/f%1").arg(i), 0);
+    h.tree.file(QStringLiteral("b/c/d/f"));
+    h.env.activeProcessorCount = 1;
+    const std::string wide = h.tree.path(QStringLiteral("a/wide")).toStdString();
+    std::stop_source source;
+    // Whichever of a/wide and b/c is read first, a folder waits in the queue while a/wide
+    // is read.
+    h.access.onRead = [&](const char* path) {
+        if (path == wide)
+            source.request_stop();
+    };
+    EXPECT_THROW(h.scan({}, {}, source.get_token()), CancellationError);
+    EXPECT_LT(h.access.visitedCounts[wide], 1000u);
+    EXPECT_EQ(h.reports.back().phase.kind(), ScanPhase::Kind::failed);
 }
 
 TEST(ScanEngineWalk, ReadsAtMostFourDirectoriesAtOnce)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -86,6 +87,8 @@ public:
     bool mountTableUnknown = false;
     int bulkError = EIO;
     std::function<void(const char*)> onRead; // called at the start of every bulk read
+    mutable std::map<std::string, size_t> visitedCounts; // entries shown, by directory
+    mutable std::mutex visitedLock;
 
     int readBulk(const char* path, const EntryVisitor& visit, const DirectoryFilter* statDirectory = nullptr) override
     {
@@ -131,13 +134,16 @@ private:
             DirectoryEntry e = entry;
             if (foreignMounts.count(child) && e.hasMount)
                 e.mount = MountIdentity{0xFFFFFFFFull, ~uint64_t(0)};
-            if (fallback && unreadableEntries.count(child))
-            {
+            if (fallback && unreadableEntries.count(child)) {
                 e = DirectoryEntry();
                 e.name = entry.name;
                 e.hasValues = false;
             }
-            visit(e);
+            {
+                std::lock_guard lock(visitedLock);
+                ++visitedCounts[dir];
+            }
+            return visit(e);
         };
     }
 };
