@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <algorithm>
-#include <cerrno>
 
 namespace drovenkel {
 
@@ -198,9 +197,12 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
         return ctx.mountPoints->count(mountProbe) != 0;
     };
     size_t seen = 0;
+    bool gaveUp = false;
     const int rc = ctx.access->readBulk(path.constData(), [&](const DirectoryEntry& e) {
-        if (abandonNow(ctx, seen))
+        if (abandonNow(ctx, seen)) {
+            gaveUp = true;
             return false;
+        }
         if (e.type == DirectoryEntry::Type::symbolicLink || e.name.empty())
             return true;
         FSNodePtr node;
@@ -238,7 +240,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
         nodes.clear();
         for (const auto& id : journal.inserted)
             ctx.fileIDs->erase(id);
-        if (rc == ECANCELED && ctx.shouldAbandon && ctx.shouldAbandon()) {
+        if (gaveUp) {
             ScanEngine::DirResult given;
             given.directory = directory;
             given.abandoned = true;
@@ -262,9 +264,12 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
     InsertJournal journal{ctx.fileIDs, {}};
 
     size_t seen = 0;
+    bool gaveUp = false;
     const int rc = ctx.access->readFallback(path.constData(), [&](const DirectoryEntry& e) {
-        if (abandonNow(ctx, seen))
+        if (abandonNow(ctx, seen)) {
+            gaveUp = true;
             return false;
+        }
         if (e.name.empty() || (e.hasValues && e.type == DirectoryEntry::Type::symbolicLink))
             return true;
         const bool isDir = e.hasValues && e.type == DirectoryEntry::Type::directory;
@@ -309,7 +314,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
         result.nextDirPaths.clear();
         result.filesScanned = 0;
         result.bytesScanned = 0;
-        if (rc == ECANCELED && ctx.shouldAbandon && ctx.shouldAbandon()) {
+        if (gaveUp) {
             result.abandoned = true;
             return result;
         }
