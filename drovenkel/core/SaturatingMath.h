@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <cmath>
 #include <limits>
 
 namespace drovenkel {
@@ -28,6 +29,20 @@ constexpr qint64 saturatingMultiply(qint64 a, qint64 b)
     if (__builtin_mul_overflow(a, b, &r))
         return (a < 0) != (b < 0) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     return r;
+}
+
+// Floating-point results turned into byte counts: truncated toward zero, clamped to the ends
+// of the qint64 range, and 0 for a value that is not a number.
+inline qint64 clampedInt64(double value)
+{
+    constexpr double kLimit = 9223372036854775808.0; // 2^63, exactly representable
+    if (std::isnan(value))
+        return 0;
+    if (value >= kLimit)
+        return std::numeric_limits<qint64>::max();
+    if (value < -kLimit)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(value);
 }
 
 } // namespace drovenkel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JsonCoding.h"
+#include "core/ScanCoverage.h"
 #include "history/ObjectAggregate.h"
 
 #include <QString>
@@ -27,8 +28,20 @@ struct StorageSnapshot2 {
     std::optional<QUrl> scanRoot; // only ever read from older files
     qint64 totalBytes = 0;
     std::vector<ObjectAggregate> objectAggregates;
+    std::optional<ScanCoverage> coverage; // present in every record this system writes
     std::optional<qint64> diskAvailable;
     std::optional<qint64> diskCapacity;
+
+    // A new record: schema 2, the scope as the fingerprint of `scanRoot`, which is used for
+    // nothing else and not kept.
+    static StorageSnapshot2 make(QUuid id, Date timestamp, QString appVersion, QString packID, QString packVersion,
+                                 const std::optional<QUrl>& scanRoot, qint64 totalBytes,
+                                 std::vector<ObjectAggregate> objectAggregates, std::optional<ScanCoverage> coverage,
+                                 std::optional<qint64> diskAvailable, std::optional<qint64> diskCapacity);
+
+    // Whether `other` measured the same thing as this snapshot, judged with this one as the
+    // reference and no taxonomy changes accepted.
+    bool isComparable(const StorageSnapshot2& other) const;
 
     // The first aggregate for `objectID`, if any.
     std::optional<ObjectAggregate> aggregate(const QString& objectID) const;

@@ -4,6 +4,7 @@
 #include "history/StorageSnapshot2.h"
 #include "persistence/HashCache.h"
 #include "persistence/PersistencePolicy.h"
+#include "persistence/ScanCache.h"
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
@@ -293,6 +294,49 @@ std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2Filtered(const QStrin
 {
     std::lock_guard lock(m_mutex);
     return loadSnapshots2Locked(key, limit);
+}
+
+// ---------------------------------------------------------------- scan cache
+
+void JSONFileStore::saveScanCache(const ScanCache& cache, std::stop_token stop)
+{
+    std::lock_guard lock(m_mutex);
+    const QString path = filePath(scanCacheFile);
+    try {
+        throwIfCancelled(stop);
+        ScopedDateCoding iso(DateCoding::iso8601);
+        writeBytesLocked(encode(cache), path, m_limits.scanCacheBytes, stop);
+    } catch (...) {
+        QFile::remove(path); // an older cache must not stand in for the scan that just ended
+        throw;
+    }
+}
+
+std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto data = readFileWithinBudget(filePath(scanCacheFile), m_limits.scanCacheBytes);
+    if (!data)
+        return std::nullopt;
+    std::optional<ScanCache> migrated;
+    try {
+        ScopedDateCoding iso(DateCoding::iso8601);
+        migrated = decodeDocument<ScanCache>(*data).migratedToCurrentVersion();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!migrated)
+        return std::nullopt;
+    const Date cutoff = now().addingSeconds(-3600.0 * maximumAgeHours);
+    if (!(migrated->scanDate > cutoff))
+        return std::nullopt;
+    return migrated;
+}
+
+void JSONFileStore::deleteScanCache()
+{
+    std::lock_guard lock(m_mutex);
+    QFile::remove(filePath(scanCacheFile));
 }
 
 // ---------------------------------------------------------------- hash cache

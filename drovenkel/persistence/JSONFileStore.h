@@ -17,6 +17,7 @@ namespace drovenkel {
 
 class DiagnosticLogger;
 struct HashCache;
+struct ScanCache;
 struct StorageSnapshot2;
 
 // The one owner of the application's own JSON documents in the application-support folder.
@@ -114,6 +115,18 @@ public:
     // The key a snapshot is filed under per volume: its coverage's volume key when it has
     // one, else its scope id.
     static QString volumeKey(const StorageSnapshot2& snapshot);
+
+    // ---- "scan-cache.json": a cache; whatever cannot be used reads as absent.
+
+    // Writes the document within 25 MiB. When the save fails for any reason the older file
+    // is deleted as well, so that no later start restores results older than the last scan;
+    // the error is then rethrown.
+    void saveScanCache(const ScanCache& cache, std::stop_token stop = {});
+    // The stored document through the version gate, when its scan is strictly younger than
+    // `maximumAgeHours`; otherwise nothing. Never throws; never changes the file.
+    std::optional<ScanCache> loadScanCache(int maximumAgeHours = PersistencePolicy::scanCacheMaxAgeHours) const;
+    // Removes the file; any failure is ignored.
+    void deleteScanCache();
 
     // ---- "hash-cache.json": a cache; whatever cannot be read gives an empty cache.
     void saveHashCache(const HashCache& cache, std::stop_token stop = {});

@@ -1,3 +1,4 @@
+#include "core/StablePathFingerprint.h"
 #include "history/StorageSnapshot2.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,10 @@ TEST(StorageSnapshot2, JsonRoundTripWritesNoNullsForAbsentFields)
     withDisk.diskAvailable = 5;
     withDisk.diskCapacity = 9'000'000'000'000;
     withDisk.scanRoot = QUrl::fromLocalFile(QStringLiteral("/home/a/Mein Ordner"));
+    withDisk.coverage = ScanCoverage(s.scopeID, s.timestamp, 1000, 3, 1, ScannerScope::appStore,
+                                     VolumeIdentity(std::nullopt, QStringLiteral("Data"), std::nullopt, true));
     const auto back2 = decode<StorageSnapshot2>(encode(withDisk));
+    EXPECT_EQ(back2.coverage, withDisk.coverage);
     EXPECT_EQ(back2.diskAvailable, 5);
     EXPECT_EQ(back2.diskCapacity, 9'000'000'000'000);
     EXPECT_EQ(back2.scanRoot, withDisk.scanRoot);
@@ -69,6 +73,9 @@ TEST(StorageSnapshot2, DecodingRequiresEveryMandatoryKeyAndIgnoresUnknownOnes)
     Json wrongType = good;
     wrongType["totalBytes"] = "1000";
     EXPECT_THROW(decode<StorageSnapshot2>(wrongType), DecodingError);
+    Json badRecoverability = good;
+    badRecoverability["objectAggregates"][1]["recoverability"] = "Regenerates";
+    EXPECT_THROW(decode<StorageSnapshot2>(badRecoverability), DecodingError);
     Json fractionalDate = good;
     fractionalDate["timestamp"] = 722000000.5;
     EXPECT_THROW(decode<StorageSnapshot2>(fractionalDate), DecodingError);
@@ -89,4 +96,19 @@ TEST(StorageSnapshot2, AggregateLookupAndSaturatingTotal)
     EXPECT_EQ(StorageSnapshot2::totalOf(s.objectAggregates), 1001);
     const qint64 max = std::numeric_limits<qint64>::max();
     EXPECT_EQ(StorageSnapshot2::totalOf({{QStringLiteral("a"), max - 1}, {QStringLiteral("b"), 5}}), max);
+}
+
+TEST(StorageSnapshot2, CreationKeepsOnlyTheFingerprintOfTheRoot)
+{
+    const auto s = StorageSnapshot2::make(newUuid(), Date(800000000), QStringLiteral("1.16.11"), QStringLiteral("p"),
+                                          QStringLiteral("1"), QUrl::fromLocalFile(QStringLiteral("/Users/anna/")), 0, {},
+                                          std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(s.schemaVersion, 2);
+    EXPECT_EQ(s.scopeID, stablePathFingerprint(QUrl::fromLocalFile(QStringLiteral("/Users/anna"))));
+    EXPECT_FALSE(s.scanRoot);
+    EXPECT_FALSE(encode(s).contains("scanRoot"));
+
+    const auto noRoot = StorageSnapshot2::make(newUuid(), Date(0), {}, {}, {}, std::nullopt, 0, {}, std::nullopt,
+                                               std::nullopt, std::nullopt);
+    EXPECT_EQ(noRoot.scopeID, QStringLiteral("unknown"));
 }

@@ -1,0 +1,199 @@
+#pragma once
+
+// The scan cache ("scan-cache.json"): the results of the last completed scan in a flat,
+// self-contained form, so that a restart or a scan cancelled before it published anything
+// can show them at once. No file tree is kept: files are stored by path, sources keep their
+// categories' sizes without nodes, and a few plain records are embedded whole.
+//
+// Every key of the tables is required unless marked optional; a missing key, a value of the
+// wrong type or an unknown enumeration text anywhere (embedded records included) makes the
+// whole document unreadable. Paths are plain file-system paths, not percent-encoded.
+
+#include "analysis/apps/AppOrigin.h"
+#include "analysis/apps/AppUsageInfo.h"
+#include "analysis/vm/VMEntry.h"
+#include "analysis/vm/VMInventory.h"
+#include "core/AppIdentityEnums.h"
+#include "core/BrowserEntry.h"
+#include "core/DownloadEntry.h"
+#include "core/FSNode.h"
+#include "core/Grades.h"
+#include "core/HomebrewPackage.h"
+#include "core/JsonCoding.h"
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+#include <vector>
+
+namespace drovenkel {
+
+// A category of a storage source, without its nodes.
+struct CachedSourceCategory {
+    QString id;
+    QString displayName;
+    qint64 size = 0;
+    RiskLevel riskLevel = RiskLevel::low;
+    TrustLevel trustLevel = TrustLevel::safe;
+    BenefitLevel benefitLevel = BenefitLevel::medium;
+    std::optional<QString> rootPath;
+};
+
+struct CachedStorageSource {
+    QString id;
+    QString displayName;
+    QString icon;
+    QString knowledgeID;
+    std::vector<CachedSourceCategory> categories;
+};
+
+// One file of the large-file or forgotten-file list.
+struct CachedNode {
+    QString path;
+    QString name;
+    qint64 size = 0;
+    std::optional<Date> lastAccessed;
+    std::optional<Date> lastModified;
+
+    // A new leaf file node for the record (new id, extension from the path in lower case).
+    FSNodePtr fileNode() const;
+};
+
+struct CachedDuplicateGroup {
+    qint64 fileSize = 0;
+    QString contentHash;
+    std::vector<QString> memberPaths;
+};
+
+// Remnant nodes as two parallel lists; readers pair them by index up to the shorter one.
+struct CachedAppRemnant {
+    QString appName;
+    QString bundleID;
+    TrustLevel trustLevel = TrustLevel::review;
+    std::vector<QString> remnantPaths;
+    std::vector<qint64> remnantSizes;
+};
+
+struct CachedJunkItem {
+    QString path;
+    QString displayName;
+    QString description;
+    QString categoryID;
+    RiskLevel riskLevel = RiskLevel::low;
+    qint64 size = 0;
+};
+
+struct CachedJunkCategory {
+    QString id;
+    QString displayName;
+    QString sfSymbol;
+    std::vector<CachedJunkItem> items;
+};
+
+// An installed application. Documents written before the identities and channels existed
+// lack some optional keys; `appUsageInfo` fills them in.
+struct CachedAppUsage {
+    std::optional<QString> installationID;
+    std::optional<QString> logicalAppID;
+    QString path;
+    QString name;
+    std::optional<QString> bundleID;
+    qint64 size = 0;
+    std::optional<Date> lastUsedDate;
+    std::optional<Date> installDate; // never written now; read as the copy date of old documents
+    std::optional<Date> copiedOrCreatedAt;
+    AppUsageInfo::DateSource dateSource = AppUsageInfo::DateSource::unknown;
+    std::optional<QString> version;
+    AppOrigin origin = AppOrigin::unknown;
+    std::optional<AppInstallationChannel> installationChannel;
+    std::optional<AppUpdateSource> updateSource;
+
+    AppUsageInfo appUsageInfo() const;
+};
+
+// A file-category total; `categoryID` is the raw value of the FileCategory.
+struct CachedCategoryResult {
+    QString categoryID;
+    qint64 totalSize = 0;
+    qint64 fileCount = 0;
+};
+
+// The only cached record that keeps its live record's identity.
+struct CachedVMEntry {
+    QUuid id;
+    QString path;
+    QString name;
+    VMType vmType = VMType::generic;
+    VMKind kind = VMKind::bundle;
+    qint64 size = 0;
+    std::optional<Date> lastModified;
+
+    VMEntry vmEntry() const;
+};
+
+struct CachedDownloadEntry {
+    QString path;
+    QString name;
+    qint64 size = 0;
+    std::optional<Date> lastModified;
+    DownloadEntry::FileType fileType = DownloadEntry::FileType::other;
+};
+
+// The document. Built memberwise (designated initialisers leave `version` at the current
+// version), or decoded.
+struct ScanCache {
+    static constexpr qint64 currentVersion = 12;
+
+    qint64 version = currentVersion;
+    Date scanDate;
+    QUrl scanRoot;
+    std::vector<CachedStorageSource> sources;
+    std::vector<CachedNode> largeFiles;
+    std::vector<CachedNode> forgottenFiles;
+    std::vector<CachedDuplicateGroup> duplicateGroups;
+    std::vector<CachedAppRemnant> appRemnants;
+    std::vector<CachedJunkCategory> junkCategories;
+    std::vector<CachedAppUsage> installedApps;
+    bool installedAppsHadAccessErrors = false;
+    std::vector<CachedCategoryResult> categoryResults;
+    qint64 totalDiskCapacity = 0;
+    qint64 availableDiskSpace = 0;
+    std::vector<HomebrewPackage> homebrewPackages;
+    std::vector<BrowserEntry> browserEntries;
+    std::vector<CachedVMEntry> vmEntries;
+    std::optional<VMInventory> vmInventory;
+    std::vector<CachedDownloadEntry> downloadEntries;
+    qint64 cloudPlaceholderCount = 0;
+    qint64 cloudPlaceholderLogicalBytes = 0;
+
+    // The version gate: version 12 as it is, 11 and 10 raised to 12 (10 with the inventory
+    // rebuilt from the light entries), anything else nothing.
+    std::optional<ScanCache> migratedToCurrentVersion() const;
+};
+
+void to_json(Json& j, const CachedSourceCategory& v);
+void from_json(const Json& j, CachedSourceCategory& v);
+void to_json(Json& j, const CachedStorageSource& v);
+void from_json(const Json& j, CachedStorageSource& v);
+void to_json(Json& j, const CachedNode& v);
+void from_json(const Json& j, CachedNode& v);
+void to_json(Json& j, const CachedDuplicateGroup& v);
+void from_json(const Json& j, CachedDuplicateGroup& v);
+void to_json(Json& j, const CachedAppRemnant& v);
+void from_json(const Json& j, CachedAppRemnant& v);
+void to_json(Json& j, const CachedJunkItem& v);
+void from_json(const Json& j, CachedJunkItem& v);
+void to_json(Json& j, const CachedJunkCategory& v);
+void from_json(const Json& j, CachedJunkCategory& v);
+void to_json(Json& j, const CachedAppUsage& v);
+void from_json(const Json& j, CachedAppUsage& v);
+void to_json(Json& j, const CachedCategoryResult& v);
+void from_json(const Json& j, CachedCategoryResult& v);
+void to_json(Json& j, const CachedVMEntry& v);
+void from_json(const Json& j, CachedVMEntry& v);
+void to_json(Json& j, const CachedDownloadEntry& v);
+void from_json(const Json& j, CachedDownloadEntry& v);
+void to_json(Json& j, const ScanCache& v);
+void from_json(const Json& j, ScanCache& v);
+
+} // namespace drovenkel

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "analysis/apps/AppUsageInfo.h"
+#include "analysis/backups/BackupEntry.h"
+#include "analysis/backups/BackupHint.h"
+#include "analysis/backups/BackupScanError.h"
+#include "analysis/backups/TMBackupStatus.h"
+#include "analysis/backups/TimeMachineDestination.h"
+#include "analysis/cleanup/CleanupOutcome.h"
+#include "analysis/files/FileSearchError.h"
+#include "analysis/files/FileSearchQuery.h"
+#include "analysis/files/GlobalSearchResult.h"
+#include "analysis/vm/VMInventory.h"
+#include "analysis/vm/VMScopedAccess.h"
+#include "core/APFSSnapshotGroup.h"
+#include "core/AppUpdateEntry.h"
+#include "core/FSNode.h"
+#include "core/IOSBackupEntry.h"
+#include "core/MailClientEntry.h"
+#include "core/StorageSource.h"
+#include "core/StorageSnapshot.h"
+#include "core/SystemServicesResult.h"
+#include "history/StorageSnapshot2.h"
+#include "persistence/DiagnosticLogger.h"
+#include "state/TaskHandle.h"
+
+#include <QLocale>
+#include <QUrl>
+#include <QUuid>
+#include <functional>
+#include <variant>
+#include <vector>
+
+namespace drovenkel {
+
+class AppState;
+class DiagnosticLogger;
+class FileSearchIndexStore;
+class JSONFileStore;
+class SettingsStore;
+
+// The Time Machine reading as the backup analysis receives it.
+struct TMScanResult {
+    std::vector<TimeMachineDestination> destinations;
+    std::optional<TMBackupStatus> backupStatus;
+    std::optional<bool> autoBackupEnabled;
+    std::optional<BackupScanError> error;
+};
+
+// Everything the backup analysis reads, gathered off the main thread.
+struct BackupScanResults {
+    TMScanResult timeMachine;
+    std::vector<BackupEntry> otherTools;
+    std::vector<APFSSnapshotGroup> snapshotGroups;
+};
+
+// Thrown by a service that this build does not have yet: the action fails openly instead of
+// pretending that it ran and found nothing.
+class ServiceUnavailableError : public Error {
+public:
+    explicit ServiceUnavailableError(QString service) : m_service(std::move(service)) {}
+    ErrorInfo info() const override
+    {
+        return {QStringLiteral("Drovenkel.ServiceUnavailable"), 1,
+                QStringLiteral("Diese Analyse ist in dieser Version noch nicht verfügbar (%1).").arg(m_service)};
+    }
+
+private:
+    QString m_service;
+};
+
+// The services the state calls. Tests replace them with fakes; `standard()` wires the real
+// services of this build. Functions marked "off the main thread" are run on the thread pool.
+struct AppServices {
+    // Runs one scan of `folder` for the run `runID`; calls `done` on the main thread when the
+    // run is over (the pipeline ends its run through AppState::finishScanRun itself).
+    std::function<void(AppState& state, const QUrl& folder, QUuid runID, TaskHandle task, std::function<void()> done)> runScan;
+
+    // Off the main thread.
+    std::function<CleanupOutcome(const std::vector<CleanupItem>& items, const QString& sourceID,
+                                 const QString& categoryID, const QString& displayName)> cleanup;
+    std::function<std::vector<MailClientEntry>(const TaskHandle&)> mailScan;
+    std::function<std::vector<IOSBackupEntry>(const TaskHandle&, bool libraryAccess)> iosBackupScan;
+    std::function<BackupScanResults(const TaskHandle&)> backupScan;
+    std::function<BackupEntry(const TimeMachineDestination&)> timeMachineBackupEntry;
+    std::function<std::vector<BackupHint>(const std::vector<BackupEntry>&, const std::vector<TimeMachineDestination>&,
+                                          const std::vector<APFSSnapshotGroup>&, const std::optional<QUrl>& scannedFolder,
+                                          qint64 totalDiskCapacity, qint64 availableDiskSpace, bool flag,
+                                          const std::optional<BackupScanError>&, const std::optional<TMBackupStatus>&,
+                                          const std::optional<bool>& autoBackupEnabled)> backupHints;
+    std::function<std::vector<AppUpdateEntry>(const std::vector<AppUsageInfo>& apps, const QSet<QString>& excludedBundleIDs,
+                                              const QSet<AppInstallationID>& skip)> checkUpdates;
+    std::function<SystemServicesResult(const std::vector<AppUsageInfo>& apps, bool isDirectBuild)> collectSystemServices;
+    std::function<VMInventory(const VMInventory& inventory, const VMScopedAccess& access, const TaskHandle&)> analyzeVMs;
+    std::function<VMDetailAnalysis(const VirtualMachine& machine, const VMScopedAccess& access, const TaskHandle&)> analyzeVMDetail;
+    // Throws FileSearchError.
+    std::function<std::vector<FSNodePtr>(const FSNodePtr& root, const FileSearchQuery& query, int limit)> searchTree;
+    std::function<std::vector<FSNodePtr>(const std::optional<Date>& scanDate, const std::optional<QUrl>& scanRoot,
+                                         const FileSearchQuery& query, int limit)> searchIndex;
+    std::function<void()> deleteSearchIndex;
+    std::function<void()> deleteScanCache;
+    std::function<void()> deleteHashCache;
+
+    // On the main thread.
+    std::function<std::vector<GlobalSearchResult>(const QString& query, const std::vector<StorageSource>&,
+                                                  const std::vector<AppUsageInfo>&, const std::vector<KnowledgeObject>&)> globalSearch;
+    // Off the main thread: reloads the shared knowledge objects for a locale.
+    std::function<void(const QLocale& locale)> reloadKnowledge;
+
+    // The clean-up protocol and history stores (off the main thread). Loaders throw on failure.
+    std::function<std::vector<CleanupRecord>()> loadCleanupRecords;
+    std::function<void(const QUuid&)> deleteCleanupRecord;
+    std::function<void()> clearCleanupRecords;
+    std::function<std::vector<StorageSnapshot>(int limit)> loadSnapshots;
+    std::function<void(const QUuid&)> deleteSnapshot;
+    std::function<void()> clearSnapshots;
+    std::function<std::vector<StorageSnapshot2>(int limit)> loadSnapshots2;
+    std::function<std::vector<DiagnosticEvent>()> diagnosticEvents;
+    std::function<void(const QString& message, const QString& component, const LogContext& context)> logInfo;
+    std::function<void(const QString& message, const QString& component, const LogContext& context)> logWarning;
+
+    bool isDirectBuild = true;
+
+    // The services of this build; those that do not exist yet fail with ServiceUnavailableError.
+    static AppServices standard();
+};
+
+} // namespace drovenkel

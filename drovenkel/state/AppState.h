@@ -1,0 +1,388 @@
+#pragma once
+
+#include "analysis/apps/AppUsageInfo.h"
+#include "analysis/backups/BackupEntry.h"
+#include "analysis/backups/BackupHint.h"
+#include "analysis/backups/BackupScanError.h"
+#include "analysis/backups/TimeMachineDestination.h"
+#include "analysis/cleanup/CleanupOutcome.h"
+#include "analysis/cleanup/JunkCategory.h"
+#include "analysis/cleanup/ProjectFind.h"
+#include "analysis/files/FileCategoryResult.h"
+#include "analysis/files/FileSearchError.h"
+#include "analysis/files/FileSearchQuery.h"
+#include "analysis/files/GlobalSearchResult.h"
+#include "analysis/vm/VMDetailAnalysisError.h"
+#include "analysis/vm/VMEntry.h"
+#include "analysis/vm/VMIdentity.h"
+#include "analysis/vm/VMInventory.h"
+#include "core/APFSSnapshotGroup.h"
+#include "core/AppRemnant.h"
+#include "core/AppUpdateEntry.h"
+#include "core/BrowserEntry.h"
+#include "core/CleanupRecord.h"
+#include "core/DKFontFamily.h"
+#include "core/DKTextSize.h"
+#include "core/DKThemeID.h"
+#include "core/DiagnosticEvent.h"
+#include "core/DownloadEntry.h"
+#include "core/DrovenkelError.h"
+#include "core/DuplicateGroup.h"
+#include "core/FSNode.h"
+#include "core/FuzzyDuplicateGroup.h"
+#include "core/HomebrewPackage.h"
+#include "core/IOSBackupEntry.h"
+#include "core/KnowledgeResolution.h"
+#include "core/MailClientEntry.h"
+#include "core/ObservedFolder.h"
+#include "core/OnDemandAnalysisState.h"
+#include "core/Recommendation.h"
+#include "core/ScanCoverage.h"
+#include "core/ScanObservation.h"
+#include "core/ScanProgress.h"
+#include "core/ScanRunMetrics.h"
+#include "core/ScanSchedule.h"
+#include "core/SimilarImageGroup.h"
+#include "core/SkippedDirectory.h"
+#include "core/SoftwareUpdate.h"
+#include "core/StorageSnapshot.h"
+#include "core/StorageSource.h"
+#include "core/SystemServicesResult.h"
+#include "history/GrowthRecord.h"
+#include "history/Insight.h"
+#include "history/PersonalInsight.h"
+#include "history/ScanChangeSummary.h"
+#include "history/StorageForecastResult.h"
+#include "history/StorageHotspot.h"
+#include "history/StorageSnapshot2.h"
+#include "history/ThematicCollection.h"
+#include "history/UserProfilePreferences.h"
+#include "knowledge/KnowledgeObject.h"
+#include "state/AppServices.h"
+#include "state/AppStateFields.h"
+#include "state/FavoriteItem.h"
+#include "state/NavigationCoordinator.h"
+#include "state/TaskHandle.h"
+
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace drovenkel {
+
+class SettingsStore;
+
+// The one state object of the application: preferences, the results of the last scan and of
+// the on-demand analyses, the navigation, and every user action. Main thread only.
+//
+// Observation: `changed(field)` is emitted after a field changed. Fields marked silent compare
+// first and stay quiet when the value is equal; the others, and every in-place change
+// (`modifyX`), always announce. Preferences are written to the settings store on every
+// assignment, announced only on a real change.
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    enum class AppearancePreference { system, light, dark };
+
+    using OptionalTask = std::optional<TaskHandle>;
+    using OptionalUuid = std::optional<QUuid>;
+    using OptionalError = std::optional<DrovenkelError>;
+    using OptionalDate = std::optional<Date>;
+    using OptionalUrl = std::optional<QUrl>;
+    using OptionalString = std::optional<QString>;
+    using SkippedList = std::vector<SkippedDirectory>;
+    using SourceList = std::vector<StorageSource>;
+    using RecommendationList = std::vector<Recommendation>;
+    using DuplicateGroupList = std::vector<DuplicateGroup>;
+    using FuzzyGroupList = std::vector<FuzzyDuplicateGroup>;
+    using NodeList = std::vector<FSNodePtr>;
+    using StringSet = QSet<QString>;
+    using AppRemnantList = std::vector<AppRemnant>;
+    using ProjectFindList = std::vector<ProjectFind>;
+    using CategoryResultList = std::vector<FileCategoryResult>;
+    using JunkCategoryList = std::vector<JunkCategory>;
+    using AppList = std::vector<AppUsageInfo>;
+    using HomebrewList = std::vector<HomebrewPackage>;
+    using BrowserList = std::vector<BrowserEntry>;
+    using DownloadList = std::vector<DownloadEntry>;
+    using SoftwareUpdateList = std::vector<SoftwareUpdate>;
+    using VMEntryList = std::vector<VMEntry>;
+    using ObservationList = std::vector<ScanObservation>;
+    using ResolutionList = std::vector<KnowledgeResolution>;
+    using KnowledgeObjectList = std::vector<KnowledgeObject>;
+    using OptionalCoverage = std::optional<ScanCoverage>;
+    using SnapshotList = std::vector<StorageSnapshot>;
+    using Snapshot2List = std::vector<StorageSnapshot2>;
+    using OptionalSnapshot2 = std::optional<StorageSnapshot2>;
+    using GrowthRecordList = std::vector<GrowthRecord>;
+    using OptionalChangeSummary = std::optional<ScanChangeSummary>;
+    using OptionalUnavailability = std::optional<ScanChangeSummary::Unavailability>;
+    using InsightList = std::vector<Insight>;
+    using HotspotList = std::vector<StorageHotspot>;
+    using CollectionList = std::vector<ThematicCollection>;
+    using OptionalForecast = std::optional<StorageForecastResult>;
+    using PersonalInsightList = std::vector<PersonalInsight>;
+    using CleanupRecordList = std::vector<CleanupRecord>;
+    using DiagnosticEventList = std::vector<DiagnosticEvent>;
+    using SnapshotGroupList = std::vector<APFSSnapshotGroup>;
+    using TMDestinationList = std::vector<TimeMachineDestination>;
+    using BackupEntryList = std::vector<BackupEntry>;
+    using BackupHintList = std::vector<BackupHint>;
+    using OptionalBackupError = std::optional<BackupScanError>;
+    using MailEntryList = std::vector<MailClientEntry>;
+    using IOSBackupList = std::vector<IOSBackupEntry>;
+    using AppUpdateList = std::vector<AppUpdateEntry>;
+    using OptionalSystemServices = std::optional<SystemServicesResult>;
+    using OptionalVMError = std::optional<VMDetailAnalysisError>;
+    using VMDetailMap = QMap<VMIdentity, VirtualMachine>;
+    using SimilarImageGroupList = std::vector<SimilarImageGroup>;
+    using OptionalSearchError = std::optional<FileSearchError>;
+    using GlobalSearchResultList = std::vector<GlobalSearchResult>;
+
+#define DROVENKEL_FIELD_ENUM(T, name, Name, init) name,
+    enum class Field {
+        DROVENKEL_APP_STATE_FIELDS(DROVENKEL_FIELD_ENUM, DROVENKEL_FIELD_ENUM)
+        // preferences
+        seenInsightsCount, storedProfilePreferences, hasCompletedOnboarding, isBetaChannelEnabled, menuBarEnabled,
+        loginItemEnabled, loginItemStatusHint, agentQuitAlertEnabled, scanSchedule, lastScanMetrics, favorites,
+        observedFolders, isPersistentSearchIndexEnabled, appearancePreference, visualTheme, fontFamily, textSize,
+        languageCode
+    };
+#undef DROVENKEL_FIELD_ENUM
+
+    // Reads every preference from `defaults` (which must outlive the state).
+    AppState(SettingsStore& defaults, AppServices services, QObject* parent = nullptr);
+    ~AppState() override;
+
+    SettingsStore& defaults() const { return m_defaults; }
+    const AppServices& services() const { return m_services; }
+    NavigationCoordinator& navigation() const { return *m_navigation; }
+
+    // ---- result and bookkeeping fields
+#define DROVENKEL_FIELD_ACCESSORS(T, name, Name, init)                                              \
+    const T& name() const { return m_##name; }                                                        \
+    void set##Name(T value);                                                                          \
+    void modify##Name(const std::function<void(T&)>& change)                                          \
+    {                                                                                                 \
+        change(m_##name);                                                                             \
+        afterChange(Field::name);                                                                     \
+        Q_EMIT changed(Field::name);                                                                  \
+    }
+    DROVENKEL_APP_STATE_FIELDS(DROVENKEL_FIELD_ACCESSORS, DROVENKEL_FIELD_ACCESSORS)
+#undef DROVENKEL_FIELD_ACCESSORS
+
+    // ---- preferences (persisted on every assignment)
+    qint64 seenInsightsCount() const { return m_seenInsightsCount; }
+    void setSeenInsightsCount(qint64 v);
+    const UserProfilePreferences& storedProfilePreferences() const { return m_storedProfilePreferences; }
+    void setStoredProfilePreferences(UserProfilePreferences v); // stores as given, writes nothing
+    const UserProfilePreferences& profilePreferences() const { return m_storedProfilePreferences; }
+    void setProfilePreferences(UserProfilePreferences v);       // normalises and writes
+    bool hasCompletedOnboarding() const { return m_hasCompletedOnboarding; }
+    void setHasCompletedOnboarding(bool v);
+    bool isBetaChannelEnabled() const { return m_isBetaChannelEnabled; }
+    void setIsBetaChannelEnabled(bool v);
+    bool menuBarEnabled() const { return m_menuBarEnabled; }
+    void setMenuBarEnabled(bool v);
+    bool loginItemEnabled() const { return m_loginItemEnabled; }
+    void setLoginItemEnabled(bool v);
+    const std::optional<QString>& loginItemStatusHint() const { return m_loginItemStatusHint; }
+    void setLoginItemStatusHint(std::optional<QString> v);
+    bool agentQuitAlertEnabled() const { return m_agentQuitAlertEnabled; }
+    void setAgentQuitAlertEnabled(bool v);
+    const ScanSchedule& scanSchedule() const { return m_scanSchedule; }
+    void setScanSchedule(ScanSchedule v);
+    const std::optional<ScanRunMetrics>& lastScanMetrics() const { return m_lastScanMetrics; }
+    void setLastScanMetrics(std::optional<ScanRunMetrics> v);
+    const std::vector<FavoriteItem>& favorites() const { return m_favorites; }
+    void setFavorites(std::vector<FavoriteItem> v);
+    const std::vector<ObservedFolder>& observedFolders() const { return m_observedFolders; }
+    void setObservedFolders(std::vector<ObservedFolder> v);
+    bool isPersistentSearchIndexEnabled() const { return m_isPersistentSearchIndexEnabled; }
+    void setPersistentSearchIndexEnabled(bool v);
+    AppearancePreference appearancePreference() const { return m_appearancePreference; }
+    void setAppearancePreference(AppearancePreference v);
+    DKThemeID visualTheme() const { return m_visualTheme; }
+    void setVisualTheme(DKThemeID v);
+    DKFontFamily fontFamily() const { return m_fontFamily; }
+    void setFontFamily(DKFontFamily v);
+    DKTextSize textSize() const { return m_textSize; }
+    void setTextSize(DKTextSize v);
+    const QString& languageCode() const { return m_languageCode; }
+    void setLanguageCode(QString v);
+
+    // Raw values of the four appearance fields joined by ":".
+    QString appearanceRefreshKey() const;
+    // The languages the resources carry, sorted.
+    static QStringList availableLanguageCodes();
+    void reloadKnowledge(const QString& languageCode);
+
+    // ---- derived values
+    bool isScanning() const;
+    bool isShowingCachedResults() const;
+    std::optional<Date> displayedScanDate() const;
+    std::vector<SkippedDirectory> visibleSkippedDirectories() const;
+    std::vector<SkippedDirectory> permissionDeniedDirectories() const;
+    qint64 usedDiskSpace() const;
+    NavigationTarget currentNavigationTarget() const;
+    AppSection selectedSection() const;
+    bool hasScanResult() const;
+    qint64 reclaimableBytes() const;
+
+    // ---- navigation and help
+    void navigate(const NavigationTarget& target, NavigationSource source,
+                  std::optional<NavigationContext> context = std::nullopt);
+    void goBack();
+    void goForward();
+    void navigationDidChange();
+    void presentHelp(std::optional<QString> query);
+
+    // ---- scan runs
+    void startScan(const QUrl& folder);
+    void cancelScan();
+    void finishScanRun(std::optional<QUuid> runID, std::optional<ScanPhase> phase);
+    bool isCurrentScanRun(std::optional<QUuid> runID) const;
+    // Stops running work, deletes the stored caches and resets the results; `done` runs after.
+    void deleteAnalysisCache(std::function<void()> done = {});
+    // The folder the user chose (the folder panel belongs to the window): stores it, then scans.
+    void chooseFolderAndScan(const QUrl& chosenFolder);
+    void chooseBackgroundScanFolder(const QUrl& chosenFolder);
+    static std::optional<QUrl> resolveLastScanBookmark(SettingsStore& defaults);
+    static void saveScanBookmark(const QUrl& folder, SettingsStore& defaults);
+    std::optional<QUrl> lastScanBookmarkURL() const { return resolveLastScanBookmark(m_defaults); }
+    void cancelVMAnalysis();
+    // Start and stop of access to a user-chosen folder (kept as calls; the path itself is the grant).
+    std::function<bool(const QUrl&)> startAccessingFolder = [](const QUrl&) { return true; };
+    std::function<void(const QUrl&)> stopAccessingFolder = [](const QUrl&) {};
+
+    // ---- clean-up and protocols
+    void performCleanup(std::vector<CleanupItem> items, QString sourceID, QString categoryID, QString displayName,
+                        std::function<void(const CleanupOutcome&)> done = {});
+    void loadPersistedData(std::function<void()> done = {});
+    void deleteCleanupRecord(const QUuid& id, std::function<void()> done = {});
+    void clearCleanupHistory(std::function<void()> done = {});
+
+    // ---- on-demand analyses
+    using MailScanOperation = std::function<std::vector<MailClientEntry>(const TaskHandle&)>;
+    using IOSBackupScanOperation = std::function<std::vector<IOSBackupEntry>(const TaskHandle&)>;
+    void startMailAnalysis(MailScanOperation scan = {});
+    void cancelMailAnalysis();
+    void startIOSBackupAnalysis(IOSBackupScanOperation scan = {});
+    void cancelIOSBackupAnalysis();
+    void startBackupAnalysis();
+    void cancelBackupAnalysis();
+    void startAppUpdateCheck(std::vector<AppUsageInfo> apps, QSet<AppInstallationID> selected,
+                             QSet<AppInstallationID> excludedIDs, QSet<QString> excludedBundleIDs);
+    void cancelAppUpdateCheck();
+
+    // ---- virtual machines
+    std::optional<VMScopedAccess> makeVMScopedAccess() const;
+    void analyzeVMInventory();
+    void analyzeVMDetail(const VirtualMachine& machine);
+
+    // ---- search and history
+    void runFileSearch(const FileSearchQuery& query);
+    void searchForSearchText();
+    void updateGlobalSearch(const QString& query);
+    void clearGlobalSearch();
+    void deleteStorageSnapshot(const QUuid& id, std::function<void()> done = {});
+    void clearStorageHistory(std::function<void()> done = {});
+
+    // ---- favourites, observed folders, services, history loading
+    std::vector<FavoriteItem> pinnedFavorites() const;
+    void addFavorite(const FavoriteItem& item);
+    bool isFavorite(const FavoriteTarget& target) const;
+    void removeFavorite(const QUuid& id);
+    void toggleFavoritePin(const QUuid& id);
+    std::optional<QUuid> favoriteID(const FavoriteTarget& target) const;
+    bool isFavoriteUnavailable(const FavoriteItem& item) const;
+    void addObservedFolder(const ObservedFolder& folder);
+    void removeObservedFolder(const QUuid& id);
+    void updateObservedFolder(const QUuid& id, const std::function<void(ObservedFolder&)>& edit);
+    void loadHistoricalSnapshotsIfNeeded(std::function<void()> done = {});
+    void loadSystemServices(std::function<void()> done = {});
+    // The application bundle's location, for the application's own login item.
+    QUrl applicationLocation;
+
+    // ---- preference loaders (used by the constructor)
+    static UserProfilePreferences loadProfilePreferences(const SettingsStore& defaults);
+    static std::vector<FavoriteItem> loadFavorites(const SettingsStore& defaults);
+    static std::vector<ObservedFolder> loadObservedFolders(const SettingsStore& defaults);
+
+Q_SIGNALS:
+    void changed(drovenkel::AppState::Field field);
+
+private:
+    template <typename T>
+    void assignSilent(Field field, T& member, T value)
+    {
+        if (member == value) {
+            member = std::move(value);
+            afterChange(field);
+            return;
+        }
+        member = std::move(value);
+        afterChange(field);
+        Q_EMIT changed(field);
+    }
+    template <typename T>
+    void assignNotify(Field field, T& member, T value)
+    {
+        member = std::move(value);
+        afterChange(field);
+        Q_EMIT changed(field);
+    }
+    void afterChange(Field field);
+    void writePreferenceData(const char* key, const Json& json);
+    void persistFavorites();
+    void persistObservedFolders();
+    void applyLanguageRule();
+    void logInfo(const QString& message, const LogContext& context);
+
+    SettingsStore& m_defaults;
+    AppServices m_services;
+    NavigationCoordinator* m_navigation = nullptr;
+
+#define DROVENKEL_FIELD_MEMBER(T, name, Name, init) T m_##name = init;
+    DROVENKEL_APP_STATE_FIELDS(DROVENKEL_FIELD_MEMBER, DROVENKEL_FIELD_MEMBER)
+#undef DROVENKEL_FIELD_MEMBER
+
+    qint64 m_seenInsightsCount = 0;
+    UserProfilePreferences m_storedProfilePreferences;
+    bool m_hasCompletedOnboarding = false;
+    bool m_isBetaChannelEnabled = false;
+    bool m_menuBarEnabled = false;
+    bool m_loginItemEnabled = false;
+    std::optional<QString> m_loginItemStatusHint;
+    bool m_agentQuitAlertEnabled = true;
+    ScanSchedule m_scanSchedule;
+    std::optional<ScanRunMetrics> m_lastScanMetrics;
+    std::vector<FavoriteItem> m_favorites;
+    std::vector<ObservedFolder> m_observedFolders;
+    bool m_isPersistentSearchIndexEnabled = true;
+    AppearancePreference m_appearancePreference = AppearancePreference::system;
+    DKThemeID m_visualTheme = DKThemeID::standard;
+    DKFontFamily m_fontFamily = DKFontFamily::brand;
+    DKTextSize m_textSize = DKTextSize::standard;
+    QString m_languageCode;
+};
+
+template <> struct EnumTable<AppState::AppearancePreference> {
+    static constexpr std::array<EnumCase<AppState::AppearancePreference>, 3> cases{{
+        {AppState::AppearancePreference::system, "system"},
+        {AppState::AppearancePreference::light, "light"},
+        {AppState::AppearancePreference::dark, "dark"}}};
+};
+
+// The marketing version and the build number of the application.
+namespace AppVersion {
+inline constexpr const char* marketing = "1.16.11";
+QString build();
+} // namespace AppVersion
+
+} // namespace drovenkel

@@ -1,0 +1,215 @@
+#include "state/AppState.h"
+
+#include "core/SaturatingMath.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace drovenkel {
+
+namespace {
+
+template <typename T, typename Pred>
+void removeIf(std::vector<T>& v, Pred pred)
+{
+    v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
+}
+
+} // namespace
+
+void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, QString categoryID,
+                              QString displayName, std::function<void(const CleanupOutcome&)> done)
+{
+    auto cleanup = m_services.cleanup;
+    runInBackground(
+        this,
+        [cleanup, items, sourceID, categoryID, displayName]() -> CleanupOutcome {
+            if (!cleanup) {
+                // No clean-up engine in this build: nothing is moved, and every item says why.
+                CleanupOutcome out;
+                for (const auto& item : items)
+                    out.failed.push_back({item.url, QStringLiteral("Bereinigung in dieser Version nicht verfügbar")});
+                return out;
+            }
+            return cleanup(items, sourceID, categoryID, displayName);
+        },
+        [this, done](Outcome<CleanupOutcome> result) {
+            const CleanupOutcome outcome = result.ok() ? *result.value : CleanupOutcome{};
+            if (!outcome.trashed.empty()) {
+                // Result lists match by one canonical URL form, so a folder URL with or without
+                // its trailing slash names the same entry.
+                QSet<QUrl> trashed;
+                for (const auto& url : outcome.trashed)
+                    trashed.insert(url.adjusted(QUrl::StripTrailingSlash));
+                const auto isTrashed = [&](const QUrl& u) { return trashed.contains(u.adjusted(QUrl::StripTrailingSlash)); };
+
+                std::vector<DuplicateGroup> groups;
+                for (const auto& g : m_duplicateGroups) {
+                    std::vector<FSNodePtr> members;
+                    for (const auto& m : g.members())
+                        if (!isTrashed(m->url()))
+                            members.push_back(m);
+                    // Every surviving group is a new group.
+                    if (auto group = DuplicateGroup::make(newUuid(), g.fileSize(), std::move(members), g.contentHash()))
+                        groups.push_back(std::move(*group));
+                }
+                setDuplicateGroups(std::move(groups));
+
+                std::vector<AppRemnant> remnants;
+                for (auto r : m_appRemnants) {
+                    std::vector<FSNodePtr> kept = r.remnants();
+                    removeIf(kept, [&](const FSNodePtr& n) { return isTrashed(n->url()); });
+                    if (kept.empty())
+                        continue;
+                    r.setRemnants(std::move(kept));
+                    remnants.push_back(std::move(r));
+                }
+                setAppRemnants(std::move(remnants));
+
+                modifyProjectFinds([&](ProjectFindList& l) { removeIf(l, [&](const ProjectFind& p) { return isTrashed(p.targetURL); }); });
+                const auto dropNodes = [&](NodeList& l) { removeIf(l, [&](const FSNodePtr& n) { return isTrashed(n->url()); }); };
+                modifyLargeFiles(dropNodes);
+                modifyForgottenFiles(dropNodes);
+                modifyDownloadEntries([&](DownloadList& l) { removeIf(l, [&](const DownloadEntry& d) { return isTrashed(d.url); }); });
+                modifyStorageMapRootNodes(dropNodes);
+
+                std::vector<JunkCategory> junk;
+                for (auto c : m_junkCategories) {
+                    removeIf(c.items, [&](const JunkItem& i) { return isTrashed(i.url); });
+                    if (!c.items.empty())
+                        junk.push_back(std::move(c));
+                }
+                setJunkCategories(std::move(junk));
+
+                std::vector<StorageSource> sources = m_storageSources;
+                for (auto& s : sources)
+                    for (auto& c : s.categories)
+                        removeIf(c.nodes, [&](const FSNodePtr& n) { return isTrashed(n->url()); });
+                setStorageSources(std::move(sources));
+
+                qint64 freeSpace = saturatingAdd(m_availableDiskSpace, outcome.bytesFreed);
+                if (m_totalDiskCapacity > 0)
+                    freeSpace = std::min(freeSpace, m_totalDiskCapacity);
+                if (freeSpace != m_availableDiskSpace)
+                    setAvailableDiskSpace(freeSpace);
+
+                modifyInstalledApps([&](AppList& l) { removeIf(l, [&](const AppUsageInfo& a) { return isTrashed(a.url); }); });
+                modifyHomebrewPackages([&](HomebrewList& l) { removeIf(l, [&](const HomebrewPackage& p) { return isTrashed(p.cellarURL); }); });
+
+                std::vector<BrowserEntry> browsers;
+                for (const auto& b : m_browserEntries) {
+                    std::vector<QUrl> kept;
+                    for (const auto& p : b.cachePaths)
+                        if (!isTrashed(p))
+                            kept.push_back(p);
+                    if (kept.size() == b.cachePaths.size())
+                        browsers.push_back(b);
+                    else {
+                        // An entry that lost a path starts over from what is certain.
+                        BrowserEntry reset;
+                        reset.name = b.name;
+                        reset.bundleID = b.bundleID;
+                        reset.cachePaths = std::move(kept);
+                        reset.isInstalled = b.isInstalled;
+                        browsers.push_back(std::move(reset));
+                    }
+                }
+                setBrowserEntries(std::move(browsers));
+            }
+            if (!outcome.failed.empty() && m_services.logWarning)
+                m_services.logWarning(QStringLiteral("Aufräumen teilweise fehlgeschlagen"), QStringLiteral("AppState"),
+                                      {{QStringLiteral("erster_fehler"), outcome.failed.front().reason}});
+            if (outcome.record)
+                modifyCleanupHistory([&](CleanupRecordList& l) { l.insert(l.begin(), *outcome.record); });
+            if (m_services.diagnosticEvents) {
+                auto events = m_services.diagnosticEvents();
+                std::reverse(events.begin(), events.end());
+                setDiagnosticEvents(std::move(events));
+            }
+            if (done)
+                done(outcome);
+        });
+}
+
+void AppState::loadPersistedData(std::function<void()> done)
+{
+    struct Loaded {
+        std::vector<CleanupRecord> records;
+        std::vector<DiagnosticEvent> events;
+        std::vector<StorageSnapshot> snapshots;
+    };
+    const AppServices services = m_services;
+    runInBackground(
+        this,
+        [services] {
+            Loaded l;
+            try {
+                if (services.loadCleanupRecords) l.records = services.loadCleanupRecords();
+            } catch (...) {
+            }
+            if (services.diagnosticEvents) l.events = services.diagnosticEvents();
+            try {
+                if (services.loadSnapshots) l.snapshots = services.loadSnapshots(90);
+            } catch (...) {
+            }
+            return l;
+        },
+        [this, done](Outcome<Loaded> out) {
+            Loaded l = out.ok() ? std::move(*out.value) : Loaded{};
+            const auto newestFirst = [](const auto& a, const auto& b) { return a.timestamp > b.timestamp; };
+            if (m_cleanupHistory.empty()) {
+                std::stable_sort(l.records.begin(), l.records.end(), newestFirst);
+                setCleanupHistory(std::move(l.records));
+            }
+            if (m_diagnosticEvents.empty()) {
+                std::reverse(l.events.begin(), l.events.end());
+                setDiagnosticEvents(std::move(l.events));
+            }
+            if (m_storageSnapshots.empty()) {
+                std::stable_sort(l.snapshots.begin(), l.snapshots.end(), newestFirst);
+                setStorageSnapshots(std::move(l.snapshots));
+            }
+            if (done)
+                done();
+        });
+}
+
+void AppState::deleteCleanupRecord(const QUuid& id, std::function<void()> done)
+{
+    auto remove = m_services.deleteCleanupRecord;
+    runInBackground(
+        this,
+        [remove, id] {
+            try {
+                if (remove) remove(id);
+            } catch (...) {
+            }
+            return true;
+        },
+        [this, id, done](Outcome<bool>) {
+            modifyCleanupHistory([&](CleanupRecordList& l) { removeIf(l, [&](const CleanupRecord& r) { return r.id == id; }); });
+            if (done)
+                done();
+        });
+}
+
+void AppState::clearCleanupHistory(std::function<void()> done)
+{
+    auto clear = m_services.clearCleanupRecords;
+    runInBackground(
+        this,
+        [clear] {
+            try {
+                if (clear) clear();
+            } catch (...) {
+            }
+            return true;
+        },
+        [this, done](Outcome<bool>) {
+            setCleanupHistory({});
+            if (done)
+                done();
+        });
+}
+
+} // namespace drovenkel

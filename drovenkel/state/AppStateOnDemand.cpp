@@ -1,0 +1,224 @@
+#include "state/AppState.h"
+
+#include "core/CancellationError.h"
+#include "core/OnDemandAnalysisError.h"
+
+namespace drovenkel {
+
+namespace {
+
+// The state a failed on-demand scan ends in: its own error, else a read failure.
+OnDemandAnalysisState failedState(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const OnDemandAnalysisError& e) {
+        return OnDemandAnalysisState::failed(e);
+    } catch (...) {
+        return OnDemandAnalysisState::failed(OnDemandAnalysisError::Kind::readFailed);
+    }
+}
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+// Mail and device backups follow one pattern: one run at a time, a fresh run id, and only the
+// current run writes its outcome.
+#define DROVENKEL_ON_DEMAND(API, FIELD, field, ENTRIES, entries, ScanOp, serviceCall, logMessage, logKey)                    \
+    void AppState::start##API##Analysis(ScanOp scan)                                                               \
+    {                                                                                                               \
+        if (!m_services.isDirectBuild && !scan)                                                                     \
+            return;                                                                                                 \
+        if (m_##field##AnalysisState.kind() == OnDemandAnalysisState::Kind::running)                                 \
+            return;                                                                                                 \
+        const QUuid runID = newUuid();                                                                              \
+        set##FIELD##AnalysisRunID(runID);                                                                            \
+        set##FIELD##AnalysisState(OnDemandAnalysisState::Kind::running);                                             \
+        if (!scan)                                                                                                  \
+            scan = serviceCall;                                                                                     \
+        const TaskHandle task = TaskHandle::create();                                                               \
+        set##FIELD##AnalysisTask(task);                                                                              \
+        runInBackground(                                                                                            \
+            this,                                                                                                   \
+            [scan, task] {                                                                                          \
+                if (!scan)                                                                                          \
+                    throw ServiceUnavailableError(QStringLiteral(#API "Scanner"));                                 \
+                auto result = scan(task);                                                                           \
+                if (task.isCancelled())                                                                             \
+                    throw CancellationError();                                                                      \
+                return result;                                                                                      \
+            },                                                                                                      \
+            [this, runID, task](auto out) {                                                                         \
+                if (!m_##field##AnalysisRunID || *m_##field##AnalysisRunID != runID)                                  \
+                    return;                                                                                         \
+                if (out.ok() && !task.isCancelled()) {                                                              \
+                    const auto count = out.value->size();                                                           \
+                    set##ENTRIES(std::move(*out.value));                                                            \
+                    set##FIELD##LastAnalyzedAt(Date::now());                                                         \
+                    set##FIELD##AnalysisState(OnDemandAnalysisState::Kind::complete);                                \
+                    set##FIELD##AnalysisTask(std::nullopt);                                                          \
+                    logInfo(QStringLiteral(logMessage), {{QStringLiteral(logKey), QString::number(count)}});        \
+                } else if (out.ok() || task.isCancelled() || isCancellation(out.error)) {                           \
+                    set##FIELD##AnalysisState(m_##entries.empty() ? OnDemandAnalysisState::Kind::idle                \
+                                                                 : OnDemandAnalysisState::Kind::complete);          \
+                    set##FIELD##AnalysisTask(std::nullopt);                                                          \
+                } else {                                                                                            \
+                    set##FIELD##AnalysisState(failedState(out.error));                                               \
+                    set##FIELD##AnalysisTask(std::nullopt);                                                          \
+                }                                                                                                   \
+            });                                                                                                     \
+    }                                                                                                               \
+                                                                                                                    \
+    void AppState::cancel##API##Analysis()                                                                         \
+    {                                                                                                               \
+        set##FIELD##AnalysisRunID(std::nullopt);                                                                     \
+        if (m_##field##AnalysisTask)                                                                                 \
+            m_##field##AnalysisTask->cancel();                                                                       \
+        set##FIELD##AnalysisTask(std::nullopt);                                                                      \
+        set##FIELD##AnalysisState(m_##entries.empty() ? OnDemandAnalysisState::Kind::idle                            \
+                                                     : OnDemandAnalysisState::Kind::complete);                      \
+    }
+
+DROVENKEL_ON_DEMAND(Mail, Mail, mail, MailEntries, mailEntries, MailScanOperation, m_services.mailScan,
+                    "Manuelle Mail-Analyse abgeschlossen", "clients")
+
+// The device-backup scanner reads the user's library only in the direct build.
+#define DROVENKEL_IOS_SERVICE                                                                                       \
+    (m_services.iosBackupScan ? IOSBackupScanOperation([service = m_services.iosBackupScan,                         \
+                                                        access = m_services.isDirectBuild](const TaskHandle& t) {   \
+        return service(t, access);                                                                                  \
+    })                                                                                                              \
+                              : IOSBackupScanOperation())
+DROVENKEL_ON_DEMAND(IOSBackup, IosBackup, iosBackup, IosBackupEntries, iosBackupEntries, IOSBackupScanOperation,
+                    DROVENKEL_IOS_SERVICE, "Manuelle iOS-Backup-Analyse abgeschlossen", "backups")
+#undef DROVENKEL_IOS_SERVICE
+#undef DROVENKEL_ON_DEMAND
+
+// ---------------------------------------------------------------- backups
+
+void AppState::startBackupAnalysis()
+{
+    if (m_backupScanTask || m_backupScanInProgress)
+        return;
+    const TaskHandle task = TaskHandle::create();
+    setBackupScanTask(task);
+    const auto clearTask = [this, task] {
+        if (m_backupScanTask && *m_backupScanTask == task)
+            setBackupScanTask(std::nullopt);
+    };
+    if (!m_services.isDirectBuild) {
+        clearTask();
+        return;
+    }
+    const QUuid runID = newUuid();
+    setBackupScanRunID(runID);
+    setBackupScanInProgress(true);
+    setBackupScanError(std::nullopt);
+    auto scan = m_services.backupScan;
+    runInBackground(
+        this,
+        [scan, task]() -> BackupScanResults {
+            if (!scan)
+                throw ServiceUnavailableError(QStringLiteral("BackupScanCoordinator"));
+            return scan(task);
+        },
+        [this, runID, task, clearTask](Outcome<BackupScanResults> out) {
+            const bool current = m_backupScanRunID && *m_backupScanRunID == runID;
+            if (out.ok() && !task.isCancelled() && current) {
+                const BackupScanResults& r = *out.value;
+                std::vector<BackupEntry> merged;
+                for (const auto& d : r.timeMachine.destinations)
+                    merged.push_back(m_services.timeMachineBackupEntry ? m_services.timeMachineBackupEntry(d)
+                                                                       : BackupEntry{newUuid(), d.name});
+                merged.insert(merged.end(), r.otherTools.begin(), r.otherTools.end());
+                setTimeMachineDestinations(r.timeMachine.destinations);
+                setBackupEntries(merged);
+                setApfsSnapshotGroups(r.snapshotGroups);
+                setBackupScanError(r.timeMachine.error);
+                setHasCompletedBackupAnalysis(true);
+                if (m_services.backupHints)
+                    setBackupHints(m_services.backupHints(merged, r.timeMachine.destinations, r.snapshotGroups,
+                                                          m_lastScanRoot, m_totalDiskCapacity, m_availableDiskSpace,
+                                                          true, r.timeMachine.error, r.timeMachine.backupStatus,
+                                                          r.timeMachine.autoBackupEnabled));
+                logInfo(QStringLiteral("Manuelle Backup-Analyse abgeschlossen"),
+                        {{QStringLiteral("destinations"), QString::number(r.timeMachine.destinations.size())},
+                         {QStringLiteral("entries"), QString::number(merged.size())},
+                         {QStringLiteral("snapshot_groups"), QString::number(r.snapshotGroups.size())}});
+            } else if (!out.ok() && current && !task.isCancelled()) {
+                // No backup scanner in this build: say so instead of reporting no backups.
+                setBackupScanError(BackupScanError::parseFailure);
+            }
+            if (m_backupScanRunID && *m_backupScanRunID == runID)
+                setBackupScanInProgress(false);
+            clearTask();
+        });
+}
+
+void AppState::cancelBackupAnalysis()
+{
+    setBackupScanRunID(std::nullopt);
+    if (m_backupScanTask)
+        m_backupScanTask->cancel();
+    setBackupScanTask(std::nullopt);
+    setBackupScanInProgress(false);
+}
+
+// ---------------------------------------------------------------- application updates
+
+void AppState::startAppUpdateCheck(std::vector<AppUsageInfo> apps, QSet<AppInstallationID> selected,
+                                   QSet<AppInstallationID> excludedIDs, QSet<QString> excludedBundleIDs)
+{
+    if (m_isCheckingUpdates || selected.isEmpty())
+        return;
+    const QUuid runID = newUuid();
+    setActiveAppUpdateRunID(runID);
+    setIsCheckingUpdates(true);
+    const TaskHandle task = TaskHandle::create();
+    setAppUpdateTask(task);
+
+    // Applications with a known update source that the user did not select are skipped.
+    QSet<AppInstallationID> skip = excludedIDs;
+    for (const auto& app : apps)
+        if (app.updateSource != AppUpdateSource::unknown && !selected.contains(app.id))
+            skip.insert(app.id);
+
+    auto check = m_services.checkUpdates;
+    runInBackground(
+        this,
+        [check, apps, excludedBundleIDs, skip]() -> std::vector<AppUpdateEntry> {
+            if (!check)
+                throw ServiceUnavailableError(QStringLiteral("AppUpdatesScanner"));
+            return check(apps, excludedBundleIDs, skip);
+        },
+        [this, runID, task](Outcome<std::vector<AppUpdateEntry>> out) {
+            if (task.isCancelled() || !m_activeAppUpdateRunID || *m_activeAppUpdateRunID != runID)
+                return;
+            if (out.ok())
+                setAppUpdates(std::move(*out.value));
+            setIsCheckingUpdates(false);
+            setActiveAppUpdateRunID(std::nullopt);
+            setAppUpdateTask(std::nullopt);
+        });
+}
+
+void AppState::cancelAppUpdateCheck()
+{
+    setActiveAppUpdateRunID(std::nullopt);
+    if (m_appUpdateTask)
+        m_appUpdateTask->cancel();
+    setAppUpdateTask(std::nullopt);
+    setIsCheckingUpdates(false);
+}
+
+} // namespace drovenkel

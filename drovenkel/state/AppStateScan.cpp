@@ -1,0 +1,321 @@
+#include "state/AppState.h"
+
+#include "analysis/vm/VMMachineFacts.h"
+#include "core/StandardizedPath.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace drovenkel {
+
+namespace {
+constexpr const char* kBookmarkKey = "drovenkel.lastScanBookmark";
+}
+
+// ---------------------------------------------------------------- scan runs
+
+void AppState::startScan(const QUrl& folder)
+{
+    if (isScanning())
+        return;
+    if (m_scanTask)
+        m_scanTask->cancel();
+    const QUuid runID = newUuid();
+    setActiveScanRunID(runID);
+    setLastError(std::nullopt);
+    setIsSkippedDirectoriesBannerDismissed(false);
+    setScanPhase(ScanPhase::Kind::scanning);
+
+    // Only the store build asks for access to the chosen folder.
+    const bool accessStarted = m_services.isDirectBuild ? false : startAccessingFolder(folder);
+    const TaskHandle task = TaskHandle::create();
+    setScanTask(task);
+
+    auto finished = [this, folder, accessStarted] {
+        if (accessStarted)
+            stopAccessingFolder(folder);
+    };
+    if (!m_services.runScan) {
+        // No pipeline in this build: the run fails openly.
+        finishScanRun(runID, ScanPhase::failed(ServiceUnavailableError(QStringLiteral("ScanCoordinator")).info()));
+        finished();
+        return;
+    }
+    m_services.runScan(*this, folder, runID, task, finished);
+}
+
+void AppState::cancelScan()
+{
+    if (!isScanning())
+        return;
+    if (m_scanPhase.kind() == ScanPhase::Kind::cancelling)
+        return;
+    setScanPhase(ScanPhase::Kind::cancelling);
+    if (m_scanTask)
+        m_scanTask->cancel();
+}
+
+void AppState::finishScanRun(std::optional<QUuid> runID, std::optional<ScanPhase> phase)
+{
+    if (!isCurrentScanRun(runID))
+        return;
+    if (phase)
+        setScanPhase(*phase);
+    if (m_scanTask)
+        setScanTask(std::nullopt);
+    setActiveScanRunID(std::nullopt);
+}
+
+bool AppState::isCurrentScanRun(std::optional<QUuid> runID) const
+{
+    if (!runID)
+        return true;
+    return m_activeScanRunID && *m_activeScanRunID == *runID;
+}
+
+void AppState::deleteAnalysisCache(std::function<void()> done)
+{
+    if (m_scanTask)
+        m_scanTask->cancel();
+    setScanTask(std::nullopt);
+    setActiveScanRunID(std::nullopt);
+    cancelVMAnalysis();
+    if (m_searchTask)
+        m_searchTask->cancel();
+    setSearchTask(std::nullopt);
+    setIsComputingSearch(false);
+
+    const AppServices services = m_services;
+    runInBackground(
+        this,
+        [services] {
+            // Each deletion swallows its own failure; the in-memory reset happens in any case.
+            for (const auto& remove : {services.deleteScanCache, services.deleteHashCache, services.deleteSearchIndex}) {
+                if (!remove)
+                    continue;
+                try {
+                    remove();
+                } catch (...) {
+                }
+            }
+            return true;
+        },
+        [this, done](Outcome<bool>) {
+            setStorageSources({});
+            setRecommendations({});
+            setDuplicateGroups({});
+            setFuzzyDuplicateGroups({});
+            setFuzzySearchCandidates({});
+            setExactDuplicateHashes({});
+            setSoftwareUpdates({});
+            setProjectFinds({});
+            setCategoryResults({});
+            setLargeFiles({});
+            setForgottenFiles({});
+            setStorageMapRootNodes({});
+            setScanRootNode({});
+            setSearchResults({});
+            setSearchText({});
+            setGlobalSearchResults({});
+            setJunkCategories({});
+            setInstalledApps({});
+            setInstalledAppsHadAccessErrors(false);
+            setHomebrewPackages({});
+            setBrowserEntries({});
+            setDownloadEntries({});
+            setVmEntries({});
+            setVmInventory(VMInventory::empty());
+            setVmDetailResults({});
+            setIsVMInventoryAnalyzed(false);
+            setAppRemnants({});
+            setTotalDiskCapacity(0);
+            setAvailableDiskSpace(0);
+            setTrashSize(0);
+            setCloudPlaceholderCount(0);
+            setCloudPlaceholderLogicalBytes(0);
+            setSkippedDirectories({});
+            setLastScanDate(std::nullopt);
+            setLastScanRoot(std::nullopt);
+            setCacheDate(std::nullopt);
+            setCurrentObservations({});
+            setCurrentResolutions({});
+            setCurrentCoverage(std::nullopt);
+            setScanPhase(ScanPhase::Kind::idle);
+            if (done)
+                done();
+        });
+}
+
+void AppState::cancelVMAnalysis()
+{
+    if (m_vmAnalysisTask)
+        m_vmAnalysisTask->cancel();
+    setVmAnalysisTask(std::nullopt);
+    setIsAnalyzingVMs(false);
+    setVmAnalysisError(std::nullopt);
+}
+
+// ---------------------------------------------------------------- chosen folders
+
+void AppState::chooseFolderAndScan(const QUrl& chosenFolder)
+{
+    saveScanBookmark(chosenFolder, m_defaults);
+    startScan(chosenFolder);
+}
+
+void AppState::chooseBackgroundScanFolder(const QUrl& chosenFolder)
+{
+    saveScanBookmark(chosenFolder, m_defaults);
+}
+
+// The stored grant for a chosen folder is its path; a folder that no longer exists cannot be
+// resolved, and its entry is removed.
+std::optional<QUrl> AppState::resolveLastScanBookmark(SettingsStore& defaults)
+{
+    const auto data = defaults.dataValue(QString::fromLatin1(kBookmarkKey));
+    if (!data)
+        return std::nullopt;
+    const QString path = QString::fromUtf8(*data);
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) {
+        defaults.remove(QString::fromLatin1(kBookmarkKey));
+        return std::nullopt;
+    }
+    return QUrl::fromLocalFile(path);
+}
+
+void AppState::saveScanBookmark(const QUrl& folder, SettingsStore& defaults)
+{
+    if (!folder.isLocalFile())
+        return;
+    defaults.setData(QString::fromLatin1(kBookmarkKey), folder.toLocalFile().toUtf8());
+}
+
+// ---------------------------------------------------------------- virtual machines
+
+std::optional<VMScopedAccess> AppState::makeVMScopedAccess() const
+{
+    if (!m_lastScanRoot)
+        return std::nullopt;
+    const auto bookmarked = resolveLastScanBookmark(m_defaults);
+    if (!bookmarked)
+        return std::nullopt;
+    if (standardizedPath(*bookmarked) != standardizedPath(*m_lastScanRoot))
+        return std::nullopt;
+    const QUrl root = *bookmarked;
+    auto start = startAccessingFolder;
+    auto stop = stopAccessingFolder;
+    return VMScopedAccess{root, [start, root] { return start(root); }, [stop, root] { stop(root); }};
+}
+
+void AppState::analyzeVMInventory()
+{
+    if (!m_isAnalyzingVMs && !m_vmInventory.machines.empty()) {
+        if (auto access = makeVMScopedAccess()) {
+            setIsAnalyzingVMs(true);
+            setVmAnalysisError(std::nullopt);
+            const TaskHandle task = TaskHandle::create();
+            setVmAnalysisTask(task);
+            auto analyze = m_services.analyzeVMs;
+            const VMInventory inventory = m_vmInventory;
+            QElapsedTimer timer;
+            timer.start();
+            runInBackground(
+                this,
+                [analyze, inventory, access = *access, task]() -> VMInventory {
+                    if (!analyze)
+                        throw ServiceUnavailableError(QStringLiteral("VMDetailCoordinator"));
+                    return analyze(inventory, access, task);
+                },
+                [this, task, timer](Outcome<VMInventory> out) {
+                    if (task.isCancelled())
+                        return;
+                    if (out.ok()) {
+                        setVmInventory(*out.value);
+                        setVmEntries(vmEntriesFromMachines(out.value->machines));
+                        setIsVMInventoryAnalyzed(true);
+                    } else {
+                        setVmAnalysisError(VMDetailAnalysisError::scopeUnavailable);
+                    }
+                    setIsAnalyzingVMs(false);
+                    if (m_vmAnalysisTask)
+                        setVmAnalysisTask(std::nullopt);
+                    if (out.ok() && m_services.logInfo)
+                        m_services.logInfo(QStringLiteral("VM-Basisanalyse abgeschlossen"),
+                                           QStringLiteral("VMDetailCoordinator"),
+                                           {{QStringLiteral("ms"), QString::number(timer.elapsed())},
+                                            {QStringLiteral("maschinen"),
+                                             QString::number(m_vmInventory.machines.size())}});
+                });
+            return;
+        }
+    }
+    if (!m_lastScanRoot)
+        setVmAnalysisError(VMDetailAnalysisError::missingScope);
+}
+
+void AppState::analyzeVMDetail(const VirtualMachine& machine)
+{
+    const auto access = makeVMScopedAccess();
+    if (!access) {
+        setVmAnalysisError(VMDetailAnalysisError::missingScope);
+        return;
+    }
+    if (m_isAnalyzingVMs) {
+        if (m_vmAnalysisTask)
+            m_vmAnalysisTask->cancel();
+        setVmAnalysisTask(std::nullopt);
+        setIsAnalyzingVMs(false);
+    }
+    setIsAnalyzingVMs(true);
+    setVmAnalysisError(std::nullopt);
+    const TaskHandle task = TaskHandle::create();
+    setVmAnalysisTask(task);
+    auto analyze = m_services.analyzeVMDetail;
+    QElapsedTimer timer;
+    timer.start();
+    const VMIdentity id = vmIdentityOf(machine);
+    const QString provider = vmProviderOf(machine);
+    runInBackground(
+        this,
+        [analyze, machine, access = *access, task]() -> VMDetailAnalysis {
+            if (!analyze)
+                throw VMDetailAnalysisError::unsupportedProvider;
+            return analyze(machine, access, task);
+        },
+        [this, task, timer, id, provider](Outcome<VMDetailAnalysis> out) {
+            if (task.isCancelled())
+                return;
+            if (out.ok()) {
+                modifyVmDetailResults([&](VMDetailMap& map) { map.insert(id, out.value->machine); });
+                setIsAnalyzingVMs(false);
+                if (m_vmAnalysisTask)
+                    setVmAnalysisTask(std::nullopt);
+                if (m_services.logInfo)
+                    m_services.logInfo(QStringLiteral("VM-Detailanalyse abgeschlossen"),
+                                       QStringLiteral("VMDetailCoordinator"),
+                                       {{QStringLiteral("provider"), provider},
+                                        {QStringLiteral("cache"), out.value->cacheHit ? QStringLiteral("hit")
+                                                                                      : QStringLiteral("miss")},
+                                        {QStringLiteral("ms"), QString::number(timer.elapsed())}});
+                return;
+            }
+            VMDetailAnalysisError error = VMDetailAnalysisError::scopeUnavailable;
+            try {
+                std::rethrow_exception(out.error);
+            } catch (VMDetailAnalysisError e) {
+                error = e;
+            } catch (...) {
+            }
+            setVmAnalysisError(error);
+            setIsAnalyzingVMs(false);
+            if (m_vmAnalysisTask)
+                setVmAnalysisTask(std::nullopt);
+            if (m_services.logWarning)
+                m_services.logWarning(QStringLiteral("VM-Detailanalyse nicht verfügbar"),
+                                      QStringLiteral("VMDetailCoordinator"), {{QStringLiteral("provider"), provider}});
+        });
+}
+
+} // namespace drovenkel

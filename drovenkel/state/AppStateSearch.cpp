@@ -1,0 +1,297 @@
+#include "state/AppState.h"
+
+#include "core/StablePathFingerprint.h"
+#include "core/StandardizedPath.h"
+
+#include <algorithm>
+
+namespace drovenkel {
+
+namespace {
+constexpr int kFileSearchLimit = 500;
+
+template <typename T, typename Pred>
+void removeWhere(std::vector<T>& v, Pred pred)
+{
+    v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
+}
+} // namespace
+
+// ---------------------------------------------------------------- file search
+
+void AppState::runFileSearch(const FileSearchQuery& query)
+{
+    if (m_searchTask)
+        m_searchTask->cancel();
+    if (query.isEmpty()) {
+        setSearchResults({});
+        setIsComputingSearch(false);
+        setSearchError(std::nullopt);
+        return;
+    }
+    // The search works on copies; the tree is shared, not copied.
+    const FSNodePtr root = m_scanRootNode;
+    const auto scanDate = m_lastScanDate;
+    const auto scanRoot = m_lastScanRoot;
+    const bool indexEnabled = m_isPersistentSearchIndexEnabled;
+    setIsComputingSearch(true);
+    setSearchError(std::nullopt);
+    const TaskHandle task = TaskHandle::create();
+    setSearchTask(task);
+
+    using Result = std::variant<std::vector<FSNodePtr>, FileSearchError>;
+    auto searchTree = m_services.searchTree;
+    auto searchIndex = m_services.searchIndex;
+    runInBackground(
+        this,
+        [=]() -> Result {
+            try {
+                if (root) {
+                    if (!searchTree)
+                        return FileSearchError::indexUnavailable();
+                    return searchTree(root, query, kFileSearchLimit);
+                }
+                if (indexEnabled && searchIndex)
+                    return searchIndex(scanDate, scanRoot, query, kFileSearchLimit);
+                return FileSearchError::indexUnavailable();
+            } catch (const FileSearchError& e) {
+                return e;
+            } catch (...) {
+                return FileSearchError::indexUnavailable();
+            }
+        },
+        [this, task](Outcome<Result> out) {
+            if (task.isCancelled())
+                return;
+            const Result result = out.ok() ? *out.value : Result(FileSearchError::indexUnavailable());
+            if (const auto* error = std::get_if<FileSearchError>(&result)) {
+                setSearchResults({});
+                setSearchError(*error);
+            } else {
+                setSearchResults(std::get<std::vector<FSNodePtr>>(result));
+            }
+            setIsComputingSearch(false);
+        });
+}
+
+void AppState::searchForSearchText()
+{
+    FileSearchQuery query;
+    query.text = m_searchText;
+    runFileSearch(query);
+}
+
+void AppState::updateGlobalSearch(const QString& query)
+{
+    std::vector<GlobalSearchResult> results;
+    if (m_services.globalSearch)
+        results = m_services.globalSearch(query, m_storageSources, m_installedApps, m_currentKnowledgeObjects);
+    setGlobalSearchResults(std::move(results));
+}
+
+void AppState::clearGlobalSearch() { setGlobalSearchResults({}); }
+
+// ---------------------------------------------------------------- storage history
+
+void AppState::deleteStorageSnapshot(const QUuid& id, std::function<void()> done)
+{
+    auto remove = m_services.deleteSnapshot;
+    runInBackground(
+        this,
+        [remove, id] {
+            try {
+                if (remove) remove(id);
+            } catch (...) {
+            }
+            return true;
+        },
+        [this, id, done](Outcome<bool>) {
+            modifyStorageSnapshots([&](SnapshotList& l) { removeWhere(l, [&](const StorageSnapshot& s) { return s.id == id; }); });
+            if (done)
+                done();
+        });
+}
+
+void AppState::clearStorageHistory(std::function<void()> done)
+{
+    auto clear = m_services.clearSnapshots;
+    runInBackground(
+        this,
+        [clear] {
+            try {
+                if (clear) clear();
+            } catch (...) {
+            }
+            return true;
+        },
+        [this, done](Outcome<bool>) {
+            setStorageSnapshots({});
+            setLatestSnapshot2(std::nullopt);
+            // The comparable series is gone from disk too, so it must not stay on screen.
+            setHistoricalSnapshots2({});
+            if (done)
+                done();
+        });
+}
+
+void AppState::loadHistoricalSnapshotsIfNeeded(std::function<void()> done)
+{
+    if (!m_historicalSnapshots2.empty())
+        return;
+    auto load = m_services.loadSnapshots2;
+    runInBackground(
+        this,
+        [load] { return load ? load(90) : std::vector<StorageSnapshot2>{}; },
+        [this, done](Outcome<std::vector<StorageSnapshot2>> out) {
+            setHistoricalSnapshots2(out.ok() ? std::move(*out.value) : std::vector<StorageSnapshot2>{});
+            if (done)
+                done();
+        });
+}
+
+// ---------------------------------------------------------------- favourites
+
+std::vector<FavoriteItem> AppState::pinnedFavorites() const
+{
+    std::vector<FavoriteItem> out;
+    for (const auto& f : m_favorites)
+        if (f.isPinned)
+            out.push_back(f);
+    return out;
+}
+
+void AppState::addFavorite(const FavoriteItem& item)
+{
+    if (isFavorite(item.target))
+        return;
+    m_favorites.push_back(item);
+    persistFavorites();
+    Q_EMIT changed(Field::favorites);
+}
+
+bool AppState::isFavorite(const FavoriteTarget& target) const { return favoriteID(target).has_value(); }
+
+void AppState::removeFavorite(const QUuid& id)
+{
+    removeWhere(m_favorites, [&](const FavoriteItem& f) { return f.id == id; });
+    persistFavorites();
+    Q_EMIT changed(Field::favorites);
+}
+
+void AppState::toggleFavoritePin(const QUuid& id)
+{
+    const auto it = std::find_if(m_favorites.begin(), m_favorites.end(), [&](const FavoriteItem& f) { return f.id == id; });
+    if (it == m_favorites.end())
+        return;
+    it->isPinned = !it->isPinned;
+    persistFavorites();
+    Q_EMIT changed(Field::favorites);
+}
+
+std::optional<QUuid> AppState::favoriteID(const FavoriteTarget& target) const
+{
+    for (const auto& f : m_favorites)
+        if (f.target == target)
+            return f.id;
+    return std::nullopt;
+}
+
+bool AppState::isFavoriteUnavailable(const FavoriteItem& item) const
+{
+    const FavoriteTarget& t = item.target;
+    switch (t.kind) {
+    case FavoriteTarget::Kind::storageSource:
+        return !m_storageSources.empty()
+            && std::none_of(m_storageSources.begin(), m_storageSources.end(),
+                            [&](const StorageSource& s) { return s.id == t.text; });
+    case FavoriteTarget::Kind::knowledgeObject:
+        return !m_currentKnowledgeObjects.empty()
+            && std::none_of(m_currentKnowledgeObjects.begin(), m_currentKnowledgeObjects.end(),
+                            [&](const KnowledgeObject& o) { return o.id == t.text; });
+    case FavoriteTarget::Kind::section: return !enumFromRaw<AppSection>(t.text).has_value();
+    case FavoriteTarget::Kind::navigation: return false;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- observed folders
+
+namespace {
+QString volumeKeyOf(const ObservedFolder& f)
+{
+    if (f.volumeIdentity) {
+        if (f.volumeIdentity->volumeUUID)
+            return *f.volumeIdentity->volumeUUID;
+        return stablePathFingerprint(f.volumeIdentity->mountPoint);
+    }
+    if (f.lastKnownPath)
+        return stablePathFingerprint(QUrl::fromLocalFile(*f.lastKnownPath));
+    return QStringLiteral("unknown");
+}
+} // namespace
+
+void AppState::addObservedFolder(const ObservedFolder& folder)
+{
+    const QString key = volumeKeyOf(folder);
+    if (key != QLatin1String("unknown"))
+        removeWhere(m_observedFolders, [&](const ObservedFolder& f) { return volumeKeyOf(f) == key; });
+    persistObservedFolders();
+    Q_EMIT changed(Field::observedFolders);
+    m_observedFolders.push_back(folder);
+    persistObservedFolders();
+    Q_EMIT changed(Field::observedFolders);
+}
+
+void AppState::removeObservedFolder(const QUuid& id)
+{
+    removeWhere(m_observedFolders, [&](const ObservedFolder& f) { return f.id == id; });
+    persistObservedFolders();
+    Q_EMIT changed(Field::observedFolders);
+}
+
+void AppState::updateObservedFolder(const QUuid& id, const std::function<void(ObservedFolder&)>& edit)
+{
+    const auto it = std::find_if(m_observedFolders.begin(), m_observedFolders.end(),
+                                 [&](const ObservedFolder& f) { return f.id == id; });
+    if (it == m_observedFolders.end())
+        return;
+    edit(*it);
+    persistObservedFolders();
+    Q_EMIT changed(Field::observedFolders);
+}
+
+// ---------------------------------------------------------------- background services
+
+void AppState::loadSystemServices(std::function<void()> done)
+{
+    if (m_isLoadingSystemServices)
+        return;
+    setIsLoadingSystemServices(true);
+    const std::vector<AppUsageInfo> apps = m_installedApps;
+    auto collect = m_services.collectSystemServices;
+    const bool direct = m_services.isDirectBuild;
+    runInBackground(
+        this,
+        [collect, apps, direct]() -> SystemServicesResult {
+            if (!collect)
+                throw ServiceUnavailableError(QStringLiteral("SystemServicesScanner"));
+            return collect(apps, direct);
+        },
+        [this, done](Outcome<SystemServicesResult> out) {
+            if (out.ok()) {
+                SystemServicesResult result = std::move(*out.value);
+                if (m_loginItemEnabled) {
+                    // The application's own item; its id and state follow from how it was registered.
+                    const LoginItem own(QStringLiteral("Drovenkel"), applicationLocation, std::nullopt, false,
+                                        LoginItem::Source::smAppService, false);
+                    result.loginItems.insert(result.loginItems.begin(), own);
+                }
+                setSystemServices(std::move(result));
+            }
+            setIsLoadingSystemServices(false);
+            if (done)
+                done();
+        });
+}
+
+} // namespace drovenkel

@@ -1,0 +1,361 @@
+#include "persistence/ScanCache.h"
+
+#include "persistence/DiagnosticLogger.h"
+#include "persistence/JSONFileStore.h"
+#include "persistence/PersistenceStoreError.h"
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+
+namespace {
+
+const Date kScanDate = Date::fromSecondsSince1970(1'750'000'000);
+
+// A document with something in every list and every optional field set.
+ScanCache fullDocument()
+{
+    HomebrewPackage wget;
+    wget.name = QStringLiteral("wget");
+    wget.version = QStringLiteral("1.24");
+    wget.cellarURL = QUrl::fromLocalFile(QStringLiteral("/opt/homebrew/Cellar/wget/1.24"));
+    wget.sizeBytes = 4'000'000;
+
+    BrowserEntry firefox;
+    firefox.name = QStringLiteral("Firefox");
+    firefox.bundleID = QStringLiteral("org.mozilla.firefox");
+    firefox.vendor = QStringLiteral("Mozilla");
+
+    VMInventory inventory;
+    inventory.machines.push_back({Json{{"name", "Ubuntu"}}});
+
+    return ScanCache{
+        .scanDate = kScanDate,
+        .scanRoot = QUrl::fromLocalFile(QStringLiteral("/home/anna")),
+        .sources = {{QStringLiteral("npm"), QStringLiteral("npm"), QStringLiteral("shippingbox"), QStringLiteral("npm"),
+                     {{QStringLiteral("npm.cache"), QStringLiteral("Cache"), 5, RiskLevel::low, TrustLevel::safe,
+                       BenefitLevel::high, QStringLiteral("/home/anna/.npm/_cacache")},
+                      {QStringLiteral("npm.logs"), QStringLiteral("Logs"), 0, RiskLevel::medium, TrustLevel::review,
+                       BenefitLevel::low, std::nullopt}}}},
+        .largeFiles = {{QStringLiteral("/home/anna/Filme/My Film #1.MKV"), QStringLiteral("My Film #1.MKV"), 9'000'000'000LL,
+                        kScanDate.addingSeconds(-86400), kScanDate.addingSeconds(-2 * 86400)}},
+        .forgottenFiles = {{QStringLiteral("/home/anna/alt"), QStringLiteral("alt"), 10, std::nullopt, std::nullopt}},
+        .duplicateGroups = {{2048, QString(64, QLatin1Char('c')),
+                             {QStringLiteral("/home/anna/a.bin"), QStringLiteral("/home/anna/b.bin")}}},
+        .appRemnants = {{QStringLiteral("Old App"), QStringLiteral("com.example.old"), TrustLevel::caution,
+                         {QStringLiteral("/home/anna/.config/old")}, {300}}},
+        .junkCategories = {{QStringLiteral("logs"), QStringLiteral("Protokolle"), QStringLiteral("doc.text"),
+                            {{QStringLiteral("/home/anna/x.log"), QStringLiteral("x.log"), QStringLiteral("Alt"),
+                              QStringLiteral("logs"), RiskLevel::low, 77}}}},
+        .installedApps = {{QStringLiteral("ab12"), QStringLiteral("cd34"), QStringLiteral("/Applications/Ä.app"),
+                           QStringLiteral("Ä"), QStringLiteral("com.example.a"), 1000, kScanDate, std::nullopt,
+                           kScanDate.addingSeconds(-1000), AppUsageInfo::DateSource::fileAccess, QStringLiteral("2.0"),
+                           AppOrigin::homebrew, AppInstallationChannel::homebrew, AppUpdateSource::unknown}},
+        .installedAppsHadAccessErrors = true,
+        .categoryResults = {{QStringLiteral("Virtuelle Maschinen"), 70, 2}},
+        .totalDiskCapacity = 500'000'000'000LL,
+        .availableDiskSpace = 100'000'000'000LL,
+        .homebrewPackages = {wget},
+        .browserEntries = {firefox},
+        .vmEntries = {{QUuid(QStringLiteral("{3F2504E0-4F89-41D3-9A0C-0305E82C3301}")), QStringLiteral("/home/anna/VMs/Win.utm"), QStringLiteral("Win"), VMType::utm,
+                       VMKind::bundle, 64'000'000'000LL, kScanDate}},
+        .vmInventory = inventory,
+        .downloadEntries = {{QStringLiteral("/home/anna/Downloads/a.zip"), QStringLiteral("a.zip"), 12, std::nullopt,
+                             DownloadEntry::FileType::archive}},
+        .cloudPlaceholderCount = 3,
+        .cloudPlaceholderLogicalBytes = 12'345,
+    };
+}
+
+Json fullJson()
+{
+    return encode(fullDocument());
+}
+
+std::optional<ScanCache> readDocument(const Json& j)
+{
+    try {
+        return decodeDocument<ScanCache>(JSONFileStore::encodeDocument(j)).migratedToCurrentVersion();
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+TEST(ScanCacheDocument, RoundTripKeepsEveryFieldAndWritesNoNulls)
+{
+    const ScanCache doc = fullDocument();
+    EXPECT_EQ(doc.version, 12);
+    const Json j = encode(doc);
+    const auto back = readDocument(j);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(encode(*back), j);
+
+    EXPECT_EQ(j["scanDate"], "2025-06-15T15:06:40Z");
+    EXPECT_EQ(j["scanRoot"], "file:///home/anna");
+    // Paths stay plain; the root is a URL.
+    EXPECT_EQ(j["largeFiles"][0]["path"], "/home/anna/Filme/My Film #1.MKV");
+    EXPECT_EQ(j["installedApps"][0]["path"], "/Applications/Ä.app");
+    EXPECT_EQ(j["installedApps"][0]["origin"], "Homebrew");
+    EXPECT_EQ(j["installedApps"][0]["dateSource"], "Dateizugriff");
+    EXPECT_EQ(j["vmEntries"][0]["vmType"], "UTM");
+    EXPECT_EQ(j["vmEntries"][0]["id"], uuidText(doc.vmEntries[0].id).toStdString());
+    EXPECT_FALSE(j["sources"][0]["categories"][1].contains("rootPath"));
+    EXPECT_FALSE(j["forgottenFiles"][0].contains("lastAccessed"));
+    EXPECT_FALSE(j["installedApps"][0].contains("installDate"));
+    EXPECT_EQ(JSONFileStore::encodeDocument(j).indexOf("null"), -1);
+}
+
+TEST(ScanCacheDocument, VersionGate)
+{
+    struct Case {
+        qint64 version;
+        bool keepInventoryKey;
+        bool used;
+        const char* inventoryAfter; // "stored", "none" or "rebuilt"
+    };
+    const Case cases[] = {
+        {12, true, true, "stored"},  {12, false, true, "none"},  {11, true, true, "stored"},
+        {11, false, true, "none"},   {10, true, true, "rebuilt"}, {10, false, true, "rebuilt"},
+        {9, true, false, ""},        {13, true, false, ""},       {-1, true, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << (c.keepInventoryKey ? " with" : " without")
+                                        << " inventory");
+        Json j = fullJson();
+        j["version"] = c.version;
+        if (c.version == 10)
+            j["vmEntries"] = Json::array(); // the inventory is rebuilt even from no entries
+        if (!c.keepInventoryKey)
+            j.erase("vmInventory");
+        const auto doc = readDocument(j);
+        ASSERT_EQ(doc.has_value(), c.used);
+        if (!doc)
+            continue;
+        EXPECT_EQ(doc->version, 12);
+        const std::string after = c.inventoryAfter;
+        if (after == "stored")
+            EXPECT_EQ(doc->vmInventory, fullDocument().vmInventory);
+        else if (after == "none")
+            EXPECT_FALSE(doc->vmInventory);
+        else
+            EXPECT_EQ(doc->vmInventory, VMInventory::legacyEntries({}));
+        EXPECT_EQ(doc->downloadEntries.size(), 1u);
+    }
+}
+
+TEST(ScanCacheDocument, WholeDocumentIsStrict)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> change;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"unknown keys anywhere", [](Json& j) {
+             j["future"] = 1;
+             j["sources"][0]["categories"][0]["extra"] = "x";
+             j["installedApps"][0]["more"] = true;
+         }, true},
+        {"null optional values", [](Json& j) {
+             j["vmInventory"] = nullptr;
+             j["installedApps"][0]["bundleID"] = nullptr;
+             j["largeFiles"][0]["lastAccessed"] = nullptr;
+         }, true},
+        {"no downloadEntries", [](Json& j) { j.erase("downloadEntries"); }, false},
+        {"no cloudPlaceholderCount", [](Json& j) { j.erase("cloudPlaceholderCount"); }, false},
+        {"unknown origin", [](Json& j) { j["installedApps"][0]["origin"] = "Direct"; }, false},
+        {"unknown risk", [](Json& j) { j["junkCategories"][0]["items"][0]["riskLevel"] = "none"; }, false},
+        {"size as text", [](Json& j) { j["largeFiles"][0]["size"] = "9"; }, false},
+        {"fractional size", [](Json& j) { j["totalDiskCapacity"] = 1.5; }, false},
+        {"relative scan root", [](Json& j) { j["scanRoot"] = "home/anna"; }, false},
+        {"date with fractions", [](Json& j) { j["scanDate"] = "2025-06-15T15:06:40.5Z"; }, false},
+        {"date without zone", [](Json& j) { j["scanDate"] = "2025-06-15T15:06:40"; }, false},
+        {"bad package", [](Json& j) { j["homebrewPackages"][0].erase("name"); }, false},
+        {"bad browser", [](Json& j) { j["browserEntries"][0] = 5; }, false},
+        {"bad inventory", [](Json& j) { j["vmInventory"].erase("machines"); }, false},
+        {"bad VM id", [](Json& j) { j["vmEntries"][0]["id"] = "x"; }, false},
+        {"version as text", [](Json& j) { j["version"] = "12"; }, false},
+        {"version 9 lacking a list", [](Json& j) {
+             j["version"] = 9;
+             j.erase("downloadEntries");
+         }, false},
+    };
+    for (const auto& c : cases) {
+        Json j = fullJson();
+        c.change(j);
+        EXPECT_EQ(readDocument(j).has_value(), c.readable) << c.what;
+    }
+}
+
+TEST(ScanCacheDocument, CachedNodeBecomesABareLeaf)
+{
+    const CachedNode upper{QStringLiteral("/home/anna/Bericht.PDF"), QStringLiteral("Bericht.PDF"), 5,
+                           kScanDate, std::nullopt};
+    const auto node = upper.fileNode();
+    EXPECT_EQ(node->path(), QStringLiteral("/home/anna/Bericht.PDF"));
+    EXPECT_EQ(node->name(), QStringLiteral("Bericht.PDF"));
+    EXPECT_EQ(node->fileExtension(), QStringLiteral("pdf"));
+    EXPECT_EQ(node->size(), 5);
+    EXPECT_EQ(node->lastAccessed(), kScanDate);
+    EXPECT_FALSE(node->lastModified());
+    EXPECT_FALSE(node->isDirectory());
+    EXPECT_FALSE(node->parent());
+    EXPECT_FALSE(node->documentIdentifier());
+    EXPECT_NE(node->id(), upper.fileNode()->id());
+
+    const CachedNode bare{QStringLiteral("/home/anna/Makefile"), QStringLiteral("Makefile"), 1, {}, {}};
+    EXPECT_FALSE(bare.fileNode()->fileExtension());
+}
+
+TEST(ScanCacheDocument, InstalledApplicationFillsWhatOlderDocumentsLack)
+{
+    CachedAppUsage base;
+    base.path = QStringLiteral("/Applications/Tool.app");
+    base.name = QStringLiteral("Tool");
+    base.bundleID = QStringLiteral("com.example.tool");
+    base.size = 10;
+
+    // Identities: stored texts win, otherwise derived from bundle identifier and URL.
+    auto stored = base;
+    stored.installationID = QStringLiteral("install-text");
+    stored.logicalAppID = QStringLiteral("logical-text");
+    EXPECT_EQ(stored.appUsageInfo().id.rawValue, QStringLiteral("install-text"));
+    EXPECT_EQ(stored.appUsageInfo().logicalAppID.rawValue, QStringLiteral("logical-text"));
+    const QUrl url = QUrl::fromLocalFile(base.path);
+    EXPECT_EQ(base.appUsageInfo().id, AppInstallationID::derive(base.bundleID, url));
+    EXPECT_EQ(base.appUsageInfo().logicalAppID, AppLogicalID::derive(base.bundleID, url));
+    auto noBundle = base;
+    noBundle.bundleID.reset();
+    EXPECT_EQ(noBundle.appUsageInfo().id, AppInstallationID::derive(std::nullopt, url));
+    EXPECT_EQ(noBundle.appUsageInfo().url, url);
+
+    // Copy date: "copiedOrCreatedAt" wins over the old "installDate".
+    auto old = base;
+    old.installDate = kScanDate;
+    EXPECT_EQ(old.appUsageInfo().copiedOrCreatedAt, kScanDate);
+    old.copiedOrCreatedAt = kScanDate.addingSeconds(5);
+    EXPECT_EQ(old.appUsageInfo().copiedOrCreatedAt, kScanDate.addingSeconds(5));
+    EXPECT_FALSE(base.appUsageInfo().copiedOrCreatedAt);
+
+    struct Case {
+        AppOrigin origin;
+        AppInstallationChannel channel;
+        AppUpdateSource update;
+    };
+    const Case cases[] = {
+        {AppOrigin::appStore, AppInstallationChannel::appStore, AppUpdateSource::appStore},
+        {AppOrigin::sparkle, AppInstallationChannel::unknown, AppUpdateSource::sparkle},
+        {AppOrigin::homebrew, AppInstallationChannel::homebrew, AppUpdateSource::unknown},
+        {AppOrigin::direct, AppInstallationChannel::unknown, AppUpdateSource::unknown},
+        {AppOrigin::unknown, AppInstallationChannel::unknown, AppUpdateSource::unknown},
+    };
+    for (const auto& c : cases) {
+        auto r = base;
+        r.origin = c.origin;
+        EXPECT_EQ(r.appUsageInfo().installationChannel, c.channel) << rawValue(c.origin).toStdString();
+        EXPECT_EQ(r.appUsageInfo().updateSource, c.update) << rawValue(c.origin).toStdString();
+        r.installationChannel = AppInstallationChannel::homebrew;
+        r.updateSource = AppUpdateSource::sparkle;
+        EXPECT_EQ(r.appUsageInfo().installationChannel, AppInstallationChannel::homebrew);
+        EXPECT_EQ(r.appUsageInfo().updateSource, AppUpdateSource::sparkle);
+    }
+}
+
+namespace {
+
+class ScanCacheFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Date clockNow = kScanDate.addingSeconds(3600);
+    DiagnosticLogger log{std::nullopt, false, [this] { return clockNow; }, std::make_shared<ThreadDeferredRunner>()};
+    JSONFileStore store{dir.path(), [this] { return clockNow; }, &log};
+    QString path() const { return store.filePath(JSONFileStore::scanCacheFile); }
+
+    static QByteArray readAll(const QString& p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+TEST_F(ScanCacheFileTest, AgeLimitIsStrict)
+{
+    store.saveScanCache(fullDocument());
+    const auto loaded = store.loadScanCache(720);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(encode(*loaded), fullJson());
+
+    clockNow = kScanDate.addingSeconds(720 * 3600.0 - 1);
+    EXPECT_TRUE(store.loadScanCache(720));
+    clockNow = kScanDate.addingSeconds(720 * 3600.0);
+    EXPECT_FALSE(store.loadScanCache(720));
+    EXPECT_FALSE(store.loadScanCache());
+    EXPECT_TRUE(QFile::exists(path())); // loading never removes the file
+}
+
+TEST_F(ScanCacheFileTest, UnusableDocumentsGiveNoCacheAndStayOnDisk)
+{
+    struct Case {
+        const char* what;
+        QByteArray content;
+    };
+    Json version13 = fullJson();
+    version13["version"] = 13;
+    Json noDownloads = fullJson();
+    noDownloads.erase("downloadEntries");
+    const Case cases[] = {
+        {"version 13", JSONFileStore::encodeDocument(version13)},
+        {"missing list", JSONFileStore::encodeDocument(noDownloads)},
+        {"not JSON", QByteArray("{\"version\": 12")},
+        {"empty", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(AtomicFile::write(path(), c.content));
+        EXPECT_FALSE(store.loadScanCache(720)) << c.what;
+        EXPECT_EQ(readAll(path()), c.content) << c.what;
+    }
+    store.deleteScanCache();
+    EXPECT_FALSE(QFile::exists(path()));
+    store.deleteScanCache();
+}
+
+TEST_F(ScanCacheFileTest, BudgetIsExactAndAFailedSaveRemovesTheOlderCache)
+{
+    EXPECT_EQ(JSONFileStore::Limits().scanCacheBytes, PersistencePolicy::maxScanCacheBytes);
+    const ScanCache doc = fullDocument();
+    const qint64 length = JSONFileStore::encodeDocument(encode(doc)).size();
+    JSONFileStore::Limits limits;
+    limits.scanCacheBytes = length;
+    JSONFileStore exact(dir.path(), [this] { return clockNow; }, &log, limits);
+    exact.saveScanCache(doc);
+    EXPECT_EQ(QFile(path()).size(), length);
+    EXPECT_TRUE(exact.loadScanCache(720)); // exactly the read limit is read
+    limits.scanCacheBytes = length - 1;
+    EXPECT_FALSE(JSONFileStore(dir.path(), [this] { return clockNow; }, &log, limits).loadScanCache(720));
+
+    // One byte more than the budget: refused, and the older cache no longer stands in.
+    ScanCache bigger = doc;
+    bigger.forgottenFiles[0].name += QLatin1Char('x');
+    try {
+        exact.saveScanCache(bigger);
+        FAIL() << "a scan cache over budget was written";
+    } catch (const PersistenceStoreError& e) {
+        EXPECT_EQ(e.maximumBytes(), length);
+    }
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_FALSE(exact.loadScanCache(720));
+
+    // A cancelled save ends the same way.
+    exact.saveScanCache(doc);
+    std::stop_source cancel;
+    cancel.request_stop();
+    EXPECT_THROW(exact.saveScanCache(doc, cancel.get_token()), CancellationError);
+    EXPECT_FALSE(QFile::exists(path()));
+}

@@ -1,0 +1,106 @@
+#include "persistence/DiagnosticLogger.h"
+#include "pipeline/ScanAnalysisPhaseRunner.h"
+#include "pipeline/ScanAnalysisPhaseTables.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace drovenkel;
+using C = ScanAnalysisExecutionClass;
+
+namespace {
+
+struct Row {
+    const char* id;
+    const char* label;
+    C cls;
+    qint64 budget;
+    bool directOnly;
+};
+
+void expectRows(const std::vector<AnyScanAnalysisPhase>& phases, const std::vector<Row>& rows, bool directBuild)
+{
+    ASSERT_EQ(phases.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& p = phases[i];
+        EXPECT_EQ(p.id, QString::fromUtf8(rows[i].id));
+        EXPECT_EQ(p.label, QString::fromUtf8(rows[i].label)) << rows[i].id;
+        EXPECT_EQ(p.executionClass, rows[i].cls) << rows[i].id;
+        EXPECT_EQ(p.softBudgetMs, rows[i].budget) << rows[i].id;
+        EXPECT_EQ(p.isEnabled(), directBuild || !rows[i].directOnly) << rows[i].id;
+        if (p.fallback) {
+            EXPECT_EQ(p.fallback->itemCount(), 0) << rows[i].id;
+        }
+    }
+}
+
+ScanAnalysisResults runQuietly(const std::vector<AnyScanAnalysisPhase>& phases)
+{
+    DiagnosticLogger logger;
+    ScanAnalysisPhaseRunner::Environment env;
+    env.logger = &logger;
+    return ScanAnalysisPhaseRunner::run(phases, ScanAnalysisContext{}, {}, env);
+}
+
+} // namespace
+
+TEST(ScanAnalysisPhaseTables, RowsOfBothLists)
+{
+    expectRows(coreProjectionPhases(),
+               {{"projects", "Projekte", C::treeProjection, 2000, false},
+                {"categories", "Kategorien", C::treeProjection, 2000, false},
+                {"large-files", "Große Dateien", C::treeProjection, 2000, false},
+                {"forgotten-files", "Vergessene Dateien", C::treeProjection, 2000, false},
+                {"virtual-machines", "VMs", C::treeProjection, 2000, false}},
+               true);
+    const std::vector<Row> deep = {{"app-remnants", "App-Reste", C::localMetadata, 5000, true},
+                                   {"junk", "Datenmüll", C::localMetadata, 5000, true},
+                                   {"apps", "Apps", C::localMetadata, 5000, false},
+                                   {"homebrew", "Homebrew", C::localMetadata, 5000, true},
+                                   {"browser", "Browser", C::localMetadata, 5000, true},
+                                   {"downloads", "Downloads", C::localMetadata, 5000, false},
+                                   {"software-updates", "Software-Updates", C::localMetadata, 5000, true}};
+    expectRows(deepAnalysisPhases([] { return true; }), deep, true);
+    expectRows(deepAnalysisPhases([] { return false; }), deep, false);
+}
+
+TEST(ScanAnalysisPhaseTables, StoreBuildSkipsFiveDeepPhasesAndMissingAnalysesNeverLookEmpty)
+{
+    const auto phases = deepAnalysisPhases([] { return false; });
+    std::map<QString, const AnyScanAnalysisPhase*> byLabel;
+    for (const auto& p : phases)
+        byLabel[p.label] = &p;
+
+    const auto r = runQuietly(phases);
+    ASSERT_EQ(r.metrics.size(), 7u);
+    for (const auto& m : r.metrics) {
+        const auto& p = *byLabel.at(m.label);
+        if (!p.isEnabled()) {
+            EXPECT_EQ(m.fallbackReason, QStringLiteral("capability-unavailable")) << m.label.toStdString();
+            EXPECT_EQ(m.itemCount, 0);
+        } else if (!p.isAvailable()) {
+            EXPECT_EQ(m.fallbackReason, QStringLiteral("analysis-unavailable")) << m.label.toStdString();
+            EXPECT_FALSE(m.itemCount);
+        } else {
+            EXPECT_NE(m.resultStatus, ScanPhaseResultStatus::skipped) << m.label.toStdString();
+        }
+    }
+}
+
+TEST(ScanAnalysisPhaseTables, EveryPhaseOfTheDirectBuildRunsOrSaysItIsNotAvailable)
+{
+    for (const auto& phases : {coreProjectionPhases(), deepAnalysisPhases([] { return true; })}) {
+        const auto r = runQuietly(phases);
+        std::map<QString, ScanPhaseMetric> byLabel;
+        for (const auto& m : r.metrics)
+            byLabel[m.label] = m;
+        for (const auto& p : phases) {
+            const auto& m = byLabel.at(p.label);
+            if (p.isAvailable()) {
+                EXPECT_NE(m.resultStatus, ScanPhaseResultStatus::skipped) << p.id.toStdString();
+            } else {
+                EXPECT_EQ(m.fallbackReason, QStringLiteral("analysis-unavailable")) << p.id.toStdString();
+            }
+        }
+    }
+}
