@@ -5,7 +5,6 @@
 #include "persistence/FileSearchIndexStore.h"
 #include "persistence/JSONFileStore.h"
 
-#include <QFile>
 
 namespace drovenkel {
 
@@ -16,7 +15,7 @@ AppServices AppServices::standard()
     AppServices s;
     s.isDirectBuild = Capabilities::isDirectBuild();
 
-    s.deleteScanCache = [] { QFile::remove(JSONFileStore::shared().filePath("scan-cache.json")); };
+    s.deleteScanCache = [] { JSONFileStore::shared().deleteScanCache(); };
     s.deleteHashCache = [] { JSONFileStore::shared().deleteHashCache(); };
     s.deleteSearchIndex = [] { FileSearchIndexStore::shared().remove(); };
 

@@ -2,6 +2,7 @@
 #include "core/PathExtension.h"
 
 #include <gtest/gtest.h>
+#include <QLocale>
 #include <set>
 
 using namespace drovenkel;
@@ -146,4 +147,13 @@ TEST(PathExtension, LastComponentIgnoresTrailingSlashes)
     EXPECT_EQ(lastPathComponentOf(u"/a/b/"), u"b");
     EXPECT_EQ(lastPathComponentOf(u"/"), u"/");
     EXPECT_EQ(lastPathComponentOf(u"name"), u"name");
+}
+
+TEST(FSNode, DescriptionNamesTheNodeWithItsSize)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto photos = FSNode::createChild(nullptr, "Photos", true, 1'200'000, std::nullopt, std::nullopt);
+    EXPECT_EQ(photos->description(), QStringLiteral("Photos (1,2 MB)"));
+    QLocale::setDefault(previous);
 }
