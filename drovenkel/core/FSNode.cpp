@@ -126,15 +126,6 @@ std::optional<Date> unpackDate(double v)
     return std::isnan(v) ? std::nullopt : std::optional<Date>(Date(v));
 }
 
-char* copyName(std::string_view name)
-{
-    auto* p = static_cast<char*>(std::malloc(name.size() + 1));
-    if (!p)
-        throw std::bad_alloc();
-    std::memcpy(p, name.data(), name.size());
-    p[name.size()] = '\0';
-    return p;
-}
 
 } // namespace
 
@@ -147,10 +138,21 @@ struct FSNode::Extras {
     std::optional<CloudPlaceholderInfo> cloudInfo;
 };
 
-FSNode::FSNode(std::string_view nativeName, bool isDirectory, qint64 size, std::optional<Date> lastAccessed,
+// The name lives in the same allocation, right behind the node: one allocation per node.
+FSNode* FSNode::make(std::string_view nativeName, bool isDirectory, qint64 size, std::optional<Date> lastAccessed,
+                     std::optional<Date> lastModified)
+{
+    void* memory = ::operator new(sizeof(FSNode) + nativeName.size() + 1);
+    char* name = static_cast<char*>(memory) + sizeof(FSNode);
+    std::memcpy(name, nativeName.data(), nativeName.size());
+    name[nativeName.size()] = '\0';
+    return new (memory) FSNode(name, isDirectory, size, lastAccessed, lastModified);
+}
+
+FSNode::FSNode(char* name, bool isDirectory, qint64 size, std::optional<Date> lastAccessed,
                std::optional<Date> lastModified)
     : m_id(randomUuid())
-    , m_name(copyName(nativeName))
+    , m_name(name)
     , m_size(size)
     , m_lastAccessed(packDate(lastAccessed))
     , m_lastModified(packDate(lastModified))
@@ -162,13 +164,14 @@ FSNode::~FSNode()
 {
     teardown();
     delete m_extras;
-    std::free(m_name);
 }
 
 void FSNode::release()
 {
-    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        this->~FSNode();
+        ::operator delete(static_cast<void*>(this));
+    }
 }
 
 FSNode::Extras& FSNode::extras()
@@ -183,8 +186,8 @@ FSNodePtr FSNode::create(const QUrl& url, const QString& name, bool isDirectory,
                          std::vector<FSNodePtr> children, FSNode* parent)
 {
     const QByteArray nativeName = QFile::encodeName(name);
-    FSNodePtr node(new FSNode(std::string_view(nativeName.constData(), static_cast<size_t>(nativeName.size())),
-                              isDirectory, size, lastAccessed, lastModified));
+    FSNodePtr node(make(std::string_view(nativeName.constData(), static_cast<size_t>(nativeName.size())), isDirectory,
+                        size, lastAccessed, lastModified));
     node->m_parent = parent;
     node->m_children = std::move(children);
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
@@ -206,7 +209,7 @@ FSNodePtr FSNode::createIndexed(const QString& indexedPath, qint64 size)
 FSNodePtr FSNode::createChild(FSNode* parent, std::string_view nativeName, bool isDirectory, qint64 size,
                               std::optional<Date> lastAccessed, std::optional<Date> lastModified)
 {
-    FSNodePtr node(new FSNode(nativeName, isDirectory, size, lastAccessed, lastModified));
+    FSNodePtr node(make(nativeName, isDirectory, size, lastAccessed, lastModified));
     node->m_parent = parent;
     return node;
 }

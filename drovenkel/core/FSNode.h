@@ -124,7 +124,9 @@ private:
     friend class FSNodePtr;
     struct Extras;
 
-    FSNode(std::string_view nativeName, bool isDirectory, qint64 size, std::optional<Date> lastAccessed,
+    static FSNode* make(std::string_view nativeName, bool isDirectory, qint64 size, std::optional<Date> lastAccessed,
+                        std::optional<Date> lastModified);
+    FSNode(char* name, bool isDirectory, qint64 size, std::optional<Date> lastAccessed,
            std::optional<Date> lastModified);
     ~FSNode();
 
@@ -137,7 +139,7 @@ private:
     static constexpr uint8_t kHardlinkDuplicate = 2;
 
     QUuid m_id;
-    char* m_name = nullptr; // NUL-terminated file system bytes
+    char* m_name = nullptr; // NUL-terminated file system bytes, stored right behind the node
     FSNode* m_parent = nullptr;
     qint64 m_size = 0;
     double m_lastAccessed; // NaN when absent

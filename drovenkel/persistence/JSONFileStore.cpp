@@ -206,6 +206,8 @@ void sortNewestFirst(std::vector<StorageSnapshot2>& list)
 
 QString JSONFileStore::volumeKey(const StorageSnapshot2& snapshot)
 {
+    if (snapshot.coverage && snapshot.coverage->volumeIdentity)
+        return snapshot.coverage->volumeIdentity->volumeKey();
     return snapshot.scopeID;
 }
 

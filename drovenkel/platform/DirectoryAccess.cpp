@@ -1,5 +1,7 @@
 #include "platform/DirectoryAccess.h"
 
+#include <QFile>
+#include <QList>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -56,6 +58,7 @@ void fillFromStatx(DirectoryEntry& e, const struct statx& st)
         e.lastModified = dateOf(st.stx_mtime);
     e.identity = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
     e.linkCount = st.stx_nlink;
+    e.hasMount = true;
     e.mount = mountFromStatx(st);
 }
 
@@ -73,6 +76,7 @@ void fillFromStat(DirectoryEntry& e, const struct stat& st)
                                                 + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9);
     e.identity = {st.st_dev, st.st_ino};
     e.linkCount = static_cast<uint32_t>(st.st_nlink);
+    e.hasMount = true;
     e.mount.device = st.st_dev;
 }
 
@@ -94,7 +98,7 @@ DirectoryAccess& DirectoryAccess::system()
     return access;
 }
 
-int DirectoryAccess::readBulk(const char* path, const EntryVisitor& visit)
+int DirectoryAccess::readBulk(const char* path, const EntryVisitor& visit, const DirectoryFilter* statDirectory)
 {
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -117,6 +121,14 @@ int DirectoryAccess::readBulk(const char* path, const EntryVisitor& visit)
             const char* name = d->d_name;
             if (isDotOrDotDot(name) || d->d_type == DT_LNK)
                 continue; // links never become nodes: no need to look at them
+            if (d->d_type == DT_DIR && statDirectory && !(*statDirectory)(std::string_view(name))) {
+                DirectoryEntry e;
+                e.name = std::string_view(name);
+                e.type = DirectoryEntry::Type::directory;
+                if (!visit(e))
+                    return ECANCELED;
+                continue;
+            }
             struct statx st;
             if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) != 0) {
                 if (errno == ENOENT)
@@ -126,7 +138,8 @@ int DirectoryAccess::readBulk(const char* path, const EntryVisitor& visit)
             DirectoryEntry e;
             e.name = std::string_view(name);
             fillFromStatx(e, st);
-            visit(e);
+            if (!visit(e))
+                return ECANCELED;
         }
     }
 }
@@ -160,10 +173,46 @@ int DirectoryAccess::readFallback(const char* path, const EntryVisitor& visit)
         } else {
             e.hasValues = false;
         }
-        visit(e);
+        if (!visit(e)) {
+            result = ECANCELED;
+            break;
+        }
     }
     ::closedir(dir);
     return result;
+}
+
+std::optional<std::vector<QByteArray>> DirectoryAccess::mountPoints()
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return mountPointsFromTable(table.readAll());
+}
+
+std::vector<QByteArray> DirectoryAccess::mountPointsFromTable(const QByteArray& table)
+{
+    std::vector<QByteArray> points;
+    for (const QByteArray& line : table.split('\n')) {
+        // "id parent major:minor root mount-point options ...": the fifth field, with blanks,
+        // tabs, line breaks and backslashes written as octal escapes.
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5 || fields[4].isEmpty())
+            continue;
+        const QByteArray& raw = fields[4];
+        QByteArray point;
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const auto octal = [&](qsizetype k) { return k < raw.size() && raw[k] >= '0' && raw[k] <= '7'; };
+            if (raw[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+                point.append(static_cast<char>((raw[i + 1] - '0') * 64 + (raw[i + 2] - '0') * 8 + (raw[i + 3] - '0')));
+                i += 3;
+            } else {
+                point.append(raw[i]);
+            }
+        }
+        points.push_back(point);
+    }
+    return points;
 }
 
 std::optional<MountIdentity> DirectoryAccess::mountOf(const char* path, bool followLinks)

@@ -2,11 +2,13 @@
 
 #include "platform/Date.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace drovenkel {
 
@@ -55,10 +57,14 @@ struct DirectoryEntry {
     std::optional<Date> lastModified;
     FileIdentity identity;
     uint32_t linkCount = 1;
+    bool hasMount = false; // whether `mount` was read
     MountIdentity mount;
 };
 
-using EntryVisitor = std::function<void(const DirectoryEntry&)>;
+// Sees one entry; returns false to end the listing early (which then fails with ECANCELED).
+using EntryVisitor = std::function<bool(const DirectoryEntry&)>;
+// Which subdirectories (by name) the bulk reader should read the metadata of.
+using DirectoryFilter = std::function<bool(std::string_view name)>;
 
 // The file-system calls the scan makes. The default implementation talks to the kernel;
 // tests substitute one that fails where they want it to.
@@ -72,8 +78,9 @@ public:
     // Lists a directory in bulk (getdents64 with a large buffer, then statx relative to the
     // directory). Returns 0, or the error number when the directory could not be read this
     // way; the visitor may then have seen some of its entries. Entries that vanish while
-    // being read are left out.
-    virtual int readBulk(const char* path, const EntryVisitor& visit);
+    // being read are left out. With a filter, a subdirectory whose type the listing already
+    // tells is only looked at when the filter asks for it; it then comes with its type alone.
+    virtual int readBulk(const char* path, const EntryVisitor& visit, const DirectoryFilter* statDirectory = nullptr);
 
     // Lists a directory entry by entry (readdir, then fstatat). Returns 0 or the error
     // number of the listing; an entry whose metadata cannot be read comes with hasValues
@@ -82,6 +89,11 @@ public:
 
     // The mount a path belongs to (following a final symbolic link when asked to).
     virtual std::optional<MountIdentity> mountOf(const char* path, bool followLinks);
+
+    // Where file systems are mounted, from the mount table; none when it cannot be read.
+    virtual std::optional<std::vector<QByteArray>> mountPoints();
+    // The mount points of a table in the form of /proc/self/mountinfo.
+    static std::vector<QByteArray> mountPointsFromTable(const QByteArray& table);
 };
 
 } // namespace drovenkel

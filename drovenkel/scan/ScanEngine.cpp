@@ -8,9 +8,11 @@
 #include "platform/PathNormalization.h"
 #include "scan/ExclusionList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -61,6 +63,7 @@ struct ScanEngine::Walk {
     std::vector<FSNode*> directories; // every directory node, each after its parent
     std::vector<SkippedDirectory> skipped;
     std::deque<std::pair<FSNode*, QByteArray>> queue; // directory and its path
+    std::atomic<size_t> queued{0};                    // the queue's length, for readers to peek at
     int inFlight = 0;
     bool stopped = false;
     bool cancelled = false;
@@ -81,6 +84,14 @@ struct ScanEngine::Walk {
         return readDirectoryFallback(directory, path, context);
     }
 
+    // A stop with directories still queued ends the walk for sure at the next start, so the
+    // reads under way may be given up; with an empty queue they must finish, as the walk may
+    // then still complete.
+    bool shouldAbandon() const
+    {
+        return stop.stop_requested() && queued.load(std::memory_order_relaxed) > 0;
+    }
+
     void merge(DirResult& r)
     {
         const size_t n = std::min(r.nextDirParents.size(), r.nextDirPaths.size());
@@ -88,6 +99,7 @@ struct ScanEngine::Walk {
             directories.push_back(r.nextDirParents[i]);
             queue.emplace_back(r.nextDirParents[i], std::move(r.nextDirPaths[i]));
         }
+        queued.store(queue.size(), std::memory_order_relaxed);
         // A directory's own size starts as the sum of its leaves; the roll-up adds its
         // subdirectories later.
         r.directory->setSize(r.bytesScanned);
@@ -115,6 +127,10 @@ struct ScanEngine::Walk {
         for (;;) {
             if (pending) {
                 --inFlight;
+                if (pending->abandoned) {
+                    cancelled = true;
+                    stopped = true;
+                }
                 if (!stopped)
                     merge(*pending);
                 pending.reset();
@@ -133,6 +149,7 @@ struct ScanEngine::Walk {
             }
             auto [directory, path] = std::move(queue.front());
             queue.pop_front();
+            queued.store(queue.size(), std::memory_order_relaxed);
             ++inFlight;
             lock.unlock();
             try {
@@ -168,7 +185,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     walk.clock = m_env.clock ? m_env.clock : steadySeconds;
     walk.progress.phase = ScanPhase::Kind::scanning;
 
-    const QString rootPath = standardizedPath(filePathOf(rootURL));
+    const QString rootPath = standardizedPath(QDir(filePathOf(rootURL)).absolutePath());
     ReadContext& ctx = walk.context;
     LockedFileIDs fileIDs;
     ctx.access = m_env.access ? m_env.access : &DirectoryAccess::system();
@@ -180,6 +197,19 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     ctx.homePath = m_env.homePath.isEmpty() ? AppPaths::homeDirectory() : m_env.homePath;
     // The folder the user chose counts even when it is reached through a link.
     ctx.rootMount = ctx.access->mountOf(QFile::encodeName(rootPath).constData(), true);
+    // Mount points below the root, written the way the walk writes paths.
+    if (auto points = ctx.access->mountPoints()) {
+        const QByteArray resolved = QFile::encodeName(ctx.resolvedRootPath);
+        const QByteArray walkRoot = QFile::encodeName(rootPath);
+        const QByteArray prefix = resolved.endsWith('/') ? resolved : resolved + '/';
+        ctx.mountPoints.emplace();
+        for (const QByteArray& point : *points) {
+            if (!point.startsWith(prefix))
+                continue;
+            const QByteArray inWalk = (walkRoot.endsWith('/') ? walkRoot : walkRoot + '/') + point.mid(prefix.size());
+            ctx.mountPoints->insert(inWalk.toStdString());
+        }
+    }
 
     const int cores = m_env.activeProcessorCount > 0 ? m_env.activeProcessorCount : QThread::idealThreadCount();
     walk.workerLimit = std::clamp(cores, 1, 4);
@@ -188,6 +218,8 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
                                     std::nullopt, std::nullopt);
     walk.directories.push_back(root.get());
     walk.queue.emplace_back(root.get(), QFile::encodeName(rootPath));
+    walk.queued = 1;
+    ctx.shouldAbandon = [&walk] { return walk.shouldAbandon(); };
 
     try {
         std::vector<std::jthread> helpers;

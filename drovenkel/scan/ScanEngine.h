@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
         qint64 trashSize = 0;
     };
 
+    // Called with a copy of the progress, at most every progressInterval seconds and once at
+    // the end. It runs on one of the walk's threads (never two at once) while the walk waits,
+    // so it must return quickly and hop to the main thread itself for anything on screen.
     using ProgressCallback = std::function<void(const ScanProgress&)>;
 
     // The hard-link set of one walk: (device, inode) of every multiply linked file seen.
@@ -75,10 +79,16 @@ public:
         LockedFileIDs* fileIDs = nullptr;
         const QSet<QString>* excludedPaths = nullptr; // plain paths from the caller
         std::optional<MountIdentity> rootMount;       // unknown: every subdirectory is entered
+        // Paths below the root where something is mounted; only these need their mount
+        // looked at. Unknown: every subdirectory's mount is looked at.
+        std::optional<std::unordered_set<std::string>> mountPoints;
         const ExclusionList* exclusions = nullptr;
         QString rootPath;         // standardised path of the walk's root
         QString resolvedRootPath; // the same with links resolved, for exclusion tests
         QString homePath;
+        // Asked now and then during a read: true when the read may be given up because the
+        // walk is being cancelled anyway.
+        std::function<bool()> shouldAbandon;
     };
 
     // What reading one directory hands back to the walk. The directory's nodes are already
@@ -91,6 +101,7 @@ public:
         qint64 bytesScanned = 0;
         std::optional<SkippedDirectory> skippedDirectory;
         QString dirName;
+        bool abandoned = false; // given up for a cancellation: nothing was attached
     };
 
     static constexpr double progressInterval = 0.1;

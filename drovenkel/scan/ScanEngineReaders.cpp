@@ -54,7 +54,7 @@ bool isPackageName(std::string_view name)
 bool admitSubdirectory(const QByteArray& dirPath, std::string_view name, const DirectoryEntry& entry,
                        const QByteArray& path, const ScanEngine::ReadContext& ctx)
 {
-    if (entry.hasValues && ctx.rootMount && !entry.mount.sameMountAs(*ctx.rootMount))
+    if (entry.hasMount && ctx.rootMount && !entry.mount.sameMountAs(*ctx.rootMount))
         return false;
     const std::string_view parentName = lastComponent(dirPath);
     if ((parentName == "System" && name == "Volumes") || (parentName == "Volumes" && name == ".timemachine"))
@@ -103,19 +103,26 @@ qint64 packageSize(const QByteArray& path, const ScanEngine::ReadContext& ctx, I
         stack.pop_back();
         ctx.access->readFallback(dir.constData(), [&](const DirectoryEntry& e) {
             if (!e.hasValues || e.type == DirectoryEntry::Type::symbolicLink)
-                return;
+                return true;
             if (e.type == DirectoryEntry::Type::directory) {
                 // Another mount inside a bundle is not ours to count (and could lead back up).
                 if (!ctx.rootMount || e.mount.sameMountAs(*ctx.rootMount))
                     stack.push_back(childPath(dir, e.name));
-                return;
+                return true;
             }
             if (e.linkCount > 1 && !journal.insert(e.identity))
-                return;
+                return true;
             total = saturatingAdd(total, e.hasAllocatedSize ? e.allocatedSize : 0);
+            return true;
         });
     }
     return total;
+}
+
+// Whether to give up the read now; asked every so many entries, as asking costs a little.
+bool abandonNow(const ScanEngine::ReadContext& ctx, size_t& seen)
+{
+    return (++seen % 128) == 0 && ctx.shouldAbandon && ctx.shouldAbandon();
 }
 
 // The nodes of one read, attached to the directory only once the read has succeeded.
@@ -176,14 +183,33 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
     nodes.clear();
     InsertJournal journal{ctx.fileIDs, {}};
 
+    // Folders need a look of their own only to tell bundles (their dates) and mount points.
+    std::string mountProbe;
+    const DirectoryFilter statDirectory = [&](std::string_view name) {
+        if (isPackageName(name))
+            return true;
+        if (ctx.mountPoints->empty())
+            return false;
+        mountProbe.assign(path.constData(), static_cast<size_t>(path.size()));
+        if (mountProbe.empty() || mountProbe.back() != '/')
+            mountProbe.push_back('/');
+        mountProbe.append(name);
+        return ctx.mountPoints->count(mountProbe) != 0;
+    };
+    size_t seen = 0;
+    bool gaveUp = false;
     const int rc = ctx.access->readBulk(path.constData(), [&](const DirectoryEntry& e) {
+        if (abandonNow(ctx, seen)) {
+            gaveUp = true;
+            return false;
+        }
         if (e.type == DirectoryEntry::Type::symbolicLink || e.name.empty())
-            return;
+            return true;
         FSNodePtr node;
         if (e.type == DirectoryEntry::Type::directory) {
             const QByteArray child = childPath(path, e.name);
             if (!admitSubdirectory(path, e.name, e, child, ctx))
-                return;
+                return true;
             if (isPackageName(e.name)) {
                 const qint64 size = packageSize(child, ctx, journal);
                 node = FSNode::createChild(directory, e.name, false, size, e.lastAccessed, e.lastModified);
@@ -207,12 +233,19 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             result.bytesScanned = saturatingAdd(result.bytesScanned, size);
         }
         nodes.push_back(std::move(node));
-    });
+        return true;
+    }, ctx.mountPoints ? &statDirectory : nullptr);
 
     if (rc != 0) {
         nodes.clear();
         for (const auto& id : journal.inserted)
             ctx.fileIDs->erase(id);
+        if (gaveUp) {
+            ScanEngine::DirResult given;
+            given.directory = directory;
+            given.abandoned = true;
+            return given;
+        }
         return std::nullopt;
     }
     attach(directory, nodes);
@@ -230,16 +263,22 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
     nodes.clear();
     InsertJournal journal{ctx.fileIDs, {}};
 
+    size_t seen = 0;
+    bool gaveUp = false;
     const int rc = ctx.access->readFallback(path.constData(), [&](const DirectoryEntry& e) {
+        if (abandonNow(ctx, seen)) {
+            gaveUp = true;
+            return false;
+        }
         if (e.name.empty() || (e.hasValues && e.type == DirectoryEntry::Type::symbolicLink))
-            return;
+            return true;
         const bool isDir = e.hasValues && e.type == DirectoryEntry::Type::directory;
         const bool isPackage = isDir && isPackageName(e.name);
         FSNodePtr node;
         if (isDir && !isPackage) {
             const QByteArray child = childPath(path, e.name);
             if (!admitSubdirectory(path, e.name, e, child, ctx))
-                return;
+                return true;
             node = FSNode::createChild(directory, e.name, true, 0, std::nullopt, std::nullopt);
             result.nextDirParents.push_back(node.get());
             result.nextDirPaths.push_back(child);
@@ -264,6 +303,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
             result.bytesScanned = saturatingAdd(result.bytesScanned, size);
         }
         nodes.push_back(std::move(node));
+        return true;
     });
 
     if (rc != 0) {
@@ -274,6 +314,10 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
         result.nextDirPaths.clear();
         result.filesScanned = 0;
         result.bytesScanned = 0;
+        if (gaveUp) {
+            result.abandoned = true;
+            return result;
+        }
         const QUrl url = QUrl::fromLocalFile(QFile::decodeName(path));
         result.skippedDirectory = SkippedDirectory::make(url, SystemError::posix(rc), Date::now(), ctx.homePath);
         return result;

@@ -1,3 +1,4 @@
+#include "core/StablePathFingerprint.h"
 #include "core/StorageSnapshot.h"
 #include "history/StorageSnapshot2.h"
 #include "persistence/DiagnosticLogger.h"
@@ -241,13 +242,29 @@ TEST_F(StorageSnapshotFilesTest, CancelledSaveWritesNothing)
 
 TEST_F(StorageSnapshotFilesTest, FilteredLoadMatchesTheVolumeKey)
 {
-    const auto here = snapshot(2, QStringLiteral("aaaaaaaa"));
-    const auto there = snapshot(1, QStringLiteral("bbbbbbbb"));
-    store.saveSnapshot2(here);
-    store.saveSnapshot2(there);
-    EXPECT_EQ(ids(store.loadSnapshots2Filtered(QStringLiteral("aaaaaaaa"), 90)), (std::vector<QUuid>{here.id}));
+    auto withVolume = [&](double hoursAgo, std::optional<VolumeIdentity> volume, bool withCoverage = true) {
+        auto s = snapshot(hoursAgo, QStringLiteral("aaaaaaaa"));
+        if (withCoverage)
+            s.coverage = ScanCoverage(s.scopeID, s.timestamp, 1000, 0, 0, ScannerScope::direct, std::move(volume));
+        return s;
+    };
+    const auto noCoverage = withVolume(1, std::nullopt, false);
+    const auto coverageWithoutVolume = withVolume(2, std::nullopt);
+    const auto byUuid = withVolume(3, VolumeIdentity(QStringLiteral("UUID-1"), std::nullopt, std::nullopt, true));
+    const QUrl share(QStringLiteral("smb://nas/share"));
+    const auto byMountPoint = withVolume(4, VolumeIdentity(std::nullopt, std::nullopt, share, true));
+    const auto unknownVolume = withVolume(5, VolumeIdentity(std::nullopt, QStringLiteral("Data"), std::nullopt, false));
+    for (const auto& s : {noCoverage, coverageWithoutVolume, byUuid, byMountPoint, unknownVolume})
+        store.saveSnapshot2(s);
+
+    EXPECT_EQ(ids(store.loadSnapshots2Filtered(QStringLiteral("aaaaaaaa"), 90)),
+              (std::vector<QUuid>{noCoverage.id, coverageWithoutVolume.id}));
+    EXPECT_EQ(ids(store.loadSnapshots2Filtered(QStringLiteral("UUID-1"), 90)), (std::vector<QUuid>{byUuid.id}));
+    EXPECT_EQ(ids(store.loadSnapshots2Filtered(stablePathFingerprint(share), 90)), (std::vector<QUuid>{byMountPoint.id}));
+    EXPECT_EQ(ids(store.loadSnapshots2Filtered(QStringLiteral("unknown"), 90)), (std::vector<QUuid>{unknownVolume.id}));
     EXPECT_TRUE(store.loadSnapshots2Filtered(QStringLiteral("AAAAAAAA"), 90).empty());
     EXPECT_TRUE(store.loadSnapshots2Filtered(QStringLiteral("aaaaaaaa"), 0).empty());
+    EXPECT_EQ(ids(store.loadSnapshots2Filtered(QStringLiteral("aaaaaaaa"), 1)), (std::vector<QUuid>{noCoverage.id}));
 }
 
 TEST_F(StorageSnapshotFilesTest, LegacySnapshotsKeepInsertionOrderAndLoadFromTheCutoffOn)

@@ -126,6 +126,25 @@ TEST(DirectoryReaders, BundleAndFolderAdmission)
     }
 }
 
+TEST(DirectoryReaders, WithAMountTableOnlyBundlesAndMountPointsAreLookedAt)
+{
+    ReaderHarness h;
+    h.tree.file(QStringLiteral("Tool.app/bin"), 8192);
+    h.tree.file(QStringLiteral("plain/f"));
+    h.tree.file(QStringLiteral("usb/f"));
+    const std::string usb = h.tree.path(QStringLiteral("usb")).toStdString();
+    h.access.foreignMounts.insert(usb);
+    h.ctx.mountPoints.emplace(std::unordered_set<std::string>{usb});
+    const auto dir = h.directory();
+    const auto r = h.read(true, dir);
+    EXPECT_EQ(names(dir.get()), (QStringList{QStringLiteral("Tool.app"), QStringLiteral("plain")}));
+    FSNode* bundle = childNamed(dir.get(), "Tool.app");
+    EXPECT_TRUE(bundle->lastModified()); // looked at: a bundle leaf carries its dates
+    EXPECT_EQ(bundle->size(), h.tree.allocated(QStringLiteral("Tool.app/bin")));
+    ASSERT_EQ(r.nextDirParents.size(), 1u);
+    EXPECT_EQ(r.nextDirPaths[0], QFile::encodeName(h.tree.path(QStringLiteral("plain"))));
+}
+
 TEST(DirectoryReaders, FallbackReportsPlaceholdersAndUnreadableEntries)
 {
     ReaderHarness h;

@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -245,14 +247,36 @@ TEST(ScanEngineWalk, CancellationFailsWithoutATreeUnlessNothingIsLeftToStart)
     EXPECT_EQ(h.reports.back().phase.error()->code, DrovenkelError::scanCancelled().info().code);
     EXPECT_EQ(h.messages(), (std::vector<QString>{QStringLiteral("Scan gestartet")}));
 
-    // A stop that arrives while the last directory is read finds nothing more to start.
+    // A stop that arrives while the last directory is read finds nothing more to start: that
+    // read runs to its end, however long, and the walk completes.
     EngineHarness single;
-    single.tree.file(QStringLiteral("only-file"));
+    for (int i = 0; i < 300; ++i)
+        single.tree.file(QStringLiteral("f%1").arg(i), 0);
     std::stop_source late;
     single.access.onRead = [&](const char*) { late.request_stop(); };
     const auto r = single.scan({}, {}, late.get_token());
-    EXPECT_EQ(r.root->children().size(), 1u);
+    EXPECT_EQ(r.root->children().size(), 300u);
     EXPECT_EQ(single.reports.back().phase.kind(), ScanPhase::Kind::complete);
+}
+
+TEST(ScanEngineWalk, ReadsUnderWayAreGivenUpWhenTheWalkIsCancelledAnyway)
+{
+    EngineHarness h;
+    for (int i = 0; i < 1000; ++i)
+        h.tree.file(QStringLiteral("a/wide/f%1").arg(i), 0);
+    h.tree.file(QStringLiteral("b/c/d/f"));
+    h.env.activeProcessorCount = 1;
+    const std::string wide = h.tree.path(QStringLiteral("a/wide")).toStdString();
+    std::stop_source source;
+    // Whichever of a/wide and b/c is read first, a folder waits in the queue while a/wide
+    // is read.
+    h.access.onRead = [&](const char* path) {
+        if (path == wide)
+            source.request_stop();
+    };
+    EXPECT_THROW(h.scan({}, {}, source.get_token()), CancellationError);
+    EXPECT_LT(h.access.visitedCounts[wide], 1000u);
+    EXPECT_EQ(h.reports.back().phase.kind(), ScanPhase::Kind::failed);
 }
 
 TEST(ScanEngineWalk, ReadsAtMostFourDirectoriesAtOnce)
@@ -323,7 +347,10 @@ TEST(ScanEngineWalk, AFailedBulkReadIsReadAgainWithoutLosingHardLinks)
 TEST(ScanEngineWalk, AReaderFailureFailsTheWalkAsUnknown)
 {
     struct Throwing : ScriptedAccess {
-        int readBulk(const char*, const EntryVisitor&) override { throw std::runtime_error("broken"); }
+        int readBulk(const char*, const EntryVisitor&, const DirectoryFilter*) override
+        {
+            throw std::runtime_error("broken");
+        }
     };
     EngineHarness h;
     Throwing access;
@@ -342,24 +369,30 @@ TEST(ScanEngineWalk, AReaderFailureFailsTheWalkAsUnknown)
 
 TEST(ScanEngineWalk, StaysOnTheRootsMountAndOutOfSystemMountFolders)
 {
-    EngineHarness h;
-    h.tree.file(QStringLiteral("mnt/usb/data"));
-    h.tree.file(QStringLiteral("System/Volumes/Data/x"));
-    h.tree.file(QStringLiteral("a/Volumes/.timemachine/y"));
-    h.tree.file(QStringLiteral("a/Volumes/other/z"));
-    h.tree.file(QStringLiteral("b/System/other/w"));
-    h.access.foreignMounts.insert(h.tree.path(QStringLiteral("mnt/usb")).toStdString());
-    const auto r = h.scan();
-    EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("mnt/usb"))));
-    EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("System/Volumes"))));
-    EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("a/Volumes/.timemachine"))));
-    EXPECT_TRUE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("a/Volumes/other/z"))));
-    EXPECT_TRUE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("b/System/other/w"))));
-    EXPECT_TRUE(r.skippedDirectories.empty());
+    // With the mount table only its mount points are looked at; without it, every folder.
+    for (const bool tableKnown : {true, false}) {
+        SCOPED_TRACE(tableKnown ? "mount table" : "no mount table");
+        EngineHarness h;
+        h.access.mountTableUnknown = !tableKnown;
+        h.tree.file(QStringLiteral("mnt/usb/data"));
+        h.tree.file(QStringLiteral("System/Volumes/Data/x"));
+        h.tree.file(QStringLiteral("a/Volumes/.timemachine/y"));
+        h.tree.file(QStringLiteral("a/Volumes/other/z"));
+        h.tree.file(QStringLiteral("b/System/other/w"));
+        h.access.foreignMounts.insert(h.tree.path(QStringLiteral("mnt/usb")).toStdString());
+        const auto r = h.scan();
+        EXPECT_TRUE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("mnt"))));
+        EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("mnt/usb"))));
+        EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("System/Volumes"))));
+        EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("a/Volumes/.timemachine"))));
+        EXPECT_TRUE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("a/Volumes/other/z"))));
+        EXPECT_TRUE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("b/System/other/w"))));
+        EXPECT_TRUE(r.skippedDirectories.empty());
 
-    // With the root's mount unknown, every folder is entered.
-    h.access.rootMountUnknown = true;
-    EXPECT_TRUE(nodeWithPath(h.scan().root.get(), h.tree.path(QStringLiteral("mnt/usb/data"))));
+        // With the root's mount unknown, every folder is entered.
+        h.access.rootMountUnknown = true;
+        EXPECT_TRUE(nodeWithPath(h.scan().root.get(), h.tree.path(QStringLiteral("mnt/usb/data"))));
+    }
 }
 
 TEST(ScanEngineWalk, ExcludedFoldersAreNotEntered)
@@ -389,4 +422,58 @@ TEST(ScanEngineWalk, ExcludedFoldersAreNotEntered)
         names.sort();
         EXPECT_EQ(names, QStringList{QStringLiteral("keep")}) << root.toStdString();
     }
+}
+
+namespace {
+
+// Builds a chain of folders whose full path is longer than the system accepts in one call,
+// and removes it again afterwards (by descriptors, as paths that long cannot be named).
+struct OverlongChain {
+    int rootFd = -1;
+    static constexpr int kLevels = 20;
+    std::string name = std::string(250, 'n');
+
+    explicit OverlongChain(const QString& where)
+    {
+        rootFd = ::open(QFile::encodeName(where).constData(), O_RDONLY | O_DIRECTORY);
+        int fd = ::dup(rootFd);
+        for (int i = 0; i < kLevels; ++i) {
+            EXPECT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+            const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        const int file = ::openat(fd, "deep.txt", O_WRONLY | O_CREAT, 0644);
+        ::close(file);
+        ::close(fd);
+    }
+
+    ~OverlongChain()
+    {
+        std::vector<int> fds{::dup(rootFd)};
+        for (int i = 0; i < kLevels; ++i)
+            fds.push_back(::openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+        ::unlinkat(fds.back(), "deep.txt", 0);
+        for (int i = kLevels; i > 0; --i) {
+            ::close(fds[i]);
+            ::unlinkat(fds[i - 1], name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(fds[0]);
+        ::close(rootFd);
+    }
+};
+
+} // namespace
+
+TEST(ScanEngineWalk, PathsTooLongToOpenAreSkippedWithARecord)
+{
+    EngineHarness h;
+    h.tree.file(QStringLiteral("ok.txt"));
+    OverlongChain chain(h.tree.root());
+    const auto r = h.scan();
+    ASSERT_EQ(r.skippedDirectories.size(), 1u);
+    EXPECT_EQ(r.skippedDirectories[0].posixCode, ENAMETOOLONG);
+    EXPECT_EQ(r.skippedDirectories[0].reason, SkipReason::unknown);
+    EXPECT_EQ(h.reports.back().phase.kind(), ScanPhase::Kind::complete);
+    EXPECT_EQ(h.reports.back().filesScanned, 1);
 }

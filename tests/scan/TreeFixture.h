@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -83,14 +84,17 @@ public:
     std::set<std::string> foreignMounts;    // directories reported as lying on another mount
     std::set<std::string> unreadableEntries; // entries whose metadata the fallback cannot read
     bool rootMountUnknown = false;
+    bool mountTableUnknown = false;
     int bulkError = EIO;
     std::function<void(const char*)> onRead; // called at the start of every bulk read
+    mutable std::map<std::string, size_t> visitedCounts; // entries shown, by directory
+    mutable std::mutex visitedLock;
 
-    int readBulk(const char* path, const EntryVisitor& visit) override
+    int readBulk(const char* path, const EntryVisitor& visit, const DirectoryFilter* statDirectory = nullptr) override
     {
         if (onRead)
             onRead(path);
-        const int rc = DirectoryAccess::readBulk(path, wrap(path, visit, false));
+        const int rc = DirectoryAccess::readBulk(path, wrap(path, visit, false), statDirectory);
         // A failing read may have shown some entries before it broke off.
         return bulkFailures.count(path) ? bulkError : rc;
     }
@@ -100,6 +104,17 @@ public:
         if (const auto it = fallbackFailures.find(path); it != fallbackFailures.end())
             return it->second;
         return DirectoryAccess::readFallback(path, wrap(path, visit, true));
+    }
+
+    std::optional<std::vector<QByteArray>> mountPoints() override
+    {
+        if (mountTableUnknown)
+            return std::nullopt;
+        auto points = DirectoryAccess::mountPoints();
+        if (points)
+            for (const auto& p : foreignMounts)
+                points->push_back(QByteArray::fromStdString(p));
+        return points;
     }
 
     std::optional<MountIdentity> mountOf(const char* path, bool followLinks) override
@@ -117,15 +132,18 @@ private:
         return [this, dir = std::string(dir), &visit, fallback](const DirectoryEntry& entry) {
             const std::string child = dir + "/" + std::string(entry.name);
             DirectoryEntry e = entry;
-            if (foreignMounts.count(child))
+            if (foreignMounts.count(child) && e.hasMount)
                 e.mount = MountIdentity{0xFFFFFFFFull, ~uint64_t(0)};
-            if (fallback && unreadableEntries.count(child))
-            {
+            if (fallback && unreadableEntries.count(child)) {
                 e = DirectoryEntry();
                 e.name = entry.name;
                 e.hasValues = false;
             }
-            visit(e);
+            {
+                std::lock_guard lock(visitedLock);
+                ++visitedCounts[dir];
+            }
+            return visit(e);
         };
     }
 };
