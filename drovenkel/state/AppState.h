@@ -338,6 +338,9 @@ private:
         Q_EMIT changed(field);
     }
     void afterChange(Field field);
+    // Runs `storeCall` off the main thread (its failure is not reported: the list on screen
+    // changes anyway), then `apply` and `done` on the main thread.
+    void runStoreEdit(std::function<void()> storeCall, std::function<void()> apply, std::function<void()> done);
     void writePreferenceData(const char* key, const Json& json);
     void persistFavorites();
     void persistObservedFolders();

@@ -188,42 +188,39 @@ void AppState::loadPersistedData(std::function<void()> done)
         });
 }
 
-void AppState::deleteCleanupRecord(const QUuid& id, std::function<void()> done)
+void AppState::runStoreEdit(std::function<void()> storeCall, std::function<void()> apply, std::function<void()> done)
 {
-    auto remove = m_services.deleteCleanupRecord;
     runInBackground(
         this,
-        [remove, id] {
+        [storeCall] {
             try {
-                if (remove) remove(id);
+                if (storeCall)
+                    storeCall();
             } catch (...) {
             }
             return true;
         },
-        [this, id, done](Outcome<bool>) {
-            modifyCleanupHistory([&](CleanupRecordList& l) { removeIf(l, [&](const CleanupRecord& r) { return r.id == id; }); });
+        [apply, done](Outcome<bool>) {
+            apply();
             if (done)
                 done();
         });
 }
 
+void AppState::deleteCleanupRecord(const QUuid& id, std::function<void()> done)
+{
+    auto remove = m_services.deleteCleanupRecord;
+    runStoreEdit(
+        [remove, id] { if (remove) remove(id); },
+        [this, id] {
+            modifyCleanupHistory([&](CleanupRecordList& l) { removeIf(l, [&](const CleanupRecord& r) { return r.id == id; }); });
+        },
+        std::move(done));
+}
+
 void AppState::clearCleanupHistory(std::function<void()> done)
 {
-    auto clear = m_services.clearCleanupRecords;
-    runInBackground(
-        this,
-        [clear] {
-            try {
-                if (clear) clear();
-            } catch (...) {
-            }
-            return true;
-        },
-        [this, done](Outcome<bool>) {
-            setCleanupHistory({});
-            if (done)
-                done();
-        });
+    runStoreEdit(m_services.clearCleanupRecords, [this] { setCleanupHistory({}); }, std::move(done));
 }
 
 } // namespace drovenkel

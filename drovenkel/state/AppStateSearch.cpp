@@ -95,42 +95,24 @@ void AppState::clearGlobalSearch() { setGlobalSearchResults({}); }
 void AppState::deleteStorageSnapshot(const QUuid& id, std::function<void()> done)
 {
     auto remove = m_services.deleteSnapshot;
-    runInBackground(
-        this,
-        [remove, id] {
-            try {
-                if (remove) remove(id);
-            } catch (...) {
-            }
-            return true;
-        },
-        [this, id, done](Outcome<bool>) {
+    runStoreEdit(
+        [remove, id] { if (remove) remove(id); },
+        [this, id] {
             modifyStorageSnapshots([&](SnapshotList& l) { removeWhere(l, [&](const StorageSnapshot& s) { return s.id == id; }); });
-            if (done)
-                done();
-        });
+        },
+        std::move(done));
 }
 
 void AppState::clearStorageHistory(std::function<void()> done)
 {
-    auto clear = m_services.clearSnapshots;
-    runInBackground(
-        this,
-        [clear] {
-            try {
-                if (clear) clear();
-            } catch (...) {
-            }
-            return true;
-        },
-        [this, done](Outcome<bool>) {
-            setStorageSnapshots({});
-            setLatestSnapshot2(std::nullopt);
-            // The comparable series is gone from disk too, so it must not stay on screen.
-            setHistoricalSnapshots2({});
-            if (done)
-                done();
-        });
+    runStoreEdit(m_services.clearSnapshots,
+                 [this] {
+                     setStorageSnapshots({});
+                     setLatestSnapshot2(std::nullopt);
+                     // The comparable series is gone from disk too, so it must not stay on screen.
+                     setHistoricalSnapshots2({});
+                 },
+                 std::move(done));
 }
 
 void AppState::loadHistoricalSnapshotsIfNeeded(std::function<void()> done)
