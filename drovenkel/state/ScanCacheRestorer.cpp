@@ -1,0 +1,277 @@
+#include "state/ScanCacheRestorer.h"
+
+#include "history/StorageForecastEngine.h"
+#include "knowledge/KnowledgeBase.h"
+#include "persistence/JSONFileStore.h"
+#include "persistence/PersistencePolicy.h"
+#include "platform/UuidText.h"
+#include "state/AppState.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace drovenkel {
+
+namespace {
+
+const QString kComponent = QStringLiteral("ScanCache");
+
+template <typename Out, typename In, typename Convert>
+std::vector<Out> mapped(const std::vector<In>& in, Convert convert)
+{
+    std::vector<Out> out;
+    out.reserve(in.size());
+    for (const auto& element : in)
+        out.push_back(convert(element));
+    return out;
+}
+
+// The live records of a document, converted before anything is written.
+struct Restored {
+    AppState::SourceList sources;
+    AppState::NodeList largeFiles;
+    AppState::NodeList forgottenFiles;
+    AppState::DuplicateGroupList duplicateGroups;
+    AppState::AppRemnantList appRemnants;
+    AppState::JunkCategoryList junkCategories;
+    AppState::AppList installedApps;
+    AppState::CategoryResultList categoryResults;
+    AppState::VMEntryList vmEntries;
+    VMInventory vmInventory;
+    AppState::DownloadList downloadEntries;
+    qint64 unknownCategories = 0;
+    qint64 verifiedRemnants = 0;
+};
+
+Restored convert(const ScanCache& cache)
+{
+    Restored r;
+    r.sources = mapped<StorageSource>(cache.sources, [](const CachedStorageSource& s) {
+        StorageSource source;
+        source.id = s.id;
+        source.displayName = s.displayName;
+        source.icon = s.icon;
+        source.knowledgeID = s.knowledgeID;
+        source.categories = mapped<SourceCategory>(s.categories, [](const CachedSourceCategory& c) {
+            return SourceCategory::restored(c.id, c.displayName, c.size,
+                                            c.rootPath ? std::optional<QUrl>(QUrl::fromLocalFile(*c.rootPath))
+                                                       : std::nullopt,
+                                            c.riskLevel, c.trustLevel, c.benefitLevel);
+        });
+        return source;
+    });
+
+    const auto fileNode = [](const CachedNode& n) { return n.fileNode(); };
+    r.largeFiles = mapped<FSNodePtr>(cache.largeFiles, fileNode);
+    r.forgottenFiles = mapped<FSNodePtr>(cache.forgottenFiles, fileNode);
+
+    // A group that has shrunk below two members (after a clean-up) is no group any more.
+    for (const auto& g : cache.duplicateGroups) {
+        auto members = mapped<FSNodePtr>(g.memberPaths,
+                                         [&](const QString& path) { return FSNode::createIndexed(path, g.fileSize); });
+        if (auto group = DuplicateGroup::make(newUuid(), g.fileSize, std::move(members), g.contentHash))
+            r.duplicateGroups.push_back(std::move(*group));
+    }
+
+    for (const auto& a : cache.appRemnants) {
+        const size_t n = std::min(a.remnantPaths.size(), a.remnantSizes.size());
+        std::vector<FSNodePtr> nodes;
+        nodes.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            nodes.push_back(FSNode::createIndexed(a.remnantPaths[i], a.remnantSizes[i]));
+        // A remnant is never certain; `verified` can only come from an edited file.
+        if (auto remnant = AppRemnant::make(newUuid(), a.appName, a.bundleID, std::move(nodes), a.trustLevel))
+            r.appRemnants.push_back(std::move(*remnant));
+        else
+            ++r.verifiedRemnants;
+    }
+
+    r.junkCategories = mapped<JunkCategory>(cache.junkCategories, [](const CachedJunkCategory& c) {
+        return JunkCategory{c.id, c.displayName, c.sfSymbol, mapped<JunkItem>(c.items, [](const CachedJunkItem& i) {
+                                return JunkItem{newUuid(),     QUrl::fromLocalFile(i.path), i.displayName,
+                                                i.description, i.categoryID,                i.riskLevel,
+                                                i.size};
+                            })};
+    });
+
+    r.installedApps = mapped<AppUsageInfo>(cache.installedApps, [](const CachedAppUsage& a) { return a.appUsageInfo(); });
+
+    for (const auto& c : cache.categoryResults) {
+        if (const auto category = enumFromRaw<FileCategory>(c.categoryID))
+            r.categoryResults.push_back(FileCategoryResult{*category, c.totalSize, c.fileCount, {}});
+        else
+            ++r.unknownCategories;
+    }
+
+    r.vmEntries = mapped<VMEntry>(cache.vmEntries, [](const CachedVMEntry& e) { return e.vmEntry(); });
+    r.vmInventory = cache.vmInventory ? *cache.vmInventory : VMInventory::legacyEntries(r.vmEntries);
+
+    r.downloadEntries = mapped<DownloadEntry>(cache.downloadEntries, [](const CachedDownloadEntry& d) {
+        return DownloadEntry(QUrl::fromLocalFile(d.path), d.name, d.size, d.lastModified, d.fileType);
+    });
+    return r;
+}
+
+// One recommendation per explained category that holds space, high priority first; equal
+// priorities keep the source and category order.
+std::vector<Recommendation> recommendationsFor(const std::vector<StorageSource>& sources,
+                                               const ScanCacheKnowledgeLookup& knowledge)
+{
+    std::vector<Recommendation> out;
+    for (const auto& source : sources) {
+        for (const auto& category : source.categories) {
+            if (category.size() <= 0)
+                continue;
+            auto object = knowledge ? knowledge(category.id) : std::nullopt;
+            if (!object)
+                continue;
+            out.emplace_back(newUuid(), source, category, std::move(*object));
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Recommendation& a, const Recommendation& b) { return a.priority() < b.priority(); });
+    return out;
+}
+
+// Writes the document in the fixed order, asking `stillCurrent` before every write; stops
+// at the first refusal and returns false.
+bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<StorageSnapshot2> history,
+                    const ScanCacheKnowledgeLookup& knowledge, const std::function<bool()>& stillCurrent)
+{
+    if (!stillCurrent())
+        return false;
+    Restored r = convert(cache);
+    if (r.unknownCategories > 0 || r.verifiedRemnants > 0) {
+        if (const auto& warn = state.services().logWarning)
+            warn(QStringLiteral("Unbrauchbare Einträge im Scan-Cache übersprungen"), kComponent,
+                 {{QStringLiteral("categoryResults"), QString::number(r.unknownCategories)},
+                  {QStringLiteral("appRemnants"), QString::number(r.verifiedRemnants)}});
+    }
+
+    bool current = true;
+    const auto write = [&](const auto& assign) {
+        if (current && !stillCurrent())
+            current = false;
+        if (current)
+            assign();
+    };
+    write([&] { state.setStorageSources(r.sources); });
+    write([&] { state.setLargeFiles(std::move(r.largeFiles)); });
+    write([&] { state.setForgottenFiles(std::move(r.forgottenFiles)); });
+    write([&] { state.setDuplicateGroups(std::move(r.duplicateGroups)); });
+    write([&] { state.setAppRemnants(std::move(r.appRemnants)); });
+    write([&] { state.setJunkCategories(std::move(r.junkCategories)); });
+    write([&] { state.setInstalledApps(std::move(r.installedApps)); });
+    write([&] { state.setInstalledAppsHadAccessErrors(cache.installedAppsHadAccessErrors); });
+    write([&] { state.setCategoryResults(std::move(r.categoryResults)); });
+    write([&] { state.setHomebrewPackages(cache.homebrewPackages); });
+    write([&] { state.setBrowserEntries(cache.browserEntries); });
+    write([&] { state.setVmEntries(std::move(r.vmEntries)); });
+    write([&] { state.setVmInventory(std::move(r.vmInventory)); });
+    write([&] { state.setDownloadEntries(std::move(r.downloadEntries)); });
+    write([&] { state.setTotalDiskCapacity(cache.totalDiskCapacity); });
+    write([&] { state.setAvailableDiskSpace(cache.availableDiskSpace); });
+    write([&] { state.setLastScanDate(cache.scanDate); });
+    write([&] { state.setLastScanRoot(cache.scanRoot); });
+    write([&] { state.setCacheDate(cache.scanDate); });
+    write([&] { state.setCloudPlaceholderCount(cache.cloudPlaceholderCount); });
+    write([&] { state.setCloudPlaceholderLogicalBytes(cache.cloudPlaceholderLogicalBytes); });
+    if (!history.empty()) {
+        const StorageForecastResult forecast = StorageForecastEngine::forecast(history);
+        write([&] { state.setHistoricalSnapshots2(std::move(history)); });
+        write([&] { state.setCurrentForecast(forecast); });
+    }
+    // From the sources as restored, also when that yields none.
+    auto recommendations = recommendationsFor(r.sources, knowledge);
+    write([&] { state.setRecommendations(std::move(recommendations)); });
+    return current;
+}
+
+ScanCacheKnowledgeLookup sharedKnowledge()
+{
+    return [](const QString& id) { return KnowledgeBase::shared().object(id); };
+}
+
+} // namespace
+
+bool restoreScanCache(AppState& state, const ScanCache& cache, std::optional<QUuid> runID,
+                      std::vector<StorageSnapshot2> history, const ScanCacheKnowledgeLookup& knowledge)
+{
+    return restoreGuarded(state, cache, std::move(history), knowledge,
+                          [&state, runID] { return state.isCurrentScanRun(runID); });
+}
+
+bool restoreScanCache(AppState& state, const ScanCache& cache, std::optional<QUuid> runID,
+                      std::vector<StorageSnapshot2> history)
+{
+    return restoreScanCache(state, cache, runID, std::move(history), sharedKnowledge());
+}
+
+void restoreScanCacheAtStartup(AppState& state, std::function<void()> done)
+{
+    restoreScanCacheAtStartup(state, JSONFileStore::shared(), sharedKnowledge(), std::move(done));
+}
+
+void restoreScanCacheAtStartup(AppState& state, JSONFileStore& store, ScanCacheKnowledgeLookup knowledge,
+                               std::function<void()> done)
+{
+    struct Loaded {
+        std::optional<ScanCache> cache;
+        std::vector<StorageSnapshot2> history;
+    };
+
+    // The state as it was before loading: a scan that runs or starts meanwhile, or results
+    // written or deleted meanwhile, make the stored results outdated.
+    const bool scanRunning = state.isScanning();
+    auto superseded = std::make_shared<bool>(scanRunning);
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    if (!scanRunning) {
+        *watch = QObject::connect(&state, &AppState::changed, &state, [superseded](AppState::Field field) {
+            switch (field) {
+            case AppState::Field::activeScanRunID:
+            case AppState::Field::scanPhase:
+            case AppState::Field::storageSources:
+            case AppState::Field::lastScanDate:
+            case AppState::Field::lastScanRoot:
+            case AppState::Field::cacheDate:
+                *superseded = true;
+                break;
+            default:
+                break;
+            }
+        });
+    }
+
+    auto finish = [&state, superseded, watch, knowledge = std::move(knowledge),
+                   done = std::move(done)](const std::shared_ptr<Outcome<Loaded>>& out) {
+        QObject::disconnect(*watch);
+        if (!out->ok()) {
+            if (const auto& warn = state.services().logWarning)
+                warn(QStringLiteral("Scan-Cache konnte nicht geladen werden"), kComponent, {});
+        } else if (out->value->cache && !*superseded) {
+            restoreGuarded(state, *out->value->cache, std::move(out->value->history), knowledge,
+                           [&state, superseded] { return !*superseded && !state.isScanning(); });
+        }
+        if (done)
+            done();
+    };
+    runInBackground(
+        &state,
+        [&store, scanRunning] {
+            Loaded loaded;
+            if (scanRunning)
+                return loaded;
+            loaded.cache = store.loadScanCache(PersistencePolicy::scanCacheMaxAgeHours);
+            if (loaded.cache)
+                loaded.history = store.loadSnapshots2(PersistencePolicy::maxSnapshotCount);
+            return loaded;
+        },
+        [&state, finish = std::move(finish)](Outcome<Loaded> out) {
+            // A load that ended before the hand-over was attached arrives right inside this
+            // call; the restore still waits for the event loop, after the caller's own code.
+            auto result = std::make_shared<Outcome<Loaded>>(std::move(out));
+            QMetaObject::invokeMethod(&state, [finish, result] { finish(result); }, Qt::QueuedConnection);
+        });
+}
+
+} // namespace drovenkel

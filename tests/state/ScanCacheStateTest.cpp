@@ -1,0 +1,600 @@
+#include "AppStateTestSupport.h"
+
+#include "history/StorageForecastEngine.h"
+#include "persistence/DiagnosticLogger.h"
+#include "persistence/JSONFileStore.h"
+#include "platform/AtomicFile.h"
+#include "platform/UuidText.h"
+#include "state/ScanCacheBuilder.h"
+#include "state/ScanCacheRestorer.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+using Field = AppState::Field;
+
+namespace {
+
+// Whole seconds: the store writes dates as ISO 8601 text without fractions.
+const Date kScanDate = Date::fromSecondsSince1970(1'750'000'000);
+const QUrl kRoot = QUrl::fromLocalFile(QStringLiteral("/home/anna"));
+
+QUrl fileURL(const char* path) { return QUrl::fromLocalFile(QString::fromUtf8(path)); }
+
+FSNodePtr file(const char* path, qint64 size, std::optional<Date> accessed = std::nullopt,
+               std::optional<Date> modified = std::nullopt)
+{
+    const QUrl url = fileURL(path);
+    return FSNode::create(url, url.fileName(), false, size, accessed, modified);
+}
+
+KnowledgeObject knowledgeObject(const char* id)
+{
+    KnowledgeObject o;
+    o.id = QString::fromUtf8(id);
+    o.displayName = o.id;
+    return o;
+}
+
+// Knows the two categories that hold space in `fillResults` and the empty one.
+std::optional<KnowledgeObject> fakeKnowledge(const QString& id)
+{
+    for (const char* known : {"npm.cache", "npm.logs", "xcode.derived", "audio.stems"})
+        if (id == QLatin1String(known))
+            return knowledgeObject(known);
+    return std::nullopt;
+}
+
+// Every result the cache keeps, with paths that need care: blanks, '#', '%' and umlauts.
+void fillResults(AppState& s)
+{
+    s.setLastScanRoot(kRoot);
+    s.setLastScanDate(kScanDate);
+
+    StorageSource npm{QStringLiteral("npm"), QStringLiteral("npm"), QStringLiteral("shippingbox"), {}, QStringLiteral("npm")};
+    npm.categories.emplace_back(QStringLiteral("npm.cache"), QStringLiteral("Cache"), RiskLevel::low, TrustLevel::safe,
+                                BenefitLevel::high,
+                                std::vector<FSNodePtr>{file("/home/anna/.npm/_cacache #1 100%/a", 100),
+                                                       file("/home/anna/.npm/_cacache #1 100%/b", 200)},
+                                fileURL("/home/anna/.npm/_cacache #1 100%"));
+    npm.categories.emplace_back(QStringLiteral("npm.logs"), QStringLiteral("Logs"), RiskLevel::medium, TrustLevel::review,
+                                BenefitLevel::low, std::vector<FSNodePtr>{}, std::nullopt);
+    StorageSource xcode{QStringLiteral("xcode"), QStringLiteral("Xcode"), QStringLiteral("hammer"), {}, QStringLiteral("xcode")};
+    xcode.categories.push_back(SourceCategory::restored(QStringLiteral("xcode.derived"), QStringLiteral("DerivedData"),
+                                                        5'000'000'000LL, fileURL("/home/anna/Library/Developer/Xcode/DerivedData"),
+                                                        RiskLevel::low, TrustLevel::review, BenefitLevel::high));
+    s.setStorageSources({npm, xcode});
+
+    s.setLargeFiles({file("/home/anna/Filme/Film #1 100%.MKV", 9'000'000'000LL, kScanDate.addingSeconds(-86400),
+                          kScanDate.addingSeconds(-2 * 86400)),
+                     file("/home/anna/Filme/Ohne Endung", 8'000'000'000LL)});
+    s.setForgottenFiles({file("/home/anna/Alt/Übung.pdf", 10, std::nullopt, kScanDate.addingSeconds(-400 * 86400))});
+
+    s.setDuplicateGroups({*DuplicateGroup::make(newUuid(), 2048,
+                                                {file("/home/anna/a b.bin", 2048), file("/home/anna/Kopie/a b.bin", 2048)},
+                                                QString(64, QLatin1Char('c')))});
+    s.setAppRemnants({*AppRemnant::make(newUuid(), QStringLiteral("Old App"), QStringLiteral("com.example.old"),
+                                        {file("/home/anna/.config/old", 300), file("/home/anna/.cache/old", 20),
+                                         file("/home/anna/.local/share/old", 1)},
+                                        TrustLevel::caution)});
+    s.setJunkCategories({JunkCategory{QStringLiteral("logs"), QStringLiteral("Protokolle"), QStringLiteral("doc.text"),
+                                      {JunkItem{newUuid(), fileURL("/home/anna/x 1.log"), QStringLiteral("x 1.log"),
+                                                QStringLiteral("Alt"), QStringLiteral("logs"), RiskLevel::medium, 77}}}});
+
+    AppUsageInfo::Init app;
+    app.url = fileURL("/Applications/Ä b.app");
+    app.name = QStringLiteral("Ä b");
+    app.bundleID = QStringLiteral("com.example.a");
+    app.size = 1000;
+    app.lastUsedDate = kScanDate.addingSeconds(-60);
+    app.dateSource = AppUsageInfo::DateSource::fileAccess;
+    app.copiedOrCreatedAt = kScanDate.addingSeconds(-1000);
+    app.version = QStringLiteral("2.0");
+    app.origin = AppOrigin::homebrew;
+    AppUsageInfo::Init bare;
+    bare.url = fileURL("/Applications/Bare.app");
+    bare.name = QStringLiteral("Bare");
+    bare.origin = AppOrigin::sparkle;
+    s.setInstalledApps({AppUsageInfo(app), AppUsageInfo(bare)});
+    s.setInstalledAppsHadAccessErrors(true);
+
+    s.setCategoryResults({{FileCategory::virtualMachine, 70, 2, {file("/home/anna/VMs/a.img", 70)}},
+                          {FileCategory::audio, 5, 1, {}}});
+    s.setTotalDiskCapacity(500'000'000'000LL);
+    s.setAvailableDiskSpace(100'000'000'000LL);
+
+    HomebrewPackage wget;
+    wget.name = QStringLiteral("wget");
+    wget.version = QStringLiteral("1.24");
+    wget.cellarURL = fileURL("/opt/homebrew/Cellar/wget/1.24");
+    wget.sizeBytes = 4'000'000;
+    s.setHomebrewPackages({wget});
+    BrowserEntry firefox;
+    firefox.name = QStringLiteral("Firefox");
+    firefox.bundleID = QStringLiteral("org.mozilla.firefox");
+    firefox.vendor = QStringLiteral("Mozilla");
+    s.setBrowserEntries({firefox});
+
+    s.setVmEntries({VMEntry{newUuid(), fileURL("/home/anna/VMs/Win 11.utm"), QStringLiteral("Win 11"), VMType::utm,
+                            VMKind::bundle, 64'000'000'000LL, kScanDate}});
+    s.setDownloadEntries({DownloadEntry(fileURL("/home/anna/Downloads/a #2.zip"), QStringLiteral("a #2.zip"), 12,
+                                        std::nullopt, DownloadEntry::FileType::archive)});
+    s.setCloudPlaceholderCount(3);
+    s.setCloudPlaceholderLogicalBytes(12'345);
+}
+
+std::vector<QString> pathsOf(const std::vector<FSNodePtr>& nodes)
+{
+    std::vector<QString> out;
+    for (const auto& n : nodes)
+        out.push_back(n->path());
+    return out;
+}
+
+std::vector<qint64> sizesOf(const std::vector<FSNodePtr>& nodes)
+{
+    std::vector<qint64> out;
+    for (const auto& n : nodes)
+        out.push_back(n->size());
+    return out;
+}
+
+// A store over a temporary folder with a clock the test sets.
+struct TempStore {
+    QTemporaryDir dir;
+    Date now = kScanDate.addingSeconds(3600);
+    DiagnosticLogger log{std::nullopt, false, [this] { return now; }, std::make_shared<ThreadDeferredRunner>()};
+    JSONFileStore store{dir.path(), [this] { return now; }, &log};
+};
+
+// A minimal snapshot of the stored series at `when`.
+StorageSnapshot2 snapshotAt(Date when)
+{
+    StorageSnapshot2 s;
+    s.id = newUuid();
+    s.timestamp = when;
+    s.scopeID = QStringLiteral("1a47e90b");
+    s.totalBytes = 1000;
+    return s;
+}
+
+// A small document written by hand, for what the builder never produces.
+ScanCache handWrittenDocument()
+{
+    ScanCache doc;
+    doc.scanDate = kScanDate;
+    doc.scanRoot = kRoot;
+    return doc;
+}
+
+} // namespace
+
+TEST(ScanCacheState, RoundTripThroughTheStoreGivesTheSameResults)
+{
+    StateFixture fa;
+    AppState& a = fa.make();
+    fillResults(a);
+    const auto built = buildScanCache(a);
+    ASSERT_TRUE(built);
+
+    TempStore t;
+    t.store.saveScanCache(*built);
+    const auto loaded = t.store.loadScanCache(720);
+    ASSERT_TRUE(loaded);
+
+    StateFixture fb;
+    AppState& b = fb.make();
+    ASSERT_TRUE(restoreScanCache(b, *loaded, std::nullopt, {}, fakeKnowledge));
+
+    // Built again from the restored state, the document is the same.
+    const auto rebuilt = buildScanCache(b);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(encode(*rebuilt), encode(*built));
+
+    EXPECT_EQ(b.lastScanRoot(), kRoot);
+    EXPECT_EQ(b.lastScanDate(), kScanDate);
+    EXPECT_EQ(b.cacheDate(), kScanDate);
+    EXPECT_TRUE(b.isShowingCachedResults());
+    EXPECT_FALSE(b.scanRootNode());
+
+    ASSERT_EQ(b.storageSources().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& was = a.storageSources()[i];
+        const auto& is = b.storageSources()[i];
+        EXPECT_EQ(is.knowledgeID, was.knowledgeID);
+        ASSERT_EQ(is.categories.size(), was.categories.size());
+        for (size_t k = 0; k < was.categories.size(); ++k) {
+            EXPECT_EQ(is.categories[k].size(), was.categories[k].size()) << k;
+            EXPECT_TRUE(is.categories[k].nodes.empty());
+            EXPECT_EQ(is.categories[k].rootURL, was.categories[k].rootURL);
+            EXPECT_EQ(is.categories[k].riskLevel, was.categories[k].riskLevel);
+            EXPECT_EQ(is.categories[k].trustLevel, was.categories[k].trustLevel);
+            EXPECT_EQ(is.categories[k].benefitLevel, was.categories[k].benefitLevel);
+        }
+    }
+    EXPECT_EQ(b.storageSources()[0].categories[0].size(), 300);
+
+    ASSERT_EQ(b.largeFiles().size(), 2u);
+    const FSNodePtr film = b.largeFiles()[0];
+    EXPECT_EQ(film->url(), a.largeFiles()[0]->url());
+    EXPECT_EQ(film->path(), QStringLiteral("/home/anna/Filme/Film #1 100%.MKV"));
+    EXPECT_EQ(film->size(), 9'000'000'000LL);
+    EXPECT_EQ(film->lastAccessed(), kScanDate.addingSeconds(-86400));
+    EXPECT_EQ(film->fileExtension(), QStringLiteral("mkv"));
+    EXPECT_FALSE(film->isDirectory());
+    EXPECT_FALSE(b.largeFiles()[1]->fileExtension());
+    EXPECT_FALSE(b.largeFiles()[1]->lastModified());
+    EXPECT_EQ(b.forgottenFiles()[0]->lastModified(), kScanDate.addingSeconds(-400 * 86400));
+
+    ASSERT_EQ(b.duplicateGroups().size(), 1u);
+    const auto& group = b.duplicateGroups()[0];
+    EXPECT_NE(group.id(), a.duplicateGroups()[0].id());
+    EXPECT_EQ(pathsOf(group.members()), pathsOf(a.duplicateGroups()[0].members()));
+    EXPECT_EQ(sizesOf(group.members()), (std::vector<qint64>{2048, 2048}));
+    EXPECT_EQ(group.contentHash(), a.duplicateGroups()[0].contentHash());
+
+    ASSERT_EQ(b.appRemnants().size(), 1u);
+    EXPECT_EQ(pathsOf(b.appRemnants()[0].remnants()), pathsOf(a.appRemnants()[0].remnants()));
+    EXPECT_EQ(sizesOf(b.appRemnants()[0].remnants()), (std::vector<qint64>{300, 20, 1}));
+    EXPECT_EQ(b.appRemnants()[0].trustLevel(), TrustLevel::caution);
+
+    EXPECT_EQ(b.junkCategories()[0].items[0].url, a.junkCategories()[0].items[0].url);
+    EXPECT_EQ(b.junkCategories()[0].items[0].riskLevel, RiskLevel::medium);
+
+    ASSERT_EQ(b.installedApps().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(b.installedApps()[i].id, a.installedApps()[i].id);
+        EXPECT_EQ(b.installedApps()[i].logicalAppID, a.installedApps()[i].logicalAppID);
+        EXPECT_EQ(b.installedApps()[i].url, a.installedApps()[i].url);
+        EXPECT_EQ(b.installedApps()[i].installationChannel, a.installedApps()[i].installationChannel);
+        EXPECT_EQ(b.installedApps()[i].updateSource, a.installedApps()[i].updateSource);
+        EXPECT_EQ(b.installedApps()[i].copiedOrCreatedAt, a.installedApps()[i].copiedOrCreatedAt);
+    }
+    EXPECT_TRUE(b.installedAppsHadAccessErrors());
+
+    ASSERT_EQ(b.categoryResults().size(), 2u);
+    EXPECT_EQ(b.categoryResults()[0].id, FileCategory::virtualMachine);
+    EXPECT_EQ(b.categoryResults()[0].totalSize, 70);
+    EXPECT_TRUE(b.categoryResults()[0].topNodes.empty());
+
+    EXPECT_EQ(b.vmEntries()[0].id, a.vmEntries()[0].id);
+    EXPECT_EQ(b.vmEntries()[0].url, a.vmEntries()[0].url);
+    EXPECT_EQ(b.downloadEntries()[0].url, a.downloadEntries()[0].url);
+    EXPECT_EQ(b.totalDiskCapacity(), 500'000'000'000LL);
+    EXPECT_EQ(b.usedDiskSpace(), a.usedDiskSpace());
+    EXPECT_EQ(b.cloudPlaceholderLogicalBytes(), 12'345);
+
+    // Recommendations come back from the sources: the empty category gets none, the large
+    // one of the second source comes first by its priority.
+    ASSERT_EQ(b.recommendations().size(), 2u);
+    EXPECT_EQ(b.recommendations()[0].category().id, QStringLiteral("xcode.derived"));
+    EXPECT_EQ(b.recommendations()[0].priority(), RecommendationPriority::high);
+    EXPECT_EQ(b.recommendations()[0].size(), 5'000'000'000LL);
+    EXPECT_EQ(b.recommendations()[1].category().id, QStringLiteral("npm.cache"));
+    EXPECT_EQ(b.recommendations()[1].priority(), RecommendationPriority::medium);
+}
+
+TEST(ScanCacheState, BuiltDocumentHoldsPlainPathsAndEveryNewKey)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    fillResults(s);
+    const Json doc = encode(*buildScanCache(s));
+
+    EXPECT_EQ(doc["version"], 12);
+    EXPECT_TRUE(doc.contains("vmInventory"));
+    const Json& npm = doc["sources"][0]["categories"];
+    EXPECT_EQ(npm[0]["rootPath"], "/home/anna/.npm/_cacache #1 100%");
+    EXPECT_EQ(npm[0]["size"], 300);
+    EXPECT_FALSE(npm[1].contains("rootPath"));
+    EXPECT_FALSE(npm[0].contains("nodes"));
+    EXPECT_EQ(doc["largeFiles"][0]["path"], "/home/anna/Filme/Film #1 100%.MKV");
+    EXPECT_EQ(doc["junkCategories"][0]["items"][0]["path"], "/home/anna/x 1.log");
+    EXPECT_EQ(doc["downloadEntries"][0]["path"], "/home/anna/Downloads/a #2.zip");
+    EXPECT_EQ(doc["installedApps"][0]["path"], "/Applications/Ä b.app");
+    EXPECT_EQ(doc["appRemnants"][0]["remnantPaths"],
+              Json({"/home/anna/.config/old", "/home/anna/.cache/old", "/home/anna/.local/share/old"}));
+    EXPECT_EQ(doc["appRemnants"][0]["remnantSizes"], Json({300, 20, 1}));
+    EXPECT_EQ(doc["categoryResults"][0]["categoryID"], "Virtuelle Maschinen");
+    EXPECT_FALSE(doc["categoryResults"][0].contains("topNodes"));
+    for (const Json& app : doc["installedApps"]) {
+        for (const char* key : {"installationID", "logicalAppID", "installationChannel", "updateSource"})
+            EXPECT_TRUE(app.contains(key)) << key;
+        EXPECT_FALSE(app.contains("installDate"));
+    }
+    EXPECT_EQ(doc["installedApps"][1]["updateSource"], "sparkle");
+}
+
+TEST(ScanCacheState, NoCompletedScanBuildsNoDocument)
+{
+    struct Case {
+        const char* what;
+        bool root;
+        bool date;
+    };
+    for (const Case c : {Case{"no date", true, false}, Case{"no root", false, true}, Case{"neither", false, false}}) {
+        StateFixture f;
+        AppState& s = f.make();
+        fillResults(s);
+        if (!c.root)
+            s.setLastScanRoot(std::nullopt);
+        if (!c.date)
+            s.setLastScanDate(std::nullopt);
+        EXPECT_FALSE(buildScanCache(s)) << c.what;
+    }
+}
+
+TEST(ScanCacheState, InventoryIsTheStatesOrAssembledFromTheLightEntries)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    fillResults(s);
+    // Empty inventory: the document carries the one assembled from the light entries.
+    auto doc = buildScanCache(s);
+    ASSERT_TRUE(doc && doc->vmInventory);
+    EXPECT_EQ(*doc->vmInventory, VMInventory::legacyEntries(s.vmEntries()));
+
+    VMInventory inventory;
+    inventory.machines.push_back({Json{{"name", "Ubuntu"}}});
+    s.setVmInventory(inventory);
+    doc = buildScanCache(s);
+    ASSERT_TRUE(doc && doc->vmInventory);
+    EXPECT_EQ(*doc->vmInventory, inventory);
+
+    // A restore of a document without one assembles it from the restored entries.
+    doc->vmInventory.reset();
+    StateFixture fb;
+    AppState& b = fb.make();
+    b.setVmInventory(inventory);
+    ASSERT_TRUE(restoreScanCache(b, *doc, std::nullopt, {}, fakeKnowledge));
+    EXPECT_EQ(b.vmInventory(), VMInventory::legacyEntries(b.vmEntries()));
+}
+
+TEST(ScanCacheState, RestoreDropsWhatItCannotUse)
+{
+    ScanCache doc = handWrittenDocument();
+    doc.duplicateGroups = {{10, QStringLiteral("aa"), {QStringLiteral("/x/only")}},
+                           {20, QStringLiteral("bb"), {QStringLiteral("/x/a.JPG"), QStringLiteral("/x/b")}}};
+    doc.appRemnants = {{QStringLiteral("Short"), QStringLiteral("s"), TrustLevel::review,
+                        {QStringLiteral("/r/1"), QStringLiteral("/r/2"), QStringLiteral("/r/3")}, {1, 2}},
+                       {QStringLiteral("Edited"), QStringLiteral("e"), TrustLevel::verified, {QStringLiteral("/r/4")}, {4}},
+                       {QStringLiteral("Sizes"), QStringLiteral("z"), TrustLevel::caution, {QStringLiteral("/r/5")}, {5, 6}}};
+    doc.categoryResults = {{QStringLiteral("Musik & Audio"), 1, 1},
+                           {QStringLiteral("audio"), 2, 2},
+                           {QStringLiteral("Musik & Audio "), 3, 3},
+                           {QStringLiteral("Sonstiges"), 4, 4}};
+
+    StateFixture f;
+    std::vector<std::pair<QString, LogContext>> warnings;
+    f.services.logWarning = [&](const QString& message, const QString&, const LogContext& context) {
+        warnings.emplace_back(message, context);
+    };
+    AppState& s = f.make();
+    ASSERT_TRUE(restoreScanCache(s, doc, std::nullopt, {}, fakeKnowledge));
+
+    ASSERT_EQ(s.duplicateGroups().size(), 1u);
+    const auto& members = s.duplicateGroups()[0].members();
+    EXPECT_EQ(sizesOf(members), (std::vector<qint64>{20, 20}));
+    EXPECT_EQ(members[0]->name(), QStringLiteral("a.JPG"));
+    EXPECT_EQ(members[0]->fileExtension(), QStringLiteral("jpg"));
+    EXPECT_FALSE(members[1]->fileExtension());
+    EXPECT_FALSE(members[0]->parent());
+
+    ASSERT_EQ(s.appRemnants().size(), 2u);
+    EXPECT_EQ(pathsOf(s.appRemnants()[0].remnants()), (std::vector<QString>{QStringLiteral("/r/1"), QStringLiteral("/r/2")}));
+    EXPECT_EQ(s.appRemnants()[1].appName(), QStringLiteral("Sizes"));
+    EXPECT_EQ(sizesOf(s.appRemnants()[1].remnants()), (std::vector<qint64>{5}));
+
+    ASSERT_EQ(s.categoryResults().size(), 2u);
+    EXPECT_EQ(s.categoryResults()[0].id, FileCategory::audio);
+    EXPECT_EQ(s.categoryResults()[0].totalSize, 1);
+    EXPECT_EQ(s.categoryResults()[1].id, FileCategory::other);
+
+    // The damaged entries are named in one warning; a shrunken group is no damage.
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].second.value(QStringLiteral("categoryResults")), QStringLiteral("2"));
+    EXPECT_EQ(warnings[0].second.value(QStringLiteral("appRemnants")), QStringLiteral("1"));
+}
+
+TEST(ScanCacheState, HistoryAndRecommendationsAreComputedAgain)
+{
+    ScanCache doc = handWrittenDocument();
+    doc.sources = {{QStringLiteral("audio"), QStringLiteral("Audio"), QStringLiteral("music"), QStringLiteral("audio"),
+                    {{QStringLiteral("audio.empty"), QStringLiteral("Leer"), 0, RiskLevel::low, TrustLevel::safe,
+                      BenefitLevel::high, std::nullopt},
+                     {QStringLiteral("audio.unknown"), QStringLiteral("Unbekannt"), 5, RiskLevel::low, TrustLevel::safe,
+                      BenefitLevel::high, std::nullopt},
+                     {QStringLiteral("audio.stems"), QStringLiteral("Stems"), 5, RiskLevel::low, TrustLevel::safe,
+                      BenefitLevel::high, QStringLiteral("/home/anna/Stems")}}}};
+
+    StateFixture f;
+    AppState& s = f.make();
+    const std::vector<StorageSnapshot2> previous{snapshotAt(kScanDate.addingSeconds(-86400))};
+    s.setHistoricalSnapshots2(previous);
+    s.setCurrentForecast(StorageForecastEngine::forecast(previous));
+
+    // Without a history the series and the forecast stay; the recommendations are replaced.
+    ASSERT_TRUE(restoreScanCache(s, doc, std::nullopt, {}, fakeKnowledge));
+    ASSERT_EQ(s.historicalSnapshots2().size(), 1u);
+    EXPECT_EQ(s.historicalSnapshots2()[0].id, previous[0].id);
+    EXPECT_TRUE(s.currentForecast());
+    ASSERT_EQ(s.recommendations().size(), 1u);
+    EXPECT_EQ(s.recommendations()[0].category().id, QStringLiteral("audio.stems"));
+    EXPECT_EQ(s.recommendations()[0].size(), 5);
+    EXPECT_EQ(s.recommendations()[0].source().id, QStringLiteral("audio"));
+
+    // Knowledge not loaded yet: no recommendation at all, the old ones are gone too.
+    const std::vector<StorageSnapshot2> history{snapshotAt(kScanDate), snapshotAt(kScanDate.addingSeconds(-3600))};
+    s.setCurrentForecast(std::nullopt);
+    ASSERT_TRUE(restoreScanCache(s, doc, std::nullopt, history,
+                                 [](const QString&) { return std::optional<KnowledgeObject>(); }));
+    EXPECT_TRUE(s.recommendations().empty());
+    ASSERT_EQ(s.historicalSnapshots2().size(), 2u);
+    EXPECT_EQ(s.historicalSnapshots2()[0].id, history[0].id);
+    ASSERT_TRUE(s.currentForecast());
+    EXPECT_EQ(s.currentForecast()->isForecast(), StorageForecastEngine::forecast(history).isForecast());
+}
+
+TEST(ScanCacheState, RestoreWritesInItsFixedOrder)
+{
+    StateFixture fa;
+    AppState& a = fa.make();
+    fillResults(a);
+    const ScanCache doc = *buildScanCache(a);
+
+    StateFixture f;
+    AppState& s = f.make();
+    s.setCurrentForecast(std::nullopt);
+    std::vector<Field> order;
+    QObject::connect(&s, &AppState::changed, [&](Field field) { order.push_back(field); });
+    ASSERT_TRUE(restoreScanCache(s, doc, std::nullopt, {snapshotAt(kScanDate)}, fakeKnowledge));
+    const std::vector<Field> expected{
+        Field::storageSources, Field::largeFiles, Field::forgottenFiles, Field::duplicateGroups, Field::appRemnants,
+        Field::junkCategories, Field::installedApps, Field::installedAppsHadAccessErrors, Field::categoryResults,
+        Field::homebrewPackages, Field::browserEntries, Field::vmEntries,
+        // the inventory assembled from the entries equals the empty one: no announcement
+        Field::downloadEntries, Field::totalDiskCapacity, Field::availableDiskSpace, Field::lastScanDate,
+        Field::lastScanRoot, Field::cacheDate, Field::cloudPlaceholderCount, Field::cloudPlaceholderLogicalBytes,
+        Field::historicalSnapshots2, Field::currentForecast, Field::recommendations};
+    EXPECT_EQ(order, expected);
+}
+
+TEST(ScanCacheState, RestoreOfASupersededRunWritesNothing)
+{
+    StateFixture fa;
+    AppState& a = fa.make();
+    fillResults(a);
+    const ScanCache doc = *buildScanCache(a);
+
+    StateFixture f;
+    std::vector<QUuid> runs;
+    f.services.runScan = [&](AppState&, const QUrl&, QUuid runID, TaskHandle, std::function<void()>) { runs.push_back(runID); };
+    AppState& s = f.make();
+    s.startScan(kRoot);
+    s.cancelScan();
+    s.finishScanRun(runs.at(0), ScanPhase::Kind::idle);
+    s.startScan(kRoot);
+    ASSERT_EQ(runs.size(), 2u);
+
+    // The first run is over and another one has started: nothing is written.
+    int writes = 0;
+    auto counter = QObject::connect(&s, &AppState::changed, [&](Field) { ++writes; });
+    EXPECT_FALSE(restoreScanCache(s, doc, runs[0], {snapshotAt(kScanDate)}, fakeKnowledge));
+    EXPECT_EQ(writes, 0);
+    QObject::disconnect(counter);
+
+    // The run ends while the restore writes: every later write is refused.
+    auto ender = QObject::connect(&s, &AppState::changed, [&](Field field) {
+        if (field == Field::storageSources)
+            s.finishScanRun(runs[1], ScanPhase::Kind::idle);
+    });
+    EXPECT_FALSE(restoreScanCache(s, doc, runs[1], {}, fakeKnowledge));
+    QObject::disconnect(ender);
+    EXPECT_EQ(s.storageSources().size(), 2u);
+    EXPECT_TRUE(s.largeFiles().empty());
+    EXPECT_FALSE(s.cacheDate());
+    EXPECT_TRUE(s.recommendations().empty());
+
+    // The current run restores everything.
+    s.startScan(kRoot);
+    EXPECT_TRUE(restoreScanCache(s, doc, runs.at(2), {}, fakeKnowledge));
+    EXPECT_EQ(s.cacheDate(), kScanDate);
+    EXPECT_EQ(s.largeFiles().size(), 2u);
+}
+
+TEST(ScanCacheState, StartupRestoresOnlyAYoungReadableCache)
+{
+    StateFixture fa;
+    AppState& a = fa.make();
+    fillResults(a);
+    const ScanCache doc = *buildScanCache(a);
+    const auto withVersion = [&](int version) {
+        Json j = encode(doc);
+        j["version"] = version;
+        return JSONFileStore::encodeDocument(j);
+    };
+    const QByteArray current = JSONFileStore::encodeDocument(encode(doc));
+
+    struct Case {
+        const char* what;
+        QByteArray content;
+        double ageSeconds;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"an hour old", current, 3600, true},
+        {"a second short of 720 hours", current, 720 * 3600.0 - 1, true},
+        {"exactly 720 hours", current, 720 * 3600.0, false},
+        {"cut off", current.left(current.size() / 2), 3600, false},
+        {"not JSON", QByteArray("\x89PNG"), 3600, false},
+        {"version 9", withVersion(9), 3600, false},
+        {"version 13", withVersion(13), 3600, false},
+        {"version 10", withVersion(10), 3600, true},
+    };
+    for (const auto& c : cases) {
+        TempStore t;
+        t.now = kScanDate.addingSeconds(c.ageSeconds);
+        ASSERT_TRUE(AtomicFile::write(t.store.filePath(JSONFileStore::scanCacheFile), c.content));
+        t.store.saveSnapshot2(snapshotAt(kScanDate));
+
+        StateFixture f;
+        AppState& s = f.make();
+        bool done = false;
+        restoreScanCacheAtStartup(s, t.store, fakeKnowledge, [&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; })) << c.what;
+        EXPECT_EQ(s.cacheDate().has_value(), c.restored) << c.what;
+        EXPECT_EQ(s.largeFiles().size(), c.restored ? 2u : 0u) << c.what;
+        EXPECT_EQ(s.historicalSnapshots2().size(), c.restored ? 1u : 0u) << c.what;
+        EXPECT_EQ(s.currentForecast().has_value(), c.restored) << c.what;
+        EXPECT_EQ(s.recommendations().size(), c.restored ? 2u : 0u) << c.what;
+    }
+}
+
+TEST(ScanCacheState, StartupRestoreGivesWayToAScanOrNewerResults)
+{
+    StateFixture fa;
+    AppState& a = fa.make();
+    fillResults(a);
+    const ScanCache doc = *buildScanCache(a);
+
+    struct Case {
+        const char* what;
+        std::function<void(AppState&)> before;
+        std::function<void(AppState&)> meanwhile;
+    };
+    const auto startScan = [](AppState& s) { s.startScan(kRoot); };
+    const Case cases[] = {
+        {"a scan runs already", startScan, {}},
+        {"a scan starts while loading", {}, startScan},
+        {"a scan starts and fails while loading",
+         {},
+         [](AppState& s) {
+             s.startScan(kRoot);
+             s.finishScanRun(s.activeScanRunID(), ScanPhase::Kind::idle);
+         }},
+        {"results are published while loading", {},
+         [](AppState& s) {
+             s.setStorageSources({StorageSource{QStringLiteral("new"), QStringLiteral("Neu"), {}, {}, {}}});
+             s.setLastScanDate(kScanDate.addingSeconds(60));
+         }},
+    };
+    for (const auto& c : cases) {
+        TempStore t;
+        t.store.saveScanCache(doc);
+        StateFixture f;
+        f.services.runScan = [](AppState&, const QUrl&, QUuid, TaskHandle, std::function<void()>) {};
+        AppState& s = f.make();
+        if (c.before)
+            c.before(s);
+        bool done = false;
+        restoreScanCacheAtStartup(s, t.store, fakeKnowledge, [&] { done = true; });
+        if (c.meanwhile)
+            c.meanwhile(s);
+        ASSERT_TRUE(waitUntil([&] { return done; })) << c.what;
+        EXPECT_FALSE(s.cacheDate()) << c.what;
+        EXPECT_TRUE(s.largeFiles().empty()) << c.what;
+        EXPECT_TRUE(s.installedApps().empty()) << c.what;
+    }
+}
