@@ -134,7 +134,6 @@ std::optional<Date> unpackDate(double v)
 struct FSNode::Extras {
     std::optional<QByteArray> fullPath; // roots, and nodes that outlived their parent
     std::optional<std::optional<QString>> extensionOverride;
-    std::optional<qint64> documentIdentifier;
     std::optional<CloudPlaceholderInfo> cloudInfo;
 };
 
@@ -265,13 +264,9 @@ void FSNode::setFileExtension(std::optional<QString> extension) { extras().exten
 
 std::optional<qint64> FSNode::documentIdentifier() const
 {
-    return m_extras ? m_extras->documentIdentifier : std::nullopt;
+    return m_documentIdentifier != 0 ? std::optional<qint64>(m_documentIdentifier) : std::nullopt;
 }
-void FSNode::setDocumentIdentifier(std::optional<qint64> v)
-{
-    if (v || m_extras)
-        extras().documentIdentifier = v;
-}
+void FSNode::setDocumentIdentifier(std::optional<qint64> v) { m_documentIdentifier = v.value_or(0); }
 
 std::optional<CloudPlaceholderInfo> FSNode::cloudInfo() const
 {

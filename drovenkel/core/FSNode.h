@@ -103,6 +103,7 @@ public:
 
     bool isHardlinkDuplicate() const { return m_flags & kHardlinkDuplicate; }
     void setHardlinkDuplicate(bool v) { v ? m_flags |= kHardlinkDuplicate : m_flags &= ~kHardlinkDuplicate; }
+    // The file's identifier on its volume (the inode number); absent when it has none or it is 0.
     std::optional<qint64> documentIdentifier() const;
     void setDocumentIdentifier(std::optional<qint64> v);
     std::optional<CloudPlaceholderInfo> cloudInfo() const;
@@ -150,6 +151,8 @@ private:
     uint8_t m_flags = 0;
     std::vector<FSNodePtr> m_children;
     Extras* m_extras = nullptr;
+    // Kept in the node, not in the side record: the walk sets it on every file. 0 = absent.
+    qint64 m_documentIdentifier = 0;
 };
 
 } // namespace drovenkel

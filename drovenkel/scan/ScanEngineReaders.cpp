@@ -125,6 +125,15 @@ bool abandonNow(const ScanEngine::ReadContext& ctx, size_t& seen)
     return (++seen % 128) == 0 && ctx.shouldAbandon && ctx.shouldAbandon();
 }
 
+// The file's identifier on its volume: the inode number, which stays with the file across
+// renames and moves within the volume. The digest cache is keyed by it.
+std::optional<qint64> documentIdentifier(const DirectoryEntry& e)
+{
+    if (e.identity.inode == 0)
+        return std::nullopt;
+    return static_cast<qint64>(e.identity.inode);
+}
+
 // The nodes of one read, attached to the directory only once the read has succeeded.
 std::vector<FSNodePtr>& scratchNodes()
 {
@@ -229,6 +238,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             node = FSNode::createChild(directory, e.name, false, size, e.lastAccessed, e.lastModified);
             if (!isNew)
                 node->setHardlinkDuplicate(true);
+            node->setDocumentIdentifier(documentIdentifier(e));
             result.filesScanned += 1;
             result.bytesScanned = saturatingAdd(result.bytesScanned, size);
         }
@@ -292,6 +302,8 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
                                        e.hasValues ? e.lastModified : std::nullopt);
             if (!isNew)
                 node->setHardlinkDuplicate(true);
+            if (e.hasValues && !isPackage)
+                node->setDocumentIdentifier(documentIdentifier(e));
             if (size == 0 && isNew) {
                 std::optional<CloudPlaceholderDetector::ResourceValues> values;
                 if (e.hasValues)

@@ -3,27 +3,33 @@
 #include <QFuture>
 #include <QObject>
 #include <QtConcurrent/QtConcurrentRun>
-#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace drovenkel {
 
 // The handle of a running task: it can be cancelled (cooperatively) and compares by
 // identity, so storing the same task again is no change while another task always is.
+// Work that checks a std::stop_token takes it from stopToken().
 class TaskHandle {
 public:
-    static TaskHandle create() { return TaskHandle(std::make_shared<std::atomic<bool>>(false)); }
+    static TaskHandle create() { return TaskHandle(std::stop_source()); }
 
-    void cancel() const { m_cancelled->store(true, std::memory_order_relaxed); }
-    bool isCancelled() const { return m_cancelled->load(std::memory_order_relaxed); }
+    void cancel() const
+    {
+        std::stop_source source = m_source; // request_stop is thread-safe; the copy shares the state
+        source.request_stop();
+    }
+    bool isCancelled() const { return m_source.stop_requested(); }
+    std::stop_token stopToken() const { return m_source.get_token(); }
 
-    friend bool operator==(const TaskHandle& a, const TaskHandle& b) { return a.m_cancelled == b.m_cancelled; }
+    friend bool operator==(const TaskHandle& a, const TaskHandle& b) { return a.m_source == b.m_source; }
 
 private:
-    explicit TaskHandle(std::shared_ptr<std::atomic<bool>> flag) : m_cancelled(std::move(flag)) {}
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    explicit TaskHandle(std::stop_source source) : m_source(std::move(source)) {}
+    std::stop_source m_source;
 };
 
 // The result of background work: a value or the exception it threw.

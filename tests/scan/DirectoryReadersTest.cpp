@@ -217,3 +217,28 @@ TEST(DirectoryReaders, OddNamesKeepTheirBytes)
         }
     }
 }
+
+// The digest cache is keyed by the document identifier: without it no digest is ever reused.
+TEST(DirectoryReaders, FilesCarryTheirInodeAsDocumentIdentifier)
+{
+    for (const bool bulk : {true, false}) {
+        SCOPED_TRACE(bulk ? "bulk" : "fallback");
+        ReaderHarness h;
+        h.tree.file(QStringLiteral("a.bin"), 5000);
+        h.tree.hardlink(QStringLiteral("a.bin"), QStringLiteral("b.bin"));
+        h.tree.mkdir(QStringLiteral("folder"));
+        h.tree.file(QStringLiteral("Tool.app/Contents/tool"), 100);
+        const auto inode = [&](const char* name) {
+            struct stat st;
+            EXPECT_EQ(::lstat(QFile::encodeName(h.tree.path(QString::fromLatin1(name))).constData(), &st), 0);
+            return static_cast<qint64>(st.st_ino);
+        };
+        const auto dir = h.directory();
+        h.read(bulk, dir);
+        EXPECT_EQ(childNamed(dir.get(), "a.bin")->documentIdentifier(), inode("a.bin"));
+        // The further link is the same file, so it names the same identifier.
+        EXPECT_EQ(childNamed(dir.get(), "b.bin")->documentIdentifier(), inode("a.bin"));
+        EXPECT_FALSE(childNamed(dir.get(), "folder")->documentIdentifier());
+        EXPECT_FALSE(childNamed(dir.get(), "Tool.app")->documentIdentifier());
+    }
+}
