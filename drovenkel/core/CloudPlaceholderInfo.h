@@ -8,9 +8,9 @@ enum class CloudProvider { iCloud, dropbox, oneDrive, googleDrive, unknown };
 
 template <> struct EnumTable<CloudProvider> {
     static constexpr std::array<EnumCase<CloudProvider>, 5> cases{{
-        {CloudProvider::iCloud, "iCloud"}, {CloudProvider::dropbox, "dropbox"},
-        {CloudProvider::oneDrive, "oneDrive"}, {CloudProvider::googleDrive, "googleDrive"},
-        {CloudProvider::unknown, "unknown"}}};
+        {CloudProvider::iCloud, "iCloud"}, {CloudProvider::dropbox, "Dropbox"},
+        {CloudProvider::oneDrive, "OneDrive"}, {CloudProvider::googleDrive, "Google Drive"},
+        {CloudProvider::unknown, "Cloud"}}};
 };
 
 // A cloud file whose data are not on disk: its provider and logical size.

@@ -11,7 +11,7 @@ namespace drovenkel {
 struct ObjectAggregate {
     QString objectID;
     qint64 bytes = 0;
-    // The object's own; unknown when the knowledge base has no object with this id.
+    // The object's recoverability; unknown when the knowledge base has no such object.
     KnowledgeRecoverability recoverability = KnowledgeRecoverability::unknown;
 
     bool operator==(const ObjectAggregate&) const = default;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -82,6 +83,17 @@ QDateTime dateTime(Date date, const QTimeZone& zone)
     if (!std::isfinite(seconds) || std::fabs(seconds) > 9.0e15)
         return {};
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(seconds * 1000.0)), zone);
+}
+
+// The locale's long date without weekday and with the month abbreviated:
+// "MMM d, yyyy" (en_US), "d MMM yyyy" (en_GB), "d. MMM yyyy" (de).
+QString abbreviatedDatePattern(const QLocale& locale)
+{
+    static const QRegularExpression weekday(QStringLiteral("d{3,4}[,\\s]*"));
+    QString pattern = locale.dateFormat(QLocale::LongFormat);
+    pattern.remove(weekday);
+    pattern.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return pattern.trimmed();
 }
 
 } // namespace
@@ -227,12 +239,10 @@ QString mediumDate(Date date, const QLocale& locale, const QTimeZone& zone)
     const QDateTime dt = dateTime(date, zone);
     if (!dt.isValid())
         return QStringLiteral("—");
-    const QString code = languageCode(locale);
-    if (code == QLatin1String("de"))
+    // German medium dates are numeric; elsewhere the medium form is the abbreviated one.
+    if (languageCode(locale) == QLatin1String("de"))
         return locale.toString(dt.date(), QStringLiteral("dd.MM.yyyy"));
-    if (code == QLatin1String("en"))
-        return locale.toString(dt.date(), QStringLiteral("MMM d, yyyy"));
-    return locale.toString(dt.date(), QLocale::ShortFormat);
+    return locale.toString(dt.date(), abbreviatedDatePattern(locale));
 }
 
 QString formatAbbreviatedDateTime(Date date, const QLocale& locale, const QTimeZone& zone)
@@ -240,15 +250,8 @@ QString formatAbbreviatedDateTime(Date date, const QLocale& locale, const QTimeZ
     const QDateTime dt = dateTime(date, zone);
     if (!dt.isValid())
         return QStringLiteral("—");
-    const QString code = languageCode(locale);
-    QString day;
-    if (code == QLatin1String("de"))
-        day = locale.toString(dt.date(), QStringLiteral("d. MMM yyyy"));
-    else if (code == QLatin1String("en"))
-        day = locale.toString(dt.date(), QStringLiteral("MMM d, yyyy"));
-    else
-        day = locale.toString(dt.date(), QLocale::ShortFormat);
-    return day + QStringLiteral(", ") + locale.toString(dt.time(), QLocale::ShortFormat);
+    return locale.toString(dt.date(), abbreviatedDatePattern(locale)) + QStringLiteral(", ")
+           + locale.toString(dt.time(), QLocale::ShortFormat);
 }
 
 // ---------------------------------------------------------------- sentence formatters

@@ -3,7 +3,7 @@
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
-#include "platform/Cancellation.h"
+#include "core/CancellationError.h"
 #include "platform/FileSystemError.h"
 
 #include <QDir>

@@ -106,11 +106,15 @@ qint64 HashCache::encodedSizeBound() const
     return n;
 }
 
-qsizetype HashCache::trimToBudget(qint64 maximumBytes)
+qsizetype HashCache::trimToBudget(qint64 maximumBytes, const std::function<qint64(const HashCache&)>& encodedSize)
 {
-    qint64 total = encodedSizeBound();
-    if (total <= maximumBytes)
+    qint64 bound = encodedSizeBound();
+    if (bound <= maximumBytes)
         return 0;
+    qint64 size = encodedSize ? encodedSize(*this) : bound;
+    if (size <= maximumBytes)
+        return 0;
+
     struct Item {
         Date date;
         bool full;
@@ -128,16 +132,26 @@ qsizetype HashCache::trimToBudget(qint64 maximumBytes)
             return a.date < b.date;
         return a.key < b.key;
     });
+
     qsizetype dropped = 0;
-    for (const Item& item : items) {
-        if (total <= maximumBytes)
-            break;
-        if (item.full)
-            entries.remove(item.key);
-        else
-            partials.remove(item.key);
-        total -= item.bytes;
-        ++dropped;
+    size_t next = 0;
+    while (size > maximumBytes && next < items.size()) {
+        // Drop the oldest entries worth the excess, scaled from the measured size to the
+        // bound each entry carries; then measure again.
+        const double scale = size > 0 ? static_cast<double>(bound) / static_cast<double>(size) : 1.0;
+        const qint64 target = static_cast<qint64>(static_cast<double>(size - maximumBytes) * scale) + 1;
+        qint64 removed = 0;
+        while (removed < target && next < items.size()) {
+            const Item& item = items[next++];
+            if (item.full)
+                entries.remove(item.key);
+            else
+                partials.remove(item.key);
+            removed += item.bytes;
+            bound -= item.bytes;
+            ++dropped;
+        }
+        size = encodedSize ? encodedSize(*this) : bound;
     }
     return dropped;
 }

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace drovenkel {
@@ -57,9 +58,10 @@ struct HashCache {
     // spaces of indentation per level.
     qint64 encodedSizeBound() const;
 
-    // Drops entries, those with the oldest modification date first, until
-    // encodedSizeBound() is at most `maximumBytes`. Returns the number dropped.
-    qsizetype trimToBudget(qint64 maximumBytes);
+    // Drops entries, those with the oldest modification date first, until the document fits
+    // `maximumBytes`: measured by `encodedSize` (the writer's own encoding) when given and
+    // the bound is exceeded, else by encodedSizeBound(). Returns the number dropped.
+    qsizetype trimToBudget(qint64 maximumBytes, const std::function<qint64(const HashCache&)>& encodedSize = {});
 };
 
 void to_json(Json& j, const HashCacheEntry& e);

@@ -97,7 +97,7 @@ Result run(const FSNodePtr& root, const Dependencies& dependencies, std::stop_to
                 keys.insert(HashCache::key(*id));
         cache.retainKeys(keys);
     }
-    cache.trimToBudget(dependencies.hashCacheBudget);
+    cache.trimToBudget(dependencies.hashCacheBudget, dependencies.encodedHashCacheSize);
     if (dependencies.saveHashCache) {
         try {
             dependencies.saveHashCache(cache);

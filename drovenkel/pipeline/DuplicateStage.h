@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/files/DuplicateFinder.h"
-#include "platform/Cancellation.h"
+#include "core/CancellationError.h"
 #include "core/DuplicateGroup.h"
 #include "core/ErrorInfo.h"
 #include "core/FSNode.h"
@@ -79,10 +79,12 @@ struct Dependencies {
     // The installed applications' bundle identifiers; called only in the direct build.
     std::function<QSet<QString>()> collectInstalledBundleIDs;
     bool isDirectBuild = false;
-    // The budget the saved cache must fit.
+    // The budget the saved cache must fit, and the length of the cache as the store writes
+    // it (without it, a safe upper bound is used).
     qint64 hashCacheBudget = PersistencePolicy::maxHashCacheBytes;
+    std::function<qint64(const HashCache&)> encodedHashCacheSize;
     std::shared_ptr<const FileContentReader> reader = FileContentReader::system();
-    DuplicateFinder::CloneIdentityReader cloneIdentity = DuplicateFinder::notCloned();
+    DuplicateFinder::CloneIdentityReader cloneIdentity = DuplicateFinder::systemCloneIdentity();
 };
 
 struct Result {

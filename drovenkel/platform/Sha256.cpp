@@ -16,9 +16,21 @@ Sha256::Sha256() : m_ctx(std::make_unique<Context>())
         throw std::runtime_error("SHA-256 initialisation failed");
 }
 
+Sha256::Sha256(const Sha256& other) : m_ctx(std::make_unique<Context>())
+{
+    m_ctx->ctx = EVP_MD_CTX_new();
+    if (!m_ctx->ctx || EVP_MD_CTX_copy_ex(m_ctx->ctx, other.m_ctx->ctx) != 1) {
+        EVP_MD_CTX_free(m_ctx->ctx);
+        throw std::runtime_error("SHA-256 copy failed");
+    }
+}
+
+Sha256::Sha256(Sha256&& other) noexcept = default;
+
 Sha256::~Sha256()
 {
-    EVP_MD_CTX_free(m_ctx->ctx);
+    if (m_ctx) // not moved from
+        EVP_MD_CTX_free(m_ctx->ctx);
 }
 
 void Sha256::update(const void* data, size_t length)

@@ -11,7 +11,10 @@ class Sha256 {
 public:
     Sha256();
     ~Sha256();
-    Sha256(const Sha256&) = delete;
+    // A copy continues from the same state: hashing a shared prefix once serves several
+    // inputs that differ only after it.
+    Sha256(const Sha256& other);
+    Sha256(Sha256&& other) noexcept;
     Sha256& operator=(const Sha256&) = delete;
 
     void update(const void* data, size_t length);

@@ -3,7 +3,7 @@
 #include "core/FSNode.h"
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"
-#include "platform/Cancellation.h"
+#include "core/CancellationError.h"
 
 #include <QFile>
 #include <QJsonArray>

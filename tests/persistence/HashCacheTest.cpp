@@ -149,3 +149,24 @@ TEST(HashCache, RetainAndTrimDropTheRightEntries)
     EXPECT_TRUE(c.entries.isEmpty());
     EXPECT_TRUE(c.partials.isEmpty());
 }
+
+TEST(HashCache, TrimMeasuredByTheWritersEncoding)
+{
+    HashCache c = HashCache::empty();
+    for (qint64 id = 1; id <= 2000; ++id)
+        c.entries.insert(HashCache::key(id), {id, Date::fromSecondsSince1970(static_cast<double>(id)), 1 << 20, kDigestA, kDigestB});
+    const auto compact = [](const HashCache& h) { return static_cast<qint64>(encode(h).dump(2).size()); };
+    const qint64 exact = compact(c);
+    ASSERT_GT(c.encodedSizeBound(), exact);
+
+    // Fits the writer's form although not the bound: nothing is dropped.
+    EXPECT_EQ(c.trimToBudget(exact, compact), 0);
+    // Over budget: the oldest go, and the result fits without being emptied.
+    const qint64 budget = exact * 3 / 4;
+    const qsizetype dropped = c.trimToBudget(budget, compact);
+    EXPECT_GT(dropped, 0);
+    EXPECT_LE(compact(c), budget);
+    EXPECT_GT(compact(c), budget * 9 / 10);
+    EXPECT_FALSE(c.entries.contains(QStringLiteral("1")));
+    EXPECT_TRUE(c.entries.contains(QStringLiteral("2000")));
+}

@@ -1,4 +1,4 @@
-#include "platform/Cancellation.h"
+#include "core/CancellationError.h"
 #include "core/DrovenkelError.h"
 #include "persistence/DiagnosticLogger.h"
 #include "pipeline/ScanAnalysisPhaseRunner.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace drovenkel {
 
@@ -25,6 +26,12 @@ public:
     // Digest of the whole content, read in steps of `chunkSize` bytes. Gives nothing when
     // `stop` is requested before the end.
     std::optional<QString> fullDigest(const QByteArray& path, qint64 chunkSize, std::stop_token stop = {}) const;
+
+    // The whole-content digests of several files at once, equal to calling fullDigest for
+    // each: the files are read side by side and content they share is hashed only once.
+    // Meant for files that are likely equal (same size, same head and tail).
+    std::vector<std::optional<QString>> fullDigests(const std::vector<QByteArray>& paths, qint64 chunkSize,
+                                                    std::stop_token stop = {}) const;
 
 private:
     std::shared_ptr<const FileContentReader> m_reader;

@@ -1,6 +1,6 @@
 #include "analysis/files/DuplicateFinder.h"
 
-#include "platform/Cancellation.h"
+#include "core/CancellationError.h"
 #include "core/SaturatingMath.h"
 #include "persistence/DiagnosticLogger.h"
 
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <map>
+#include <numeric>
 #include <thread>
 
 namespace drovenkel {
@@ -17,26 +18,29 @@ namespace {
 
 const QString kComponent = QStringLiteral("DuplicateFinder");
 
-// Runs `work` over `files` on up to workerCount() threads, each taking the next file when
-// it is done with one, so at most that many files are read at a time. Progress is reported
-// on the calling thread after every finished file. Results come back in input order.
-// Throws CancellationError when `stop` ended the run before every file was done.
+// Runs `work` over units of work on up to workerCount() threads, each taking the next unit
+// when it is done with one, so at most that many units are read at a time. Units are taken
+// in `order`; a finished unit counts `weights[i]` files for the progress, which is reported
+// on the calling thread as a share of `totalWeight`, of which `doneWeight` was done before.
+// Results come back by unit index. Throws CancellationError when `stop` ended the run before
+// every unit was done.
 template <typename Result, typename Work>
-std::vector<Result> runOnWorkers(const std::vector<FSNodePtr>& files, const Work& work,
+std::vector<Result> runOnWorkers(const std::vector<size_t>& order, const std::vector<size_t>& weights, const Work& work,
                                  const DuplicateFinder::Progress& progress, double rangeStart, double rangeEnd,
-                                 std::stop_token stop)
+                                 size_t doneWeight, size_t totalWeight, std::stop_token stop)
 {
-    const size_t total = files.size();
-    std::vector<Result> results(total);
-    if (total == 0)
+    const size_t units = order.size();
+    std::vector<Result> results(weights.size());
+    if (units == 0)
         return results;
 
     std::atomic<size_t> next{0};
     std::mutex mutex;
     std::condition_variable changed;
-    size_t finished = 0;
+    std::vector<size_t> done; // unit indices in the order they finished
+    done.reserve(units);
     size_t exited = 0;
-    const size_t workers = std::min(static_cast<size_t>(DuplicateFinder::workerCount()), total);
+    const size_t workers = std::min(static_cast<size_t>(DuplicateFinder::workerCount()), units);
 
     std::vector<std::jthread> threads;
     threads.reserve(workers);
@@ -45,13 +49,14 @@ std::vector<Result> runOnWorkers(const std::vector<FSNodePtr>& files, const Work
             for (;;) {
                 if (stop.stop_requested())
                     break;
-                const size_t i = next.fetch_add(1);
-                if (i >= total)
+                const size_t k = next.fetch_add(1);
+                if (k >= units)
                     break;
-                results[i] = work(files[i]);
+                const size_t i = order[k];
+                results[i] = work(i);
                 {
                     std::lock_guard lock(mutex);
-                    ++finished;
+                    done.push_back(i);
                 }
                 changed.notify_one();
             }
@@ -64,21 +69,23 @@ std::vector<Result> runOnWorkers(const std::vector<FSNodePtr>& files, const Work
     }
 
     size_t reported = 0;
+    size_t finishedWeight = doneWeight;
     std::unique_lock lock(mutex);
     for (;;) {
-        changed.wait(lock, [&] { return finished > reported || exited == workers; });
-        while (reported < finished) {
+        changed.wait(lock, [&] { return done.size() > reported || exited == workers; });
+        while (reported < done.size()) {
+            finishedWeight += weights[done[reported]];
             ++reported;
-            if (progress) {
+            if (progress && totalWeight > 0) {
                 lock.unlock();
-                progress(rangeStart + (rangeEnd - rangeStart) * static_cast<double>(reported) / static_cast<double>(total));
+                progress(rangeStart + (rangeEnd - rangeStart) * static_cast<double>(finishedWeight) / static_cast<double>(totalWeight));
                 lock.lock();
             }
         }
         if (exited == workers)
             break;
     }
-    const bool complete = finished == total;
+    const bool complete = done.size() == units;
     lock.unlock();
     threads.clear(); // joins
     if (!complete)
@@ -131,6 +138,23 @@ HashCache DuplicateFinder::currentHashCache() const
     return m_hashCache;
 }
 
+DuplicateFinder::CloneIdentityReader DuplicateFinder::systemCloneIdentity()
+{
+    // The file system type is asked once per folder: on most of them nothing is shared and
+    // the extent map of each file would be read for nothing.
+    auto sharing = std::make_shared<QHash<QByteArray, bool>>();
+    return [sharing](const FSNode& node) -> std::optional<CloneIdentity> {
+        const QByteArray path = node.nativePath();
+        const QByteArray folder = path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1));
+        auto it = sharing->constFind(folder);
+        if (it == sharing->cend())
+            it = sharing->insert(folder, CloneIdentity::mayShareExtents(folder));
+        if (!*it)
+            return std::nullopt;
+        return CloneIdentity::read(path);
+    };
+}
+
 DuplicateFinder::CloneIdentityReader DuplicateFinder::notCloned()
 {
     return [](const FSNode&) -> std::optional<CloneIdentity> { return std::nullopt; };
@@ -175,33 +199,55 @@ DuplicateFinder::PartialStage DuplicateFinder::hashPartialStage(const std::vecto
         std::optional<QString> signature;
         std::optional<PartialHashEntry> newEntry;
     };
+    // A valid cache entry gives the signature without opening the file.
+    const auto cached = [&](const FSNode& node) -> std::optional<QString> {
+        const auto key = cacheKey(node);
+        if (!key)
+            return std::nullopt;
+        const qint64 size = node.size();
+        const Date modified = *node.lastModified();
+        const auto full = cache.entries.constFind(*key);
+        if (full != cache.entries.cend() && full->partialSha256
+            && HashCache::matches(full->modificationDate, full->fileSize, modified, size))
+            return partialSignature(size, *full->partialSha256);
+        const auto partial = cache.partials.constFind(*key);
+        if (partial != cache.partials.cend()
+            && HashCache::matches(partial->modificationDate, partial->fileSize, modified, size))
+            return partialSignature(size, partial->partialSha256);
+        return std::nullopt;
+    };
     const auto work = [&](const FSNodePtr& node) -> Result {
-        const qint64 size = node->size();
-        const auto key = cacheKey(*node);
-        if (key) {
-            const Date modified = *node->lastModified();
-            const auto full = cache.entries.constFind(*key);
-            if (full != cache.entries.cend() && full->partialSha256
-                && HashCache::matches(full->modificationDate, full->fileSize, modified, size))
-                return {partialSignature(size, *full->partialSha256), std::nullopt};
-            const auto partial = cache.partials.constFind(*key);
-            if (partial != cache.partials.cend()
-                && HashCache::matches(partial->modificationDate, partial->fileSize, modified, size))
-                return {partialSignature(size, partial->partialSha256), std::nullopt};
-        }
         const auto digest = m_hasher.partialDigest(node->nativePath(), partialChunkSize);
         if (!digest)
             return {};
-        Result r{partialSignature(size, *digest), std::nullopt};
-        if (key)
-            r.newEntry = PartialHashEntry{*node->lastModified(), size, *digest};
+        Result r{partialSignature(node->size(), *digest), std::nullopt};
+        if (cacheKey(*node))
+            r.newEntry = PartialHashEntry{*node->lastModified(), node->size(), *digest};
         return r;
     };
 
     PartialStage stage;
     if (files.empty())
         return stage;
-    const auto results = runOnWorkers<Result>(files, work, progress, rangeStart, rangeEnd, stop);
+    const double span = rangeEnd - rangeStart;
+    std::vector<Result> results(files.size());
+    std::vector<size_t> toRead;
+    size_t done = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        throwIfCancelled(stop);
+        if (auto signature = cached(*files[i])) {
+            results[i].signature = std::move(signature);
+            if (progress)
+                progress(rangeStart + span * static_cast<double>(++done) / static_cast<double>(files.size()));
+        } else {
+            toRead.push_back(i);
+        }
+    }
+    const std::vector<size_t> weights(files.size(), 1);
+    auto read = runOnWorkers<Result>(
+        toRead, weights, [&](size_t i) { return work(files[i]); }, progress, rangeStart, rangeEnd, done, files.size(), stop);
+    for (const size_t i : toRead)
+        results[i] = std::move(read[i]);
     for (size_t i = 0; i < files.size(); ++i) {
         if (results[i].signature)
             stage.signatures.add(*results[i].signature, files[i]);
@@ -211,42 +257,96 @@ DuplicateFinder::PartialStage DuplicateFinder::hashPartialStage(const std::vecto
     return stage;
 }
 
-DuplicateFinder::FullStage DuplicateFinder::hashFullStage(const std::vector<FSNodePtr>& files,
+DuplicateFinder::FullStage DuplicateFinder::hashFullStage(const std::vector<std::vector<FSNodePtr>>& sets,
                                                           const QHash<QString, HashCacheEntry>& entries,
                                                           const Progress& progress, double rangeStart, double rangeEnd,
                                                           std::stop_token stop) const
 {
-    struct Result {
-        std::optional<QString> digest;
-        std::optional<HashCacheEntry> newEntry;
+    // Files with a valid cache entry are one unit each and are not opened. The others of a
+    // set (same size, head and tail, so most likely equal) are read side by side in units of
+    // a few files, so that content they share is hashed once.
+    constexpr size_t kFilesReadTogether = 4;
+    struct Unit {
+        std::vector<FSNodePtr> members;
+        std::optional<QString> cached;
     };
-    const auto work = [&](const FSNodePtr& node) -> Result {
-        const qint64 size = node->size();
-        const auto key = cacheKey(*node);
-        if (key) {
-            const auto cached = entries.constFind(*key);
-            if (cached != entries.cend()
-                && HashCache::matches(cached->modificationDate, cached->fileSize, *node->lastModified(), size))
-                return {cached->sha256, std::nullopt};
+    std::vector<Unit> units;
+    for (const auto& set : sets) {
+        std::vector<FSNodePtr> toRead;
+        for (const FSNodePtr& node : set) {
+            const auto key = cacheKey(*node);
+            if (key) {
+                const auto cached = entries.constFind(*key);
+                if (cached != entries.cend()
+                    && HashCache::matches(cached->modificationDate, cached->fileSize, *node->lastModified(), node->size())) {
+                    units.push_back({{node}, cached->sha256});
+                    continue;
+                }
+            }
+            toRead.push_back(node);
         }
-        const auto digest = m_hasher.fullDigest(node->nativePath(), fullChunkSize, stop);
-        if (!digest)
-            return {};
-        Result r{*digest, std::nullopt};
-        if (key)
-            r.newEntry = HashCacheEntry{*node->documentIdentifier(), *node->lastModified(), size, *digest, std::nullopt};
-        return r;
-    };
+        const size_t parts = (toRead.size() + kFilesReadTogether - 1) / kFilesReadTogether;
+        for (size_t p = 0, begin = 0; p < parts; ++p) {
+            const size_t end = begin + (toRead.size() - begin) / (parts - p);
+            units.push_back({std::vector<FSNodePtr>(toRead.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                    toRead.begin() + static_cast<std::ptrdiff_t>(end)),
+                             std::nullopt});
+            begin = end;
+        }
+    }
 
     FullStage stage;
-    if (files.empty())
+    if (units.empty())
         return stage;
-    const auto results = runOnWorkers<Result>(files, work, progress, rangeStart, rangeEnd, stop);
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (results[i].digest)
-            stage.digests.add(*results[i].digest, files[i]);
-        if (results[i].newEntry)
-            stage.newEntries.insert(HashCache::key(results[i].newEntry->documentID), *results[i].newEntry);
+
+    std::vector<size_t> weights;
+    size_t totalWeight = 0;
+    weights.reserve(units.size());
+    for (const Unit& u : units) {
+        weights.push_back(u.members.size());
+        totalWeight += u.members.size();
+    }
+    // Cached digests count as done at once; the rest is read, largest work first, so that
+    // one big file does not run alone at the end.
+    size_t done = 0;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (!units[i].cached) {
+            order.push_back(i);
+            continue;
+        }
+        throwIfCancelled(stop);
+        if (progress)
+            progress(rangeStart + (rangeEnd - rangeStart) * static_cast<double>(++done) / static_cast<double>(totalWeight));
+    }
+    const auto bytes = [&](size_t i) {
+        return saturatingMultiply(units[i].members.front()->size(), static_cast<qint64>(units[i].members.size()));
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return bytes(a) > bytes(b); });
+
+    const auto work = [&](size_t i) {
+        std::vector<QByteArray> paths;
+        paths.reserve(units[i].members.size());
+        for (const FSNodePtr& node : units[i].members)
+            paths.push_back(node->nativePath());
+        return m_hasher.fullDigests(paths, fullChunkSize, stop);
+    };
+    auto results = runOnWorkers<std::vector<std::optional<QString>>>(order, weights, work, progress, rangeStart,
+                                                                    rangeEnd, done, totalWeight, stop);
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i].cached)
+            results[i] = {units[i].cached};
+        for (size_t m = 0; m < units[i].members.size(); ++m) {
+            const auto& digest = results[i][m];
+            if (!digest)
+                continue;
+            const FSNodePtr& node = units[i].members[m];
+            stage.digests.add(*digest, node);
+            if (!units[i].cached && cacheKey(*node))
+                stage.newEntries.insert(HashCache::key(*node->documentIdentifier()),
+                                        HashCacheEntry{*node->documentIdentifier(), *node->lastModified(), node->size(),
+                                                       *digest, std::nullopt});
+        }
     }
     return stage;
 }
@@ -311,11 +411,14 @@ std::vector<DuplicateGroup> DuplicateFinder::findDuplicates(const std::vector<FS
 
     const PartialStage partial = hashPartialStage(toHash, cache, progress, 0.0, 0.6, stop);
 
-    std::vector<FSNodePtr> collisions;
+    std::vector<std::vector<FSNodePtr>> collisions;
+    size_t collidingFiles = 0;
     for (const QString& signature : partial.signatures.keys) {
         const auto& members = partial.signatures.nodes[signature];
-        if (members.size() >= 2)
-            collisions.insert(collisions.end(), members.begin(), members.end());
+        if (members.size() >= 2) {
+            collisions.push_back(members);
+            collidingFiles += members.size();
+        }
     }
 
     const FullStage full = hashFullStage(collisions, cache.entries, progress, 0.6, 1.0, stop);
@@ -346,7 +449,7 @@ std::vector<DuplicateGroup> DuplicateFinder::findDuplicates(const std::vector<FS
         {{QStringLiteral("groups"), QString::number(groups.size())},
          {QStringLiteral("cloneGroups"), QStringLiteral("0")},
          {QStringLiteral("stage2CacheHits"), QString::number(toHash.size() - static_cast<size_t>(partial.newEntries.size()))},
-         {QStringLiteral("stage3CacheHits"), QString::number(collisions.size() - static_cast<size_t>(full.newEntries.size()))},
+         {QStringLiteral("stage3CacheHits"), QString::number(collidingFiles - static_cast<size_t>(full.newEntries.size()))},
          {QStringLiteral("wastedBytes"), QString::number(wasted)}});
     return groups;
 }

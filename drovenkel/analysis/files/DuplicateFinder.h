@@ -4,6 +4,7 @@
 #include "core/DuplicateGroup.h"
 #include "core/FSNode.h"
 #include "persistence/HashCache.h"
+#include "platform/CloneIdentity.h"
 
 #include <QHash>
 #include <QString>
@@ -26,12 +27,7 @@ class DuplicateFinder {
 public:
     using Progress = std::function<void(double)>;
 
-    // Copy-on-write clone identity of a file: files that share a non-zero clone identifier
-    // with a reference count of two or more share their data blocks.
-    struct CloneIdentity {
-        quint64 cloneID = 0;
-        quint32 referenceCount = 0;
-    };
+    using CloneIdentity = drovenkel::CloneIdentity;
     // Reads a file's clone identity; nothing when it cannot (the file then counts as not
     // cloned).
     using CloneIdentityReader = std::function<std::optional<CloneIdentity>(const FSNode&)>;
@@ -40,7 +36,7 @@ public:
     static constexpr qint64 kFullChunkSize = 1048576;
 
     explicit DuplicateFinder(std::shared_ptr<const FileContentReader> reader = FileContentReader::system(),
-                             CloneIdentityReader cloneIdentity = notCloned());
+                             CloneIdentityReader cloneIdentity = systemCloneIdentity());
 
     const qint64 partialChunkSize = kPartialChunkSize;
     const qint64 fullChunkSize = kFullChunkSize;
@@ -55,7 +51,9 @@ public:
     std::vector<DuplicateGroup> findDuplicates(const std::vector<FSNodePtr>& nodes, const Progress& progress,
                                                std::stop_token stop = {});
 
-    // Treats every file as not cloned (file systems without shared extents).
+    // The file system's answer: shared extents (CloneIdentity::read).
+    static CloneIdentityReader systemCloneIdentity();
+    // Treats every file as not cloned.
     static CloneIdentityReader notCloned();
 
     // Parallel readers: min(max(processor count, 1), 8).
@@ -83,7 +81,8 @@ private:
 
     PartialStage hashPartialStage(const std::vector<FSNodePtr>& files, const HashCache& cache, const Progress& progress,
                                   double rangeStart, double rangeEnd, std::stop_token stop) const;
-    FullStage hashFullStage(const std::vector<FSNodePtr>& files, const QHash<QString, HashCacheEntry>& entries,
+    // `sets`: files that share a partial signature, set after set.
+    FullStage hashFullStage(const std::vector<std::vector<FSNodePtr>>& sets, const QHash<QString, HashCacheEntry>& entries,
                             const Progress& progress, double rangeStart, double rangeEnd, std::stop_token stop) const;
     void mergeNewEntries(const QHash<QString, PartialHashEntry>& partials, const QHash<QString, HashCacheEntry>& full);
 

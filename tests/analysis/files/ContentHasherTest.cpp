@@ -33,6 +33,7 @@ public:
     bool failOpen = false;
     bool unknownLength = false;
     qint64 failReadAtOrAfter = -1; // fail reads that start at or after this offset
+    QByteArray failPath;           // when set, only reads of paths containing it fail
     mutable std::vector<std::pair<qint64, qint64>> reads; // (offset, size)
 
     std::unique_ptr<Handle> open(const QByteArray& path, Access access) const override
@@ -42,13 +43,16 @@ public:
         auto inner = FileContentReader::system()->open(path, access);
         if (!inner)
             return nullptr;
-        return std::make_unique<ScriptedHandle>(*this, std::move(inner));
+        return std::make_unique<ScriptedHandle>(*this, std::move(inner), failPath.isEmpty() || path.contains(failPath));
     }
 
 private:
     class ScriptedHandle final : public Handle {
     public:
-        ScriptedHandle(const ScriptedReader& r, std::unique_ptr<Handle> inner) : m_r(r), m_inner(std::move(inner)) {}
+        ScriptedHandle(const ScriptedReader& r, std::unique_ptr<Handle> inner, bool mayFail)
+            : m_r(r), m_inner(std::move(inner)), m_mayFail(mayFail)
+        {
+        }
         std::optional<qint64> length() override
         {
             return m_r.unknownLength ? std::nullopt : m_inner->length();
@@ -56,7 +60,7 @@ private:
         qint64 readAt(char* buffer, qint64 size, qint64 offset) override
         {
             m_r.reads.emplace_back(offset, size);
-            if (m_r.failReadAtOrAfter >= 0 && offset >= m_r.failReadAtOrAfter)
+            if (m_mayFail && m_r.failReadAtOrAfter >= 0 && offset >= m_r.failReadAtOrAfter)
                 return -1;
             return m_inner->readAt(buffer, size, offset);
         }
@@ -64,6 +68,7 @@ private:
     private:
         const ScriptedReader& m_r;
         std::unique_ptr<Handle> m_inner;
+        bool m_mayFail;
     };
 };
 
@@ -189,4 +194,47 @@ TEST_F(ContentHasherTest, AnyFailureGivesNoDigest)
     std::stop_source stop;
     stop.request_stop();
     EXPECT_FALSE(hasher.fullDigest(path, 1 << 20, stop.get_token()));
+}
+
+TEST_F(ContentHasherTest, FilesReadSideBySideGetTheirOwnDigests)
+{
+    const qint64 chunk = 4096; // several steps per file
+    const QByteArray base = pattern(5 * chunk + 100);
+    auto variant = [&](qint64 offset) {
+        QByteArray b = base;
+        b[offset] = static_cast<char>(b[offset] ^ 0x7f);
+        return b;
+    };
+    const std::vector<QByteArray> paths = {
+        write(QStringLiteral("s0"), base),
+        write(QStringLiteral("s1"), variant(0)),             // differs in the first step
+        write(QStringLiteral("s2"), base),
+        write(QStringLiteral("s3"), variant(3 * chunk + 1)), // differs in a middle step
+        write(QStringLiteral("s4"), base + "x"),             // one byte longer
+        write(QStringLiteral("s5"), variant(3 * chunk + 1)),
+        write(QStringLiteral("s6"), base.left(5 * chunk)),   // ends on a step boundary
+        QFile::encodeName(dir.filePath(QStringLiteral("missing"))),
+    };
+    ContentHasher hasher;
+    const auto together = hasher.fullDigests(paths, chunk);
+    ASSERT_EQ(together.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(together[i], hasher.fullDigest(paths[i], chunk)) << i;
+    EXPECT_EQ(together[0], together[2]);
+    EXPECT_EQ(together[3], together[5]);
+    EXPECT_NE(together[0], together[3]);
+    EXPECT_FALSE(together[7]);
+
+    // A read error in one file drops that file only; a stop drops them all.
+    auto reader = std::make_shared<ScriptedReader>();
+    reader->failReadAtOrAfter = 2 * chunk;
+    reader->failPath = "s2";
+    const auto failing = ContentHasher(reader).fullDigests({paths[0], paths[2], paths[3]}, chunk);
+    EXPECT_EQ(failing[0], together[0]);
+    EXPECT_FALSE(failing[1]);
+    EXPECT_EQ(failing[2], together[3]);
+    std::stop_source stop;
+    stop.request_stop();
+    for (const auto& d : hasher.fullDigests(paths, chunk, stop.get_token()))
+        EXPECT_FALSE(d);
 }

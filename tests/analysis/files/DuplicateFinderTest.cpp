@@ -1,5 +1,5 @@
 #include "analysis/files/DuplicateFinder.h"
-#include "platform/Cancellation.h"
+#include "core/CancellationError.h"
 #include "persistence/DiagnosticLogger.h"
 #include "platform/Sha256.h"
 

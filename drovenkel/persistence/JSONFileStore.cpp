@@ -1,0 +1,272 @@
+#include "persistence/JSONFileStore.h"
+
+#include "persistence/DiagnosticLogger.h"
+#include "history/StorageSnapshot2.h"
+#include "persistence/HashCache.h"
+#include "persistence/PersistencePolicy.h"
+#include "persistence/PersistenceStoreError.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/CalendarDays.h"
+#include "platform/FileSystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace drovenkel {
+
+JSONFileStore::JSONFileStore(std::optional<QString> baseDirectory, Clock clock, DiagnosticLogger* logger)
+    : JSONFileStore(std::move(baseDirectory), std::move(clock), logger, Limits())
+{
+}
+
+JSONFileStore::JSONFileStore(std::optional<QString> baseDirectory, Clock clock, DiagnosticLogger* logger,
+                             Limits limits)
+    : m_baseDirectory(baseDirectory ? *baseDirectory : AppPaths::applicationSupportDirectory()),
+      m_clock(clock ? std::move(clock) : Clock(&Date::now)),
+      m_logger(logger),
+      m_limits(limits)
+{
+    QDir().mkpath(m_baseDirectory);
+}
+
+JSONFileStore& JSONFileStore::shared()
+{
+    static JSONFileStore store;
+    return store;
+}
+
+QString JSONFileStore::filePath(const char* fileName) const
+{
+    return QDir(m_baseDirectory).filePath(QString::fromLatin1(fileName));
+}
+
+QByteArray JSONFileStore::encodeDocument(const Json& document)
+{
+    const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::optional<QByteArray> JSONFileStore::readFileWithinBudget(const QString& path, qint64 maximumBytes) const
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile() || info.size() > maximumBytes)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
+}
+
+void JSONFileStore::writeWithinBudget(const Json& document, const QString& path, qint64 maximumBytes,
+                                      std::stop_token stop)
+{
+    std::lock_guard lock(m_mutex);
+    writeBytesLocked(document, path, maximumBytes, stop);
+}
+
+void JSONFileStore::setAsideIfNeeded(const QString& path, const SetAside& setAside)
+{
+    if (!setAside.needed || !QFileInfo::exists(path))
+        return;
+    const QString moved = AtomicFile::setAside(path);
+    if (moved.isEmpty())
+        throw FileSystemError(FileSystemError::Operation::move, path,
+                              QStringLiteral("the unreadable file could not be set aside"));
+    DiagnosticLogger& log = m_logger ? *m_logger : DiagnosticLogger::shared();
+    log.warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), QStringLiteral("JSONFileStore"),
+                {{QStringLiteral("file"), QFileInfo(path).fileName()},
+                 {QStringLiteral("movedTo"), QFileInfo(moved).fileName()},
+                 {QStringLiteral("reason"), setAside.reason}});
+}
+
+void JSONFileStore::writeBytesLocked(const Json& document, const QString& path, std::optional<qint64> maximumBytes,
+                                     const std::stop_token& stop, const SetAside& setAside)
+{
+    throwIfCancelled(stop);
+    const QByteArray bytes = encodeDocument(document);
+    if (maximumBytes && bytes.size() > *maximumBytes)
+        throw PersistenceStoreError::budgetExceeded(*maximumBytes);
+    throwIfCancelled(stop);
+    setAsideIfNeeded(path, setAside);
+    QString error;
+    if (!AtomicFile::write(path, bytes, &error))
+        throw FileSystemError(FileSystemError::Operation::write, path, error);
+}
+
+// ---------------------------------------------------------------- current snapshots
+
+namespace {
+
+void sortNewestFirst(std::vector<StorageSnapshot2>& list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const StorageSnapshot2& a, const StorageSnapshot2& b) { return a.timestamp > b.timestamp; });
+}
+
+} // namespace
+
+QString JSONFileStore::volumeKey(const StorageSnapshot2& snapshot)
+{
+    return snapshot.scopeID;
+}
+
+Date JSONFileStore::snapshotCutoff() const
+{
+    return calendarDaysBefore(now(), PersistencePolicy::snapshotRetentionDays);
+}
+
+std::vector<StorageSnapshot2> JSONFileStore::readSnapshots2Locked(SetAside* unusable) const
+{
+    const QString path = filePath(snapshots2File);
+    std::vector<StorageSnapshot2> list;
+    const auto data = readFileWithinBudget(path, m_limits.snapshotFileBytes);
+    if (!data) {
+        if (unusable && QFileInfo::exists(path))
+            *unusable = {true, QStringLiteral("unreadable or over budget")};
+        return list;
+    }
+    try {
+        ScopedDateCoding iso(DateCoding::iso8601);
+        list = decodeDocument<std::vector<StorageSnapshot2>>(*data);
+    } catch (const std::exception&) {
+        if (unusable)
+            *unusable = {true, QStringLiteral("decoding")};
+        return {};
+    }
+    std::erase_if(list, [](const StorageSnapshot2& s) { return s.schemaVersion != StorageSnapshot2::kCurrentSchemaVersion; });
+    return list;
+}
+
+std::vector<StorageSnapshot2> JSONFileStore::readSnapshots2File() const
+{
+    std::lock_guard lock(m_mutex);
+    return readSnapshots2Locked(nullptr);
+}
+
+std::vector<StorageSnapshot2> JSONFileStore::trimSnapshots2ToBudget(std::vector<StorageSnapshot2> snapshots) const
+{
+    if (snapshots.size() < 2)
+        return snapshots;
+    ScopedDateCoding iso(DateCoding::iso8601);
+    while (snapshots.size() > 1) {
+        if (encodeDocument(encode(snapshots)).size() <= m_limits.snapshotFileBytes)
+            return snapshots;
+        snapshots.pop_back();
+    }
+    return snapshots;
+}
+
+void JSONFileStore::saveSnapshot2(const StorageSnapshot2& snapshot, std::stop_token stop)
+{
+    std::lock_guard lock(m_mutex);
+    throwIfCancelled(stop);
+    SetAside unusable{false, {}};
+    auto list = readSnapshots2Locked(&unusable);
+    std::erase_if(list, [&](const StorageSnapshot2& s) { return s.id == snapshot.id; });
+    list.push_back(snapshot);
+    const Date cutoff = snapshotCutoff();
+    std::erase_if(list, [&](const StorageSnapshot2& s) { return s.timestamp < cutoff; });
+    sortNewestFirst(list);
+    if (list.size() > static_cast<size_t>(PersistencePolicy::maxSnapshotCount))
+        list.resize(PersistencePolicy::maxSnapshotCount);
+    list = trimSnapshots2ToBudget(std::move(list));
+    ScopedDateCoding iso(DateCoding::iso8601);
+    writeBytesLocked(encode(list), filePath(snapshots2File), m_limits.snapshotFileBytes, stop, unusable);
+}
+
+std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2Locked(const std::optional<QString>& key, int limit) const
+{
+    auto list = readSnapshots2Locked(nullptr);
+    const Date cutoff = snapshotCutoff();
+    std::erase_if(list, [&](const StorageSnapshot2& s) { return s.timestamp < cutoff || (key && volumeKey(s) != *key); });
+    sortNewestFirst(list);
+    if (list.size() > static_cast<size_t>(std::max(limit, 0)))
+        list.resize(static_cast<size_t>(std::max(limit, 0)));
+    return list;
+}
+
+std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2(int limit) const
+{
+    std::lock_guard lock(m_mutex);
+    return loadSnapshots2Locked(std::nullopt, limit);
+}
+
+std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2Filtered(const QString& key, int limit) const
+{
+    std::lock_guard lock(m_mutex);
+    return loadSnapshots2Locked(key, limit);
+}
+
+// ---------------------------------------------------------------- hash cache
+
+void JSONFileStore::saveHashCache(const HashCache& cache, std::stop_token stop)
+{
+    std::lock_guard lock(m_mutex);
+    throwIfCancelled(stop);
+    writeBytesLocked(encode(cache), filePath(hashCacheFile), m_limits.hashCacheBytes, stop);
+}
+
+HashCache JSONFileStore::loadHashCache() const
+{
+    std::lock_guard lock(m_mutex);
+    if (const auto data = readFileWithinBudget(filePath(hashCacheFile), m_limits.hashCacheBytes)) {
+        try {
+            return decodeDocument<HashCache>(*data);
+        } catch (const std::exception&) {
+            // a damaged cache only costs re-reading files
+        }
+    }
+    HashCache empty;
+    empty.savedAt = now();
+    return empty;
+}
+
+void JSONFileStore::deleteHashCache()
+{
+    std::lock_guard lock(m_mutex);
+    QFile::remove(filePath(hashCacheFile));
+}
+
+// ---------------------------------------------------------------- list files
+
+template <typename T>
+std::vector<T> JSONFileStore::readListFileLocked(const QString& path) const
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(FileSystemError::Operation::read, path, file.errorString());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileSystemError(FileSystemError::Operation::read, path, file.errorString());
+    ScopedDateCoding iso(DateCoding::iso8601);
+    return decodeDocument<std::vector<T>>(data);
+}
+
+template <typename T>
+void JSONFileStore::updateListFileLocked(const QString& path, const std::function<void(std::vector<T>&)>& change,
+                                         const std::stop_token& stop)
+{
+    std::vector<T> list;
+    SetAside setAside{false, {}};
+    try {
+        list = readListFileLocked<T>(path);
+    } catch (const DecodingError&) {
+        setAside = {true, QStringLiteral("decoding")};
+    } catch (const FileSystemError&) {
+        setAside = {true, QStringLiteral("read")};
+    }
+    change(list);
+    throwIfCancelled(stop);
+    ScopedDateCoding iso(DateCoding::iso8601);
+    writeBytesLocked(encode(list), path, std::nullopt, stop, setAside);
+}
+
+} // namespace drovenkel

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "core/JsonCoding.h"
+#include "persistence/PersistencePolicy.h"
+#include "core/CancellationError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace drovenkel {
+
+class DiagnosticLogger;
+struct HashCache;
+struct StorageSnapshot2;
+
+// The one owner of the application's own JSON documents in the application-support folder.
+// Every operation reads the file it works on afresh and writes a file whole and atomically,
+// within a size budget where the document can grow large. Thread-safe: operations run one
+// at a time under the store's lock, each doing its whole read, change and write; callers run
+// it off the main thread.
+//
+// Documents are pretty-printed with sorted keys; dates are ISO 8601 text in UTC with whole
+// seconds. User data that exists but cannot be read is set aside (renamed with a time stamp)
+// and logged before anything new is written in its place; caches that cannot be read count
+// as absent.
+class JSONFileStore {
+public:
+    using Clock = std::function<Date()>;
+
+    static constexpr const char* cleanupRecordsFile = "cleanup-records.json";
+    static constexpr const char* snapshotsFile = "storage-snapshots.json";
+    static constexpr const char* snapshots2File = "storage-snapshots2.json";
+    static constexpr const char* scanCacheFile = "scan-cache.json";
+    static constexpr const char* hashCacheFile = "hash-cache.json";
+
+    // The size budgets of the growing documents (write budget and read limit alike).
+    struct Limits {
+        qint64 snapshotFileBytes = PersistencePolicy::maxSnapshotFileBytes;
+        qint64 scanCacheBytes = PersistencePolicy::maxScanCacheBytes;
+        qint64 hashCacheBytes = PersistencePolicy::maxHashCacheBytes;
+    };
+
+    // Without a folder: the application-support folder. The folder is created here; a failure
+    // shows later as failed writes. `logger` receives the set-aside reports (default: shared).
+    explicit JSONFileStore(std::optional<QString> baseDirectory = std::nullopt, Clock clock = {},
+                           DiagnosticLogger* logger = nullptr);
+    // Other limits than the policy's serve tests only.
+    JSONFileStore(std::optional<QString> baseDirectory, Clock clock, DiagnosticLogger* logger, Limits limits);
+    virtual ~JSONFileStore() = default;
+    JSONFileStore(const JSONFileStore&) = delete;
+    JSONFileStore& operator=(const JSONFileStore&) = delete;
+
+    static JSONFileStore& shared();
+
+    QString baseDirectory() const { return m_baseDirectory; }
+    const Limits& limits() const { return m_limits; }
+    QString filePath(const char* fileName) const;
+
+    // The bytes of the file when it exists and is at most `maximumBytes` long (the size is
+    // taken from its attributes, so an oversized file is never opened); otherwise nothing.
+    std::optional<QByteArray> readFileWithinBudget(const QString& path, qint64 maximumBytes) const;
+
+    // Encodes `document` and writes it atomically when it is at most `maximumBytes` long.
+    // Throws CancellationError (tested before encoding and before writing),
+    // PersistenceStoreError::budgetExceeded or FileSystemError; the previous file then stays.
+    void writeWithinBudget(const Json& document, const QString& path, qint64 maximumBytes, std::stop_token stop = {});
+
+    // The store's document form: pretty-printed, keys sorted.
+    static QByteArray encodeDocument(const Json& document);
+
+    // ---- "storage-snapshots2.json": the storage history, newest first, at most 90 entries of
+    // the last 90 days within 8 MiB; only entries of schema version 2 count.
+
+    // Replaces the entry with the same id, keeps the window, the count and the byte budget
+    // (dropping the oldest first). Throws CancellationError, PersistenceStoreError when one
+    // entry alone is over budget, or FileSystemError; the previous file then stays.
+    void saveSnapshot2(const StorageSnapshot2& snapshot, std::stop_token stop = {});
+    // The entries of the window, newest first, at most `limit`. Never fails.
+    std::vector<StorageSnapshot2> loadSnapshots2(int limit) const;
+    // The same, only the entries whose volume key is `volumeKey`.
+    std::vector<StorageSnapshot2> loadSnapshots2Filtered(const QString& volumeKey, int limit) const;
+    // The schema-2 entries in file order; an unreadable file reads as empty.
+    std::vector<StorageSnapshot2> readSnapshots2File() const;
+    // Drops the last (oldest) entries until the list fits the budget; never below one entry.
+    std::vector<StorageSnapshot2> trimSnapshots2ToBudget(std::vector<StorageSnapshot2> snapshots) const;
+    // The key a snapshot is filed under per volume: its coverage's volume key when it has
+    // one, else its scope id.
+    static QString volumeKey(const StorageSnapshot2& snapshot);
+
+    // ---- "hash-cache.json": a cache; whatever cannot be read gives an empty cache.
+    void saveHashCache(const HashCache& cache, std::stop_token stop = {});
+    // The stored cache, or an empty one saved now.
+    HashCache loadHashCache() const;
+    // Removes the file; any failure is ignored.
+    void deleteHashCache();
+
+private:
+    // What a write must do first: move an unreadable file of user data out of the way.
+    struct SetAside {
+        bool needed;
+        QString reason;
+    };
+
+    Date now() const { return m_clock(); }
+    // Caller holds m_mutex. Moves the file aside and logs it; throws FileSystemError when
+    // the file cannot be moved, so that nothing overwrites it.
+    void setAsideIfNeeded(const QString& path, const SetAside& setAside);
+    // Caller holds m_mutex. The budgeted write with an optional set-aside right before the
+    // atomic replacement (after every test that could still stop the write).
+    void writeBytesLocked(const Json& document, const QString& path, std::optional<qint64> maximumBytes,
+                          const std::stop_token& stop, const SetAside& setAside = SetAside{false, {}});
+
+    // Caller holds m_mutex. The current snapshot file; `unusable` tells whether a file exists
+    // that could not be read (too long, unreadable or not decodable).
+    std::vector<StorageSnapshot2> readSnapshots2Locked(SetAside* unusable) const;
+    std::vector<StorageSnapshot2> loadSnapshots2Locked(const std::optional<QString>& volumeKey, int limit) const;
+    Date snapshotCutoff() const;
+
+    // Caller holds m_mutex. Reads and decodes a list file of user data; a missing file is an
+    // empty list. Throws the read or decoding error.
+    template <typename T>
+    std::vector<T> readListFileLocked(const QString& path) const;
+
+    // Caller holds m_mutex. The list-file update: read (an unreadable file is set aside
+    // before the write), change, test for cancellation, encode, test again, write.
+    template <typename T>
+    void updateListFileLocked(const QString& path, const std::function<void(std::vector<T>&)>& change,
+                              const std::stop_token& stop);
+
+    mutable std::mutex m_mutex;
+    QString m_baseDirectory;
+    Clock m_clock;
+    DiagnosticLogger* m_logger;
+    Limits m_limits;
+};
+
+} // namespace drovenkel

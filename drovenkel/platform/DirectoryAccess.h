@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/Date.h"
+
+#include <QtGlobal>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace drovenkel {
+
+// Identity of a file for hard-link detection: the same (device, inode) is the same file.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileIdentityHash {
+    size_t operator()(const FileIdentity& id) const noexcept
+    {
+        return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+    }
+};
+
+// Which mount a directory belongs to. Mount ids tell mounts apart even where device numbers
+// do not (and subvolumes of one mount share their mount id); without one the device decides.
+struct MountIdentity {
+    std::optional<uint64_t> mountId;
+    uint64_t device = 0;
+
+    bool sameMountAs(const MountIdentity& other) const
+    {
+        if (mountId && other.mountId)
+            return *mountId == *other.mountId;
+        return device == other.device;
+    }
+};
+
+// One entry of a directory as the readers report it. The name is valid only during the
+// visitor call.
+struct DirectoryEntry {
+    enum class Type : uint8_t { file, directory, symbolicLink };
+
+    std::string_view name;
+    Type type = Type::file;
+    // False when the entry's metadata could not be read (fallback reader only): everything
+    // below is then unknown.
+    bool hasValues = true;
+    bool hasAllocatedSize = false;
+    qint64 allocatedSize = 0; // bytes actually used on disk
+    qint64 fileSize = 0;      // logical size
+    std::optional<Date> lastAccessed;
+    std::optional<Date> lastModified;
+    FileIdentity identity;
+    uint32_t linkCount = 1;
+    MountIdentity mount;
+};
+
+using EntryVisitor = std::function<void(const DirectoryEntry&)>;
+
+// The file-system calls the scan makes. The default implementation talks to the kernel;
+// tests substitute one that fails where they want it to.
+class DirectoryAccess {
+public:
+    virtual ~DirectoryAccess() = default;
+
+    // The kernel-backed instance.
+    static DirectoryAccess& system();
+
+    // Lists a directory in bulk (getdents64 with a large buffer, then statx relative to the
+    // directory). Returns 0, or the error number when the directory could not be read this
+    // way; the visitor may then have seen some of its entries. Entries that vanish while
+    // being read are left out.
+    virtual int readBulk(const char* path, const EntryVisitor& visit);
+
+    // Lists a directory entry by entry (readdir, then fstatat). Returns 0 or the error
+    // number of the listing; an entry whose metadata cannot be read comes with hasValues
+    // false. Directory entries carry their mount identity.
+    virtual int readFallback(const char* path, const EntryVisitor& visit);
+
+    // The mount a path belongs to (following a final symbolic link when asked to).
+    virtual std::optional<MountIdentity> mountOf(const char* path, bool followLinks);
+};
+
+} // namespace drovenkel

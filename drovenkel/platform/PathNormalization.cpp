@@ -1,0 +1,77 @@
+#include "platform/PathNormalization.h"
+
+#include <QDir>
+#include <QFile>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+
+namespace drovenkel {
+
+QString filePathOf(const QUrl& url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : url.path();
+}
+
+QString standardizedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(path);
+}
+
+namespace {
+
+// realpath() of an existing path, or nothing.
+std::optional<QByteArray> realPath(const QByteArray& path)
+{
+    char* resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    QByteArray out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+} // namespace
+
+QString normalizedPath(const QString& path)
+{
+    const QString standard = standardizedPath(path);
+    if (standard.isEmpty() || !standard.startsWith(QLatin1Char('/')))
+        return standard;
+    QByteArray native = QFile::encodeName(standard);
+    if (auto whole = realPath(native))
+        return QFile::decodeName(*whole);
+
+    // Resolve the longest existing prefix and keep the rest as written.
+    QByteArray rest;
+    while (native.size() > 1) {
+        const qsizetype slash = native.lastIndexOf('/');
+        rest.prepend(native.mid(slash));
+        native.truncate(slash > 0 ? slash : 1);
+        if (auto prefix = realPath(native)) {
+            QByteArray joined = *prefix;
+            if (joined.endsWith('/'))
+                joined.chop(1);
+            return QFile::decodeName(joined + rest);
+        }
+    }
+    return standard;
+}
+
+QString normalizedPath(const QUrl& fileUrl)
+{
+    return normalizedPath(filePathOf(fileUrl));
+}
+
+bool pathIsWithin(const QString& path, const QString& area)
+{
+    if (path == area)
+        return true;
+    if (area.endsWith(QLatin1Char('/')))
+        return path.startsWith(area);
+    return path.size() > area.size() && path.startsWith(area) && path.at(area.size()) == QLatin1Char('/');
+}
+
+} // namespace drovenkel

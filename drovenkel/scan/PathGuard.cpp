@@ -1,0 +1,204 @@
+#include "scan/PathGuard.h"
+
+#include "core/DrovenkelError.h"
+#include "core/PathExtension.h"
+#include "platform/AppPaths.h"
+#include "platform/DirectoryAccess.h"
+#include "platform/PathNormalization.h"
+#include "scan/ExclusionList.h"
+
+#include <QFile>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace drovenkel::PathGuard {
+
+namespace {
+
+// System roots of this platform besides the ones listed above: never removed, nor anything
+// inside them.
+const QStringList& linuxSystemRoots()
+{
+    static const QStringList roots{
+        QStringLiteral("/boot"), QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"),
+        QStringLiteral("/run"), QStringLiteral("/lib"), QStringLiteral("/lib32"), QStringLiteral("/lib64"),
+        QStringLiteral("/libx32"), QStringLiteral("/snap"), QStringLiteral("/srv"), QStringLiteral("/root"),
+        QStringLiteral("/etc")};
+    return roots;
+}
+
+// Folders that are never removed themselves, though things below them may be judged.
+const QStringList& linuxProtectedFolders()
+{
+    static const QStringList folders{QStringLiteral("/var"), QStringLiteral("/home"), QStringLiteral("/media"),
+                                     QStringLiteral("/mnt")};
+    return folders;
+}
+
+const QStringList& allowedBeforeCritical()
+{
+    static const QStringList areas{QStringLiteral("/usr/local"), QStringLiteral("/opt/homebrew")};
+    return areas;
+}
+
+const QStringList& allowedAreas()
+{
+    static const QStringList areas{QStringLiteral("/Volumes"), QStringLiteral("/var/folders"),
+                                   QStringLiteral("/private/var/folders"), QStringLiteral("/tmp"),
+                                   QStringLiteral("/private/tmp")};
+    return areas;
+}
+
+bool withinAny(const QString& path, const QStringList& areas)
+{
+    for (const auto& a : areas)
+        if (pathIsWithin(path, a))
+            return true;
+    return false;
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// A folder on which another file system is mounted: removing it would empty a volume.
+bool isMountPoint(const QString& path, DirectoryAccess& fs)
+{
+    const auto self = fs.mountOf(QFile::encodeName(path).constData(), false);
+    const auto parent = fs.mountOf(QFile::encodeName(parentOf(path)).constData(), false);
+    return self && parent && !self->sameMountAs(*parent);
+}
+
+// The root of an area where removal is allowed, which itself must stay.
+bool isAllowedAreaRoot(const QString& path)
+{
+    for (const auto& a : allowedBeforeCritical())
+        if (path == a)
+            return true;
+    for (const auto& a : allowedAreas())
+        if (path == a)
+            return true;
+    // A volume's root directly below the volumes folder.
+    return parentOf(path) == QLatin1String("/Volumes");
+}
+
+} // namespace
+
+Environment Environment::current()
+{
+    return {AppPaths::homeDirectory(), &ExclusionList::shared(), nullptr};
+}
+
+QStringList protectedPaths(const QString& home)
+{
+    QStringList paths{QStringLiteral("/"),        QStringLiteral("/System"),   QStringLiteral("/Library"),
+                      QStringLiteral("/Applications"), QStringLiteral("/Users"), QStringLiteral("/bin"),
+                      QStringLiteral("/sbin"),    QStringLiteral("/usr"),      QStringLiteral("/etc"),
+                      QStringLiteral("/var"),     QStringLiteral("/private"),  QStringLiteral("/cores"),
+                      QStringLiteral("/dev"),     QStringLiteral("/Network"),  QStringLiteral("/opt"),
+                      QStringLiteral("/Volumes"), home};
+    for (const char* sub : {"Library", "Documents", "Desktop", "Downloads", "Pictures", "Movies", "Music", "Public",
+                            "Applications", "Developer", "Library/Mobile Documents"})
+        paths << home + QLatin1Char('/') + QLatin1String(sub);
+    for (const auto& p : linuxSystemRoots() + linuxProtectedFolders())
+        if (!paths.contains(p))
+            paths << p;
+    return paths;
+}
+
+QStringList criticalPrefixes()
+{
+    return {QStringLiteral("/System"), QStringLiteral("/bin"),  QStringLiteral("/sbin"),
+            QStringLiteral("/usr"),    QStringLiteral("/etc"),  QStringLiteral("/Library"),
+            QStringLiteral("/private/etc"), QStringLiteral("/private/var/db")};
+}
+
+Verdict check(const QUrl& url, Purpose purpose)
+{
+    return check(url, purpose, Environment::current());
+}
+
+Verdict check(const QUrl& url, Purpose purpose, const Environment& env)
+{
+    const QString p = normalizedPath(url);
+    const QString home = normalizedPath(env.homePath);
+    // A home folder at the file system's root (some service accounts) makes nothing a home area.
+    const bool hasHome = !home.isEmpty() && home != QLatin1String("/");
+
+    // 1. The user's own exclusions, and everything inside them.
+    if (env.exclusions && env.exclusions->isExcludedOrInsideNormalizedPath(p))
+        return Verdict::denied(DenyReason::userExcluded);
+
+    // 2. The item itself must not be a link; an item that does not exist is judged by its path.
+    const QString given = standardizedPath(filePathOf(url));
+    struct stat st;
+    if (given.isEmpty() || ::lstat(QFile::encodeName(given).constData(), &st) != 0) {
+        if (!given.isEmpty() && errno != ENOENT && errno != ENOTDIR)
+            return Verdict::denied(DenyReason::isSymbolicLink);
+    } else if (S_ISLNK(st.st_mode)) {
+        return Verdict::denied(DenyReason::isSymbolicLink);
+    }
+
+    // 3.
+    if (p.isEmpty() || p == QLatin1String("/"))
+        return Verdict::denied(DenyReason::rootOrEmpty);
+
+    // 4.
+    if (protectedPaths(home).contains(p))
+        return Verdict::denied(hasHome && p.startsWith(home) ? DenyReason::protectedUserFolder
+                                                             : DenyReason::criticalSystemPath);
+
+    // The root of an allowed area or of a mounted volume is too close to the root to remove.
+    if (isAllowedAreaRoot(p) || isMountPoint(p, env.access ? *env.access : DirectoryAccess::system()))
+        return Verdict::denied(DenyReason::tooShallow);
+
+    // 5.
+    if (purpose == Purpose::appUninstall && pathExtension(lastPathComponentOf(p)).toLower() == QLatin1String("app") && parentOf(p) == QLatin1String("/Applications"))
+        return Verdict::allowed();
+
+    // 6.
+    if (withinAny(p, allowedBeforeCritical()))
+        return Verdict::allowed();
+
+    // 7. System areas; a system root that holds the home folder protects only itself.
+    if (withinAny(p, criticalPrefixes()))
+        return Verdict::denied(DenyReason::criticalSystemPath);
+    for (const auto& root : linuxSystemRoots())
+        if (pathIsWithin(p, root) && !(hasHome && pathIsWithin(home, root)))
+            return Verdict::denied(DenyReason::criticalSystemPath);
+
+    // 8. Inside the home folder, at least one folder deep.
+    if (hasHome && pathIsWithin(p, home)) {
+        const QStringList pieces = p.mid(home.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (pieces.size() < 2)
+            return Verdict::denied(DenyReason::protectedUserFolder);
+        return Verdict::allowed();
+    }
+
+    // 9.
+    if (withinAny(p, allowedAreas()))
+        return Verdict::allowed();
+
+    // 10.
+    return Verdict::denied(DenyReason::outsideHomeAndSystem);
+}
+
+bool isAllowed(const QUrl& url)
+{
+    return check(url, Purpose::general).isAllowed();
+}
+
+void requireAllowed(const QUrl& url)
+{
+    requireAllowed(url, Environment::current());
+}
+
+void requireAllowed(const QUrl& url, const Environment& environment)
+{
+    if (!check(url, Purpose::general, environment).isAllowed())
+        throw DrovenkelError::accessDenied(url);
+}
+
+} // namespace drovenkel::PathGuard

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/JsonCoding.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+namespace drovenkel {
+
+class DirectoryAccess;
+class ExclusionList;
+
+// Decides whether an item may be moved to the Trash. Every removal passes through it first.
+// It never touches the item; it reads the item's link flag, the home folder and the
+// exclusion list. Stateless and safe to call from any thread.
+namespace PathGuard {
+
+enum class Purpose { general, appUninstall };
+
+// The raw value is the label with which a refusal is reported.
+enum class DenyReason {
+    criticalSystemPath,
+    protectedUserFolder,
+    tooShallow,
+    rootOrEmpty,
+    isSymbolicLink,
+    outsideHomeAndSystem,
+    userExcluded
+};
+
+class Verdict {
+public:
+    static Verdict allowed() { return Verdict(std::nullopt); }
+    static Verdict denied(DenyReason reason) { return Verdict(reason); }
+
+    bool isAllowed() const { return !m_reason; }
+    std::optional<DenyReason> denyReason() const { return m_reason; }
+    bool operator==(const Verdict&) const = default;
+
+private:
+    explicit Verdict(std::optional<DenyReason> reason) : m_reason(reason) {}
+    std::optional<DenyReason> m_reason;
+};
+
+// What the guard reads besides the item: the home folder and the exclusion list.
+struct Environment {
+    QString homePath;              // as given; normalised by the guard
+    const ExclusionList* exclusions = nullptr;
+    DirectoryAccess* access = nullptr; // the kernel unless given
+
+    // The current user's home folder and the shared exclusion list.
+    static Environment current();
+};
+
+// Exact paths that are never removed, with `normalizedHome` as the home folder.
+QStringList protectedPaths(const QString& normalizedHome);
+// System areas whose contents are never removed.
+QStringList criticalPrefixes();
+
+Verdict check(const QUrl& url, Purpose purpose);
+Verdict check(const QUrl& url, Purpose purpose, const Environment& environment);
+bool isAllowed(const QUrl& url);
+// Throws DrovenkelError::accessDenied(url) unless the item may be removed.
+void requireAllowed(const QUrl& url);
+void requireAllowed(const QUrl& url, const Environment& environment);
+
+} // namespace PathGuard
+
+template <> struct EnumTable<PathGuard::DenyReason> {
+    static constexpr std::array<EnumCase<PathGuard::DenyReason>, 7> cases{{
+        {PathGuard::DenyReason::criticalSystemPath, "Kritischer Systempfad"},
+        {PathGuard::DenyReason::protectedUserFolder, "Geschützter Nutzer-Ordner"},
+        {PathGuard::DenyReason::tooShallow, "Zu nah an der Wurzel"},
+        {PathGuard::DenyReason::rootOrEmpty, "Wurzel- oder leerer Pfad"},
+        {PathGuard::DenyReason::isSymbolicLink, "Symbolischer Link"},
+        {PathGuard::DenyReason::outsideHomeAndSystem, "Außerhalb erlaubter Bereiche"},
+        {PathGuard::DenyReason::userExcluded, "Vom Nutzer geschützt"}}};
+};
+
+template <> struct EnumTable<PathGuard::Purpose> {
+    static constexpr std::array<EnumCase<PathGuard::Purpose>, 2> cases{{
+        {PathGuard::Purpose::general, "general"}, {PathGuard::Purpose::appUninstall, "appUninstall"}}};
+};
+
+} // namespace drovenkel

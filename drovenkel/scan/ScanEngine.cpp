@@ -1,0 +1,275 @@
+#include "scan/ScanEngine.h"
+
+#include "core/DrovenkelError.h"
+#include "core/SaturatingMath.h"
+#include "persistence/DiagnosticLogger.h"
+#include "platform/AppPaths.h"
+#include "platform/PathNormalization.h"
+#include "scan/ExclusionList.h"
+
+#include <QFile>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <map>
+#include <thread>
+
+namespace drovenkel {
+
+namespace {
+
+const QString kComponent = QStringLiteral("ScanEngine");
+
+double steadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+// The state of one walk. Everything below the mutex is the walk's own context: it is only
+// touched with the mutex held, by whichever reader thread merges a result or starts the
+// next directory.
+struct ScanEngine::Walk {
+    const ProgressCallback& progressCallback;
+    std::stop_token stop;
+    std::function<double()> clock;
+    ReadContext context;
+    int workerLimit = 1;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    ScanProgress progress;
+    double lastReport = -std::numeric_limits<double>::infinity();
+    std::vector<FSNode*> directories; // every directory node, each after its parent
+    std::vector<SkippedDirectory> skipped;
+    std::deque<FSNode*> queue;
+    int inFlight = 0;
+    bool stopped = false;
+    bool cancelled = false;
+    std::exception_ptr error;
+
+    Walk(const ProgressCallback& callback, std::stop_token token) : progressCallback(callback), stop(std::move(token)) {}
+
+    void report()
+    {
+        if (progressCallback)
+            progressCallback(progress);
+    }
+
+    DirResult read(FSNode* directory)
+    {
+        const QByteArray path = directory->nativePath();
+        if (auto bulk = readDirectoryBulk(directory, path, context))
+            return std::move(*bulk);
+        return readDirectoryFallback(directory, path, context);
+    }
+
+    void merge(DirResult& r)
+    {
+        for (FSNode* d : r.nextDirParents) {
+            directories.push_back(d);
+            queue.push_back(d);
+        }
+        // A directory's own size starts as the sum of its leaves; the roll-up adds its
+        // subdirectories later.
+        r.directory->setSize(r.bytesScanned);
+        progress.filesScanned = saturatingAdd(progress.filesScanned, r.filesScanned);
+        progress.bytesScanned = saturatingAdd(progress.bytesScanned, r.bytesScanned);
+        if (!r.dirName.isEmpty())
+            progress.currentPath = r.dirName;
+        if (r.skippedDirectory) {
+            if (requiresAttention(r.skippedDirectory->reason))
+                progress.skipped += 1;
+            skipped.push_back(std::move(*r.skippedDirectory));
+        }
+        const double now = clock();
+        if (now - lastReport >= progressInterval) {
+            lastReport = now;
+            report();
+        }
+    }
+
+    // One reader: merges what it read, then starts the next directory in queue order.
+    void work()
+    {
+        std::unique_lock lock(mutex);
+        std::optional<DirResult> pending;
+        for (;;) {
+            if (pending) {
+                --inFlight;
+                if (!stopped)
+                    merge(*pending);
+                pending.reset();
+                if (!queue.empty() || inFlight == 0 || stopped)
+                    wake.notify_all();
+            }
+            while (queue.empty() && inFlight > 0 && !stopped)
+                wake.wait(lock);
+            if (stopped || queue.empty())
+                return;
+            if (stop.stop_requested()) {
+                cancelled = true;
+                stopped = true;
+                wake.notify_all();
+                return;
+            }
+            FSNode* directory = queue.front();
+            queue.pop_front();
+            ++inFlight;
+            lock.unlock();
+            try {
+                DirResult r = read(directory);
+                lock.lock();
+                pending = std::move(r);
+            } catch (...) {
+                lock.lock();
+                --inFlight;
+                if (!error)
+                    error = std::current_exception();
+                stopped = true;
+                wake.notify_all();
+                return;
+            }
+        }
+    }
+};
+
+ScanEngine::ScanEngine() : ScanEngine(Environment()) {}
+
+ScanEngine::ScanEngine(Environment environment) : m_env(std::move(environment)) {}
+
+ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>& excludedPaths,
+                                        const ProgressCallback& progressCallback, std::stop_token stop)
+{
+    std::lock_guard serial(m_serial);
+    DiagnosticLogger& log = m_env.logger ? *m_env.logger : DiagnosticLogger::shared();
+    const QString rootName = lastPathComponent(rootURL);
+    log.info(QStringLiteral("Scan gestartet"), kComponent, {{QStringLiteral("root"), rootName}});
+
+    Walk walk(progressCallback, stop);
+    walk.clock = m_env.clock ? m_env.clock : steadySeconds;
+    walk.progress.phase = ScanPhase::Kind::scanning;
+
+    const QString rootPath = standardizedPath(filePathOf(rootURL));
+    ReadContext& ctx = walk.context;
+    LockedFileIDs fileIDs;
+    ctx.access = m_env.access ? m_env.access : &DirectoryAccess::system();
+    ctx.fileIDs = &fileIDs;
+    ctx.excludedPaths = &excludedPaths;
+    ctx.exclusions = m_env.exclusions ? m_env.exclusions : &ExclusionList::shared();
+    ctx.rootPath = rootPath;
+    ctx.resolvedRootPath = normalizedPath(rootPath);
+    ctx.homePath = m_env.homePath.isEmpty() ? AppPaths::homeDirectory() : m_env.homePath;
+    // The folder the user chose counts even when it is reached through a link.
+    ctx.rootMount = ctx.access->mountOf(QFile::encodeName(rootPath).constData(), true);
+
+    const int cores = m_env.activeProcessorCount > 0 ? m_env.activeProcessorCount : QThread::idealThreadCount();
+    walk.workerLimit = std::clamp(cores, 1, 4);
+
+    FSNodePtr root = FSNode::create(QUrl::fromLocalFile(rootPath), lastPathComponent(rootURL), true, 0,
+                                    std::nullopt, std::nullopt);
+    walk.directories.push_back(root.get());
+    walk.queue.push_back(root.get());
+
+    try {
+        std::vector<std::jthread> helpers;
+        for (int i = 1; i < walk.workerLimit; ++i) {
+            try {
+                helpers.emplace_back([&walk] { walk.work(); });
+            } catch (const std::system_error&) {
+                break; // fewer readers, same walk
+            }
+        }
+        walk.work();
+        for (auto& t : helpers)
+            t.join();
+        if (walk.error)
+            std::rethrow_exception(walk.error);
+    } catch (const std::exception& e) {
+        const ErrorInfo info = errorInfoOf(e);
+        walk.progress.phase = ScanPhase::failed(DrovenkelError::unknown(info).info());
+        walk.report();
+        log.error(info, kComponent, {{QStringLiteral("root"), rootName}});
+        throw DrovenkelError::unknown(info);
+    }
+
+    if (walk.cancelled) {
+        walk.progress.phase = ScanPhase::failed(DrovenkelError::scanCancelled().info());
+        walk.report();
+        throw DrovenkelError::scanCancelled();
+    }
+
+    // Roll-up: children stand after their parents, so one backwards pass sums every subtree.
+    for (size_t i = walk.directories.size(); i-- > 1;) {
+        FSNode* d = walk.directories[i];
+        if (FSNode* parent = d->parentNode())
+            parent->setSize(saturatingAdd(parent->size(), d->size()));
+    }
+
+    // The Trash, when it lies inside the scanned folder.
+    qint64 trashSize = 0;
+    const QString trashPath = standardizedPath(m_env.trashPath.isEmpty() ? AppPaths::trashDirectory() : m_env.trashPath);
+    if (pathIsWithin(trashPath, rootPath)) {
+        const QString relative = rootPath == QLatin1String("/") ? trashPath : trashPath.mid(rootPath.size());
+        FSNode* node = root.get();
+        for (const QString& component : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            const QByteArray name = QFile::encodeName(component);
+            const std::string_view wanted(name.constData(), static_cast<size_t>(name.size()));
+            FSNode* next = nullptr;
+            for (const auto& child : node->children())
+                if (child->isDirectory() && child->nativeName() == wanted) {
+                    next = child.get();
+                    break;
+                }
+            node = next;
+            if (!node)
+                break;
+        }
+        if (node)
+            trashSize = node->size();
+    }
+
+    walk.progress.phase = ScanPhase::Kind::complete;
+    walk.lastReport = walk.clock();
+    walk.report();
+
+    // Skipped directories the user may need to look at.
+    std::map<QString, int> byReason;
+    int reviewCount = 0;
+    bool needsReview = false;
+    for (const auto& s : walk.skipped) {
+        if (!requiresAttention(s.reason))
+            continue;
+        ++reviewCount;
+        ++byReason[rawValue(s.reason)];
+        if (s.reason == SkipReason::permissionDenied || s.reason == SkipReason::unknown)
+            needsReview = true;
+    }
+    if (reviewCount > 0) {
+        QStringList categories;
+        for (const auto& [reason, count] : byReason) // std::map: ascending by raw value
+            categories << reason + QLatin1Char('=') + QString::number(count);
+        const LogContext context{{QStringLiteral("count"), QString::number(reviewCount)},
+                                 {QStringLiteral("categories"), categories.join(QLatin1Char(','))}};
+        if (needsReview)
+            log.warning(QStringLiteral("Scan-Bereiche benötigen Prüfung"), kComponent, context);
+        else
+            log.info(QStringLiteral("Erwartete Scan-Einschränkungen erkannt"), kComponent, context);
+    }
+
+    log.info(QStringLiteral("Scan abgeschlossen"), kComponent,
+             {{QStringLiteral("files"), QString::number(walk.progress.filesScanned)},
+              {QStringLiteral("bytes"), QString::number(walk.progress.bytesScanned)},
+              {QStringLiteral("skipped"), QString::number(walk.progress.skipped)},
+              {QStringLiteral("trash_bytes"), QString::number(trashSize)}});
+
+    return {std::move(root), std::move(walk.skipped), trashSize};
+}
+
+} // namespace drovenkel

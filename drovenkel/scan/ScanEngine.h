@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/FSNode.h"
+#include "core/ScanProgress.h"
+#include "core/SkippedDirectory.h"
+#include "platform/DirectoryAccess.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <unordered_set>
+#include <vector>
+
+namespace drovenkel {
+
+class DiagnosticLogger;
+class ExclusionList;
+
+// Walks one folder into a tree of FSNodes with allocated sizes: breadth-first, up to four
+// directories read at a time, every hard-linked file counted once, application bundles as
+// single leaves, unreadable directories recorded, progress reported while it runs. One walk
+// at a time per engine.
+class ScanEngine {
+public:
+    // What the engine reads besides the folder; every field has a default from the system.
+    struct Environment {
+        DirectoryAccess* access = nullptr;        // the kernel
+        const ExclusionList* exclusions = nullptr; // the shared list
+        DiagnosticLogger* logger = nullptr;       // the shared log
+        std::function<double()> clock;            // monotonic seconds, for the progress throttle
+        int activeProcessorCount = 0;             // 0: ask the system
+        QString homePath;                         // for classifying skipped directories
+        QString trashPath;                        // the user's Trash
+    };
+
+    struct ScanResult {
+        FSNodePtr root;
+        std::vector<SkippedDirectory> skippedDirectories;
+        qint64 trashSize = 0;
+    };
+
+    using ProgressCallback = std::function<void(const ScanProgress&)>;
+
+    // The hard-link set of one walk: (device, inode) of every multiply linked file seen.
+    class LockedFileIDs {
+    public:
+        // True when the identity was not in the set yet.
+        bool insert(const FileIdentity& id);
+        bool contains(const FileIdentity& id) const;
+        void erase(const FileIdentity& id);
+
+    private:
+        mutable std::mutex m_lock;
+        std::unordered_set<FileIdentity, FileIdentityHash> m_seen;
+    };
+
+    // What one directory read needs of its walk.
+    struct ReadContext {
+        DirectoryAccess* access = nullptr;
+        LockedFileIDs* fileIDs = nullptr;
+        const QSet<QString>* excludedPaths = nullptr; // plain paths from the caller
+        std::optional<MountIdentity> rootMount;       // unknown: every subdirectory is entered
+        const ExclusionList* exclusions = nullptr;
+        QString rootPath;         // standardised path of the walk's root
+        QString resolvedRootPath; // the same with links resolved, for exclusion tests
+        QString homePath;
+    };
+
+    // What reading one directory hands back to the walk. The directory's nodes are already
+    // in its children; the subdirectories among them still have to be read.
+    struct DirResult {
+        FSNode* directory = nullptr;
+        std::vector<FSNode*> nextDirParents;
+        qint64 filesScanned = 0;
+        qint64 bytesScanned = 0;
+        std::optional<SkippedDirectory> skippedDirectory;
+        QString dirName;
+    };
+
+    static constexpr double progressInterval = 0.1;
+
+    // Bundle extensions that make a directory a single leaf.
+    static const std::vector<std::string_view>& packageExtensions();
+
+    ScanEngine();
+    explicit ScanEngine(Environment environment);
+
+    // Walks `root`. Throws DrovenkelError::scanCancelled when `stop` is requested before the
+    // walk ends, DrovenkelError::unknown for any other failure; no partial tree is returned.
+    ScanResult scan(const QUrl& root, const QSet<QString>& excludedPaths, const ProgressCallback& progress,
+                    std::stop_token stop = {});
+
+    // The largest files of a finished tree (filled up with directories when there are fewer
+    // files than `limit`), largest first. The root is never listed.
+    static std::vector<FSNodePtr> largeFiles(const FSNodePtr& root, int limit);
+    // Files of at least `minimumSize` bytes last used more than `days` calendar days ago,
+    // largest first. Empty when `stop` is requested meanwhile.
+    static std::vector<FSNodePtr> forgottenFiles(const FSNodePtr& root, int days, qint64 minimumSize, int limit,
+                                                 std::stop_token stop = {});
+
+    // The two readers of one directory. The bulk reader gives nothing when the directory
+    // cannot be read that way (and leaves the directory's children untouched); the fallback
+    // reader always gives a result, with a skipped record when it cannot list the directory.
+    static std::optional<DirResult> readDirectoryBulk(FSNode* directory, const QByteArray& path,
+                                                      const ReadContext& context);
+    static DirResult readDirectoryFallback(FSNode* directory, const QByteArray& path, const ReadContext& context);
+    // Allocated bytes of everything inside a bundle, hard links counted once.
+    static qint64 packageAllocatedSize(const QByteArray& path, const ReadContext& context);
+
+private:
+    struct Walk;
+
+    Environment m_env;
+    std::mutex m_serial;
+};
+
+} // namespace drovenkel

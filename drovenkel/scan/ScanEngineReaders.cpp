@@ -1,0 +1,285 @@
+// The two directory readers of the scan engine and the bundle size enumerator.
+
+#include "scan/ScanEngine.h"
+
+#include "analysis/files/CloudPlaceholderDetector.h"
+#include "core/SaturatingMath.h"
+#include "platform/PathNormalization.h"
+#include "scan/ExclusionList.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace drovenkel {
+
+namespace {
+
+std::string_view lastComponent(const QByteArray& path)
+{
+    std::string_view p(path.constData(), static_cast<size_t>(path.size()));
+    while (p.size() > 1 && p.back() == '/')
+        p.remove_suffix(1);
+    const size_t slash = p.rfind('/');
+    return slash == std::string_view::npos ? p : p.substr(slash + 1);
+}
+
+QByteArray childPath(const QByteArray& dirPath, std::string_view name)
+{
+    QByteArray out;
+    out.reserve(dirPath.size() + static_cast<qsizetype>(name.size()) + 1);
+    out.append(dirPath);
+    if (!out.endsWith('/'))
+        out.append('/');
+    out.append(name.data(), static_cast<qsizetype>(name.size()));
+    return out;
+}
+
+bool isPackageName(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
+        return false;
+    const std::string_view ext = name.substr(dot + 1);
+    for (const auto& candidate : ScanEngine::packageExtensions()) {
+        if (candidate.size() == ext.size()
+            && std::equal(ext.begin(), ext.end(), candidate.begin(),
+                          [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; }))
+            return true;
+    }
+    return false;
+}
+
+// Which subdirectories a walk enters: not those on another mount, not the system's volume
+// and snapshot mount folders, not what the caller or the user excluded.
+bool admitSubdirectory(const QByteArray& dirPath, std::string_view name, const DirectoryEntry& entry,
+                       const QByteArray& path, const ScanEngine::ReadContext& ctx)
+{
+    if (entry.hasValues && ctx.rootMount && !entry.mount.sameMountAs(*ctx.rootMount))
+        return false;
+    const std::string_view parentName = lastComponent(dirPath);
+    if ((parentName == "System" && name == "Volumes") || (parentName == "Volumes" && name == ".timemachine"))
+        return false;
+    const bool callerExcludes = ctx.excludedPaths && !ctx.excludedPaths->isEmpty();
+    const bool userExcludes = ctx.exclusions && ctx.exclusions->hasExcludedPaths();
+    if (!callerExcludes && !userExcludes)
+        return true;
+    const QString plain = QFile::decodeName(path);
+    if (callerExcludes && ctx.excludedPaths->contains(plain))
+        return false;
+    if (userExcludes) {
+        // The walk follows no links, so below the resolved root every path is already resolved.
+        QString resolved = plain;
+        if (pathIsWithin(plain, ctx.rootPath)) {
+            const QString relative = ctx.rootPath == QLatin1String("/") ? plain : plain.mid(ctx.rootPath.size());
+            resolved = (ctx.resolvedRootPath == QLatin1String("/") ? QString() : ctx.resolvedRootPath) + relative;
+        }
+        if (ctx.exclusions->isExcludedNormalizedPath(resolved))
+            return false;
+    }
+    return true;
+}
+
+// Identities inserted by one read, taken out again when the read fails so that the re-read
+// counts those files afresh.
+struct InsertJournal {
+    ScanEngine::LockedFileIDs* set;
+    std::vector<FileIdentity> inserted;
+
+    bool insert(const FileIdentity& id)
+    {
+        if (!set->insert(id))
+            return false;
+        inserted.push_back(id);
+        return true;
+    }
+};
+
+qint64 packageSize(const QByteArray& path, const ScanEngine::ReadContext& ctx, InsertJournal& journal)
+{
+    qint64 total = 0;
+    std::vector<QByteArray> stack{path};
+    while (!stack.empty()) {
+        const QByteArray dir = std::move(stack.back());
+        stack.pop_back();
+        ctx.access->readFallback(dir.constData(), [&](const DirectoryEntry& e) {
+            if (!e.hasValues || e.type == DirectoryEntry::Type::symbolicLink)
+                return;
+            if (e.type == DirectoryEntry::Type::directory) {
+                // Another mount inside a bundle is not ours to count (and could lead back up).
+                if (!ctx.rootMount || e.mount.sameMountAs(*ctx.rootMount))
+                    stack.push_back(childPath(dir, e.name));
+                return;
+            }
+            if (e.linkCount > 1 && !journal.insert(e.identity))
+                return;
+            total = saturatingAdd(total, e.hasAllocatedSize ? e.allocatedSize : 0);
+        });
+    }
+    return total;
+}
+
+// The nodes of one read, attached to the directory only once the read has succeeded.
+std::vector<FSNodePtr>& scratchNodes()
+{
+    thread_local std::vector<FSNodePtr> nodes;
+    return nodes;
+}
+
+void attach(FSNode* directory, std::vector<FSNodePtr>& nodes)
+{
+    auto& children = directory->mutableChildren();
+    children.reserve(children.size() + nodes.size());
+    for (auto& n : nodes)
+        children.push_back(std::move(n));
+    nodes.clear();
+}
+
+} // namespace
+
+const std::vector<std::string_view>& ScanEngine::packageExtensions()
+{
+    static const std::vector<std::string_view> extensions{"app",         "kext",   "bundle", "framework",
+                                                          "plugin",      "prefpane", "qlgenerator", "docset",
+                                                          "xctest",      "xpc",    "appex",  "dsym"};
+    return extensions;
+}
+
+bool ScanEngine::LockedFileIDs::insert(const FileIdentity& id)
+{
+    std::lock_guard lock(m_lock);
+    return m_seen.insert(id).second;
+}
+
+void ScanEngine::LockedFileIDs::erase(const FileIdentity& id)
+{
+    std::lock_guard lock(m_lock);
+    m_seen.erase(id);
+}
+
+bool ScanEngine::LockedFileIDs::contains(const FileIdentity& id) const
+{
+    std::lock_guard lock(m_lock);
+    return m_seen.count(id) != 0;
+}
+
+std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* directory, const QByteArray& path,
+                                                                   const ReadContext& ctx)
+{
+    DirResult result;
+    result.directory = directory;
+    const std::string_view dirName = lastComponent(path);
+    result.dirName = QFile::decodeName(QByteArray(dirName.data(), static_cast<qsizetype>(dirName.size())));
+    auto& nodes = scratchNodes();
+    nodes.clear();
+    InsertJournal journal{ctx.fileIDs, {}};
+
+    const int rc = ctx.access->readBulk(path.constData(), [&](const DirectoryEntry& e) {
+        if (e.type == DirectoryEntry::Type::symbolicLink || e.name.empty())
+            return;
+        FSNodePtr node;
+        if (e.type == DirectoryEntry::Type::directory) {
+            const QByteArray child = childPath(path, e.name);
+            if (!admitSubdirectory(path, e.name, e, child, ctx))
+                return;
+            if (isPackageName(e.name)) {
+                const qint64 size = packageSize(child, ctx, journal);
+                node = FSNode::createChild(directory, e.name, false, size, e.lastAccessed, e.lastModified);
+                result.filesScanned += 1;
+                result.bytesScanned = saturatingAdd(result.bytesScanned, size);
+            } else {
+                node = FSNode::createChild(directory, e.name, true, 0, std::nullopt, std::nullopt);
+                result.nextDirParents.push_back(node.get());
+            }
+        } else {
+            const qint64 allocated = e.hasAllocatedSize ? e.allocatedSize : 0;
+            // A file with a single link cannot turn up again: only multiply linked files
+            // need to be remembered.
+            const bool isNew = e.linkCount <= 1 || journal.insert(e.identity);
+            const qint64 size = isNew ? allocated : 0;
+            node = FSNode::createChild(directory, e.name, false, size, e.lastAccessed, e.lastModified);
+            if (!isNew)
+                node->setHardlinkDuplicate(true);
+            result.filesScanned += 1;
+            result.bytesScanned = saturatingAdd(result.bytesScanned, size);
+        }
+        nodes.push_back(std::move(node));
+    });
+
+    if (rc != 0) {
+        nodes.clear();
+        for (const auto& id : journal.inserted)
+            ctx.fileIDs->erase(id);
+        return std::nullopt;
+    }
+    attach(directory, nodes);
+    return result;
+}
+
+ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const QByteArray& path,
+                                                        const ReadContext& ctx)
+{
+    DirResult result;
+    result.directory = directory;
+    const std::string_view dirName = lastComponent(path);
+    result.dirName = QFile::decodeName(QByteArray(dirName.data(), static_cast<qsizetype>(dirName.size())));
+    auto& nodes = scratchNodes();
+    nodes.clear();
+    InsertJournal journal{ctx.fileIDs, {}};
+
+    const int rc = ctx.access->readFallback(path.constData(), [&](const DirectoryEntry& e) {
+        if (e.name.empty() || (e.hasValues && e.type == DirectoryEntry::Type::symbolicLink))
+            return;
+        const bool isDir = e.hasValues && e.type == DirectoryEntry::Type::directory;
+        const bool isPackage = isDir && isPackageName(e.name);
+        FSNodePtr node;
+        if (isDir && !isPackage) {
+            const QByteArray child = childPath(path, e.name);
+            if (!admitSubdirectory(path, e.name, e, child, ctx))
+                return;
+            node = FSNode::createChild(directory, e.name, true, 0, std::nullopt, std::nullopt);
+            result.nextDirParents.push_back(node.get());
+        } else {
+            const qint64 raw = e.hasValues && e.hasAllocatedSize ? e.allocatedSize : 0;
+            bool isNew = true;
+            if (e.hasValues && !isPackage && e.linkCount > 1)
+                isNew = journal.insert(e.identity);
+            const qint64 size = isPackage ? packageSize(childPath(path, e.name), ctx, journal) : (isNew ? raw : 0);
+            node = FSNode::createChild(directory, e.name, false, size, e.hasValues ? e.lastAccessed : std::nullopt,
+                                       e.hasValues ? e.lastModified : std::nullopt);
+            if (!isNew)
+                node->setHardlinkDuplicate(true);
+            if (size == 0 && isNew) {
+                std::optional<CloudPlaceholderDetector::ResourceValues> values;
+                if (e.hasValues)
+                    values = CloudPlaceholderDetector::ResourceValues{std::nullopt, std::nullopt, e.fileSize};
+                const QUrl url = QUrl::fromLocalFile(QFile::decodeName(childPath(path, e.name)));
+                node->setCloudInfo(CloudPlaceholderDetector::detect(values, url, raw));
+            }
+            result.filesScanned += 1;
+            result.bytesScanned = saturatingAdd(result.bytesScanned, size);
+        }
+        nodes.push_back(std::move(node));
+    });
+
+    if (rc != 0) {
+        nodes.clear();
+        for (const auto& id : journal.inserted)
+            ctx.fileIDs->erase(id);
+        result.nextDirParents.clear();
+        result.filesScanned = 0;
+        result.bytesScanned = 0;
+        const QUrl url = QUrl::fromLocalFile(QFile::decodeName(path));
+        result.skippedDirectory = SkippedDirectory::make(url, SystemError::posix(rc), Date::now(), ctx.homePath);
+        return result;
+    }
+    attach(directory, nodes);
+    return result;
+}
+
+qint64 ScanEngine::packageAllocatedSize(const QByteArray& path, const ReadContext& ctx)
+{
+    InsertJournal journal{ctx.fileIDs, {}};
+    return packageSize(path, ctx, journal);
+}
+
+} // namespace drovenkel

@@ -1,0 +1,176 @@
+#include "persistence/JSONFileStore.h"
+
+#include "persistence/DiagnosticLogger.h"
+#include "persistence/HashCache.h"
+#include "persistence/PersistencePolicy.h"
+#include "persistence/PersistenceStoreError.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileSystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A file of `size` bytes without writing them (sparse).
+void makeFileOfSize(const QString& path, qint64 size)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(f.resize(size));
+}
+
+template <typename E>
+E thrown(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const E& e) {
+        return e;
+    }
+    throw std::logic_error("the expected error was not thrown");
+}
+
+class JSONFileStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Date clockNow = Date::fromSecondsSince1970(1'750'000'000.5);
+    DiagnosticLogger log{std::nullopt, false, [this] { return clockNow; }, std::make_shared<ThreadDeferredRunner>()};
+    JSONFileStore store{dir.path(), [this] { return clockNow; }, &log};
+};
+
+} // namespace
+
+TEST_F(JSONFileStoreTest, CreatesItsFolderWithIntermediates)
+{
+    const QString nested = dir.filePath(QStringLiteral("a/b/Drovenkel"));
+    JSONFileStore deep(nested);
+    EXPECT_TRUE(QDir(nested).exists());
+    EXPECT_EQ(deep.filePath(JSONFileStore::hashCacheFile), nested + QStringLiteral("/hash-cache.json"));
+}
+
+TEST_F(JSONFileStoreTest, BudgetedWriteAllowsExactlyTheBudget)
+{
+    const QString path = store.filePath("doc.json");
+    const Json first = {{"b", "first"}, {"a", 1}};
+    const qint64 length = JSONFileStore::encodeDocument(first).size();
+    store.writeWithinBudget(first, path, length);
+    EXPECT_EQ(readAll(path), JSONFileStore::encodeDocument(first));
+    // Keys are sorted and the text is indented.
+    EXPECT_LT(readAll(path).indexOf("\"a\""), readAll(path).indexOf("\"b\""));
+    EXPECT_TRUE(readAll(path).contains("\n  "));
+
+    const Json second = {{"b", "second"}, {"a", 1}};
+    const auto error = thrown<PersistenceStoreError>([&] { store.writeWithinBudget(second, path, length); });
+    EXPECT_EQ(error, PersistenceStoreError::budgetExceeded(length));
+    EXPECT_EQ(error.maximumBytes(), length);
+    EXPECT_EQ(readAll(path), JSONFileStore::encodeDocument(first));
+}
+
+TEST_F(JSONFileStoreTest, BudgetedReadRefusesALongerFileAndMissingFiles)
+{
+    const QString path = store.filePath("doc.json");
+    EXPECT_FALSE(store.readFileWithinBudget(path, 100));
+    makeFileOfSize(path, 100);
+    EXPECT_EQ(store.readFileWithinBudget(path, 100)->size(), 100);
+    EXPECT_FALSE(store.readFileWithinBudget(path, 99));
+    EXPECT_FALSE(store.readFileWithinBudget(dir.path(), 1'000'000)); // a folder is no file
+}
+
+TEST_F(JSONFileStoreTest, CancelledOrFailedWritesLeaveThePreviousFile)
+{
+    const QString path = store.filePath("doc.json");
+    store.writeWithinBudget(Json{{"v", 1}}, path, 1000);
+    const QByteArray before = readAll(path);
+
+    std::stop_source cancel;
+    cancel.request_stop();
+    EXPECT_THROW(store.writeWithinBudget(Json{{"v", 2}}, path, 1000, cancel.get_token()), CancellationError);
+    EXPECT_EQ(readAll(path), before);
+
+    // The target is a folder: the write fails with the file system's error.
+    const QString folderTarget = store.filePath("folder.json");
+    ASSERT_TRUE(QDir().mkpath(folderTarget));
+    EXPECT_THROW(store.writeWithinBudget(Json{{"v", 3}}, folderTarget, 1000), FileSystemError);
+    EXPECT_TRUE(QDir(folderTarget).exists());
+}
+
+TEST_F(JSONFileStoreTest, HashCacheRoundTripKeepsModificationDatesExactly)
+{
+    HashCache cache;
+    cache.savedAt = Date::fromSecondsSince1970(1'700'000'000.75);
+    const Date modified = Date::fromSecondsSince1970(1'699'999'999.123456789);
+    cache.entries.insert(QStringLiteral("42"), {42, modified, 1 << 20, QString(64, QLatin1Char('a')), std::nullopt});
+    cache.partials.insert(QStringLiteral("7"), {modified, 4096, QString(64, QLatin1Char('b'))});
+    store.saveHashCache(cache);
+
+    const HashCache back = store.loadHashCache();
+    ASSERT_EQ(back.entries.size(), 1);
+    const auto& entry = back.entries.value(QStringLiteral("42"));
+    EXPECT_EQ(entry.modificationDate.secondsSince1970(), modified.secondsSince1970());
+    EXPECT_TRUE(HashCache::matches(entry.modificationDate, entry.fileSize, modified, 1 << 20));
+    EXPECT_FALSE(entry.partialSha256);
+    EXPECT_FALSE(readAll(store.filePath(JSONFileStore::hashCacheFile)).contains("partialSha256\": null"));
+    ASSERT_EQ(back.partials.size(), 1);
+    EXPECT_EQ(back.partials.value(QStringLiteral("7")).modificationDate.secondsSince1970(), modified.secondsSince1970());
+    EXPECT_EQ(back.savedAt, Date::fromSecondsSince1970(1'700'000'000)); // whole seconds in the document
+}
+
+TEST_F(JSONFileStoreTest, UnusableHashCacheLoadsEmptyAndStays)
+{
+    const QString path = store.filePath(JSONFileStore::hashCacheFile);
+    auto expectEmpty = [&](const char* what) {
+        const HashCache c = store.loadHashCache();
+        EXPECT_TRUE(c.entries.isEmpty()) << what;
+        EXPECT_TRUE(c.partials.isEmpty()) << what;
+        EXPECT_EQ(c.savedAt, clockNow) << what;
+    };
+    expectEmpty("missing");
+    ASSERT_TRUE(AtomicFile::write(path, R"({"entries": {"1": {"documentID": 1, "fileSize": 2}}, "savedAt": "2024-01-01T00:00:00Z"})"));
+    expectEmpty("entry without sha256");
+    ASSERT_TRUE(AtomicFile::write(path, R"({"entries": {}, "savedAt": "2024-01-01T00:00:00.5Z"})"));
+    expectEmpty("fractional savedAt");
+    makeFileOfSize(path, PersistencePolicy::maxHashCacheBytes + 1);
+    expectEmpty("oversized");
+    EXPECT_EQ(QFile(path).size(), PersistencePolicy::maxHashCacheBytes + 1);
+
+    store.deleteHashCache();
+    EXPECT_FALSE(QFile::exists(path));
+    store.deleteHashCache(); // nothing to delete: no error
+}
+
+TEST_F(JSONFileStoreTest, HashCacheBudgetAllowsExactlyItsSize)
+{
+    EXPECT_EQ(JSONFileStore::Limits().hashCacheBytes, PersistencePolicy::maxHashCacheBytes);
+    HashCache cache;
+    cache.savedAt = clockNow;
+    cache.entries.insert(QStringLiteral("1"), {1, clockNow, 1, QString(64, QLatin1Char('f')), std::nullopt});
+    const qint64 length = JSONFileStore::encodeDocument(encode(cache)).size();
+    JSONFileStore::Limits limits;
+    limits.hashCacheBytes = length;
+    JSONFileStore tight(dir.path(), [this] { return clockNow; }, &log, limits);
+
+    tight.saveHashCache(cache);
+    const QString path = store.filePath(JSONFileStore::hashCacheFile);
+    EXPECT_EQ(QFile(path).size(), length);
+    EXPECT_EQ(tight.loadHashCache().entries.size(), 1); // exactly the read limit is read
+
+    auto bigger = cache;
+    bigger.entries[QStringLiteral("1")].sha256 += QLatin1Char('f');
+    const auto error = thrown<PersistenceStoreError>([&] { tight.saveHashCache(bigger); });
+    EXPECT_EQ(error.maximumBytes(), length);
+    EXPECT_EQ(QFile(path).size(), length);
+
+    limits.hashCacheBytes = length - 1;
+    EXPECT_TRUE(JSONFileStore(dir.path(), {}, &log, limits).loadHashCache().entries.isEmpty());
+}

@@ -1,0 +1,243 @@
+#include "history/StorageSnapshot2.h"
+#include "persistence/DiagnosticLogger.h"
+#include "persistence/JSONFileStore.h"
+#include "persistence/PersistenceStoreError.h"
+#include "platform/AtomicFile.h"
+#include "platform/CalendarDays.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList setAsideFiles(const QString& dir, const char* fileName)
+{
+    return QDir(dir).entryList({QString::fromLatin1(fileName) + QStringLiteral(".unreadable-*")}, QDir::Files);
+}
+
+std::vector<QUuid> ids(const std::vector<StorageSnapshot2>& list)
+{
+    std::vector<QUuid> out;
+    for (const auto& s : list)
+        out.push_back(s.id);
+    return out;
+}
+
+class StorageSnapshotFilesTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Date clockNow = Date::fromSecondsSince1970(1'750'000'000);
+    DiagnosticLogger log{std::nullopt, false, [this] { return clockNow; }, std::make_shared<ThreadDeferredRunner>()};
+    JSONFileStore store{dir.path(), [this] { return clockNow; }, &log};
+
+    QString currentPath() const { return store.filePath(JSONFileStore::snapshots2File); }
+
+    StorageSnapshot2 snapshot(double hoursAgo, QString scope = QStringLiteral("0a1b2c3d")) const
+    {
+        StorageSnapshot2 s;
+        s.id = newUuid();
+        s.timestamp = clockNow.addingSeconds(-hoursAgo * 3600);
+        s.appVersion = QStringLiteral("1.0");
+        s.packID = QStringLiteral("drovenkel.core");
+        s.packVersion = QStringLiteral("1.0.0");
+        s.scopeID = std::move(scope);
+        s.totalBytes = 1000;
+        s.objectAggregates = {{QStringLiteral("npm.cache"), 1000}};
+        return s;
+    }
+
+    std::vector<StorageSnapshot2> storedInFileOrder() const { return store.readSnapshots2File(); }
+};
+
+} // namespace
+
+TEST_F(StorageSnapshotFilesTest, SaveReplacesByIdAndLoadsNewestFirstWithinTheLimit)
+{
+    const auto older = snapshot(48);
+    const auto newer = snapshot(1);
+    auto middle = snapshot(24);
+    store.saveSnapshot2(older);
+    store.saveSnapshot2(newer);
+    store.saveSnapshot2(middle);
+    middle.totalBytes = 5;
+    store.saveSnapshot2(middle);
+
+    const auto stored = storedInFileOrder();
+    EXPECT_EQ(ids(stored), (std::vector<QUuid>{newer.id, middle.id, older.id}));
+    EXPECT_EQ(stored[1].totalBytes, 5);
+
+    EXPECT_TRUE(store.loadSnapshots2(0).empty());
+    EXPECT_EQ(ids(store.loadSnapshots2(2)), (std::vector<QUuid>{newer.id, middle.id}));
+    EXPECT_EQ(ids(store.loadSnapshots2(90)), (std::vector<QUuid>{newer.id, middle.id, older.id}));
+}
+
+TEST_F(StorageSnapshotFilesTest, KeepsTheNewestNinetyOfTheLastNinetyDays)
+{
+    for (int i = 0; i < 90; ++i)
+        store.saveSnapshot2(snapshot(10 + i));
+    auto stored = storedInFileOrder();
+    ASSERT_EQ(stored.size(), 90u);
+    const QUuid oldest = stored.back().id;
+
+    const auto newest = snapshot(1);
+    store.saveSnapshot2(newest);
+    stored = storedInFileOrder();
+    ASSERT_EQ(stored.size(), 90u);
+    EXPECT_EQ(stored.front().id, newest.id);
+    EXPECT_NE(stored.back().id, oldest);
+
+    // Older than all 90: not kept, and the save still succeeds.
+    const auto tooOld = snapshot(2000);
+    store.saveSnapshot2(tooOld);
+    EXPECT_EQ(ids(storedInFileOrder()), ids(stored));
+
+    // Outside the window altogether: not stored; the others are rewritten.
+    QFile::remove(currentPath());
+    const auto kept = snapshot(5);
+    store.saveSnapshot2(kept);
+    store.saveSnapshot2(snapshot(91 * 24));
+    EXPECT_EQ(ids(storedInFileOrder()), (std::vector<QUuid>{kept.id}));
+}
+
+TEST_F(StorageSnapshotFilesTest, WindowStartsExactlyAtTheCutoff)
+{
+    auto atCutoff = snapshot(0);
+    atCutoff.timestamp = calendarDaysBefore(clockNow, 90);
+    auto justBefore = snapshot(0);
+    justBefore.timestamp = atCutoff.timestamp.addingSeconds(-1);
+    store.saveSnapshot2(atCutoff);
+    store.saveSnapshot2(justBefore);
+    EXPECT_EQ(ids(store.loadSnapshots2(90)), (std::vector<QUuid>{atCutoff.id}));
+
+    // An entry that ages out while stored is no longer loaded.
+    clockNow = clockNow.addingSeconds(1);
+    EXPECT_TRUE(store.loadSnapshots2(90).empty());
+}
+
+TEST_F(StorageSnapshotFilesTest, OtherSchemaVersionsAreInvisibleAndDroppedOnTheNextSave)
+{
+    auto legacyShape = snapshot(3);
+    legacyShape.schemaVersion = 1;
+    const auto current = snapshot(4);
+    ASSERT_TRUE(AtomicFile::write(currentPath(), JSONFileStore::encodeDocument(encode(std::vector{legacyShape, current}))));
+    EXPECT_EQ(ids(store.loadSnapshots2(90)), (std::vector<QUuid>{current.id}));
+
+    const auto next = snapshot(1);
+    store.saveSnapshot2(next);
+    EXPECT_FALSE(readAll(currentPath()).contains(uuidText(legacyShape.id).toUtf8()));
+    EXPECT_EQ(ids(storedInFileOrder()), (std::vector<QUuid>{next.id, current.id}));
+    EXPECT_TRUE(setAsideFiles(dir.path(), JSONFileStore::snapshots2File).isEmpty());
+}
+
+TEST_F(StorageSnapshotFilesTest, UnreadableHistoryIsSetAsideAndLoggedBeforeTheNextSave)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> damage;
+    };
+    const Case cases[] = {
+        {"not JSON", [](const QString& p) { ASSERT_TRUE(AtomicFile::write(p, "[{\"id\": ")); }},
+        {"fractional date",
+         [this](const QString& p) {
+             QByteArray doc = JSONFileStore::encodeDocument(encode(std::vector{snapshot(2)}));
+             doc.replace("Z\"", ".5Z\"");
+             ASSERT_TRUE(AtomicFile::write(p, doc));
+         }},
+        {"one byte over the read limit",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(PersistencePolicy::maxSnapshotFileBytes + 1));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir caseDir;
+        JSONFileStore caseStore(caseDir.path(), [this] { return clockNow; }, &log);
+        const QString path = caseStore.filePath(JSONFileStore::snapshots2File);
+        c.damage(path);
+        const QByteArray damaged = readAll(path);
+        EXPECT_TRUE(caseStore.loadSnapshots2(90).empty());
+        EXPECT_EQ(readAll(path), damaged); // loading never moves or changes the file
+
+        const auto fresh = snapshot(1);
+        caseStore.saveSnapshot2(fresh);
+        const QStringList aside = setAsideFiles(caseDir.path(), JSONFileStore::snapshots2File);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readAll(caseDir.filePath(aside[0])), damaged);
+        EXPECT_EQ(ids(caseStore.readSnapshots2File()), (std::vector<QUuid>{fresh.id}));
+
+        const auto events = log.events(DiagnosticLevel::warning);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().component, QStringLiteral("JSONFileStore"));
+        EXPECT_EQ(events.back().context.value(QStringLiteral("file")), QStringLiteral("storage-snapshots2.json"));
+        EXPECT_EQ(events.back().context.value(QStringLiteral("movedTo")), aside[0]);
+    }
+}
+
+TEST_F(StorageSnapshotFilesTest, ByteBudgetTrimsTheOldestAndRefusesASingleOversizedEntry)
+{
+    const auto older = snapshot(10);
+    const auto newer = snapshot(5);
+    const qint64 both = JSONFileStore::encodeDocument(encode(std::vector{newer, older})).size();
+
+    JSONFileStore::Limits limits;
+    limits.snapshotFileBytes = both;
+    JSONFileStore exact(dir.path(), [this] { return clockNow; }, &log, limits);
+    exact.saveSnapshot2(older);
+    exact.saveSnapshot2(newer);
+    EXPECT_EQ(ids(exact.readSnapshots2File()), (std::vector<QUuid>{newer.id, older.id}));
+    EXPECT_EQ(QFile(currentPath()).size(), both);
+
+    // One byte less: the oldest entry goes.
+    limits.snapshotFileBytes = both - 1;
+    JSONFileStore tightStore(dir.filePath(QStringLiteral("tight")), [this] { return clockNow; }, &log, limits);
+    tightStore.saveSnapshot2(older);
+    tightStore.saveSnapshot2(newer);
+    EXPECT_EQ(ids(tightStore.readSnapshots2File()), (std::vector<QUuid>{newer.id}));
+
+    // One entry alone over budget: the save throws and the file keeps its content.
+    auto huge = snapshot(1);
+    huge.appVersion = QString(static_cast<qsizetype>(both), QLatin1Char('x'));
+    const QByteArray before = readAll(tightStore.filePath(JSONFileStore::snapshots2File));
+    try {
+        tightStore.saveSnapshot2(huge);
+        FAIL() << "an oversized snapshot was written";
+    } catch (const PersistenceStoreError& e) {
+        EXPECT_EQ(e.maximumBytes(), both - 1);
+    }
+    EXPECT_EQ(readAll(tightStore.filePath(JSONFileStore::snapshots2File)), before);
+    EXPECT_EQ(tightStore.trimSnapshots2ToBudget({huge}).size(), 1u);
+    EXPECT_EQ(ids(tightStore.trimSnapshots2ToBudget({huge, newer})), (std::vector<QUuid>{huge.id}));
+}
+
+TEST_F(StorageSnapshotFilesTest, CancelledSaveWritesNothing)
+{
+    store.saveSnapshot2(snapshot(3));
+    const QByteArray before = readAll(currentPath());
+    std::stop_source cancel;
+    cancel.request_stop();
+    EXPECT_THROW(store.saveSnapshot2(snapshot(1), cancel.get_token()), CancellationError);
+    EXPECT_EQ(readAll(currentPath()), before);
+}
+
+TEST_F(StorageSnapshotFilesTest, FilteredLoadMatchesTheVolumeKey)
+{
+    const auto here = snapshot(2, QStringLiteral("aaaaaaaa"));
+    const auto there = snapshot(1, QStringLiteral("bbbbbbbb"));
+    store.saveSnapshot2(here);
+    store.saveSnapshot2(there);
+    EXPECT_EQ(ids(store.loadSnapshots2Filtered(QStringLiteral("aaaaaaaa"), 90)), (std::vector<QUuid>{here.id}));
+    EXPECT_TRUE(store.loadSnapshots2Filtered(QStringLiteral("AAAAAAAA"), 90).empty());
+    EXPECT_TRUE(store.loadSnapshots2Filtered(QStringLiteral("aaaaaaaa"), 0).empty());
+}

@@ -1,0 +1,396 @@
+#include "scan/ScanEngine.h"
+
+#include "TreeFixture.h"
+#include "core/DrovenkelError.h"
+#include "persistence/DiagnosticLogger.h"
+#include "platform/SettingsStore.h"
+#include "scan/ExclusionList.h"
+
+#include <QTemporaryDir>
+#include <atomic>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+
+namespace {
+
+// An engine over a fixture: its own log, exclusion list, home and Trash, nothing shared.
+struct EngineHarness {
+    TreeFixture tree;
+    SettingsStore settings{QString()};
+    ExclusionList exclusions{settings};
+    DiagnosticLogger log{std::nullopt, false};
+    ScriptedAccess access;
+    std::vector<ScanProgress> reports;
+    ScanEngine::Environment env;
+
+    EngineHarness()
+    {
+        env.access = &access;
+        env.exclusions = &exclusions;
+        env.logger = &log;
+        env.homePath = tree.root();
+        env.trashPath = tree.path(QStringLiteral(".local/share/Trash"));
+        log.clear();
+    }
+
+    ScanEngine::ScanResult scan(const QString& root = {}, QSet<QString> excluded = {}, std::stop_token stop = {})
+    {
+        ScanEngine engine(env);
+        return engine.scan(QUrl::fromLocalFile(root.isEmpty() ? tree.root() : root), excluded,
+                           [this](const ScanProgress& p) { reports.push_back(p); }, stop);
+    }
+
+    std::vector<QString> messages() const
+    {
+        std::vector<QString> out;
+        for (const auto& e : log.events())
+            out.push_back(e.message);
+        return out;
+    }
+};
+
+qint64 sumOfLeaves(const FSNode* n)
+{
+    qint64 total = 0;
+    std::vector<const FSNode*> stack{n};
+    while (!stack.empty()) {
+        const FSNode* x = stack.back();
+        stack.pop_back();
+        if (!x->isDirectory())
+            total += x->size();
+        for (const auto& c : x->children())
+            stack.push_back(c.get());
+    }
+    return total;
+}
+
+} // namespace
+
+TEST(ScanEngineWalk, EmptyFolder)
+{
+    EngineHarness h;
+    const auto result = h.scan();
+    EXPECT_TRUE(result.root->children().empty());
+    EXPECT_EQ(result.root->size(), 0);
+    EXPECT_TRUE(result.root->isDirectory());
+    EXPECT_TRUE(result.skippedDirectories.empty());
+    EXPECT_EQ(result.trashSize, 0);
+    ASSERT_FALSE(h.reports.empty());
+    const ScanProgress& last = h.reports.back();
+    EXPECT_EQ(last.phase.kind(), ScanPhase::Kind::complete);
+    EXPECT_EQ(last.filesScanned, 0);
+    EXPECT_EQ(last.bytesScanned, 0);
+    EXPECT_EQ(h.messages(), (std::vector<QString>{QStringLiteral("Scan gestartet"), QStringLiteral("Scan abgeschlossen")}));
+}
+
+TEST(ScanEngineWalk, SizesRollUpThroughEveryLevel)
+{
+    EngineHarness h;
+    h.tree.file(QStringLiteral("A/B/file"), 4096);
+    h.tree.file(QStringLiteral("A/C/one"), 10000);
+    h.tree.file(QStringLiteral("A/C/D/two"), 1);
+    h.tree.file(QStringLiteral("top"), 8192);
+    const auto r = h.scan();
+
+    FSNode* a = childNamed(r.root.get(), "A");
+    ASSERT_TRUE(a);
+    FSNode* b = childNamed(a, "B");
+    FSNode* c = childNamed(a, "C");
+    const qint64 file = h.tree.allocated(QStringLiteral("A/B/file"));
+    const qint64 cTotal = h.tree.allocated(QStringLiteral("A/C/one")) + h.tree.allocated(QStringLiteral("A/C/D/two"));
+    EXPECT_EQ(childNamed(b, "file")->size(), file);
+    EXPECT_EQ(b->size(), file);
+    EXPECT_EQ(c->size(), cTotal);
+    EXPECT_EQ(a->size(), file + cTotal);
+    EXPECT_EQ(r.root->size(), file + cTotal + h.tree.allocated(QStringLiteral("top")));
+    EXPECT_EQ(r.root->size(), sumOfLeaves(r.root.get())); // folders themselves count 0
+    EXPECT_EQ(h.reports.back().filesScanned, 4);
+    EXPECT_EQ(h.reports.back().bytesScanned, r.root->size());
+
+    // Every node links back to its parent and knows its own path.
+    EXPECT_EQ(b->parentNode(), a);
+    EXPECT_EQ(childNamed(b, "file")->path(), h.tree.path(QStringLiteral("A/B/file")));
+    EXPECT_FALSE(a->lastModified()); // folders carry no dates
+    EXPECT_TRUE(childNamed(b, "file")->lastModified());
+}
+
+TEST(ScanEngineWalk, HardLinkedFilesCountOnceAcrossDirectories)
+{
+    EngineHarness h;
+    h.tree.file(QStringLiteral("x/original"), 40960);
+    h.tree.hardlink(QStringLiteral("x/original"), QStringLiteral("x/second"));
+    h.tree.mkdir(QStringLiteral("y"));
+    h.tree.hardlink(QStringLiteral("x/original"), QStringLiteral("y/third"));
+    const auto r = h.scan();
+
+    std::vector<FSNode*> links{childNamed(childNamed(r.root.get(), "x"), "original"),
+                               childNamed(childNamed(r.root.get(), "x"), "second"),
+                               childNamed(childNamed(r.root.get(), "y"), "third")};
+    int counted = 0;
+    for (FSNode* n : links) {
+        ASSERT_TRUE(n);
+        if (n->isHardlinkDuplicate()) {
+            EXPECT_EQ(n->size(), 0);
+        } else {
+            ++counted;
+            EXPECT_EQ(n->size(), h.tree.allocated(QStringLiteral("x/original")));
+        }
+    }
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(r.root->size(), h.tree.allocated(QStringLiteral("x/original")));
+    EXPECT_EQ(h.reports.back().filesScanned, 3); // every sighting is a file
+}
+
+TEST(ScanEngineWalk, ThrottlesProgressButAlwaysReportsTheEnd)
+{
+    struct Case {
+        double step; // how far the clock moves per reading
+        size_t expected;
+    };
+    // 21 merges (root plus 20 folders): a frozen clock lets only the first through; a clock
+    // that moves 0.06 s per merge lets every second one through.
+    for (const Case c : {Case{0.0, 1 + 1}, Case{0.06, 11 + 1}}) {
+        EngineHarness h;
+        for (int i = 0; i < 20; ++i)
+            h.tree.file(QStringLiteral("d%1/f").arg(i));
+        double now = 0;
+        h.env.clock = [&] { return now += c.step; };
+        h.env.activeProcessorCount = 1;
+        h.scan();
+        EXPECT_EQ(h.reports.size(), c.expected) << c.step;
+        EXPECT_EQ(h.reports.back().phase.kind(), ScanPhase::Kind::complete);
+        EXPECT_EQ(h.reports.back().filesScanned, 20);
+    }
+}
+
+TEST(ScanEngineWalk, SkippedDirectoriesAreRecordedCountedAndLoggedByReason)
+{
+    struct Case {
+        std::vector<std::pair<const char*, int>> failures; // folder, error of its listing
+        qint64 counted;
+        const char* logMessage; // nullptr: no review message
+        const char* categories;
+    };
+    const Case cases[] = {
+        {{{"expected", EPERM}, {"gone", ENOENT}, {".Trash/x", EACCES}}, 0, nullptr, nullptr},
+        {{{"disk1", EIO}, {"disk2", EIO}}, 2, "Erwartete Scan-Einschränkungen erkannt", "fileUnavailable=2"},
+        {{{"disk1", EIO}, {"private", EACCES}, {"gone", ENOENT}}, 2, "Scan-Bereiche benötigen Prüfung",
+         "fileUnavailable=1,permissionDenied=1"},
+        {{{"odd", ELOOP}}, 1, "Scan-Bereiche benötigen Prüfung", "unknown=1"},
+    };
+    for (const auto& c : cases) {
+        EngineHarness h;
+        for (const auto& [folder, error] : c.failures) {
+            h.tree.file(QString::fromLatin1(folder) + QStringLiteral("/inside"));
+            const std::string path = h.tree.path(QString::fromLatin1(folder)).toStdString();
+            h.access.bulkFailures.insert(path);
+            h.access.fallbackFailures[path] = error;
+        }
+        const auto r = h.scan();
+        EXPECT_EQ(r.skippedDirectories.size(), c.failures.size());
+        EXPECT_EQ(h.reports.back().skipped, c.counted);
+        for (const auto& s : r.skippedDirectories) {
+            FSNode* node = nodeWithPath(r.root.get(), s.url.toLocalFile());
+            ASSERT_TRUE(node) << s.url.toString().toStdString();
+            EXPECT_TRUE(node->children().empty()); // stays in the tree, empty and of size 0
+            EXPECT_EQ(node->size(), 0);
+        }
+        const auto events = h.log.events();
+        const auto review = std::find_if(events.begin(), events.end(), [](const DiagnosticEvent& e) {
+            return e.context.contains(QStringLiteral("categories"));
+        });
+        if (!c.logMessage) {
+            EXPECT_EQ(review, events.end());
+        } else {
+            ASSERT_NE(review, events.end());
+            EXPECT_EQ(review->message, QString::fromUtf8(c.logMessage));
+            EXPECT_EQ(review->context.value(QStringLiteral("categories")), QString::fromLatin1(c.categories));
+        }
+        EXPECT_EQ(events.back().message, QStringLiteral("Scan abgeschlossen"));
+        EXPECT_EQ(events.back().context.value(QStringLiteral("skipped")), QString::number(c.counted));
+    }
+}
+
+TEST(ScanEngineWalk, TrashSizeOnlyWhenTheTrashLiesInsideTheScan)
+{
+    EngineHarness h;
+    h.tree.file(QStringLiteral(".local/share/Trash/files/old.iso"), 20000);
+    h.tree.file(QStringLiteral(".local/share/Trash/info/old.iso.trashinfo"), 100);
+    h.tree.file(QStringLiteral("Documents/keep"), 100);
+    const qint64 trash = h.tree.allocated(QStringLiteral(".local/share/Trash/files/old.iso"))
+        + h.tree.allocated(QStringLiteral(".local/share/Trash/info/old.iso.trashinfo"));
+
+    EXPECT_EQ(h.scan().trashSize, trash);
+    EXPECT_EQ(h.scan(h.tree.path(QStringLiteral("Documents"))).trashSize, 0);
+    EXPECT_EQ(h.log.events().back().context.value(QStringLiteral("trash_bytes")), QStringLiteral("0"));
+}
+
+TEST(ScanEngineWalk, CancellationFailsWithoutATreeUnlessNothingIsLeftToStart)
+{
+    EngineHarness h;
+    for (int i = 0; i < 5; ++i)
+        h.tree.file(QStringLiteral("d%1/sub/f").arg(i));
+    h.env.activeProcessorCount = 1;
+    std::stop_source source;
+    h.access.onRead = [&](const char*) { source.request_stop(); }; // during the root's read
+    try {
+        h.scan({}, {}, source.get_token());
+        FAIL() << "the walk should have been cancelled";
+    } catch (const DrovenkelError& e) {
+        EXPECT_EQ(e.kind(), DrovenkelError::Kind::scanCancelled);
+    }
+    ASSERT_FALSE(h.reports.empty());
+    EXPECT_EQ(h.reports.back().phase.kind(), ScanPhase::Kind::failed);
+    EXPECT_EQ(h.reports.back().phase.error()->code, DrovenkelError::scanCancelled().info().code);
+    EXPECT_EQ(h.messages(), (std::vector<QString>{QStringLiteral("Scan gestartet")}));
+
+    // A stop that arrives while the last directory is read finds nothing more to start.
+    EngineHarness single;
+    single.tree.file(QStringLiteral("only-file"));
+    std::stop_source late;
+    single.access.onRead = [&](const char*) { late.request_stop(); };
+    const auto r = single.scan({}, {}, late.get_token());
+    EXPECT_EQ(r.root->children().size(), 1u);
+    EXPECT_EQ(single.reports.back().phase.kind(), ScanPhase::Kind::complete);
+}
+
+TEST(ScanEngineWalk, ReadsAtMostFourDirectoriesAtOnce)
+{
+    struct Case {
+        int cores;
+        int expectedPeak;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{8, 4}}) {
+        EngineHarness h;
+        for (int i = 0; i < 12; ++i)
+            h.tree.file(QStringLiteral("d%1/f").arg(i));
+        h.env.activeProcessorCount = c.cores;
+        std::mutex m;
+        std::condition_variable cv;
+        int inside = 0;
+        int peak = 0;
+        const std::string root = h.tree.root().toStdString();
+        h.access.onRead = [&](const char* path) {
+            if (path == root)
+                return;
+            std::unique_lock lock(m);
+            peak = std::max(peak, ++inside);
+            cv.notify_all();
+            // Hold each read until as many reads as allowed are under way together; the
+            // bound only guards against a hang should the walk start fewer.
+            cv.wait_for(lock, std::chrono::seconds(10), [&] { return peak >= c.expectedPeak; });
+            --inside;
+        };
+        h.scan();
+        EXPECT_EQ(peak, c.expectedPeak) << c.cores << " cores";
+        EXPECT_EQ(h.reports.back().filesScanned, 12);
+    }
+}
+
+TEST(ScanEngineWalk, UnreadableRootGivesAnEmptyRootAndOneRecord)
+{
+    EngineHarness h;
+    h.tree.file(QStringLiteral("f"));
+    const std::string root = h.tree.root().toStdString();
+    h.access.bulkFailures.insert(root);
+    h.access.fallbackFailures[root] = EACCES;
+    const auto r = h.scan();
+    EXPECT_TRUE(r.root->children().empty());
+    EXPECT_EQ(r.root->size(), 0);
+    ASSERT_EQ(r.skippedDirectories.size(), 1u);
+    EXPECT_EQ(r.skippedDirectories[0].reason, SkipReason::permissionDenied); // the home folder itself
+    EXPECT_EQ(h.reports.back().skipped, 1);
+}
+
+TEST(ScanEngineWalk, AFailedBulkReadIsReadAgainWithoutLosingHardLinks)
+{
+    EngineHarness h;
+    h.tree.file(QStringLiteral("dir/a"), 12288);
+    h.tree.hardlink(QStringLiteral("dir/a"), QStringLiteral("dir/b"));
+    h.tree.file(QStringLiteral("dir/sub/c"), 4096);
+    h.access.bulkFailures.insert(h.tree.path(QStringLiteral("dir")).toStdString());
+    const auto r = h.scan();
+    FSNode* dir = childNamed(r.root.get(), "dir");
+    ASSERT_TRUE(dir);
+    // The fallback read the whole directory once: no doubled entries, one link counted.
+    EXPECT_EQ(dir->children().size(), 3u);
+    EXPECT_EQ(dir->size(), h.tree.allocated(QStringLiteral("dir/a")) + h.tree.allocated(QStringLiteral("dir/sub/c")));
+    EXPECT_NE(childNamed(dir, "a")->isHardlinkDuplicate(), childNamed(dir, "b")->isHardlinkDuplicate());
+    EXPECT_TRUE(r.skippedDirectories.empty());
+}
+
+TEST(ScanEngineWalk, AReaderFailureFailsTheWalkAsUnknown)
+{
+    struct Throwing : ScriptedAccess {
+        int readBulk(const char*, const EntryVisitor&) override { throw std::runtime_error("broken"); }
+    };
+    EngineHarness h;
+    Throwing access;
+    h.env.access = &access;
+    try {
+        h.scan();
+        FAIL() << "the walk should have failed";
+    } catch (const DrovenkelError& e) {
+        EXPECT_EQ(e.kind(), DrovenkelError::Kind::unknown);
+    }
+    EXPECT_EQ(h.reports.back().phase.kind(), ScanPhase::Kind::failed);
+    const auto errors = h.log.events(DiagnosticLevel::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].component, QStringLiteral("ScanEngine"));
+}
+
+TEST(ScanEngineWalk, StaysOnTheRootsMountAndOutOfSystemMountFolders)
+{
+    EngineHarness h;
+    h.tree.file(QStringLiteral("mnt/usb/data"));
+    h.tree.file(QStringLiteral("System/Volumes/Data/x"));
+    h.tree.file(QStringLiteral("a/Volumes/.timemachine/y"));
+    h.tree.file(QStringLiteral("a/Volumes/other/z"));
+    h.tree.file(QStringLiteral("b/System/other/w"));
+    h.access.foreignMounts.insert(h.tree.path(QStringLiteral("mnt/usb")).toStdString());
+    const auto r = h.scan();
+    EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("mnt/usb"))));
+    EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("System/Volumes"))));
+    EXPECT_FALSE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("a/Volumes/.timemachine"))));
+    EXPECT_TRUE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("a/Volumes/other/z"))));
+    EXPECT_TRUE(nodeWithPath(r.root.get(), h.tree.path(QStringLiteral("b/System/other/w"))));
+    EXPECT_TRUE(r.skippedDirectories.empty());
+
+    // With the root's mount unknown, every folder is entered.
+    h.access.rootMountUnknown = true;
+    EXPECT_TRUE(nodeWithPath(h.scan().root.get(), h.tree.path(QStringLiteral("mnt/usb/data"))));
+}
+
+TEST(ScanEngineWalk, ExcludedFoldersAreNotEntered)
+{
+    EngineHarness h;
+    h.tree.file(QStringLiteral("keep/f"));
+    h.tree.file(QStringLiteral("callerExcluded/f"));
+    h.tree.file(QStringLiteral("userExcluded/f"));
+    h.tree.file(QStringLiteral("userExcluded2/f"));
+    h.exclusions.add(QUrl::fromLocalFile(h.tree.path(QStringLiteral("userExcluded"))));
+    QTemporaryDir elsewhere;
+    // Excluded through a link to it: the list keeps the target.
+    const QString link = elsewhere.path() + QStringLiteral("/link");
+    ASSERT_EQ(::symlink(QFile::encodeName(h.tree.path(QStringLiteral("userExcluded2"))).constData(),
+                        QFile::encodeName(link).constData()),
+              0);
+    h.exclusions.add(QUrl::fromLocalFile(link));
+
+    // Scanning through a link to the root still honours the list.
+    const QString rootLink = elsewhere.path() + QStringLiteral("/root");
+    ASSERT_EQ(::symlink(QFile::encodeName(h.tree.root()).constData(), QFile::encodeName(rootLink).constData()), 0);
+    for (const QString& root : {h.tree.root(), rootLink}) {
+        const auto r = h.scan(root, {root + QStringLiteral("/callerExcluded")});
+        QStringList names;
+        for (const auto& c : r.root->children())
+            names << c->name();
+        names.sort();
+        EXPECT_EQ(names, QStringList{QStringLiteral("keep")}) << root.toStdString();
+    }
+}
