@@ -1,19 +1,21 @@
 #pragma once
 
-#include <exception>
+#include "core/ErrorInfo.h"
+
 #include <stop_token>
 
 namespace drovenkel {
 
-// Thrown by cooperative work that noticed its cancellation; callers treat it as a normal stop.
-struct CancellationError : std::exception {
-    const char* what() const noexcept override { return "cancelled"; }
+// Thrown by work that noticed its task was cancelled; callers treat it as a normal stop.
+class CancellationError : public Error {
+public:
+    static constexpr const char* kDomain = "Drovenkel.CancellationError";
+    ErrorInfo info() const override { return {QString::fromLatin1(kDomain), 1, QStringLiteral("Abgebrochen")}; }
 };
 
-// The check made before each unit of work.
-inline void throwIfCancelled(const std::stop_token& token)
+inline void throwIfCancelled(const std::stop_token& stop)
 {
-    if (token.stop_requested())
+    if (stop.stop_requested())
         throw CancellationError();
 }
 

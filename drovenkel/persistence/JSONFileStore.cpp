@@ -99,6 +99,98 @@ void JSONFileStore::writeBytesLocked(const Json& document, const QString& path, 
         throw FileSystemError(FileSystemError::Operation::write, path, error);
 }
 
+// ---------------------------------------------------------------- clean-up protocol
+
+void JSONFileStore::saveCleanupRecord(const CleanupRecord& record, std::stop_token stop)
+{
+    std::lock_guard lock(m_mutex);
+    updateListFileLocked<CleanupRecord>(filePath(cleanupRecordsFile), [&](std::vector<CleanupRecord>& list) {
+        std::erase_if(list, [&](const CleanupRecord& r) { return r.id == record.id; });
+        list.push_back(record);
+    }, stop);
+}
+
+std::vector<CleanupRecord> JSONFileStore::loadCleanupRecords()
+{
+    std::lock_guard lock(m_mutex);
+    auto list = readListFileLocked<CleanupRecord>(filePath(cleanupRecordsFile));
+    std::stable_sort(list.begin(), list.end(),
+                     [](const CleanupRecord& a, const CleanupRecord& b) { return a.timestamp > b.timestamp; });
+    return list;
+}
+
+void JSONFileStore::deleteCleanupRecord(const QUuid& id, std::stop_token stop)
+{
+    std::lock_guard lock(m_mutex);
+    updateListFileLocked<CleanupRecord>(filePath(cleanupRecordsFile), [&](std::vector<CleanupRecord>& list) {
+        std::erase_if(list, [&](const CleanupRecord& r) { return r.id == id; });
+    }, stop);
+}
+
+void JSONFileStore::clearCleanupRecords(std::stop_token stop)
+{
+    std::lock_guard lock(m_mutex);
+    clearListFileLocked<CleanupRecord>(filePath(cleanupRecordsFile), stop, std::nullopt);
+}
+
+// ---------------------------------------------------------------- legacy snapshots
+
+void JSONFileStore::saveSnapshot(const StorageSnapshot& snapshot, std::stop_token stop)
+{
+    std::lock_guard lock(m_mutex);
+    throwIfCancelled(stop);
+    updateListFileLocked<StorageSnapshot>(filePath(snapshotsFile), [&](std::vector<StorageSnapshot>& list) {
+        std::erase_if(list, [&](const StorageSnapshot& s) { return s.id == snapshot.id; });
+        list.push_back(snapshot);
+    }, stop);
+}
+
+std::vector<StorageSnapshot> JSONFileStore::loadSnapshots(int limit)
+{
+    std::lock_guard lock(m_mutex);
+    auto list = readListFileLocked<StorageSnapshot>(filePath(snapshotsFile));
+    const Date cutoff = snapshotCutoff();
+    std::erase_if(list, [&](const StorageSnapshot& s) { return s.timestamp < cutoff; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const StorageSnapshot& a, const StorageSnapshot& b) { return a.timestamp > b.timestamp; });
+    if (list.size() > static_cast<size_t>(std::max(limit, 0)))
+        list.resize(static_cast<size_t>(std::max(limit, 0)));
+    return list;
+}
+
+void JSONFileStore::deleteSnapshot(const QUuid& id, std::stop_token stop)
+{
+    std::lock_guard lock(m_mutex);
+    updateListFileLocked<StorageSnapshot>(filePath(snapshotsFile), [&](std::vector<StorageSnapshot>& list) {
+        std::erase_if(list, [&](const StorageSnapshot& s) { return s.id == id; });
+    }, stop);
+}
+
+void JSONFileStore::clearSnapshots(std::stop_token stop)
+{
+    std::lock_guard lock(m_mutex);
+    clearListFileLocked<StorageSnapshot>(filePath(snapshotsFile), stop, std::nullopt);
+    SetAside unusable{false, {}};
+    readSnapshots2Locked(&unusable);
+    throwIfCancelled(stop);
+    writeBytesLocked(Json::array(), filePath(snapshots2File), std::nullopt, stop, unusable);
+}
+
+void JSONFileStore::pruneSnapshots(int days, std::stop_token stop)
+{
+    std::lock_guard lock(m_mutex);
+    const Date cutoff = calendarDaysBefore(now(), days);
+    updateListFileLocked<StorageSnapshot>(filePath(snapshotsFile), [&](std::vector<StorageSnapshot>& list) {
+        std::erase_if(list, [&](const StorageSnapshot& s) { return s.timestamp < cutoff; });
+    }, stop);
+
+    SetAside unusable{false, {}};
+    auto list = readSnapshots2Locked(&unusable);
+    std::erase_if(list, [&](const StorageSnapshot2& s) { return s.timestamp < cutoff; });
+    ScopedDateCoding iso(DateCoding::iso8601);
+    writeBytesLocked(encode(list), filePath(snapshots2File), m_limits.snapshotFileBytes, stop, unusable);
+}
+
 // ---------------------------------------------------------------- current snapshots
 
 namespace {
@@ -248,6 +340,22 @@ std::vector<T> JSONFileStore::readListFileLocked(const QString& path) const
         throw FileSystemError(FileSystemError::Operation::read, path, file.errorString());
     ScopedDateCoding iso(DateCoding::iso8601);
     return decodeDocument<std::vector<T>>(data);
+}
+
+template <typename T>
+void JSONFileStore::clearListFileLocked(const QString& path, const std::stop_token& stop,
+                                        std::optional<qint64> maximumBytes)
+{
+    SetAside setAside{false, {}};
+    if (QFileInfo::exists(path)) {
+        try {
+            readListFileLocked<T>(path);
+        } catch (const std::exception&) {
+            setAside = {true, QStringLiteral("unreadable when cleared")};
+        }
+    }
+    throwIfCancelled(stop);
+    writeBytesLocked(Json::array(), path, maximumBytes, stop, setAside);
 }
 
 template <typename T>

@@ -2,6 +2,7 @@
 
 #include "core/JsonCoding.h"
 #include "persistence/PersistencePolicy.h"
+#include "persistence/PersistenceStore.h"
 #include "core/CancellationError.h"
 
 #include <QByteArray>
@@ -28,7 +29,7 @@ struct StorageSnapshot2;
 // seconds. User data that exists but cannot be read is set aside (renamed with a time stamp)
 // and logged before anything new is written in its place; caches that cannot be read count
 // as absent.
-class JSONFileStore {
+class JSONFileStore : public PersistenceStore {
 public:
     using Clock = std::function<Date()>;
 
@@ -51,7 +52,7 @@ public:
                            DiagnosticLogger* logger = nullptr);
     // Other limits than the policy's serve tests only.
     JSONFileStore(std::optional<QString> baseDirectory, Clock clock, DiagnosticLogger* logger, Limits limits);
-    virtual ~JSONFileStore() = default;
+    ~JSONFileStore() override = default;
     JSONFileStore(const JSONFileStore&) = delete;
     JSONFileStore& operator=(const JSONFileStore&) = delete;
 
@@ -72,6 +73,28 @@ public:
 
     // The store's document form: pretty-printed, keys sorted.
     static QByteArray encodeDocument(const Json& document);
+
+    // ---- "cleanup-records.json": the clean-up protocol, user data. An unreadable protocol
+    // makes loading throw; a write sets it aside (and logs it) and starts a new one.
+
+    // Replaces any record with the same id and appends the record at the end.
+    void saveCleanupRecord(const CleanupRecord& record, std::stop_token stop = {}) override;
+    // Every record, newest first (equal times keep file order). Throws the read or decoding error.
+    std::vector<CleanupRecord> loadCleanupRecords() override;
+    void deleteCleanupRecord(const QUuid& id, std::stop_token stop = {}) override;
+    void clearCleanupRecords(std::stop_token stop = {}) override;
+
+    // ---- "storage-snapshots.json": legacy snapshots, user data, in insertion order. New
+    // scans never add to it; it is loaded, edited, pruned and cleared.
+    void saveSnapshot(const StorageSnapshot& snapshot, std::stop_token stop = {}) override;
+    // The snapshots of the last 90 days, newest first, at most `limit`. Throws the read or
+    // decoding error.
+    std::vector<StorageSnapshot> loadSnapshots(int limit) override;
+    void deleteSnapshot(const QUuid& id, std::stop_token stop = {}) override;
+    // Writes empty lists to both snapshot files (the legacy one first).
+    void clearSnapshots(std::stop_token stop = {}) override;
+    // Removes from both snapshot files what is strictly older than `days` days.
+    void pruneSnapshots(int days, std::stop_token stop = {}) override;
 
     // ---- "storage-snapshots2.json": the storage history, newest first, at most 90 entries of
     // the last 90 days within 8 MiB; only entries of schema version 2 count.
@@ -120,6 +143,11 @@ private:
     std::vector<StorageSnapshot2> readSnapshots2Locked(SetAside* unusable) const;
     std::vector<StorageSnapshot2> loadSnapshots2Locked(const std::optional<QString>& volumeKey, int limit) const;
     Date snapshotCutoff() const;
+
+    // Caller holds m_mutex. Writes an empty list in place of a file, setting an unreadable
+    // file aside first.
+    template <typename T>
+    void clearListFileLocked(const QString& path, const std::stop_token& stop, std::optional<qint64> maximumBytes);
 
     // Caller holds m_mutex. Reads and decodes a list file of user data; a missing file is an
     // empty list. Throws the read or decoding error.

@@ -1,5 +1,6 @@
 #include "persistence/JSONFileStore.h"
 
+#include "core/CleanupRecord.h"
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/HashCache.h"
 #include "persistence/PersistencePolicy.h"
@@ -39,6 +40,24 @@ E thrown(const std::function<void()>& f)
         return e;
     }
     throw std::logic_error("the expected error was not thrown");
+}
+
+QStringList setAsideFiles(const QString& dir, const char* fileName)
+{
+    return QDir(dir).entryList({QString::fromLatin1(fileName) + QStringLiteral(".unreadable-*")}, QDir::Files);
+}
+
+CleanupRecord record(Date when, QString name = QStringLiteral("npm-Cache"))
+{
+    return {newUuid(), when, QStringLiteral("npm"), QStringLiteral("npm.cache"), std::move(name), 1024, 3, true};
+}
+
+std::vector<QString> names(const std::vector<CleanupRecord>& list)
+{
+    std::vector<QString> out;
+    for (const auto& r : list)
+        out.push_back(r.displayName);
+    return out;
 }
 
 class JSONFileStoreTest : public ::testing::Test {
@@ -173,4 +192,101 @@ TEST_F(JSONFileStoreTest, HashCacheBudgetAllowsExactlyItsSize)
 
     limits.hashCacheBytes = length - 1;
     EXPECT_TRUE(JSONFileStore(dir.path(), {}, &log, limits).loadHashCache().entries.isEmpty());
+}
+
+TEST_F(JSONFileStoreTest, CleanupProtocolReplacesByIdAndLoadsNewestFirst)
+{
+    const Date t = Date::fromSecondsSince1970(1'700'000'000);
+    auto a = record(t, QStringLiteral("a"));
+    const auto b = record(t.addingSeconds(60), QStringLiteral("b"));
+    const auto c = record(t, QStringLiteral("c")); // same time as a: stays after it
+    store.saveCleanupRecord(a);
+    store.saveCleanupRecord(b);
+    store.saveCleanupRecord(c);
+    EXPECT_EQ(names(store.loadCleanupRecords()), (std::vector<QString>{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+
+    // Saving a stored id replaces the record and moves it to the end of the file.
+    a.displayName = QStringLiteral("a2");
+    store.saveCleanupRecord(a);
+    EXPECT_EQ(names(store.loadCleanupRecords()), (std::vector<QString>{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a2")}));
+    const QByteArray file = readAll(store.filePath(JSONFileStore::cleanupRecordsFile));
+    EXPECT_EQ(file.count("\"id\""), 3);
+    EXPECT_LT(file.indexOf("\"c\""), file.indexOf("\"a2\""));
+
+    store.deleteCleanupRecord(b.id);
+    EXPECT_EQ(names(store.loadCleanupRecords()), (std::vector<QString>{QStringLiteral("c"), QStringLiteral("a2")}));
+    store.clearCleanupRecords();
+    EXPECT_TRUE(store.loadCleanupRecords().empty());
+    EXPECT_EQ(Json::parse(readAll(store.filePath(JSONFileStore::cleanupRecordsFile)).toStdString()), Json::array());
+}
+
+TEST_F(JSONFileStoreTest, DeletingFromAMissingProtocolCreatesAnEmptyOne)
+{
+    const QString path = store.filePath(JSONFileStore::cleanupRecordsFile);
+    EXPECT_TRUE(store.loadCleanupRecords().empty());
+    EXPECT_FALSE(QFile::exists(path));
+    store.deleteCleanupRecord(newUuid());
+    EXPECT_EQ(Json::parse(readAll(path).toStdString()), Json::array());
+}
+
+TEST_F(JSONFileStoreTest, UnreadableProtocolIsNeverOverwritten)
+{
+    const Date t = Date::fromSecondsSince1970(1'700'000'000);
+    const auto kept = record(t, QStringLiteral("kept"));
+    struct Case {
+        const char* what;
+        std::function<void(JSONFileStore&)> write;
+        std::vector<QString> afterwards;
+    };
+    const Case cases[] = {
+        {"save", [&](JSONFileStore& s) { s.saveCleanupRecord(kept); }, {QStringLiteral("kept")}},
+        {"delete", [&](JSONFileStore& s) { s.deleteCleanupRecord(kept.id); }, {}},
+        {"clear", [&](JSONFileStore& s) { s.clearCleanupRecords(); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir caseDir;
+        JSONFileStore caseStore(caseDir.path(), [this] { return clockNow; }, &log);
+        const QString path = caseStore.filePath(JSONFileStore::cleanupRecordsFile);
+        // A whole record with a fractional-second date: the document is unreadable as a whole.
+        QByteArray damaged = JSONFileStore::encodeDocument(encode(std::vector{record(t)}));
+        damaged.replace("Z\"", ".25Z\"");
+        ASSERT_TRUE(AtomicFile::write(path, damaged));
+
+        EXPECT_THROW(caseStore.loadCleanupRecords(), DecodingError);
+        EXPECT_EQ(readAll(path), damaged);
+
+        // A cancelled write leaves everything where it was.
+        std::stop_source cancel;
+        cancel.request_stop();
+        EXPECT_THROW(caseStore.saveCleanupRecord(kept, cancel.get_token()), CancellationError);
+        EXPECT_EQ(readAll(path), damaged);
+        EXPECT_TRUE(setAsideFiles(caseDir.path(), JSONFileStore::cleanupRecordsFile).isEmpty());
+
+        c.write(caseStore);
+        const QStringList aside = setAsideFiles(caseDir.path(), JSONFileStore::cleanupRecordsFile);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readAll(caseDir.filePath(aside[0])), damaged);
+        EXPECT_EQ(names(caseStore.loadCleanupRecords()), c.afterwards);
+        const auto events = log.events(DiagnosticLevel::warning);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().context.value(QStringLiteral("file")), QStringLiteral("cleanup-records.json"));
+    }
+}
+
+TEST_F(JSONFileStoreTest, CleanupRecordsRoundTripEveryField)
+{
+    const CleanupRecord r{newUuid(), Date::fromSecondsSince1970(1'700'000'000), QStringLiteral("xcode"),
+                          QStringLiteral("xcode.derived"), QStringLiteral("Abgeleitete Daten"), 0, 0, true};
+    store.saveCleanupRecord(r);
+    const auto back = store.loadCleanupRecords();
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].id, r.id);
+    EXPECT_EQ(back[0].timestamp, r.timestamp);
+    EXPECT_EQ(back[0].sourceID, r.sourceID);
+    EXPECT_EQ(back[0].categoryID, r.categoryID);
+    EXPECT_EQ(back[0].displayName, r.displayName);
+    EXPECT_EQ(back[0].bytesFreed, 0);
+    EXPECT_EQ(back[0].itemCount, 0);
+    EXPECT_TRUE(back[0].movedToTrash);
 }

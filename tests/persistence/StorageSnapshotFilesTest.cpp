@@ -1,3 +1,4 @@
+#include "core/StorageSnapshot.h"
 #include "history/StorageSnapshot2.h"
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/JSONFileStore.h"
@@ -25,7 +26,8 @@ QStringList setAsideFiles(const QString& dir, const char* fileName)
     return QDir(dir).entryList({QString::fromLatin1(fileName) + QStringLiteral(".unreadable-*")}, QDir::Files);
 }
 
-std::vector<QUuid> ids(const std::vector<StorageSnapshot2>& list)
+template <typename S>
+std::vector<QUuid> ids(const std::vector<S>& list)
 {
     std::vector<QUuid> out;
     for (const auto& s : list)
@@ -57,6 +59,12 @@ protected:
     }
 
     std::vector<StorageSnapshot2> storedInFileOrder() const { return store.readSnapshots2File(); }
+
+    StorageSnapshot legacy(Date when) const
+    {
+        return {newUuid(), when, {{QStringLiteral("npm"), 10}, {QStringLiteral("npm"), -1}}, std::nullopt};
+    }
+    QString legacyPath() const { return store.filePath(JSONFileStore::snapshotsFile); }
 };
 
 } // namespace
@@ -240,4 +248,97 @@ TEST_F(StorageSnapshotFilesTest, FilteredLoadMatchesTheVolumeKey)
     EXPECT_EQ(ids(store.loadSnapshots2Filtered(QStringLiteral("aaaaaaaa"), 90)), (std::vector<QUuid>{here.id}));
     EXPECT_TRUE(store.loadSnapshots2Filtered(QStringLiteral("AAAAAAAA"), 90).empty());
     EXPECT_TRUE(store.loadSnapshots2Filtered(QStringLiteral("aaaaaaaa"), 0).empty());
+}
+
+TEST_F(StorageSnapshotFilesTest, LegacySnapshotsKeepInsertionOrderAndLoadFromTheCutoffOn)
+{
+    const Date cutoff = calendarDaysBefore(clockNow, 90);
+    const auto atCutoff = legacy(cutoff);
+    const auto beforeCutoff = legacy(cutoff.addingSeconds(-1));
+    auto recent = legacy(clockNow.addingSeconds(-60));
+    const auto newest = legacy(clockNow);
+    for (const auto& s : {atCutoff, recent, beforeCutoff, newest})
+        store.saveSnapshot(s);
+    recent.measurements.clear();
+    store.saveSnapshot(recent); // replaced and moved to the end
+
+    const Json file = Json::parse(readAll(legacyPath()).toStdString());
+    ASSERT_EQ(file.size(), 4u);
+    EXPECT_EQ(file[3]["id"], uuidText(recent.id).toStdString());
+    EXPECT_TRUE(file[3]["measurements"].empty());
+    EXPECT_FALSE(file[0].contains("scanRoot"));
+
+    EXPECT_EQ(ids(store.loadSnapshots(90)), (std::vector<QUuid>{newest.id, recent.id, atCutoff.id}));
+    EXPECT_EQ(ids(store.loadSnapshots(1)), (std::vector<QUuid>{newest.id}));
+    EXPECT_EQ(store.loadSnapshots(90)[2].measurements.size(), 2u);
+
+    store.deleteSnapshot(newest.id);
+    EXPECT_EQ(ids(store.loadSnapshots(90)), (std::vector<QUuid>{recent.id, atCutoff.id}));
+}
+
+TEST_F(StorageSnapshotFilesTest, PruneRemovesOnlyWhatIsStrictlyOlderInBothFiles)
+{
+    const Date cutoff = calendarDaysBefore(clockNow, 7);
+    const auto keptLegacy = legacy(cutoff);
+    const auto goneLegacy = legacy(cutoff.addingSeconds(-1));
+    store.saveSnapshot(keptLegacy);
+    store.saveSnapshot(goneLegacy);
+    auto kept2 = snapshot(0);
+    kept2.timestamp = cutoff;
+    auto gone2 = snapshot(0);
+    gone2.timestamp = cutoff.addingSeconds(-1);
+    store.saveSnapshot2(kept2);
+    store.saveSnapshot2(gone2);
+
+    store.pruneSnapshots(7);
+    EXPECT_EQ(ids(store.loadSnapshots(90)), (std::vector<QUuid>{keptLegacy.id}));
+    EXPECT_EQ(ids(store.readSnapshots2File()), (std::vector<QUuid>{kept2.id}));
+
+    // Pruning without any file writes both.
+    QTemporaryDir empty;
+    JSONFileStore fresh(empty.path(), [this] { return clockNow; }, &log);
+    fresh.pruneSnapshots(7);
+    EXPECT_TRUE(QFile::exists(fresh.filePath(JSONFileStore::snapshotsFile)));
+    EXPECT_TRUE(QFile::exists(fresh.filePath(JSONFileStore::snapshots2File)));
+}
+
+TEST_F(StorageSnapshotFilesTest, ClearWritesEmptyListsToBothFiles)
+{
+    store.clearSnapshots();
+    EXPECT_EQ(Json::parse(readAll(legacyPath()).toStdString()), Json::array());
+    EXPECT_EQ(Json::parse(readAll(currentPath()).toStdString()), Json::array());
+
+    store.saveSnapshot(legacy(clockNow));
+    store.saveSnapshot2(snapshot(1));
+    store.clearSnapshots();
+    EXPECT_TRUE(store.loadSnapshots(90).empty());
+    EXPECT_TRUE(store.loadSnapshots2(90).empty());
+    EXPECT_TRUE(setAsideFiles(dir.path(), JSONFileStore::snapshotsFile).isEmpty());
+}
+
+TEST_F(StorageSnapshotFilesTest, UnreadableLegacyFileThrowsOnLoadAndIsSetAsideBeforeAWrite)
+{
+    const QByteArray damaged = R"([{"id": "not-a-uuid", "timestamp": "2024-01-01T00:00:00Z", "measurements": []}])";
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"save", [&] { store.saveSnapshot(legacy(clockNow)); }},
+        {"delete", [&] { store.deleteSnapshot(newUuid()); }},
+        {"prune", [&] { store.pruneSnapshots(90); }},
+        {"clear", [&] { store.clearSnapshots(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& f : setAsideFiles(dir.path(), JSONFileStore::snapshotsFile))
+            QFile::remove(dir.filePath(f));
+        ASSERT_TRUE(AtomicFile::write(legacyPath(), damaged));
+        EXPECT_THROW(store.loadSnapshots(90), DecodingError);
+        c.write();
+        const QStringList aside = setAsideFiles(dir.path(), JSONFileStore::snapshotsFile);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readAll(dir.filePath(aside[0])), damaged);
+        EXPECT_NO_THROW(store.loadSnapshots(90));
+    }
 }
