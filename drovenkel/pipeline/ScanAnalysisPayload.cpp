@@ -2,9 +2,19 @@
 
 namespace drovenkel {
 
+namespace {
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+} // namespace
+
 qint64 ScanAnalysisPayload::itemCount() const
 {
-    return std::visit([](const auto& c) { return static_cast<qint64>(c.value.size()); }, m_value);
+    return std::visit(Overloaded{
+                          [](const Apps& c) { return static_cast<qint64>(c.apps.size()); },
+                          [](const VirtualMachines& c) { return static_cast<qint64>(c.value.machines.size()); },
+                          [](const auto& c) { return static_cast<qint64>(c.value.size()); },
+                      },
+                      m_value);
 }
 
 } // namespace drovenkel

@@ -1,6 +1,15 @@
 #pragma once
 
+#include "analysis/apps/AppUsageInfo.h"
+#include "analysis/cleanup/JunkCategory.h"
+#include "analysis/files/FileCategoryResult.h"
+#include "analysis/vm/VMInventory.h"
+#include "core/AppRemnant.h"
+#include "core/BrowserEntry.h"
+#include "core/DownloadEntry.h"
 #include "core/FSNode.h"
+#include "core/HomebrewPackage.h"
+#include "core/SoftwareUpdate.h"
 
 #include <type_traits>
 #include <variant>
@@ -11,10 +20,23 @@ namespace drovenkel {
 // The result of one analysis phase: one case per kind of analysis.
 class ScanAnalysisPayload {
 public:
+    struct AppRemnants { std::vector<AppRemnant> value; };
+    struct Categories { std::vector<FileCategoryResult> value; };
     struct LargeFiles { std::vector<FSNodePtr> value; };
     struct ForgottenFiles { std::vector<FSNodePtr> value; };
+    struct Junk { std::vector<JunkCategory> value; };
+    struct Apps {
+        std::vector<AppUsageInfo> apps;
+        bool hadAccessErrors = false;
+    };
+    struct Homebrew { std::vector<HomebrewPackage> value; };
+    struct Browsers { std::vector<BrowserEntry> value; };
+    struct Downloads { std::vector<DownloadEntry> value; };
+    struct VirtualMachines { VMInventory value; };
+    struct SoftwareUpdates { std::vector<SoftwareUpdate> value; };
 
-    using Value = std::variant<LargeFiles, ForgottenFiles>;
+    using Value = std::variant<AppRemnants, Categories, LargeFiles, ForgottenFiles, Junk, Apps, Homebrew, Browsers,
+                               Downloads, VirtualMachines, SoftwareUpdates>;
 
     // Any case converts to a payload.
     template <typename Case>
@@ -27,7 +49,8 @@ public:
     const Value& value() const { return m_value; }
     Value& value() { return m_value; }
 
-    // What the phase metric and the log report as the phase's number of items.
+    // What the phase metric and the log report as the phase's number of items: the length of
+    // the list; applications for `Apps`, machines (not disks) for `VirtualMachines`.
     qint64 itemCount() const;
 
 private:

@@ -1,9 +1,9 @@
 #include "pipeline/ScanAnalysisPhaseRunner.h"
 
+#include "core/CancellationError.h"
 #include "core/SaturatingMath.h"
 #include "persistence/DiagnosticLogger.h"
 #include "pipeline/ScanAnalysisConcurrencyLimiter.h"
-#include "core/CancellationError.h"
 
 #include <algorithm>
 #include <mutex>

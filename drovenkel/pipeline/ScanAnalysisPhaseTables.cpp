@@ -1,6 +1,7 @@
 #include "pipeline/ScanAnalysisPhaseTables.h"
 
 #include "core/Capabilities.h"
+#include "scan/ScanEngine.h"
 
 namespace drovenkel {
 
@@ -26,34 +27,53 @@ AnyScanAnalysisPhase row(const char* id, const char* label, ScanAnalysisExecutio
 
 bool always() { return true; }
 
+// Arguments the tree queries are called with.
+constexpr int kLargeFilesLimit = 50;
+constexpr int kForgottenAfterDays = 365;
+constexpr qint64 kForgottenMinimumBytes = 500'000'000;
+constexpr int kForgottenLimit = 10000;
+
+ScanAnalysisPayload largeFiles(const ScanAnalysisContext& context, const std::stop_token&)
+{
+    return ScanAnalysisPayload::largeFiles(ScanEngine::largeFiles(context.tree, kLargeFilesLimit));
+}
+
+ScanAnalysisPayload forgottenFiles(const ScanAnalysisContext& context, const std::stop_token& stop)
+{
+    return ScanAnalysisPayload::forgottenFiles(
+        ScanEngine::forgottenFiles(context.tree, kForgottenAfterDays, kForgottenMinimumBytes, kForgottenLimit, stop));
+}
+
 } // namespace
 
 std::vector<AnyScanAnalysisPhase> coreProjectionPhases()
 {
     using C = ScanAnalysisExecutionClass;
+    using P = ScanAnalysisPayload;
     return {
         row("projects", "Projekte", C::treeProjection, kCoreBudgetMs, always),
-        row("categories", "Kategorien", C::treeProjection, kCoreBudgetMs, always),
-        row("large-files", "Große Dateien", C::treeProjection, kCoreBudgetMs, always, ScanAnalysisPayload::largeFiles()),
-        row("forgotten-files", "Vergessene Dateien", C::treeProjection, kCoreBudgetMs, always,
-            ScanAnalysisPayload::forgottenFiles()),
-        row("virtual-machines", "VMs", C::treeProjection, kCoreBudgetMs, always),
+        row("categories", "Kategorien", C::treeProjection, kCoreBudgetMs, always, P::Categories{}),
+        row("large-files", "Große Dateien", C::treeProjection, kCoreBudgetMs, always, P::largeFiles(), largeFiles),
+        row("forgotten-files", "Vergessene Dateien", C::treeProjection, kCoreBudgetMs, always, P::forgottenFiles(),
+            forgottenFiles),
+        row("virtual-machines", "VMs", C::treeProjection, kCoreBudgetMs, always, P::VirtualMachines{VMInventory::empty()}),
     };
 }
 
 std::vector<AnyScanAnalysisPhase> deepAnalysisPhases(std::function<bool()> isDirectBuild)
 {
     using C = ScanAnalysisExecutionClass;
+    using P = ScanAnalysisPayload;
     if (!isDirectBuild)
         isDirectBuild = [] { return Capabilities::isDirectBuild(); };
     return {
-        row("app-remnants", "App-Reste", C::localMetadata, kDeepBudgetMs, isDirectBuild),
-        row("junk", "Datenmüll", C::localMetadata, kDeepBudgetMs, isDirectBuild),
-        row("apps", "Apps", C::localMetadata, kDeepBudgetMs, always),
-        row("homebrew", "Homebrew", C::localMetadata, kDeepBudgetMs, isDirectBuild),
-        row("browser", "Browser", C::localMetadata, kDeepBudgetMs, isDirectBuild),
-        row("downloads", "Downloads", C::localMetadata, kDeepBudgetMs, always),
-        row("software-updates", "Software-Updates", C::localMetadata, kDeepBudgetMs, isDirectBuild),
+        row("app-remnants", "App-Reste", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::AppRemnants{}),
+        row("junk", "Datenmüll", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Junk{}),
+        row("apps", "Apps", C::localMetadata, kDeepBudgetMs, always, P::Apps{}),
+        row("homebrew", "Homebrew", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Homebrew{}),
+        row("browser", "Browser", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Browsers{}),
+        row("downloads", "Downloads", C::localMetadata, kDeepBudgetMs, always, P::Downloads{}),
+        row("software-updates", "Software-Updates", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::SoftwareUpdates{}),
     };
 }
 

@@ -9,9 +9,19 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void ScanAnalysisResults::store(ScanAnalysisPayload payload)
 {
+    using P = ScanAnalysisPayload;
     std::visit(Overloaded{
-                   [this](ScanAnalysisPayload::LargeFiles& c) { largeFiles = std::move(c.value); },
-                   [this](ScanAnalysisPayload::ForgottenFiles& c) { forgottenFiles = std::move(c.value); },
+                   [this](P::AppRemnants& c) { appRemnants = std::move(c.value); },
+                   [this](P::Categories& c) { categories = std::move(c.value); },
+                   [this](P::LargeFiles& c) { largeFiles = std::move(c.value); },
+                   [this](P::ForgottenFiles& c) { forgottenFiles = std::move(c.value); },
+                   [this](P::Junk& c) { junk = std::move(c.value); },
+                   [this](P::Apps& c) { apps = std::move(c); },
+                   [this](P::Homebrew& c) { homebrew = std::move(c.value); },
+                   [this](P::Browsers& c) { browsers = std::move(c.value); },
+                   [this](P::Downloads& c) { downloads = std::move(c.value); },
+                   [this](P::VirtualMachines& c) { virtualMachines = std::move(c.value); },
+                   [this](P::SoftwareUpdates& c) { softwareUpdates = std::move(c.value); },
                },
                payload.value());
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/FSNode.h"
 #include "core/ScanRunMetrics.h"
 #include "pipeline/ScanAnalysisPayload.h"
 
@@ -10,8 +9,17 @@ namespace drovenkel {
 
 // The combined outcome of one runner call. Fields no phase filled keep their empty values.
 struct ScanAnalysisResults {
+    std::vector<AppRemnant> appRemnants;
+    std::vector<FileCategoryResult> categories;
     std::vector<FSNodePtr> largeFiles;
     std::vector<FSNodePtr> forgottenFiles;
+    std::vector<JunkCategory> junk;
+    ScanAnalysisPayload::Apps apps;
+    std::vector<HomebrewPackage> homebrew;
+    std::vector<BrowserEntry> browsers;
+    std::vector<DownloadEntry> downloads;
+    VMInventory virtualMachines = VMInventory::empty();
+    std::vector<SoftwareUpdate> softwareUpdates;
     std::vector<ScanPhaseMetric> metrics;
 
     // Moves a phase's payload into the field of its case.

@@ -104,3 +104,43 @@ TEST(ScanAnalysisPhaseTables, EveryPhaseOfTheDirectBuildRunsOrSaysItIsNotAvailab
         }
     }
 }
+
+TEST(ScanAnalysisPhaseTables, TreeQueriesReadTheContextTree)
+{
+    const Date now = Date::now();
+    const Date twoYearsAgo = now.addingSeconds(-2 * 365 * 86400.0);
+    auto root = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/r")), QStringLiteral("r"), true, 0, {}, {});
+    auto file = [&](const char* name, qint64 size, Date used) {
+        root->addChild(FSNode::create(QUrl::fromLocalFile(QStringLiteral("/r/") + QLatin1String(name)),
+                                      QLatin1String(name), false, size, used, used));
+    };
+    file("small-old.bin", 1000, twoYearsAgo);
+    file("big-old.iso", 600'000'000, twoYearsAgo);
+    file("big-new.mov", 700'000'000, now);
+
+    ScanAnalysisContext context;
+    context.tree = root;
+    DiagnosticLogger logger;
+    ScanAnalysisPhaseRunner::Environment env;
+    env.logger = &logger;
+    const auto r = ScanAnalysisPhaseRunner::run(coreProjectionPhases(), context, {}, env);
+
+    ASSERT_GE(r.largeFiles.size(), 3u);
+    EXPECT_EQ(r.largeFiles[0]->name(), QStringLiteral("big-new.mov"));
+    ASSERT_EQ(r.forgottenFiles.size(), 1u);
+    EXPECT_EQ(r.forgottenFiles[0]->name(), QStringLiteral("big-old.iso"));
+    EXPECT_TRUE(r.virtualMachines.isEmpty());
+}
+
+TEST(ScanAnalysisPayload, ItemCounts)
+{
+    using P = ScanAnalysisPayload;
+    VMInventory disksOnly;
+    disksOnly.unassignedDisks.resize(3);
+    EXPECT_EQ(P(P::VirtualMachines{disksOnly}).itemCount(), 0);
+    P::Apps apps;
+    apps.apps.resize(4);
+    apps.hadAccessErrors = true;
+    EXPECT_EQ(P(apps).itemCount(), 4);
+    EXPECT_EQ(P(P::Categories{std::vector<FileCategoryResult>(2)}).itemCount(), 2);
+}
