@@ -1,5 +1,7 @@
 #include "state/ScanCacheRestorer.h"
 
+#include "pipeline/RecommendationScoring.h"
+
 #include "history/StorageForecastEngine.h"
 #include "knowledge/KnowledgeBase.h"
 #include "persistence/JSONFileStore.h"
@@ -114,24 +116,6 @@ Restored convert(const ScanCache& cache)
 
 // One recommendation per explained category that holds space, high priority first; equal
 // priorities keep the source and category order.
-std::vector<Recommendation> recommendationsFor(const std::vector<StorageSource>& sources,
-                                               const ScanCacheKnowledgeLookup& knowledge)
-{
-    std::vector<Recommendation> out;
-    for (const auto& source : sources) {
-        for (const auto& category : source.categories) {
-            if (category.size() <= 0)
-                continue;
-            auto object = knowledge ? knowledge(category.id) : std::nullopt;
-            if (!object)
-                continue;
-            out.emplace_back(newUuid(), source, category, std::move(*object));
-        }
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Recommendation& a, const Recommendation& b) { return a.priority() < b.priority(); });
-    return out;
-}
 
 // Writes the document in the fixed order, asking `stillCurrent` before every write; stops
 // at the first refusal and returns false.
@@ -182,7 +166,7 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
         write([&] { state.setCurrentForecast(forecast); });
     }
     // From the sources as restored, also when that yields none.
-    auto recommendations = recommendationsFor(r.sources, knowledge);
+    auto recommendations = RecommendationScoring::sortedByPriority(RecommendationScoring::score(r.sources, knowledge));
     write([&] { state.setRecommendations(std::move(recommendations)); });
     return current;
 }

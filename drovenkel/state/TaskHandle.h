@@ -42,7 +42,8 @@ struct Outcome {
 };
 
 // Runs `work` on the shared thread pool and hands its outcome to `done` on the thread of
-// `context` (the main thread for the state). Nothing runs when `context` is gone by then.
+// `context` (the main thread for the state), always later through its event loop. Nothing
+// runs when `context` is gone by then.
 template <typename Work, typename Done>
 void runInBackground(QObject* context, Work work, Done done)
 {
@@ -55,7 +56,13 @@ void runInBackground(QObject* context, Work work, Done done)
             out.error = std::current_exception();
         }
         return out;
-    }).then(context, [done = std::move(done)](Outcome<T> out) mutable { done(std::move(out)); });
+    }).then(context, [context, done = std::move(done)](Outcome<T> out) mutable {
+        // Always through the event loop: work that finished before the continuation was
+        // attached must not run `done` inside the caller, before its next line.
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done), out = std::move(out)]() mutable { done(std::move(out)); },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace drovenkel
