@@ -134,6 +134,7 @@ std::optional<Date> unpackDate(double v)
 struct FSNode::Extras {
     std::optional<QByteArray> fullPath; // roots, and nodes that outlived their parent
     std::optional<std::optional<QString>> extensionOverride;
+    std::optional<qint64> documentIdentifier; // only those the node cannot hold itself
     std::optional<CloudPlaceholderInfo> cloudInfo;
 };
 
@@ -262,11 +263,33 @@ std::optional<QString> FSNode::fileExtension() const
 
 void FSNode::setFileExtension(std::optional<QString> extension) { extras().extensionOverride = std::move(extension); }
 
+namespace {
+// Marks a document identifier that does not fit the node's 56 bits.
+constexpr quint64 kDocumentIdentifierElsewhere = (quint64(1) << 56) - 1;
+} // namespace
+
 std::optional<qint64> FSNode::documentIdentifier() const
 {
-    return m_documentIdentifier != 0 ? std::optional<qint64>(m_documentIdentifier) : std::nullopt;
+    quint64 packed = 0;
+    for (int i = 6; i >= 0; --i)
+        packed = (packed << 8) | m_documentIdentifier[i];
+    if (packed == kDocumentIdentifierElsewhere)
+        return m_extras ? m_extras->documentIdentifier : std::nullopt;
+    return packed != 0 ? std::optional<qint64>(static_cast<qint64>(packed)) : std::nullopt;
 }
-void FSNode::setDocumentIdentifier(std::optional<qint64> v) { m_documentIdentifier = v.value_or(0); }
+
+void FSNode::setDocumentIdentifier(std::optional<qint64> v)
+{
+    quint64 packed = v ? static_cast<quint64>(*v) : 0;
+    if (packed >= kDocumentIdentifierElsewhere) {
+        extras().documentIdentifier = v;
+        packed = kDocumentIdentifierElsewhere;
+    } else if (m_extras) {
+        m_extras->documentIdentifier.reset();
+    }
+    for (int i = 0; i < 7; ++i, packed >>= 8)
+        m_documentIdentifier[i] = static_cast<uint8_t>(packed & 0xff);
+}
 
 std::optional<CloudPlaceholderInfo> FSNode::cloudInfo() const
 {

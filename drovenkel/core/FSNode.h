@@ -149,10 +149,11 @@ private:
     uint16_t m_sourceIndex = 0;   // interned; 0 = absent
     uint16_t m_categoryIndex = 0; // interned; 0 = absent
     uint8_t m_flags = 0;
+    // The document identifier in the node's padding, as 56 bits (0 = absent): the walk sets it
+    // on every file. Larger values, which volumes seldom hand out, live in the side record.
+    uint8_t m_documentIdentifier[7] = {};
     std::vector<FSNodePtr> m_children;
     Extras* m_extras = nullptr;
-    // Kept in the node, not in the side record: the walk sets it on every file. 0 = absent.
-    qint64 m_documentIdentifier = 0;
 };
 
 } // namespace drovenkel

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <QLocale>
+#include <limits>
 #include <set>
 
 using namespace drovenkel;
@@ -156,4 +157,23 @@ TEST(FSNode, DescriptionNamesTheNodeWithItsSize)
     auto photos = FSNode::createChild(nullptr, "Photos", true, 1'200'000, std::nullopt, std::nullopt);
     EXPECT_EQ(photos->description(), QStringLiteral("Photos (1,2 MB)"));
     QLocale::setDefault(previous);
+}
+
+// The identifier shares the node with its padding; every value must come back as it was set.
+TEST(FSNode, DocumentIdentifiersOfEveryRangeComeBack)
+{
+    constexpr qint64 fits = (qint64(1) << 56) - 2;
+    const std::optional<qint64> values[] = {1, 123456789, fits, fits + 1, qint64(1) << 62,
+                                            std::numeric_limits<qint64>::max(), -5, std::nullopt};
+    auto n = file(nullptr, "f");
+    EXPECT_FALSE(n->documentIdentifier());
+    for (const auto& v : values) {
+        n->setDocumentIdentifier(v);
+        EXPECT_EQ(n->documentIdentifier(), v) << (v ? *v : 0);
+        n->setCloudInfo(CloudPlaceholderInfo{CloudProvider::dropbox, 7}); // other side fields stay apart
+        EXPECT_EQ(n->documentIdentifier(), v) << (v ? *v : 0);
+        n->setCloudInfo(std::nullopt);
+    }
+    n->setDocumentIdentifier(0); // 0 means none
+    EXPECT_FALSE(n->documentIdentifier());
 }
