@@ -3,7 +3,9 @@
 #include "platform/Date.h"
 
 #include <QString>
+#include <QByteArray>
 #include <QUrl>
+#include <functional>
 #include <vector>
 
 namespace drovenkel {
@@ -34,6 +36,9 @@ struct FileSearchIndex {
 
     // Every leaf of the tree that is not a folder, in the order of the tree's leaf list.
     static FileSearchIndex build(const FSNode& root, Date scanDate);
+
+    // The files `build` lists, in its order, each with its path as the file system's bytes.
+    static void forEachFile(const FSNode& root, const std::function<void(const QByteArray& path, qint64 size)>& visit);
 
     friend bool operator==(const FileSearchIndex&, const FileSearchIndex&) = default;
 };

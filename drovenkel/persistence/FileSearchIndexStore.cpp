@@ -1,19 +1,29 @@
 #include "persistence/FileSearchIndexStore.h"
 
+#include "core/FSNode.h"
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
 #include "core/CancellationError.h"
 #include "platform/FileSystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
 #include <stdexcept>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace drovenkel {
 
@@ -23,11 +33,6 @@ struct PlistFree {
     void operator()(void* p) const { plist_free(p); }
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-plist_t newString(const QString& s)
-{
-    return plist_new_string(s.toUtf8().constData());
-}
 
 std::optional<QString> stringValue(plist_t node)
 {
@@ -62,6 +67,229 @@ std::optional<Date> dateValue(plist_t node)
     return Date(static_cast<double>(sec) + static_cast<double>(usec) / 1e6);
 }
 
+// A binary property list ("bplist00") written object by object in the order of their
+// numbers, through a small buffer into `sink`; containers refer to members by number.
+// Writing more than `maximumBytes` throws the budget error.
+class BinaryPlistWriter {
+public:
+    using Sink = std::function<void(const char* data, qsizetype size)>;
+
+    BinaryPlistWriter(quint64 objectCount, Sink sink, qint64 maximumBytes)
+        : m_refSize(byteWidth(objectCount > 0 ? objectCount - 1 : 0)), m_sink(std::move(sink)),
+          m_maximumBytes(maximumBytes)
+    {
+        m_offsets.reserve(objectCount);
+        m_buffer.resize(kBufferSize);
+        std::memcpy(grow(8), "bplist00", 8);
+    }
+
+    void integer(qint64 value)
+    {
+        begin();
+        // Non-negative values in the fewest bytes (read as unsigned); others as 8 signed bytes.
+        const int width = value < 0 ? 8 : byteWidth(static_cast<quint64>(value));
+        *grow(1) = static_cast<char>(0x10 | log2(width));
+        bigEndian(static_cast<quint64>(value), width);
+    }
+
+    void date(double secondsSince2001)
+    {
+        begin();
+        *grow(1) = static_cast<char>(0x33);
+        quint64 bits = 0;
+        static_assert(sizeof(bits) == sizeof(secondsSince2001));
+        std::memcpy(&bits, &secondsSince2001, sizeof(bits));
+        bigEndian(bits, 8);
+    }
+
+    void string(const QString& text)
+    {
+        const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype n = text.size();
+        if (std::all_of(units, units + n, [](char16_t u) { return u <= 0x7f; })) {
+            begin();
+            header(0x50, static_cast<quint64>(n));
+            char* p = grow(n);
+            for (qsizetype i = 0; i < n; ++i)
+                p[i] = static_cast<char>(units[i]);
+            return;
+        }
+        begin();
+        header(0x60, static_cast<quint64>(n)); // UTF-16 code units, big-endian
+        char* p = grow(2 * n);
+        for (qsizetype i = 0; i < n; ++i) {
+            p[2 * i] = static_cast<char>(units[i] >> 8);
+            p[2 * i + 1] = static_cast<char>(units[i] & 0xff);
+        }
+    }
+
+    // A path as the file system's bytes: copied as it is when it is ASCII, else decoded as
+    // the tree decodes paths.
+    void path(const QByteArray& bytes)
+    {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+        if (!std::all_of(b, b + bytes.size(), [](unsigned char c) { return c <= 0x7f; }))
+            return string(QFile::decodeName(bytes));
+        begin();
+        header(0x50, static_cast<quint64>(bytes.size()));
+        std::memcpy(grow(bytes.size()), bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+
+    void dictionary(std::initializer_list<quint64> keys, std::initializer_list<quint64> values)
+    {
+        begin();
+        header(0xD0, keys.size());
+        for (quint64 k : keys)
+            bigEndian(k, m_refSize);
+        for (quint64 v : values)
+            bigEndian(v, m_refSize);
+    }
+
+    // An array of `count` members numbered first, first + step, ...
+    void arrayOfEvery(quint64 first, quint64 step, quint64 count)
+    {
+        begin();
+        header(0xA0, count);
+        for (quint64 i = 0; i < count; ++i)
+            bigEndian(first + i * step, m_refSize);
+    }
+
+    quint64 offsetOf(quint64 object) const { return m_offsets.at(object); }
+
+    // Writes the offset table and the trailer; the object count must be the one announced.
+    void finish(quint64 topObject)
+    {
+        const quint64 tableOffset = position();
+        const int offsetSize = byteWidth(tableOffset);
+        for (quint64 offset : m_offsets)
+            bigEndian(offset, offsetSize);
+        std::memset(grow(6), 0, 6);
+        *grow(1) = static_cast<char>(offsetSize);
+        *grow(1) = static_cast<char>(m_refSize);
+        bigEndian(m_offsets.size(), 8);
+        bigEndian(topObject, 8);
+        bigEndian(tableOffset, 8);
+        flush();
+    }
+
+private:
+    static constexpr qsizetype kBufferSize = 1 << 20;
+
+    // 1, 2, 4 or 8: the fewest bytes that hold `value`.
+    static int byteWidth(quint64 value)
+    {
+        return value <= 0xff ? 1 : value <= 0xffff ? 2 : value <= 0xffffffffULL ? 4 : 8;
+    }
+    static int log2(int width) { return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3; }
+
+    quint64 position() const { return m_written + static_cast<quint64>(m_used); }
+
+    void flush()
+    {
+        if (m_used == 0)
+            return;
+        if (position() > static_cast<quint64>(m_maximumBytes))
+            throw PersistenceStoreError::budgetExceeded(m_maximumBytes);
+        m_sink(m_buffer.data(), m_used);
+        m_written += static_cast<quint64>(m_used);
+        m_used = 0;
+    }
+
+    // Room for `n` more bytes at the end of the document.
+    char* grow(qsizetype n)
+    {
+        if (m_used + n > static_cast<qsizetype>(m_buffer.size())) {
+            flush();
+            if (n > static_cast<qsizetype>(m_buffer.size()))
+                m_buffer.resize(static_cast<size_t>(n));
+        }
+        char* p = m_buffer.data() + m_used;
+        m_used += n;
+        return p;
+    }
+
+    void begin() { m_offsets.push_back(position()); }
+
+    void bigEndian(quint64 value, int width)
+    {
+        char* p = grow(width);
+        for (int i = width - 1; i >= 0; --i, value >>= 8)
+            p[i] = static_cast<char>(value & 0xff);
+    }
+
+    // A type marker with its length; lengths from 15 on follow as an integer.
+    void header(int type, quint64 length)
+    {
+        if (length < 15) {
+            *grow(1) = static_cast<char>(type | static_cast<int>(length));
+            return;
+        }
+        *grow(1) = static_cast<char>(type | 0x0f);
+        const int width = byteWidth(length);
+        *grow(1) = static_cast<char>(0x10 | log2(width));
+        bigEndian(length, width);
+    }
+
+    int m_refSize;
+    Sink m_sink;
+    qint64 m_maximumBytes;
+    std::vector<quint64> m_offsets;
+    std::vector<char> m_buffer;
+    qsizetype m_used = 0;
+    quint64 m_written = 0;
+};
+
+// The property-list date holds whole seconds since 2001 in 32 bits (1933 to 2069), kept to
+// the microsecond.
+double plistDate(Date date)
+{
+    const double seconds = date.secondsSinceReferenceDate();
+    const double whole = std::floor(seconds);
+    if (!std::isfinite(whole) || whole < std::numeric_limits<int32_t>::min()
+        || whole > std::numeric_limits<int32_t>::max())
+        throw std::range_error("the scan date lies outside the range a property-list date can hold");
+    return whole + std::min(999999.0, std::floor((seconds - whole) * 1e6)) / 1e6;
+}
+
+// The document: a dictionary of version, scan date, root path and the entries, each entry a
+// dictionary of path and size. Object numbers are fixed in advance, so every container can
+// name its members before they are written: 0 the root dictionary, 1-4 its keys, 5-8 its
+// values, 9-10 the entry keys "path" and "size" (shared by all entries), then per entry its
+// dictionary, path and size. `writeEntries` writes each entry's dictionary, path and size.
+quint64 writeDocument(BinaryPlistWriter& w, qint64 version, double date, const QString& rootPath, quint64 count,
+                      const std::function<void()>& writeEntries)
+{
+    w.dictionary({1, 2, 3, 4}, {5, 6, 7, 8});
+    w.string(QStringLiteral("version"));
+    w.string(QStringLiteral("scanDate"));
+    w.string(QStringLiteral("rootPath"));
+    w.string(QStringLiteral("entries"));
+    w.integer(version);
+    w.date(date);
+    w.string(rootPath);
+    w.arrayOfEvery(11, 3, count);
+    w.string(QStringLiteral("path"));
+    w.string(QStringLiteral("size"));
+    writeEntries();
+    w.finish(0);
+    return w.offsetOf(6) + 1; // after the date's marker
+}
+
+// The eight bytes of a property-list date.
+std::array<char, 8> dateBytes(double secondsSince2001)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &secondsSince2001, sizeof(bits));
+    std::array<char, 8> out{};
+    for (int i = 7; i >= 0; --i, bits >>= 8)
+        out[static_cast<size_t>(i)] = static_cast<char>(bits & 0xff);
+    return out;
+}
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+constexpr quint64 objectCount(quint64 entries) { return 11 + 3 * entries; }
+
 } // namespace
 
 FileSearchIndexStore::FileSearchIndexStore(std::optional<QString> directory, qint64 maximumBytes)
@@ -80,35 +308,45 @@ FileSearchIndexStore& FileSearchIndexStore::shared()
 
 QByteArray FileSearchIndexStore::encode(const FileSearchIndex& index)
 {
-    // The property-list date holds whole seconds since 2001 in 32 bits (1933 to 2069).
-    const double whole = std::floor(index.scanDate.secondsSinceReferenceDate());
-    if (!std::isfinite(whole) || whole < std::numeric_limits<int32_t>::min()
-        || whole > std::numeric_limits<int32_t>::max())
-        throw std::range_error("the scan date lies outside the range a property-list date can hold");
-    const auto usec = static_cast<int32_t>(
-        std::min(999999.0, std::floor((index.scanDate.secondsSinceReferenceDate() - whole) * 1e6)));
-
-    PlistPtr root(plist_new_dict());
-    plist_dict_set_item(root.get(), "version", plist_new_uint(static_cast<uint64_t>(index.version)));
-    plist_dict_set_item(root.get(), "scanDate", plist_new_date(static_cast<int32_t>(whole), usec));
-    plist_dict_set_item(root.get(), "rootPath", newString(index.rootPath));
-    plist_t entries = plist_new_array();
-    for (const auto& e : index.entries) {
-        plist_t entry = plist_new_dict();
-        plist_dict_set_item(entry, "path", newString(e.path));
-        plist_dict_set_item(entry, "size", plist_new_uint(static_cast<uint64_t>(e.size)));
-        plist_array_append_item(entries, entry);
-    }
-    plist_dict_set_item(root.get(), "entries", entries);
-
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root.get(), &bytes, &length);
-    if (!bytes)
-        throw std::runtime_error("the search index could not be encoded as a property list");
-    QByteArray out(bytes, static_cast<qsizetype>(length));
-    plist_to_bin_free(bytes);
+    QByteArray out;
+    write(index, [&out](const char* data, qsizetype size) { out.append(data, size); },
+          std::numeric_limits<qint64>::max());
     return out;
+}
+
+quint64 FileSearchIndexStore::write(const FileSearchIndex& index, const Sink& sink, qint64 maximumBytes)
+{
+    const double date = plistDate(index.scanDate);
+    const quint64 count = index.entries.size();
+    BinaryPlistWriter w(objectCount(count), sink, maximumBytes);
+    return writeDocument(w, index.version, date, index.rootPath, count, [&] {
+        for (quint64 i = 0; i < count; ++i) {
+            const quint64 first = 11 + 3 * i;
+            w.dictionary({9, 10}, {first + 1, first + 2});
+            w.string(index.entries[i].path);
+            w.integer(index.entries[i].size);
+        }
+    });
+}
+
+quint64 FileSearchIndexStore::write(const FSNode& root, Date scanDate, const Sink& sink, qint64 maximumBytes,
+                                    const std::stop_token& stop)
+{
+    const double date = plistDate(scanDate);
+    quint64 count = 0;
+    FileSearchIndex::forEachFile(root, [&count](const QByteArray&, qint64) { ++count; });
+    BinaryPlistWriter w(objectCount(count), sink, maximumBytes);
+    return writeDocument(w, FileSearchIndex::currentVersion, date, plainPath(root.url()), count, [&] {
+        quint64 i = 0;
+        FileSearchIndex::forEachFile(root, [&](const QByteArray& path, qint64 size) {
+            if ((i & 0xfff) == 0)
+                throwIfCancelled(stop);
+            const quint64 first = 11 + 3 * i++;
+            w.dictionary({9, 10}, {first + 1, first + 2});
+            w.path(path);
+            w.integer(size);
+        });
+    });
 }
 
 std::optional<FileSearchIndex> FileSearchIndexStore::decode(const QByteArray& data)
@@ -135,8 +373,13 @@ std::optional<FileSearchIndex> FileSearchIndexStore::decode(const QByteArray& da
     index.rootPath = *rootPath;
     const uint32_t count = plist_array_get_size(entries);
     index.entries.reserve(count);
+    // Walked with an iterator: fetching item i of a parsed array walks the list up to it.
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(entries, &it);
+    const std::unique_ptr<void, decltype(&std::free)> iterator(it, &std::free);
     for (uint32_t i = 0; i < count; ++i) {
-        plist_t entry = plist_array_get_item(entries, i);
+        plist_t entry = nullptr;
+        plist_array_next_item(entries, it, &entry);
         if (!entry || plist_get_node_type(entry) != PLIST_DICT)
             return std::nullopt;
         const auto path = stringValue(plist_dict_get_item(entry, "path"));
@@ -150,15 +393,91 @@ std::optional<FileSearchIndex> FileSearchIndexStore::decode(const QByteArray& da
 
 void FileSearchIndexStore::save(const FileSearchIndex& index, std::stop_token stop)
 {
+    saveStreamed([&index](const Sink& sink, qint64 maximumBytes) { write(index, sink, maximumBytes); }, stop);
+}
+
+void FileSearchIndexStore::save(const FSNode& root, Date scanDate, std::stop_token stop)
+{
+    saveStreamed([&](const Sink& sink, qint64 maximumBytes) { write(root, scanDate, sink, maximumBytes, stop); },
+                 stop);
+}
+
+FileSearchIndexStore::Prepared::~Prepared()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_committed && !m_path.isEmpty())
+        ::unlink(m_path.constData());
+}
+
+std::shared_ptr<FileSearchIndexStore::Prepared> FileSearchIndexStore::prepare(const FSNode& root,
+                                                                              std::stop_token stop) const
+{
+    throwIfCancelled(stop);
+    auto prepared = std::make_shared<Prepared>();
+    QByteArray pattern = QFile::encodeName(m_filePath) + ".prepared-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
+    prepared->m_fd = fd;
+    prepared->m_path = pattern;
+    const Sink sink = [fd, this](const char* data, qsizetype size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
+            data += n;
+            size -= n;
+        }
+    };
+    // The date is written when it is known.
+    prepared->m_dateOffset = write(root, Date(0), sink, m_maximumBytes, stop);
+    return prepared;
+}
+
+void FileSearchIndexStore::commit(Prepared& prepared, Date scanDate, std::stop_token stop)
+{
     std::lock_guard lock(m_mutex);
     throwIfCancelled(stop);
-    const QByteArray data = encode(index);
-    if (data.size() > m_maximumBytes)
-        throw PersistenceStoreError::budgetExceeded(m_maximumBytes);
+    if (prepared.m_committed || prepared.m_fd < 0)
+        throw FileSystemError(FileSystemError::Operation::write, m_filePath, QStringLiteral("already committed"));
+    const auto bytes = dateBytes(plistDate(scanDate));
+    if (::pwrite(prepared.m_fd, bytes.data(), bytes.size(), static_cast<off_t>(prepared.m_dateOffset))
+            != static_cast<ssize_t>(bytes.size())
+        || ::fsync(prepared.m_fd) != 0)
+        throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
     throwIfCancelled(stop);
-    QString error;
-    if (!AtomicFile::write(m_filePath, data, &error))
-        throw FileSystemError(FileSystemError::Operation::write, m_filePath, error);
+    if (::rename(prepared.m_path.constData(), QFile::encodeName(m_filePath).constData()) != 0)
+        throw FileSystemError(FileSystemError::Operation::move, m_filePath, systemError());
+    prepared.m_committed = true;
+}
+
+void FileSearchIndexStore::saveStreamed(const std::function<void(const Sink&, qint64)>& writeDocument,
+                                        const std::stop_token& stop)
+{
+    std::lock_guard lock(m_mutex);
+    throwIfCancelled(stop);
+    // Written straight into the replacement file: the index of a large tree is hundreds of
+    // megabytes. Until the commit the previous file stays as it is.
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileSystemError(FileSystemError::Operation::write, m_filePath, file.errorString());
+    try {
+        writeDocument(
+            [&file, this](const char* data, qsizetype size) {
+                if (file.write(data, size) != size)
+                    throw FileSystemError(FileSystemError::Operation::write, m_filePath, file.errorString());
+            },
+            m_maximumBytes);
+        throwIfCancelled(stop);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    if (!file.commit())
+        throw FileSystemError(FileSystemError::Operation::write, m_filePath, file.errorString());
 }
 
 std::optional<FileSearchIndex> FileSearchIndexStore::load(std::optional<Date> expectedScanDate,

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -30,6 +32,33 @@ public:
     // (over budget), std::range_error (a scan date a property list cannot hold) or
     // FileSystemError; in every case the previous file stays.
     void save(const FileSearchIndex& index, std::stop_token stop = {});
+    // Writes the index of the tree: the document of save(FileSearchIndex::build(root, scanDate)),
+    // made without holding every path in memory at once. Throws as save does.
+    void save(const FSNode& root, Date scanDate, std::stop_token stop = {});
+
+    // The index of a tree written ahead, before its scan date is known, into a file of its own
+    // beside the index; commit() dates it and puts it in place. Dropped uncommitted, it
+    // removes its file. The index file itself is not touched until the commit.
+    class Prepared {
+    public:
+        Prepared() = default;
+        ~Prepared();
+        Prepared(const Prepared&) = delete;
+        Prepared& operator=(const Prepared&) = delete;
+
+    private:
+        friend class FileSearchIndexStore;
+        QByteArray m_path;        // the file written ahead
+        int m_fd = -1;
+        quint64 m_dateOffset = 0; // where the eight bytes of the scan date lie
+        bool m_committed = false;
+    };
+    // Throws CancellationError (also while writing), PersistenceStoreError (over budget) or
+    // FileSystemError.
+    std::shared_ptr<Prepared> prepare(const FSNode& root, std::stop_token stop = {}) const;
+    // Throws CancellationError, std::range_error (a scan date a property list cannot hold) or
+    // FileSystemError; the previous index then stays. A prepared index commits once.
+    void commit(Prepared& prepared, Date scanDate, std::stop_token stop = {});
 
     // The stored index when it was written for exactly this scan (same root path, scan date
     // less than a second apart, version 1); otherwise nothing. Never throws.
@@ -43,6 +72,14 @@ public:
     static std::optional<FileSearchIndex> decode(const QByteArray& data);
 
 private:
+    using Sink = std::function<void(const char* data, qsizetype size)>;
+    // The document in pieces to `sink`; more than `maximumBytes` throws the budget error.
+    // Both return the offset of the scan date's eight bytes.
+    static quint64 write(const FileSearchIndex& index, const Sink& sink, qint64 maximumBytes);
+    static quint64 write(const FSNode& root, Date scanDate, const Sink& sink, qint64 maximumBytes,
+                         const std::stop_token& stop = {});
+    void saveStreamed(const std::function<void(const Sink&, qint64)>& writeDocument, const std::stop_token& stop);
+
     QString m_filePath;
     qint64 m_maximumBytes;
     mutable std::mutex m_mutex;

@@ -4,7 +4,7 @@
 #include "knowledge/KnowledgeBase.h"
 #include "persistence/FileSearchIndexStore.h"
 #include "persistence/JSONFileStore.h"
-
+#include "pipeline/ScanCoordinator.h"
 
 namespace drovenkel {
 
@@ -14,6 +14,12 @@ AppServices AppServices::standard()
 {
     AppServices s;
     s.isDirectBuild = Capabilities::isDirectBuild();
+
+    s.runScan = [](AppState& state, const QUrl& folder, QUuid runID, TaskHandle task, std::function<void()> done) {
+        // Parented to the state; deletes itself when the run is over.
+        auto* coordinator = new ScanCoordinator();
+        coordinator->run(folder, state, runID, std::move(task), std::move(done));
+    };
 
     s.deleteScanCache = [] { JSONFileStore::shared().deleteScanCache(); };
     s.deleteHashCache = [] { JSONFileStore::shared().deleteHashCache(); };

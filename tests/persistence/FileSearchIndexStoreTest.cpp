@@ -307,3 +307,59 @@ with open(sys.argv[1], 'wb') as f:
                                                         {QStringLiteral("/home/änna/Projekte/y"), 7}};
     EXPECT_EQ(index->entries, expected);
 }
+
+// A large index needs wider object references and offsets; both readers must still agree.
+TEST_F(FileSearchIndexStoreTest, LargeIndexesRoundTripThroughBothReaders)
+{
+    FileSearchIndex index = sampleIndex();
+    index.entries.clear();
+    for (int i = 0; i < 22'000; ++i) { // over 65535 objects: four-byte references
+        const QString name = i % 3 == 0 ? QStringLiteral("ä-%1") : i % 3 == 1 ? QStringLiteral("%1") : QStringLiteral("a-much-longer-name-%1.txt");
+        index.entries.push_back({QStringLiteral("/home/änna/Projekte/") + name.arg(i), qint64(i) * 4096 - 7});
+    }
+    index.entries.push_back({QStringLiteral("/x"), -1});
+    index.entries.push_back({QStringLiteral("/y"), std::numeric_limits<qint64>::max()});
+    store.save(index);
+    EXPECT_EQ(store.load(index.scanDate, rootUrl), index);
+
+    const QString script = QStringLiteral(R"(
+import plistlib, sys
+d = plistlib.loads(open(sys.argv[1], 'rb').read(), fmt=plistlib.FMT_BINARY)
+e = d['entries']
+print(len(e), e[1]['path'], e[2]['size'], e[-2]['size'], e[-1]['size'])
+)");
+    const auto out = runPython(script, {store.filePath()});
+    if (!out)
+        GTEST_SKIP() << "python3 is not installed";
+    EXPECT_EQ(QString::fromUtf8(*out).trimmed(),
+              QStringLiteral("22002 /home/änna/Projekte/1 8185 -1 9223372036854775807"));
+}
+
+// The index written from the tree is the very document the built index encodes to, odd
+// names and the root folder "/" included.
+TEST_F(FileSearchIndexStoreTest, IndexWrittenFromTheTreeEqualsTheBuiltIndex)
+{
+    const auto child = [](const FSNodePtr& parent, std::string_view name, bool isDirectory, qint64 size) {
+        FSNodePtr node = FSNode::createChild(parent.get(), name, isDirectory, size, std::nullopt, std::nullopt);
+        parent->addChild(node);
+        return node;
+    };
+    for (const QString& rootPath : {QStringLiteral("/home/änna/Projekte"), QStringLiteral("/")}) {
+        SCOPED_TRACE(rootPath.toStdString());
+        auto root = folder(rootPath);
+        auto sub = child(root, "sub dir", true, 0);
+        child(sub, "plain.txt", false, 10);
+        child(sub, "bad\xff\xfe-bytes", false, 20);
+        child(sub, "\xc3\xa4-umlaut-and-a-name-longer-than-fifteen", false, 30);
+        child(root, "empty", true, 4096);
+        child(child(root, "deeper", true, 0), "Tool.app", false, 5'000'000'000LL);
+        const Date when = Date::fromSecondsSince1970(1'700'000'000.25);
+
+        store.save(*root, when);
+        const QByteArray streamed = readAll(store.filePath());
+        const auto built = FileSearchIndex::build(*root, when);
+        EXPECT_EQ(streamed, FileSearchIndexStore::encode(built));
+        EXPECT_EQ(FileSearchIndexStore::decode(streamed), built);
+        EXPECT_EQ(built.entries.size(), 4u);
+    }
+}

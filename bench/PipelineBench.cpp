@@ -1,0 +1,121 @@
+// drovenkel-bench pipeline DIR: one whole scan of DIR through the application state, as the
+// window starts it, as one JSON line. It uses the real application-support and configuration
+// folders: point XDG_DATA_HOME and XDG_CONFIG_HOME at temporary folders for a clean run.
+
+#include "BenchCommand.h"
+
+#include "core/DrovenkelError.h"
+#include "knowledge/KnowledgeBase.h"
+#include "persistence/DiagnosticLogger.h"
+#include "pipeline/ScanAnalysisPhaseTables.h"
+#include "platform/SettingsStore.h"
+#include "state/AppState.h"
+#include "state/ScanCacheRestorer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+
+using namespace drovenkel;
+
+namespace {
+
+const char* phaseText(ScanPhase::Kind kind)
+{
+    switch (kind) {
+    case ScanPhase::Kind::idle: return "idle";
+    case ScanPhase::Kind::scanning: return "scanning";
+    case ScanPhase::Kind::mapping: return "mapping";
+    case ScanPhase::Kind::analyzing: return "analyzing";
+    case ScanPhase::Kind::cancelling: return "cancelling";
+    case ScanPhase::Kind::complete: return "complete";
+    case ScanPhase::Kind::failed: return "failed";
+    }
+    return "unknown";
+}
+
+void waitFor(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The analysis phases of the run metrics (not the run's own steps), by the id of their row.
+nlohmann::ordered_json phaseOutcomes(const std::optional<ScanRunMetrics>& metrics)
+{
+    std::map<QString, QString> idByLabel;
+    for (const auto& list : {coreProjectionPhases(), deepAnalysisPhases()})
+        for (const auto& phase : list)
+            idByLabel[phase.label] = phase.id;
+    auto out = nlohmann::ordered_json::array();
+    if (!metrics)
+        return out;
+    for (const auto& m : metrics->phases) {
+        const auto it = idByLabel.find(m.label);
+        if (it == idByLabel.end())
+            continue;
+        nlohmann::ordered_json phase{{"id", it->second.toStdString()},
+                                     {"outcome", m.resultStatus ? rawValue(*m.resultStatus).toStdString() : "none"}};
+        if (m.fallbackReason)
+            phase["reason"] = m.fallbackReason->toStdString();
+        out.push_back(phase);
+    }
+    return out;
+}
+
+int runPipeline(const std::vector<std::string>& args)
+{
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: drovenkel-bench pipeline DIR\n");
+        return 2;
+    }
+    const QString folder = QDir(QString::fromStdString(args[0])).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        std::fprintf(stderr, "drovenkel-bench: %s is not a folder\n", qUtf8Printable(folder));
+        return 2;
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("Drovenkel"));
+    if (const auto failure = KnowledgeBase::loadShared()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(*failure));
+        return 1;
+    }
+
+    AppState state(SettingsStore::standard(), AppServices::standard());
+    bool started = false;
+    state.loadPersistedData([&] { restoreScanCacheAtStartup(state, [&] { started = true; }); });
+    waitFor([&] { return started; });
+
+    const auto start = std::chrono::steady_clock::now();
+    state.chooseFolderAndScan(QUrl::fromLocalFile(folder));
+    waitFor([&] { return !state.isScanning(); });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    DiagnosticLogger::shared().persist();
+
+    const nlohmann::ordered_json line{
+        {"phase", phaseText(state.scanPhase().kind())},
+        {"files", state.scanProgress().filesScanned},
+        {"bytes", state.scanProgress().bytesScanned},
+        {"sources", state.storageSources().size()},
+        {"recommendations", state.recommendations().size()},
+        {"duplicateGroups", state.duplicateGroups().size()},
+        {"phases", phaseOutcomes(state.lastScanMetrics())},
+        {"seconds", seconds},
+        {"peakRssKiB", peakRssKiB()}};
+    std::printf("%s\n", line.dump().c_str());
+    if (state.lastError())
+        std::fprintf(stderr, "drovenkel-bench: %s\n", qUtf8Printable(state.lastError()->errorDescription()));
+    // Leave without releasing the tree, as the scan benchmark does.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(state.scanPhase().kind() == ScanPhase::Kind::complete ? 0 : 1);
+}
+
+const BenchRegistration pipelineRegistration("pipeline", "DIR", runPipeline);
+
+} // namespace

@@ -1,0 +1,773 @@
+#include "pipeline/ScanCoordinator.h"
+
+#include "core/CancellationError.h"
+#include "persistence/DiagnosticLogger.h"
+#include "persistence/FileSearchIndexStore.h"
+#include "persistence/HashCache.h"
+#include "persistence/JSONFileStore.h"
+#include "scan/ExclusionList.h"
+#include "scan/SourceMapper.h"
+#include "scan/TreeFixture.h"
+#include "knowledge/KnowledgeBase.h"
+#include "state/AppStateTestSupport.h"
+#include "state/ScanCacheRestorer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+using Field = AppState::Field;
+
+namespace {
+
+constexpr qint64 MiB = 1048576;
+
+// Holds a worker thread at a chosen point until the test lets it go, and tells whether one
+// has reached it.
+class WalkGate {
+public:
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool entered() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_open = false;
+};
+
+// Directory reads that stop at a gate when they reach a chosen folder.
+class GatedAccess : public ScriptedAccess {
+public:
+    GatedAccess()
+    {
+        onRead = [this](const char* path) {
+            WalkGate* gate = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                if (const auto it = m_gates.find(path); it != m_gates.end())
+                    gate = it->second;
+            }
+            if (gate)
+                gate->pass();
+        };
+    }
+    void gateAt(const QString& path, WalkGate* gate)
+    {
+        std::lock_guard lock(m_mutex);
+        m_gates[path.toStdString()] = gate;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, WalkGate*> m_gates;
+};
+
+// A state whose scans run the real pipeline over fixture folders, with the stores in a
+// temporary application-support folder and the home folder at the scanned tree.
+struct Pipeline {
+    TreeFixture tree;
+    QTemporaryDir support;
+    SettingsStore settings{QString()};
+    ExclusionList exclusions{settings};
+    GatedAccess access;
+    SourceMapper mapper{tree.root()};
+    JSONFileStore::Limits limits;
+    std::unique_ptr<JSONFileStore> store;
+    std::unique_ptr<FileSearchIndexStore> indexStore;
+    qint64 indexBudget = PersistencePolicy::maxSearchIndexBytes;
+    std::vector<std::unique_ptr<StateFixture>> states;
+    std::vector<WalkGate*> gates;
+    int runsStarted = 0;
+    int runsEnded = 0;
+    // Adjusts the environment of every run.
+    std::function<void(ScanCoordinator::Environment&)> adjust;
+
+    Pipeline() { DiagnosticLogger::shared().clear(); }
+
+    ~Pipeline()
+    {
+        for (WalkGate* g : gates)
+            g->open();
+        EXPECT_TRUE(waitUntil([this] { return runsEnded == runsStarted; }));
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    WalkGate& gate()
+    {
+        gates.push_back(new WalkGate);
+        ownedGates.emplace_back(gates.back());
+        return *gates.back();
+    }
+
+    ScanCoordinator::Environment environment()
+    {
+        ScanCoordinator::Environment env;
+        env.engine.access = &access;
+        env.engine.exclusions = &exclusions;
+        env.engine.homePath = tree.root();
+        env.engine.trashPath = tree.path(QStringLiteral(".local/share/Trash"));
+        env.sourceMapper = &mapper;
+        env.store = store.get();
+        env.searchIndexStore = indexStore.get();
+        env.fileSystemCapacity = [](const QString&) { return FileSystemCapacity{1'000'000'000, 400'000'000}; };
+        env.volumeIdentity = [](const QUrl&) {
+            return VolumeIdentity(QStringLiteral("VOLUME-1"), QStringLiteral("Data"), std::nullopt, true);
+        };
+        env.isDirectBuild = true;
+        if (adjust)
+            adjust(env);
+        return env;
+    }
+
+    // A new state over the same folders and stores, as at a new start of the application.
+    AppState& make()
+    {
+        if (!store) {
+            store = std::make_unique<JSONFileStore>(support.path(), Clock{}, nullptr, limits);
+            indexStore = std::make_unique<FileSearchIndexStore>(support.path(), indexBudget);
+        }
+        states.push_back(std::make_unique<StateFixture>());
+        StateFixture& f = *states.back();
+        f.services.runScan = [this](AppState& state, const QUrl& folder, QUuid runID, TaskHandle task,
+                                    std::function<void()> done) {
+            ++runsStarted;
+            auto* coordinator = new ScanCoordinator(environment());
+            coordinator->run(folder, state, runID, std::move(task), [this, done] {
+                ++runsEnded;
+                done();
+            });
+        };
+        return f.make();
+    }
+
+    void start(const QString& folder = {}) { states.back()->state->startScan(QUrl::fromLocalFile(folder.isEmpty() ? tree.root() : folder)); }
+
+    bool waitForEnd(int ended) { return waitUntil([this, ended] { return runsEnded >= ended; }); }
+
+    bool scan()
+    {
+        const int before = runsEnded;
+        start();
+        return waitForEnd(before + 1);
+    }
+
+    // Some files, two with the same content, and a cache folder the mapper knows.
+    void populate()
+    {
+        tree.file(QStringLiteral("docs/report.pdf"), 20000);
+        tree.file(QStringLiteral("media/a.mov"), 2 * MiB);
+        tree.file(QStringLiteral("media/copy-of-a.mov"), 2 * MiB);
+        tree.file(QStringLiteral(".npm/_cacache/content/blob"), 8192);
+        tree.mkdir(QStringLiteral("empty"));
+    }
+
+    std::vector<StorageSnapshot2> storedSnapshots() const { return store->loadSnapshots2(90); }
+
+    // Index files written ahead that never became the index.
+    QStringList preparedLeftovers() const
+    {
+        return QDir(support.path()).entryList({QStringLiteral("*.prepared-*")}, QDir::Files | QDir::Hidden);
+    }
+
+    using Clock = JSONFileStore::Clock;
+
+private:
+    std::vector<std::unique_ptr<WalkGate>> ownedGates;
+};
+
+ScanCache cacheOf(Date scanDate, QUrl scanRoot)
+{
+    ScanCache cache;
+    cache.scanDate = scanDate;
+    cache.scanRoot = std::move(scanRoot);
+    return cache;
+}
+
+std::vector<DiagnosticEvent> errorsWith(const QString& key)
+{
+    std::vector<DiagnosticEvent> out;
+    for (const auto& e : DiagnosticLogger::shared().events(DiagnosticLevel::error))
+        if (e.context.contains(key))
+            out.push_back(e);
+    return out;
+}
+
+QStringList labels(const std::vector<ScanPhaseMetric>& metrics)
+{
+    QStringList out;
+    for (const auto& m : metrics)
+        out << m.label;
+    return out;
+}
+
+const ScanPhaseMetric* metric(const ScanRunMetrics& metrics, const char* label)
+{
+    for (const auto& m : metrics.phases)
+        if (m.label == QString::fromUtf8(label))
+            return &m;
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- a whole run
+
+TEST(ScanCoordinator, ARunPublishesItsResultsPersistsThemAndEndsComplete)
+{
+    Pipeline p;
+    p.populate();
+    AppState& s = p.make();
+    ASSERT_TRUE(p.scan());
+
+    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+    EXPECT_FALSE(s.activeScanRunID());
+    EXPECT_FALSE(s.scanTask());
+    EXPECT_FALSE(s.lastError());
+
+    // The tree and what was read from it.
+    ASSERT_TRUE(s.scanRootNode());
+    EXPECT_EQ(s.scanRootNode()->path(), p.tree.root());
+    EXPECT_EQ(s.lastScanRoot(), QUrl::fromLocalFile(p.tree.root()));
+    EXPECT_TRUE(s.lastScanDate());
+    EXPECT_FALSE(s.cacheDate());
+    EXPECT_EQ(s.scanProgress().filesScanned, 4);
+    QStringList map;
+    for (const auto& n : s.storageMapRootNodes())
+        map << n->name();
+    EXPECT_EQ(map, (QStringList{QStringLiteral("media"), QStringLiteral("docs"), QStringLiteral(".npm")}));
+    EXPECT_TRUE(std::any_of(s.largeFiles().begin(), s.largeFiles().end(),
+                            [](const FSNodePtr& n) { return n->name() == QLatin1String("a.mov"); }));
+    EXPECT_EQ(s.totalDiskCapacity(), 1'000'000'000);
+    EXPECT_EQ(s.availableDiskSpace(), 400'000'000);
+
+    // Sources and their recommendation.
+    ASSERT_EQ(s.storageSources().size(), 1u);
+    EXPECT_EQ(s.storageSources()[0].id, QStringLiteral("npm"));
+    ASSERT_EQ(s.recommendations().size(), 1u);
+    EXPECT_EQ(s.recommendations()[0].category().id, QStringLiteral("npm.cache"));
+
+    // Duplicates: one group, both copies as candidates, their digests kept for the next scan.
+    ASSERT_EQ(s.duplicateGroups().size(), 1u);
+    EXPECT_EQ(s.fuzzySearchCandidates().size(), 2u);
+    EXPECT_EQ(s.exactDuplicateHashes().size(), 1);
+    const HashCache hashes = p.store->loadHashCache();
+    EXPECT_EQ(hashes.entries.size(), 2);
+
+    // The metrics: the run's own steps around both groups of phases.
+    ASSERT_TRUE(s.lastScanMetrics());
+    EXPECT_EQ(labels(s.lastScanMetrics()->phases),
+              (QStringList{QStringLiteral("Traversal"), QStringLiteral("Mapping"), QStringLiteral("Empfehlungen"),
+                           QStringLiteral("Kategorien"), QStringLiteral("Vergessene Dateien"),
+                           QStringLiteral("Große Dateien"), QStringLiteral("Projekte"), QStringLiteral("VMs"),
+                           QStringLiteral("Kernprojektionen"), QStringLiteral("Duplikate"), QStringLiteral("App-Reste"),
+                           QStringLiteral("Apps"), QStringLiteral("Browser"), QStringLiteral("Downloads"),
+                           QStringLiteral("Homebrew"), QStringLiteral("Datenmüll"), QStringLiteral("Software-Updates")}));
+    EXPECT_EQ(metric(*s.lastScanMetrics(), "Traversal")->itemCount, 4);
+    EXPECT_EQ(metric(*s.lastScanMetrics(), "Duplikate")->itemCount, 1);
+    EXPECT_EQ(metric(*s.lastScanMetrics(), "Große Dateien")->resultStatus, ScanPhaseResultStatus::completed);
+    // An analysis this build does not have is reported as not available, not as empty.
+    const ScanPhaseMetric* projects = metric(*s.lastScanMetrics(), "Projekte");
+    EXPECT_EQ(projects->resultStatus, ScanPhaseResultStatus::skipped);
+    EXPECT_EQ(projects->fallbackReason, QStringLiteral("analysis-unavailable"));
+    EXPECT_FALSE(projects->itemCount);
+    EXPECT_EQ(s.lastScanMetrics()->filesScanned, 4);
+
+    // History: one snapshot, stored and in the state, nothing to compare with yet.
+    ASSERT_TRUE(s.latestSnapshot2());
+    EXPECT_EQ(s.latestSnapshot2()->diskCapacity, 1'000'000'000);
+    EXPECT_EQ(s.latestSnapshot2()->diskAvailable, 400'000'000);
+    EXPECT_FALSE(s.latestSnapshot2()->scanRoot);
+    EXPECT_EQ(s.latestSnapshot2()->packID, QStringLiteral("drovenkel.core"));
+    ASSERT_TRUE(s.currentCoverage());
+    EXPECT_TRUE(s.currentCoverage()->volumeIdentity);
+    EXPECT_EQ(s.currentCoverage()->totalBytes, s.latestSnapshot2()->totalBytes);
+    EXPECT_EQ(s.historicalSnapshots2().size(), 1u);
+    EXPECT_EQ(s.changeSummaryUnavailableReason(), ScanChangeSummary::Unavailability::noComparableSnapshot);
+    EXPECT_EQ(p.storedSnapshots().size(), 1u);
+    EXPECT_FALSE(s.currentObservations().empty());
+    EXPECT_FALSE(s.currentKnowledgeObjects().empty());
+    EXPECT_TRUE(s.currentForecast());
+
+    // The search index of this scan, and the log reloaded into the state.
+    const auto index = p.indexStore->load(s.lastScanDate(), s.lastScanRoot());
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->entries.size(), 4u);
+    EXPECT_TRUE(p.preparedLeftovers().isEmpty());
+    EXPECT_FALSE(s.diagnosticEvents().empty());
+    EXPECT_TRUE(errorsWith(QStringLiteral("operation")).empty());
+
+    // A second scan of the same folder adds a snapshot that has an earlier one to compare with.
+    ASSERT_TRUE(p.scan());
+    EXPECT_EQ(p.storedSnapshots().size(), 2u);
+    EXPECT_EQ(s.historicalSnapshots2().size(), 2u);
+    EXPECT_EQ(s.historicalSnapshots2()[0].id, s.latestSnapshot2()->id);
+    EXPECT_FALSE(s.changeSummaryUnavailableReason());
+}
+
+// What a second start of the application sees: the last results restored from the scan
+// cache, and a scan that then has the earlier snapshot to compare with.
+TEST(ScanCoordinator, ANewStartRestoresTheLastRunAndTheNextScanComparesWithIt)
+{
+    Pipeline p;
+    p.populate();
+    AppState& first = p.make();
+    ASSERT_TRUE(p.scan());
+    ASSERT_TRUE(QFile::exists(p.store->filePath(JSONFileStore::scanCacheFile)));
+
+    AppState& again = p.make();
+    bool restored = false;
+    restoreScanCacheAtStartup(again, *p.store, [](const QString& id) { return KnowledgeBase::shared().object(id); },
+                              [&] { restored = true; });
+    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    EXPECT_TRUE(again.isShowingCachedResults());
+    EXPECT_EQ(again.lastScanRoot(), first.lastScanRoot());
+    ASSERT_TRUE(again.cacheDate());
+    EXPECT_LT(std::abs(again.cacheDate()->secondsSince(*first.lastScanDate())), 1.0);
+    QStringList firstLarge, restoredLarge;
+    for (const auto& n : first.largeFiles())
+        firstLarge << n->path();
+    for (const auto& n : again.largeFiles())
+        restoredLarge << n->path();
+    EXPECT_EQ(restoredLarge, firstLarge);
+    ASSERT_EQ(again.storageSources().size(), 1u);
+    EXPECT_EQ(again.storageSources()[0].totalSize(), first.storageSources()[0].totalSize());
+    EXPECT_EQ(again.recommendations().size(), first.recommendations().size());
+    EXPECT_EQ(again.duplicateGroups().size(), 1u);
+    EXPECT_EQ(again.historicalSnapshots2().size(), 1u);
+
+    ASSERT_TRUE(p.scan());
+    EXPECT_FALSE(again.cacheDate());
+    EXPECT_EQ(p.storedSnapshots().size(), 2u);
+    ASSERT_EQ(again.historicalSnapshots2().size(), 2u);
+    EXPECT_FALSE(again.changeSummaryUnavailableReason());
+}
+
+TEST(ScanCoordinator, TheSearchIndexIsDeletedWhenSwitchedOff)
+{
+    Pipeline p;
+    p.populate();
+    AppState& s = p.make();
+    ASSERT_TRUE(p.scan());
+    ASSERT_TRUE(QFile::exists(p.indexStore->filePath()));
+    s.setPersistentSearchIndexEnabled(false);
+    ASSERT_TRUE(p.scan());
+    EXPECT_FALSE(QFile::exists(p.indexStore->filePath()));
+}
+
+TEST(ScanCoordinator, ProgressReachesTheStateInOrderAndNeverAfterTheWalk)
+{
+    Pipeline p;
+    for (int i = 0; i < 30; ++i)
+        p.tree.file(QStringLiteral("d%1/f").arg(i), 100);
+    double now = 0;
+    std::mutex clockMutex;
+    p.adjust = [&](ScanCoordinator::Environment& env) {
+        // Every directory finished is a report.
+        env.engine.clock = [&] {
+            std::lock_guard lock(clockMutex);
+            return now += 1.0;
+        };
+    };
+    AppState& s = p.make();
+    std::vector<ScanPhase::Kind> phases;
+    std::vector<qint64> files;
+    QObject::connect(&s, &AppState::changed, [&](Field field) {
+        if (field == Field::scanPhase)
+            phases.push_back(s.scanPhase().kind());
+        if (field == Field::scanProgress)
+            files.push_back(s.scanProgress().filesScanned);
+    });
+    ASSERT_TRUE(p.scan());
+
+    EXPECT_GT(files.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
+    EXPECT_EQ(files.back(), 30);
+    const auto mapping = std::find(phases.begin(), phases.end(), ScanPhase::Kind::mapping);
+    ASSERT_NE(mapping, phases.end());
+    EXPECT_EQ(std::find(mapping, phases.end(), ScanPhase::Kind::scanning), phases.end());
+    EXPECT_EQ(phases.back(), ScanPhase::Kind::complete);
+}
+
+// ---------------------------------------------------------------- cancellation
+
+TEST(ScanCoordinator, CancelDuringTheWalkKeepsEarlierResultsAndEndsIdle)
+{
+    Pipeline p;
+    p.populate();
+    WalkGate& gate = p.gate();
+    AppState& s = p.make();
+    ASSERT_TRUE(p.scan()); // an earlier result in the state
+    const auto earlierDate = s.lastScanDate();
+    const auto earlierLarge = s.largeFiles();
+    const qint64 npmSize = s.storageSources().at(0).totalSize();
+    const size_t snapshots = p.storedSnapshots().size();
+
+    p.access.gateAt(p.tree.root(), &gate);
+    p.start();
+    ASSERT_TRUE(waitUntil([&] { return gate.entered(); }));
+    s.cancelScan();
+    gate.open();
+    ASSERT_TRUE(p.waitForEnd(2));
+
+    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::idle);
+    EXPECT_FALSE(s.activeScanRunID());
+    EXPECT_FALSE(s.lastError());
+    EXPECT_EQ(s.lastScanDate(), earlierDate);
+    EXPECT_EQ(s.largeFiles(), earlierLarge);
+    // The sources keep their sizes but let go of the old tree.
+    ASSERT_EQ(s.storageSources().size(), 1u);
+    EXPECT_EQ(s.storageSources()[0].totalSize(), npmSize);
+    EXPECT_TRUE(s.storageSources()[0].categories[0].nodes.empty());
+    EXPECT_FALSE(s.scanRootNode());
+    EXPECT_TRUE(s.storageMapRootNodes().empty());
+    EXPECT_EQ(p.storedSnapshots().size(), snapshots);
+}
+
+TEST(ScanCoordinator, CancelDuringTheFirstWalkRestoresTheScanCache)
+{
+    for (const bool cacheStored : {true, false}) {
+        SCOPED_TRACE(cacheStored ? "cache stored" : "no cache");
+        Pipeline p;
+        p.populate();
+        WalkGate& gate = p.gate();
+        struct Restore {
+            int calls = 0;
+            QUrl root;
+            std::optional<QUuid> runID;
+        } restore;
+        p.adjust = [&](ScanCoordinator::Environment& env) {
+            env.restoreScanCache = [&](AppState&, const ScanCache& cache, std::optional<QUuid> runID,
+                                       std::vector<StorageSnapshot2>) {
+                ++restore.calls;
+                restore.root = cache.scanRoot;
+                restore.runID = runID;
+                return true;
+            };
+        };
+        AppState& s = p.make();
+        const QUrl cachedRoot = QUrl::fromLocalFile(QStringLiteral("/earlier/scan"));
+        if (cacheStored)
+            p.store->saveScanCache(cacheOf(Date::now(), cachedRoot));
+
+        p.access.gateAt(p.tree.root(), &gate);
+        p.start();
+        const auto runID = s.activeScanRunID();
+        ASSERT_TRUE(waitUntil([&] { return gate.entered(); }));
+        s.cancelScan();
+        gate.open();
+        ASSERT_TRUE(p.waitForEnd(1));
+
+        EXPECT_EQ(restore.calls, cacheStored ? 1 : 0);
+        if (cacheStored) {
+            EXPECT_EQ(restore.root, cachedRoot);
+            EXPECT_EQ(restore.runID, runID);
+        }
+        EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::idle);
+        EXPECT_FALSE(s.activeScanRunID());
+    }
+}
+
+TEST(ScanCoordinator, CancelAfterTheFirstPublicationKeepsItAndEndsComplete)
+{
+    Pipeline p;
+    p.populate();
+    WalkGate& gate = p.gate();
+    bool holdAfterPublication = false;
+    p.adjust = [&](ScanCoordinator::Environment& env) {
+        if (holdAfterPublication)
+            env.beforePostScanAnalysis = [&gate](std::stop_token) { gate.pass(); };
+    };
+    AppState& s = p.make();
+    ASSERT_TRUE(p.scan());
+    const auto earlierGroups = s.duplicateGroups();
+    ASSERT_EQ(earlierGroups.size(), 1u);
+    const Date earlierCacheDate = Date::now();
+    s.setCacheDate(earlierCacheDate); // as if the earlier results had come from the cache
+    ASSERT_EQ(p.store->loadHashCache().entries.size(), 2);
+    const size_t snapshots = p.storedSnapshots().size();
+    const auto earlierDate = s.lastScanDate();
+    const FSNodePtr earlierRoot = s.scanRootNode();
+
+    p.tree.file(QStringLiteral("media/third.mov"), 2 * MiB);
+    holdAfterPublication = true;
+    p.start();
+    ASSERT_TRUE(waitUntil([&] { return gate.entered(); }));
+    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+    s.cancelScan();
+    gate.open();
+    ASSERT_TRUE(p.waitForEnd(2));
+
+    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+    EXPECT_FALSE(s.activeScanRunID());
+    // The first publication stays ...
+    ASSERT_TRUE(s.scanRootNode());
+    EXPECT_NE(s.scanRootNode(), earlierRoot);
+    EXPECT_NE(s.lastScanDate(), earlierDate);
+    EXPECT_TRUE(std::any_of(s.largeFiles().begin(), s.largeFiles().end(),
+                            [](const FSNodePtr& n) { return n->name() == QLatin1String("third.mov"); }));
+    // ... while the duplicates, the cache date and the history are still the earlier scan's.
+    ASSERT_EQ(s.duplicateGroups().size(), 1u);
+    EXPECT_EQ(s.duplicateGroups()[0].id(), earlierGroups[0].id());
+    EXPECT_EQ(s.cacheDate(), earlierCacheDate);
+    EXPECT_EQ(p.storedSnapshots().size(), snapshots);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(p.preparedLeftovers().isEmpty());
+    // The duplicate search did not run, so the third file's digest was never stored.
+    EXPECT_EQ(p.store->loadHashCache().entries.size(), 2);
+}
+
+TEST(ScanCoordinator, ACancelDuringTheTailEndsCompleteNotCancelling)
+{
+    Pipeline p;
+    p.populate();
+    AppState& s = p.make();
+    // The tail's first writes are the observations; cancel right there.
+    bool cancelled = false;
+    QObject::connect(&s, &AppState::changed, [&](Field field) {
+        if (field == Field::currentObservations && !cancelled) {
+            cancelled = true;
+            s.cancelScan();
+        }
+    });
+    ASSERT_TRUE(p.scan());
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+    EXPECT_FALSE(s.activeScanRunID());
+    EXPECT_FALSE(s.lastError());
+    // The tail went on; the stores refused the cancelled writes and that was logged.
+    EXPECT_TRUE(s.latestSnapshot2());
+    EXPECT_FALSE(errorsWith(QStringLiteral("operation")).empty());
+    EXPECT_FALSE(s.diagnosticEvents().empty());
+}
+
+// ---------------------------------------------------------------- superseded runs
+
+// A run that is no longer current (its results were deleted and another scan started)
+// writes nothing at all: no phase, no candidates, no hashes, no history.
+TEST(ScanCoordinator, ASupersededRunWritesNothing)
+{
+    enum class Point { endOfWalk, duplicateStage };
+    for (const Point point : {Point::endOfWalk, Point::duplicateStage}) {
+        SCOPED_TRACE(point == Point::endOfWalk ? "end of walk" : "duplicate stage");
+        Pipeline p;
+        // One folder below the root: reading it is the last step of the walk.
+        p.tree.file(QStringLiteral("media/a.mov"), 2 * MiB);
+        p.tree.file(QStringLiteral("media/copy-of-a.mov"), 2 * MiB);
+        TreeFixture other;
+        other.file(QStringLiteral("x"), 100);
+        WalkGate& first = p.gate();
+        WalkGate& second = p.gate();
+        p.access.gateAt(other.root(), &second);
+        if (point == Point::endOfWalk) {
+            p.access.gateAt(p.tree.path(QStringLiteral("media")), &first);
+        } else {
+            p.adjust = [&](ScanCoordinator::Environment& env) {
+                env.duplicates.saveHashCache = [&first](const HashCache&) { first.pass(); };
+            };
+        }
+        AppState& s = p.make();
+
+        p.start();
+        ASSERT_TRUE(waitUntil([&] { return first.entered(); }));
+        bool deleted = false;
+        s.deleteAnalysisCache([&] { deleted = true; });
+        ASSERT_TRUE(waitUntil([&] { return deleted; }));
+        p.start(other.root());
+        const auto newer = s.activeScanRunID();
+        ASSERT_TRUE(newer);
+        ASSERT_TRUE(waitUntil([&] { return second.entered(); }));
+        const ScanProgress progress = s.scanProgress();
+
+        int phaseChanges = 0;
+        auto c = QObject::connect(&s, &AppState::changed, [&](Field field) { phaseChanges += field == Field::scanPhase; });
+        first.open();
+        ASSERT_TRUE(p.waitForEnd(1));
+        QObject::disconnect(c);
+
+        EXPECT_EQ(phaseChanges, 0);
+        EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::scanning);
+        EXPECT_EQ(s.activeScanRunID(), newer);
+        EXPECT_EQ(s.scanProgress().filesScanned, progress.filesScanned);
+        EXPECT_FALSE(s.scanRootNode());
+        EXPECT_FALSE(s.lastScanDate());
+        EXPECT_TRUE(s.fuzzySearchCandidates().empty());
+        EXPECT_TRUE(s.exactDuplicateHashes().isEmpty());
+        EXPECT_TRUE(s.duplicateGroups().empty());
+        EXPECT_FALSE(s.lastError());
+        EXPECT_TRUE(p.storedSnapshots().empty());
+        EXPECT_FALSE(QFile::exists(p.indexStore->filePath()));
+
+        second.open();
+        ASSERT_TRUE(p.waitForEnd(2));
+        EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+        EXPECT_EQ(s.lastScanRoot(), QUrl::fromLocalFile(other.root()));
+        // The index the superseded run had written ahead is gone; the newer run's is in place.
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(p.preparedLeftovers().isEmpty());
+        const auto index = p.indexStore->load(s.lastScanDate(), s.lastScanRoot());
+        ASSERT_TRUE(index);
+        EXPECT_EQ(index->entries.size(), 1u);
+    }
+}
+
+// ---------------------------------------------------------------- failures
+
+TEST(ScanCoordinator, EachPersistenceFailureIsLoggedAndTheTailGoesOn)
+{
+    Pipeline p;
+    p.populate();
+    // Budgets nothing fits into, and unreadable user files.
+    p.limits.snapshotFileBytes = 10;
+    p.limits.scanCacheBytes = 10;
+    p.limits.hashCacheBytes = 10;
+    p.indexBudget = 10;
+    for (const char* name : {"cleanup-records.json", "storage-snapshots.json"}) {
+        QFile f(QDir(p.support.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{ not json");
+    }
+    AppState& s = p.make();
+    s.setCleanupHistory({CleanupRecord{newUuid(), Date::now(), QStringLiteral("s"), QStringLiteral("c"),
+                                       QStringLiteral("C"), 1, 1, true}});
+    ASSERT_TRUE(p.scan());
+
+    QStringList operations;
+    for (const auto& e : errorsWith(QStringLiteral("operation"))) {
+        EXPECT_EQ(e.component, QStringLiteral("ScanCoordinator"));
+        EXPECT_EQ(e.message, QStringLiteral("Fehler aufgetreten"));
+        operations << e.context.value(QStringLiteral("operation"));
+    }
+    operations.sort();
+    EXPECT_EQ(operations, (QStringList{QStringLiteral("cache-save"), QStringLiteral("hash-cache-save"),
+                                       QStringLiteral("history-load"), QStringLiteral("search-index-save"),
+                                       QStringLiteral("snapshot2-save"), QStringLiteral("snapshots-load")}));
+
+    // None of them reached the run's outcome.
+    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+    EXPECT_FALSE(s.lastError());
+    EXPECT_FALSE(s.activeScanRunID());
+    EXPECT_EQ(s.duplicateGroups().size(), 1u);
+    // The snapshot that could not be stored still heads the series shown.
+    ASSERT_TRUE(s.latestSnapshot2());
+    ASSERT_EQ(s.historicalSnapshots2().size(), 1u);
+    EXPECT_EQ(s.historicalSnapshots2()[0].id, s.latestSnapshot2()->id);
+    // The reload went on after the unreadable protocol: events in, the lists empty.
+    EXPECT_TRUE(s.cleanupHistory().empty());
+    EXPECT_TRUE(s.storageSnapshots().empty());
+    ASSERT_FALSE(s.diagnosticEvents().empty());
+    // The events are taken between the two loads, newest first.
+    EXPECT_EQ(s.diagnosticEvents().front().context.value(QStringLiteral("operation")), QStringLiteral("history-load"));
+}
+
+TEST(ScanCoordinator, ErrorsEndTheRunFailedWithTheErrorKept)
+{
+    enum class Where { walk, capacity };
+    for (const Where where : {Where::walk, Where::capacity}) {
+        SCOPED_TRACE(where == Where::walk ? "walk" : "capacity");
+        Pipeline p;
+        p.populate();
+        ScriptedAccess throwing;
+        throwing.onRead = [](const char*) { throw std::runtime_error("broken"); };
+        p.adjust = [&](ScanCoordinator::Environment& env) {
+            if (where == Where::walk)
+                env.engine.access = &throwing;
+            else
+                env.fileSystemCapacity = [](const QString&) -> FileSystemCapacity { throw std::runtime_error("statvfs"); };
+        };
+        AppState& s = p.make();
+        ASSERT_TRUE(p.scan());
+        ASSERT_EQ(s.scanPhase().kind(), ScanPhase::Kind::failed);
+        ASSERT_TRUE(s.lastError());
+        EXPECT_EQ(s.lastError()->kind(), DrovenkelError::Kind::unknown);
+        ASSERT_TRUE(s.scanPhase().error());
+        EXPECT_EQ(s.scanPhase().error()->domain, s.lastError()->info().domain);
+        EXPECT_FALSE(s.activeScanRunID());
+        EXPECT_FALSE(s.lastScanDate());
+    }
+}
+
+TEST(ScanCoordinator, AFailingHookAfterTheFirstPublicationIsLoggedAndTheRunGoesOn)
+{
+    Pipeline p;
+    p.populate();
+    p.adjust = [](ScanCoordinator::Environment& env) {
+        env.beforePostScanAnalysis = [](std::stop_token) { throw std::runtime_error("hook"); };
+    };
+    AppState& s = p.make();
+    ASSERT_TRUE(p.scan());
+    const auto errors = errorsWith(QStringLiteral("phase"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].context.value(QStringLiteral("phase")), QStringLiteral("post-scan-barrier"));
+    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+    EXPECT_EQ(s.duplicateGroups().size(), 1u);
+    EXPECT_EQ(p.storedSnapshots().size(), 1u);
+}
+
+// ---------------------------------------------------------------- pieces
+
+TEST(ScanCoordinator, CoreGroupMetricSumsCountsAndMeasuresItsBudget)
+{
+    ScanPhaseMetric counted;
+    counted.itemCount = 3;
+    ScanPhaseMetric unavailable; // no count: nothing was looked at
+    ScanPhaseMetric more;
+    more.itemCount = 4;
+    struct Row {
+        qint64 ms;
+        ScanPhaseResultStatus status;
+        std::optional<QString> reason;
+    };
+    for (const Row& r : {Row{5000, ScanPhaseResultStatus::completed, std::nullopt},
+                         Row{5001, ScanPhaseResultStatus::budgetExceeded, QStringLiteral("soft-budget-exceeded")}}) {
+        const auto m = ScanCoordinator::coreGroupMetric(r.ms, {counted, unavailable, more});
+        EXPECT_EQ(m.label, QStringLiteral("Kernprojektionen"));
+        EXPECT_EQ(m.durationMs, r.ms);
+        EXPECT_EQ(m.itemCount, 7);
+        EXPECT_EQ(m.budgetMs, 5000);
+        EXPECT_EQ(m.resultStatus, r.status);
+        EXPECT_EQ(m.fallbackReason, r.reason);
+    }
+}
+
+TEST(ScanCoordinator, StorageMapHoldsTheRootsChildrenWithSpaceLargestFirst)
+{
+    const auto root = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/r")), QStringLiteral("r"), true, 0,
+                                     std::nullopt, std::nullopt);
+    for (const auto& [name, size] : std::vector<std::pair<const char*, qint64>>{
+             {"a", 10}, {"zero", 0}, {"b", 30}, {"c", 10}, {"d", 30}}) {
+        root->addChild(FSNode::create(QUrl::fromLocalFile(QStringLiteral("/r/") + QLatin1String(name)),
+                                      QString::fromLatin1(name), false, size, std::nullopt, std::nullopt));
+    }
+    QStringList names;
+    for (const auto& n : ScanCoordinator::storageMapRootNodes(root))
+        names << n->name();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("c")}));
+
+    const auto bare = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/e")), QStringLiteral("e"), true, 0,
+                                     std::nullopt, std::nullopt);
+    bare->addChild(FSNode::create(QUrl::fromLocalFile(QStringLiteral("/e/x")), QStringLiteral("x"), false, 0,
+                                  std::nullopt, std::nullopt));
+    EXPECT_TRUE(ScanCoordinator::storageMapRootNodes(bare).empty());
+}
