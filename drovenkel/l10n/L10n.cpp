@@ -3,6 +3,8 @@
 #include "persistence/DiagnosticLogger.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -16,11 +18,6 @@ namespace {
 
 const QString kDevelopmentLanguage = QStringLiteral("en");
 
-QString tablePath(const QString& language)
-{
-    return QStringLiteral(":/l10n/%1/Localizable.strings").arg(language);
-}
-
 // The compiled-in tables never change while the program runs, so each is parsed once.
 // Nothing else is kept: the language is resolved on every call.
 std::shared_ptr<const StringsTable> loadTable(const QString& language)
@@ -28,15 +25,20 @@ std::shared_ptr<const StringsTable> loadTable(const QString& language)
     static std::mutex mutex;
     static QHash<QString, std::shared_ptr<const StringsTable>> tables;
 
-    const QString path = tablePath(language);
     std::lock_guard lock(mutex);
-    if (const auto it = tables.constFind(path); it != tables.constEnd())
+    if (const auto it = tables.constFind(language); it != tables.constEnd())
         return *it;
 
     std::shared_ptr<const StringsTable> table;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        auto parsed = std::make_shared<StringsTable>(StringsTable::parse(file.readAll()));
+    const QStringList files = tableFiles(language);
+    if (!files.isEmpty()) {
+        auto parsed = std::make_shared<StringsTable>();
+        for (const QString& path : files) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            parsed->merge(StringsTable::parse(file.readAll()), QFileInfo(path).fileName());
+        }
         if (!parsed->problems().isEmpty())
             DiagnosticLogger::shared().warning(QStringLiteral("Fehlerhafte Einträge der Sprachtabelle übersprungen"),
                                                QStringLiteral("L10n"),
@@ -44,7 +46,7 @@ std::shared_ptr<const StringsTable> loadTable(const QString& language)
                                                 {QStringLiteral("count"), QString::number(parsed->problems().size())}});
         table = std::move(parsed);
     }
-    tables.insert(path, table); // a missing table is remembered as missing
+    tables.insert(language, table); // a missing table is remembered as missing
     return table;
 }
 
@@ -107,6 +109,15 @@ QString languageCode(const QLocale& locale)
     if (code.isEmpty())
         code = QLocale::languageToCode(language);
     return code.isEmpty() ? kDevelopmentLanguage : code;
+}
+
+QStringList tableFiles(const QString& language)
+{
+    const QString folder = QStringLiteral(":/l10n/%1").arg(language);
+    QStringList files;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.strings")}, QDir::Files, QDir::Name))
+        files << folder + QLatin1Char('/') + name;
+    return files;
 }
 
 L10nBundle bundle(const QLocale& locale)

@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 #include <variant>
 #include <vector>
@@ -19,11 +20,14 @@ using L10nArg = std::variant<qint64, QString>;
 // the given locale afresh, so a change of the language choice shows at the next call.
 namespace L10n {
 
-// The table of the locale's language (":/l10n/<code>/Localizable.strings"); a locale without
+// The table of the locale's language: every "*.strings" file in ":/l10n/<code>/", one per area
+// of the program, read in name order as one table; a locale without
 // a language code counts as English. A language without a table of its own gets the
 // development-language table, which is English; German sentences that serve as keys then
 // still show as written.
 L10nBundle bundle(const QLocale& locale);
+// The resource paths of a language's table files, in the order they are read.
+QStringList tableFiles(const QString& language);
 // The language code a locale resolves by: "de" for de_CH, "en" for the C locale.
 QString languageCode(const QLocale& locale);
 

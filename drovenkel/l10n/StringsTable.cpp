@@ -169,4 +169,19 @@ std::optional<QString> StringsTable::text(const QString& key) const
     return *it;
 }
 
+void StringsTable::merge(const StringsTable& other, const QString& source)
+{
+    for (const QString& p : other.m_problems)
+        m_problems << source + QStringLiteral(", ") + p;
+    m_duplicates << other.m_duplicates;
+    for (auto it = other.m_entries.begin(); it != other.m_entries.end(); ++it) {
+        if (m_entries.contains(it.key())) {
+            m_duplicates << it.key();
+            m_problems << QStringLiteral("%1: duplicate key \"%2\"").arg(source, it.key());
+        } else {
+            m_entries.insert(it.key(), it.value());
+        }
+    }
+}
+
 } // namespace drovenkel

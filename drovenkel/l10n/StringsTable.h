@@ -15,6 +15,11 @@ class StringsTable {
 public:
     static StringsTable parse(const QByteArray& utf8);
 
+    // Adds the entries of another table of the same language (one file of several): a key
+    // this table already has keeps its first text and counts as a duplicate. `source` names
+    // the file in the problem descriptions.
+    void merge(const StringsTable& other, const QString& source);
+
     std::optional<QString> text(const QString& key) const;
     const QHash<QString, QString>& entries() const { return m_entries; }
     // Human-readable descriptions of skipped entries and duplicate keys, with line numbers.

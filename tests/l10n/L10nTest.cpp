@@ -53,6 +53,17 @@ TEST(StringsTable, BadEntriesAreSkippedAndReported)
     EXPECT_EQ(dup.duplicateKeys(), QStringList{QStringLiteral("a")});
 }
 
+TEST(StringsTable, FilesOfOneLanguageMergeAndReportKeysTheyShare)
+{
+    StringsTable t = StringsTable::parse("\"a\" = \"A\";\n");
+    t.merge(StringsTable::parse("\"b\" = \"B\";\n\"a\" = \"other\";\nbroken\n"), QStringLiteral("Junk.strings"));
+    EXPECT_EQ(t.text(QStringLiteral("a")), QStringLiteral("A"));
+    EXPECT_EQ(t.text(QStringLiteral("b")), QStringLiteral("B"));
+    EXPECT_EQ(t.duplicateKeys(), QStringList{QStringLiteral("a")});
+    ASSERT_EQ(t.problems().size(), 2);
+    EXPECT_TRUE(t.problems().at(0).startsWith(QStringLiteral("Junk.strings, line 3"))) << t.problems().at(0).toStdString();
+}
+
 TEST(L10n, FormatFillsPlaceholdersWithoutPrintf)
 {
     struct Case { const char* pattern; std::vector<L10nArg> args; const char* expected; };

@@ -4,6 +4,7 @@
 #include "core/ScanCoverage.h"
 #include "core/ScanSchedule.h"
 #include "knowledge/ExplainQuestionKeys.h"
+#include "l10n/L10n.h"
 #include "l10n/StringsTable.h"
 
 #include <QFile>
@@ -14,11 +15,18 @@ using namespace drovenkel;
 
 namespace {
 
+// Both languages as the program reads them: all table files of the language as one table.
 StringsTable load(const char* language)
 {
-    QFile f(QStringLiteral(":/l10n/%1/Localizable.strings").arg(QLatin1String(language)));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << language;
-    return StringsTable::parse(f.readAll());
+    const QStringList files = L10n::tableFiles(QLatin1String(language));
+    EXPECT_FALSE(files.isEmpty()) << language;
+    StringsTable table;
+    for (const QString& path : files) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        table.merge(StringsTable::parse(f.readAll()), path);
+    }
+    return table;
 }
 
 // The placeholder kinds of a pattern in order: integer or text, "%%" excluded.
