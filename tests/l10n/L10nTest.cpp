@@ -1,3 +1,4 @@
+#include "core/FSNode.h"
 #include "l10n/L10n.h"
 #include "l10n/StringsTable.h"
 
@@ -228,4 +229,13 @@ TEST(L10n, ForecastPeriodTruncatesAndSurvivesOddDayCounts)
               QStringLiteral("Period too short: 0 of 0 days"));
     EXPECT_EQ(L10n::forecastPeriod(1e300, -1e300, en),
               QStringLiteral("Period too short: 9223372036854775807 of -9223372036854775808 days"));
+}
+
+TEST(L10n, NodeDescriptionNamesTheNodeWithItsSize)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto photos = FSNode::createChild(nullptr, "Photos", true, 1'200'000, std::nullopt, std::nullopt);
+    EXPECT_EQ(L10n::nodeDescription(*photos), QStringLiteral("Photos (1,2 MB)"));
+    QLocale::setDefault(previous);
 }
