@@ -217,7 +217,9 @@ TEST(BoundedFanOut, NestedFanOutsFinishAndStayBounded)
                                             ++calls;
                                             if (i == 3)
                                                 throw std::runtime_error("item 3");
+                                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
                                         }),
                  std::runtime_error);
-    EXPECT_LT(calls.load(), 100);
+    // Items not yet handed out when the failure came are skipped.
+    EXPECT_LT(calls.load(), 50);
 }
