@@ -1,6 +1,6 @@
 #include "analysis/cleanup/CleanupEngine.h"
 
-#include "../../platform/TrashFixture.h"
+#include "platform/TrashFixture.h"
 #include "core/JsonCoding.h"
 #include "platform/SettingsStore.h"
 #include "scan/ExclusionList.h"

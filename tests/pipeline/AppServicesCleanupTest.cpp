@@ -1,4 +1,4 @@
-#include "state/AppServices.h"
+#include "pipeline/AppServicesStandard.h"
 
 #include <QLocale>
 
@@ -12,7 +12,7 @@ TEST(AppServicesCleanup, TheStandardServicesRunTheCleanupEngine)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const AppServices services = AppServices::standard();
+    const AppServices services = standardAppServices();
     ASSERT_TRUE(services.cleanup);
 
     const auto empty = services.cleanup({}, QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("d"));
