@@ -1,6 +1,8 @@
 #include "pipeline/ScanAnalysisPhaseTables.h"
 
+#include "analysis/cleanup/JunkScanner.h"
 #include "core/Capabilities.h"
+#include "platform/AppPaths.h"
 #include "scan/ScanEngine.h"
 
 namespace drovenkel {
@@ -44,6 +46,13 @@ ScanAnalysisPayload forgottenFiles(const ScanAnalysisContext& context, const std
         ScanEngine::forgottenFiles(context.tree, kForgottenAfterDays, kForgottenMinimumBytes, kForgottenLimit, stop));
 }
 
+// The junk of the current user's home folder; places this system lacks say so.
+ScanAnalysisPayload junk(const ScanAnalysisContext&, const std::stop_token& stop)
+{
+    JunkScanResult result = JunkScanner(AppPaths::homeDirectory()).scan(stop);
+    return ScanAnalysisPayload::Junk{std::move(result.categories), std::move(result.statuses)};
+}
+
 } // namespace
 
 std::vector<AnyScanAnalysisPhase> coreProjectionPhases()
@@ -68,7 +77,7 @@ std::vector<AnyScanAnalysisPhase> deepAnalysisPhases(std::function<bool()> isDir
         isDirectBuild = [] { return Capabilities::isDirectBuild(); };
     return {
         row("app-remnants", "App-Reste", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::AppRemnants{}),
-        row("junk", "Datenmüll", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Junk{}),
+        row("junk", "Datenmüll", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Junk{}, junk),
         row("apps", "Apps", C::localMetadata, kDeepBudgetMs, always, P::Apps{}),
         row("homebrew", "Homebrew", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Homebrew{}),
         row("browser", "Browser", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Browsers{}),
