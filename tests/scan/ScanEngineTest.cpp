@@ -477,3 +477,29 @@ TEST(ScanEngineWalk, PathsTooLongToOpenAreSkippedWithARecord)
     EXPECT_EQ(h.reports.back().phase.kind(), ScanPhase::Kind::complete);
     EXPECT_EQ(h.reports.back().filesScanned, 1);
 }
+
+// Depth is bounded only by the tree: a chain longer than PATH_MAX allows in one path (three
+// times over) is walked to its end, the bundle at the bottom included, and every file is
+// counted as du counts it.
+TEST(ScanEngineWalk, FoldersDeeperThanOnePathCanNameAreCountedExactly)
+{
+    EngineHarness h;
+    const DeepChain chain(h.tree.root(), 130, 100);
+    ASSERT_GT(chain.deepestPath().size(), 3 * 4096);
+    const auto r = h.scan();
+    EXPECT_TRUE(r.skippedDirectories.empty());
+    EXPECT_EQ(r.root->size(), chain.allocatedBytes());
+    EXPECT_EQ(sumOfLeaves(r.root.get()), chain.allocatedBytes());
+
+    const FSNode* n = r.root.get();
+    int depth = 0;
+    while (const FSNode* next = childNamed(n, chain.folderName())) {
+        n = next;
+        ++depth;
+    }
+    EXPECT_EQ(depth, 130);
+    EXPECT_TRUE(n->nativePath() == chain.deepestPath());
+    ASSERT_NE(childNamed(n, "p.app"), nullptr);
+    EXPECT_GT(childNamed(n, "p.app")->size(), 0);
+    EXPECT_EQ(h.reports.back().filesScanned, chain.fileCount());
+}
