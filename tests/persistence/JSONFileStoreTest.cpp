@@ -4,7 +4,7 @@
 #include "history/StorageSnapshot2.h"
 #include "persistence/ScanCache.h"
 #include "persistence/DiagnosticLogger.h"
-#include "persistence/HashCache.h"
+#include "analysis/files/HashCache.h"
 #include "persistence/PersistencePolicy.h"
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"
