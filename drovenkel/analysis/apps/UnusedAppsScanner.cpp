@@ -2,7 +2,7 @@
 
 #include "analysis/apps/ApplicationFolders.h"
 #include "core/CancellationError.h"
-#include "persistence/DiagnosticLogger.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/AppBundle.h"
 #include "platform/AppPaths.h"
 #include "platform/BoundedFanOut.h"
@@ -94,7 +94,7 @@ UnusedAppsScanner::ScanResult UnusedAppsScanner::scanApps(std::stop_token stop) 
         if (listing.unreadableSubfolders > 0)
             result.hadAccessErrors = true;
         bundles << listing.bundles;
-        DiagnosticLogger::shared().info(QStringLiteral("Apps-Scan Pfad"), QLatin1String(kComponent),
+        DiagnosticLog::shared().info(QStringLiteral("Apps-Scan Pfad"), QLatin1String(kComponent),
                                         {{QStringLiteral("ordner"), lastComponent(path)},
                                          {QStringLiteral("existiert"), listing.exists ? QStringLiteral("ja") : QStringLiteral("nein")},
                                          {QStringLiteral("eintraege"), QString::number(listing.entries.size())},
@@ -112,7 +112,7 @@ UnusedAppsScanner::ScanResult UnusedAppsScanner::scanApps(std::stop_token stop) 
         QStringList names;
         for (const QString& p : m_searchPaths)
             names << lastComponent(p);
-        DiagnosticLogger::shared().warning(QStringLiteral("Apps-Scan: Keine .app-Dateien gefunden"),
+        DiagnosticLog::shared().warning(QStringLiteral("Apps-Scan: Keine .app-Dateien gefunden"),
                                            QLatin1String(kComponent),
                                            {{QStringLiteral("pfade"), names.join(QStringLiteral(", "))}});
         return result;

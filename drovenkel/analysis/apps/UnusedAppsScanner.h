@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/apps/AppDataLocation.h"
-#include "analysis/apps/AppUsageInfo.h"
+#include "core/AppUsageInfo.h"
 #include "platform/DirectoryAccess.h"
 #include "platform/SourceStatus.h"
 
