@@ -1,4 +1,4 @@
-#include "pipeline/RecommendationScoring.h"
+#include "knowledge/RecommendationScoring.h"
 
 #include <gtest/gtest.h>
 #include <map>

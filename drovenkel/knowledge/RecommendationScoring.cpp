@@ -1,4 +1,4 @@
-#include "pipeline/RecommendationScoring.h"
+#include "knowledge/RecommendationScoring.h"
 
 #include "knowledge/KnowledgeBase.h"
 #include "platform/UuidText.h"

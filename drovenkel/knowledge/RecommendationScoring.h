@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Recommendation.h"
+#include "knowledge/Recommendation.h"
 #include "core/StorageSource.h"
 #include "knowledge/KnowledgeObject.h"
 

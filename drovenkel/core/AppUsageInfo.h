@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/apps/AppOrigin.h"
+#include "core/AppOrigin.h"
 #include "core/AppIdentityEnums.h"
 #include "core/AppInstallationID.h"
 #include "core/AppLogicalID.h"

@@ -1,4 +1,4 @@
-#include "core/Recommendation.h"
+#include "knowledge/Recommendation.h"
 
 #include "core/RecommendationScorer.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/files/GlobalSearchResult.h"
+#include "state/GlobalSearchResult.h"
 
 namespace drovenkel {
 

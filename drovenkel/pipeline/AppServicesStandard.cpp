@@ -1,7 +1,8 @@
-#include "state/AppServices.h"
+#include "pipeline/AppServicesStandard.h"
 
 #include "core/Capabilities.h"
 #include "knowledge/KnowledgeBase.h"
+#include "persistence/DiagnosticLogger.h"
 #include "persistence/FileSearchIndexStore.h"
 #include "persistence/JSONFileStore.h"
 #include "pipeline/ScanCoordinator.h"
@@ -10,7 +11,7 @@ namespace drovenkel {
 
 // The services this build has. Those of analyses that are not built yet stay empty: the state
 // then fails the action openly (ServiceUnavailableError) instead of reporting an empty result.
-AppServices AppServices::standard()
+AppServices standardAppServices()
 {
     AppServices s;
     s.isDirectBuild = Capabilities::isDirectBuild();

@@ -1,4 +1,4 @@
-#include "analysis/files/CloudPlaceholderDetector.h"
+#include "scan/CloudPlaceholderDetector.h"
 
 #include "platform/PathNormalization.h"
 

@@ -1,4 +1,4 @@
-#include "persistence/HashCache.h"
+#include "analysis/files/HashCache.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "history/ObjectAggregate.h"
+#include "knowledge/ObjectAggregate.h"
 
 namespace drovenkel {
 

@@ -1,4 +1,4 @@
-#include "analysis/apps/AppOrigin.h"
+#include "core/AppOrigin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ErrorInfo.h"
+#include "platform/ErrorInfo.h"
 
 namespace drovenkel {
 
