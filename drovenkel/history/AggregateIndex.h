@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/ObjectAggregate.h"
+#include "knowledge/ObjectAggregate.h"
 
 #include <QHash>
 #include <vector>
