@@ -18,8 +18,8 @@ namespace drovenkel::ImageDecoding {
 
 namespace {
 
-// HEIF containers are read whole; real ones are a few MiB.
-constexpr qint64 kMaxHeifFileBytes = 256LL << 20;
+// Files read whole (HEIF containers, JPEGs checked for their end): real ones are far smaller.
+constexpr qint64 kMaxWholeReadBytes = 256LL << 20;
 
 class FileDescriptor {
 public:
@@ -72,6 +72,44 @@ QSize scaledTarget(QSize full, int minSide)
     const double k = static_cast<double>(minSide) / shorter;
     return {std::max(minSide, static_cast<int>(std::ceil(full.width() * k))),
             std::max(minSide, static_cast<int>(std::ceil(full.height() * k)))};
+}
+
+// libjpeg fills a cut-off picture with grey and calls it a warning; such a file is broken, not
+// a picture. Complete means an end marker after the first scan's header (markers are unambiguous
+// there: entropy-coded data escape every 0xFF).
+bool jpegComplete(int fd, qint64 fileSize)
+{
+    if (fileSize > kMaxWholeReadBytes)
+        return false;
+    QByteArray data(static_cast<qsizetype>(fileSize), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < fileSize) {
+        const ssize_t n = ::pread(fd, data.data() + done, static_cast<size_t>(fileSize - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype size = data.size();
+    qsizetype i = 2;
+    // Segments before the scan carry their length (an embedded thumbnail hides inside one).
+    while (i + 4 <= size && p[i] == 0xFF) {
+        const unsigned char marker = p[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        const qsizetype length = (p[i + 2] << 8) | p[i + 3];
+        if (marker == 0xDA)
+            break;
+        i += 2 + length;
+    }
+    for (; i + 1 < size; ++i)
+        if (p[i] == 0xFF && p[i + 1] == 0xD9)
+            return true;
+    return false;
 }
 
 std::optional<QImage> decodeWithQt(int fd, Format format, int minSide)
@@ -138,7 +176,7 @@ std::optional<QImage> decodeHeif(int fd, qint64 fileSize, int minSide)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { heif_init(nullptr); });
-    if (fileSize > kMaxHeifFileBytes)
+    if (fileSize > kMaxWholeReadBytes)
         return std::nullopt;
     QByteArray data(static_cast<qsizetype>(fileSize), Qt::Uninitialized);
     qint64 done = 0;
@@ -241,6 +279,10 @@ std::optional<QImage> decodeForPrint(const QByteArray& path, int minSide)
     switch (format) {
     case Format::unknown: return std::nullopt;
     case Format::heif: return decodeHeif(fd.get(), st.st_size, minSide);
+    case Format::jpeg:
+        if (!jpegComplete(fd.get(), st.st_size))
+            return std::nullopt;
+        return decodeWithQt(fd.get(), format, minSide);
     default: return decodeWithQt(fd.get(), format, minSide);
     }
 }
