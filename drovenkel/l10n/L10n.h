@@ -13,6 +13,8 @@
 
 namespace drovenkel {
 
+class FSNode;
+
 // An argument of a localised pattern: a 64-bit integer for "%lld", a text for "%@".
 using L10nArg = std::variant<qint64, QString>;
 
@@ -39,6 +41,22 @@ QString string(const QString& key, const L10nBundle& bundle);
 // String with default: a missing entry gives the default text.
 QString string(const QString& key, const QString& defaultText, const L10nBundle& bundle);
 
+// --- count texts
+// A dotted key whose text holds a count has two forms in each table:
+//     "cache.age.minutes#one"   = "%lld Minute";     (a count of 1 or -1)
+//     "cache.age.minutes#other" = "%lld Minuten";    (every other count, 0 included)
+// German and English both inflect this way. `plural` picks the form for `count`, falls back
+// to the plain key and then to the key itself, and fills the placeholders with `args`, or
+// with the count alone when `args` is empty. Use it wherever a count is shown in a text of our
+// own ("1 folder skipped", "2 Ordner übersprungen"); the German sentences that serve as their
+// own keys keep their single form.
+enum class PluralForm { one, other };
+PluralForm pluralForm(qint64 count);
+// "key#one" or "key#other".
+QString pluralKey(const QString& key, qint64 count);
+QString plural(const QString& key, qint64 count, const L10nBundle& bundle, const std::vector<L10nArg>& args = {});
+QString plural(const QString& key, qint64 count, const QLocale& locale, const std::vector<L10nArg>& args = {});
+
 // Fills "%lld" (also %ld, %d, %i, %u), "%@" and "%%" and their positional forms ("%2$@") in
 // order, without locale: integers as plain ASCII digits with a leading minus, texts as they
 // are. Never hands the pattern to printf: an argument whose type differs from its placeholder
@@ -53,6 +71,8 @@ QString format(const QString& pattern, const std::vector<L10nArg>& args);
 // and the decimal separator from the locale ("1,2 MB" in German). The sentence formatters use
 // the process default locale for it.
 QString byteCount(qint64 bytes, const QLocale& locale = QLocale());
+// "name (size)" with the node's size as `byteCount` in the process default locale.
+QString nodeDescription(const FSNode& node);
 // Medium date without time in the locale ("Jan 5, 2026", "05.01.2026").
 QString mediumDate(Date date, const QLocale& locale, const QTimeZone& zone = QTimeZone::systemTimeZone());
 // Abbreviated date with shortened time ("Jan 5, 2026, 3:04 PM", "5. Jan. 2026, 15:04").

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/apps/AppUsageInfo.h"
+#include "core/AppUsageInfo.h"
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupScanError.h"
@@ -11,7 +11,7 @@
 #include "analysis/files/FileCategoryResult.h"
 #include "analysis/files/FileSearchError.h"
 #include "analysis/files/FileSearchQuery.h"
-#include "analysis/files/GlobalSearchResult.h"
+#include "state/GlobalSearchResult.h"
 #include "analysis/vm/VMDetailAnalysisError.h"
 #include "analysis/vm/VMEntry.h"
 #include "analysis/vm/VMIdentity.h"
@@ -36,7 +36,7 @@
 #include "core/MailClientEntry.h"
 #include "core/ObservedFolder.h"
 #include "core/OnDemandAnalysisState.h"
-#include "core/Recommendation.h"
+#include "knowledge/Recommendation.h"
 #include "core/ScanCoverage.h"
 #include "core/ScanObservation.h"
 #include "core/ScanProgress.h"
@@ -65,6 +65,7 @@
 #include "state/NavigationCoordinator.h"
 #include "state/TaskHandle.h"
 
+#include <QLocale>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -218,7 +219,11 @@ public:
     DKTextSize textSize() const { return m_textSize; }
     void setTextSize(DKTextSize v);
     const QString& languageCode() const { return m_languageCode; }
+    // Also makes the chosen language the process's default locale (as the state's creation
+    // does), so that numbers and byte counts ("1,2 MB", "1.2 MB") follow the user's choice.
     void setLanguageCode(QString v);
+    // The locale of a language choice: the system's for "", else the language's.
+    static QLocale localeForLanguage(const QString& languageCode);
 
     // Raw values of the four appearance fields joined by ":".
     QString appearanceRefreshKey() const;
