@@ -12,6 +12,10 @@ role is "original", "copy" (must match the original of its group) or "tile" (a d
 picture of its own group). Needs imagemagick, webp, libheif-examples (heif-enc).
 
 usage: make-similar-corpus.py OUT [--jobs N] [--tiles N]
+       make-similar-corpus.py --photos OUT --count N [--size WxH] [--jobs N]
+
+The second form makes a benchmark folder instead: N distinct photos of the given size (crops of
+the wallpapers), and after every ninth a copy of it at half size that must be found.
 """
 import argparse
 import concurrent.futures
@@ -47,6 +51,7 @@ COPIES = [
     ("webp", ["-quality", "80"], "webp"),
     ("tiff", ["-compress", "lzw"], "tiff"),
     ("resize50-jpeg70", ["-resize", "50%", "-quality", "70"], "jpg"),
+    ("gif", [], "gif"),
 ]
 
 
@@ -147,12 +152,44 @@ def build_group(index, source, out, tiles):
     return lines
 
 
+def make_photo(index, sources, out, size):
+    """One distinct photo: a crop of a wallpaper chosen by the index, at the given size."""
+    source = sources[index % len(sources)]
+    turn = index // len(sources)
+    # Crops of one wallpaper start at different corners and take different shares of it.
+    share = 40 + (turn * 7) % 50
+    gravity = ["NorthWest", "NorthEast", "SouthWest", "SouthEast", "Center"][turn % 5]
+    path = os.path.join(out, f"photo-{index:05d}.jpg")
+    run(["convert", source + "[0]", "-background", "gray50", "-flatten", "-gravity", gravity, "-crop",
+         f"{share}%x{share}%+0+0", "+repage", "-resize", f"{size}!", "-quality", "90", path])
+    paths = [path]
+    if index % 9 == 8:
+        copy = os.path.join(out, f"photo-{index:05d}-half.jpg")
+        run(["convert", path, "-resize", "50%", "-quality", "85", copy])
+        paths.append(copy)
+    return paths
+
+
+def make_photos(out, count, size, jobs):
+    sources = find_originals()
+    os.makedirs(out, exist_ok=True)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        done = sum(len(f.result()) for f in [pool.submit(make_photo, i, sources, out, size) for i in range(count)])
+    print(f"{done} files in {out}", file=sys.stderr)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("out")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--tiles", type=int, default=3)
+    parser.add_argument("--photos", action="store_true")
+    parser.add_argument("--count", type=int, default=200)
+    parser.add_argument("--size", default="4000x3000")
     args = parser.parse_args()
+    if args.photos:
+        make_photos(args.out, args.count, args.size, args.jobs)
+        return
     originals = find_originals()
     if not originals:
         sys.exit("no wallpapers found: install plasma-workspace-wallpapers gnome-backgrounds ukui-wallpapers "
