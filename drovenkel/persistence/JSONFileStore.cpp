@@ -329,6 +329,12 @@ std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours) const
     }
     if (!migrated)
         return std::nullopt;
+    if (!migrated->skippedVMRecords.empty()) {
+        DiagnosticLogger& log = m_logger ? *m_logger : DiagnosticLogger::shared();
+        log.warning(QStringLiteral("Unlesbare VM-Einträge im Scan-Cache übersprungen"), QStringLiteral("ScanCache"),
+                    {{QStringLiteral("count"), QString::number(migrated->skippedVMRecords.size())},
+                     {QStringLiteral("first"), QString::fromStdString(migrated->skippedVMRecords.front())}});
+    }
     const Date cutoff = now().addingSeconds(-3600.0 * maximumAgeHours);
     if (!(migrated->scanDate > cutoff))
         return std::nullopt;

@@ -327,7 +327,10 @@ void from_json(const Json& j, ScanCache& v)
     v.homebrewPackages = required<std::vector<HomebrewPackage>>(j, "homebrewPackages");
     v.browserEntries = required<std::vector<BrowserEntry>>(j, "browserEntries");
     v.vmEntries = required<std::vector<CachedVMEntry>>(j, "vmEntries");
-    v.vmInventory = optional<VMInventory>(j, "vmInventory");
+    // Only a cache: a bad machine costs that machine, not the whole document.
+    v.vmInventory.reset();
+    if (const auto it = j.find("vmInventory"); it != j.end() && !it->is_null())
+        v.vmInventory = VMInventory::decodeLeniently(*it, v.skippedVMRecords);
     v.downloadEntries = required<std::vector<CachedDownloadEntry>>(j, "downloadEntries");
     v.cloudPlaceholderCount = required<qint64>(j, "cloudPlaceholderCount");
     v.cloudPlaceholderLogicalBytes = required<qint64>(j, "cloudPlaceholderLogicalBytes");

@@ -166,6 +166,10 @@ struct ScanCache {
     qint64 cloudPlaceholderCount = 0;
     qint64 cloudPlaceholderLogicalBytes = 0;
 
+    // Not stored: the virtual-machine records the reader left out because they could not be
+    // read (the cache is kept without them; an unreadable inventory as a whole reads as absent).
+    std::vector<std::string> skippedVMRecords;
+
     // The version gate: version 12 as it is, 11 and 10 raised to 12 (10 with the inventory
     // rebuilt from the light entries), anything else nothing.
     std::optional<ScanCache> migratedToCurrentVersion() const;

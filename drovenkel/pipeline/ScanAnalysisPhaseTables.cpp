@@ -1,5 +1,6 @@
 #include "pipeline/ScanAnalysisPhaseTables.h"
 
+#include "analysis/vm/VMScanner.h"
 #include "core/Capabilities.h"
 #include "scan/ScanEngine.h"
 
@@ -44,6 +45,11 @@ ScanAnalysisPayload forgottenFiles(const ScanAnalysisContext& context, const std
         ScanEngine::forgottenFiles(context.tree, kForgottenAfterDays, kForgottenMinimumBytes, kForgottenLimit, stop));
 }
 
+ScanAnalysisPayload virtualMachines(const ScanAnalysisContext& context, const std::stop_token& stop)
+{
+    return ScanAnalysisPayload::VirtualMachines{VMScanner().scan(context.tree, stop)};
+}
+
 } // namespace
 
 std::vector<AnyScanAnalysisPhase> coreProjectionPhases()
@@ -56,7 +62,8 @@ std::vector<AnyScanAnalysisPhase> coreProjectionPhases()
         row("large-files", "Große Dateien", C::treeProjection, kCoreBudgetMs, always, P::largeFiles(), largeFiles),
         row("forgotten-files", "Vergessene Dateien", C::treeProjection, kCoreBudgetMs, always, P::forgottenFiles(),
             forgottenFiles),
-        row("virtual-machines", "VMs", C::treeProjection, kCoreBudgetMs, always, P::VirtualMachines{VMInventory::empty()}),
+        row("virtual-machines", "VMs", C::treeProjection, kCoreBudgetMs, always, P::VirtualMachines{VMInventory::empty()},
+            virtualMachines),
     };
 }
 

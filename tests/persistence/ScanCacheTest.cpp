@@ -30,7 +30,12 @@ ScanCache fullDocument()
     firefox.vendor = QStringLiteral("Mozilla");
 
     VMInventory inventory;
-    inventory.machines.push_back({Json{{"name", "Ubuntu"}}});
+    VirtualMachine ubuntu;
+    ubuntu.id = VMIdentity::providerKey(VMProvider::qemu, QStringLiteral("path:/home/anna/VMs/Ubuntu"));
+    ubuntu.provider = VMProvider::qemu;
+    ubuntu.facts.displayName = VMFact<QString>::structural(QStringLiteral("Ubuntu"), VMFactSource::packageStructure);
+    ubuntu.facts.lastModified = VMFact<Date>::derived(kScanDate, VMFactSource::fileSystemMetadata);
+    inventory.machines.push_back(ubuntu);
 
     return ScanCache{
         .scanDate = kScanDate,
@@ -177,7 +182,7 @@ TEST(ScanCacheDocument, WholeDocumentIsStrict)
         {"date without zone", [](Json& j) { j["scanDate"] = "2025-06-15T15:06:40"; }, false},
         {"bad package", [](Json& j) { j["homebrewPackages"][0].erase("name"); }, false},
         {"bad browser", [](Json& j) { j["browserEntries"][0] = 5; }, false},
-        {"bad inventory", [](Json& j) { j["vmInventory"].erase("machines"); }, false},
+        {"unreadable inventory (only a cache: read as absent)", [](Json& j) { j["vmInventory"].erase("machines"); }, true},
         {"bad VM id", [](Json& j) { j["vmEntries"][0]["id"] = "x"; }, false},
         {"version as text", [](Json& j) { j["version"] = "12"; }, false},
         {"version 9 lacking a list", [](Json& j) {
