@@ -321,19 +321,24 @@ std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours) const
     if (!data)
         return std::nullopt;
     std::optional<ScanCache> migrated;
+    std::vector<std::string> skipped;
     try {
         ScopedDateCoding iso(DateCoding::iso8601);
-        migrated = decodeDocument<ScanCache>(*data).migratedToCurrentVersion();
+        Json document = Json::parse(data->constData(), data->constData() + data->size(), nullptr, false);
+        if (document.is_discarded())
+            return std::nullopt;
+        ScanCache::dropUnreadableVMRecords(document, skipped);
+        migrated = decode<ScanCache>(document).migratedToCurrentVersion();
     } catch (const std::exception&) {
         return std::nullopt;
     }
     if (!migrated)
         return std::nullopt;
-    if (!migrated->skippedVMRecords.empty()) {
+    if (!skipped.empty()) {
         DiagnosticLogger& log = m_logger ? *m_logger : DiagnosticLogger::shared();
         log.warning(QStringLiteral("Unlesbare VM-Einträge im Scan-Cache übersprungen"), QStringLiteral("ScanCache"),
-                    {{QStringLiteral("count"), QString::number(migrated->skippedVMRecords.size())},
-                     {QStringLiteral("first"), QString::fromStdString(migrated->skippedVMRecords.front())}});
+                    {{QStringLiteral("count"), QString::number(skipped.size())},
+                     {QStringLiteral("first"), QString::fromStdString(skipped.front())}});
     }
     const Date cutoff = now().addingSeconds(-3600.0 * maximumAgeHours);
     if (!(migrated->scanDate > cutoff))

@@ -53,6 +53,19 @@ std::optional<ScanCache> ScanCache::migratedToCurrentVersion() const
     return raised;
 }
 
+void ScanCache::dropUnreadableVMRecords(Json& document, std::vector<std::string>& problems)
+{
+    if (!document.is_object())
+        return;
+    const auto it = document.find("vmInventory");
+    if (it == document.end() || it->is_null())
+        return;
+    if (auto inventory = VMInventory::decodeLeniently(*it, problems))
+        *it = encode(*inventory);
+    else
+        document.erase(it);
+}
+
 // ---------------------------------------------------------------- JSON
 
 void to_json(Json& j, const CachedSourceCategory& v)
@@ -327,10 +340,7 @@ void from_json(const Json& j, ScanCache& v)
     v.homebrewPackages = required<std::vector<HomebrewPackage>>(j, "homebrewPackages");
     v.browserEntries = required<std::vector<BrowserEntry>>(j, "browserEntries");
     v.vmEntries = required<std::vector<CachedVMEntry>>(j, "vmEntries");
-    // Only a cache: a bad machine costs that machine, not the whole document.
-    v.vmInventory.reset();
-    if (const auto it = j.find("vmInventory"); it != j.end() && !it->is_null())
-        v.vmInventory = VMInventory::decodeLeniently(*it, v.skippedVMRecords);
+    v.vmInventory = optional<VMInventory>(j, "vmInventory");
     v.downloadEntries = required<std::vector<CachedDownloadEntry>>(j, "downloadEntries");
     v.cloudPlaceholderCount = required<qint64>(j, "cloudPlaceholderCount");
     v.cloudPlaceholderLogicalBytes = required<qint64>(j, "cloudPlaceholderLogicalBytes");

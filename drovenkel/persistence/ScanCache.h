@@ -166,13 +166,14 @@ struct ScanCache {
     qint64 cloudPlaceholderCount = 0;
     qint64 cloudPlaceholderLogicalBytes = 0;
 
-    // Not stored: the virtual-machine records the reader left out because they could not be
-    // read (the cache is kept without them; an unreadable inventory as a whole reads as absent).
-    std::vector<std::string> skippedVMRecords;
-
     // The version gate: version 12 as it is, 11 and 10 raised to 12 (10 with the inventory
     // rebuilt from the light entries), anything else nothing.
     std::optional<ScanCache> migratedToCurrentVersion() const;
+
+    // Only a cache: before a stored document is decoded, virtual-machine records that cannot
+    // be read are taken out of it (an unreadable inventory as a whole is removed), each
+    // described in `problems`, so that one bad machine does not cost the whole document.
+    static void dropUnreadableVMRecords(Json& document, std::vector<std::string>& problems);
 };
 
 void to_json(Json& j, const CachedSourceCategory& v);

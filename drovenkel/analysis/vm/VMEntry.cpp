@@ -7,7 +7,7 @@
 namespace drovenkel {
 
 namespace {
-VMType vmType(VMProvider provider)
+VMType typeOf(VMProvider provider)
 {
     switch (provider) {
     case VMProvider::utm: return VMType::utm;
@@ -29,7 +29,7 @@ std::vector<VMEntry> VMEntry::entriesFromMachines(const std::vector<VirtualMachi
         const QString name = m.facts.displayName.value()
                                  ? *m.facts.displayName.value()
                                  : lastPathComponentOf(filePathOf(m.package->url)).toString();
-        entries.push_back(VMEntry{newUuid(), m.package->url, name, vmType(m.provider), VMKind::bundle,
+        entries.push_back(VMEntry{newUuid(), m.package->url, name, typeOf(m.provider), VMKind::bundle,
                                   m.allocatedSize(), m.facts.lastModified.value()});
     }
     return entries;

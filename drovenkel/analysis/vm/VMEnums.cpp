@@ -18,7 +18,7 @@ VMGuestOSFamily guestOSFamily(const std::optional<QString>& operatingSystem)
     if (containsAny({"windows"}) || name.startsWith(QLatin1String("win")))
         return VMGuestOSFamily::windows;
     if (containsAny({"linux", "ubuntu", "debian", "fedora", "rhel", "suse"}))
-        return VMGuestOSFamily::linux;
+        return VMGuestOSFamily::linuxOS;
     return VMGuestOSFamily::unknown;
 }
 

@@ -16,7 +16,8 @@ enum class VMFactQuality { authoritative, structural, derived, unavailable };
 enum class VMFactSource { providerConfiguration, packageStructure, standardizedDiskHeader, fileSystemMetadata };
 enum class VMAvailabilityReason { missing, inaccessible, outsideScope, unsupportedVersion, malformed, notProvided };
 enum class VMState { running, paused, stopped, saved, possiblyIncomplete, brokenReference, unknown };
-enum class VMGuestOSFamily { macOS, windows, linux, unknown };
+// The raw value of `linuxOS` is "linux"; the bare word is a predefined macro for some tools.
+enum class VMGuestOSFamily { macOS, windows, linuxOS, unknown };
 
 enum class VMPackageFormat { utm, pvm, vmwarevm, virtualBoxDirectory, limaDirectory, multipassDirectory, providerManaged, unknown };
 enum class VirtualDiskFormat { qcow2, vmdk, vdi, vhd, vhdx, hdd, raw, img, asif, unknown };
@@ -70,7 +71,7 @@ template <> struct EnumTable<VMState> {
 template <> struct EnumTable<VMGuestOSFamily> {
     static constexpr std::array<EnumCase<VMGuestOSFamily>, 4> cases{{
         {VMGuestOSFamily::macOS, "macOS"}, {VMGuestOSFamily::windows, "windows"},
-        {VMGuestOSFamily::linux, "linux"}, {VMGuestOSFamily::unknown, "unknown"}}};
+        {VMGuestOSFamily::linuxOS, "linux"}, {VMGuestOSFamily::unknown, "unknown"}}};
 };
 template <> struct EnumTable<VMPackageFormat> {
     static constexpr std::array<EnumCase<VMPackageFormat>, 8> cases{{

@@ -137,7 +137,7 @@ TEST(VMGuestOSFamily, FreeTextNames)
     const std::pair<std::optional<QString>, VMGuestOSFamily> cases[] = {
         {QStringLiteral("Mac OS X 10.15"), VMGuestOSFamily::macOS}, {QStringLiteral("darwin23"), VMGuestOSFamily::macOS},
         {QStringLiteral("Windows 11"), VMGuestOSFamily::windows},   {QStringLiteral("win10"), VMGuestOSFamily::windows},
-        {QStringLiteral("Ubuntu 24.04"), VMGuestOSFamily::linux},   {QStringLiteral("RHEL 9"), VMGuestOSFamily::linux},
+        {QStringLiteral("Ubuntu 24.04"), VMGuestOSFamily::linuxOS},   {QStringLiteral("RHEL 9"), VMGuestOSFamily::linuxOS},
         {QStringLiteral("FreeBSD"), VMGuestOSFamily::unknown},      {QString(), VMGuestOSFamily::unknown},
         {std::nullopt, VMGuestOSFamily::unknown},
         // First test wins: a name that mentions both is macOS.
