@@ -147,6 +147,29 @@ QString string(const QString& key, const QString& defaultText, const L10nBundle&
     return defaultText;
 }
 
+PluralForm pluralForm(qint64 count)
+{
+    return count == 1 || count == -1 ? PluralForm::one : PluralForm::other;
+}
+
+QString pluralKey(const QString& key, qint64 count)
+{
+    return key + (pluralForm(count) == PluralForm::one ? QStringLiteral("#one") : QStringLiteral("#other"));
+}
+
+QString plural(const QString& key, qint64 count, const L10nBundle& bundle, const std::vector<L10nArg>& args)
+{
+    const std::vector<L10nArg> values = args.empty() ? std::vector<L10nArg>{count} : args;
+    if (auto form = bundle.text(pluralKey(key, count)))
+        return format(*form, values);
+    return format(bundle.localizedString(key), values);
+}
+
+QString plural(const QString& key, qint64 count, const QLocale& locale, const std::vector<L10nArg>& args)
+{
+    return plural(key, count, bundle(locale), args);
+}
+
 QString format(const QString& pattern, const std::vector<L10nArg>& args)
 {
     QString out;
@@ -269,7 +292,7 @@ QString formatAbbreviatedDateTime(Date date, const QLocale& locale, const QTimeZ
 
 QString menuBarInsights(qint64 count, const QLocale& locale)
 {
-    return text(QStringLiteral("menubar.insights"), {}, locale, {count});
+    return plural(QStringLiteral("menubar.insights"), count, locale);
 }
 
 QString vmSize(qint64 bytes, const QLocale& locale)
@@ -296,7 +319,7 @@ QString parentSnapshot(const QString& parentName, const QLocale& locale)
 
 QString skippedSummary(qint64 skipped, qint64 permissionDenied, const QLocale& locale)
 {
-    return text(QStringLiteral("scan.skipped.summary"), {}, locale, {skipped, permissionDenied});
+    return plural(QStringLiteral("scan.skipped.summary"), skipped, locale, {skipped, permissionDenied});
 }
 
 QString skippedReason(SkipReason reason, qint64 count, const QLocale& locale)
@@ -359,17 +382,17 @@ QString wastedSize(const QString& sizeText, const QLocale& locale)
 
 QString topFilesSubtitle(qint64 count, const QString& sizeText, const QLocale& locale)
 {
-    return text(QStringLiteral("top.files.subtitle"), {}, locale, {count, sizeText});
+    return plural(QStringLiteral("top.files.subtitle"), count, locale, {count, sizeText});
 }
 
 QString developerSelectionSummary(qint64 count, const QString& sizeText, const QLocale& locale)
 {
-    return text(QStringLiteral("dev.selection.summary"), {}, locale, {count, sizeText});
+    return plural(QStringLiteral("dev.selection.summary"), count, locale, {count, sizeText});
 }
 
 QString developerNodeSelectionSummary(qint64 count, const QString& sizeText, const QLocale& locale)
 {
-    return text(QStringLiteral("dev.node.selection.summary"), {}, locale, {count, sizeText});
+    return plural(QStringLiteral("dev.node.selection.summary"), count, locale, {count, sizeText});
 }
 
 QString appsFootprintTotal(const QString& sizeText, const QLocale& locale)
@@ -408,11 +431,11 @@ QString cacheAge(qint64 minutes, const QLocale& locale)
 {
     QString age;
     if (minutes <= 59)
-        age = text(QStringLiteral("cache.age.minutes"), {}, locale, {minutes});
+        age = plural(QStringLiteral("cache.age.minutes"), minutes, locale);
     else if (minutes <= 1439)
-        age = text(QStringLiteral("cache.age.hours"), {}, locale, {minutes / 60});
+        age = plural(QStringLiteral("cache.age.hours"), minutes / 60, locale);
     else
-        age = text(QStringLiteral("cache.age.days"), {}, locale, {minutes / 1440});
+        age = plural(QStringLiteral("cache.age.days"), minutes / 1440, locale);
     return text(QStringLiteral("cache.banner.age"), {}, locale, {age});
 }
 
@@ -433,7 +456,7 @@ QString searchInvalidRegex(const QString& message, const QLocale& locale)
 
 QString apfsSnapshotMeta(qint64 count, const QString& dateSpan, const QLocale& locale)
 {
-    return text(QStringLiteral("apfs.snapshot.meta"), {}, locale, {count, dateSpan});
+    return plural(QStringLiteral("apfs.snapshot.meta"), count, locale, {count, dateSpan});
 }
 
 QString hotspotRate(qint64 bytes, const QLocale& locale)
@@ -464,7 +487,10 @@ QString personalInsightsDailyRate(qint64 bytesPerDay, const QLocale& locale)
 
 QString personalInsightsEvidence(qint64 snapshots, qint64 days, const QLocale& locale)
 {
-    return text(QStringLiteral("personalinsights.evidence"), {}, locale, {snapshots, days});
+    // Each count inflects on its own: the sentence takes the two counted phrases.
+    return text(QStringLiteral("personalinsights.evidence"), {}, locale,
+                {plural(QStringLiteral("personalinsights.evidence.snapshots"), snapshots, locale),
+                 plural(QStringLiteral("personalinsights.evidence.days"), days, locale)});
 }
 
 QString similarImagesAnalyzing(qint64 done, qint64 total, const QLocale& locale)

@@ -39,6 +39,22 @@ QString string(const QString& key, const L10nBundle& bundle);
 // String with default: a missing entry gives the default text.
 QString string(const QString& key, const QString& defaultText, const L10nBundle& bundle);
 
+// --- count texts
+// A dotted key whose text holds a count has two forms in each table:
+//     "cache.age.minutes#one"   = "%lld Minute";     (a count of 1 or -1)
+//     "cache.age.minutes#other" = "%lld Minuten";    (every other count, 0 included)
+// German and English both inflect this way. `plural` picks the form for `count`, falls back
+// to the plain key and then to the key itself, and fills the placeholders with `args`, or
+// with the count alone when `args` is empty. Use it wherever a count is shown in a text of our
+// own ("1 folder skipped", "2 Ordner übersprungen"); the German sentences that serve as their
+// own keys keep their single form.
+enum class PluralForm { one, other };
+PluralForm pluralForm(qint64 count);
+// "key#one" or "key#other".
+QString pluralKey(const QString& key, qint64 count);
+QString plural(const QString& key, qint64 count, const L10nBundle& bundle, const std::vector<L10nArg>& args = {});
+QString plural(const QString& key, qint64 count, const QLocale& locale, const std::vector<L10nArg>& args = {});
+
 // Fills "%lld" (also %ld, %d, %i, %u), "%@" and "%%" and their positional forms ("%2$@") in
 // order, without locale: integers as plain ASCII digits with a leading minus, texts as they
 // are. Never hands the pattern to printf: an argument whose type differs from its placeholder

@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kBulkBufferSize = 256 * 1024;
 
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_ATIME | STATX_MTIME
-    | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID;
+    | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID | STATX_BTIME;
 
 struct LinuxDirent64 {
     uint64_t d_ino;
@@ -56,6 +56,8 @@ void fillFromStatx(DirectoryEntry& e, const struct statx& st)
         e.lastAccessed = dateOf(st.stx_atime);
     if (st.stx_mask & STATX_MTIME)
         e.lastModified = dateOf(st.stx_mtime);
+    if (st.stx_mask & STATX_BTIME)
+        e.created = dateOf(st.stx_btime);
     e.identity = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
     e.linkCount = st.stx_nlink;
     e.hasMount = true;

@@ -55,6 +55,7 @@ struct DirectoryEntry {
     qint64 fileSize = 0;      // logical size
     std::optional<Date> lastAccessed;
     std::optional<Date> lastModified;
+    std::optional<Date> created; // birth time; many file systems and the fallback reader have none
     FileIdentity identity;
     uint32_t linkCount = 1;
     bool hasMount = false; // whether `mount` was read

@@ -185,7 +185,9 @@ std::optional<QString> VolumeProbe::nameForMount(const std::vector<DeviceLink>& 
     return std::nullopt;
 }
 
-VolumeProbe::VolumeProbe(const QByteArray& mountInfo, const QString& byUuidFolder, const QString& byLabelFolder)
+VolumeProbe::VolumeProbe(const QByteArray& mountInfo, const QString& byUuidFolder, const QString& byLabelFolder,
+                         const QString& blockDeviceFolder)
+    : m_blockDeviceFolder(blockDeviceFolder)
 {
     int skipped = 0;
     m_mounts = parseMountInfo(mountInfo, &skipped);
@@ -203,7 +205,8 @@ VolumeProbe VolumeProbe::system()
     QByteArray text;
     if (f.open(QIODevice::ReadOnly))
         text = f.readAll();
-    return VolumeProbe(text, QStringLiteral("/dev/disk/by-uuid"), QStringLiteral("/dev/disk/by-label"));
+    return VolumeProbe(text, QStringLiteral("/dev/disk/by-uuid"), QStringLiteral("/dev/disk/by-label"),
+                       QStringLiteral("/sys/dev/block"));
 }
 
 std::optional<VolumeResourceValues> VolumeProbe::resourceValues(const QString& path) const
@@ -233,7 +236,45 @@ std::optional<VolumeResourceValues> VolumeProbe::resourceValues(const QString& p
     values.volumeName = nameForMount(m_labels, *best);
     if (!values.volumeName && best->mountPoint != QLatin1String("/"))
         values.volumeName = QFileInfo(best->mountPoint).fileName();
+    if (!best->fsType.isEmpty())
+        values.volumeTypeName = best->fsType;
+    values.isLocal = isLocalFileSystemType(best->fsType);
+    if (*values.isLocal)
+        values.isInternal = isInternalDevice(*best);
+    else
+        values.isInternal = false;
     return values;
+}
+
+bool VolumeProbe::isLocalFileSystemType(const QString& fsType)
+{
+    static const QStringList remote{QStringLiteral("nfs"),        QStringLiteral("nfs4"),       QStringLiteral("cifs"),
+                                    QStringLiteral("smb3"),       QStringLiteral("smbfs"),      QStringLiteral("fuse.sshfs"),
+                                    QStringLiteral("9p"),         QStringLiteral("davfs"),      QStringLiteral("fuse.davfs2"),
+                                    QStringLiteral("ceph"),       QStringLiteral("glusterfs"),  QStringLiteral("fuse.glusterfs"),
+                                    QStringLiteral("afs"),        QStringLiteral("fuse.rclone")};
+    return !remote.contains(fsType);
+}
+
+std::optional<bool> VolumeProbe::isInternalDevice(const Mount& mount) const
+{
+    if (m_blockDeviceFolder.isEmpty() || mount.major == 0)
+        return std::nullopt;
+    const QString link = m_blockDeviceFolder + QLatin1Char('/') + QString::number(mount.major) + QLatin1Char(':')
+                         + QString::number(mount.minor);
+    // The link leads into the device tree: .../usb1/1-2/.../block/sdb/sdb1
+    const QString device = QFileInfo(link).canonicalFilePath();
+    if (device.isEmpty())
+        return std::nullopt;
+    if (device.contains(QLatin1String("/usb")))
+        return false;
+    // A partition has no "removable" flag of its own; its disk, one folder up, has.
+    for (const QString& folder : {device, QFileInfo(device).path()}) {
+        QFile flag(folder + QStringLiteral("/removable"));
+        if (flag.open(QIODevice::ReadOnly))
+            return flag.read(4).trimmed() != "1";
+    }
+    return true;
 }
 
 } // namespace drovenkel

@@ -13,6 +13,14 @@ struct VolumeResourceValues {
     std::optional<QString> volumeUUID;
     std::optional<QString> volumeName;
     std::optional<QUrl> remountURL; // only for network shares
+    // The file-system type as the mount table names it ("ext4", "btrfs", "nfs4", "vfat").
+    std::optional<QString> volumeTypeName;
+    // False for network and remote file systems.
+    std::optional<bool> isLocal;
+    // Whether the block device behind the volume is neither removable nor attached by USB;
+    // absent when there is no block device (network, memory and virtual file systems) or
+    // the device folder cannot be read.
+    std::optional<bool> isInternal;
 };
 
 // Answers the volume of a path from a mount table in the format of /proc/self/mountinfo and
@@ -30,7 +38,10 @@ public:
 
     // `byUuidFolder` and `byLabelFolder` hold symbolic links named after the UUID or label
     // that point at the device; an empty or missing folder gives no UUIDs or names.
-    VolumeProbe(const QByteArray& mountInfo, const QString& byUuidFolder, const QString& byLabelFolder = {});
+    // `blockDeviceFolder` is laid out as /sys/dev/block ("major:minor" links into the device
+    // tree); without it nothing is known about removable or USB devices.
+    VolumeProbe(const QByteArray& mountInfo, const QString& byUuidFolder, const QString& byLabelFolder = {},
+                const QString& blockDeviceFolder = {});
 
     // The running system's table, read afresh (mounts come and go).
     static VolumeProbe system();
@@ -45,6 +56,8 @@ public:
 
     // The URL a network share is mounted again from; none for local file systems.
     static std::optional<QUrl> remountURL(const QString& fsType, const QString& source);
+    // Whether a file system of this type keeps its data on this machine.
+    static bool isLocalFileSystemType(const QString& fsType);
 
 private:
     struct DeviceLink {
@@ -54,10 +67,12 @@ private:
     };
     static std::vector<DeviceLink> readLinks(const QString& folder);
     static std::optional<QString> nameForMount(const std::vector<DeviceLink>& links, const Mount& mount);
+    std::optional<bool> isInternalDevice(const Mount& mount) const;
 
     std::vector<Mount> m_mounts;
     std::vector<DeviceLink> m_uuids;
     std::vector<DeviceLink> m_labels;
+    QString m_blockDeviceFolder;
 };
 
 } // namespace drovenkel

@@ -4,6 +4,7 @@
 #include "core/PathExtension.h"
 #include "platform/AppPaths.h"
 #include "platform/DirectoryAccess.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/PathNormalization.h"
 #include "scan/ExclusionList.h"
 
@@ -149,6 +150,12 @@ Verdict check(const QUrl& url, Purpose purpose, const Environment& env)
     if (protectedPaths(home).contains(p))
         return Verdict::denied(hasHome && p.startsWith(home) ? DenyReason::protectedUserFolder
                                                              : DenyReason::criticalSystemPath);
+
+    // A Trash and what it holds: moving them would leave the other items there without their
+    // restore data.
+    if (FreedesktopTrash::isTrashPath(p)
+        || (hasHome && FreedesktopTrash::isTrashPath(QFile::encodeName(p), QFile::encodeName(home + QStringLiteral("/.local/share/Trash")))))
+        return Verdict::denied(DenyReason::protectedUserFolder);
 
     // The root of an allowed area or of a mounted volume is too close to the root to remove.
     if (isAllowedAreaRoot(p) || isMountPoint(p, env.access ? *env.access : DirectoryAccess::system()))

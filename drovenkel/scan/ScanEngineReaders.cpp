@@ -4,6 +4,7 @@
 
 #include "analysis/files/CloudPlaceholderDetector.h"
 #include "core/SaturatingMath.h"
+#include "platform/PackageExtensions.h"
 #include "platform/PathNormalization.h"
 #include "scan/ExclusionList.h"
 
@@ -36,17 +37,7 @@ QByteArray childPath(const QByteArray& dirPath, std::string_view name)
 
 bool isPackageName(std::string_view name)
 {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
-        return false;
-    const std::string_view ext = name.substr(dot + 1);
-    for (const auto& candidate : ScanEngine::packageExtensions()) {
-        if (candidate.size() == ext.size()
-            && std::equal(ext.begin(), ext.end(), candidate.begin(),
-                          [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; }))
-            return true;
-    }
-    return false;
+    return PackageExtensions::isPackageName(name);
 }
 
 // Which subdirectories a walk enters: not those on another mount, not the system's volume
@@ -158,10 +149,7 @@ void attach(FSNode* directory, std::vector<FSNodePtr>& nodes)
 
 const std::vector<std::string_view>& ScanEngine::packageExtensions()
 {
-    static const std::vector<std::string_view> extensions{"app",         "kext",   "bundle", "framework",
-                                                          "plugin",      "prefpane", "qlgenerator", "docset",
-                                                          "xctest",      "xpc",    "appex",  "dsym"};
-    return extensions;
+    return PackageExtensions::all();
 }
 
 bool ScanEngine::LockedFileIDs::insert(const FileIdentity& id)

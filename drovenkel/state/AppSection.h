@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DKIcon.h"
 #include "core/JsonCoding.h"
 
 #include <QString>
@@ -19,12 +20,6 @@ enum class AppSection {
 };
 
 enum class AppSectionGroup { dashboard, analysis, cleanup, appsCenter, systemDevices, development, prefs, hidden };
-
-// Design-system icons the sidebar and the clean-up button show for a section.
-enum class DKIcon {
-    apps, map, layers, search, package, sparkle, settings, cloudDownload, history, broom, file, duplicate, photo,
-    shield, minus, refresh, globe, archive, disk, restore, info, gauge, lock, externalLink, chevronRight
-};
 
 template <> struct EnumTable<AppSection> {
     static constexpr std::array<EnumCase<AppSection>, 34> cases{{

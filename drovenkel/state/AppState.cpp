@@ -92,6 +92,7 @@ AppState::AppState(SettingsStore& defaults, AppServices services, QObject* paren
     m_textSize = enumFromRaw<DKTextSize>(defaults.stringValue(key(kTextSizeKey)).value_or(QString()))
                      .value_or(DKTextSize::standard);
     m_languageCode = defaults.stringValue(key(kLanguageKey)).value_or(QString());
+    QLocale::setDefault(localeForLanguage(m_languageCode));
     if (m_languageCode.isEmpty())
         m_defaults.remove(key(kAppleLanguagesKey));
     else
@@ -299,8 +300,15 @@ void AppState::setTextSize(DKTextSize v)
     m_defaults.setString(key(kTextSizeKey), rawValue(v));
 }
 
+QLocale AppState::localeForLanguage(const QString& languageCode)
+{
+    return languageCode.isEmpty() ? QLocale::system() : QLocale(languageCode);
+}
+
 void AppState::setLanguageCode(QString v)
 {
+    // Set before the change is announced, so that what observers redraw already uses it.
+    QLocale::setDefault(localeForLanguage(v));
     assignSilent(Field::languageCode, m_languageCode, std::move(v));
     applyLanguageRule();
 }
@@ -321,7 +329,7 @@ void AppState::reloadKnowledge(const QString& languageCode)
         m_knowledgeReloadTask->cancel();
     const TaskHandle task = TaskHandle::create();
     setKnowledgeReloadTask(task);
-    const QLocale locale = languageCode.isEmpty() ? QLocale() : QLocale(languageCode);
+    const QLocale locale = localeForLanguage(languageCode);
     auto reload = m_services.reloadKnowledge;
     if (!reload)
         return;

@@ -64,6 +64,7 @@
 #include "state/NavigationCoordinator.h"
 #include "state/TaskHandle.h"
 
+#include <QLocale>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -214,7 +215,11 @@ public:
     DKTextSize textSize() const { return m_textSize; }
     void setTextSize(DKTextSize v);
     const QString& languageCode() const { return m_languageCode; }
+    // Also makes the chosen language the process's default locale (as the state's creation
+    // does), so that numbers and byte counts ("1,2 MB", "1.2 MB") follow the user's choice.
     void setLanguageCode(QString v);
+    // The locale of a language choice: the system's for "", else the language's.
+    static QLocale localeForLanguage(const QString& languageCode);
 
     // Raw values of the four appearance fields joined by ":".
     QString appearanceRefreshKey() const;

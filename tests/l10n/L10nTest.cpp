@@ -212,8 +212,8 @@ TEST(L10n, CacheAgeBoundaries)
 {
     struct Case { qint64 minutes; const char* german; };
     const Case cases[] = {
-        {59, "59 Minuten"}, {60, "1 Stunden"}, {1439, "23 Stunden"}, {1440, "1 Tagen"},
-        {0, "0 Minuten"}, {-5, "-5 Minuten"}, {4320, "3 Tagen"},
+        {59, "59 Minuten"}, {60, "1 Stunde"}, {1439, "23 Stunden"}, {1440, "1 Tag"},
+        {0, "0 Minuten"}, {-5, "-5 Minuten"}, {4320, "3 Tagen"}, {1, "1 Minute"}, {-1, "-1 Minute"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(L10n::cacheAge(c.minutes, de), QStringLiteral("Gespeicherte Ergebnisse von vor ") + QString::fromUtf8(c.german))
@@ -228,4 +228,38 @@ TEST(L10n, ForecastPeriodTruncatesAndSurvivesOddDayCounts)
               QStringLiteral("Period too short: 0 of 0 days"));
     EXPECT_EQ(L10n::forecastPeriod(1e300, -1e300, en),
               QStringLiteral("Period too short: 9223372036854775807 of -9223372036854775808 days"));
+}
+
+TEST(L10n, CountTextsInflectInBothLanguages)
+{
+    struct Case { qint64 count; const char* german; const char* english; };
+    const Case cases[] = {
+        {1, "1 Erkenntnis", "1 insight"},
+        {0, "0 Erkenntnisse", "0 insights"},
+        {2, "2 Erkenntnisse", "2 insights"},
+        {-1, "-1 Erkenntnis", "-1 insight"},
+        {21, "21 Erkenntnisse", "21 insights"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(L10n::menuBarInsights(c.count, de), QString::fromUtf8(c.german)) << c.count;
+        EXPECT_EQ(L10n::menuBarInsights(c.count, en), QString::fromUtf8(c.english)) << c.count;
+    }
+    EXPECT_EQ(L10n::skippedSummary(1, 0, en), QStringLiteral("1 folder skipped, 0 of them without permission"));
+    EXPECT_EQ(L10n::skippedSummary(4, 1, en), QStringLiteral("4 folders skipped, 1 of them without permission"));
+    EXPECT_EQ(L10n::personalInsightsEvidence(1, 1, de), QStringLiteral("Grundlage: 1 Messung über 1 Tag"));
+    EXPECT_EQ(L10n::personalInsightsEvidence(5, 30, en), QStringLiteral("Based on 5 measurements over 30 days"));
+    EXPECT_EQ(L10n::topFilesSubtitle(1, QStringLiteral("2 KB"), en), QStringLiteral("1 file · 2 KB"));
+}
+
+TEST(L10n, CountTextsFallBackToThePlainKeyAndThenToTheKey)
+{
+    // A key without forms answers with its plain text; one without any text with the key.
+    EXPECT_EQ(L10n::plural(QStringLiteral("vm.size.zero"), 1, en), QStringLiteral("Size unknown"));
+    EXPECT_EQ(L10n::plural(QStringLiteral("no.such.count"), 3, en), QStringLiteral("no.such.count"));
+    EXPECT_EQ(L10n::plural(QStringLiteral("%lld Pakete"), 1, de), QStringLiteral("1 Pakete"));
+    // Arguments other than the count are filled in order.
+    EXPECT_EQ(L10n::plural(QStringLiteral("apfs.snapshot.meta"), 1, en, {qint64(1), QStringLiteral("Mai")}),
+              QStringLiteral("1 snapshot · Mai"));
+    EXPECT_EQ(L10n::pluralKey(QStringLiteral("k"), 1), QStringLiteral("k#one"));
+    EXPECT_EQ(L10n::pluralKey(QStringLiteral("k"), 0), QStringLiteral("k#other"));
 }

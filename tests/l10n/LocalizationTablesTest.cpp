@@ -118,8 +118,14 @@ TEST(LocalizationTables, KeysOfTheCoreAreTranslated)
                           "%lld %@, %@ – in Papierkorb verschieben", "%lld von %lld Dateien", "%@ verschwendet",
                           "%lld Pakete", "%lld Abhängigkeiten"})
         keys << QString::fromUtf8(k);
+    // A count text has its two forms instead of a single text.
+    const auto hasText = [](const StringsTable& t, const QString& k) {
+        return t.entries().contains(k)
+               || (t.entries().contains(L10n::pluralKey(k, 1)) && t.entries().contains(L10n::pluralKey(k, 2)));
+    };
+    keys << QStringLiteral("personalinsights.evidence.snapshots") << QStringLiteral("personalinsights.evidence.days");
     for (const auto& k : keys) {
-        EXPECT_TRUE(de.entries().contains(k)) << "de lacks " << k.toStdString();
-        EXPECT_TRUE(en.entries().contains(k)) << "en lacks " << k.toStdString();
+        EXPECT_TRUE(hasText(de, k)) << "de lacks " << k.toStdString();
+        EXPECT_TRUE(hasText(en, k)) << "en lacks " << k.toStdString();
     }
 }

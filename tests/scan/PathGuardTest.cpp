@@ -104,6 +104,15 @@ TEST(PathGuard, RulesInOrder)
         {"/media", G, DenyReason::criticalSystemPath},
         {"/mnt", G, DenyReason::criticalSystemPath},
         {"/var/lib/dpkg/status", G, DenyReason::outsideHomeAndSystem},
+        // Trash folders and what they hold: the home trash, volume trashes, the Mac's.
+        {"/Users/anna/.local/share/Trash", G, DenyReason::protectedUserFolder},
+        {"/Users/anna/.local/share/Trash/files/old.txt", G, DenyReason::protectedUserFolder},
+        {"/Users/anna/.local/share/Trash/info", G, DenyReason::protectedUserFolder},
+        {"/Users/anna/.Trash/old.txt", G, DenyReason::protectedUserFolder},
+        {"/tmp/.Trash-1000", G, DenyReason::protectedUserFolder},
+        {"/Volumes/Backup/.Trash-501/files/x", G, DenyReason::protectedUserFolder},
+        {"/Volumes/Backup/.Trash/501/files/x", G, DenyReason::protectedUserFolder},
+        {"/Users/anna/.local/share/Trashcan/x", G, std::nullopt},
     };
     for (const auto& c : cases) {
         const Verdict expected = c.expected ? Verdict::denied(*c.expected) : Verdict::allowed();

@@ -1,4 +1,5 @@
 #include "AppStateTestSupport.h"
+#include "l10n/L10n.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -336,4 +337,29 @@ TEST(AppStatePreferences, UnreadableFavouritesAreSetAsideBeforeTheNextWrite)
     EXPECT_TRUE(keptAside);
     ASSERT_EQ(s.favorites().size(), 1u);
     EXPECT_EQ(AppState::loadFavorites(*f.defaults), s.favorites());
+}
+
+TEST(AppStatePreferences, DefaultLocaleFollowsTheChosenLanguage)
+{
+    const QLocale previous;
+    {
+        StateFixture f;
+        f.defaults->setString(QStringLiteral("drovenkel.language"), QStringLiteral("de"));
+        AppState& s = f.make();
+        EXPECT_EQ(QLocale().language(), QLocale::German);
+        EXPECT_EQ(L10n::byteCount(1200000), QStringLiteral("1,2 MB"));
+
+        // Observers of the change already see the new locale.
+        QString seen;
+        QObject::connect(&s, &AppState::changed, [&](AppState::Field field) {
+            if (field == AppState::Field::languageCode)
+                seen = L10n::byteCount(1200000);
+        });
+        s.setLanguageCode(QStringLiteral("en"));
+        EXPECT_EQ(seen, QStringLiteral("1.2 MB"));
+        EXPECT_EQ(QLocale().language(), QLocale::English);
+        s.setLanguageCode(QString());
+        EXPECT_EQ(QLocale().name(), QLocale::system().name());
+    }
+    QLocale::setDefault(previous);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CleanupRecord.h"
+#include "platform/FreedesktopTrash.h"
 #include "scan/PathGuard.h"
 
 #include <QUrl>
@@ -11,9 +12,19 @@ namespace drovenkel {
 
 // One thing the user asked to remove.
 struct CleanupItem {
+    CleanupItem() = default;
+    CleanupItem(QUrl url, qint64 size, PathGuard::Purpose purpose = PathGuard::Purpose::general,
+                std::optional<ExpectedFile> expected = std::nullopt)
+        : url(std::move(url)), size(size), purpose(purpose), expected(std::move(expected))
+    {
+    }
+
     QUrl url;
     qint64 size = 0;
     PathGuard::Purpose purpose = PathGuard::Purpose::general;
+    // The file the caller's result describes; when given, a path that names another file by
+    // now is refused.
+    std::optional<ExpectedFile> expected;
 };
 
 struct CleanupFailure {
@@ -28,6 +39,8 @@ struct CleanupOutcome {
     std::vector<CleanupFailure> failed;
     qint64 bytesFreed = 0;
     std::optional<CleanupRecord> record;
+    // False when the record could not be stored in the protocol (it is returned all the same).
+    bool recordSaved = false;
 };
 
 } // namespace drovenkel

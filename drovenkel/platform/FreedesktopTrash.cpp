@@ -1,0 +1,576 @@
+#include "platform/FreedesktopTrash.h"
+
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <utility>
+
+namespace drovenkel {
+
+namespace {
+
+constexpr char kInfoSuffix[] = ".trashinfo";
+constexpr qsizetype kNameMax = 255;
+// A trash name leaves room for the info file's suffix.
+constexpr qsizetype kMaxTrashName = kNameMax - qsizetype(sizeof(kInfoSuffix) - 1);
+constexpr int kNumberedNames = 100;
+constexpr int kRandomNames = 100;
+constexpr qsizetype kMaxInfoFileSize = 64 * 1024;
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+bool isWithin(const QByteArray& path, const QByteArray& dir)
+{
+    if (dir.isEmpty())
+        return false;
+    if (dir == "/")
+        return path.startsWith('/');
+    return path == dir || (path.size() > dir.size() && path.startsWith(dir) && path[dir.size()] == '/');
+}
+
+QByteArray parentOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray joined(const QByteArray& dir, const QByteArray& name)
+{
+    return dir.endsWith('/') ? dir + name : dir + '/' + name;
+}
+
+// An absolute path without empty or "." components; none for a relative path or one with "..",
+// which would make the item's folder ambiguous.
+std::optional<QByteArray> cleanAbsolute(const QByteArray& path)
+{
+    if (!path.startsWith('/'))
+        return std::nullopt;
+    QByteArray out;
+    for (const QByteArray& c : path.split('/')) {
+        if (c.isEmpty() || c == ".")
+            continue;
+        if (c == "..")
+            return std::nullopt;
+        out += '/';
+        out += c;
+    }
+    return out.isEmpty() ? QByteArray("/") : out;
+}
+
+QByteArray realPathOf(const QByteArray& path)
+{
+    char* real = ::realpath(path.constData(), nullptr);
+    if (!real)
+        return {};
+    QByteArray result(real);
+    std::free(real);
+    return result;
+}
+
+std::optional<MountIdentity> mountAt(int dirFd, const char* name, bool followLinks)
+{
+    struct statx st;
+    int flags = AT_NO_AUTOMOUNT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (!*name)
+        flags |= AT_EMPTY_PATH;
+    if (::statx(dirFd, name, flags, STATX_MNT_ID, &st) != 0)
+        return std::nullopt;
+    MountIdentity m;
+    if (st.stx_mask & STATX_MNT_ID)
+        m.mountId = st.stx_mnt_id;
+    m.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    return m;
+}
+
+// The mount of a folder that may not exist yet: that of its nearest existing ancestor.
+std::optional<MountIdentity> mountOfNearest(QByteArray path)
+{
+    for (;;) {
+        if (auto m = mountAt(AT_FDCWD, path.constData(), true))
+            return m;
+        if ((errno != ENOENT && errno != ENOTDIR) || path == "/")
+            return std::nullopt;
+        path = parentOf(path);
+    }
+}
+
+// The folder the file system of `realDir` is mounted on: its highest ancestor on that mount.
+QByteArray mountRoot(const QByteArray& realDir, const MountIdentity& mount)
+{
+    QByteArray top = realDir;
+    while (top != "/") {
+        const QByteArray up = parentOf(top);
+        const auto m = mountAt(AT_FDCWD, up.constData(), false);
+        if (!m || !m->sameMountAs(mount))
+            break;
+        top = up;
+    }
+    return top;
+}
+
+bool matches(const ExpectedFile& expected, const struct stat& st)
+{
+    if (st.st_dev != expected.identity.device || st.st_ino != expected.identity.inode)
+        return false;
+    return S_ISDIR(st.st_mode) || !expected.allocatedSize
+        || *expected.allocatedSize == static_cast<qint64>(st.st_blocks) * 512;
+}
+
+// Opens the folder `name` in `parentFd`, making it (0700) when it is missing. With `strict` it
+// must belong to `uid` and be writable by no one else: in a shared place another user could
+// have made it first, or put a link there.
+Fd openOrMakeDir(int parentFd, const char* name, bool strict, uid_t uid, int* error)
+{
+    if (::mkdirat(parentFd, name, 0700) != 0 && errno != EEXIST) {
+        *error = errno;
+        return {};
+    }
+    Fd fd(::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        *error = errno;
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode) || (strict && (st.st_uid != uid || (st.st_mode & (S_IWGRP | S_IWOTH))))) {
+        *error = EPERM;
+        return {};
+    }
+    return fd;
+}
+
+// mkdir -p with 0700 for the folders it makes, as the XDG rules ask.
+bool makePath(const QByteArray& path, int* error)
+{
+    QByteArray sofar;
+    for (const QByteArray& c : path.split('/')) {
+        if (c.isEmpty())
+            continue;
+        sofar += '/';
+        sofar += c;
+        if (::mkdir(sofar.constData(), 0700) != 0 && errno != EEXIST) {
+            *error = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+struct TrashFolders {
+    QByteArray root; // the trash folder: files/ and info/ lie in it
+    QByteArray topdir; // the volume's top folder; empty for the home trash
+    Fd files;
+    Fd info;
+};
+
+bool openSubfolders(int rootFd, bool strict, uid_t uid, TrashFolders& out, int* error)
+{
+    out.files = openOrMakeDir(rootFd, "files", strict, uid, error);
+    if (!out.files.valid())
+        return false;
+    out.info = openOrMakeDir(rootFd, "info", strict, uid, error);
+    return out.info.valid();
+}
+
+bool openHomeTrash(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, int* error)
+{
+    if (!makePath(homeTrash, error))
+        return false;
+    // The home trash may be a link the user made; the folders inside it may not.
+    Fd root(::open(homeTrash.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) {
+        *error = errno;
+        return false;
+    }
+    out.root = realPathOf(homeTrash);
+    if (out.root.isEmpty())
+        out.root = homeTrash;
+    return openSubfolders(root.get(), false, uid, out, error);
+}
+
+bool openVolumeTrash(const QByteArray& topdir, uid_t uid, TrashFolders& out, int* error)
+{
+    Fd top(::open(topdir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!top.valid()) {
+        *error = errno;
+        return false;
+    }
+    out.topdir = topdir;
+    const QByteArray uidName = QByteArray::number(uid);
+
+    // An administrator's shared ".Trash" counts only as a real folder with the sticky bit.
+    Fd shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (shared.valid() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        int ignored = 0;
+        Fd mine = openOrMakeDir(shared.get(), uidName.constData(), true, uid, &ignored);
+        if (mine.valid() && openSubfolders(mine.get(), true, uid, out, &ignored)) {
+            out.root = joined(joined(topdir, ".Trash"), uidName);
+            return true;
+        }
+    }
+
+    const QByteArray ownName = ".Trash-" + uidName;
+    Fd mine = openOrMakeDir(top.get(), ownName.constData(), true, uid, error);
+    if (!mine.valid() || !openSubfolders(mine.get(), true, uid, out, error))
+        return false;
+    out.root = joined(topdir, ownName);
+    return true;
+}
+
+// The name in the trash for attempt `n`: the item's own name, then "name.2", "name.3", …,
+// then random suffixes; cut to fit beside the info suffix, on a character boundary.
+QByteArray trashName(const QByteArray& name, int attempt)
+{
+    QByteArray suffix;
+    if (attempt > 0 && attempt <= kNumberedNames)
+        suffix = '.' + QByteArray::number(attempt + 1);
+    else if (attempt > kNumberedNames)
+        suffix = '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const qsizetype room = kMaxTrashName - suffix.size();
+    qsizetype keep = std::min(name.size(), room);
+    while (keep > 0 && keep < name.size() && (static_cast<uchar>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    if (keep == 0)
+        keep = std::min(name.size(), room);
+    return name.left(keep) + suffix;
+}
+
+QByteArray deletionDate(std::time_t now)
+{
+    struct tm local;
+    char text[32];
+    if (!::localtime_r(&now, &local) || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local) == 0)
+        return "1970-01-01T00:00:00";
+    return text;
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool isUserTrashName(const QByteArray& component)
+{
+    if (!component.startsWith(".Trash-") || component.size() == 7)
+        return false;
+    return std::all_of(component.begin() + 7, component.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<QByteArray> readCapped(int dirFd, const char* name)
+{
+    Fd fd(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInfoFileSize)
+        return std::nullopt;
+    QByteArray data;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return data;
+        data.append(buffer, n);
+        if (data.size() > kMaxInfoFileSize)
+            return std::nullopt;
+    }
+}
+
+} // namespace
+
+FreedesktopTrash::Environment FreedesktopTrash::Environment::current()
+{
+    return {QFile::encodeName(AppPaths::trashDirectory()), ::geteuid(), [] { return std::time(nullptr); }};
+}
+
+FreedesktopTrash::FreedesktopTrash(Environment environment) : m_env(std::move(environment)) {}
+
+FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, const std::optional<ExpectedFile>& expected) const
+{
+    Result result;
+    const auto fail = [&result](Problem problem, int error = 0) {
+        result.problem = problem;
+        result.error = error;
+        return result;
+    };
+    const auto missingOr = [](int error, Problem other) {
+        return error == ENOENT || error == ENOTDIR ? Problem::notFound : other;
+    };
+
+    const auto clean = cleanAbsolute(path);
+    if (!clean || *clean == "/")
+        return fail(Problem::moveFailed, EINVAL);
+    const QByteArray name = clean->mid(clean->lastIndexOf('/') + 1);
+
+    // The item is moved out of its folder as that folder really is, links in the path resolved.
+    const QByteArray realParent = realPathOf(parentOf(*clean));
+    if (realParent.isEmpty())
+        return fail(missingOr(errno, Problem::moveFailed), errno);
+    Fd parent(::open(realParent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid())
+        return fail(missingOr(errno, Problem::moveFailed), errno);
+    struct stat item;
+    if (::fstatat(parent.get(), name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(missingOr(errno, Problem::moveFailed), errno);
+    if (expected && !matches(*expected, item))
+        return fail(Problem::notSameFile);
+
+    const QByteArray itemPath = joined(realParent, name);
+    const QByteArray cleanHomeTrash = cleanAbsolute(m_env.homeTrash).value_or(QByteArray());
+    const QByteArray realHomeTrash = realPathOf(cleanHomeTrash);
+    if (isTrashPath(itemPath, cleanHomeTrash) || isTrashPath(itemPath, realHomeTrash))
+        return fail(Problem::insideTrash);
+
+    const auto itemMount = mountAt(parent.get(), "", true);
+    if (!itemMount)
+        return fail(Problem::moveFailed, errno);
+
+    TrashFolders trash;
+    int error = 0;
+    const auto homeMount = cleanHomeTrash.isEmpty() ? std::nullopt : mountOfNearest(cleanHomeTrash);
+    if (homeMount && homeMount->sameMountAs(*itemMount)) {
+        if (!openHomeTrash(cleanHomeTrash, m_env.uid, trash, &error))
+            return fail(Problem::noUsableTrash, error);
+    } else if (!openVolumeTrash(mountRoot(realParent, *itemMount), m_env.uid, trash, &error)) {
+        return fail(Problem::noUsableTrash, error);
+    }
+    if (isWithin(trash.root, itemPath))
+        return fail(Problem::insideTrash);
+    const auto filesMount = mountAt(trash.files.get(), "", true);
+    if (!filesMount || !filesMount->sameMountAs(*itemMount))
+        return fail(Problem::otherFileSystem, EXDEV);
+
+    // Volume trashes record the path relative to the volume, so it restores wherever it is mounted.
+    QByteArray recorded = itemPath;
+    if (!trash.topdir.isEmpty())
+        recorded = trash.topdir == "/" ? itemPath.mid(1) : itemPath.mid(trash.topdir.size() + 1);
+    const QByteArray info = "[Trash Info]\nPath=" + encodePath(recorded) + "\nDeletionDate="
+        + deletionDate(m_env.now ? m_env.now() : std::time(nullptr)) + '\n';
+
+    for (int attempt = 0; attempt < kNumberedNames + kRandomNames; ++attempt) {
+        const QByteArray candidate = trashName(name, attempt);
+        const QByteArray infoName = candidate + kInfoSuffix;
+        // The exclusive info file claims the name before anything moves.
+        Fd infoFile(::openat(trash.info.get(), infoName.constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!infoFile.valid()) {
+            if (errno == EEXIST)
+                continue;
+            return fail(Problem::moveFailed, errno);
+        }
+        const auto dropInfo = [&] {
+            const int saved = errno;
+            ::unlinkat(trash.info.get(), infoName.constData(), 0);
+            errno = saved;
+        };
+        if (!writeAll(infoFile.get(), info) || ::close(infoFile.release()) != 0) {
+            const int e = errno;
+            dropInfo();
+            return fail(Problem::moveFailed, e);
+        }
+        // Still the item checked above?
+        struct stat now;
+        if (::fstatat(parent.get(), name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int e = errno;
+            dropInfo();
+            return fail(missingOr(e, Problem::moveFailed), e);
+        }
+        if (now.st_dev != item.st_dev || now.st_ino != item.st_ino) {
+            dropInfo();
+            return fail(Problem::notSameFile);
+        }
+
+        int rc = ::renameat2(parent.get(), name.constData(), trash.files.get(), candidate.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace flag: the name must be free in files/ too.
+            struct stat taken;
+            if (::fstatat(trash.files.get(), candidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else if (errno == ENOENT)
+                rc = ::renameat(parent.get(), name.constData(), trash.files.get(), candidate.constData());
+        }
+        if (rc == 0) {
+            result.trashedPath = joined(joined(trash.root, "files"), candidate);
+            result.infoPath = joined(joined(trash.root, "info"), infoName);
+            return result;
+        }
+        const int e = errno;
+        dropInfo();
+        if (e == EEXIST || e == ENOTEMPTY)
+            continue;
+        return fail(e == EXDEV ? Problem::otherFileSystem : missingOr(e, Problem::moveFailed), e);
+    }
+    return fail(Problem::moveFailed, EEXIST);
+}
+
+bool FreedesktopTrash::isTrashPath(const QByteArray& path, const QByteArray& homeTrash)
+{
+    if (isWithin(path, homeTrash))
+        return true;
+    for (const QByteArray& component : path.split('/'))
+        if (component == ".Trash" || isUserTrashName(component))
+            return true;
+    return false;
+}
+
+bool FreedesktopTrash::isTrashPath(const QString& path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    const QByteArray defaultTrash = QFile::encodeName(QDir::cleanPath(AppPaths::homeDirectory() + QStringLiteral("/.local/share/Trash")));
+    return isTrashPath(p, QFile::encodeName(AppPaths::trashDirectory())) || isTrashPath(p, defaultTrash);
+}
+
+std::vector<FreedesktopTrash::Entry> FreedesktopTrash::entries(const QByteArray& trashDirectory)
+{
+    std::vector<Entry> out;
+    const QByteArray root = cleanAbsolute(trashDirectory).value_or(QByteArray());
+    if (root.isEmpty() || root == "/")
+        return out;
+    // Relative paths count from the volume: the folder holding ".Trash-<uid>" or ".Trash".
+    const QByteArray parent = parentOf(root);
+    const QByteArray base = parent.endsWith("/.Trash") || parent == "/.Trash" ? parentOf(parent) : parent;
+
+    Fd info(::open(joined(root, "info").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!info.valid())
+        return out;
+    DIR* dir = ::fdopendir(::dup(info.get()));
+    if (!dir)
+        return out;
+    while (const dirent* d = ::readdir(dir)) {
+        const QByteArray file(d->d_name);
+        if (!file.endsWith(kInfoSuffix) || file.size() == qsizetype(sizeof(kInfoSuffix) - 1))
+            continue;
+        const auto data = readCapped(info.get(), d->d_name);
+        if (!data)
+            continue;
+        bool inGroup = false;
+        bool sawGroup = false;
+        std::optional<QByteArray> original;
+        QString date;
+        for (QByteArray line : data->split('\n')) {
+            line = line.trimmed();
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            if (line.startsWith('[')) {
+                inGroup = line == "[Trash Info]" && !sawGroup;
+                sawGroup = true;
+                continue;
+            }
+            if (!inGroup)
+                continue;
+            if (line.startsWith("Path=") && !original)
+                original = decodePath(line.mid(5));
+            else if (line.startsWith("DeletionDate=") && date.isEmpty())
+                date = QString::fromUtf8(line.mid(13));
+        }
+        if (!original || original->isEmpty())
+            continue;
+        Entry e;
+        e.trashedPath = joined(joined(root, "files"), file.left(file.size() - qsizetype(sizeof(kInfoSuffix) - 1)));
+        e.originalPath = original->startsWith('/') ? *original : joined(base, *original);
+        e.deletionDate = date;
+        out.push_back(std::move(e));
+    }
+    ::closedir(dir);
+    return out;
+}
+
+QByteArray FreedesktopTrash::encodePath(const QByteArray& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(path.size());
+    for (const char ch : path) {
+        const auto c = static_cast<uchar>(ch);
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_' || c == '.' || c == '~' || c == '/';
+        if (keep) {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::optional<QByteArray> FreedesktopTrash::decodePath(const QByteArray& value)
+{
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    QByteArray out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != '%') {
+            out += value[i];
+            continue;
+        }
+        if (i + 2 >= value.size())
+            return std::nullopt;
+        const int hi = digit(value[i + 1]);
+        const int lo = digit(value[i + 2]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+} // namespace drovenkel

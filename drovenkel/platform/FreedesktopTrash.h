@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/DirectoryAccess.h"
+
+#include <QByteArray>
+#include <QString>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+namespace drovenkel {
+
+// What a caller knows of the file it means to move: the file it scanned, by identity and,
+// for a file, its allocated size. A path that names another file by now is not moved.
+struct ExpectedFile {
+    FileIdentity identity;
+    std::optional<qint64> allocatedSize; // blocks × 512; not compared for folders
+};
+
+// The freedesktop Trash: moves a file or folder into the user's home trash, or into the trash
+// of the volume it lies on, and writes the info file from which any file manager restores it.
+// It never deletes, never copies across file systems, never replaces an item already in a
+// trash, and never moves a trash folder or anything inside one. Safe to use from any thread.
+class FreedesktopTrash {
+public:
+    struct Environment {
+        QByteArray homeTrash; // $XDG_DATA_HOME/Trash
+        uid_t uid = 0;
+        // The moment written as the deletion date.
+        std::function<std::time_t()> now;
+
+        // The current user's trash.
+        static Environment current();
+    };
+
+    enum class Problem {
+        none,
+        notFound,        // nothing at the path (any more)
+        notSameFile,     // the path names another file than the expected one
+        insideTrash,     // a trash folder, something inside one, or a folder holding the trash
+        otherFileSystem, // the volume's trash is on another file system
+        noUsableTrash,   // the volume has no trash folder that passes the safety checks
+        moveFailed,      // the system refused the move (see `error`)
+    };
+
+    struct Result {
+        Problem problem = Problem::none;
+        int error = 0;          // the system's error number, when a call failed
+        QByteArray trashedPath; // where the item is now
+        QByteArray infoPath;    // its info file
+        bool moved() const { return problem == Problem::none; }
+    };
+
+    // One item of a trash folder as its info file describes it.
+    struct Entry {
+        QByteArray trashedPath;
+        QByteArray originalPath; // absolute, raw bytes
+        QString deletionDate;    // as written: "YYYY-MM-DDThh:mm:ss"
+    };
+
+    explicit FreedesktopTrash(Environment environment = Environment::current());
+
+    // Moves the item at the absolute `path` (raw bytes; never followed if it is a link).
+    Result moveToTrash(const QByteArray& path, const std::optional<ExpectedFile>& expected = std::nullopt) const;
+
+    // Whether `path` (absolute, standardised) is a trash folder or lies inside one: the home
+    // trash, a volume's ".Trash" with its per-user folders, or a ".Trash-<uid>". By the path
+    // alone, so it is cheap enough for analyses that offer removal.
+    static bool isTrashPath(const QByteArray& path, const QByteArray& homeTrash);
+    // The same for the current user (also the default home trash when XDG_DATA_HOME moved it).
+    static bool isTrashPath(const QString& path);
+
+    // The items listed in the info folder of a trash folder (home trash, ".Trash/<uid>" or
+    // ".Trash-<uid>"); relative paths of a volume trash are resolved against its volume.
+    // Unreadable or malformed info files are left out.
+    static std::vector<Entry> entries(const QByteArray& trashDirectory);
+
+    // The "Path" value of an info file: raw bytes percent-encoded, "/" and unreserved
+    // characters kept.
+    static QByteArray encodePath(const QByteArray& path);
+    static std::optional<QByteArray> decodePath(const QByteArray& value);
+
+private:
+    Environment m_env;
+};
+
+} // namespace drovenkel

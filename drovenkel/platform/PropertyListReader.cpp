@@ -1,0 +1,442 @@
+#include "platform/PropertyListReader.h"
+
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace drovenkel {
+
+namespace {
+
+PropertyListReader::Result failure(PropertyListReader::Error error)
+{
+    PropertyListReader::Result r;
+    r.error = error;
+    return r;
+}
+
+constexpr int kHardDepthLimit = 200;
+
+// ---------------------------------------------------------------- XML nesting
+
+// Index just past the first occurrence of `token` at or after `from`, or npos.
+qsizetype skipPast(const QByteArray& bytes, qsizetype from, const char* token)
+{
+    const qsizetype at = bytes.indexOf(token, from);
+    return at < 0 ? -1 : at + static_cast<qsizetype>(std::strlen(token));
+}
+
+// ---------------------------------------------------------------- binary structure
+
+class BinaryPlist {
+public:
+    explicit BinaryPlist(const QByteArray& bytes)
+        : m_data(reinterpret_cast<const uint8_t*>(bytes.constData())), m_size(static_cast<uint64_t>(bytes.size()))
+    {
+    }
+
+    bool check(int maxDepth)
+    {
+        if (m_size < 8 + 32)
+            return false;
+        const uint8_t* trailer = m_data + m_size - 32;
+        m_offsetSize = trailer[6];
+        m_refSize = trailer[7];
+        m_count = be(trailer + 8, 8);
+        const uint64_t top = be(trailer + 16, 8);
+        m_tableOffset = be(trailer + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8)
+            return false;
+        if (m_count < 1 || top >= m_count || m_tableOffset < 8 || m_tableOffset >= m_size - 32)
+            return false;
+        if (m_count > (m_size - 32 - m_tableOffset) / m_offsetSize)
+            return false;
+
+        m_state.assign(m_count, 0);
+        m_expanded.assign(m_count, 0);
+        uint64_t totalRefs = 0;
+        // Every container's references, counted once: the copies libplist may make are
+        // measured against them.
+        for (uint64_t i = 0; i < m_count; ++i) {
+            Container c;
+            if (!container(i, c))
+                return false;
+            totalRefs += c.refCount();
+        }
+        m_expansionLimit = 2 * (totalRefs + 1);
+        return walk(top, maxDepth);
+    }
+
+private:
+    struct Container {
+        bool isContainer = false;
+        bool isDictionary = false;
+        uint64_t count = 0;    // entries; a dictionary has twice as many references
+        uint64_t refsAt = 0;   // offset of the first reference
+        uint64_t refCount() const { return isDictionary ? count * 2 : count; }
+    };
+
+    uint64_t be(const uint8_t* p, unsigned n) const
+    {
+        uint64_t v = 0;
+        for (unsigned i = 0; i < n; ++i)
+            v = (v << 8) | p[i];
+        return v;
+    }
+
+    bool objectOffset(uint64_t index, uint64_t& offset) const
+    {
+        offset = be(m_data + m_tableOffset + index * m_offsetSize, m_offsetSize);
+        return offset >= 8 && offset < m_tableOffset;
+    }
+
+    // Reads the object's header; false when it is malformed (a container whose references
+    // run past the object table, a count that does not fit).
+    bool container(uint64_t index, Container& c) const
+    {
+        uint64_t off = 0;
+        if (!objectOffset(index, off))
+            return false;
+        const uint8_t marker = m_data[off];
+        const uint8_t kind = marker >> 4;
+        if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD)
+            return true;
+        c.isContainer = true;
+        c.isDictionary = kind == 0xD;
+        uint64_t pos = off + 1;
+        uint64_t count = marker & 0x0F;
+        if (count == 0x0F) {
+            if (pos >= m_tableOffset)
+                return false;
+            const uint8_t intMarker = m_data[pos];
+            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3)
+                return false;
+            const unsigned n = 1u << (intMarker & 0x0F);
+            if (pos + 1 + n > m_tableOffset)
+                return false;
+            count = be(m_data + pos + 1, n);
+            pos += 1 + n;
+        }
+        c.count = count;
+        c.refsAt = pos;
+        const uint64_t room = (m_tableOffset - pos) / m_refSize;
+        return count <= room && (!c.isDictionary || count * 2 <= room);
+    }
+
+    uint64_t ref(uint64_t at) const { return be(m_data + at, m_refSize); }
+
+    bool isStringObject(uint64_t index) const
+    {
+        uint64_t off = 0;
+        if (!objectOffset(index, off))
+            return false;
+        const uint8_t kind = m_data[off] >> 4;
+        return kind == 0x5 || kind == 0x6 || kind == 0x7;
+    }
+
+    // Depth-first over the containers, without recursion. State per object: 0 unvisited,
+    // 1 on the path (a second visit is a cycle), 2 + h finished with height h.
+    bool walk(uint64_t top, int maxDepth)
+    {
+        struct Frame {
+            uint64_t object;
+            Container c;
+            uint64_t next = 0;
+            int childHeight = 0;
+            uint64_t expanded = 1;
+        };
+        std::vector<Frame> stack;
+        const auto enter = [&](uint64_t object) -> int { // 1 pushed, 0 leaf, -1 bad
+            Container c;
+            if (!container(object, c))
+                return -1;
+            if (!c.isContainer) {
+                m_state[object] = 3; // height 1
+                m_expanded[object] = 1;
+                return 0;
+            }
+            if (static_cast<int>(stack.size()) >= maxDepth)
+                return -1;
+            m_state[object] = 1;
+            stack.push_back({object, c});
+            return 1;
+        };
+        if (enter(top) < 0)
+            return false;
+        if (stack.empty())
+            return true;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next == f.c.refCount()) {
+                const int height = f.childHeight + 1;
+                m_state[f.object] = static_cast<uint8_t>(2 + height);
+                m_expanded[f.object] = f.expanded;
+                const uint64_t expanded = f.expanded;
+                stack.pop_back();
+                if (!stack.empty()) {
+                    Frame& parent = stack.back();
+                    parent.childHeight = std::max(parent.childHeight, height);
+                    parent.expanded += expanded;
+                    if (parent.expanded > m_expansionLimit)
+                        return false;
+                }
+                continue;
+            }
+            const uint64_t child = ref(f.c.refsAt + f.next * m_refSize);
+            const bool isKey = f.c.isDictionary && f.next < f.c.count;
+            ++f.next;
+            if (child >= m_count)
+                return false;
+            if (isKey && !isStringObject(child))
+                return false;
+            const uint8_t state = m_state[child];
+            if (state == 1)
+                return false;
+            if (state >= 2) {
+                // Already measured: libplist copies it here, at this depth.
+                const int height = state - 2;
+                if (static_cast<int>(stack.size()) + height > maxDepth)
+                    return false;
+                f.childHeight = std::max(f.childHeight, height);
+                f.expanded += m_expanded[child];
+                if (f.expanded > m_expansionLimit)
+                    return false;
+                continue;
+            }
+            const int entered = enter(child);
+            if (entered < 0)
+                return false;
+            if (entered == 0) {
+                Frame& same = stack.back();
+                same.childHeight = std::max(same.childHeight, 1);
+                same.expanded += 1;
+                if (same.expanded > m_expansionLimit)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    const uint8_t* m_data;
+    uint64_t m_size;
+    unsigned m_offsetSize = 0;
+    unsigned m_refSize = 0;
+    uint64_t m_count = 0;
+    uint64_t m_tableOffset = 0;
+    uint64_t m_expansionLimit = 0;
+    std::vector<uint8_t> m_state;
+    std::vector<uint64_t> m_expanded;
+};
+
+// ---------------------------------------------------------------- conversion
+
+struct PlistFree {
+    void operator()(plist_t p) const { plist_free(p); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+QString takeString(char* s)
+{
+    QString v = s ? QString::fromUtf8(s) : QString();
+    std::free(s);
+    return v;
+}
+
+// Depth is bounded by the checks made before parsing.
+PropertyListValue convert(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_DICT: {
+        PropertyListValue::Dictionary members;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, it, &key, &value);
+            if (!value) {
+                std::free(key);
+                break;
+            }
+            members.emplace_back(takeString(key), convert(value));
+        }
+        std::free(it);
+        return PropertyListValue::fromDictionary(std::move(members));
+    }
+    case PLIST_ARRAY: {
+        PropertyListValue::Array items;
+        const uint32_t n = plist_array_get_size(node);
+        items.reserve(n);
+        for (uint32_t i = 0; i < n; ++i)
+            items.push_back(convert(plist_array_get_item(node, i)));
+        return PropertyListValue::fromArray(std::move(items));
+    }
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return PropertyListValue::fromBoolean(b != 0);
+    }
+    case PLIST_UINT: {
+        uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        return PropertyListValue::fromInteger(static_cast<qint64>(v));
+    }
+    case PLIST_REAL: {
+        double v = 0;
+        plist_get_real_val(node, &v);
+        return PropertyListValue::fromReal(v);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        char* s = nullptr;
+        if (plist_get_node_type(node) == PLIST_STRING)
+            plist_get_string_val(node, &s);
+        else
+            plist_get_key_val(node, &s);
+        return PropertyListValue::fromString(takeString(s));
+    }
+    case PLIST_DATA: {
+        char* d = nullptr;
+        uint64_t length = 0;
+        plist_get_data_val(node, &d, &length);
+        QByteArray bytes(d, d ? static_cast<qsizetype>(length) : 0);
+        std::free(d);
+        return PropertyListValue::fromData(std::move(bytes));
+    }
+    case PLIST_DATE: {
+        int32_t seconds = 0;
+        int32_t micros = 0;
+        plist_get_date_val(node, &seconds, &micros);
+        // libplist stores dates as 32-bit seconds since 2001 and answers the ends of that
+        // range for every date it could not represent.
+        if (seconds == std::numeric_limits<int32_t>::min() || seconds == std::numeric_limits<int32_t>::max())
+            return PropertyListValue::fromDate(std::nullopt);
+        return PropertyListValue::fromDate(
+            Date::fromSecondsSinceReference(static_cast<double>(seconds) + static_cast<double>(micros) * 1e-6));
+    }
+    case PLIST_UID: {
+        uint64_t v = 0;
+        plist_get_uid_val(node, &v);
+        return PropertyListValue::fromUid(static_cast<qint64>(v));
+    }
+    default:
+        return PropertyListValue::fromData({});
+    }
+}
+
+} // namespace
+
+bool PropertyListReader::isBinary(const QByteArray& bytes)
+{
+    return bytes.startsWith("bplist00");
+}
+
+bool PropertyListReader::xmlNestingWithin(const QByteArray& bytes, int maxDepth)
+{
+    int depth = 0;
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype lt = bytes.indexOf('<', i);
+        if (lt < 0)
+            break;
+        i = lt + 1;
+        if (i >= n)
+            break;
+        const char c = bytes[i];
+        if (c == '!' && bytes.mid(i, 3) == "!--") {
+            i = skipPast(bytes, i + 3, "-->");
+        } else if (c == '!' && bytes.mid(i, 8) == "![CDATA[") {
+            i = skipPast(bytes, i + 8, "]]>");
+        } else if (c == '?') {
+            i = skipPast(bytes, i + 1, "?>");
+        } else if (c == '!') {
+            // A declaration; an internal subset runs to "]>".
+            const qsizetype gt = bytes.indexOf('>', i);
+            const qsizetype bracket = bytes.indexOf('[', i);
+            i = bracket >= 0 && (gt < 0 || bracket < gt) ? skipPast(bytes, bracket, "]>") : (gt < 0 ? -1 : gt + 1);
+        } else if (c == '/') {
+            if (depth > 0)
+                --depth;
+            const qsizetype gt = bytes.indexOf('>', i);
+            i = gt < 0 ? -1 : gt + 1;
+        } else {
+            // A start tag: find its end outside quoted attribute values.
+            char quote = 0;
+            char previous = 0;
+            qsizetype j = i;
+            for (; j < n; ++j) {
+                const char d = bytes[j];
+                if (quote) {
+                    if (d == quote)
+                        quote = 0;
+                } else if (d == '"' || d == '\'') {
+                    quote = d;
+                } else if (d == '>') {
+                    break;
+                }
+                if (!(d == ' ' || d == '\t' || d == '\r' || d == '\n'))
+                    previous = d;
+            }
+            if (j >= n)
+                break;
+            if (previous != '/' && ++depth > maxDepth)
+                return false;
+            i = j + 1;
+        }
+        if (i < 0)
+            break;
+    }
+    return true;
+}
+
+bool PropertyListReader::binaryStructureSound(const QByteArray& bytes, int maxDepth)
+{
+    BinaryPlist plist(bytes);
+    return plist.check(maxDepth);
+}
+
+PropertyListReader::Result PropertyListReader::parse(const QByteArray& bytes, const Limits& limits)
+{
+    if (bytes.size() > limits.maxBytes || bytes.size() > std::numeric_limits<int32_t>::max())
+        return failure(Error::tooLarge);
+    const int maxDepth = std::clamp(limits.maxDepth, 1, kHardDepthLimit);
+    plist_t raw = nullptr;
+    if (isBinary(bytes)) {
+        if (!binaryStructureSound(bytes, maxDepth))
+            return failure(Error::malformed);
+        plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &raw);
+    } else {
+        // The element depth counts the "plist" element too.
+        if (!xmlNestingWithin(bytes, maxDepth + 1))
+            return failure(Error::tooDeep);
+        if (bytes.isEmpty())
+            return failure(Error::malformed);
+        plist_from_xml(bytes.constData(), static_cast<uint32_t>(bytes.size()), &raw);
+    }
+    if (!raw)
+        return failure(Error::malformed);
+    const PlistPtr owner(raw);
+    Result r;
+    r.value = convert(raw);
+    return r;
+}
+
+PropertyListReader::Result PropertyListReader::readFile(const QString& path, const Limits& limits)
+{
+    const FileReadResult file = CappedFileReader::read(path, limits.maxBytes);
+    if (!file.ok()) {
+        Result r = failure(*file.error == FileReadError::tooLarge ? Error::tooLarge : Error::fileUnreadable);
+        r.fileError = file.error;
+        return r;
+    }
+    return parse(file.data, limits);
+}
+
+} // namespace drovenkel

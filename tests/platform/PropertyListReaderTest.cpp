@@ -1,0 +1,215 @@
+#include "platform/AppBundle.h"
+#include "platform/PropertyListReader.h"
+#include "platform/PlistFixtures.h"
+#include "scan/TreeFixture.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+
+namespace {
+
+const QByteArray kInfo = xmlPlist(R"(<dict>
+  <key>CFBundleIdentifier</key><string>com.example.tool</string>
+  <key>CFBundleName</key><string>Tööl</string>
+  <key>CFBundleShortVersionString</key><string>1.2</string>
+  <key>Count</key><integer>42</integer>
+  <key>Minus</key><integer>-1</integer>
+  <key>Ratio</key><real>0.5</real>
+  <key>Enabled</key><true/>
+  <key>Built</key><date>2024-03-01T12:00:00Z</date>
+  <key>Ancient</key><date>1700-01-01T00:00:00Z</date>
+  <key>Future</key><date>2200-01-01T00:00:00Z</date>
+  <key>Blob</key><data>AAEC</data>
+  <key>Types</key><array><string>a</string><dict><key>x</key><integer>1</integer></dict></array>
+</dict>)");
+
+} // namespace
+
+TEST(PropertyListReader, XmlAndBinaryFormsReadAlike)
+{
+    const QByteArray binary = toBinaryPlist(kInfo);
+    ASSERT_FALSE(binary.isEmpty());
+    for (const QByteArray& bytes : {kInfo, binary}) {
+        SCOPED_TRACE(PropertyListReader::isBinary(bytes) ? "binary" : "xml");
+        const PropertyListReader::Result r = PropertyListReader::parse(bytes);
+        ASSERT_TRUE(r.ok());
+        const PropertyListValue& v = *r.value;
+        EXPECT_EQ(v.string(QStringLiteral("CFBundleIdentifier")), QStringLiteral("com.example.tool"));
+        EXPECT_EQ(v.string(QStringLiteral("CFBundleName")), QStringLiteral("Tööl"));
+        EXPECT_EQ(v.integer(QStringLiteral("Count")), 42);
+        // libplist keeps only unsigned integers; read as signed they come back right.
+        EXPECT_EQ(v.integer(QStringLiteral("Minus")), -1);
+        EXPECT_EQ(v.value(QStringLiteral("Ratio"))->toReal(), 0.5);
+        EXPECT_EQ(v.boolean(QStringLiteral("Enabled")), true);
+        EXPECT_EQ(v.date(QStringLiteral("Built")), Date::fromIso8601(QStringLiteral("2024-03-01T12:00:00Z")));
+        // Dates libplist cannot hold are dates without a value, not a wrapped year.
+        EXPECT_EQ(v.value(QStringLiteral("Ancient"))->type(), PropertyListValue::Type::date);
+        EXPECT_EQ(v.date(QStringLiteral("Ancient")), std::nullopt);
+        EXPECT_EQ(v.date(QStringLiteral("Future")), std::nullopt);
+        EXPECT_EQ(v.value(QStringLiteral("Blob"))->toData(), QByteArray("\x00\x01\x02", 3));
+        const auto* types = v.array(QStringLiteral("Types"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_EQ(types->size(), 2u);
+        EXPECT_EQ(types->at(1).integer(QStringLiteral("x")), 1);
+
+        // Typed reads never convert.
+        EXPECT_EQ(v.string(QStringLiteral("Count")), std::nullopt);
+        EXPECT_EQ(v.integer(QStringLiteral("CFBundleName")), std::nullopt);
+        EXPECT_EQ(v.boolean(QStringLiteral("Count")), std::nullopt);
+        EXPECT_EQ(v.dictionary(QStringLiteral("Types")), nullptr);
+        EXPECT_EQ(v.string(QStringLiteral("Missing")), std::nullopt);
+    }
+}
+
+TEST(PropertyListReader, HostileNestingIsRefusedBeforeLibplistSeesIt)
+{
+    // Both forms of a list nested 200,000 deep crash libplist's recursive parser.
+    const int depth = 200000;
+    const QByteArray deepXml = xmlPlist(QByteArray("<array>").repeated(depth) + QByteArray("</array>").repeated(depth));
+    PropertyListReader::Limits limits;
+    limits.maxBytes = 64 * 1024 * 1024;
+    EXPECT_EQ(PropertyListReader::parse(deepXml, limits).error, PropertyListReader::Error::tooDeep);
+
+    std::vector<QByteArray> chain;
+    for (uint32_t i = 0; i + 1 < static_cast<uint32_t>(depth); ++i)
+        chain.push_back(arrayObject({i + 1}));
+    chain.push_back(arrayObject({}));
+    EXPECT_EQ(PropertyListReader::parse(binaryPlistFromObjects(chain), limits).error,
+              PropertyListReader::Error::malformed);
+
+    // At the limit both forms still read.
+    limits.maxDepth = 10;
+    const QByteArray ten = xmlPlist(QByteArray("<array>").repeated(10) + QByteArray("</array>").repeated(10));
+    EXPECT_TRUE(PropertyListReader::parse(ten, limits).ok());
+    EXPECT_TRUE(PropertyListReader::parse(toBinaryPlist(ten), limits).ok());
+    const QByteArray eleven = xmlPlist(QByteArray("<array>").repeated(11) + QByteArray("</array>").repeated(11));
+    EXPECT_FALSE(PropertyListReader::parse(eleven, limits).ok());
+    EXPECT_FALSE(PropertyListReader::parse(toBinaryPlist(eleven), limits).ok());
+    // Tags inside comments, CDATA and attribute values are not elements.
+    EXPECT_TRUE(PropertyListReader::xmlNestingWithin(
+        "<a><!-- <b><b><b> --><![CDATA[<c><c><c>]]><d x=\"<e><e>\"/><?pi <f><f>?></a>", 2));
+}
+
+TEST(PropertyListReader, SharedAndCyclicBinaryObjectsAreRefused)
+{
+    // Every level refers to the next one twice: 40 objects that libplist would copy into
+    // 2^40 nodes.
+    std::vector<QByteArray> bomb;
+    for (uint32_t i = 0; i < 39; ++i)
+        bomb.push_back(arrayObject({i + 1, i + 1}));
+    bomb.push_back(QByteArray(1, static_cast<char>(0x09)));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(PropertyListReader::parse(binaryPlistFromObjects(bomb)).error, PropertyListReader::Error::malformed);
+    EXPECT_LT(clock.elapsed(), 2000);
+
+    // An array that holds itself, and one whose reference points past the table.
+    EXPECT_FALSE(PropertyListReader::parse(binaryPlistFromObjects({arrayObject({0})})).ok());
+    EXPECT_FALSE(PropertyListReader::parse(binaryPlistFromObjects({arrayObject({7})})).ok());
+    // A dictionary whose key is no string.
+    QByteArray dict;
+    dict.append(static_cast<char>(0xD1));
+    dict.append(QByteArray("\x00\x00\x00\x01\x00\x00\x00\x01", 8));
+    EXPECT_FALSE(PropertyListReader::parse(binaryPlistFromObjects({dict, QByteArray(1, '\x09')})).ok());
+
+    // Sharing a leaf, as every writer does for equal strings, is fine.
+    std::vector<QByteArray> shared{arrayObject({1, 1, 1}), QByteArray("\x51" "a", 2)};
+    const PropertyListReader::Result r = PropertyListReader::parse(binaryPlistFromObjects(shared));
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.value->toArray()->size(), 3u);
+    EXPECT_EQ(r.value->toArray()->at(2).toString(), QStringLiteral("a"));
+}
+
+TEST(PropertyListReader, DamagedInputNeverCrashes)
+{
+    const QByteArray xml = kInfo;
+    const QByteArray binary = toBinaryPlist(kInfo);
+    QRandomGenerator random(20240301);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = round % 2 ? binary : xml;
+        const int edits = 1 + static_cast<int>(random.bounded(8));
+        for (int e = 0; e < edits; ++e) {
+            const auto at = static_cast<qsizetype>(random.bounded(static_cast<quint32>(bytes.size())));
+            switch (random.bounded(3)) {
+            case 0: bytes[at] = static_cast<char>(random.bounded(256)); break;
+            case 1: bytes.truncate(std::max<qsizetype>(at, 1)); break;
+            default: bytes.insert(at, static_cast<char>(random.bounded(256))); break;
+            }
+        }
+        const PropertyListReader::Result r = PropertyListReader::parse(bytes);
+        EXPECT_NE(r.ok(), r.error.has_value());
+    }
+
+    for (const QByteArray& junk : {QByteArray(), QByteArray("bplist00"), QByteArray("<plist>"), QByteArray(64, '\xff'),
+                                   QByteArray("bplist00") + QByteArray(32, '\0')})
+        EXPECT_FALSE(PropertyListReader::parse(junk).ok());
+}
+
+TEST(PropertyListReader, FilesAreCappedAndMustExist)
+{
+    TreeFixture t;
+    QFile f(t.path(QStringLiteral("Info.plist")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kInfo);
+    f.close();
+    EXPECT_TRUE(PropertyListReader::readFile(t.path(QStringLiteral("Info.plist"))).ok());
+    PropertyListReader::Limits small;
+    small.maxBytes = 100;
+    EXPECT_EQ(PropertyListReader::readFile(t.path(QStringLiteral("Info.plist")), small).error,
+              PropertyListReader::Error::tooLarge);
+    const auto missing = PropertyListReader::readFile(t.path(QStringLiteral("nothing.plist")));
+    EXPECT_EQ(missing.error, PropertyListReader::Error::fileUnreadable);
+    EXPECT_EQ(missing.fileError, FileReadError::notFound);
+}
+
+TEST(AppBundle, InformationListInEveryLayout)
+{
+    TreeFixture t;
+    const auto write = [&](const QString& relative, const QByteArray& bytes) {
+        const QString p = t.path(relative);
+        QDir().mkpath(QFileInfo(p).path());
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(QStringLiteral("Mac.app/Contents/Info.plist"), kInfo);
+    write(QStringLiteral("Binary.app/Contents/Info.plist"), toBinaryPlist(kInfo));
+    write(QStringLiteral("Device.app/Info.plist"), kInfo);
+    write(QStringLiteral("Kit.framework/Resources/Info.plist"), kInfo);
+    write(QStringLiteral("List.app/Contents/Info.plist"), xmlPlist("<array/>"));
+    write(QStringLiteral("Broken.app/Contents/Info.plist"), "not a list");
+    write(QStringLiteral("WrongType.app/Contents/Info.plist"),
+          xmlPlist("<dict><key>CFBundleIdentifier</key><integer>3</integer></dict>"));
+    t.mkdir(QStringLiteral("Bare.app"));
+    t.file(QStringLiteral("File.app"), 10);
+
+    for (const char* name : {"Mac.app", "Binary.app", "Device.app", "Kit.framework"}) {
+        const auto bundle = AppBundle::open(t.path(QLatin1String(name)));
+        ASSERT_TRUE(bundle) << name;
+        EXPECT_EQ(bundle->bundleIdentifier(), QStringLiteral("com.example.tool")) << name;
+        EXPECT_EQ(bundle->infoString(QStringLiteral("CFBundleShortVersionString")), QStringLiteral("1.2")) << name;
+    }
+
+    const auto list = AppBundle::open(t.path(QStringLiteral("List.app")));
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->infoDictionary());
+    EXPECT_EQ(list->infoError(), PropertyListReader::Error::malformed);
+    const auto broken = AppBundle::open(t.path(QStringLiteral("Broken.app")));
+    ASSERT_TRUE(broken);
+    EXPECT_FALSE(broken->infoDictionary());
+    EXPECT_TRUE(broken->infoError());
+    const auto wrong = AppBundle::open(t.path(QStringLiteral("WrongType.app")));
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->bundleIdentifier(), std::nullopt);
+    EXPECT_TRUE(wrong->infoContains(QStringLiteral("CFBundleIdentifier")));
+    const auto bare = AppBundle::open(t.path(QStringLiteral("Bare.app")));
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->infoDictionary());
+    EXPECT_FALSE(bare->infoError());
+    EXPECT_FALSE(AppBundle::open(t.path(QStringLiteral("File.app"))));
+    EXPECT_FALSE(AppBundle::open(t.path(QStringLiteral("Missing.app"))));
+}

@@ -1,0 +1,144 @@
+// Other implementations of the Trash must understand what we move, and we theirs.
+
+#include "TrashFixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+
+namespace {
+
+class TrashInterop : public TrashTest {
+protected:
+    void SetUp() override
+    {
+        TrashTest::SetUp();
+        ASSERT_TRUE(makeDir(path("home")));
+    }
+
+    // Runs a tool with this test's home and trash; its standard output, or none on failure.
+    std::optional<QByteArray> run(const QString& tool, const QStringList& args, const QByteArray& input = {},
+                                  const QByteArray& workingDir = {})
+    {
+        const QString program = QStandardPaths::findExecutable(tool);
+        if (program.isEmpty())
+            return std::nullopt;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QFile::decodeName(path("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QFile::decodeName(path("xdg")));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QFile::decodeName(workingDir.isEmpty() ? m_root : workingDir));
+        p.start(program, args);
+        if (!p.waitForStarted(10000))
+            return std::nullopt;
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            return std::nullopt;
+        }
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            ADD_FAILURE() << tool.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+            return std::nullopt;
+        }
+        return p.readAllStandardOutput();
+    }
+
+    FreedesktopTrash realClockTrash() const { return FreedesktopTrash({homeTrash(), ::geteuid(), {}}); }
+
+    // The date trash-list shows for an info file of ours.
+    static QByteArray listedDate(const QByteArray& infoPath)
+    {
+        const QByteArray info = readFile(infoPath);
+        const qsizetype at = info.indexOf("DeletionDate=") + 13;
+        return info.mid(at, 19).replace('T', ' ');
+    }
+};
+
+#define REQUIRE_TOOL(name)                                                                               \
+    if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty())                                 \
+    GTEST_SKIP() << name " is not installed (scripts/install-deps installs it)"
+
+} // namespace
+
+TEST_F(TrashInterop, TrashCliListsAndRestoresWhatWeMoved)
+{
+    REQUIRE_TOOL("trash-list");
+    REQUIRE_TOOL("trash-restore");
+    ASSERT_TRUE(makeDir(path("one")));
+    ASSERT_TRUE(makeDir(path("two")));
+    ASSERT_TRUE(makeDir(path("two/folder")));
+    ASSERT_TRUE(writeFile(path("one/plain.txt"), "first"));
+    ASSERT_TRUE(writeFile(path("two/plain.txt"), "second"));
+    ASSERT_TRUE(writeFile(path("two/folder/inner ä #1.txt"), "inner"));
+
+    QList<QPair<QByteArray, QByteArray>> moved; // original, info file
+    for (const QByteArray& item : {path("one/plain.txt"), path("two/plain.txt"), path("two/folder")}) {
+        const auto r = realClockTrash().moveToTrash(item);
+        ASSERT_TRUE(r.moved()) << item.constData();
+        moved.append({item, r.infoPath});
+    }
+
+    const auto listing = run(QStringLiteral("trash-list"), {});
+    ASSERT_TRUE(listing);
+    for (const auto& [original, info] : moved)
+        EXPECT_TRUE(listing->contains(listedDate(info) + ' ' + original + '\n'))
+            << original.constData() << " in\n" << listing->constData();
+
+    // trash-restore offers what was trashed below the given folder and asks which one.
+    for (const QByteArray& original : {path("two/plain.txt"), path("two/folder")}) {
+        const auto out = run(QStringLiteral("trash-restore"), {QFile::decodeName(original)}, "0\n");
+        ASSERT_TRUE(out);
+        EXPECT_TRUE(out->contains(original)) << out->constData();
+    }
+    EXPECT_EQ(readFile(path("two/plain.txt")), "second");
+    EXPECT_EQ(readFile(path("two/folder/inner ä #1.txt")), "inner");
+    EXPECT_FALSE(exists(path("one/plain.txt")));
+    const auto rest = run(QStringLiteral("trash-list"), {});
+    ASSERT_TRUE(rest);
+    EXPECT_TRUE(rest->contains(path("one/plain.txt")));
+    EXPECT_FALSE(rest->contains(path("two/")));
+}
+
+TEST_F(TrashInterop, TrashCliFindsWhatWeMovedIntoAVolumeTrash)
+{
+    REQUIRE_TOOL("trash-list");
+    REQUIRE_TOOL("trash-restore");
+    const QByteArray volume = path("volume");
+    ScratchVolume mount(volume);
+    SKIP_UNLESS_MOUNTED(mount);
+    ASSERT_TRUE(makeDir(volume + "/photos"));
+    ASSERT_TRUE(writeFile(volume + "/photos/img 1.jpg", "jpeg"));
+
+    const auto r = realClockTrash().moveToTrash(volume + "/photos/img 1.jpg");
+    ASSERT_TRUE(r.moved());
+    EXPECT_TRUE(r.trashedPath.startsWith(volume + "/.Trash-"));
+
+    const auto listing = run(QStringLiteral("trash-list"), {});
+    ASSERT_TRUE(listing);
+    EXPECT_TRUE(listing->contains(listedDate(r.infoPath) + ' ' + volume + "/photos/img 1.jpg\n")) << listing->constData();
+    ASSERT_TRUE(run(QStringLiteral("trash-restore"), {QFile::decodeName(volume + "/photos")}, "0\n"));
+    EXPECT_EQ(readFile(volume + "/photos/img 1.jpg"), "jpeg");
+}
+
+TEST_F(TrashInterop, WhatGioMovedIsSeenAsTrashedAndStaysThere)
+{
+    REQUIRE_TOOL("gio");
+    ASSERT_TRUE(writeFile(path("home/letter.odt"), "letter"));
+    ASSERT_TRUE(run(QStringLiteral("gio"), {QStringLiteral("trash"), QFile::decodeName(path("home/letter.odt"))}));
+
+    const auto listed = FreedesktopTrash::entries(homeTrash());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].originalPath, path("home/letter.odt"));
+    EXPECT_EQ(readFile(listed[0].trashedPath), "letter");
+    EXPECT_TRUE(FreedesktopTrash::isTrashPath(listed[0].trashedPath, homeTrash()));
+
+    // Moving it again would strip it of its info file: refused.
+    EXPECT_EQ(realClockTrash().moveToTrash(listed[0].trashedPath).problem, FreedesktopTrash::Problem::insideTrash);
+    EXPECT_EQ(readFile(listed[0].trashedPath), "letter");
+}
