@@ -92,6 +92,34 @@ VMConfigValue VMConfigValue::fromJson(const Json& json)
     }
 }
 
+// Depth is bounded by the property-list reader's nesting cap.
+VMConfigValue VMConfigValue::fromPropertyList(const PropertyListValue& value)
+{
+    using T = PropertyListValue::Type;
+    switch (value.type()) {
+    case T::string: return text(*value.toString());
+    case T::integer: return integer(*value.toInteger());
+    case T::real: return real(*value.toReal());
+    case T::boolean: return boolean(*value.toBoolean());
+    case T::date: return opaque(Type::date);
+    case T::data:
+    case T::uid: return opaque(Type::data);
+    case T::array: {
+        std::vector<VMConfigValue> elements;
+        for (const auto& e : *value.toArray())
+            elements.push_back(fromPropertyList(e));
+        return list(std::move(elements));
+    }
+    case T::dictionary: {
+        std::vector<std::pair<QString, VMConfigValue>> entries;
+        for (const auto& [k, v] : *value.toDictionary())
+            entries.emplace_back(k, fromPropertyList(v));
+        return dictionary(std::move(entries));
+    }
+    }
+    return {};
+}
+
 const VMConfigValue* VMConfigValue::member(const QString& key) const
 {
     for (const auto& [k, v] : m_entries)

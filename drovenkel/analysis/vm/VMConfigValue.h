@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JsonCoding.h"
+#include "platform/PropertyListValue.h"
 
 #include <QString>
 #include <utility>
@@ -25,6 +26,8 @@ public:
 
     // A JSON value as it is; integers beyond the signed 64-bit range become reals.
     static VMConfigValue fromJson(const Json& json);
+    // A property-list value as it is; keys keep the file's order.
+    static VMConfigValue fromPropertyList(const PropertyListValue& value);
 
     Type type() const { return m_type; }
     bool isList() const { return m_type == Type::list; }

@@ -2,15 +2,14 @@
 
 #include "core/PathExtension.h"
 #include "core/SaturatingMath.h"
+#include "platform/CappedFileReader.h"
+#include "platform/CappedJsonReader.h"
+#include "platform/PropertyListReader.h"
 #include "platform/PathNormalization.h"
 
 #include <QFile>
 #include <cmath>
 #include <limits>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace drovenkel {
 
@@ -23,50 +22,6 @@ VMAdapterContext::VMAdapterContext(QUrl scopeRoot_, qint64 maximumConfigurationB
 namespace {
 
 QString lowerExtension(const QString& path) { return pathExtension(lastPathComponentOf(path)).toLower(); }
-
-// Stand-in until the shared capped reader lands in platform/: a regular file only (a FIFO
-// or device is never waited for), read in full up to one byte past the cap.
-struct CappedRead {
-    enum class Outcome { read, tooLarge, failed } outcome = Outcome::failed;
-    QByteArray bytes;
-};
-
-CappedRead readCapped(const QByteArray& path, qint64 cap)
-{
-    CappedRead out;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return out;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return out;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    QByteArray bytes;
-    qint64 total = 0;
-    char buffer[65536];
-    while (total <= cap) {
-        const qint64 want = std::min<qint64>(sizeof(buffer), cap + 1 - total);
-        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(want));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return out;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-        total += n;
-    }
-    ::close(fd);
-    out.outcome = total > cap ? CappedRead::Outcome::tooLarge : CappedRead::Outcome::read;
-    out.bytes = std::move(bytes);
-    return out;
-}
 
 } // namespace
 
@@ -111,14 +66,35 @@ QByteArray VMProviderAdapter::readConfiguration(const QUrl& url, const VMAdapter
     if (stop.stop_requested())
         throw VMAdapterError::cancelled;
     // The resolved path is opened, so a link swapped in after the scope test is not followed.
-    const auto read = readCapped(QFile::encodeName(normalizedPath(filePathOf(url))), context.maximumConfigurationBytes);
-    if (read.outcome == CappedRead::Outcome::failed)
-        throw VMAdapterError::inaccessible;
-    if (read.outcome == CappedRead::Outcome::tooLarge)
+    const FileReadResult read = CappedFileReader::read(QFile::encodeName(normalizedPath(filePathOf(url))),
+                                                       context.maximumConfigurationBytes, CappedFileReader::Links::refuse);
+    if (read.error == FileReadError::tooLarge)
         throw VMAdapterError::oversizedConfiguration;
+    if (!read.ok())
+        throw VMAdapterError::inaccessible;
     if (stop.stop_requested())
         throw VMAdapterError::cancelled;
-    return read.bytes;
+    return read.data;
+}
+
+std::optional<VMConfigValue> VMProviderAdapter::jsonObject(const QByteArray& bytes)
+{
+    CappedJsonReader::Limits limits;
+    limits.maxBytes = VMAdapterContext::largestConfigurationBytes;
+    const auto parsed = CappedJsonReader::parse(bytes, limits);
+    if (!parsed.ok() || !parsed.value->is_object())
+        return std::nullopt;
+    return VMConfigValue::fromJson(*parsed.value);
+}
+
+std::optional<VMConfigValue> VMProviderAdapter::propertyListDictionary(const QByteArray& bytes)
+{
+    PropertyListReader::Limits limits;
+    limits.maxBytes = VMAdapterContext::largestConfigurationBytes;
+    const auto parsed = PropertyListReader::parse(bytes, limits);
+    if (!parsed.ok() || !parsed.value->isDictionary())
+        return std::nullopt;
+    return VMConfigValue::fromPropertyList(*parsed.value);
 }
 
 VMIdentity VMProviderAdapter::nativeIdentity(const VirtualMachine& machine, const QString& nativeID)

@@ -64,6 +64,11 @@ public:
     static bool isWithin(const QUrl& url, const QUrl& root);
     static VMIdentity nativeIdentity(const VirtualMachine& machine, const QString& nativeID);
 
+    // The top-level object of a JSON document, or the top-level dictionary of a property list
+    // (XML or binary); none for anything else. Size and nesting are checked before the parser.
+    static std::optional<VMConfigValue> jsonObject(const QByteArray& bytes);
+    static std::optional<VMConfigValue> propertyListDictionary(const QByteArray& bytes);
+
     // Coercions of configuration values.
     static std::optional<QString> configString(const VMConfigValue* value);
     static std::optional<qint64> configInt(const VMConfigValue* value);

@@ -2,6 +2,7 @@
 // stored item, and the migration of the light entries of older scan caches.
 
 #include "analysis/vm/VMInventory.h"
+#include "l10n/L10n.h"
 #include "platform/Sha256.h"
 
 #include <gtest/gtest.h>
@@ -343,4 +344,25 @@ TEST(VMInventory, StoredRecordsThatCannotBeReadAreLeftOut)
         EXPECT_FALSE(problems.empty());
     }
     EXPECT_FALSE(VMInventory::decodeLeniently(Json("x"), problems));
+}
+
+TEST(VMRecords, EveryRawValueTheScreensLabelHasATextInBothLanguages)
+{
+    QStringList keys;
+    for (auto q : allCases<VMFactQuality>())
+        keys << QStringLiteral("vm.evidence.") + rawValue(q);
+    for (auto c : allCases<VMClassification>())
+        keys << QStringLiteral("vm.classification.") + rawValue(c);
+    for (auto l : allCases<VMStorageLocation>())
+        keys << QStringLiteral("vm.location.") + rawValue(l);
+    for (auto r : allCases<VMReferenceStatus>())
+        keys << QStringLiteral("vm.reference.") + rawValue(r);
+    for (auto k : allCases<VMResourceKind>())
+        keys << QStringLiteral("vm.resource.") + rawValue(k);
+    EXPECT_EQ(keys.size(), 28);
+    for (const char* language : {"de", "en"}) {
+        const L10nBundle bundle = L10n::bundle(QLocale(QString::fromLatin1(language)));
+        for (const QString& key : keys)
+            EXPECT_FALSE(L10n::string(key, QString(), bundle).isEmpty()) << language << " " << key.toStdString();
+    }
 }
