@@ -7,6 +7,7 @@
 #include "knowledge/KnowledgeBase.h"
 #include "l10n/L10n.h"
 #include "persistence/DiagnosticLogger.h"
+#include "pipeline/AppServicesStandard.h"
 #include "platform/AppPaths.h"
 #include "platform/BuildInfo.h"
 #include "platform/SettingsStore.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Drovenkel"));
+    DiagnosticLogger::shared(); // from here on every floor's events go to the log file
     const QLocale locale;
     const L10nBundle table = L10n::bundle(locale);
 
@@ -73,7 +75,7 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
 
-    AppState state(SettingsStore::standard(), AppServices::standard());
+    AppState state(SettingsStore::standard(), standardAppServices());
 
     // What the window does when it opens: the protocols and history, then the last results.
     bool started = false;

@@ -7,6 +7,7 @@
 #include "core/DrovenkelError.h"
 #include "knowledge/KnowledgeBase.h"
 #include "persistence/DiagnosticLogger.h"
+#include "pipeline/AppServicesStandard.h"
 #include "pipeline/ScanAnalysisPhaseTables.h"
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
@@ -81,12 +82,13 @@ int runPipeline(const std::vector<std::string>& args)
         return 2;
     }
     QCoreApplication::setApplicationName(QStringLiteral("Drovenkel"));
+    DiagnosticLogger::shared(); // from here on every floor's events go to the log file
     if (const auto failure = KnowledgeBase::loadShared()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(*failure));
         return 1;
     }
 
-    AppState state(SettingsStore::standard(), AppServices::standard());
+    AppState state(SettingsStore::standard(), standardAppServices());
     bool started = false;
     state.loadPersistedData([&] { restoreScanCacheAtStartup(state, [&] { started = true; }); });
     waitFor([&] { return started; });

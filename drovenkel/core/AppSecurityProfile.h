@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/apps/AppPermissionEntry.h"
-#include "analysis/apps/AppUsageInfo.h"
-#include "analysis/apps/EvidenceState.h"
+#include "core/AppPermissionEntry.h"
+#include "core/AppUsageInfo.h"
+#include "core/EvidenceState.h"
 
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "core/FSNode.h"
 
 #include "core/PathExtension.h"
-#include "l10n/L10n.h"
 
 #include <QFile>
 #include <array>
@@ -312,11 +311,6 @@ std::optional<QString> FSNode::categoryID() const
     return m_categoryIndex ? std::optional<QString>(internTable().text(m_categoryIndex)) : std::nullopt;
 }
 void FSNode::setCategoryID(std::optional<QString> v) { m_categoryIndex = v ? internTable().intern(*v) : 0; }
-
-QString FSNode::description() const
-{
-    return name() + QStringLiteral(" (") + L10n::byteCount(m_size) + QLatin1Char(')');
-}
 
 std::vector<FSNodePtr> FSNode::leafNodes() const
 {

@@ -113,9 +113,6 @@ public:
     std::optional<QString> categoryID() const;
     void setCategoryID(std::optional<QString> v);
 
-    // "name (size)" with the size in the file-style byte format of the process locale.
-    QString description() const;
-
     // All nodes at or below this one without children, depth-first, last child first.
     std::vector<FSNodePtr> leafNodes() const;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JsonCoding.h"
+#include "platform/DiagnosticLog.h"
 
 #include <QString>
 
@@ -10,7 +11,6 @@ enum class RiskLevel { low, medium, high };
 enum class TrustLevel { verified, safe, review, caution };
 enum class BenefitLevel { high, medium, low };
 enum class RecommendationPriority { high, medium, low };
-enum class DiagnosticLevel { info, warning, error };
 
 // Kinds of files by extension; the raw value is the German name the screens show.
 enum class FileCategory { photo, video, audio, archive, document, app, development, backup, virtualMachine, other };

@@ -1,6 +1,6 @@
 #include "core/PreferenceRecord.h"
 
-#include "persistence/DiagnosticLogger.h"
+#include "platform/DiagnosticLog.h"
 
 #include <QDateTime>
 
@@ -17,7 +17,7 @@ std::optional<QByteArray> readData(const SettingsStore& store, const QString& ke
 
 void logUnreadable(const QString& key, const QString& component)
 {
-    DiagnosticLogger::shared().warning(QStringLiteral("Gespeicherte Einstellung nicht lesbar; Standardwert verwendet"),
+    DiagnosticLog::shared().warning(QStringLiteral("Gespeicherte Einstellung nicht lesbar; Standardwert verwendet"),
                                        component, {{QStringLiteral("key"), key}});
 }
 
@@ -30,7 +30,7 @@ void write(SettingsStore& store, const QString& key, const QByteArray& data,
             const QString aside = key + QStringLiteral(".unreadable-")
                                   + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
             store.setValue(aside, store.value(key));
-            DiagnosticLogger::shared().warning(QStringLiteral("Unlesbare Einstellung beiseitegelegt"), component,
+            DiagnosticLog::shared().warning(QStringLiteral("Unlesbare Einstellung beiseitegelegt"), component,
                                                {{QStringLiteral("key"), key}, {QStringLiteral("aside"), aside}});
         }
     }

@@ -2,7 +2,7 @@
 
 #include "core/JsonCoding.h"
 #include "core/ScanCoverage.h"
-#include "history/ObjectAggregate.h"
+#include "knowledge/ObjectAggregate.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ErrorInfo.h"
+#include "platform/ErrorInfo.h"
 #include "knowledge/KnowledgeObject.h"
 #include "knowledge/KnowledgePackLoader.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/KnowledgeResolution.h"
 #include "core/ScanObservation.h"
-#include "history/ObjectAggregate.h"
+#include "knowledge/ObjectAggregate.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "l10n/L10n.h"
 
-#include "persistence/DiagnosticLogger.h"
+#include "core/FSNode.h"
+#include "platform/DiagnosticLog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -40,7 +41,7 @@ std::shared_ptr<const StringsTable> loadTable(const QString& language)
             parsed->merge(StringsTable::parse(file.readAll()), QFileInfo(path).fileName());
         }
         if (!parsed->problems().isEmpty())
-            DiagnosticLogger::shared().warning(QStringLiteral("Fehlerhafte Einträge der Sprachtabelle übersprungen"),
+            DiagnosticLog::shared().warning(QStringLiteral("Fehlerhafte Einträge der Sprachtabelle übersprungen"),
                                                QStringLiteral("L10n"),
                                                {{QStringLiteral("language"), language},
                                                 {QStringLiteral("count"), QString::number(parsed->problems().size())}});
@@ -293,6 +294,11 @@ QString formatAbbreviatedDateTime(Date date, const QLocale& locale, const QTimeZ
 QString menuBarInsights(qint64 count, const QLocale& locale)
 {
     return plural(QStringLiteral("menubar.insights"), count, locale);
+}
+
+QString nodeDescription(const FSNode& node)
+{
+    return node.name() + QStringLiteral(" (") + byteCount(node.size()) + QLatin1Char(')');
 }
 
 QString vmSize(qint64 bytes, const QLocale& locale)

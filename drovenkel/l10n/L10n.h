@@ -13,6 +13,8 @@
 
 namespace drovenkel {
 
+class FSNode;
+
 // An argument of a localised pattern: a 64-bit integer for "%lld", a text for "%@".
 using L10nArg = std::variant<qint64, QString>;
 
@@ -69,6 +71,8 @@ QString format(const QString& pattern, const std::vector<L10nArg>& args);
 // and the decimal separator from the locale ("1,2 MB" in German). The sentence formatters use
 // the process default locale for it.
 QString byteCount(qint64 bytes, const QLocale& locale = QLocale());
+// "name (size)" with the node's size as `byteCount` in the process default locale.
+QString nodeDescription(const FSNode& node);
 // Medium date without time in the locale ("Jan 5, 2026", "05.01.2026").
 QString mediumDate(Date date, const QLocale& locale, const QTimeZone& zone = QTimeZone::systemTimeZone());
 // Abbreviated date with shortened time ("Jan 5, 2026, 3:04 PM", "5. Jan. 2026, 15:04").

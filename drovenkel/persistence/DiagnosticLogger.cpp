@@ -114,6 +114,7 @@ DiagnosticLogger::DiagnosticLogger(std::optional<QString> directory, bool immedi
 
 DiagnosticLogger::~DiagnosticLogger()
 {
+    DiagnosticLog::uninstall(*this);
     std::lock_guard lock(m_state->mutex);
     if (m_state->pendingPersist)
         m_state->persistLocked();
@@ -122,6 +123,8 @@ DiagnosticLogger::~DiagnosticLogger()
 DiagnosticLogger& DiagnosticLogger::shared()
 {
     static DiagnosticLogger logger;
+    static const bool installed = (DiagnosticLog::install(&logger), true);
+    (void)installed;
     return logger;
 }
 
@@ -176,24 +179,6 @@ void DiagnosticLogger::log(DiagnosticLevel level, const QString& component, cons
             state->persistLocked();
         }
     });
-}
-
-void DiagnosticLogger::info(const QString& message, const QString& component, const LogContext& context)
-{
-    log(DiagnosticLevel::info, component, message, context);
-}
-
-void DiagnosticLogger::warning(const QString& message, const QString& component, const LogContext& context)
-{
-    log(DiagnosticLevel::warning, component, message, context);
-}
-
-void DiagnosticLogger::error(const ErrorInfo& error, const QString& component, const LogContext& context)
-{
-    LogContext ctx = context;
-    ctx.insert(QStringLiteral("errorDomain"), error.domain);
-    ctx.insert(QStringLiteral("errorCode"), QString::number(error.code));
-    log(DiagnosticLevel::error, component, QStringLiteral("Fehler aufgetreten"), ctx);
 }
 
 std::vector<DiagnosticEvent> DiagnosticLogger::events(std::optional<DiagnosticLevel> level) const

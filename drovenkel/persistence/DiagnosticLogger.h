@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/DiagnosticEvent.h"
-#include "core/ErrorInfo.h"
 #include "platform/DeferredRunner.h"
+#include "platform/DiagnosticLog.h"
 
 #include <QMap>
 #include <QString>
@@ -14,8 +14,6 @@
 
 namespace drovenkel {
 
-using LogContext = QMap<QString, QString>;
-
 // The application's own bounded event log, kept in "diagnostics.json" in the
 // application-support folder. Thread-safe: every operation runs under the logger's lock,
 // so any thread may report; no operation throws.
@@ -23,7 +21,7 @@ using LogContext = QMap<QString, QString>;
 // Context values that look like file-system paths never enter the log. A change is written
 // to disk 0.5 s later (one pending write at a time; events arriving meanwhile ride along),
 // or at once with `immediateFlush`.
-class DiagnosticLogger {
+class DiagnosticLogger final : public DiagnosticLog {
 public:
     using Clock = std::function<Date()>;
 
@@ -39,18 +37,16 @@ public:
     DiagnosticLogger(std::optional<QString> directory, bool immediateFlush, Clock clock,
                      std::shared_ptr<DeferredRunner> runner);
     // Writes what is still pending, so that the last half second of events is not lost.
-    ~DiagnosticLogger();
+    ~DiagnosticLogger() override;
     DiagnosticLogger(const DiagnosticLogger&) = delete;
     DiagnosticLogger& operator=(const DiagnosticLogger&) = delete;
 
-    // The one instance the application uses.
+    // The one instance the application uses; installed as `DiagnosticLog::shared()`'s target
+    // the first time it is asked for.
     static DiagnosticLogger& shared();
 
-    void log(DiagnosticLevel level, const QString& component, const QString& message, const LogContext& context = {});
-    void info(const QString& message, const QString& component, const LogContext& context = {});
-    void warning(const QString& message, const QString& component, const LogContext& context = {});
-    // Records an error only by its domain and code, under the fixed message "Fehler aufgetreten".
-    void error(const ErrorInfo& error, const QString& component, const LogContext& context = {});
+    void log(DiagnosticLevel level, const QString& component, const QString& message,
+             const LogContext& context = {}) override;
 
     // A copy of the log, oldest first; with a level, only events of that level.
     std::vector<DiagnosticEvent> events(std::optional<DiagnosticLevel> level = std::nullopt) const;

@@ -2,7 +2,7 @@
 
 #include "persistence/DiagnosticLogger.h"
 #include "history/StorageSnapshot2.h"
-#include "persistence/HashCache.h"
+#include "analysis/files/HashCache.h"
 #include "persistence/PersistencePolicy.h"
 #include "persistence/ScanCache.h"
 #include "persistence/PersistenceStoreError.h"

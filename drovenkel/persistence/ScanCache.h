@@ -9,8 +9,8 @@
 // wrong type or an unknown enumeration text anywhere (embedded records included) makes the
 // whole document unreadable. Paths are plain file-system paths, not percent-encoded.
 
-#include "analysis/apps/AppOrigin.h"
-#include "analysis/apps/AppUsageInfo.h"
+#include "core/AppOrigin.h"
+#include "core/AppUsageInfo.h"
 #include "analysis/vm/VMEntry.h"
 #include "analysis/vm/VMInventory.h"
 #include "core/AppIdentityEnums.h"

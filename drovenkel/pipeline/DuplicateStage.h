@@ -3,10 +3,10 @@
 #include "analysis/files/DuplicateFinder.h"
 #include "core/CancellationError.h"
 #include "core/DuplicateGroup.h"
-#include "core/ErrorInfo.h"
+#include "platform/ErrorInfo.h"
 #include "core/FSNode.h"
 #include "persistence/DiagnosticLogger.h"
-#include "persistence/HashCache.h"
+#include "analysis/files/HashCache.h"
 #include "persistence/PersistencePolicy.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/apps/AppUsageInfo.h"
+#include "core/AppUsageInfo.h"
 #include "analysis/cleanup/JunkCategory.h"
 #include "analysis/files/FileCategoryResult.h"
 #include "analysis/vm/VMInventory.h"

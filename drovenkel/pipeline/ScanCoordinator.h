@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/FSNode.h"
-#include "core/Recommendation.h"
+#include "knowledge/Recommendation.h"
 #include "core/ScanRunMetrics.h"
 #include "core/SkippedDirectory.h"
 #include "core/StorageSource.h"

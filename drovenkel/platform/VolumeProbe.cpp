@@ -1,6 +1,6 @@
 #include "platform/VolumeProbe.h"
 
-#include "persistence/DiagnosticLogger.h"
+#include "platform/DiagnosticLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,7 +192,7 @@ VolumeProbe::VolumeProbe(const QByteArray& mountInfo, const QString& byUuidFolde
     int skipped = 0;
     m_mounts = parseMountInfo(mountInfo, &skipped);
     if (skipped > 0)
-        DiagnosticLogger::shared().warning(QStringLiteral("Unlesbare Zeilen der Mount-Tabelle übersprungen"),
+        DiagnosticLog::shared().warning(QStringLiteral("Unlesbare Zeilen der Mount-Tabelle übersprungen"),
                                            QStringLiteral("VolumeProbe"),
                                            {{QStringLiteral("count"), QString::number(skipped)}});
     m_uuids = readLinks(byUuidFolder);

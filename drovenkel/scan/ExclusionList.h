@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/apps/AppUsageInfo.h"
+#include "core/AppUsageInfo.h"
 #include "core/AppInstallationID.h"
 #include "core/JsonCoding.h"
 

@@ -3,7 +3,7 @@
 #include "core/CancellationError.h"
 #include "core/DrovenkelError.h"
 #include "core/SaturatingMath.h"
-#include "persistence/DiagnosticLogger.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/AppPaths.h"
 #include "platform/PathNormalization.h"
 #include "scan/ExclusionList.h"
@@ -177,7 +177,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
                                         const ProgressCallback& progressCallback, std::stop_token stop)
 {
     std::lock_guard serial(m_serial);
-    DiagnosticLogger& log = m_env.logger ? *m_env.logger : DiagnosticLogger::shared();
+    DiagnosticLog& log = m_env.logger ? *m_env.logger : DiagnosticLog::shared();
     const QString rootName = lastPathComponent(rootURL);
     log.info(QStringLiteral("Scan gestartet"), kComponent, {{QStringLiteral("root"), rootName}});
 

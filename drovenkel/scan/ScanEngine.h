@@ -20,7 +20,7 @@
 
 namespace drovenkel {
 
-class DiagnosticLogger;
+class DiagnosticLog;
 class ExclusionList;
 
 // Walks one folder into a tree of FSNodes with allocated sizes: breadth-first, up to four
@@ -33,7 +33,7 @@ public:
     struct Environment {
         DirectoryAccess* access = nullptr;        // the kernel
         const ExclusionList* exclusions = nullptr; // the shared list
-        DiagnosticLogger* logger = nullptr;       // the shared log
+        DiagnosticLog* logger = nullptr;       // the shared log
         std::function<double()> clock;            // monotonic seconds, for the progress throttle
         int activeProcessorCount = 0;             // 0: ask the system
         QString homePath;                         // for classifying skipped directories

@@ -2,7 +2,7 @@
 
 #include "scan/ScanEngine.h"
 
-#include "analysis/files/CloudPlaceholderDetector.h"
+#include "scan/CloudPlaceholderDetector.h"
 #include "core/SaturatingMath.h"
 #include "platform/PackageExtensions.h"
 #include "platform/PathNormalization.h"

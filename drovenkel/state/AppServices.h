@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/apps/AppUsageInfo.h"
+#include "core/AppUsageInfo.h"
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupScanError.h"
@@ -9,7 +9,7 @@
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "analysis/files/FileSearchError.h"
 #include "analysis/files/FileSearchQuery.h"
-#include "analysis/files/GlobalSearchResult.h"
+#include "state/GlobalSearchResult.h"
 #include "analysis/vm/VMInventory.h"
 #include "analysis/vm/VMScopedAccess.h"
 #include "core/APFSSnapshotGroup.h"
@@ -21,7 +21,8 @@
 #include "core/StorageSnapshot.h"
 #include "core/SystemServicesResult.h"
 #include "history/StorageSnapshot2.h"
-#include "persistence/DiagnosticLogger.h"
+#include "core/DiagnosticEvent.h"
+#include "platform/DiagnosticLog.h"
 #include "state/TaskHandle.h"
 
 #include <QLocale>
@@ -34,7 +35,6 @@
 namespace drovenkel {
 
 class AppState;
-class DiagnosticLogger;
 class FileSearchIndexStore;
 class JSONFileStore;
 class SettingsStore;
@@ -69,8 +69,8 @@ private:
     QString m_service;
 };
 
-// The services the state calls. Tests replace them with fakes; `standard()` wires the real
-// services of this build. Functions marked "off the main thread" are run on the thread pool.
+// The services the state calls. Tests replace them with fakes; `standardAppServices()`
+// (pipeline/AppServicesStandard.h) wires the real services of this build. Functions marked "off the main thread" are run on the thread pool.
 struct AppServices {
     // Runs one scan of `folder` for the run `runID`; calls `done` on the main thread when the
     // run is over (the pipeline ends its run through AppState::finishScanRun itself).
@@ -120,9 +120,6 @@ struct AppServices {
     std::function<void(const QString& message, const QString& component, const LogContext& context)> logWarning;
 
     bool isDirectBuild = true;
-
-    // The services of this build; those that do not exist yet fail with ServiceUnavailableError.
-    static AppServices standard();
 };
 
 } // namespace drovenkel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/apps/AppUsageInfo.h"
+#include "core/AppUsageInfo.h"
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupScanError.h"
@@ -11,7 +11,7 @@
 #include "analysis/files/FileCategoryResult.h"
 #include "analysis/files/FileSearchError.h"
 #include "analysis/files/FileSearchQuery.h"
-#include "analysis/files/GlobalSearchResult.h"
+#include "state/GlobalSearchResult.h"
 #include "analysis/vm/VMDetailAnalysisError.h"
 #include "analysis/vm/VMEntry.h"
 #include "analysis/vm/VMIdentity.h"
@@ -36,7 +36,7 @@
 #include "core/MailClientEntry.h"
 #include "core/ObservedFolder.h"
 #include "core/OnDemandAnalysisState.h"
-#include "core/Recommendation.h"
+#include "knowledge/Recommendation.h"
 #include "core/ScanCoverage.h"
 #include "core/ScanObservation.h"
 #include "core/ScanProgress.h"

@@ -1,6 +1,6 @@
 #include "state/ScanCacheRestorer.h"
 
-#include "pipeline/RecommendationScoring.h"
+#include "knowledge/RecommendationScoring.h"
 
 #include "history/StorageForecastEngine.h"
 #include "knowledge/KnowledgeBase.h"

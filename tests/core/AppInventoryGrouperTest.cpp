@@ -1,4 +1,4 @@
-#include "analysis/apps/AppUsageInfo.h"
+#include "core/AppUsageInfo.h"
 #include "core/AppInventoryGrouper.h"
 
 #include <gtest/gtest.h>

@@ -150,15 +150,6 @@ TEST(PathExtension, LastComponentIgnoresTrailingSlashes)
     EXPECT_EQ(lastPathComponentOf(u"name"), u"name");
 }
 
-TEST(FSNode, DescriptionNamesTheNodeWithItsSize)
-{
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    auto photos = FSNode::createChild(nullptr, "Photos", true, 1'200'000, std::nullopt, std::nullopt);
-    EXPECT_EQ(photos->description(), QStringLiteral("Photos (1,2 MB)"));
-    QLocale::setDefault(previous);
-}
-
 // The identifier shares the node with its padding; every value must come back as it was set.
 TEST(FSNode, DocumentIdentifiersOfEveryRangeComeBack)
 {

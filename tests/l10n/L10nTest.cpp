@@ -1,3 +1,4 @@
+#include "core/FSNode.h"
 #include "l10n/L10n.h"
 #include "l10n/StringsTable.h"
 
@@ -262,4 +263,13 @@ TEST(L10n, CountTextsFallBackToThePlainKeyAndThenToTheKey)
               QStringLiteral("1 snapshot · Mai"));
     EXPECT_EQ(L10n::pluralKey(QStringLiteral("k"), 1), QStringLiteral("k#one"));
     EXPECT_EQ(L10n::pluralKey(QStringLiteral("k"), 0), QStringLiteral("k#other"));
+}
+
+TEST(L10n, NodeDescriptionNamesTheNodeWithItsSize)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto photos = FSNode::createChild(nullptr, "Photos", true, 1'200'000, std::nullopt, std::nullopt);
+    EXPECT_EQ(L10n::nodeDescription(*photos), QStringLiteral("Photos (1,2 MB)"));
+    QLocale::setDefault(previous);
 }

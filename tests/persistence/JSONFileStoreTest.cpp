@@ -2,7 +2,7 @@
 
 #include "core/CleanupRecord.h"
 #include "persistence/DiagnosticLogger.h"
-#include "persistence/HashCache.h"
+#include "analysis/files/HashCache.h"
 #include "persistence/PersistencePolicy.h"
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"

@@ -3,7 +3,7 @@
 #include "core/CancellationError.h"
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/FileSearchIndexStore.h"
-#include "persistence/HashCache.h"
+#include "analysis/files/HashCache.h"
 #include "persistence/JSONFileStore.h"
 #include "scan/ExclusionList.h"
 #include "scan/SourceMapper.h"

@@ -2,7 +2,7 @@
 
 #include "core/CancellationError.h"
 #include "core/SaturatingMath.h"
-#include "persistence/DiagnosticLogger.h"
+#include "platform/DiagnosticLog.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -388,7 +388,7 @@ std::vector<DuplicateGroup> DuplicateFinder::findDuplicates(const std::vector<FS
     if (eligible.size() < 2)
         return {};
 
-    DiagnosticLogger::shared().info(QStringLiteral("Duplikat-Suche gestartet"), kComponent,
+    DiagnosticLog::shared().info(QStringLiteral("Duplikat-Suche gestartet"), kComponent,
                                     {{QStringLiteral("fileCount"), QString::number(eligible.size())}});
 
     std::map<qint64, std::vector<FSNodePtr>> bySize;
@@ -444,7 +444,7 @@ std::vector<DuplicateGroup> DuplicateFinder::findDuplicates(const std::vector<FS
     qint64 wasted = 0;
     for (const DuplicateGroup& g : groups)
         wasted = saturatingAdd(wasted, g.wastedBytes());
-    DiagnosticLogger::shared().info(
+    DiagnosticLog::shared().info(
         QStringLiteral("Duplikat-Suche abgeschlossen"), kComponent,
         {{QStringLiteral("groups"), QString::number(groups.size())},
          {QStringLiteral("cloneGroups"), QStringLiteral("0")},

@@ -3,7 +3,7 @@
 #include "analysis/files/ContentHasher.h"
 #include "core/DuplicateGroup.h"
 #include "core/FSNode.h"
-#include "persistence/HashCache.h"
+#include "analysis/files/HashCache.h"
 #include "platform/CloneIdentity.h"
 
 #include <QHash>

@@ -1,0 +1,49 @@
+#include "pipeline/AppServicesStandard.h"
+
+#include "core/Capabilities.h"
+#include "knowledge/KnowledgeBase.h"
+#include "persistence/DiagnosticLogger.h"
+#include "persistence/FileSearchIndexStore.h"
+#include "persistence/JSONFileStore.h"
+#include "pipeline/ScanCoordinator.h"
+
+namespace drovenkel {
+
+// The services this build has. Those of analyses that are not built yet stay empty: the state
+// then fails the action openly (ServiceUnavailableError) instead of reporting an empty result.
+AppServices standardAppServices()
+{
+    AppServices s;
+    s.isDirectBuild = Capabilities::isDirectBuild();
+
+    s.runScan = [](AppState& state, const QUrl& folder, QUuid runID, TaskHandle task, std::function<void()> done) {
+        // Parented to the state; deletes itself when the run is over.
+        auto* coordinator = new ScanCoordinator();
+        coordinator->run(folder, state, runID, std::move(task), std::move(done));
+    };
+
+    s.deleteScanCache = [] { JSONFileStore::shared().deleteScanCache(); };
+    s.deleteHashCache = [] { JSONFileStore::shared().deleteHashCache(); };
+    s.deleteSearchIndex = [] { FileSearchIndexStore::shared().remove(); };
+
+    s.loadCleanupRecords = [] { return JSONFileStore::shared().loadCleanupRecords(); };
+    s.deleteCleanupRecord = [](const QUuid& id) { JSONFileStore::shared().deleteCleanupRecord(id); };
+    s.clearCleanupRecords = [] { JSONFileStore::shared().clearCleanupRecords(); };
+    s.loadSnapshots = [](int limit) { return JSONFileStore::shared().loadSnapshots(limit); };
+    s.deleteSnapshot = [](const QUuid& id) { JSONFileStore::shared().deleteSnapshot(id); };
+    s.clearSnapshots = [] { JSONFileStore::shared().clearSnapshots(); };
+    s.loadSnapshots2 = [](int limit) { return JSONFileStore::shared().loadSnapshots2(limit); };
+
+    s.diagnosticEvents = [] { return DiagnosticLogger::shared().events(); };
+    s.logInfo = [](const QString& message, const QString& component, const LogContext& context) {
+        DiagnosticLogger::shared().info(message, component, context);
+    };
+    s.logWarning = [](const QString& message, const QString& component, const LogContext& context) {
+        DiagnosticLogger::shared().warning(message, component, context);
+    };
+
+    s.reloadKnowledge = [](const QLocale& locale) { KnowledgeBase::shared().reloadObjects(locale); };
+    return s;
+}
+
+} // namespace drovenkel
