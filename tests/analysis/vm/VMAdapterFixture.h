@@ -72,6 +72,19 @@ struct AdapterFixture {
     }
 };
 
+// Facts as the adapters write them from a configuration.
+template <typename T>
+VMFact<T> structural(T v)
+{
+    return VMFact<T>::structural(std::move(v), VMFactSource::providerConfiguration);
+}
+
+template <typename T>
+VMFact<T> authoritative(T v)
+{
+    return VMFact<T>::authoritative(std::move(v), VMFactSource::providerConfiguration);
+}
+
 // The error an adapter threw, or nothing when it returned a machine.
 template <typename Adapter>
 std::optional<VMAdapterError> failureOf(const Adapter& adapter, const VirtualMachine& machine,

@@ -15,18 +15,6 @@ using namespace drovenkel::vmtest;
 
 namespace {
 
-template <typename T>
-VMFact<T> structural(T v)
-{
-    return VMFact<T>::structural(std::move(v), VMFactSource::providerConfiguration);
-}
-
-template <typename T>
-VMFact<T> authoritative(T v)
-{
-    return VMFact<T>::authoritative(std::move(v), VMFactSource::providerConfiguration);
-}
-
 QByteArray binaryPlist(const QByteArray& xml)
 {
     plist_t root = nullptr;

@@ -9,12 +9,6 @@ using namespace drovenkel::vmtest;
 
 namespace {
 
-template <typename T>
-VMFact<T> structural(T v)
-{
-    return VMFact<T>::structural(std::move(v), VMFactSource::providerConfiguration);
-}
-
 QByteArray nested(const char* open, const char* close, int depth, const char* inner = "")
 {
     QByteArray out;

@@ -9,16 +9,6 @@
 using namespace drovenkel;
 using namespace drovenkel::vmtest;
 
-namespace {
-
-template <typename T>
-VMFact<T> stated(T v)
-{
-    return VMFact<T>::authoritative(std::move(v), VMFactSource::providerConfiguration);
-}
-
-} // namespace
-
 TEST(VMXConfiguration, KeyValueLines)
 {
     struct Case {
@@ -80,13 +70,13 @@ TEST(VMwareFusionAdapter, ReadsAFullConfiguration)
 
     const VirtualMachine out = VMwareFusionAdapter().parse(m, f.context());
     EXPECT_EQ(out.id, VMIdentity::providerKey(VMProvider::vmwareFusion, QStringLiteral("native:56 4d 12 34-56 78 9a bc")));
-    EXPECT_EQ(out.facts.displayName, stated(QStringLiteral("Dev Box")));
-    EXPECT_EQ(out.facts.operatingSystem, stated(QStringLiteral("ubuntu-64")));
+    EXPECT_EQ(out.facts.displayName, authoritative(QStringLiteral("Dev Box")));
+    EXPECT_EQ(out.facts.operatingSystem, authoritative(QStringLiteral("ubuntu-64")));
     EXPECT_EQ(out.facts.operatingSystemVersion, VMFact<QString>());
     EXPECT_EQ(out.facts.lastModified, m.facts.lastModified);
-    EXPECT_EQ(out.hardware.cpuCount, stated<qint64>(4));
-    EXPECT_EQ(out.hardware.memoryBytes, stated<qint64>(8'589'934'592));
-    EXPECT_EQ(out.hardware.firmware, stated(VMFirmware::efi));
+    EXPECT_EQ(out.hardware.cpuCount, authoritative<qint64>(4));
+    EXPECT_EQ(out.hardware.memoryBytes, authoritative<qint64>(8'589'934'592));
+    EXPECT_EQ(out.hardware.firmware, authoritative(VMFirmware::efi));
     EXPECT_EQ(out.hardware.mode, VMFact<VMVirtualizationMode>());
 
     // Key order: nvme before sata before scsi; slot 0:1 before 0:10 before 0:2. The ISO is no disk.
@@ -105,19 +95,19 @@ TEST(VMwareFusionAdapter, ReadsAFullConfiguration)
     ASSERT_EQ(out.hardware.networkAdapters.size(), 2u);
     const VMNetworkAdapter& nat = out.hardware.networkAdapters[0];
     EXPECT_EQ(nat.id, QStringLiteral("vmware-network-0"));
-    EXPECT_EQ(nat.mode, stated(VMNetworkMode::nat));
-    EXPECT_EQ(nat.model, stated(QStringLiteral("e1000e")));
-    EXPECT_EQ(nat.macAddress, stated(QStringLiteral("00:0c:29:aa:bb:cc")));
+    EXPECT_EQ(nat.mode, authoritative(VMNetworkMode::nat));
+    EXPECT_EQ(nat.model, authoritative(QStringLiteral("e1000e")));
+    EXPECT_EQ(nat.macAddress, authoritative(QStringLiteral("00:0c:29:aa:bb:cc")));
     const VMNetworkAdapter& custom = out.hardware.networkAdapters[1];
     EXPECT_EQ(custom.id, QStringLiteral("vmware-network-2"));
-    EXPECT_EQ(custom.mode, stated(VMNetworkMode::unknown));
+    EXPECT_EQ(custom.mode, authoritative(VMNetworkMode::unknown));
     EXPECT_EQ(custom.model, VMFact<QString>());
-    EXPECT_EQ(custom.macAddress, stated(QStringLiteral("00:50:56:00:00:01")));
+    EXPECT_EQ(custom.macAddress, authoritative(QStringLiteral("00:50:56:00:00:01")));
 
     ASSERT_EQ(out.hardware.sharedFolders.size(), 1u);
     EXPECT_EQ(out.hardware.sharedFolders[0].id, QStringLiteral("vmware-share-0"));
-    EXPECT_EQ(out.hardware.sharedFolders[0].name, stated(QStringLiteral("projects")));
-    EXPECT_EQ(out.hardware.sharedFolders[0].hostURL, stated(QUrl::fromLocalFile(QStringLiteral("/Users/a/Projects"))));
+    EXPECT_EQ(out.hardware.sharedFolders[0].name, authoritative(QStringLiteral("projects")));
+    EXPECT_EQ(out.hardware.sharedFolders[0].hostURL, authoritative(QUrl::fromLocalFile(QStringLiteral("/Users/a/Projects"))));
 
     ASSERT_EQ(out.snapshots.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
@@ -152,18 +142,18 @@ TEST(VMwareFusionAdapter, EdgesOfTheConfiguration)
     };
     const Case cases[] = {
         {"displayName = \"\"\nfirmware = \"bios\"", [&](const VirtualMachine& o) {
-             EXPECT_EQ(o.facts.displayName, stated(QString()));
-             EXPECT_EQ(o.hardware.firmware, stated(VMFirmware::bios));
+             EXPECT_EQ(o.facts.displayName, authoritative(QString()));
+             EXPECT_EQ(o.hardware.firmware, authoritative(VMFirmware::bios));
          }},
-        {"firmware = \"something\"", [&](const VirtualMachine& o) { EXPECT_EQ(o.hardware.firmware, stated(VMFirmware::bios)); }},
-        {"virtualHW.version = \"99\"\nnumvcpus = \"2\"", [&](const VirtualMachine& o) { EXPECT_EQ(o.hardware.cpuCount, stated<qint64>(2)); }},
+        {"firmware = \"something\"", [&](const VirtualMachine& o) { EXPECT_EQ(o.hardware.firmware, authoritative(VMFirmware::bios)); }},
+        {"virtualHW.version = \"99\"\nnumvcpus = \"2\"", [&](const VirtualMachine& o) { EXPECT_EQ(o.hardware.cpuCount, authoritative<qint64>(2)); }},
         {"VIRTUALHW.VERSION = \"100\"\nnumvcpus = \"2\"\nmemsize = \"1\"", [&](const VirtualMachine& o) {
              EXPECT_EQ(o.facts.operatingSystem, VMFact<QString>::unavailable(VMAvailabilityReason::unsupportedVersion));
              EXPECT_EQ(o.facts.architecture, VMFact<QString>::unavailable(VMAvailabilityReason::unsupportedVersion));
              EXPECT_EQ(o.hardware, m.hardware);
              EXPECT_EQ(o.id, m.id);
          }},
-        {"virtualHW.version = \"twenty\"\nnumvcpus = \"2\"", [&](const VirtualMachine& o) { EXPECT_EQ(o.hardware.cpuCount, stated<qint64>(2)); }},
+        {"virtualHW.version = \"twenty\"\nnumvcpus = \"2\"", [&](const VirtualMachine& o) { EXPECT_EQ(o.hardware.cpuCount, authoritative<qint64>(2)); }},
         // Sizes and counts that are no facts: overflow, zero, negative, not a number.
         {"memsize = \"8796093022208\"\nnumvcpus = \"0\"", [&](const VirtualMachine& o) {
              EXPECT_EQ(o.hardware.memoryBytes, VMFact<qint64>());
