@@ -71,6 +71,14 @@ void JSONFileStore::writeWithinBudget(const Json& document, const QString& path,
     writeBytesLocked(document, path, maximumBytes, stop);
 }
 
+void JSONFileStore::logUnreadable(const QString& path, const QString& reason, QMap<QString, QString> context) const
+{
+    context.insert(QStringLiteral("file"), QFileInfo(path).fileName());
+    context.insert(QStringLiteral("reason"), reason);
+    DiagnosticLogger& log = m_logger ? *m_logger : DiagnosticLogger::shared();
+    log.warning(QStringLiteral("Datei nicht lesbar"), QStringLiteral("JSONFileStore"), context);
+}
+
 void JSONFileStore::setAsideIfNeeded(const QString& path, const SetAside& setAside)
 {
     if (!setAside.needed || !QFileInfo::exists(path))
@@ -79,11 +87,12 @@ void JSONFileStore::setAsideIfNeeded(const QString& path, const SetAside& setAsi
     if (moved.isEmpty())
         throw FileSystemError(FileSystemError::Operation::move, path,
                               QStringLiteral("the unreadable file could not be set aside"));
+    LogContext context = setAside.context;
+    context.insert(QStringLiteral("file"), QFileInfo(path).fileName());
+    context.insert(QStringLiteral("movedTo"), QFileInfo(moved).fileName());
+    context.insert(QStringLiteral("reason"), setAside.reason);
     DiagnosticLogger& log = m_logger ? *m_logger : DiagnosticLogger::shared();
-    log.warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), QStringLiteral("JSONFileStore"),
-                {{QStringLiteral("file"), QFileInfo(path).fileName()},
-                 {QStringLiteral("movedTo"), QFileInfo(moved).fileName()},
-                 {QStringLiteral("reason"), setAside.reason}});
+    log.warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), QStringLiteral("JSONFileStore"), context);
 }
 
 void JSONFileStore::writeBytesLocked(const Json& document, const QString& path, std::optional<qint64> maximumBytes,
@@ -100,6 +109,19 @@ void JSONFileStore::writeBytesLocked(const Json& document, const QString& path, 
         throw FileSystemError(FileSystemError::Operation::write, path, error);
 }
 
+namespace {
+
+// What a log line says about a file that could not be read: the decoder's or the file
+// system's own explanation.
+QString reasonOf(const std::exception& e)
+{
+    if (const auto* fs = dynamic_cast<const FileSystemError*>(&e))
+        return fs->reason();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- clean-up protocol
 
 void JSONFileStore::saveCleanupRecord(const CleanupRecord& record, std::stop_token stop)
@@ -114,7 +136,7 @@ void JSONFileStore::saveCleanupRecord(const CleanupRecord& record, std::stop_tok
 std::vector<CleanupRecord> JSONFileStore::loadCleanupRecords()
 {
     std::lock_guard lock(m_mutex);
-    auto list = readListFileLocked<CleanupRecord>(filePath(cleanupRecordsFile));
+    auto list = loadListFileLocked<CleanupRecord>(filePath(cleanupRecordsFile));
     std::stable_sort(list.begin(), list.end(),
                      [](const CleanupRecord& a, const CleanupRecord& b) { return a.timestamp > b.timestamp; });
     return list;
@@ -149,7 +171,7 @@ void JSONFileStore::saveSnapshot(const StorageSnapshot& snapshot, std::stop_toke
 std::vector<StorageSnapshot> JSONFileStore::loadSnapshots(int limit)
 {
     std::lock_guard lock(m_mutex);
-    auto list = readListFileLocked<StorageSnapshot>(filePath(snapshotsFile));
+    auto list = loadListFileLocked<StorageSnapshot>(filePath(snapshotsFile));
     const Date cutoff = snapshotCutoff();
     std::erase_if(list, [&](const StorageSnapshot& s) { return s.timestamp < cutoff; });
     std::stable_sort(list.begin(), list.end(),
@@ -171,7 +193,7 @@ void JSONFileStore::clearSnapshots(std::stop_token stop)
 {
     std::lock_guard lock(m_mutex);
     clearListFileLocked<StorageSnapshot>(filePath(snapshotsFile), stop, std::nullopt);
-    SetAside unusable{false, {}};
+    SetAside unusable{false, {}, {}};
     readSnapshots2Locked(&unusable);
     throwIfCancelled(stop);
     writeBytesLocked(Json::array(), filePath(snapshots2File), std::nullopt, stop, unusable);
@@ -185,7 +207,7 @@ void JSONFileStore::pruneSnapshots(int days, std::stop_token stop)
         std::erase_if(list, [&](const StorageSnapshot& s) { return s.timestamp < cutoff; });
     }, stop);
 
-    SetAside unusable{false, {}};
+    SetAside unusable{false, {}, {}};
     auto list = readSnapshots2Locked(&unusable);
     std::erase_if(list, [&](const StorageSnapshot2& s) { return s.timestamp < cutoff; });
     ScopedDateCoding iso(DateCoding::iso8601);
@@ -220,20 +242,38 @@ std::vector<StorageSnapshot2> JSONFileStore::readSnapshots2Locked(SetAside* unus
 {
     const QString path = filePath(snapshots2File);
     std::vector<StorageSnapshot2> list;
-    const auto data = readFileWithinBudget(path, m_limits.snapshotFileBytes);
-    if (!data) {
-        if (unusable && QFileInfo::exists(path))
-            *unusable = {true, QStringLiteral("unreadable or over budget")};
-        return list;
+    SetAside found{false, {}, {}};
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        // nothing stored yet
+    } else if (info.size() > m_limits.snapshotFileBytes) {
+        found = {true, QStringLiteral("larger than its budget of %1 bytes").arg(m_limits.snapshotFileBytes), {}};
+    } else if (const auto data = readFileWithinBudget(path, m_limits.snapshotFileBytes); !data) {
+        found = {true, QStringLiteral("the file could not be read"), {}};
+    } else {
+        const Json doc = Json::parse(data->constData(), data->constData() + data->size(), nullptr, false);
+        if (!doc.is_array()) {
+            found = {true, doc.is_discarded() ? QStringLiteral("not valid JSON") : QStringLiteral("not a list"), {}};
+        } else {
+            // Entry by entry: one entry that cannot be read costs that entry only.
+            int dropped = 0;
+            QString firstReason;
+            ScopedDateCoding iso(DateCoding::iso8601);
+            for (size_t i = 0; i < doc.size(); ++i) {
+                try {
+                    list.push_back(decode<StorageSnapshot2>(doc[i]));
+                } catch (const std::exception& e) {
+                    if (dropped++ == 0)
+                        firstReason = QStringLiteral("entry %1: %2").arg(i).arg(QString::fromUtf8(e.what()));
+                }
+            }
+            if (dropped > 0)
+                found = {true, firstReason, {{QStringLiteral("dropped"), QString::number(dropped)},
+                                             {QStringLiteral("entries"), QString::number(doc.size())}}};
+        }
     }
-    try {
-        ScopedDateCoding iso(DateCoding::iso8601);
-        list = decodeDocument<std::vector<StorageSnapshot2>>(*data);
-    } catch (const std::exception&) {
-        if (unusable)
-            *unusable = {true, QStringLiteral("decoding")};
-        return {};
-    }
+    if (unusable && found.needed)
+        *unusable = found;
     std::erase_if(list, [](const StorageSnapshot2& s) { return s.schemaVersion != StorageSnapshot2::kCurrentSchemaVersion; });
     return list;
 }
@@ -261,7 +301,7 @@ void JSONFileStore::saveSnapshot2(const StorageSnapshot2& snapshot, std::stop_to
 {
     std::lock_guard lock(m_mutex);
     throwIfCancelled(stop);
-    SetAside unusable{false, {}};
+    SetAside unusable{false, {}, {}};
     auto list = readSnapshots2Locked(&unusable);
     std::erase_if(list, [&](const StorageSnapshot2& s) { return s.id == snapshot.id; });
     list.push_back(snapshot);
@@ -277,7 +317,10 @@ void JSONFileStore::saveSnapshot2(const StorageSnapshot2& snapshot, std::stop_to
 
 std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2Locked(const std::optional<QString>& key, int limit) const
 {
-    auto list = readSnapshots2Locked(nullptr);
+    SetAside unusable{false, {}, {}};
+    auto list = readSnapshots2Locked(&unusable);
+    if (unusable.needed)
+        logUnreadable(filePath(snapshots2File), unusable.reason, unusable.context);
     const Date cutoff = snapshotCutoff();
     std::erase_if(list, [&](const StorageSnapshot2& s) { return s.timestamp < cutoff || (key && volumeKey(s) != *key); });
     sortNewestFirst(list);
@@ -317,19 +360,24 @@ void JSONFileStore::saveScanCache(const ScanCache& cache, std::stop_token stop)
 std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours) const
 {
     std::lock_guard lock(m_mutex);
-    const auto data = readFileWithinBudget(filePath(scanCacheFile), m_limits.scanCacheBytes);
-    if (!data)
+    const QString path = filePath(scanCacheFile);
+    const auto data = readFileWithinBudget(path, m_limits.scanCacheBytes);
+    if (!data) {
+        if (QFileInfo::exists(path))
+            logUnreadable(path, QStringLiteral("unreadable or larger than its budget of %1 bytes").arg(m_limits.scanCacheBytes));
         return std::nullopt;
+    }
     std::optional<ScanCache> migrated;
     std::vector<std::string> skipped;
     try {
         ScopedDateCoding iso(DateCoding::iso8601);
         Json document = Json::parse(data->constData(), data->constData() + data->size(), nullptr, false);
         if (document.is_discarded())
-            return std::nullopt;
+            throw DecodingError("the data is not valid JSON");
         ScanCache::dropUnreadableVMRecords(document, skipped);
         migrated = decode<ScanCache>(document).migratedToCurrentVersion();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        logUnreadable(path, QString::fromUtf8(e.what()));
         return std::nullopt;
     }
     if (!migrated)
@@ -364,12 +412,16 @@ void JSONFileStore::saveHashCache(const HashCache& cache, std::stop_token stop)
 HashCache JSONFileStore::loadHashCache() const
 {
     std::lock_guard lock(m_mutex);
-    if (const auto data = readFileWithinBudget(filePath(hashCacheFile), m_limits.hashCacheBytes)) {
+    const QString path = filePath(hashCacheFile);
+    if (const auto data = readFileWithinBudget(path, m_limits.hashCacheBytes)) {
         try {
             return decodeDocument<HashCache>(*data);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // a damaged cache only costs re-reading files
+            logUnreadable(path, QString::fromUtf8(e.what()));
         }
+    } else if (QFileInfo::exists(path)) {
+        logUnreadable(path, QStringLiteral("unreadable or larger than its budget of %1 bytes").arg(m_limits.hashCacheBytes));
     }
     HashCache empty;
     empty.savedAt = now();
@@ -400,15 +452,26 @@ std::vector<T> JSONFileStore::readListFileLocked(const QString& path) const
 }
 
 template <typename T>
+std::vector<T> JSONFileStore::loadListFileLocked(const QString& path) const
+{
+    try {
+        return readListFileLocked<T>(path);
+    } catch (const std::exception& e) {
+        logUnreadable(path, reasonOf(e));
+        throw;
+    }
+}
+
+template <typename T>
 void JSONFileStore::clearListFileLocked(const QString& path, const std::stop_token& stop,
                                         std::optional<qint64> maximumBytes)
 {
-    SetAside setAside{false, {}};
+    SetAside setAside{false, {}, {}};
     if (QFileInfo::exists(path)) {
         try {
             readListFileLocked<T>(path);
-        } catch (const std::exception&) {
-            setAside = {true, QStringLiteral("unreadable when cleared")};
+        } catch (const std::exception& e) {
+            setAside = {true, reasonOf(e), {}};
         }
     }
     throwIfCancelled(stop);
@@ -420,13 +483,13 @@ void JSONFileStore::updateListFileLocked(const QString& path, const std::functio
                                          const std::stop_token& stop)
 {
     std::vector<T> list;
-    SetAside setAside{false, {}};
+    SetAside setAside{false, {}, {}};
     try {
         list = readListFileLocked<T>(path);
-    } catch (const DecodingError&) {
-        setAside = {true, QStringLiteral("decoding")};
-    } catch (const FileSystemError&) {
-        setAside = {true, QStringLiteral("read")};
+    } catch (const DecodingError& e) {
+        setAside = {true, reasonOf(e), {}};
+    } catch (const FileSystemError& e) {
+        setAside = {true, reasonOf(e), {}};
     }
     change(list);
     throwIfCancelled(stop);

@@ -6,6 +6,7 @@
 #include "core/CancellationError.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <functional>
 #include <mutex>
@@ -140,19 +141,23 @@ private:
     struct SetAside {
         bool needed;
         QString reason;
+        QMap<QString, QString> context; // more to log with it (how many entries were dropped)
     };
 
     Date now() const { return m_clock(); }
+    // Logs a file that could not be read, with the reason.
+    void logUnreadable(const QString& path, const QString& reason, QMap<QString, QString> context = {}) const;
     // Caller holds m_mutex. Moves the file aside and logs it; throws FileSystemError when
     // the file cannot be moved, so that nothing overwrites it.
     void setAsideIfNeeded(const QString& path, const SetAside& setAside);
     // Caller holds m_mutex. The budgeted write with an optional set-aside right before the
     // atomic replacement (after every test that could still stop the write).
     void writeBytesLocked(const Json& document, const QString& path, std::optional<qint64> maximumBytes,
-                          const std::stop_token& stop, const SetAside& setAside = SetAside{false, {}});
+                          const std::stop_token& stop, const SetAside& setAside = SetAside{false, {}, {}});
 
-    // Caller holds m_mutex. The current snapshot file; `unusable` tells whether a file exists
-    // that could not be read (too long, unreadable or not decodable).
+    // Caller holds m_mutex. The current snapshot file, decoded entry by entry; `unusable` tells
+    // whether a file exists that could not be read whole (too long, unreadable, not a list, or
+    // entries that do not decode, which are left out).
     std::vector<StorageSnapshot2> readSnapshots2Locked(SetAside* unusable) const;
     std::vector<StorageSnapshot2> loadSnapshots2Locked(const std::optional<QString>& volumeKey, int limit) const;
     Date snapshotCutoff() const;
@@ -166,6 +171,9 @@ private:
     // empty list. Throws the read or decoding error.
     template <typename T>
     std::vector<T> readListFileLocked(const QString& path) const;
+    // The same for a loader: an unreadable file is logged before the error is thrown.
+    template <typename T>
+    std::vector<T> loadListFileLocked(const QString& path) const;
 
     // Caller holds m_mutex. The list-file update: read (an unreadable file is set aside
     // before the write), change, test for cancellation, encode, test again, write.

@@ -1,5 +1,6 @@
 #include "pipeline/AppServicesStandard.h"
 
+#include "analysis/cleanup/CleanupEngine.h"
 #include "core/Capabilities.h"
 #include "knowledge/KnowledgeBase.h"
 #include "persistence/DiagnosticLogger.h"
@@ -20,6 +21,13 @@ AppServices standardAppServices()
         // Parented to the state; deletes itself when the run is over.
         auto* coordinator = new ScanCoordinator();
         coordinator->run(folder, state, runID, std::move(task), std::move(done));
+    };
+
+    // A new engine for every request, over the shared clean-up protocol.
+    s.cleanup = [](const std::vector<CleanupItem>& items, const QString& sourceID, const QString& categoryID,
+                   const QString& displayName) {
+        CleanupEngine engine([](const CleanupRecord& record) { JSONFileStore::shared().saveCleanupRecord(record); });
+        return engine.cleanup(items, sourceID, categoryID, displayName);
     };
 
     s.deleteScanCache = [] { JSONFileStore::shared().deleteScanCache(); };

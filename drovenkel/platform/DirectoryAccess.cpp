@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QList>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -92,6 +95,50 @@ struct FdCloser {
     ~FdCloser() { ::close(fd); }
 };
 
+// Opens a folder by a path of any length. A path the kernel takes in one call is opened in one
+// call; a longer one (a folder deeper than PATH_MAX allows to name) is opened piece by piece,
+// each piece relative to the folder the one before reached. Only one descriptor is held at a
+// time, so the walk needs no descriptor per folder that waits in its queue.
+int openDirectory(const char* path)
+{
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    const std::string_view whole(path);
+    if (whole.size() < PATH_MAX)
+        return ::open(path, flags);
+    int at = AT_FDCWD;
+    std::string_view rest = whole;
+    while (rest.size() >= PATH_MAX) {
+        // The longest piece that ends at a slash and still fits.
+        const size_t slash = rest.substr(0, PATH_MAX - 1).rfind('/');
+        if (slash == std::string_view::npos || slash == 0) {
+            if (at != AT_FDCWD)
+                ::close(at);
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const std::string piece(rest.substr(0, slash));
+        const int next = ::openat(at, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int error = errno;
+        if (at != AT_FDCWD)
+            ::close(at);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        at = next;
+        rest.remove_prefix(slash + 1);
+        while (!rest.empty() && rest.front() == '/')
+            rest.remove_prefix(1);
+    }
+    const std::string last(rest.empty() ? std::string_view(".") : rest);
+    const int fd = ::openat(at, last.c_str(), flags);
+    const int error = errno;
+    if (at != AT_FDCWD)
+        ::close(at);
+    errno = error;
+    return fd;
+}
+
 } // namespace
 
 DirectoryAccess& DirectoryAccess::system()
@@ -102,7 +149,7 @@ DirectoryAccess& DirectoryAccess::system()
 
 int DirectoryAccess::readBulk(const char* path, const EntryVisitor& visit, const DirectoryFilter* statDirectory)
 {
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openDirectory(path);
     if (fd < 0)
         return errno;
     FdCloser closer{fd};
@@ -148,9 +195,15 @@ int DirectoryAccess::readBulk(const char* path, const EntryVisitor& visit, const
 
 int DirectoryAccess::readFallback(const char* path, const EntryVisitor& visit)
 {
-    DIR* dir = ::opendir(path);
-    if (!dir)
+    const int opened = openDirectory(path);
+    if (opened < 0)
         return errno;
+    DIR* dir = ::fdopendir(opened);
+    if (!dir) {
+        const int error = errno;
+        ::close(opened);
+        return error;
+    }
     const int fd = ::dirfd(dir);
     int result = 0;
     for (;;) {

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <climits>
+#include <mutex>
 #include <utility>
 
 namespace drovenkel {
@@ -148,12 +150,12 @@ QByteArray mountRoot(const QByteArray& realDir, const MountIdentity& mount)
     return top;
 }
 
-bool matches(const ExpectedFile& expected, const struct stat& st)
+bool matches(const ExpectedFile& expected, const FileIdentity& id, const struct statx& st)
 {
-    if (st.st_dev != expected.identity.device || st.st_ino != expected.identity.inode)
+    if (!(id == expected.identity))
         return false;
-    return S_ISDIR(st.st_mode) || !expected.allocatedSize
-        || *expected.allocatedSize == static_cast<qint64>(st.st_blocks) * 512;
+    return S_ISDIR(st.stx_mode) || !expected.allocatedSize
+        || *expected.allocatedSize == static_cast<qint64>(st.stx_blocks) * 512;
 }
 
 // Opens the folder `name` in `parentFd`, making it (0700) when it is missing. With `strict` it
@@ -327,16 +329,45 @@ std::optional<QByteArray> readCapped(int dirFd, const char* name)
     }
 }
 
+// The real path of an open folder, from the descriptor itself.
+QByteArray realPathOfFd(int fd, const QByteArray& fallback)
+{
+    char buffer[PATH_MAX + 1];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
+    if (n > 0 && buffer[0] == '/')
+        return QByteArray(buffer, n);
+    return realPathOf(fallback);
+}
+
 } // namespace
+
+struct FreedesktopTrash::Cache {
+    std::mutex mutex;
+    bool homeKnown = false;
+    QByteArray home;     // the home trash as configured, standardised
+    QByteArray realHome; // the same with links resolved, when it exists
+    std::optional<MountIdentity> homeMount;
+    std::vector<std::pair<MountIdentity, std::shared_ptr<TrashFolders>>> opened;
+    // The folder of the last item.
+    std::shared_ptr<Fd> parent;
+    QByteArray parentPath;
+    FileIdentity parentId;
+    QByteArray realParent;
+};
 
 FreedesktopTrash::Environment FreedesktopTrash::Environment::current()
 {
     return {QFile::encodeName(AppPaths::trashDirectory()), ::geteuid(), [] { return std::time(nullptr); }};
 }
 
-FreedesktopTrash::FreedesktopTrash(Environment environment) : m_env(std::move(environment)) {}
+FreedesktopTrash::FreedesktopTrash(Environment environment)
+    : m_env(std::move(environment)), m_cache(std::make_shared<Cache>())
+{
+}
 
-FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, const std::optional<ExpectedFile>& expected) const
+FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, const std::optional<ExpectedFile>& expected,
+                                                       const Veto& mayMove) const
 {
     Result result;
     const auto fail = [&result](Problem problem, int error = 0) {
@@ -354,42 +385,83 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
     const QByteArray name = clean->mid(clean->lastIndexOf('/') + 1);
 
     // The item is moved out of its folder as that folder really is, links in the path resolved.
-    const QByteArray realParent = realPathOf(parentOf(*clean));
-    if (realParent.isEmpty())
+    // Items of one folder share its descriptor while the folder's path still names it.
+    const QByteArray givenParent = parentOf(*clean);
+    struct stat folder;
+    if (::stat(givenParent.constData(), &folder) != 0)
         return fail(missingOr(errno, Problem::moveFailed), errno);
-    Fd parent(::open(realParent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid())
-        return fail(missingOr(errno, Problem::moveFailed), errno);
-    struct stat item;
-    if (::fstatat(parent.get(), name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
-        return fail(missingOr(errno, Problem::moveFailed), errno);
-    if (expected && !matches(*expected, item))
-        return fail(Problem::notSameFile);
-
-    const QByteArray itemPath = joined(realParent, name);
-    const QByteArray cleanHomeTrash = cleanAbsolute(m_env.homeTrash).value_or(QByteArray());
-    const QByteArray realHomeTrash = realPathOf(cleanHomeTrash);
-    if (isTrashPath(itemPath, cleanHomeTrash) || isTrashPath(itemPath, realHomeTrash))
-        return fail(Problem::insideTrash);
-
-    const auto itemMount = mountAt(parent.get(), "", true);
-    if (!itemMount)
-        return fail(Problem::moveFailed, errno);
-
-    TrashFolders trash;
-    int error = 0;
-    const auto homeMount = cleanHomeTrash.isEmpty() ? std::nullopt : mountOfNearest(cleanHomeTrash);
-    if (homeMount && homeMount->sameMountAs(*itemMount)) {
-        if (!openHomeTrash(cleanHomeTrash, m_env.uid, trash, &error))
-            return fail(Problem::noUsableTrash, error);
-    } else if (!openVolumeTrash(mountRoot(realParent, *itemMount), m_env.uid, trash, &error)) {
-        return fail(Problem::noUsableTrash, error);
+    std::shared_ptr<Fd> parent;
+    QByteArray realParent;
+    {
+        std::lock_guard lock(m_cache->mutex);
+        const Cache& c = *m_cache;
+        if (c.parent && c.parentPath == givenParent && c.parentId == FileIdentity{folder.st_dev, folder.st_ino}) {
+            parent = c.parent;
+            realParent = c.realParent;
+        }
     }
+    if (!parent) {
+        parent = std::make_shared<Fd>(::open(givenParent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent->valid() || ::fstat(parent->get(), &folder) != 0)
+            return fail(missingOr(errno, Problem::moveFailed), errno);
+        realParent = realPathOfFd(parent->get(), givenParent);
+        if (realParent.isEmpty())
+            return fail(missingOr(errno, Problem::moveFailed), errno);
+        std::lock_guard lock(m_cache->mutex);
+        m_cache->parent = parent;
+        m_cache->parentPath = givenParent;
+        m_cache->parentId = {folder.st_dev, folder.st_ino};
+        m_cache->realParent = realParent;
+    }
+
+    struct statx st;
+    if (::statx(parent->get(), name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0)
+        return fail(missingOr(errno, Problem::moveFailed), errno);
+    const FileIdentity itemId{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+    if (expected && !matches(*expected, itemId, st))
+        return fail(Problem::notSameFile);
+    MountIdentity itemMount;
+    if (st.stx_mask & STATX_MNT_ID)
+        itemMount.mountId = st.stx_mnt_id;
+    itemMount.device = itemId.device;
+    const QByteArray itemPath = joined(realParent, name);
+    if (mayMove && !mayMove(itemPath))
+        return fail(Problem::vetoed);
+
+    std::shared_ptr<TrashFolders> trashRef;
+    {
+        std::lock_guard lock(m_cache->mutex);
+        Cache& c = *m_cache;
+        if (!c.homeKnown) {
+            c.home = cleanAbsolute(m_env.homeTrash).value_or(QByteArray());
+            c.realHome = realPathOf(c.home);
+            c.homeMount = c.home.isEmpty() ? std::nullopt : mountOfNearest(c.home);
+            c.homeKnown = true;
+        }
+        if (isTrashPath(itemPath, c.home) || isTrashPath(itemPath, c.realHome))
+            return fail(Problem::insideTrash);
+        for (const auto& [mount, folders] : c.opened)
+            if (mount.sameMountAs(itemMount))
+                trashRef = folders;
+        if (!trashRef) {
+            auto folders = std::make_shared<TrashFolders>();
+            int error = 0;
+            if (c.homeMount && c.homeMount->sameMountAs(itemMount)) {
+                if (!openHomeTrash(c.home, m_env.uid, *folders, &error))
+                    return fail(Problem::noUsableTrash, error);
+            } else if (!openVolumeTrash(mountRoot(realParent, itemMount), m_env.uid, *folders, &error)) {
+                return fail(Problem::noUsableTrash, error);
+            }
+            const auto filesMount = mountAt(folders->files.get(), "", true);
+            if (!filesMount || !filesMount->sameMountAs(itemMount))
+                return fail(Problem::otherFileSystem, EXDEV);
+            c.opened.emplace_back(itemMount, folders);
+            trashRef = std::move(folders);
+        }
+    }
+    const TrashFolders& trash = *trashRef;
     if (isWithin(trash.root, itemPath))
         return fail(Problem::insideTrash);
-    const auto filesMount = mountAt(trash.files.get(), "", true);
-    if (!filesMount || !filesMount->sameMountAs(*itemMount))
-        return fail(Problem::otherFileSystem, EXDEV);
 
     // Volume trashes record the path relative to the volume, so it restores wherever it is mounted.
     QByteArray recorded = itemPath;
@@ -421,24 +493,24 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
         }
         // Still the item checked above?
         struct stat now;
-        if (::fstatat(parent.get(), name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(parent->get(), name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
             const int e = errno;
             dropInfo();
             return fail(missingOr(e, Problem::moveFailed), e);
         }
-        if (now.st_dev != item.st_dev || now.st_ino != item.st_ino) {
+        if (!(FileIdentity{now.st_dev, now.st_ino} == itemId)) {
             dropInfo();
             return fail(Problem::notSameFile);
         }
 
-        int rc = ::renameat2(parent.get(), name.constData(), trash.files.get(), candidate.constData(), RENAME_NOREPLACE);
+        int rc = ::renameat2(parent->get(), name.constData(), trash.files.get(), candidate.constData(), RENAME_NOREPLACE);
         if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
             // A file system without the no-replace flag: the name must be free in files/ too.
             struct stat taken;
             if (::fstatat(trash.files.get(), candidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
                 errno = EEXIST;
             else if (errno == ENOENT)
-                rc = ::renameat(parent.get(), name.constData(), trash.files.get(), candidate.constData());
+                rc = ::renameat(parent->get(), name.constData(), trash.files.get(), candidate.constData());
         }
         if (rc == 0) {
             result.trashedPath = joined(joined(trash.root, "files"), candidate);

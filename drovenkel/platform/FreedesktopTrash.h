@@ -6,6 +6,7 @@
 #include <QString>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 #include <vector>
@@ -22,7 +23,8 @@ struct ExpectedFile {
 // The freedesktop Trash: moves a file or folder into the user's home trash, or into the trash
 // of the volume it lies on, and writes the info file from which any file manager restores it.
 // It never deletes, never copies across file systems, never replaces an item already in a
-// trash, and never moves a trash folder or anything inside one. Safe to use from any thread.
+// trash, and never moves a trash folder or anything inside one. Safe to use from any thread;
+// an instance keeps the trash folders it has checked and opened for its later moves.
 class FreedesktopTrash {
 public:
     struct Environment {
@@ -39,6 +41,7 @@ public:
         none,
         notFound,        // nothing at the path (any more)
         notSameFile,     // the path names another file than the expected one
+        vetoed,          // the caller's last check refused the item's real path
         insideTrash,     // a trash folder, something inside one, or a folder holding the trash
         otherFileSystem, // the volume's trash is on another file system
         noUsableTrash,   // the volume has no trash folder that passes the safety checks
@@ -62,8 +65,13 @@ public:
 
     explicit FreedesktopTrash(Environment environment = Environment::current());
 
+    // A last word on the item's real path (links in the folders above it resolved), asked
+    // just before anything is written; false leaves the item where it is.
+    using Veto = std::function<bool(const QByteArray& realPath)>;
+
     // Moves the item at the absolute `path` (raw bytes; never followed if it is a link).
-    Result moveToTrash(const QByteArray& path, const std::optional<ExpectedFile>& expected = std::nullopt) const;
+    Result moveToTrash(const QByteArray& path, const std::optional<ExpectedFile>& expected = std::nullopt,
+                       const Veto& mayMove = {}) const;
 
     // Whether `path` (absolute, standardised) is a trash folder or lies inside one: the home
     // trash, a volume's ".Trash" with its per-user folders, or a ".Trash-<uid>". By the path
@@ -83,7 +91,10 @@ public:
     static std::optional<QByteArray> decodePath(const QByteArray& value);
 
 private:
+    struct Cache;
     Environment m_env;
+    // The trash folders opened so far, shared by copies: one request sets them up once.
+    std::shared_ptr<Cache> m_cache;
 };
 
 } // namespace drovenkel

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <optional>
 
 namespace drovenkel {
@@ -22,9 +24,20 @@ QString standardizedPath(const QString& path)
 
 namespace {
 
-// realpath() of an existing path, or nothing.
+// realpath() of an existing path, or nothing. The kernel names an opened path in two calls,
+// where realpath() reads every component as a possible link.
 std::optional<QByteArray> realPath(const QByteArray& path)
 {
+    const int fd = ::open(path.constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char buffer[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer);
+    ::close(fd);
+    // Without /proc, or for a name the kernel marks (a path no longer reachable), the long way.
+    if (n > 0 && n < qsizetype(sizeof buffer) && buffer[0] == '/' && !QByteArrayView(buffer, n).endsWith(" (deleted)"))
+        return QByteArray(buffer, n);
     char* resolved = ::realpath(path.constData(), nullptr);
     if (!resolved)
         return std::nullopt;

@@ -85,6 +85,39 @@ bool isAllowedAreaRoot(const QString& path)
     return parentOf(path) == QLatin1String("/Volumes");
 }
 
+// Where service accounts keep their home folders: a home there is no user's own area.
+const QStringList& systemAreasForHomes()
+{
+    static const QStringList areas = [] {
+        QStringList a = criticalPrefixes() + linuxSystemRoots();
+        a << QStringLiteral("/var") << QStringLiteral("/private") << QStringLiteral("/opt") << QStringLiteral("/cores")
+          << QStringLiteral("/Network");
+        return a;
+    }();
+    return areas;
+}
+
+// Whether the normalised home folder gives the user a home area at all: not at the root, not
+// a folder that is protected for everyone (such as the folder above all homes), not in a
+// system area. The superuser's home is a system root made for that purpose.
+bool isUsableHome(const QString& home)
+{
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return false;
+    if (home == QLatin1String("/root"))
+        return true;
+    if (protectedPaths(QString()).contains(home))
+        return false;
+    return !withinAny(home, systemAreasForHomes());
+}
+
+// Only files of this machine can be removed; a URL of any other kind names nothing here,
+// whatever its path looks like. A file URL with a host names a file on a network share.
+bool isLocalFileUrl(const QUrl& url)
+{
+    return url.isLocalFile() && url.host().isEmpty();
+}
+
 } // namespace
 
 Environment Environment::current()
@@ -123,10 +156,11 @@ Verdict check(const QUrl& url, Purpose purpose)
 
 Verdict check(const QUrl& url, Purpose purpose, const Environment& env)
 {
+    if (!url.isEmpty() && !isLocalFileUrl(url))
+        return Verdict::denied(DenyReason::outsideHomeAndSystem);
     const QString p = normalizedPath(url);
     const QString home = normalizedPath(env.homePath);
-    // A home folder at the file system's root (some service accounts) makes nothing a home area.
-    const bool hasHome = !home.isEmpty() && home != QLatin1String("/");
+    const bool hasHome = isUsableHome(home);
 
     // 1. The user's own exclusions, and everything inside them.
     if (env.exclusions && env.exclusions->isExcludedOrInsideNormalizedPath(p))

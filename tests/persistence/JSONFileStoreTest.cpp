@@ -1,6 +1,8 @@
 #include "persistence/JSONFileStore.h"
 
 #include "core/CleanupRecord.h"
+#include "history/StorageSnapshot2.h"
+#include "persistence/ScanCache.h"
 #include "persistence/DiagnosticLogger.h"
 #include "analysis/files/HashCache.h"
 #include "persistence/PersistencePolicy.h"
@@ -168,6 +170,43 @@ TEST_F(JSONFileStoreTest, UnusableHashCacheLoadsEmptyAndStays)
     store.deleteHashCache(); // nothing to delete: no error
 }
 
+// Every document that exists but cannot be read is logged with its name and the reason,
+// whether its loader then throws (user data) or reads it as absent (caches).
+TEST_F(JSONFileStoreTest, EveryUnreadableDocumentIsLoggedWithTheReason)
+{
+    struct Case {
+        const char* file;
+        QByteArray content;
+        std::function<void(JSONFileStore&)> load;
+        const char* reasonMentions;
+    };
+    const Case cases[] = {
+        {JSONFileStore::cleanupRecordsFile, "{\"not\": \"a list\"}",
+         [](JSONFileStore& s) { EXPECT_THROW(s.loadCleanupRecords(), DecodingError); }, "array"},
+        {JSONFileStore::snapshotsFile, "[{\"id\": 1}]",
+         [](JSONFileStore& s) { EXPECT_THROW(s.loadSnapshots(90), DecodingError); }, "id"},
+        {JSONFileStore::snapshots2File, "[1, 2", [](JSONFileStore& s) { EXPECT_TRUE(s.loadSnapshots2(90).empty()); },
+         "JSON"},
+        {JSONFileStore::scanCacheFile, "{\"version\": 12}", [](JSONFileStore& s) { EXPECT_FALSE(s.loadScanCache()); },
+         "scanDate"},
+        {JSONFileStore::hashCacheFile, "{\"entries\": {}, \"savedAt\": \"2024-01-01T00:00:00.5Z\"}",
+         [](JSONFileStore& s) { EXPECT_TRUE(s.loadHashCache().entries.isEmpty()); }, "date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir caseDir;
+        DiagnosticLogger caseLog{std::nullopt, false, [this] { return clockNow; }, std::make_shared<ThreadDeferredRunner>()};
+        JSONFileStore caseStore(caseDir.path(), [this] { return clockNow; }, &caseLog);
+        ASSERT_TRUE(AtomicFile::write(caseStore.filePath(c.file), c.content));
+        c.load(caseStore);
+        const auto warnings = caseLog.events(DiagnosticLevel::warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].context.value(QStringLiteral("file")), QString::fromLatin1(c.file));
+        EXPECT_TRUE(warnings[0].context.value(QStringLiteral("reason")).contains(QString::fromLatin1(c.reasonMentions)))
+            << warnings[0].context.value(QStringLiteral("reason")).toStdString();
+    }
+}
+
 TEST_F(JSONFileStoreTest, HashCacheBudgetAllowsExactlyItsSize)
 {
     EXPECT_EQ(JSONFileStore::Limits().hashCacheBytes, PersistencePolicy::maxHashCacheBytes);
@@ -255,6 +294,12 @@ TEST_F(JSONFileStoreTest, UnreadableProtocolIsNeverOverwritten)
 
         EXPECT_THROW(caseStore.loadCleanupRecords(), DecodingError);
         EXPECT_EQ(readAll(path), damaged);
+        // The log names the file and what is wrong with it.
+        const auto unreadable = log.events(DiagnosticLevel::warning);
+        ASSERT_FALSE(unreadable.empty());
+        EXPECT_EQ(unreadable.back().context.value(QStringLiteral("file")), QStringLiteral("cleanup-records.json"));
+        EXPECT_TRUE(unreadable.back().context.value(QStringLiteral("reason")).contains(QStringLiteral("timestamp")))
+            << unreadable.back().context.value(QStringLiteral("reason")).toStdString();
 
         // A cancelled write leaves everything where it was.
         std::stop_source cancel;
@@ -271,6 +316,8 @@ TEST_F(JSONFileStoreTest, UnreadableProtocolIsNeverOverwritten)
         const auto events = log.events(DiagnosticLevel::warning);
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().context.value(QStringLiteral("file")), QStringLiteral("cleanup-records.json"));
+        EXPECT_EQ(events.back().context.value(QStringLiteral("movedTo")), aside[0]);
+        EXPECT_TRUE(events.back().context.value(QStringLiteral("reason")).contains(QStringLiteral("timestamp")));
     }
 }
 

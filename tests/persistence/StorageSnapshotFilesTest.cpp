@@ -194,6 +194,42 @@ TEST_F(StorageSnapshotFilesTest, UnreadableHistoryIsSetAsideAndLoggedBeforeTheNe
     }
 }
 
+// One bad entry costs that entry only: the others stay visible, the original is set aside once
+// before the next save, and the log says which file and how many entries were dropped.
+TEST_F(StorageSnapshotFilesTest, EntriesAreDecodedOneByOne)
+{
+    const auto first = snapshot(30);
+    const auto second = snapshot(20);
+    Json doc = encode(std::vector{first, snapshot(25), second, snapshot(15)});
+    doc[1]["totalBytes"] = 1e30;                 // a number no byte count can be
+    doc[3]["diskCapacity"] = "twelve gigabytes"; // a text where a number belongs
+    const QByteArray original = JSONFileStore::encodeDocument(doc);
+    ASSERT_TRUE(AtomicFile::write(currentPath(), original));
+
+    EXPECT_EQ(ids(store.loadSnapshots2(90)), (std::vector<QUuid>{second.id, first.id}));
+    EXPECT_EQ(readAll(currentPath()), original); // loading never moves or changes the file
+    auto warnings = log.events(DiagnosticLevel::warning);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back().context.value(QStringLiteral("file")), QStringLiteral("storage-snapshots2.json"));
+    EXPECT_EQ(warnings.back().context.value(QStringLiteral("dropped")), QStringLiteral("2"));
+    EXPECT_FALSE(warnings.back().context.value(QStringLiteral("reason")).isEmpty());
+
+    const auto fresh = snapshot(1);
+    store.saveSnapshot2(fresh);
+    EXPECT_EQ(ids(storedInFileOrder()), (std::vector<QUuid>{fresh.id, second.id, first.id}));
+    const QStringList aside = setAsideFiles(dir.path(), JSONFileStore::snapshots2File);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(dir.filePath(aside[0])), original);
+    warnings = log.events(DiagnosticLevel::warning);
+    EXPECT_EQ(warnings.back().context.value(QStringLiteral("movedTo")), aside[0]);
+    EXPECT_EQ(warnings.back().context.value(QStringLiteral("dropped")), QStringLiteral("2"));
+
+    // Set aside once: the file is whole again.
+    store.saveSnapshot2(snapshot(0.5));
+    EXPECT_EQ(setAsideFiles(dir.path(), JSONFileStore::snapshots2File).size(), 1);
+    EXPECT_EQ(storedInFileOrder().size(), 4u);
+}
+
 TEST_F(StorageSnapshotFilesTest, ByteBudgetTrimsTheOldestAndRefusesASingleOversizedEntry)
 {
     const auto older = snapshot(10);

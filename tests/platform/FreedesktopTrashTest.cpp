@@ -213,6 +213,13 @@ TEST_F(TrashTest, RefusesWhatItMustNotMoveAndLeavesNoTraces)
         EXPECT_EQ(r.problem, c.problem) << c.item.constData();
         EXPECT_TRUE(r.trashedPath.isEmpty());
     }
+    // The caller's last word sees the real path and can still refuse.
+    QByteArray asked;
+    EXPECT_EQ(trash().moveToTrash(path("changed"), std::nullopt,
+                                  [&](const QByteArray& real) { asked = real; return false; }).problem,
+              Problem::vetoed);
+    EXPECT_EQ(asked, path("changed"));
+
     EXPECT_TRUE(exists(homeTrash() + "/files/earlier"));
     EXPECT_TRUE(exists(path("changed")));
     EXPECT_TRUE(exists(path("shared/.Trash/item")));

@@ -242,3 +242,24 @@ TEST(DirectoryReaders, FilesCarryTheirInodeAsDocumentIdentifier)
         EXPECT_FALSE(childNamed(dir.get(), "Tool.app")->documentIdentifier());
     }
 }
+
+// Both readers list a folder whose path is longer than one system call takes.
+TEST(DirectoryReaders, BothReadFoldersBeyondPathMax)
+{
+    TreeFixture tree;
+    const DeepChain chain(tree.root(), 50, 200);
+    const QByteArray deepest = chain.deepestPath();
+    ASSERT_GT(deepest.size(), 4096);
+    for (const bool bulk : {true, false}) {
+        SCOPED_TRACE(bulk ? "bulk" : "fallback");
+        std::set<std::string> seen;
+        const auto visit = [&](const DirectoryEntry& e) {
+            seen.insert(std::string(e.name));
+            return true;
+        };
+        const int rc = bulk ? DirectoryAccess::system().readBulk(deepest.constData(), visit)
+                            : DirectoryAccess::system().readFallback(deepest.constData(), visit);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(seen, (std::set<std::string>{"f", "p.app"}));
+    }
+}

@@ -160,11 +160,52 @@ TEST(PathGuard, AMountedVolumeRootIsTooShallow)
     EXPECT_EQ(h.check(tree.path(QStringLiteral("home/Projects/usb/data/file"))), Verdict::allowed());
 }
 
-TEST(PathGuard, HomeAtTheRootMakesNothingAHomeArea)
+// Service accounts have their home at the root or in a system area; such a home makes nothing
+// removable that would not be removable without a home.
+TEST(PathGuard, AHomeAtTheRootOrInASystemAreaCountsAsNoHome)
 {
-    GuardHarness h(QStringLiteral("/"));
-    EXPECT_EQ(h.check(QStringLiteral("/var/lib/dpkg/status")), Verdict::denied(DenyReason::outsideHomeAndSystem));
-    EXPECT_EQ(h.check(QStringLiteral("/home/anna/file")), Verdict::denied(DenyReason::outsideHomeAndSystem));
+    struct Case {
+        const char* home;
+        const char* path;
+        std::optional<DenyReason> expected;
+    };
+    const Case cases[] = {
+        {"/", "/var/lib/dpkg/status", DenyReason::outsideHomeAndSystem},
+        {"/", "/home/anna/file", DenyReason::outsideHomeAndSystem},
+        {"/var", "/var/lib/dpkg/status", DenyReason::outsideHomeAndSystem},
+        {"/var", "/var/cache/apt/archives", DenyReason::outsideHomeAndSystem},
+        {"/var/lib/postgresql", "/var/lib/postgresql/15/main/base", DenyReason::outsideHomeAndSystem},
+        {"/srv/ftp", "/srv/ftp/pub/file", DenyReason::criticalSystemPath},
+        {"/run/sshd", "/run/sshd/x/y", DenyReason::criticalSystemPath},
+        {"/opt/service", "/opt/service/data/file", DenyReason::outsideHomeAndSystem},
+        {"/home", "/home/anna/Projects/file", DenyReason::outsideHomeAndSystem},
+        {"/home/", "/home/anna/Projects/file", DenyReason::outsideHomeAndSystem},
+        // Still a home: the superuser's, and ordinary ones.
+        {"/root", "/root/Projects/file", std::nullopt},
+        {"/home/anna", "/home/anna/Projects/file", std::nullopt},
+        {"/var/../home/anna", "/home/anna/Projects/file", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        GuardHarness h(QString::fromUtf8(c.home));
+        const Verdict expected = c.expected ? Verdict::denied(*c.expected) : Verdict::allowed();
+        EXPECT_EQ(h.check(QString::fromUtf8(c.path)), expected) << c.home << " " << c.path;
+    }
+}
+
+// Only a file on this machine can be removed: other URLs are refused whatever their path says.
+TEST(PathGuard, UrlsThatAreNotLocalFilesAreRefused)
+{
+    GuardHarness h(QStringLiteral("/tmp/anna"));
+    for (const char* text : {"http://host/tmp/x", "https://host/tmp/anna/Projects/a", "ftp://host/tmp/x",
+                             "smb://server/share/tmp/x", "file://server/tmp/x", "file://localhost/tmp/x", "sftp:///tmp/x",
+                             "data:/tmp/x"}) {
+        const QUrl url(QString::fromUtf8(text));
+        EXPECT_EQ(PathGuard::check(url, Purpose::general, h.env), Verdict::denied(DenyReason::outsideHomeAndSystem))
+            << text;
+    }
+    // The same path as a local file is judged as usual.
+    EXPECT_EQ(PathGuard::check(QUrl(QStringLiteral("file:///tmp/x")), Purpose::general, h.env), Verdict::allowed());
+    EXPECT_EQ(PathGuard::check(QUrl(), Purpose::general, h.env), Verdict::denied(DenyReason::rootOrEmpty));
 }
 
 TEST(PathGuard, RequireAllowedAndLabels)

@@ -424,56 +424,28 @@ TEST(ScanEngineWalk, ExcludedFoldersAreNotEntered)
     }
 }
 
-namespace {
-
-// Builds a chain of folders whose full path is longer than the system accepts in one call,
-// and removes it again afterwards (by descriptors, as paths that long cannot be named).
-struct OverlongChain {
-    int rootFd = -1;
-    static constexpr int kLevels = 20;
-    std::string name = std::string(250, 'n');
-
-    explicit OverlongChain(const QString& where)
-    {
-        rootFd = ::open(QFile::encodeName(where).constData(), O_RDONLY | O_DIRECTORY);
-        int fd = ::dup(rootFd);
-        for (int i = 0; i < kLevels; ++i) {
-            EXPECT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
-            const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-            ::close(fd);
-            fd = next;
-        }
-        const int file = ::openat(fd, "deep.txt", O_WRONLY | O_CREAT, 0644);
-        ::close(file);
-        ::close(fd);
-    }
-
-    ~OverlongChain()
-    {
-        std::vector<int> fds{::dup(rootFd)};
-        for (int i = 0; i < kLevels; ++i)
-            fds.push_back(::openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
-        ::unlinkat(fds.back(), "deep.txt", 0);
-        for (int i = kLevels; i > 0; --i) {
-            ::close(fds[i]);
-            ::unlinkat(fds[i - 1], name.c_str(), AT_REMOVEDIR);
-        }
-        ::close(fds[0]);
-        ::close(rootFd);
-    }
-};
-
-} // namespace
-
-TEST(ScanEngineWalk, PathsTooLongToOpenAreSkippedWithARecord)
+// Depth is bounded only by the tree: a chain longer than PATH_MAX allows in one path (three
+// times over) is walked to its end, the bundle at the bottom included, and every file is
+// counted as du counts it.
+TEST(ScanEngineWalk, FoldersDeeperThanOnePathCanNameAreCountedExactly)
 {
     EngineHarness h;
-    h.tree.file(QStringLiteral("ok.txt"));
-    OverlongChain chain(h.tree.root());
+    const DeepChain chain(h.tree.root(), 130, 100);
+    ASSERT_GT(chain.deepestPath().size(), 3 * 4096);
     const auto r = h.scan();
-    ASSERT_EQ(r.skippedDirectories.size(), 1u);
-    EXPECT_EQ(r.skippedDirectories[0].posixCode, ENAMETOOLONG);
-    EXPECT_EQ(r.skippedDirectories[0].reason, SkipReason::unknown);
-    EXPECT_EQ(h.reports.back().phase.kind(), ScanPhase::Kind::complete);
-    EXPECT_EQ(h.reports.back().filesScanned, 1);
+    EXPECT_TRUE(r.skippedDirectories.empty());
+    EXPECT_EQ(r.root->size(), chain.allocatedBytes());
+    EXPECT_EQ(sumOfLeaves(r.root.get()), chain.allocatedBytes());
+
+    const FSNode* n = r.root.get();
+    int depth = 0;
+    while (const FSNode* next = childNamed(n, chain.folderName())) {
+        n = next;
+        ++depth;
+    }
+    EXPECT_EQ(depth, 130);
+    EXPECT_TRUE(n->nativePath() == chain.deepestPath());
+    ASSERT_NE(childNamed(n, "p.app"), nullptr);
+    EXPECT_GT(childNamed(n, "p.app")->size(), 0);
+    EXPECT_EQ(h.reports.back().filesScanned, chain.fileCount());
 }

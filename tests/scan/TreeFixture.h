@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -74,6 +76,141 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// A chain of `depth` folders below `parent`, each named by `nameLength` letters "d" and
+// holding a file "f", the deepest one also a bundle "p.app" with one file: paths longer than
+// PATH_MAX, so it is built and removed one folder at a time relative to descriptors.
+class DeepChain {
+public:
+    DeepChain(const QString& parent, int depth, int nameLength)
+        : m_parent(QFile::encodeName(parent)), m_depth(depth), m_name(static_cast<size_t>(nameLength), 'd')
+    {
+        const char* d = m_name.c_str();
+        int fd = ::open(m_parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < depth && fd >= 0; ++i) {
+            int next = -1;
+            if (::mkdirat(fd, d, 0755) == 0)
+                next = ::openat(fd, d, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            if (fd >= 0)
+                addFile(fd, "f", 100 + i);
+        }
+        if (fd >= 0 && ::mkdirat(fd, "p.app", 0755) == 0) {
+            const int bundle = ::openat(fd, "p.app", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            addFile(bundle, "c", 5000);
+            ::close(bundle);
+        }
+        EXPECT_GE(fd, 0) << "could not build the chain";
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    ~DeepChain()
+    {
+        // Down to the deepest folder holding one descriptor, then up again through "..",
+        // emptying and removing each folder on the way.
+        int fd = ::open(m_parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int reached = 0;
+        while (fd >= 0 && reached < m_depth) {
+            const int next = ::openat(fd, m_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (next < 0)
+                break;
+            ::close(fd);
+            fd = next;
+            ++reached;
+        }
+        while (fd >= 0 && reached > 0) {
+            removeContents(fd);
+            const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = up;
+            if (fd >= 0)
+                ::unlinkat(fd, m_name.c_str(), AT_REMOVEDIR);
+            --reached;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    DeepChain(const DeepChain&) = delete;
+    DeepChain& operator=(const DeepChain&) = delete;
+
+    QByteArray deepestPath() const
+    {
+        QByteArray p = m_parent;
+        for (int i = 0; i < m_depth; ++i)
+            p += "/" + QByteArray::fromStdString(m_name);
+        return p;
+    }
+    const std::string& folderName() const { return m_name; }
+    // What the file system allocates now for all files of the chain, as du counts files.
+    qint64 allocatedBytes() const
+    {
+        qint64 total = 0;
+        int fd = ::open(m_parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < m_depth && fd >= 0; ++i) {
+            const int next = ::openat(fd, m_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            total += allocated(fd, "f");
+        }
+        if (fd >= 0) {
+            const int bundle = ::openat(fd, "p.app", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            total += allocated(bundle, "c");
+            ::close(bundle);
+            ::close(fd);
+        }
+        return total;
+    }
+    int fileCount() const { return m_depth + 1; }
+
+private:
+    static void addFile(int dirFd, const char* name, int bytes)
+    {
+        const int fd = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string data(static_cast<size_t>(bytes), 'x');
+        EXPECT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+        ::close(fd);
+    }
+
+    static qint64 allocated(int dirFd, const char* name)
+    {
+        struct stat st;
+        if (dirFd < 0 || ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return -1;
+        return static_cast<qint64>(st.st_blocks) * 512;
+    }
+
+    // Everything in the folder but the next one of the chain (already gone); what lies there
+    // is shallow.
+    static void removeContents(int fd)
+    {
+        DIR* dir = ::fdopendir(::dup(fd));
+        if (!dir)
+            return;
+        std::vector<std::string> names;
+        while (const dirent* e = ::readdir(dir))
+            if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..")
+                names.emplace_back(e->d_name);
+        ::closedir(dir);
+        for (const auto& name : names) {
+            if (::unlinkat(fd, name.c_str(), 0) == 0)
+                continue;
+            const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (sub >= 0) {
+                removeContents(sub);
+                ::close(sub);
+            }
+            ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+        }
+    }
+
+    QByteArray m_parent;
+    int m_depth;
+    std::string m_name;
 };
 
 // Directory access that fails where a test wants it to and otherwise asks the kernel.

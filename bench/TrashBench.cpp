@@ -1,0 +1,75 @@
+// drovenkel-bench trash FILE…|DIR: moves the files (or every entry of DIR) to the Trash of the
+// current XDG_DATA_HOME through the clean-up engine, in one request, as one JSON line.
+
+#include "BenchCommand.h"
+
+#include "analysis/cleanup/CleanupEngine.h"
+#include "persistence/JSONFileStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <cstdio>
+#include <dirent.h>
+#include <nlohmann/json.hpp>
+
+using namespace drovenkel;
+
+namespace {
+
+QUrl urlOf(const QByteArray& path)
+{
+    return QUrl(QStringLiteral("file://") + QString::fromLatin1(path.toPercentEncoding("/")));
+}
+
+std::vector<CleanupItem> itemsOf(const std::vector<std::string>& args)
+{
+    std::vector<CleanupItem> items;
+    const auto add = [&](const QByteArray& path) { items.emplace_back(urlOf(path), 0); };
+    const auto absolute = [](const std::string& arg) {
+        return QFile::encodeName(QFileInfo(QString::fromStdString(arg)).absoluteFilePath());
+    };
+    if (args.size() == 1 && QFileInfo(QString::fromStdString(args[0])).isDir()) {
+        const QByteArray dir = absolute(args[0]);
+        if (DIR* d = ::opendir(dir.constData())) {
+            while (const dirent* e = ::readdir(d)) {
+                const QByteArray name(e->d_name);
+                if (name != "." && name != "..")
+                    add(dir + '/' + name);
+            }
+            ::closedir(d);
+        }
+    } else {
+        for (const auto& arg : args)
+            add(absolute(arg));
+    }
+    return items;
+}
+
+int runTrash(const std::vector<std::string>& args)
+{
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: drovenkel-bench trash FILE...|DIR\n");
+        return 2;
+    }
+    const auto items = itemsOf(args);
+    CleanupEngine engine([](const CleanupRecord& r) { JSONFileStore::shared().saveCleanupRecord(r); });
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = engine.cleanup(items, QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("bench"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    nlohmann::json line{{"command", "trash"},
+                        {"items", items.size()},
+                        {"moved", outcome.trashed.size()},
+                        {"failed", outcome.failed.size()},
+                        {"seconds", seconds}};
+    if (!outcome.failed.empty())
+        line["first_failure"] = outcome.failed.front().reason.toStdString();
+    std::printf("%s\n", line.dump().c_str());
+    return outcome.failed.empty() ? 0 : 1;
+}
+
+const BenchRegistration reg("trash", "FILE...|DIR", runTrash);
+
+} // namespace

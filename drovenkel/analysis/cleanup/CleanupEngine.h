@@ -1,0 +1,53 @@
+#pragma once
+
+#include "analysis/cleanup/CleanupOutcome.h"
+#include "platform/Date.h"
+#include "platform/DiagnosticLog.h"
+#include "platform/FreedesktopTrash.h"
+#include "scan/PathGuard.h"
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace drovenkel {
+
+// The only component that removes anything, and only by moving it to the Trash. A request is
+// refused as a whole when any item is refused by the path guard, is gone, or is no longer the
+// file the caller expects; otherwise the items move one by one, a failed move affecting only
+// its item, and one protocol line records what really moved. Never throws; one request at a
+// time.
+class CleanupEngine {
+public:
+    using Item = CleanupItem;
+    using Failure = CleanupFailure;
+    using Outcome = CleanupOutcome;
+    // Appends a line to the clean-up protocol; throws when it cannot.
+    using SaveRecord = std::function<void(const CleanupRecord&)>;
+
+    struct Environment {
+        PathGuard::Environment guard = PathGuard::Environment::current();
+        FreedesktopTrash trash = FreedesktopTrash();
+        DiagnosticLog* log = nullptr; // the shared log unless given
+        std::function<Date()> now;    // the record's time stamp
+    };
+
+    explicit CleanupEngine(SaveRecord saveRecord);
+    CleanupEngine(SaveRecord saveRecord, Environment environment);
+
+    Outcome cleanup(const std::vector<Item>& items, const QString& sourceID, const QString& categoryID,
+                    const QString& displayName);
+
+    // The file-system path a file URL names, byte for byte (percent-escaped bytes that are not
+    // UTF-8 included); empty for any other URL.
+    static QByteArray nativePathOf(const QUrl& url);
+
+private:
+    DiagnosticLog& log() const;
+
+    SaveRecord m_saveRecord;
+    Environment m_env;
+    std::mutex m_busy;
+};
+
+} // namespace drovenkel
