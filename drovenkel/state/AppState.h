@@ -266,8 +266,12 @@ public:
     std::function<void(const QUrl&)> stopAccessingFolder = [](const QUrl&) {};
 
     // ---- clean-up and protocols
+    // The paths of the items stay in `cleanupPathsInProgress` until the run is over, so that no
+    // control starts a second removal of the same items meanwhile.
     void performCleanup(std::vector<CleanupItem> items, QString sourceID, QString categoryID, QString displayName,
                         std::function<void(const CleanupOutcome&)> done = {});
+    // Whether a removal of any of these items is running.
+    bool isCleanupInProgress(const std::vector<CleanupItem>& items) const;
     void loadPersistedData(std::function<void()> done = {});
     void deleteCleanupRecord(const QUuid& id, std::function<void()> done = {});
     void clearCleanupHistory(std::function<void()> done = {});

@@ -100,4 +100,5 @@
     NOTIFY(GlobalSearchResultList, globalSearchResults, GlobalSearchResults, {}) \
     SILENT(bool, isHelpPresented, IsHelpPresented, false) \
     SILENT(OptionalString, helpQuery, HelpQuery, {}) \
-    SILENT(OptionalTask, knowledgeReloadTask, KnowledgeReloadTask, {})
+    SILENT(OptionalTask, knowledgeReloadTask, KnowledgeReloadTask, {}) \
+    SILENT(StringSet, cleanupPathsInProgress, CleanupPathsInProgress, {})
