@@ -1,5 +1,6 @@
 #include "pipeline/ScanCoordinator.h"
 
+#include "analysis/apps/InstalledBundleIdentifiers.h"
 #include "core/CancellationError.h"
 #include "core/Capabilities.h"
 #include "core/DrovenkelError.h"
@@ -456,6 +457,8 @@ void ScanCoordinator::startDuplicates()
     if (!deps.saveHashCache)
         deps.saveHashCache = [store, stop](const HashCache& cache) { store->saveHashCache(cache, stop); };
     deps.isDirectBuild = m_env.isDirectBuild.value_or(Capabilities::isDirectBuild());
+    if (!deps.collectInstalledBundleIDs)
+        deps.collectInstalledBundleIDs = [] { return InstalledBundleIdentifiers::collect(); };
     const FSNodePtr tree = m_tree;
     background([tree, deps, stop] { return DuplicateStage::run(tree, deps, stop); },
                [this](Outcome<DuplicateStage::Result> out) { duplicatesFinished(std::move(out)); });
@@ -529,12 +532,14 @@ bool ScanCoordinator::publishSecond()
     s.setJunkCategories(m_deep.junk);
     s.setInstalledApps(m_deep.apps.apps);
     s.setInstalledAppsHadAccessErrors(m_deep.apps.hadAccessErrors);
+    s.setInstalledAppsStatus(m_deep.apps.status);
     s.setHomebrewPackages(m_deep.homebrew);
     s.setBrowserEntries(m_deep.browsers);
     s.setDownloadEntries(m_deep.downloads);
     s.setVmInventory(m_core.virtualMachines);
     s.setVmEntries(VMEntry::entriesFromMachines(m_core.virtualMachines.machines));
     s.setSoftwareUpdates(m_deep.softwareUpdates);
+    s.setSoftwareUpdatesStatus(m_deep.softwareUpdatesStatus);
     s.setTotalDiskCapacity(m_capacity.capacity);
     s.setAvailableDiskSpace(m_capacity.available);
     s.setTrashSize(m_trashSize);

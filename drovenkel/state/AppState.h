@@ -47,6 +47,7 @@
 #include "core/SoftwareUpdate.h"
 #include "core/StorageSnapshot.h"
 #include "core/StorageSource.h"
+#include "platform/SourceStatus.h"
 #include "core/SystemServicesResult.h"
 #include "history/GrowthRecord.h"
 #include "history/Insight.h"
@@ -96,6 +97,8 @@ public:
     using OptionalDate = std::optional<Date>;
     using OptionalUrl = std::optional<QUrl>;
     using OptionalString = std::optional<QString>;
+    // Whether a source could be read in this session's last scan; absent: not checked.
+    using OptionalSourceStatus = std::optional<SourceStatus>;
     using SkippedList = std::vector<SkippedDirectory>;
     using SourceList = std::vector<StorageSource>;
     using RecommendationList = std::vector<Recommendation>;

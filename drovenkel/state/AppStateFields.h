@@ -36,11 +36,13 @@
     NOTIFY(JunkCategoryList, junkCategories, JunkCategories, {}) \
     NOTIFY(AppList, installedApps, InstalledApps, {}) \
     SILENT(bool, installedAppsHadAccessErrors, InstalledAppsHadAccessErrors, false) \
+    SILENT(OptionalSourceStatus, installedAppsStatus, InstalledAppsStatus, {}) \
     SILENT(StringSet, installedBundleIDs, InstalledBundleIDs, {}) \
     NOTIFY(HomebrewList, homebrewPackages, HomebrewPackages, {}) \
     NOTIFY(BrowserList, browserEntries, BrowserEntries, {}) \
     NOTIFY(DownloadList, downloadEntries, DownloadEntries, {}) \
     NOTIFY(SoftwareUpdateList, softwareUpdates, SoftwareUpdates, {}) \
+    SILENT(OptionalSourceStatus, softwareUpdatesStatus, SoftwareUpdatesStatus, {}) \
     NOTIFY(VMEntryList, vmEntries, VmEntries, {}) \
     SILENT(VMInventory, vmInventory, VmInventory, {}) \
     NOTIFY(ObservationList, currentObservations, CurrentObservations, {}) \

@@ -263,6 +263,8 @@ TEST(ScanCoordinator, ARunPublishesItsResultsPersistsThemAndEndsComplete)
                             [](const FSNodePtr& n) { return n->name() == QLatin1String("a.mov"); }));
     EXPECT_EQ(s.totalDiskCapacity(), 1'000'000'000);
     EXPECT_EQ(s.availableDiskSpace(), 400'000'000);
+    // The applications phase ran and says whether its folders could be read.
+    EXPECT_TRUE(s.installedAppsStatus());
 
     // Sources and their recommendation.
     ASSERT_EQ(s.storageSources().size(), 1u);
@@ -786,6 +788,49 @@ TEST(ScanCoordinator, AFailingHookAfterTheFirstPublicationIsLoggedAndTheRunGoesO
 }
 
 // ---------------------------------------------------------------- pieces
+
+TEST(ScanCoordinator, InstalledBundleIdentifiersReachTheStateAndTheDeepAnalyses)
+{
+    // The direct build lists the application folders of the user's home by default.
+    QTemporaryDir home;
+    const QString apps = home.path() + QStringLiteral("/Applications/Tool.app/Contents");
+    ASSERT_TRUE(QDir().mkpath(apps));
+    QFile info(apps + QStringLiteral("/Info.plist"));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
+               "<string>com.example.tool</string></dict></plist>");
+    info.close();
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+
+    Pipeline p;
+    p.populate();
+    std::mutex lock;
+    QSet<QString> seenByDeepPhase;
+    p.adjust = [&](ScanCoordinator::Environment& env) {
+        env.deepAnalysisPhases = [&] {
+            AnyScanAnalysisPhase phase;
+            phase.id = QStringLiteral("app-remnants");
+            phase.label = QStringLiteral("App-Reste");
+            phase.executionClass = ScanAnalysisExecutionClass::localMetadata;
+            phase.isEnabled = [] { return true; };
+            phase.fallback = ScanAnalysisPayload::AppRemnants{};
+            phase.operation = [&](const ScanAnalysisContext& context, const std::stop_token&) -> ScanAnalysisPayload {
+                std::lock_guard guard(lock);
+                seenByDeepPhase = context.installedBundleIDs;
+                return ScanAnalysisPayload::AppRemnants{};
+            };
+            return std::vector<AnyScanAnalysisPhase>{phase};
+        };
+    };
+    AppState& s = p.make();
+    const bool ended = p.scan();
+    qputenv("HOME", oldHome);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(s.installedBundleIDs().contains(QStringLiteral("com.example.tool")));
+    std::lock_guard guard(lock);
+    EXPECT_TRUE(seenByDeepPhase.contains(QStringLiteral("com.example.tool")));
+}
 
 TEST(ScanCoordinator, CoreGroupMetricSumsCountsAndMeasuresItsBudget)
 {
