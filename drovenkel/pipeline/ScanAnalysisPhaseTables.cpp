@@ -3,6 +3,7 @@
 #include "analysis/apps/SoftwareUpdateScanner.h"
 #include "analysis/apps/UnusedAppsScanner.h"
 #include "analysis/cleanup/JunkScanner.h"
+#include "analysis/vm/VMScanner.h"
 #include "core/Capabilities.h"
 #include "platform/AppPaths.h"
 #include "scan/ScanEngine.h"
@@ -55,6 +56,11 @@ ScanAnalysisPayload junk(const ScanAnalysisContext&, const std::stop_token& stop
     return ScanAnalysisPayload::Junk{std::move(result.categories), std::move(result.statuses)};
 }
 
+ScanAnalysisPayload virtualMachines(const ScanAnalysisContext& context, const std::stop_token& stop)
+{
+    return ScanAnalysisPayload::VirtualMachines{VMScanner().scan(context.tree, stop)};
+}
+
 // A new scanner per scan, with the default folders; where they do not exist the status says
 // so and the list is empty.
 ScanAnalysisPayload installedApps(const ScanAnalysisContext&, const std::stop_token& stop)
@@ -81,7 +87,8 @@ std::vector<AnyScanAnalysisPhase> coreProjectionPhases()
         row("large-files", "Große Dateien", C::treeProjection, kCoreBudgetMs, always, P::largeFiles(), largeFiles),
         row("forgotten-files", "Vergessene Dateien", C::treeProjection, kCoreBudgetMs, always, P::forgottenFiles(),
             forgottenFiles),
-        row("virtual-machines", "VMs", C::treeProjection, kCoreBudgetMs, always, P::VirtualMachines{VMInventory::empty()}),
+        row("virtual-machines", "VMs", C::treeProjection, kCoreBudgetMs, always, P::VirtualMachines{VMInventory::empty()},
+            virtualMachines),
     };
 }
 
