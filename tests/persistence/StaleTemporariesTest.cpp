@@ -7,6 +7,7 @@
 #include "persistence/FileSearchIndexStore.h"
 #include "persistence/JSONFileStore.h"
 #include "platform/AtomicFile.h"
+#include "platform/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,13 @@ TEST(StaleTemporaries, EveryStoreRemovesItsOwnAtStartAndBeforeItsNextWrite)
              auto log = std::make_shared<DiagnosticLogger>(folder, true);
              keep = log;
              return [log] { log->info(QStringLiteral("x"), QStringLiteral("Test")); };
+         }},
+        {"SettingsStore",
+         {QStringLiteral("settings.json.tmp-9a8B7c")},
+         [](const QString& folder, std::shared_ptr<void>& keep) -> std::function<void()> {
+             auto settings = std::make_shared<SettingsStore>(folder + QStringLiteral("/settings.json"));
+             keep = settings;
+             return [settings] { settings->setBool(QStringLiteral("drovenkel.menuBar"), true); };
          }},
     };
     for (const auto& c : cases) {
