@@ -10,7 +10,9 @@
 #include "core/FSNode.h"
 #include "core/HomebrewPackage.h"
 #include "core/SoftwareUpdate.h"
+#include "platform/SourceStatus.h"
 
+#include <optional>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -28,12 +30,16 @@ public:
     struct Apps {
         std::vector<AppUsageInfo> apps;
         bool hadAccessErrors = false;
+        std::optional<SourceStatus> status; // absent when the analysis did not run
     };
     struct Homebrew { std::vector<HomebrewPackage> value; };
     struct Browsers { std::vector<BrowserEntry> value; };
     struct Downloads { std::vector<DownloadEntry> value; };
     struct VirtualMachines { VMInventory value; };
-    struct SoftwareUpdates { std::vector<SoftwareUpdate> value; };
+    struct SoftwareUpdates {
+        std::vector<SoftwareUpdate> value;
+        std::optional<SourceStatus> status; // absent when the analysis did not run
+    };
 
     using Value = std::variant<AppRemnants, Categories, LargeFiles, ForgottenFiles, Junk, Apps, Homebrew, Browsers,
                                Downloads, VirtualMachines, SoftwareUpdates>;

@@ -1,5 +1,7 @@
 #include "pipeline/ScanAnalysisPhaseTables.h"
 
+#include "analysis/apps/SoftwareUpdateScanner.h"
+#include "analysis/apps/UnusedAppsScanner.h"
 #include "core/Capabilities.h"
 #include "scan/ScanEngine.h"
 
@@ -44,6 +46,20 @@ ScanAnalysisPayload forgottenFiles(const ScanAnalysisContext& context, const std
         ScanEngine::forgottenFiles(context.tree, kForgottenAfterDays, kForgottenMinimumBytes, kForgottenLimit, stop));
 }
 
+// A new scanner per scan, with the default folders; where they do not exist the status says
+// so and the list is empty.
+ScanAnalysisPayload installedApps(const ScanAnalysisContext&, const std::stop_token& stop)
+{
+    UnusedAppsScanner::ScanResult r = UnusedAppsScanner().scanApps(stop);
+    return ScanAnalysisPayload::Apps{std::move(r.apps), r.hadAccessErrors, std::move(r.status)};
+}
+
+ScanAnalysisPayload softwareUpdates(const ScanAnalysisContext&, const std::stop_token& stop)
+{
+    SoftwareUpdateScanner::Result r = SoftwareUpdateScanner().scan(stop);
+    return ScanAnalysisPayload::SoftwareUpdates{std::move(r.updates), std::move(r.status)};
+}
+
 } // namespace
 
 std::vector<AnyScanAnalysisPhase> coreProjectionPhases()
@@ -69,11 +85,12 @@ std::vector<AnyScanAnalysisPhase> deepAnalysisPhases(std::function<bool()> isDir
     return {
         row("app-remnants", "App-Reste", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::AppRemnants{}),
         row("junk", "Datenmüll", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Junk{}),
-        row("apps", "Apps", C::localMetadata, kDeepBudgetMs, always, P::Apps{}),
+        row("apps", "Apps", C::localMetadata, kDeepBudgetMs, always, P::Apps{}, installedApps),
         row("homebrew", "Homebrew", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Homebrew{}),
         row("browser", "Browser", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Browsers{}),
         row("downloads", "Downloads", C::localMetadata, kDeepBudgetMs, always, P::Downloads{}),
-        row("software-updates", "Software-Updates", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::SoftwareUpdates{}),
+        row("software-updates", "Software-Updates", C::localMetadata, kDeepBudgetMs, isDirectBuild,
+            P::SoftwareUpdates{}, softwareUpdates),
     };
 }
 

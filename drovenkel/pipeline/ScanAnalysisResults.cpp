@@ -21,7 +21,10 @@ void ScanAnalysisResults::store(ScanAnalysisPayload payload)
                    [this](P::Browsers& c) { browsers = std::move(c.value); },
                    [this](P::Downloads& c) { downloads = std::move(c.value); },
                    [this](P::VirtualMachines& c) { virtualMachines = std::move(c.value); },
-                   [this](P::SoftwareUpdates& c) { softwareUpdates = std::move(c.value); },
+                   [this](P::SoftwareUpdates& c) {
+                       softwareUpdates = std::move(c.value);
+                       softwareUpdatesStatus = std::move(c.status);
+                   },
                },
                payload.value());
 }

@@ -20,6 +20,7 @@ struct ScanAnalysisResults {
     std::vector<DownloadEntry> downloads;
     VMInventory virtualMachines = VMInventory::empty();
     std::vector<SoftwareUpdate> softwareUpdates;
+    std::optional<SourceStatus> softwareUpdatesStatus;
     std::vector<ScanPhaseMetric> metrics;
 
     // Moves a phase's payload into the field of its case.

@@ -17,9 +17,24 @@ void removeIf(std::vector<T>& v, Pred pred)
 
 } // namespace
 
+bool AppState::isCleanupInProgress(const std::vector<CleanupItem>& items) const
+{
+    for (const auto& item : items)
+        if (m_cleanupPathsInProgress.contains(item.url.adjusted(QUrl::StripTrailingSlash).toString()))
+            return true;
+    return false;
+}
+
 void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, QString categoryID,
                               QString displayName, std::function<void(const CleanupOutcome&)> done)
 {
+    QStringList claimed;
+    for (const auto& item : items)
+        claimed << item.url.adjusted(QUrl::StripTrailingSlash).toString();
+    modifyCleanupPathsInProgress([&](StringSet& paths) {
+        for (const auto& p : claimed)
+            paths.insert(p);
+    });
     auto cleanup = m_services.cleanup;
     runInBackground(
         this,
@@ -33,7 +48,7 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
             }
             return cleanup(items, sourceID, categoryID, displayName);
         },
-        [this, done, items](Outcome<CleanupOutcome> result) {
+        [this, done, items, claimed](Outcome<CleanupOutcome> result) {
             CleanupOutcome outcome;
             if (result.ok()) {
                 outcome = *result.value;
@@ -140,6 +155,11 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                 std::reverse(events.begin(), events.end());
                 setDiagnosticEvents(std::move(events));
             }
+            // Released once the lists show the result, so no control offers the moved items again.
+            modifyCleanupPathsInProgress([&](StringSet& paths) {
+                for (const auto& p : claimed)
+                    paths.remove(p);
+            });
             if (done)
                 done(outcome);
         });

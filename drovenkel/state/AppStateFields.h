@@ -36,11 +36,13 @@
     NOTIFY(JunkCategoryList, junkCategories, JunkCategories, {}) \
     NOTIFY(AppList, installedApps, InstalledApps, {}) \
     SILENT(bool, installedAppsHadAccessErrors, InstalledAppsHadAccessErrors, false) \
+    SILENT(OptionalSourceStatus, installedAppsStatus, InstalledAppsStatus, {}) \
     SILENT(StringSet, installedBundleIDs, InstalledBundleIDs, {}) \
     NOTIFY(HomebrewList, homebrewPackages, HomebrewPackages, {}) \
     NOTIFY(BrowserList, browserEntries, BrowserEntries, {}) \
     NOTIFY(DownloadList, downloadEntries, DownloadEntries, {}) \
     NOTIFY(SoftwareUpdateList, softwareUpdates, SoftwareUpdates, {}) \
+    SILENT(OptionalSourceStatus, softwareUpdatesStatus, SoftwareUpdatesStatus, {}) \
     NOTIFY(VMEntryList, vmEntries, VmEntries, {}) \
     SILENT(VMInventory, vmInventory, VmInventory, {}) \
     NOTIFY(ObservationList, currentObservations, CurrentObservations, {}) \
@@ -92,6 +94,9 @@
     SILENT(OptionalTask, vmAnalysisTask, VmAnalysisTask, {}) \
     NOTIFY(SimilarImageGroupList, similarImageGroups, SimilarImageGroups, {}) \
     SILENT(bool, similarImagesHasRun, SimilarImagesHasRun, false) \
+    NOTIFY(OptionalSimilarImagesProgress, similarImagesProgress, SimilarImagesProgress, {}) \
+    SILENT(bool, isScanningSimilarImages, IsScanningSimilarImages, false) \
+    SILENT(OptionalUuid, similarImagesRunID, SimilarImagesRunID, {}) \
     SILENT(QString, searchText, SearchText, {}) \
     NOTIFY(NodeList, searchResults, SearchResults, {}) \
     SILENT(bool, isComputingSearch, IsComputingSearch, false) \
@@ -100,4 +105,5 @@
     NOTIFY(GlobalSearchResultList, globalSearchResults, GlobalSearchResults, {}) \
     SILENT(bool, isHelpPresented, IsHelpPresented, false) \
     SILENT(OptionalString, helpQuery, HelpQuery, {}) \
-    SILENT(OptionalTask, knowledgeReloadTask, KnowledgeReloadTask, {})
+    SILENT(OptionalTask, knowledgeReloadTask, KnowledgeReloadTask, {}) \
+    SILENT(StringSet, cleanupPathsInProgress, CleanupPathsInProgress, {})

@@ -124,6 +124,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
             setFuzzySearchCandidates({});
             setExactDuplicateHashes({});
             setSoftwareUpdates({});
+            setSoftwareUpdatesStatus({});
             setProjectFinds({});
             setCategoryResults({});
             setLargeFiles({});
@@ -136,6 +137,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
             setJunkCategories({});
             setInstalledApps({});
             setInstalledAppsHadAccessErrors(false);
+            setInstalledAppsStatus({});
             setHomebrewPackages({});
             setBrowserEntries({});
             setDownloadEntries({});

@@ -2,6 +2,8 @@
 #include "pipeline/ScanAnalysisPhaseRunner.h"
 #include "pipeline/ScanAnalysisPhaseTables.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -103,6 +105,29 @@ TEST(ScanAnalysisPhaseTables, EveryPhaseOfTheDirectBuildRunsOrSaysItIsNotAvailab
             }
         }
     }
+}
+
+TEST(ScanAnalysisPhaseTables, ApplicationPhasesSayWhatThisSystemLacks)
+{
+    // On this system the application folders and the update tool do not exist: the phases
+    // run and report why their lists are empty, instead of reporting nothing found.
+    const bool applicationFolders = QFileInfo::exists(QStringLiteral("/Applications"))
+                                    || QFileInfo::exists(QDir::homePath() + QStringLiteral("/Applications"));
+    const bool updateTool = QFileInfo::exists(QStringLiteral("/usr/sbin/softwareupdate"));
+    if (applicationFolders || updateTool)
+        GTEST_SKIP() << "this machine has the places the phases read";
+    std::vector<AnyScanAnalysisPhase> phases;
+    for (auto& p : deepAnalysisPhases([] { return true; }))
+        if (p.id == QLatin1String("apps") || p.id == QLatin1String("software-updates"))
+            phases.push_back(std::move(p));
+    ASSERT_EQ(phases.size(), 2u);
+    const auto r = runQuietly(phases);
+    EXPECT_TRUE(r.apps.apps.empty());
+    ASSERT_TRUE(r.apps.status);
+    EXPECT_EQ(r.apps.status->kind, SourceStatus::Kind::notOnThisSystem);
+    EXPECT_TRUE(r.softwareUpdates.empty());
+    ASSERT_TRUE(r.softwareUpdatesStatus);
+    EXPECT_EQ(r.softwareUpdatesStatus->kind, SourceStatus::Kind::toolMissing);
 }
 
 TEST(ScanAnalysisPhaseTables, TreeQueriesReadTheContextTree)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/DirectoryAccess.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace drovenkel {
+
+// The bundle identifiers of the applications known to be installed, for the remnant search:
+// every direct entry of the application folders that opens as a bundle with an identifier
+// (entries are not filtered by name), the applications in their subfolders, and the
+// bundles of running applications. A folder that cannot be listed adds nothing and stops
+// nothing.
+struct InstalledBundleIdentifiers {
+    struct Environment {
+        // Default: "/Applications", then "Applications" in the home folder.
+        std::optional<std::vector<QString>> folders;
+        QString homeDirectory; // default: the user's home folder
+        DirectoryAccess* access = nullptr;
+        // Default: RunningApplications::bundlePaths().
+        std::function<QStringList()> runningBundles;
+    };
+
+    static QSet<QString> collect();
+    static QSet<QString> collect(const Environment& environment);
+};
+
+} // namespace drovenkel

@@ -1,0 +1,34 @@
+#include "platform/RunningApplications.h"
+
+#include <QDir>
+#include <QFile>
+#include <unistd.h>
+
+namespace drovenkel::RunningApplications {
+
+QStringList bundlePaths(const QString& procRoot)
+{
+    QStringList bundles;
+    const QStringList entries = QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QByteArray link = QFile::encodeName(procRoot + QLatin1Char('/') + entry + QStringLiteral("/exe"));
+        QByteArray target(4096, '\0');
+        const ssize_t n = ::readlink(link.constData(), target.data(), static_cast<size_t>(target.size()));
+        if (n <= 0)
+            continue;
+        target.truncate(n);
+        const qsizetype at = target.indexOf(".app/Contents/MacOS/");
+        if (at <= 0)
+            continue;
+        const QString bundle = QFile::decodeName(target.left(at + 4));
+        if (!bundles.contains(bundle))
+            bundles << bundle;
+    }
+    return bundles;
+}
+
+} // namespace drovenkel::RunningApplications

@@ -1,0 +1,82 @@
+#include "ui/design/BannerModels.h"
+
+#include "l10n/L10n.h"
+#include "ui/design/UiText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace drovenkel::BannerModels {
+
+qint64 cacheAgeMinutes(Date shown, Date now)
+{
+    const double minutes = std::trunc(now.secondsSince(shown) / 60.0);
+    if (!std::isfinite(minutes) || minutes <= 0)
+        return std::isinf(minutes) && minutes > 0 ? std::numeric_limits<qint64>::max() : 0;
+    // A double beyond the 64-bit range must not be converted as it is.
+    if (minutes >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(minutes);
+}
+
+QString cacheBannerText(const std::optional<Date>& shown, Date now)
+{
+    const QString age = shown ? L10n::cacheAge(cacheAgeMinutes(*shown, now), UiText::locale()) : QString();
+    return age + QStringLiteral(" · ") + UiText::t("cache.banner.hint");
+}
+
+QString trashBannerText(qint64 trashBytes)
+{
+    return UiText::t("trash.banner.title") + QStringLiteral(": ") + UiText::bytes(trashBytes);
+}
+
+SkippedBanner skippedBanner(const std::vector<SkippedDirectory>& visible)
+{
+    SkippedBanner b;
+    b.visibleCount = static_cast<qint64>(visible.size());
+    for (const auto& s : visible)
+        b.permissionCount += s.reason == SkipReason::permissionDenied;
+    b.tone = b.permissionCount > 0 ? DKBadgeTone::warning : DKBadgeTone::accent;
+    b.icon = b.permissionCount > 0 ? DKIcon::alert : DKIcon::info;
+    b.text = L10n::skippedSummary(b.visibleCount, b.permissionCount, UiText::locale());
+    return b;
+}
+
+std::vector<ReasonLine> reasonLines(const std::vector<SkippedDirectory>& issues)
+{
+    std::vector<ReasonLine> lines;
+    for (const SkipReason r : allCases<SkipReason>()) {
+        if (r == SkipReason::systemProtected || r == SkipReason::cloudProvider || r == SkipReason::missing)
+            continue;
+        qint64 n = 0;
+        for (const auto& i : issues)
+            n += i.reason == r;
+        if (n > 0)
+            lines.push_back({r, n});
+    }
+    return lines;
+}
+
+QString errorCodeLine(const SkippedDirectory& issue)
+{
+    QString line = issue.errorDomain + QLatin1Char(' ') + QString::number(issue.errorCode);
+    if (issue.posixCode)
+        line += QStringLiteral(" · POSIX ") + QString::number(*issue.posixCode);
+    return line;
+}
+
+QString visiblePath(const QString& path)
+{
+    QString out;
+    out.reserve(path.size());
+    for (const QChar c : path) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || u == 0x85 || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(static_cast<int>(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace drovenkel::BannerModels

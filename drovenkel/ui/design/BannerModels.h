@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/SkippedDirectory.h"
+#include "platform/Date.h"
+#include "ui/design/DKBadgeTone.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace drovenkel {
+
+// What the result banners show, computed from plain values (no widgets).
+namespace BannerModels {
+
+// Whole minutes from `shown` to `now`, truncated; a date in the future counts 0, and a date
+// that is not a number or lies beyond the range of minutes is held inside it.
+qint64 cacheAgeMinutes(Date shown, Date now);
+// The cache banner's line: the age sentence, " · ", the hint; without a date only " · " and the hint.
+QString cacheBannerText(const std::optional<Date>& shown, Date now);
+QString trashBannerText(qint64 trashBytes);
+
+struct SkippedBanner {
+    qint64 visibleCount = 0;
+    qint64 permissionCount = 0;
+    DKBadgeTone tone = DKBadgeTone::accent;
+    DKIcon icon = DKIcon::info;
+    QString text;
+};
+SkippedBanner skippedBanner(const std::vector<SkippedDirectory>& visible);
+
+// The sheet: the reasons present, in declaration order, without the hidden ones, with counts.
+struct ReasonLine {
+    SkipReason reason;
+    qint64 count;
+};
+std::vector<ReasonLine> reasonLines(const std::vector<SkippedDirectory>& issues);
+// "<domain> <code>" and, with a POSIX code, " · POSIX <n>".
+QString errorCodeLine(const SkippedDirectory& issue);
+// A path shown on one line: control characters are written as escapes, so a name cannot
+// break the list or hide part of itself.
+QString visiblePath(const QString& path);
+
+} // namespace BannerModels
+} // namespace drovenkel

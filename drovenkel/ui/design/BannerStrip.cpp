@@ -1,0 +1,72 @@
+#include "ui/design/BannerStrip.h"
+
+#include "ui/design/Design.h"
+#include "ui/design/ElidedLabel.h"
+#include "ui/design/Icons.h"
+#include "ui/design/SharedViews.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace drovenkel {
+
+BannerStrip::BannerStrip(QWidget* parent) : QWidget(parent)
+{
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(20, 8, 20, 8);
+    m_row->setSpacing(10);
+    m_icon = new IconView(this);
+    m_icon->setIconSize(15);
+    m_row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    m_text = new ElidedLabel(QString(), Qt::ElideRight, Design::color(DKColorRole::text, 0.8), this);
+    m_text->setFont(Typography::brandBody(12));
+    m_row->addWidget(m_text, 1, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void BannerStrip::setIcon(DKIcon icon, const QColor& color)
+{
+    m_icon->setIcon(icon);
+    m_icon->setColor(color);
+}
+
+void BannerStrip::setText(const QString& text)
+{
+    m_text->setText(text);
+}
+
+QString BannerStrip::text() const
+{
+    return m_text->text();
+}
+
+QString BannerStrip::displayedText() const
+{
+    return m_text->displayed();
+}
+
+void BannerStrip::setColors(const QColor& background, const QColor& divider)
+{
+    m_background = background;
+    m_divider = divider;
+    update();
+}
+
+QPushButton* BannerStrip::addButton(const QString& title, const QColor& color)
+{
+    auto* b = makePlainButton(title, Typography::brandBody(12, QFont::Medium), color, this);
+    m_row->addWidget(b, 0, Qt::AlignVCenter);
+    return b;
+}
+
+void BannerStrip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_background);
+    p.fillRect(QRect(0, height() - 1, width(), 1), m_divider);
+}
+
+} // namespace drovenkel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/DKIcon.h"
+
+#include <QColor>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace drovenkel {
+
+class ElidedLabel;
+class IconView;
+
+// The shared layout of the result banners: icon, one line of text, buttons, on a tinted strip
+// with a divider along its bottom edge.
+class BannerStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit BannerStrip(QWidget* parent = nullptr);
+
+    void setIcon(DKIcon icon, const QColor& color);
+    void setText(const QString& text);
+    void setColors(const QColor& background, const QColor& divider);
+    QPushButton* addButton(const QString& title, const QColor& color);
+
+    QString text() const;
+    QString displayedText() const;
+    IconView* icon() const { return m_icon; }
+    QColor background() const { return m_background; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    IconView* m_icon;
+    ElidedLabel* m_text;
+    QHBoxLayout* m_row;
+    QColor m_background;
+    QColor m_divider;
+};
+
+} // namespace drovenkel

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "analysis/cleanup/CleanupOutcome.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+
+namespace drovenkel {
+
+class AppState;
+
+// The shared control that moves a screen's selected items to the Trash after a confirmation.
+// It removes exactly the items the dialog counted, and a removal of the same items already
+// running (from this or any other control) keeps it disabled. Afterwards it shows what
+// happened, failures included.
+class CleanupActionButton : public QWidget {
+    Q_OBJECT
+public:
+    struct Config {
+        QString title;
+        std::vector<CleanupItem> items;
+        QString sourceID;
+        QString categoryID;
+        QString displayName;
+        std::optional<QString> additionalWarning;
+        bool compact = false;
+    };
+
+    CleanupActionButton(AppState& state, Config config, QWidget* parent = nullptr);
+
+    void setItems(std::vector<CleanupItem> items);
+    const std::vector<CleanupItem>& items() const { return m_config.items; }
+    bool isWorking() const;
+    QAbstractButton* button() const { return m_button; }
+    QString outcomeText() const;
+
+    // Asks for confirmation (title, message); true for the destructive choice. Tests replace it.
+    using Confirmer = std::function<bool(const QString& title, const QString& message, QWidget* parent)>;
+    static void setConfirmer(Confirmer confirmer);
+
+    void press();
+
+Q_SIGNALS:
+    void finished(const drovenkel::CleanupOutcome& outcome);
+
+private:
+    void refresh();
+    void showOutcome(const CleanupOutcome& outcome);
+
+    AppState& m_state;
+    Config m_config;
+    QAbstractButton* m_button;
+    QLabel* m_outcome;
+};
+
+} // namespace drovenkel

@@ -1,0 +1,75 @@
+#include "ui/design/CleanupActionModel.h"
+
+#include "core/SaturatingMath.h"
+#include "l10n/L10n.h"
+#include "ui/design/UiText.h"
+
+namespace drovenkel::CleanupActionModel {
+
+qint64 totalSize(const std::vector<CleanupItem>& items)
+{
+    qint64 sum = 0;
+    for (const auto& i : items)
+        sum = saturatingAdd(sum, i.size);
+    return sum;
+}
+
+bool isEnabled(const std::vector<CleanupItem>& items, bool working)
+{
+    return !items.empty() && !working;
+}
+
+QString label(const QString& title, bool working)
+{
+    return working ? UiText::t(QStringLiteral("Wird verschoben …")) : title;
+}
+
+QString accessibilityLabel(const QString& title, bool working)
+{
+    return working ? UiText::t(QStringLiteral("Wird verschoben")) : title;
+}
+
+QString accessibilityHint(const std::vector<CleanupItem>& items)
+{
+    if (items.empty())
+        return UiText::t(QStringLiteral("Keine Objekte ausgewählt"));
+    return L10n::trashActionLabel(static_cast<qint64>(items.size()), UiText::bytes(totalSize(items)), UiText::locale());
+}
+
+QString dialogTitle(const std::vector<CleanupItem>& items)
+{
+    return L10n::trashConfirmationMessage(static_cast<qint64>(items.size()), UiText::bytes(totalSize(items)), UiText::locale());
+}
+
+QString dialogMessage(const std::optional<QString>& additionalWarning)
+{
+    const QString standard = UiText::t(QStringLiteral("Alles bleibt im Papierkorb wiederherstellbar. Drovenkel löscht nie endgültig."));
+    return additionalWarning ? *additionalWarning + QStringLiteral("\n\n") + standard : standard;
+}
+
+QString outcomeText(const CleanupOutcome& outcome)
+{
+    const QLocale locale = UiText::locale();
+    const auto moved = static_cast<qint64>(outcome.trashed.size());
+    const auto failed = static_cast<qint64>(outcome.failed.size());
+    QString text = L10n::plural(QStringLiteral("cleanup.outcome.moved"), moved, locale,
+                                {moved, UiText::bytes(std::max<qint64>(outcome.bytesFreed, 0))});
+    if (failed > 0)
+        text += QStringLiteral(" · ") + L10n::plural(QStringLiteral("cleanup.outcome.failed"), failed, locale);
+    return text;
+}
+
+QString failureDetails(const CleanupOutcome& outcome, int maxLines)
+{
+    QStringList lines;
+    for (const auto& f : outcome.failed) {
+        if (lines.size() == maxLines) {
+            lines << QStringLiteral("…");
+            break;
+        }
+        lines << f.url.toLocalFile() + QStringLiteral(": ") + f.reason;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace drovenkel::CleanupActionModel

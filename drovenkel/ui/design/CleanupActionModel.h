@@ -1,0 +1,28 @@
+#pragma once
+
+#include "analysis/cleanup/CleanupOutcome.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace drovenkel {
+
+// What the clean-up button shows and asks, from its items (no widgets).
+namespace CleanupActionModel {
+
+// The items' sizes added up; the sum saturates instead of wrapping.
+qint64 totalSize(const std::vector<CleanupItem>& items);
+bool isEnabled(const std::vector<CleanupItem>& items, bool working);
+QString label(const QString& title, bool working);
+QString accessibilityLabel(const QString& title, bool working);
+QString accessibilityHint(const std::vector<CleanupItem>& items);
+QString dialogTitle(const std::vector<CleanupItem>& items);
+QString dialogMessage(const std::optional<QString>& additionalWarning);
+// What happened, in one line: moved items with their size, and the failures when any.
+QString outcomeText(const CleanupOutcome& outcome);
+// The failures, one line each (for the tooltip of the outcome).
+QString failureDetails(const CleanupOutcome& outcome, int maxLines = 8);
+
+} // namespace CleanupActionModel
+} // namespace drovenkel

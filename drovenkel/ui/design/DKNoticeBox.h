@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/design/DKBadgeTone.h"
+
+#include <QWidget>
+
+namespace drovenkel {
+
+class IconView;
+
+// A hint box filling its container's width: the tone's icon, then the content, on a faint
+// tint of the tone with 8-point corners.
+class DKNoticeBox : public QWidget {
+    Q_OBJECT
+public:
+    DKNoticeBox(DKBadgeTone tone, QWidget* content, QWidget* parent = nullptr);
+    IconView* icon() const { return m_icon; }
+    DKBadgeTone tone() const { return m_tone; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DKBadgeTone m_tone;
+    IconView* m_icon;
+};
+
+} // namespace drovenkel

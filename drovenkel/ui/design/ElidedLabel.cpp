@@ -1,0 +1,45 @@
+#include "ui/design/ElidedLabel.h"
+
+#include <QPainter>
+
+namespace drovenkel {
+
+ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, const QColor& color, QWidget* parent)
+    : QWidget(parent), m_mode(mode), m_color(color)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setText(std::move(text));
+}
+
+void ElidedLabel::setText(const QString& text)
+{
+    m_text = text;
+    setToolTip(text);
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QString ElidedLabel::displayed() const
+{
+    return fontMetrics().elidedText(m_text, m_mode, width());
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {0, fontMetrics().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(m_color);
+    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, displayed());
+}
+
+} // namespace drovenkel

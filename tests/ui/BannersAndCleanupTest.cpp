@@ -1,0 +1,211 @@
+#include "UiTestSupport.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/design/Banners.h"
+#include "ui/design/CleanupActionButton.h"
+#include "ui/design/FolderChooser.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+
+namespace {
+
+SkippedDirectory skipped(SkipReason reason, const char* path)
+{
+    SkippedDirectory d;
+    d.id = QUuid::createUuid();
+    d.url = QUrl::fromLocalFile(QString::fromUtf8(path));
+    d.reason = reason;
+    d.errorDomain = QStringLiteral("NSPOSIXErrorDomain");
+    d.errorCode = 13;
+    d.posixCode = 13;
+    d.localizedDescription = QStringLiteral("Permission denied");
+    return d;
+}
+
+std::vector<CleanupItem> items(std::initializer_list<std::pair<const char*, qint64>> list)
+{
+    std::vector<CleanupItem> out;
+    for (const auto& [path, size] : list)
+        out.emplace_back(QUrl::fromLocalFile(QString::fromUtf8(path)), size);
+    return out;
+}
+
+} // namespace
+
+TEST(CacheResultsBanner, AgeFollowsTheMinuteTimerAndRescanWaitsForARunningScan)
+{
+    StateFixture f;
+    f.services.runScan = [](AppState&, const QUrl&, QUuid, TaskHandle, std::function<void()>) {};
+    AppState& s = f.make();
+    LanguageScope de("de");
+    const Date cached = Date::fromSecondsSinceReference(800000000);
+    s.setCacheDate(cached);
+    CacheResultsBanner::setClock([&] { return Date::fromSecondsSinceReference(cached.secondsSinceReferenceDate() + 59 * 60); });
+    CacheResultsBanner banner(s);
+    EXPECT_TRUE(banner.text().contains(QStringLiteral("59 Minuten"))) << banner.text().toStdString();
+    banner.tick(Date::fromSecondsSinceReference(cached.secondsSinceReferenceDate() + 60 * 60));
+    EXPECT_TRUE(banner.text().contains(QStringLiteral("1 Stunde"))) << banner.text().toStdString();
+    CacheResultsBanner::setClock({});
+
+    int panels = 0;
+    FolderChooser::setPanel([&](const AppState&, QWidget*) {
+        ++panels;
+        return std::optional<QUrl>();
+    });
+    EXPECT_TRUE(banner.rescanButton()->isEnabled());
+    s.startScan(QUrl::fromLocalFile(QStringLiteral("/tmp")));
+    ASSERT_TRUE(s.isScanning());
+    EXPECT_FALSE(banner.rescanButton()->isEnabled());
+    banner.rescanButton()->click();
+    EXPECT_EQ(panels, 0);
+    FolderChooser::setPanel({});
+}
+
+TEST(SkippedPathsBanner, SheetExplainsByReasonAndTheBannerCanBeDismissed)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    LanguageScope en("en");
+    s.setSkippedDirectories({skipped(SkipReason::permissionDenied, "/a"), skipped(SkipReason::fileUnavailable, "/b"),
+                             skipped(SkipReason::permissionDenied, "/c"), skipped(SkipReason::systemProtected, "/d"),
+                             skipped(SkipReason::permissionDenied, "/e"), skipped(SkipReason::fileUnavailable, "/f")});
+    SkippedPathsBanner banner(s);
+    EXPECT_EQ(banner.text(), QStringLiteral("5 folders skipped, 3 of them without permission"));
+
+    SkippedPathsSheet sheet(s.visibleSkippedDirectories());
+    const QStringList lines = sheet.lines();
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0], QStringLiteral("5 folders skipped, 3 of them without permission"));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("permission")));
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("unreachable")));
+    EXPECT_EQ(lines[4], QStringLiteral("No permission (3)"));
+    EXPECT_EQ(lines[5], QStringLiteral("Not reachable (2)"));
+    EXPECT_FALSE(sheet.showsDetails());
+    sheet.detailsButton()->click();
+    EXPECT_TRUE(sheet.showsDetails());
+    EXPECT_EQ(sheet.detailsButton()->text(), QStringLiteral("Hide details"));
+    // A new sheet starts with the details hidden.
+    EXPECT_FALSE(SkippedPathsSheet(s.visibleSkippedDirectories()).showsDetails());
+
+    banner.ignoreButton()->click();
+    EXPECT_TRUE(s.isSkippedDirectoriesBannerDismissed());
+}
+
+TEST(FullDiskAccessBanner, RendersNothingOnThisPlatform)
+{
+    for (const bool showsGranted : {false, true}) {
+        FullDiskAccessBanner banner(showsGranted);
+        EXPECT_TRUE(banner.isHidden());
+        EXPECT_EQ(banner.sizeHint().isValid() ? banner.sizeHint() : QSize(0, 0), QSize(0, 0));
+    }
+}
+
+struct CleanupCall {
+    std::vector<CleanupItem> items;
+    QString source, category, name;
+};
+
+TEST(CleanupActionButton, EmptySelectionIsDisabledWithAHint)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    LanguageScope de("de");
+    int asked = 0;
+    CleanupActionButton::setConfirmer([&](const QString&, const QString&, QWidget*) { return ++asked, true; });
+    CleanupActionButton button(s, {QStringLiteral("Auswahl entfernen"), {}, QStringLiteral("s"), QStringLiteral("c"),
+                                   QStringLiteral("n"), std::nullopt, false});
+    EXPECT_FALSE(button.button()->isEnabled());
+    EXPECT_EQ(button.button()->accessibleDescription(), QStringLiteral("Keine Objekte ausgewählt"));
+    button.press();
+    EXPECT_EQ(asked, 0);
+    CleanupActionButton::setConfirmer({});
+}
+
+TEST(CleanupActionButton, DialogCountsTheItemsAndTheWarningComesFirst)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    LanguageScope de("de");
+    QStringList titles, messages;
+    CleanupActionButton::setConfirmer([&](const QString& t, const QString& m, QWidget*) {
+        titles << t;
+        messages << m;
+        return false;
+    });
+    CleanupActionButton one(s, {QStringLiteral("x"), items({{"/tmp/a", 1200000}}), {}, {}, {}, std::nullopt, false});
+    one.press();
+    CleanupActionButton three(s, {QStringLiteral("x"), items({{"/tmp/a", 1}, {"/tmp/b", 1}, {"/tmp/c", 998}}), {}, {}, {},
+                                  QStringLiteral("Achtung: Projektordner"), true});
+    three.press();
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles[0], QStringLiteral("1 Objekt (1,2 MB) werden in den Papierkorb verschoben."));
+    EXPECT_EQ(titles[1], QStringLiteral("3 Objekte (1 KB) werden in den Papierkorb verschoben."));
+    const QString standard = QStringLiteral("Alles bleibt im Papierkorb wiederherstellbar. Drovenkel löscht nie endgültig.");
+    EXPECT_EQ(messages[0], standard);
+    EXPECT_EQ(messages[1], QStringLiteral("Achtung: Projektordner\n\n") + standard);
+    // Saturating total: two huge items do not wrap into a negative size.
+    CleanupActionButton huge(s, {QStringLiteral("x"), items({{"/tmp/a", std::numeric_limits<qint64>::max()}, {"/tmp/b", 10}}), {}, {}, {},
+                                 std::nullopt, false});
+    huge.press();
+    EXPECT_FALSE(titles[2].contains(QLatin1Char('-'))) << titles[2].toStdString();
+    CleanupActionButton::setConfirmer({});
+}
+
+TEST(CleanupActionButton, RemovesTheCountedItemsOnceAndShowsTheRealOutcome)
+{
+    StateFixture f;
+    auto calls = std::make_shared<std::vector<CleanupCall>>();
+    auto gate = f.gate();
+    f.services.cleanup = [calls, gate](const std::vector<CleanupItem>& list, const QString& source, const QString& category,
+                                       const QString& name) {
+        gate->pass();
+        calls->push_back({list, source, category, name});
+        CleanupOutcome out;
+        out.trashed.push_back(list.front().url);
+        out.bytesFreed = list.front().size;
+        for (size_t i = 1; i < list.size(); ++i)
+            out.failed.push_back({list[i].url, QStringLiteral("Keine Berechtigung")});
+        return out;
+    };
+    AppState& s = f.make();
+    LanguageScope en("en");
+    // The screen's selection changes while the dialog is open: the dialog's items are moved.
+    auto button = std::make_unique<CleanupActionButton>(
+        s, CleanupActionButton::Config{QStringLiteral("Remove"), items({{"/tmp/a", 2000}, {"/tmp/b", 5}}),
+                                       QStringLiteral("junk"), QStringLiteral("caches"), QStringLiteral("Caches"), std::nullopt, false});
+    CleanupActionButton* raw = button.get();
+    CleanupActionButton::setConfirmer([&](const QString&, const QString&, QWidget*) {
+        raw->setItems(items({{"/tmp/zzz", 1}}));
+        return true;
+    });
+    button->press();
+    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    // The same items cannot be removed a second time meanwhile, not even by a rebuilt button.
+    CleanupActionButton other(s, {QStringLiteral("Remove"), items({{"/tmp/b", 5}}), {}, {}, {}, std::nullopt, false});
+    EXPECT_TRUE(other.isWorking());
+    EXPECT_FALSE(other.button()->isEnabled());
+    other.press();
+    button.reset(); // the screen was rebuilt while the removal runs
+    CleanupActionButton rebuilt(s, {QStringLiteral("Remove"), items({{"/tmp/a", 2000}, {"/tmp/b", 5}}), {}, {}, {}, std::nullopt, false});
+    EXPECT_TRUE(rebuilt.isWorking());
+    EXPECT_EQ(static_cast<QAbstractButton*>(rebuilt.button())->text(), QStringLiteral("Moving …"));
+    rebuilt.press();
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !s.isCleanupInProgress(items({{"/tmp/a", 0}})); }));
+    ASSERT_EQ(calls->size(), 1u);
+    ASSERT_EQ(calls->front().items.size(), 2u);
+    EXPECT_EQ(calls->front().items[0].url, QUrl::fromLocalFile(QStringLiteral("/tmp/a")));
+    EXPECT_EQ(calls->front().source, QStringLiteral("junk"));
+    EXPECT_EQ(calls->front().name, QStringLiteral("Caches"));
+    EXPECT_TRUE(rebuilt.button()->isEnabled());
+
+    // A run from this button reports what really happened, the failure included.
+    CleanupActionButton reporter(s, {QStringLiteral("Remove"), items({{"/tmp/c", 3000}, {"/tmp/d", 1}}), {}, {}, {}, std::nullopt, false});
+    reporter.press();
+    ASSERT_TRUE(waitUntil([&] { return !reporter.outcomeText().isEmpty(); }));
+    EXPECT_EQ(reporter.outcomeText(), QStringLiteral("1 item moved to the Trash (3 KB) · 1 could not be moved"));
+    CleanupActionButton::setConfirmer({});
+}
