@@ -2,6 +2,7 @@
 // application state, as the window will, and prints a short summary. Until the window exists
 // this is how the program is used.
 
+#include "HeadlessHistory.h"
 #include "core/DrovenkelError.h"
 #include "history/SnapshotTimeSeries.h"
 #include "knowledge/KnowledgeBase.h"
@@ -135,6 +136,8 @@ int main(int argc, char** argv)
                        table));
     else
         printLine(L10n::string(QStringLiteral("headless.history.first"), table));
+    for (const QString& historyLine : headlessHistoryLines(state, locale))
+        printLine(historyLine);
     printLine(line("headless.duration", locale.toString(seconds, 'f', 1), table));
     return 0;
 }

@@ -31,6 +31,17 @@ constexpr qint64 saturatingMultiply(qint64 a, qint64 b)
     return r;
 }
 
+constexpr qint64 saturatingNegate(qint64 a)
+{
+    return a == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : -a;
+}
+
+// |a| without overflow: the magnitude of the smallest value does not fit in qint64.
+constexpr quint64 unsignedMagnitude(qint64 a)
+{
+    return a < 0 ? quint64(0) - static_cast<quint64>(a) : static_cast<quint64>(a);
+}
+
 // Floating-point results turned into byte counts: truncated toward zero, clamped to the ends
 // of the qint64 range, and 0 for a value that is not a number.
 inline qint64 clampedInt64(double value)

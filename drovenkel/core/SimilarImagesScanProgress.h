@@ -41,6 +41,13 @@ struct SimilarImagesScanProgress {
     qint64 completed = 0;
     qint64 total = 0;
     std::vector<SimilarImageGroup> groups;
+    // Images that qualified; above `total` when the cap on one scan left the rest out.
+    qint64 qualified = 0;
+    // In `done`: images that could not be read or decoded (they have no print).
+    qint64 unreadable = 0;
+    // In `clustering` and `done`: the time budget ran out, so only `completed` of `total`
+    // images were looked at.
+    bool timeBudgetExpired = false;
 
     // For a progress bar: analysing fills the first 80 %, clustering holds there until done.
     double fractionCompleted() const;

@@ -6,40 +6,55 @@
 
 namespace drovenkel::SnapshotTimeSeries {
 
-Result comparableSeries(std::vector<StorageSnapshot2> snapshots, const SnapshotTaxonomyMigrations& allowedMigrations)
+Positions comparablePositions(const std::vector<StorageSnapshot2>& snapshots,
+                              const SnapshotTaxonomyMigrations& allowedMigrations)
 {
     // Equal time stamps are ordered by id text so that the survivor of a moment does not
     // depend on the input order.
-    std::vector<std::pair<QString, StorageSnapshot2>> ordered;
+    std::vector<std::pair<QString, size_t>> ordered;
     ordered.reserve(snapshots.size());
-    for (auto& s : snapshots)
-        ordered.emplace_back(uuidText(s.id), std::move(s));
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
-        if (a.second.timestamp != b.second.timestamp)
-            return a.second.timestamp < b.second.timestamp;
+    for (size_t i = 0; i < snapshots.size(); ++i)
+        ordered.emplace_back(uuidText(snapshots[i].id), i);
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
+        const Date ta = snapshots[a.second].timestamp;
+        const Date tb = snapshots[b.second].timestamp;
+        if (ta != tb)
+            return ta < tb;
         return QString::compare(a.first, b.first, Qt::CaseSensitive) < 0;
     });
 
-    std::vector<StorageSnapshot2> kept;
+    std::vector<size_t> kept;
     kept.reserve(ordered.size());
     for (size_t i = 0; i < ordered.size(); ++i) {
-        const bool lastOfItsMoment = i + 1 == ordered.size() || ordered[i + 1].second.timestamp != ordered[i].second.timestamp;
+        const bool lastOfItsMoment = i + 1 == ordered.size()
+            || snapshots[ordered[i + 1].second].timestamp != snapshots[ordered[i].second].timestamp;
         if (lastOfItsMoment)
-            kept.push_back(std::move(ordered[i].second));
+            kept.push_back(ordered[i].second);
     }
 
-    Result result;
+    Positions result;
     if (kept.empty())
         return result;
-    if (!kept.back().coverage) {
+    if (!snapshots[kept.back()].coverage) {
         result.unavailable = SnapshotSeriesUnavailableReason::missingCoverage;
         return result;
     }
 
-    const SnapshotComparisonKey reference = SnapshotComparisonKey::of(kept.back());
-    for (auto& s : kept)
-        if (reference.isCompatible(SnapshotComparisonKey::of(s), allowedMigrations))
-            result.series.push_back(std::move(s));
+    const SnapshotComparisonKey reference = SnapshotComparisonKey::of(snapshots[kept.back()]);
+    for (size_t position : kept)
+        if (reference.isCompatible(SnapshotComparisonKey::of(snapshots[position]), allowedMigrations))
+            result.series.push_back(position);
+    return result;
+}
+
+Result comparableSeries(std::vector<StorageSnapshot2> snapshots, const SnapshotTaxonomyMigrations& allowedMigrations)
+{
+    const Positions positions = comparablePositions(snapshots, allowedMigrations);
+    Result result;
+    result.unavailable = positions.unavailable;
+    result.series.reserve(positions.series.size());
+    for (size_t position : positions.series)
+        result.series.push_back(std::move(snapshots[position]));
     return result;
 }
 

@@ -22,24 +22,28 @@ constexpr double kBandStandardErrors = 2.0;
 
 StorageForecastResult forecast(const std::vector<StorageSnapshot2>& snapshots)
 {
-    const auto comparable = SnapshotTimeSeries::comparableSeries(snapshots);
+    const auto comparable = SnapshotTimeSeries::comparablePositions(snapshots);
     if (comparable.unavailable) {
         if (*comparable.unavailable == SnapshotSeriesUnavailableReason::missingCoverage)
             return ForecastUnavailableReason::missingCoverage();
         return ForecastUnavailableReason::incompatibleScope();
     }
-    const auto& s = comparable.series;
+    // The series is only read: a view of the input, not a copy of every aggregate.
+    std::vector<const StorageSnapshot2*> s;
+    s.reserve(comparable.series.size());
+    for (size_t position : comparable.series)
+        s.push_back(&snapshots[position]);
     const auto n = static_cast<qint64>(s.size());
     if (n < minimumSnapshots)
         return ForecastUnavailableReason::tooFewSnapshots(n, minimumSnapshots);
 
-    const Date first = s.front().timestamp;
-    const double span = s.back().timestamp.secondsSince(first);
+    const Date first = s.front()->timestamp;
+    const double span = s.back()->timestamp.secondsSince(first);
 
     QSet<qint64> capacities;
-    for (const auto& snapshot : s)
-        if (snapshot.diskCapacity)
-            capacities.insert(*snapshot.diskCapacity);
+    for (const StorageSnapshot2* snapshot : s)
+        if (snapshot->diskCapacity)
+            capacities.insert(*snapshot->diskCapacity);
     if (capacities.size() >= 2)
         return ForecastUnavailableReason::inconsistentCapacity();
 
@@ -49,15 +53,15 @@ StorageForecastResult forecast(const std::vector<StorageSnapshot2>& snapshots)
 
     // UTC day numbers counted from the reference date.
     QSet<qint64> days;
-    for (const auto& snapshot : s)
-        days.insert(clampedInt64(snapshot.timestamp.secondsSinceReferenceDate() / kSecondsPerDay));
+    for (const StorageSnapshot2* snapshot : s)
+        days.insert(clampedInt64(snapshot->timestamp.secondsSinceReferenceDate() / kSecondsPerDay));
     if (days.size() < minimumDistinctDays)
         return ForecastUnavailableReason::tooFewDistinctDays(days.size(), minimumDistinctDays);
 
     std::vector<double> gaps;
     gaps.reserve(s.size() - 1);
     for (size_t i = 0; i + 1 < s.size(); ++i)
-        gaps.push_back(s[i + 1].timestamp.secondsSince(s[i].timestamp) / kSecondsPerDay);
+        gaps.push_back(s[i + 1]->timestamp.secondsSince(s[i]->timestamp) / kSecondsPerDay);
     std::sort(gaps.begin(), gaps.end());
     const double median = gaps[gaps.size() / 2]; // upper middle for an even count
     const double largest = gaps.back();
@@ -67,9 +71,9 @@ StorageForecastResult forecast(const std::vector<StorageSnapshot2>& snapshots)
     std::vector<double> x, y;
     x.reserve(s.size());
     y.reserve(s.size());
-    for (const auto& snapshot : s) {
-        x.push_back(snapshot.timestamp.secondsSince(first) / kSecondsPerDay);
-        y.push_back(static_cast<double>(snapshot.totalBytes));
+    for (const StorageSnapshot2* snapshot : s) {
+        x.push_back(snapshot->timestamp.secondsSince(first) / kSecondsPerDay);
+        y.push_back(static_cast<double>(snapshot->totalBytes));
     }
     double mx = 0, my = 0;
     for (size_t i = 0; i < x.size(); ++i) {
@@ -121,8 +125,8 @@ StorageForecastResult forecast(const std::vector<StorageSnapshot2>& snapshots)
     f.confidence = confidence;
     f.basedOnSnapshots = static_cast<int>(n);
     f.fromDate = first;
-    f.toDate = s.back().timestamp;
-    if (const auto& root = s.back().scanRoot)
+    f.toDate = s.back()->timestamp;
+    if (const auto& root = s.back()->scanRoot)
         f.scanRoot = root->toLocalFile().isEmpty() ? root->path() : root->toLocalFile();
     return f;
 }

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <vector>
 
 namespace drovenkel {
 
@@ -17,6 +18,16 @@ template <> struct EnumTable<UserProfileID> {
         {UserProfileID::custom, "custom"}}};
 };
 
+// What each profile cares about.
+namespace UserProfiles {
+
+// Knowledge-object tags the profile cares about; empty for standard and custom.
+const QSet<QString>& preferredTags(UserProfileID profile);
+// 0 when the tags and the profile's preferred tags share one, else 1.
+int tagRank(UserProfileID profile, const std::vector<QString>& tags);
+
+} // namespace UserProfiles
+
 // The user's profile choice: which kind of user they are and what else interests them.
 struct UserProfilePreferences {
     int schemaVersion = 1;
@@ -28,6 +39,19 @@ struct UserProfilePreferences {
     // repeated section names dropped with the order kept.
     void normalize();
     static UserProfilePreferences defaultProfile();
+    // A normal record: the given schema version is replaced by 1.
+    static UserProfilePreferences make(int schemaVersion, UserProfileID primaryProfile, QSet<UserProfileID> interests,
+                                       QStringList customSectionOrder);
+
+    // The primary profile and the interests.
+    QSet<UserProfileID> activeProfiles() const;
+    bool includes(UserProfileID profile) const;
+    // One tag rank per profile of the set.
+    static std::vector<int> profileMatches(const QSet<UserProfileID>& profiles, const std::vector<QString>& tags);
+    // 0 when an active profile cares about one of the tags, else 1.
+    int relevance(const std::vector<QString>& tags) const;
+    // Whether an active profile has preferred tags at all.
+    bool hasTagFocus() const;
 
     bool operator==(const UserProfilePreferences&) const = default;
 };

@@ -72,7 +72,7 @@ CauseDrillDown drillDown(const QString& objectID, const QString& objectDisplayNa
 
     const auto object = objects.find(objectID);
     result.presentation = object != objects.end()
-        ? PresentationBuilder::presentation(object->second, bytes, bundle)
+        ? PresentationBuilder::presentation(object->second, bytes, std::nullopt, bundle)
         : PresentationBuilder::fallbackPresentation(objectID, objectDisplayName, bytes, bundle);
     return result;
 }

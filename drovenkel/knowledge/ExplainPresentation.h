@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Grades.h"
+#include "knowledge/Insight.h"
 #include "knowledge/KnowledgeEnumerations.h"
 
 #include <QString>
@@ -28,6 +29,7 @@ struct ExplainPresentation {
     KnowledgeRecoverability recoverability = KnowledgeRecoverability::unknown;
     RiskLevel riskLevel = RiskLevel::medium;
     std::optional<qint64> bytes;
+    std::optional<Insight> insight; // what the last scan observed about the object
     bool isFallback = false;
 };
 

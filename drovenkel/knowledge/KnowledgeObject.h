@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,15 @@ struct KnowledgeObject {
 
     friend bool operator==(const KnowledgeObject&, const KnowledgeObject&) = default;
 };
+
+// Knowledge objects by id, as the knowledge base holds them (each id once).
+using KnowledgeObjectMap = std::map<QString, KnowledgeObject>;
+
+inline const KnowledgeObject* findKnowledgeObject(const KnowledgeObjectMap& objects, const QString& id)
+{
+    const auto it = objects.find(id);
+    return it == objects.end() ? nullptr : &it->second;
+}
 
 // The trust a confidence grants: verified → verified, strong → safe, heuristic → review,
 // unknown → caution.

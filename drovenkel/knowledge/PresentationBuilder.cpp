@@ -27,12 +27,14 @@ QString confidenceAndRecoverabilityText(KnowledgeConfidence confidence, Knowledg
         + L10n::string(QStringLiteral("recoverability.") + rawValue(recoverability), bundle);
 }
 
-ExplainPresentation presentation(const KnowledgeObject& object, std::optional<qint64> bytes, const QLocale& locale)
+ExplainPresentation presentation(const KnowledgeObject& object, std::optional<qint64> bytes,
+                                 std::optional<Insight> insight, const QLocale& locale)
 {
-    return presentation(object, bytes, L10n::bundle(locale));
+    return presentation(object, bytes, std::move(insight), L10n::bundle(locale));
 }
 
-ExplainPresentation presentation(const KnowledgeObject& object, std::optional<qint64> bytes, const L10nBundle& bundle)
+ExplainPresentation presentation(const KnowledgeObject& object, std::optional<qint64> bytes,
+                                 std::optional<Insight> insight, const L10nBundle& bundle)
 {
     using K = ExplainQuestionKeys;
     ExplainPresentation p;
@@ -53,6 +55,7 @@ ExplainPresentation presentation(const KnowledgeObject& object, std::optional<qi
     p.recoverability = object.recoverability;
     p.riskLevel = object.riskLevel;
     p.bytes = bytes;
+    p.insight = std::move(insight);
     p.isFallback = false;
     return p;
 }

@@ -21,8 +21,10 @@ QString confidenceAndRecoverabilityText(KnowledgeConfidence confidence, Knowledg
 QString confidenceAndRecoverabilityText(KnowledgeConfidence confidence, KnowledgeRecoverability recoverability,
                                         const L10nBundle& bundle);
 
-ExplainPresentation presentation(const KnowledgeObject& object, std::optional<qint64> bytes, const QLocale& locale);
-ExplainPresentation presentation(const KnowledgeObject& object, std::optional<qint64> bytes, const L10nBundle& bundle);
+ExplainPresentation presentation(const KnowledgeObject& object, std::optional<qint64> bytes,
+                                 std::optional<Insight> insight, const QLocale& locale);
+ExplainPresentation presentation(const KnowledgeObject& object, std::optional<qint64> bytes,
+                                 std::optional<Insight> insight, const L10nBundle& bundle);
 
 // Without a display name the id is shown as the name.
 ExplainPresentation fallbackPresentation(const QString& objectID, const std::optional<QString>& displayName,

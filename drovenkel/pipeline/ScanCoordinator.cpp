@@ -6,7 +6,7 @@
 #include "core/DrovenkelError.h"
 #include "core/SaturatingMath.h"
 #include "core/StablePathFingerprint.h"
-#include "history/SnapshotTimeSeries.h"
+#include "history/ScanHistory.h"
 #include "history/StorageForecastEngine.h"
 #include "knowledge/KnowledgeBase.h"
 #include "knowledge/ObjectResolver.h"
@@ -63,9 +63,9 @@ struct ScanCoordinator::ResolutionStage {
 
 struct ScanCoordinator::HistoryStage {
     std::vector<StorageSnapshot2> series; // the new snapshot first, then the stored ones
-    std::optional<StorageSnapshot2> previous;
-    std::vector<KnowledgeObject> objects; // by display name
+    std::vector<KnowledgeObject> objects; // by display name, for the state
     std::optional<StorageForecastResult> forecast;
+    ScanHistoryResults results;
 };
 
 struct ScanCoordinator::TailLoads {
@@ -600,9 +600,11 @@ void ScanCoordinator::tailResolved(Outcome<ResolutionStage> out)
 
     JSONFileStore* store = m_env.store ? m_env.store : &JSONFileStore::shared();
     const StorageSnapshot2 snapshot = m_snapshot;
+    const std::vector<StorageSource> sources = m_state->storageSources();
+    const UserProfilePreferences preferences = m_state->storedProfilePreferences();
     const std::stop_token stop = m_task.stopToken();
     background(
-        [store, knowledge, snapshot, stop] {
+        [store, knowledge, snapshot, sources, preferences, stop] {
             try {
                 store->saveSnapshot2(snapshot, stop);
             } catch (...) {
@@ -613,15 +615,10 @@ void ScanCoordinator::tailResolved(Outcome<ResolutionStage> out)
             for (StorageSnapshot2& stored : store->loadSnapshots2(kHistoryLimit))
                 if (stored.id != snapshot.id)
                     h.series.push_back(std::move(stored));
-            auto comparable = SnapshotTimeSeries::comparableSeries(h.series);
-            if (!comparable.isAvailable())
-                comparable.series = {snapshot};
-            if (comparable.series.size() >= 2)
-                h.previous = comparable.series[comparable.series.size() - 2];
             h.forecast = StorageForecastEngine::forecast(h.series);
+            // The engines look objects up by id as the knowledge base holds them.
+            h.results = ScanHistory::evaluate(snapshot, h.series, knowledge->objectMap(), sources, preferences);
             h.objects = knowledge->allObjects();
-            std::stable_sort(h.objects.begin(), h.objects.end(),
-                             [](const KnowledgeObject& a, const KnowledgeObject& b) { return a.displayName < b.displayName; });
             return h;
         },
         [this](Outcome<HistoryStage> out) { tailHistory(std::move(out)); });
@@ -637,19 +634,16 @@ void ScanCoordinator::tailHistory(Outcome<HistoryStage> out)
     AppState& s = *m_state;
     s.setCurrentKnowledgeObjects(std::move(h.objects));
     s.setLatestSnapshot2(m_snapshot);
-    // The growth comparison, insights, hotspots, personal insights and thematic collections
-    // are not part of this build: their fields are left alone rather than shown as empty
-    // findings. Without an earlier comparable snapshot there is nothing to compare anyway.
-    if (!h.previous) {
-        s.setCurrentGrowthRecords({});
-        s.setCurrentChangeSummary(std::nullopt);
-        s.setChangeSummaryUnavailableReason(ScanChangeSummary::Unavailability::noComparableSnapshot);
-        s.setCurrentHotspots({});
-    } else {
-        s.setChangeSummaryUnavailableReason(std::nullopt);
-    }
+    ScanHistoryResults& r = h.results;
+    s.setCurrentInsights(std::move(r.insights));
+    s.setCurrentGrowthRecords(std::move(r.growthRecords));
+    s.setCurrentChangeSummary(std::move(r.changeSummary));
+    s.setChangeSummaryUnavailableReason(r.changeSummaryUnavailableReason);
+    s.setCurrentHotspots(std::move(r.hotspots));
     s.setCurrentForecast(std::move(h.forecast));
     s.setHistoricalSnapshots2(std::move(h.series));
+    s.setPersonalInsights(std::move(r.personalInsights));
+    s.setCurrentCollections(std::move(r.collections));
 
     saveCacheAndIndex(m_env.buildScanCache(s));
 }

@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -38,6 +39,7 @@ class AppState;
 class FileSearchIndexStore;
 class JSONFileStore;
 class SettingsStore;
+class SimilarImagesScanner;
 
 // The Time Machine reading as the backup analysis receives it.
 struct TMScanResult {
@@ -98,6 +100,12 @@ struct AppServices {
     std::function<std::vector<FSNodePtr>(const FSNodePtr& root, const FileSearchQuery& query, int limit)> searchTree;
     std::function<std::vector<FSNodePtr>(const std::optional<Date>& scanDate, const std::optional<QUrl>& scanRoot,
                                          const FileSearchQuery& query, int limit)> searchIndex;
+    // The scanner of the similar-images action, made on first use (when empty: the default
+    // cache folder and image helper).
+    std::function<std::unique_ptr<SimilarImagesScanner>()> makeSimilarImagesScanner;
+    // Off the main thread: the entries of a folder for the similar-images scan (when empty:
+    // the scanner's own folder walk).
+    std::function<std::vector<FSNodePtr>(const QUrl& folder, const TaskHandle&)> collectSimilarImageEntries;
     std::function<void()> deleteSearchIndex;
     std::function<void()> deleteScanCache;
     std::function<void()> deleteHashCache;

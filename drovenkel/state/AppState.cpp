@@ -1,5 +1,7 @@
 #include "state/AppState.h"
 
+#include "analysis/files/SimilarImagesScanner.h"
+
 #include "core/Capabilities.h"
 #include "core/PreferenceRecord.h"
 #include "core/SaturatingMath.h"

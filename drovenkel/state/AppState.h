@@ -43,6 +43,7 @@
 #include "core/ScanRunMetrics.h"
 #include "core/ScanSchedule.h"
 #include "core/SimilarImageGroup.h"
+#include "core/SimilarImagesScanProgress.h"
 #include "core/SkippedDirectory.h"
 #include "core/SoftwareUpdate.h"
 #include "core/StorageSnapshot.h"
@@ -50,7 +51,6 @@
 #include "platform/SourceStatus.h"
 #include "core/SystemServicesResult.h"
 #include "history/GrowthRecord.h"
-#include "history/Insight.h"
 #include "history/PersonalInsight.h"
 #include "history/ScanChangeSummary.h"
 #include "history/StorageForecastResult.h"
@@ -58,6 +58,7 @@
 #include "history/StorageSnapshot2.h"
 #include "history/ThematicCollection.h"
 #include "history/UserProfilePreferences.h"
+#include "knowledge/Insight.h"
 #include "knowledge/KnowledgeObject.h"
 #include "state/AppServices.h"
 #include "state/AppStateFields.h"
@@ -72,12 +73,14 @@
 #include <QUrl>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace drovenkel {
 
 class SettingsStore;
+class SimilarImagesScanner;
 
 // The one state object of the application: preferences, the results of the last scan and of
 // the on-demand analyses, the navigation, and every user action. Main thread only.
@@ -145,6 +148,7 @@ public:
     using OptionalVMError = std::optional<VMDetailAnalysisError>;
     using VMDetailMap = QMap<VMIdentity, VirtualMachine>;
     using SimilarImageGroupList = std::vector<SimilarImageGroup>;
+    using OptionalSimilarImagesProgress = std::optional<SimilarImagesScanProgress>;
     using OptionalSearchError = std::optional<FileSearchError>;
     using GlobalSearchResultList = std::vector<GlobalSearchResult>;
 
@@ -299,6 +303,12 @@ public:
     // remembers it.
     bool isUpdatePrivacyAcknowledged() const;
     void acknowledgeUpdatePrivacy();
+    // Walks `folder`, finds the similar images in it (threshold 0.2) and keeps the groups in
+    // `similarImageGroups`; the progress goes to `similarImagesProgress`. A new scan replaces
+    // a running one.
+    void startSimilarImagesScan(const QUrl& folder);
+    // Cancels the running similar-images scan only; it ends with its `cancelled` record.
+    void cancelSimilarImagesScan();
 
     // ---- virtual machines
     std::optional<VMScopedAccess> makeVMScopedAccess() const;
@@ -393,6 +403,9 @@ private:
     DKFontFamily m_fontFamily = DKFontFamily::brand;
     DKTextSize m_textSize = DKTextSize::standard;
     QString m_languageCode;
+    std::unique_ptr<SimilarImagesScanner> m_similarImagesScanner;
+    std::optional<TaskHandle> m_similarImagesWalk;
+    std::function<void()> m_cancelSimilarImagesRun;
     // Counts the writes of the snapshot series, so that a load that was overtaken by a newer
     // series (a scan, the restore, clearing the history) does not bring back the older one.
     quint64 m_historicalSnapshotsWrites = 0;

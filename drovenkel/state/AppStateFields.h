@@ -94,6 +94,9 @@
     SILENT(OptionalTask, vmAnalysisTask, VmAnalysisTask, {}) \
     NOTIFY(SimilarImageGroupList, similarImageGroups, SimilarImageGroups, {}) \
     SILENT(bool, similarImagesHasRun, SimilarImagesHasRun, false) \
+    NOTIFY(OptionalSimilarImagesProgress, similarImagesProgress, SimilarImagesProgress, {}) \
+    SILENT(bool, isScanningSimilarImages, IsScanningSimilarImages, false) \
+    SILENT(OptionalUuid, similarImagesRunID, SimilarImagesRunID, {}) \
     SILENT(QString, searchText, SearchText, {}) \
     NOTIFY(NodeList, searchResults, SearchResults, {}) \
     SILENT(bool, isComputingSearch, IsComputingSearch, false) \

@@ -2,14 +2,20 @@
 
 #include "knowledge/RecommendationScoring.h"
 
+#include "core/StablePathFingerprint.h"
+#include "history/PersonalInsightsEngine.h"
+#include "history/ScanHistory.h"
 #include "history/StorageForecastEngine.h"
+#include "history/ThematicCollectionEngine.h"
 #include "knowledge/KnowledgeBase.h"
 #include "persistence/JSONFileStore.h"
 #include "persistence/PersistencePolicy.h"
 #include "platform/UuidText.h"
 #include "state/AppState.h"
 
+#include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace drovenkel {
@@ -114,8 +120,38 @@ Restored convert(const ScanCache& cache)
     return r;
 }
 
-// One recommendation per explained category that holds space, high priority first; equal
-// priorities keep the source and category order.
+// The snapshot the cached scan left: the newest stored one, when it is of the cached folder
+// and not older than the scan date (stored time stamps keep whole seconds). None otherwise,
+// for instance when that scan could not store its snapshot.
+const StorageSnapshot2* snapshotOfCachedScan(const std::vector<StorageSnapshot2>& history, const ScanCache& cache)
+{
+    const auto newest = std::max_element(history.begin(), history.end(), [](const auto& a, const auto& b) {
+        return a.timestamp < b.timestamp;
+    });
+    if (newest == history.end() || newest->scopeID != stablePathFingerprint(std::optional<QUrl>(cache.scanRoot))
+        || newest->timestamp.secondsSinceReferenceDate() < std::floor(cache.scanDate.secondsSinceReferenceDate()))
+        return nullptr;
+    return &*newest;
+}
+
+// The knowledge objects the history engines can ask for: those of the snapshots' objects and
+// of the restored categories.
+KnowledgeObjectMap objectsFor(const std::vector<StorageSnapshot2>& history, const std::vector<StorageSource>& sources,
+                              const ScanCacheKnowledgeLookup& knowledge)
+{
+    QSet<QString> ids;
+    for (const auto& snapshot : history)
+        for (const auto& a : snapshot.objectAggregates)
+            ids.insert(a.objectID);
+    for (const auto& source : sources)
+        for (const auto& category : source.categories)
+            ids.insert(category.id);
+    KnowledgeObjectMap objects;
+    for (const QString& id : ids)
+        if (auto object = knowledge(id))
+            objects.emplace(id, std::move(*object));
+    return objects;
+}
 
 // Writes the document in the fixed order, asking `stillCurrent` before every write; stops
 // at the first refusal and returns false.
@@ -160,11 +196,35 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
     write([&] { state.setCacheDate(cache.scanDate); });
     write([&] { state.setCloudPlaceholderCount(cache.cloudPlaceholderCount); });
     write([&] { state.setCloudPlaceholderLogicalBytes(cache.cloudPlaceholderLogicalBytes); });
+    // The history results are computed again from the stored snapshots, as the scan did;
+    // those that compare the cached scan with an earlier one need that scan's snapshot.
+    const KnowledgeObjectMap objects = objectsFor(history, r.sources, knowledge);
+    const UserProfilePreferences& preferences = state.storedProfilePreferences();
+    std::optional<StorageSnapshot2> latest;
+    std::optional<ScanHistoryResults> results;
+    if (const StorageSnapshot2* snapshot = snapshotOfCachedScan(history, cache)) {
+        latest = *snapshot;
+        results = ScanHistory::evaluate(*latest, history, objects, r.sources, preferences);
+    } else {
+        results.emplace();
+        results->personalInsights = PersonalInsightsEngine::generate(history, objects, preferences);
+        results->collections = ThematicCollectionEngine::collections(r.sources, objects);
+    }
     if (!history.empty()) {
         const StorageForecastResult forecast = StorageForecastEngine::forecast(history);
         write([&] { state.setHistoricalSnapshots2(std::move(history)); });
         write([&] { state.setCurrentForecast(forecast); });
+        if (latest) {
+            write([&] { state.setLatestSnapshot2(std::move(latest)); });
+            write([&] { state.setCurrentInsights(std::move(results->insights)); });
+            write([&] { state.setCurrentGrowthRecords(std::move(results->growthRecords)); });
+            write([&] { state.setCurrentChangeSummary(std::move(results->changeSummary)); });
+            write([&] { state.setChangeSummaryUnavailableReason(results->changeSummaryUnavailableReason); });
+            write([&] { state.setCurrentHotspots(std::move(results->hotspots)); });
+        }
+        write([&] { state.setPersonalInsights(std::move(results->personalInsights)); });
     }
+    write([&] { state.setCurrentCollections(std::move(results->collections)); });
     // From the sources as restored, also when that yields none.
     auto recommendations = RecommendationScoring::sortedByPriority(RecommendationScoring::score(r.sources, knowledge));
     write([&] { state.setRecommendations(std::move(recommendations)); });

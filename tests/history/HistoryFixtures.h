@@ -2,6 +2,8 @@
 
 #include "history/StorageSnapshot2.h"
 
+#include <vector>
+
 namespace drovenkel::testing {
 
 // Midnight UTC of a day in 2026, in seconds since the reference date.
@@ -30,6 +32,20 @@ inline StorageSnapshot2 snapshotOnDay(double day, qint64 totalBytes = 1000)
                                       std::nullopt, true);
     s.coverage = c;
     return s;
+}
+
+// The same snapshot holding exactly these aggregates, the total their sum.
+inline StorageSnapshot2 holding(StorageSnapshot2 s, std::vector<ObjectAggregate> aggregates)
+{
+    s.objectAggregates = std::move(aggregates);
+    s.totalBytes = StorageSnapshot2::totalOf(s.objectAggregates);
+    return s;
+}
+
+inline ObjectAggregate aggregate(const char* id, qint64 bytes,
+                                 KnowledgeRecoverability recoverability = KnowledgeRecoverability::unknown)
+{
+    return {QString::fromLatin1(id), bytes, recoverability};
 }
 
 } // namespace drovenkel::testing

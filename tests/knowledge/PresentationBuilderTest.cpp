@@ -78,7 +78,12 @@ TEST(PresentationBuilder, MissingLabelShowsItsKey)
 TEST(PresentationBuilder, KnownObjectAnswersEachQuestionFromItsOwnText)
 {
     const L10nBundle bundle = L10n::bundle(QLocale("en"));
-    const auto p = PresentationBuilder::presentation(sampleObject(), 4096, bundle);
+    Insight insight;
+    insight.id = newUuid();
+    insight.ruleID = QStringLiteral("grew");
+    insight.objectID = QStringLiteral("npm.cache");
+    insight.deltaBytes = 600'000'000;
+    const auto p = PresentationBuilder::presentation(sampleObject(), 4096, insight, bundle);
     EXPECT_EQ(questionKeys(p), kQuestions);
     std::vector<QString> answers;
     for (const auto& qa : p.pairs)
@@ -94,6 +99,7 @@ TEST(PresentationBuilder, KnownObjectAnswersEachQuestionFromItsOwnText)
     EXPECT_EQ(p.confidence, KnowledgeConfidence::verified);
     EXPECT_EQ(p.recoverability, KnowledgeRecoverability::redownloadable);
     EXPECT_EQ(p.bytes, 4096);
+    EXPECT_EQ(p.insight, insight);
     EXPECT_FALSE(p.isFallback);
 }
 

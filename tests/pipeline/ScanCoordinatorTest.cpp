@@ -57,9 +57,28 @@ private:
     bool m_open = false;
 };
 
-// Directory reads that stop at a gate when they reach a chosen folder.
+// Directory reads that stop at a gate when they reach a chosen folder, and that can claim
+// sizes no test should write to disk.
 class GatedAccess : public ScriptedAccess {
 public:
+    // Allocated bytes by path; set between scans only.
+    std::map<std::string, qint64> claimedSizes;
+
+    int readBulk(const char* path, const EntryVisitor& visit, const DirectoryFilter* statDirectory = nullptr) override
+    {
+        const std::string dir(path);
+        const EntryVisitor claimed = [&](const DirectoryEntry& entry) {
+            const auto it = claimedSizes.find(dir + "/" + std::string(entry.name));
+            if (it == claimedSizes.end())
+                return visit(entry);
+            DirectoryEntry e = entry;
+            e.hasAllocatedSize = true;
+            e.allocatedSize = it->second;
+            return visit(e);
+        };
+        return ScriptedAccess::readBulk(path, claimed, statDirectory);
+    }
+
     GatedAccess()
     {
         onRead = [this](const char* path) {
@@ -364,6 +383,77 @@ TEST(ScanCoordinator, ANewStartRestoresTheLastRunAndTheNextScanComparesWithIt)
     EXPECT_EQ(p.storedSnapshots().size(), 2u);
     ASSERT_EQ(again.historicalSnapshots2().size(), 2u);
     EXPECT_FALSE(again.changeSummaryUnavailableReason());
+}
+
+// A scan of a folder whose npm cache grew: the history compares it with the earlier scan and
+// publishes what changed; a new start shows the same without scanning.
+TEST(ScanCoordinator, ASecondScanOfAChangedFolderPublishesTheHistoryAndANewStartShowsIt)
+{
+    Pipeline p;
+    p.populate();
+    const std::string blob = p.tree.path(QStringLiteral(".npm/_cacache/content/blob")).toStdString();
+    p.access.claimedSizes[blob] = 3'000'000'000;
+    AppState& s = p.make();
+    ASSERT_TRUE(p.scan());
+
+    const auto rules = [](const std::vector<Insight>& insights) {
+        QStringList out;
+        for (const auto& i : insights)
+            out << i.ruleID;
+        return out;
+    };
+    const auto tags = [](const std::vector<ThematicCollection>& collections) {
+        QStringList out;
+        for (const auto& c : collections)
+            out << c.tag;
+        return out;
+    };
+    EXPECT_EQ(rules(s.currentInsights()), QStringList{"dominant"});
+    EXPECT_FALSE(s.currentChangeSummary());
+    EXPECT_EQ(s.changeSummaryUnavailableReason(), ScanChangeSummary::Unavailability::noComparableSnapshot);
+    EXPECT_TRUE(s.currentGrowthRecords().empty());
+    const QStringList npmTags{"development", "cache", "regenerable", "package-manager"};
+    EXPECT_EQ(tags(s.currentCollections()), npmTags);
+    EXPECT_TRUE(s.personalInsights().empty()); // two scans hours apart are no history yet
+
+    // The first scan as if it had run two hours ago: stored time stamps keep whole seconds,
+    // and two scans within one second are one moment.
+    StorageSnapshot2 earlier = p.storedSnapshots().at(0);
+    earlier.timestamp = earlier.timestamp.addingSeconds(-7200);
+    p.store->saveSnapshot2(earlier);
+    p.access.claimedSizes[blob] = 5'000'000'000;
+    ASSERT_TRUE(p.scan());
+    ASSERT_TRUE(s.currentChangeSummary());
+    EXPECT_FALSE(s.changeSummaryUnavailableReason());
+    const auto& summary = *s.currentChangeSummary();
+    const auto grown = summary.grewRecords();
+    ASSERT_EQ(grown.size(), 1u);
+    EXPECT_EQ(grown[0].objectID, "npm.cache");
+    EXPECT_EQ(grown[0].deltaBytes, 2'000'000'000);
+    EXPECT_NE(grown[0].objectDisplayName, "npm.cache"); // named by the knowledge base
+    EXPECT_EQ(s.currentGrowthRecords().size(), summary.records.size());
+    EXPECT_EQ(rules(s.currentInsights()), (QStringList{"dominant", "grew"}));
+    EXPECT_EQ(s.currentInsights()[1].deltaBytes, 2'000'000'000);
+    ASSERT_EQ(s.currentHotspots().size(), 1u);
+    EXPECT_EQ(s.currentHotspots()[0].objectID, "npm.cache");
+    EXPECT_NEAR(static_cast<double>(s.currentHotspots()[0].dailyRateBytes), 24'000'000'000.0, 1e8);
+    EXPECT_EQ(s.currentCollections().at(1).totalBytes, 5'000'000'000);
+
+    AppState& again = p.make();
+    bool restored = false;
+    restoreScanCacheAtStartup(again, *p.store, [](const QString& id) { return KnowledgeBase::shared().object(id); },
+                              [&] { restored = true; });
+    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    ASSERT_TRUE(again.latestSnapshot2());
+    EXPECT_EQ(again.latestSnapshot2()->id, s.latestSnapshot2()->id);
+    ASSERT_TRUE(again.currentChangeSummary());
+    EXPECT_FALSE(again.changeSummaryUnavailableReason());
+    EXPECT_EQ(again.currentChangeSummary()->grewRecords().at(0).deltaBytes, 2'000'000'000);
+    EXPECT_EQ(again.currentGrowthRecords().size(), s.currentGrowthRecords().size());
+    EXPECT_EQ(rules(again.currentInsights()), rules(s.currentInsights()));
+    EXPECT_EQ(again.currentHotspots().size(), 1u);
+    EXPECT_EQ(tags(again.currentCollections()), npmTags);
+    EXPECT_EQ(again.currentCollections().at(1).totalBytes, 5'000'000'000);
 }
 
 TEST(ScanCoordinator, TheSearchIndexIsDeletedWhenSwitchedOff)

@@ -16,8 +16,12 @@ FSNodePtr fileNode(const QString& path, qint64 size = 10)
 std::vector<Insight> insights(int n)
 {
     std::vector<Insight> out;
-    for (int i = 0; i < n; ++i)
-        out.push_back({QStringLiteral("insight-%1").arg(i)});
+    for (int i = 0; i < n; ++i) {
+        Insight insight;
+        insight.id = newUuid();
+        insight.ruleID = QStringLiteral("grew");
+        out.push_back(insight);
+    }
     return out;
 }
 

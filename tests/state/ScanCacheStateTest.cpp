@@ -1,5 +1,7 @@
 #include "AppStateTestSupport.h"
 
+#include "core/StablePathFingerprint.h"
+#include "history/HistoryFixtures.h"
 #include "history/StorageForecastEngine.h"
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/JSONFileStore.h"
@@ -437,6 +439,72 @@ TEST(ScanCacheState, HistoryAndRecommendationsAreComputedAgain)
     EXPECT_EQ(s.currentForecast()->isForecast(), StorageForecastEngine::forecast(history).isForecast());
 }
 
+// What the scan computed from its snapshot is computed again from the stored history, so that
+// a new start shows it; only for the snapshot that the cached scan left.
+TEST(ScanCacheState, TheCachedScansHistoryIsComputedAgain)
+{
+    ScanCache doc = handWrittenDocument();
+    doc.sources = {{QStringLiteral("npm"), QStringLiteral("npm"), QStringLiteral("shippingbox"), QStringLiteral("npm"),
+                    {{QStringLiteral("npm.cache"), QStringLiteral("Cache"), 2'000'000'000, RiskLevel::low,
+                      TrustLevel::safe, BenefitLevel::high, std::nullopt}}}};
+    const auto knowledge = [](const QString& id) -> std::optional<KnowledgeObject> {
+        if (id != QLatin1String("npm.cache"))
+            return std::nullopt;
+        KnowledgeObject o = knowledgeObject("npm.cache");
+        o.displayName = QStringLiteral("npm-Cache");
+        o.tags = {QStringLiteral("cache")};
+        return o;
+    };
+    const auto ofRoot = [](StorageSnapshot2 s, Date when, qint64 bytes) {
+        s = holding(std::move(s), {aggregate("npm.cache", bytes)});
+        s.timestamp = when;
+        s.scopeID = stablePathFingerprint(std::optional<QUrl>(kRoot));
+        return s;
+    };
+    const StorageSnapshot2 before = ofRoot(snapshotOnDay(0), kScanDate.addingSeconds(-86400), 1'000'000'000);
+    const StorageSnapshot2 cached = ofRoot(snapshotOnDay(1), kScanDate.addingSeconds(40), 2'000'000'000);
+
+    StateFixture f;
+    AppState& s = f.make();
+    ASSERT_TRUE(restoreScanCache(s, doc, std::nullopt, {before, cached}, knowledge));
+    ASSERT_TRUE(s.latestSnapshot2());
+    EXPECT_EQ(s.latestSnapshot2()->id, cached.id);
+    ASSERT_TRUE(s.currentChangeSummary());
+    EXPECT_FALSE(s.changeSummaryUnavailableReason());
+    ASSERT_EQ(s.currentGrowthRecords().size(), 1u);
+    EXPECT_EQ(s.currentGrowthRecords()[0].objectDisplayName, "npm-Cache");
+    EXPECT_EQ(s.currentGrowthRecords()[0].deltaBytes, 1'000'000'000);
+    EXPECT_EQ(s.currentInsights().size(), 2u);
+    ASSERT_EQ(s.currentHotspots().size(), 1u);
+    ASSERT_EQ(s.currentCollections().size(), 1u);
+    EXPECT_EQ(s.currentCollections()[0].totalBytes, 2'000'000'000);
+
+    // Without the cached scan's own snapshot the comparison of an older one is not shown as
+    // this scan's: those fields keep what they held.
+    struct Case {
+        const char* name;
+        StorageSnapshot2 newest;
+    };
+    StorageSnapshot2 otherFolder = cached;
+    otherFolder.scopeID = QStringLiteral("2a0c975e");
+    const Case cases[] = {
+        {"the newest snapshot is older than the scan", ofRoot(snapshotOnDay(1), kScanDate.addingSeconds(-10), 2'000'000'000)},
+        {"the newest snapshot is of another folder", otherFolder},
+    };
+    for (const auto& c : cases) {
+        StateFixture g;
+        AppState& t = g.make();
+        t.setChangeSummaryUnavailableReason(ScanChangeSummary::Unavailability::noData);
+        ASSERT_TRUE(restoreScanCache(t, doc, std::nullopt, {before, c.newest}, knowledge)) << c.name;
+        EXPECT_FALSE(t.latestSnapshot2()) << c.name;
+        EXPECT_FALSE(t.currentChangeSummary()) << c.name;
+        EXPECT_EQ(t.changeSummaryUnavailableReason(), ScanChangeSummary::Unavailability::noData) << c.name;
+        EXPECT_TRUE(t.currentInsights().empty()) << c.name;
+        EXPECT_EQ(t.historicalSnapshots2().size(), 2u) << c.name;
+        EXPECT_EQ(t.currentCollections().size(), 1u) << c.name;
+    }
+}
+
 TEST(ScanCacheState, RestoreWritesInItsFixedOrder)
 {
     StateFixture fa;
@@ -457,7 +525,8 @@ TEST(ScanCacheState, RestoreWritesInItsFixedOrder)
         // the inventory assembled from the entries equals the empty one: no announcement
         Field::downloadEntries, Field::totalDiskCapacity, Field::availableDiskSpace, Field::lastScanDate,
         Field::lastScanRoot, Field::cacheDate, Field::cloudPlaceholderCount, Field::cloudPlaceholderLogicalBytes,
-        Field::historicalSnapshots2, Field::currentForecast, Field::recommendations};
+        Field::historicalSnapshots2, Field::currentForecast, Field::personalInsights, Field::currentCollections,
+        Field::recommendations};
     EXPECT_EQ(order, expected);
 }
 
