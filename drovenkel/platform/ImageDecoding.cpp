@@ -74,13 +74,11 @@ QSize scaledTarget(QSize full, int minSide)
             std::max(minSide, static_cast<int>(std::ceil(full.height() * k)))};
 }
 
-// libjpeg fills a cut-off picture with grey and calls it a warning; such a file is broken, not
-// a picture. Complete means an end marker after the first scan's header (markers are unambiguous
-// there: entropy-coded data escape every 0xFF).
-bool jpegComplete(int fd, qint64 fileSize)
+// The whole file behind an open descriptor, within the cap.
+std::optional<QByteArray> readWhole(int fd, qint64 fileSize)
 {
     if (fileSize > kMaxWholeReadBytes)
-        return false;
+        return std::nullopt;
     QByteArray data(static_cast<qsizetype>(fileSize), Qt::Uninitialized);
     qint64 done = 0;
     while (done < fileSize) {
@@ -88,9 +86,21 @@ bool jpegComplete(int fd, qint64 fileSize)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            return std::nullopt;
         done += n;
     }
+    return data;
+}
+
+// libjpeg fills a cut-off picture with grey and calls it a warning; such a file is broken, not
+// a picture. Complete means an end marker after the first scan's header (markers are unambiguous
+// there: entropy-coded data escape every 0xFF).
+bool jpegComplete(int fd, qint64 fileSize)
+{
+    const std::optional<QByteArray> whole = readWhole(fd, fileSize);
+    if (!whole)
+        return false;
+    const QByteArray& data = *whole;
     const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
     const qsizetype size = data.size();
     qsizetype i = 2;
@@ -176,18 +186,10 @@ std::optional<QImage> decodeHeif(int fd, qint64 fileSize, int minSide)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { heif_init(nullptr); });
-    if (fileSize > kMaxWholeReadBytes)
+    const std::optional<QByteArray> whole = readWhole(fd, fileSize);
+    if (!whole)
         return std::nullopt;
-    QByteArray data(static_cast<qsizetype>(fileSize), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < fileSize) {
-        const ssize_t n = ::pread(fd, data.data() + done, static_cast<size_t>(fileSize - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        done += n;
-    }
+    const QByteArray& data = *whole;
     HeifPtr<heif_context> context(heif_context_alloc());
     if (!context)
         return std::nullopt;

@@ -2,17 +2,14 @@
 
 #include "analysis/files/SimilarImagesClusterer.h"
 #include "platform/UuidText.h"
-#include "scan/ScanEngine.h"
+#include "platform/FolderWalker.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace drovenkel {
@@ -104,59 +101,32 @@ QString SimilarImagesScanner::printerUnavailableMessage()
 
 std::vector<FSNodePtr> SimilarImagesScanner::collectFolderEntries(const QString& folder, const std::stop_token& stop)
 {
-    const auto isPackage = [](std::string_view name) {
-        const size_t dot = name.rfind('.');
-        if (dot == std::string_view::npos || dot == 0)
-            return false;
-        QString ext = QString::fromUtf8(name.substr(dot + 1)).toLower();
-        const auto& packages = ScanEngine::packageExtensions();
-        return std::any_of(packages.begin(), packages.end(), [&](std::string_view p) { return ext == QLatin1String(p); });
-    };
     std::vector<FSNodePtr> out;
-    const FSNodePtr root = FSNode::create(QUrl::fromLocalFile(folder), QString(), true, 0, std::nullopt, std::nullopt);
-    // Depth first with each folder's entries in the order the file system gives them.
-    struct Level {
-        FSNode* node;
-        DIR* dir;
-    };
-    std::vector<Level> stack;
-    const auto enter = [&](FSNode* node, int fd) {
-        if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr)
-            stack.push_back({node, dir});
-        else if (fd >= 0)
-            ::close(fd);
-    };
-    enter(root.get(), ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    qint64 seen = 0;
-    while (!stack.empty()) {
-        if (++seen % 256 == 0 && stop.stop_requested())
-            break;
-        Level& level = stack.back();
-        const dirent* e = ::readdir(level.dir);
-        if (!e) {
-            ::closedir(level.dir);
-            stack.pop_back();
-            continue;
-        }
-        const std::string_view name(e->d_name);
-        if (name.empty() || name.front() == '.')
-            continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(level.dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        const bool isDirectory = S_ISDIR(st.st_mode);
-        const Date modified = Date::fromSecondsSince1970(static_cast<double>(st.st_mtim.tv_sec)
-                                                         + static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
-        FSNodePtr node = FSNode::createChild(level.node, name, isDirectory, isDirectory ? 0 : static_cast<qint64>(st.st_size),
-                                             std::nullopt, modified);
-        level.node->addChild(node);
-        out.push_back(node);
-        if (isDirectory && !isPackage(name))
-            enter(node.get(), ::openat(::dirfd(level.dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    }
-    for (const Level& level : stack)
-        ::closedir(level.dir);
-    if (stop.stop_requested())
+    const QByteArray root = QFile::encodeName(folder);
+    const FSNodePtr rootNode = FSNode::create(QUrl::fromLocalFile(folder), QString(), true, 0, std::nullopt, std::nullopt);
+    // Nodes are built below their folder's node, so that their paths keep the file system's
+    // bytes; they remember them when the root goes.
+    std::unordered_map<QByteArray, FSNode*> folders{{root, rootNode.get()}};
+    FolderWalker::Options options;
+    options.descendIntoPackages = false;
+    options.stop = stop;
+    const FolderWalker::Outcome outcome = FolderWalker::walk(
+        root,
+        [&](const QByteArray& parentPath, const DirectoryEntry& entry) {
+            if (entry.name.empty() || entry.name.front() == '.' || !entry.hasValues)
+                return false;
+            FSNode* parent = folders.at(parentPath);
+            const bool isDirectory = entry.type == DirectoryEntry::Type::directory;
+            FSNodePtr node = FSNode::createChild(parent, entry.name, isDirectory, isDirectory ? 0 : entry.fileSize,
+                                                 std::nullopt, entry.lastModified);
+            parent->addChild(node);
+            if (isDirectory)
+                folders.emplace(FolderWalker::childPath(parentPath, entry.name), node.get());
+            out.push_back(std::move(node));
+            return true;
+        },
+        options);
+    if (outcome.cancelled || stop.stop_requested())
         return {};
     return out;
 }

@@ -206,8 +206,9 @@ public:
             const QFontMetrics fm(f);
             p->setFont(f);
             p->setPen(colors[line]);
-            p->drawText(QRect(option.rect.left() + 4, y, option.rect.width() - 8, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        fm.elidedText(lines[line], line == 1 ? Qt::ElideMiddle : Qt::ElideRight, option.rect.width() - 8));
+            // Aligned with the summary above (20 points in).
+            p->drawText(QRect(option.rect.left() + 20, y, option.rect.width() - 40, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        fm.elidedText(lines[line], line == 1 ? Qt::ElideMiddle : Qt::ElideRight, option.rect.width() - 40));
             y += fm.height() + 5;
         }
     }

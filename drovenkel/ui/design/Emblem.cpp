@@ -46,8 +46,8 @@ void paint(QPainter& painter, const QRectF& frame, const QColor& color, const Fr
     const double side = std::min(frame.width(), frame.height());
     if (side <= 0)
         return;
-    // One compositing group: the layers are drawn opaque into their own image, then the
-    // whole is laid down once, so overlapping parts do not add up.
+    // One compositing group: the layers are blended into an image of their own, which is then
+    // laid down once.
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const int pixels = std::max(1, qRound(side * dpr));
     QImage layer(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -61,7 +61,6 @@ void paint(QPainter& painter, const QRectF& frame, const QColor& color, const Fr
         const auto fill = [&](const QPainterPath& path, double opacity) {
             QColor c = color;
             c.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-            p.setCompositionMode(QPainter::CompositionMode_Source);
             p.fillPath(path, c);
         };
         fill(fileBodyShape(design), 1.0);

@@ -192,7 +192,7 @@ constexpr SymbolEntry kSymbols[] = {
     {"square.grid.2x2", "layout-grid"},
     {"square.grid.3x3", "grid-dots"},
     {"square.stack.3d.up", "stack-3"},
-    {"stop.circle", "player-stop"},
+    {"stop.circle", "circle-square"},
     {"swift", "code-dots"},
     {"tablecells", "table"},
     {"terminal", "terminal-2"},

@@ -10,9 +10,29 @@ QLocale locale()
     return QLocale();
 }
 
+namespace {
+
+std::function<void(const QString&)>& missingKeyObserver()
+{
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+} // namespace
+
+void setMissingKeyObserver(std::function<void(const QString& key)> observer)
+{
+    missingKeyObserver() = std::move(observer);
+}
+
 QString t(const QString& key)
 {
-    return L10n::string(key, L10n::bundle(locale()));
+    const L10nBundle bundle = L10n::bundle(locale());
+    if (auto text = bundle.text(key))
+        return *text;
+    if (missingKeyObserver() && !key.isEmpty())
+        missingKeyObserver()(key);
+    return key;
 }
 
 QString bytes(qint64 bytes)

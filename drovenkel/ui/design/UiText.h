@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QString>
+#include <functional>
 
 namespace drovenkel {
 
@@ -17,6 +18,9 @@ QLocale locale();
 // The table's text of a key; the key itself when it has none.
 QString t(const QString& key);
 inline QString t(const char* key) { return t(QString::fromUtf8(key)); }
+// Called with every key `t` finds no text for (tests watch that no screen shows a key).
+void setMissingKeyObserver(std::function<void(const QString& key)> observer);
+
 // Byte count in file style, decimal units, in the window's locale.
 QString bytes(qint64 bytes);
 

@@ -1,0 +1,95 @@
+// drovenkel-screenshots OUT [NAME…]: renders the window and the component galleries with
+// fixture state into OUT/<screen>-<light|dark>-<de|en>[-<width>].png, headless.
+
+#include "platform/SettingsStore.h"
+#include "state/AppState.h"
+#include "ui/design/Design.h"
+#include "ui/design/Typography.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/ScreenRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QVBoxLayout>
+#include <cstdio>
+
+using namespace drovenkel;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: drovenkel-screenshots OUT [NAME…]\n");
+        return 2;
+    }
+    const QDir out(args.first());
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(out.path()));
+        return 1;
+    }
+    const QStringList only = args.mid(1);
+    Design::setReduceMotion(true); // still pictures
+    Typography::registerFonts();
+    ScreenRegistry::registerBuiltScreens();
+
+    int written = 0;
+    for (const auto& shot : ScreenRegistry::screenshots()) {
+        if (!only.isEmpty() && !only.contains(shot.name))
+            continue;
+        for (const bool dark : {false, true})
+            for (const char* language : {"de", "en"})
+                for (const QSize size : {MainWindow::kDefaultSize, MainWindow::kMinimumSize}) {
+                    SettingsStore settings{QString()};
+                    settings.setString(QStringLiteral("drovenkel.language"), QString::fromLatin1(language));
+                    settings.setString(QStringLiteral("drovenkel.appearance"), dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                    settings.setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
+                    AppState state(settings, AppServices{});
+                    shot.fixture(state);
+                    if (shot.target)
+                        state.navigate(*shot.target, NavigationSource::programmatic);
+                    QImage image;
+                    {
+                        MainWindow window(state);
+                        QWidget* shown = &window;
+                        std::unique_ptr<QWidget> host;
+                        if (shot.gallery) {
+                            host = std::make_unique<QWidget>();
+                            auto* layout = new QVBoxLayout(host.get());
+                            layout->setContentsMargins(0, 0, 0, 0);
+                            layout->addWidget(shot.gallery(state, host.get()));
+                            host->setAutoFillBackground(true);
+                            shown = host.get();
+                        }
+                        shown->resize(size);
+                        shown->show();
+                        settle();
+                        image = shown->grab().toImage();
+                    }
+                    settle();
+                    const QString suffix = size == MainWindow::kDefaultSize ? QString() : QStringLiteral("-%1").arg(size.width());
+                    const QString name = QStringLiteral("%1-%2-%3%4.png")
+                                             .arg(shot.name, dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                                  QString::fromLatin1(language), suffix);
+                    if (!image.save(out.filePath(name))) {
+                        std::fprintf(stderr, "cannot write %s\n", qPrintable(out.filePath(name)));
+                        return 1;
+                    }
+                    ++written;
+                }
+    }
+    std::printf("%d pictures in %s\n", written, qPrintable(out.path()));
+    return written > 0 ? 0 : 1;
+}

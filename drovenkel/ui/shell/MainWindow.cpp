@@ -1,0 +1,272 @@
+#include "ui/shell/MainWindow.h"
+
+#include "state/AppState.h"
+#include "ui/design/Design.h"
+#include "ui/design/Emblem.h"
+#include "ui/design/IconTable.h"
+#include "ui/design/Icons.h"
+#include "ui/design/SharedViews.h"
+#include "ui/design/UiText.h"
+#include "ui/shell/AppearanceController.h"
+#include "ui/shell/DetailView.h"
+#include "ui/shell/ScreenRegistry.h"
+#include "ui/shell/SidebarView.h"
+#include "ui/shell/StandIns.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPropertyAnimation>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTransform>
+#include <QVBoxLayout>
+
+namespace drovenkel {
+
+using R = DKColorRole;
+
+namespace {
+
+// A sheet over the window. One that may not be dismissed ignores Esc and the close button:
+// only its own completion closes it.
+class Sheet : public QDialog {
+public:
+    Sheet(QWidget* parent, bool dismissable) : QDialog(parent), m_dismissable(dismissable)
+    {
+        setWindowModality(Qt::WindowModal);
+        if (!dismissable)
+            setWindowFlag(Qt::WindowCloseButtonHint, false);
+    }
+    void finish() { QDialog::done(Accepted); }
+
+protected:
+    void reject() override
+    {
+        if (m_dismissable)
+            QDialog::reject();
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (m_dismissable)
+            QDialog::closeEvent(e);
+        else
+            e->ignore();
+    }
+
+private:
+    bool m_dismissable;
+};
+
+QIcon toolbarIcon(DKIcon icon, qreal rotation)
+{
+    QIcon result;
+    for (const qreal dpr : {1.0, 2.0})
+        for (const auto& [mode, color] : {std::pair{QIcon::Normal, Design::color(R::text)},
+                                          std::pair{QIcon::Disabled, Design::color(R::muted, 0.45)}}) {
+            QPixmap pm = Icons::pixmap(IconTable::resourcePath(icon), QSize(18, 18), color, dpr);
+            if (rotation != 0) {
+                pm = pm.transformed(QTransform().rotate(rotation), Qt::SmoothTransformation);
+                pm.setDevicePixelRatio(dpr);
+            }
+            result.addPixmap(pm, mode);
+        }
+    return result;
+}
+
+} // namespace
+
+MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), m_state(state)
+{
+    ScreenRegistry::registerBuiltScreens();
+    m_appearance = new AppearanceController(state, this);
+    setWindowTitle(QStringLiteral("Drovenkel"));
+    setWindowIcon(QIcon(QPixmap::fromImage(Emblem::appIcon(256, Design::color(R::signal), Design::color(R::signalDeep)))));
+    setMinimumSize(kMinimumSize);
+    resize(kDefaultSize);
+    setUnifiedTitleAndToolBarOnMac(true);
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setIconSize(QSize(18, 18));
+    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, toolbar);
+    m_back = toolbar->addAction(QString());
+    m_forward = toolbar->addAction(QString());
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    m_help = toolbar->addAction(QString());
+    m_back->setShortcuts({QKeySequence::Back, QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)});
+    m_forward->setShortcuts({QKeySequence::Forward, QKeySequence(Qt::CTRL | Qt::Key_BracketRight)});
+    m_help->setShortcuts({QKeySequence::HelpContents, QKeySequence(Qt::CTRL | Qt::Key_Question)});
+    connect(m_back, &QAction::triggered, this, [this] { m_state.goBack(); });
+    connect(m_forward, &QAction::triggered, this, [this] { m_state.goForward(); });
+    connect(m_help, &QAction::triggered, this, [this] {
+        m_state.setHelpQuery(std::nullopt);
+        m_state.setIsHelpPresented(true);
+    });
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_split = new QSplitter(Qt::Horizontal, central);
+    m_split->setChildrenCollapsible(false);
+    m_split->setHandleWidth(1);
+    column->addWidget(m_split);
+    setCentralWidget(central);
+
+    rebuildColumns();
+    m_split->setSizes({kSidebarIdeal, kDefaultSize.width() - kSidebarIdeal});
+
+    const auto& nav = state.navigation();
+    connect(&nav, &NavigationCoordinator::backStackChanged, this, &MainWindow::refreshToolbar);
+    connect(&nav, &NavigationCoordinator::forwardStackChanged, this, &MainWindow::refreshToolbar);
+    connect(m_appearance, &AppearanceController::applied, this, [this] {
+        refreshToolbar();
+        rebuildColumns();
+    });
+    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
+        using F = AppState::Field;
+        if (f == F::pendingBackgroundScan || f == F::scanPhase || f == F::activeScanRunID)
+            refreshBanner();
+        else if (f == F::isHelpPresented)
+            refreshHelp();
+        else if (f == F::hasCompletedOnboarding)
+            refreshOnboarding();
+    });
+    refreshToolbar();
+    refreshBanner();
+    refreshHelp();
+    refreshOnboarding();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::rebuildColumns()
+{
+    // New widgets for both columns: every colour, font and text is looked up again.
+    const QList<int> sizes = m_split->sizes();
+    if (m_sidebar)
+        m_sidebar->deleteLater();
+    if (m_detail)
+        m_detail->deleteLater();
+    m_sidebar = new SidebarView(m_state);
+    m_sidebar->setMinimumWidth(kSidebarMinimum);
+    m_sidebar->setMaximumWidth(kSidebarMaximum);
+    m_detail = new DetailView(m_state);
+    m_split->insertWidget(0, m_sidebar);
+    m_split->insertWidget(1, m_detail);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    if (sizes.size() >= 2 && sizes[0] > 0)
+        m_split->setSizes({sizes[0], sizes[1]});
+    ++m_builds;
+    if (m_banner)
+        m_banner->raise();
+}
+
+void MainWindow::refreshToolbar()
+{
+    m_back->setIcon(toolbarIcon(DKIcon::chevronRight, 180));
+    m_forward->setIcon(toolbarIcon(DKIcon::chevronRight, 0));
+    m_help->setIcon(toolbarIcon(DKIcon::info, 0));
+    m_back->setText(UiText::t("navigation.back"));
+    m_back->setToolTip(UiText::t("navigation.back.help"));
+    m_forward->setText(UiText::t("navigation.forward"));
+    m_forward->setToolTip(UiText::t("navigation.forward.help"));
+    m_help->setText(UiText::t("help.open"));
+    m_help->setToolTip(UiText::t("help.open"));
+    m_back->setEnabled(m_state.navigation().canGoBack());
+    m_forward->setEnabled(m_state.navigation().canGoForward());
+}
+
+void MainWindow::placeBanner()
+{
+    if (!m_banner)
+        return;
+    const int height = m_banner->sizeHint().height();
+    m_banner->setGeometry(0, 0, centralWidget()->width(), height);
+}
+
+void MainWindow::refreshBanner()
+{
+    const bool show = m_state.pendingBackgroundScan() && !m_state.isScanning();
+    const auto* factory = ScreenRegistry::scheduledScanBanner();
+    if (!show || !factory) {
+        if (m_banner)
+            m_banner->deleteLater();
+        m_banner = nullptr;
+        return;
+    }
+    if (m_banner)
+        return;
+    m_banner = (*factory)(m_state, centralWidget());
+    placeBanner();
+    m_banner->show();
+    m_banner->raise();
+    if (!Design::reduceMotion()) {
+        // Moves in from the top edge.
+        auto* slide = new QPropertyAnimation(m_banner, "pos", m_banner);
+        slide->setDuration(300);
+        slide->setStartValue(QPoint(0, -m_banner->height()));
+        slide->setEndValue(QPoint(0, 0));
+        slide->setEasingCurve(QEasingCurve::OutCubic);
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void MainWindow::refreshHelp()
+{
+    if (!m_state.isHelpPresented()) {
+        if (m_helpSheet)
+            m_helpSheet->close();
+        return;
+    }
+    if (m_helpSheet)
+        return; // already open: stays open
+    auto* sheet = new Sheet(this, true);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(UiText::t("help.title"));
+    sheet->resize(620, 480);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 12);
+    const auto* factory = ScreenRegistry::help();
+    column->addWidget(factory ? (*factory)(m_state, sheet) : makeHelpStandIn(sheet), 1);
+    auto* close = makeSecondaryButton(UiText::t(QStringLiteral("Schließen")), sheet);
+    connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
+    column->addWidget(close, 0, Qt::AlignHCenter);
+    // Closing the sheet in any way clears the flag.
+    connect(sheet, &QDialog::finished, this, [this] { m_state.setIsHelpPresented(false); });
+    m_helpSheet = sheet;
+    sheet->open();
+}
+
+void MainWindow::refreshOnboarding()
+{
+    const auto* factory = ScreenRegistry::onboarding();
+    if (m_state.hasCompletedOnboarding()) {
+        if (m_onboarding)
+            static_cast<Sheet*>(m_onboarding.data())->finish();
+        return;
+    }
+    if (!factory || m_onboarding)
+        return; // the first-run flow is not built yet: nothing to present
+    auto* sheet = new Sheet(this, false);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget((*factory)(m_state, [this] { m_state.setHasCompletedOnboarding(true); }, sheet));
+    m_onboarding = sheet;
+    sheet->open();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    placeBanner();
+}
+
+} // namespace drovenkel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QSplitter;
+class QDialog;
+
+namespace drovenkel {
+
+class AppState;
+class AppearanceController;
+class DetailView;
+class SidebarView;
+
+// The main window: sidebar and detail pane side by side, back, forward and help in the
+// toolbar, the scheduled-scan banner over the top edge, the first-run flow and the help as
+// sheets. Both columns are built anew when the appearance or the language changes; the
+// toolbar and open sheets stay.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(AppState& state, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    static constexpr QSize kDefaultSize{1100, 700};
+    static constexpr QSize kMinimumSize{960, 640};
+    static constexpr int kSidebarMinimum = 230;
+    static constexpr int kSidebarIdeal = 270;
+    static constexpr int kSidebarMaximum = 320;
+
+    SidebarView* sidebar() const { return m_sidebar; }
+    DetailView* detail() const { return m_detail; }
+    QAction* backAction() const { return m_back; }
+    QAction* forwardAction() const { return m_forward; }
+    QAction* helpAction() const { return m_help; }
+    QWidget* scheduledScanBanner() const { return m_banner; }
+    QDialog* helpSheet() const { return m_helpSheet; }
+    AppearanceController& appearance() const { return *m_appearance; }
+    int columnsBuilt() const { return m_builds; }
+
+    // Rebuilds both columns now (what an appearance or language change does).
+    void rebuildColumns();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refreshToolbar();
+    void refreshBanner();
+    void refreshHelp();
+    void refreshOnboarding();
+    void placeBanner();
+
+    AppState& m_state;
+    AppearanceController* m_appearance;
+    QSplitter* m_split;
+    SidebarView* m_sidebar = nullptr;
+    DetailView* m_detail = nullptr;
+    QAction* m_back;
+    QAction* m_forward;
+    QAction* m_help;
+    QPointer<QWidget> m_banner;
+    QPointer<QDialog> m_helpSheet;
+    QPointer<QDialog> m_onboarding;
+    int m_builds = 0;
+};
+
+} // namespace drovenkel

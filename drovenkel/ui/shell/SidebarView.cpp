@@ -1,0 +1,304 @@
+#include "ui/shell/SidebarView.h"
+
+#include "state/AppState.h"
+#include "ui/design/Design.h"
+#include "ui/design/Emblem.h"
+#include "ui/design/FolderChooser.h"
+#include "ui/design/IconTable.h"
+#include "ui/design/Icons.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+namespace drovenkel {
+
+using R = DKColorRole;
+using Kind = SidebarModel::Row::Kind;
+
+namespace {
+
+constexpr int kOuter = 8; // padding outside the highlight
+
+QFont rowFont(const SidebarModel::Row& row)
+{
+    const int weight = row.selected ? QFont::DemiBold : QFont::Normal;
+    return row.kind == Kind::hub ? Typography::brandBody(13, weight) : Typography::brandBody(11, weight);
+}
+
+// The logo: the emblem on the accent gradient, 26 points with 7-point corners.
+class Logo : public QWidget {
+public:
+    explicit Logo(QWidget* parent) : QWidget(parent)
+    {
+        setFixedSize(26, 26);
+        setAccessibleName(QString()); // decorative
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal dpr = devicePixelRatioF();
+        const QImage icon = Emblem::appIcon(qRound(26 * dpr), Design::color(R::signal), Design::color(R::signalDeep));
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 7, 7);
+        p.setClipPath(clip);
+        p.drawImage(QRectF(rect()), icon);
+    }
+};
+
+// The scan button: icon and title centred on a filled rounded rectangle.
+class ScanButton : public QAbstractButton {
+public:
+    explicit ScanButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFont(Typography::rootBody());
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setLook(const SidebarModel::ScanButton& look)
+    {
+        m_look = look;
+        setText(UiText::t(look.titleKey));
+        setAccessibleName(text());
+        setEnabled(look.enabled);
+        update();
+    }
+    QSize sizeHint() const override { return {200, fontMetrics().height() + 20}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = Design::color(m_look.fill);
+        if (isDown())
+            fill = fill.darker(112);
+        else if (underMouse() && isEnabled())
+            fill = fill.lighter(106);
+        if (!isEnabled())
+            p.setOpacity(0.7);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+        const QColor fg = Design::onFill(Design::color(m_look.fill));
+        const QFontMetrics fm(font());
+        const int icon = 14;
+        const int width = icon + 6 + fm.horizontalAdvance(text());
+        const qreal x = (this->width() - width) / 2.0;
+        Icons::paint(p, QRectF(x, (height() - icon) / 2.0, icon, icon), IconTable::symbolResourcePathOrQuestionMark(m_look.symbol), fg);
+        p.setPen(fg);
+        p.drawText(QRectF(x + icon + 6, 0, width, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    SidebarModel::ScanButton m_look;
+};
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, Design::color(R::divider));
+    line->setPalette(p);
+    return line;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- SidebarRowButton
+
+SidebarRowButton::SidebarRowButton(const SidebarModel::Row& row, QWidget* parent) : QAbstractButton(parent), m_row(row)
+{
+    setText(UiText::t(row.titleKey));
+    setAccessibleName(text());
+    setCursor(Qt::PointingHandCursor);
+    setFont(rowFont(row));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void SidebarRowButton::setSelected(bool selected)
+{
+    if (m_row.selected == selected)
+        return;
+    m_row.selected = selected;
+    setFont(rowFont(m_row));
+    updateGeometry();
+    update();
+}
+
+QRectF SidebarRowButton::textRect(int width) const
+{
+    // Hub: 8 inside + 32-point icon box + 10; section: 25 inside + 24-point box + 9.
+    const qreal left = kOuter + (m_row.kind == Kind::hub ? 8 + 32 + 10 : 25 + 24 + 9);
+    const qreal right = kOuter + (m_row.kind == Kind::hub ? 8 : 10 + 4);
+    return {left, 0, std::max<qreal>(10, width - left - right), 0};
+}
+
+int SidebarRowButton::heightForWidth(int width) const
+{
+    const int iconBox = m_row.kind == Kind::hub ? 32 : 26;
+    const QFontMetrics fm(font());
+    const QRect bounds = fm.boundingRect(textRect(width).toRect().adjusted(0, 0, 0, 1000), Qt::TextWordWrap, text());
+    const int lines = std::min(2, std::max(1, bounds.height() / std::max(1, fm.lineSpacing())));
+    return std::max(iconBox, lines * fm.lineSpacing() + 6);
+}
+
+QSize SidebarRowButton::sizeHint() const
+{
+    return {200, heightForWidth(200)};
+}
+
+void SidebarRowButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool hub = m_row.kind == Kind::hub;
+    const QRectF background = QRectF(rect()).adjusted(kOuter, 0, -kOuter, 0);
+    if (m_row.selected) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Design::color(R::signal, hub ? 0.12 : 0.1));
+        p.drawRoundedRect(background, hub ? 7 : 6, hub ? 7 : 6);
+    }
+    const int iconSize = hub ? 15 : 13;
+    const QRectF iconBox = hub ? QRectF(background.left() + 8, (height() - 32) / 2.0, 32, 32)
+                               : QRectF(background.left() + 25, (height() - 26) / 2.0, 24, 26);
+    QColor iconColor = m_row.selected ? Design::color(R::accent) : Design::color(R::muted, hub ? 1.0 : 0.8);
+    Icons::paint(p, QRectF(iconBox.center().x() - iconSize / 2.0, iconBox.center().y() - iconSize / 2.0, iconSize, iconSize),
+                 IconTable::resourcePath(m_row.icon), iconColor);
+    p.setPen(Design::color(m_row.selected ? R::text : R::muted));
+    p.setFont(font());
+    QRectF text = textRect(width());
+    text.setTop(0);
+    text.setHeight(height());
+    // At most two lines; a longer title is cut after the second.
+    const QFontMetrics fm(font());
+    QString shown = text.width() > 0 ? this->text() : QString();
+    if (fm.boundingRect(text.toRect().adjusted(0, 0, 0, 1000), Qt::TextWordWrap, shown).height() > 2 * fm.lineSpacing()) {
+        QTextLayout layout(shown, font());
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(text.width());
+        layout.endLayout();
+        const QString rest = shown.mid(first.textLength());
+        shown = shown.left(first.textLength()) + QLatin1Char('\n') + fm.elidedText(rest, Qt::ElideRight, static_cast<int>(text.width()));
+    }
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, shown);
+}
+
+// ---------------------------------------------------------------- SidebarView
+
+SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* brand = new QWidget(this);
+    auto* brandRow = new QHBoxLayout(brand);
+    brandRow->setContentsMargins(16, 14, 16, 14);
+    brandRow->setSpacing(10);
+    brandRow->addWidget(new Logo(brand));
+    brandRow->addWidget(UiText::label(QStringLiteral("Drovenkel"), Typography::brandDisplay(17, QFont::DemiBold), R::text, 1, brand));
+    brandRow->addStretch(1);
+    column->addWidget(brand);
+    column->addWidget(divider(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 8, 0, 8);
+    rows->setSpacing(2);
+    const auto model = SidebarModel::rows(state.navigation().current().target.appSection());
+    QVBoxLayout* group = nullptr;
+    for (size_t i = 0; i < model.size(); ++i) {
+        const auto& r = model[i];
+        if (r.kind == Kind::hub) {
+            group = new QVBoxLayout;
+            group->setSpacing(1);
+            const bool hasSections = i + 1 < model.size() && model[i + 1].kind == Kind::section;
+            group->setContentsMargins(0, 0, 0, hasSections ? 5 : 1);
+            rows->addLayout(group);
+        }
+        auto* button = new SidebarRowButton(r, list);
+        connect(button, &QAbstractButton::clicked, this, [this, target = r.target] {
+            m_state.navigate(target, NavigationSource::sidebar);
+        });
+        group->addWidget(button);
+        m_rows.push_back(button);
+        if (r.shortcutDigit > 0) {
+            // Alt+digit: Ctrl+Alt+digit switches workspaces on common desktops.
+            auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_0 + r.shortcutDigit)), this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+        }
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    column->addWidget(divider(this));
+
+    auto* scanBox = new QWidget(this);
+    auto* scanRow = new QVBoxLayout(scanBox);
+    scanRow->setContentsMargins(14, 8, 14, 8);
+    m_scan = new ScanButton(scanBox);
+    scanRow->addWidget(m_scan);
+    column->addWidget(scanBox);
+    connect(m_scan, &QAbstractButton::clicked, this, [this] {
+        const auto look = SidebarModel::scanButton(m_state.scanPhase().kind(), m_state.isScanning(), m_state.hasScanResult());
+        if (look.action == SidebarModel::ScanButton::Action::cancel)
+            m_state.cancelScan();
+        else if (look.action == SidebarModel::ScanButton::Action::chooseFolder)
+            FolderChooser::chooseFolderAndScan(m_state, window());
+    });
+
+    auto* version = UiText::label(SidebarModel::versionLine(), Typography::brandMono(9), R::muted, 1, this);
+    version->setAlignment(Qt::AlignHCenter);
+    version->setContentsMargins(0, 0, 0, 12);
+    column->addWidget(version);
+
+    connect(&state.navigation(), &NavigationCoordinator::currentChanged, this, &SidebarView::refreshSelection);
+    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
+        using F = AppState::Field;
+        if (f == F::scanPhase || f == F::activeScanRunID || f == F::lastScanDate || f == F::lastScanRoot)
+            refreshScanButton();
+    });
+    refreshScanButton();
+}
+
+void SidebarView::refreshSelection()
+{
+    const auto model = SidebarModel::rows(m_state.navigation().current().target.appSection());
+    for (size_t i = 0; i < model.size() && i < m_rows.size(); ++i)
+        m_rows[i]->setSelected(model[i].selected);
+}
+
+void SidebarView::refreshScanButton()
+{
+    static_cast<ScanButton*>(m_scan)->setLook(
+        SidebarModel::scanButton(m_state.scanPhase().kind(), m_state.isScanning(), m_state.hasScanResult()));
+}
+
+void SidebarView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Design::color(R::sidebar));
+}
+
+} // namespace drovenkel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/shell/SidebarModel.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <vector>
+
+namespace drovenkel {
+
+class AppState;
+
+// One painted row of the sidebar: icon, title (at most two lines), highlight when selected.
+class SidebarRowButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    SidebarRowButton(const SidebarModel::Row& row, QWidget* parent = nullptr);
+    void setSelected(bool selected);
+    bool isSelected() const { return m_row.selected; }
+    const SidebarModel::Row& row() const { return m_row; }
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRectF textRect(int width) const;
+    SidebarModel::Row m_row;
+};
+
+// The brand header, the seven hubs with their sections, the scan button and the version line.
+class SidebarView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarView(AppState& state, QWidget* parent = nullptr);
+    const std::vector<SidebarRowButton*>& rows() const { return m_rows; }
+    QAbstractButton* scanButton() const { return m_scan; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refreshSelection();
+    void refreshScanButton();
+
+    AppState& m_state;
+    std::vector<SidebarRowButton*> m_rows;
+    QAbstractButton* m_scan;
+};
+
+} // namespace drovenkel
