@@ -368,15 +368,26 @@ std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours) const
         return std::nullopt;
     }
     std::optional<ScanCache> migrated;
+    std::vector<std::string> skipped;
     try {
         ScopedDateCoding iso(DateCoding::iso8601);
-        migrated = decodeDocument<ScanCache>(*data).migratedToCurrentVersion();
+        Json document = Json::parse(data->constData(), data->constData() + data->size(), nullptr, false);
+        if (document.is_discarded())
+            throw DecodingError("the data is not valid JSON");
+        ScanCache::dropUnreadableVMRecords(document, skipped);
+        migrated = decode<ScanCache>(document).migratedToCurrentVersion();
     } catch (const std::exception& e) {
         logUnreadable(path, QString::fromUtf8(e.what()));
         return std::nullopt;
     }
     if (!migrated)
         return std::nullopt;
+    if (!skipped.empty()) {
+        DiagnosticLogger& log = m_logger ? *m_logger : DiagnosticLogger::shared();
+        log.warning(QStringLiteral("Unlesbare VM-Einträge im Scan-Cache übersprungen"), QStringLiteral("ScanCache"),
+                    {{QStringLiteral("count"), QString::number(skipped.size())},
+                     {QStringLiteral("first"), QString::fromStdString(skipped.front())}});
+    }
     const Date cutoff = now().addingSeconds(-3600.0 * maximumAgeHours);
     if (!(migrated->scanDate > cutoff))
         return std::nullopt;

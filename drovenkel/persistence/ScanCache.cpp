@@ -53,6 +53,19 @@ std::optional<ScanCache> ScanCache::migratedToCurrentVersion() const
     return raised;
 }
 
+void ScanCache::dropUnreadableVMRecords(Json& document, std::vector<std::string>& problems)
+{
+    if (!document.is_object())
+        return;
+    const auto it = document.find("vmInventory");
+    if (it == document.end() || it->is_null())
+        return;
+    if (auto inventory = VMInventory::decodeLeniently(*it, problems))
+        *it = encode(*inventory);
+    else
+        document.erase(it);
+}
+
 // ---------------------------------------------------------------- JSON
 
 void to_json(Json& j, const CachedSourceCategory& v)

@@ -169,6 +169,11 @@ struct ScanCache {
     // The version gate: version 12 as it is, 11 and 10 raised to 12 (10 with the inventory
     // rebuilt from the light entries), anything else nothing.
     std::optional<ScanCache> migratedToCurrentVersion() const;
+
+    // Only a cache: before a stored document is decoded, virtual-machine records that cannot
+    // be read are taken out of it (an unreadable inventory as a whole is removed), each
+    // described in `problems`, so that one bad machine does not cost the whole document.
+    static void dropUnreadableVMRecords(Json& document, std::vector<std::string>& problems);
 };
 
 void to_json(Json& j, const CachedSourceCategory& v);

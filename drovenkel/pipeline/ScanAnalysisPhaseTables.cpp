@@ -2,6 +2,7 @@
 
 #include "analysis/apps/SoftwareUpdateScanner.h"
 #include "analysis/apps/UnusedAppsScanner.h"
+#include "analysis/vm/VMScanner.h"
 #include "core/Capabilities.h"
 #include "scan/ScanEngine.h"
 
@@ -46,6 +47,11 @@ ScanAnalysisPayload forgottenFiles(const ScanAnalysisContext& context, const std
         ScanEngine::forgottenFiles(context.tree, kForgottenAfterDays, kForgottenMinimumBytes, kForgottenLimit, stop));
 }
 
+ScanAnalysisPayload virtualMachines(const ScanAnalysisContext& context, const std::stop_token& stop)
+{
+    return ScanAnalysisPayload::VirtualMachines{VMScanner().scan(context.tree, stop)};
+}
+
 // A new scanner per scan, with the default folders; where they do not exist the status says
 // so and the list is empty.
 ScanAnalysisPayload installedApps(const ScanAnalysisContext&, const std::stop_token& stop)
@@ -72,7 +78,8 @@ std::vector<AnyScanAnalysisPhase> coreProjectionPhases()
         row("large-files", "Große Dateien", C::treeProjection, kCoreBudgetMs, always, P::largeFiles(), largeFiles),
         row("forgotten-files", "Vergessene Dateien", C::treeProjection, kCoreBudgetMs, always, P::forgottenFiles(),
             forgottenFiles),
-        row("virtual-machines", "VMs", C::treeProjection, kCoreBudgetMs, always, P::VirtualMachines{VMInventory::empty()}),
+        row("virtual-machines", "VMs", C::treeProjection, kCoreBudgetMs, always, P::VirtualMachines{VMInventory::empty()},
+            virtualMachines),
     };
 }
 

@@ -16,7 +16,7 @@
 #include "persistence/FileSearchIndexStore.h"
 #include "analysis/files/HashCache.h"
 #include "persistence/JSONFileStore.h"
-#include "analysis/vm/VMMachineFacts.h"
+#include "analysis/vm/VMInventory.h"
 #include "knowledge/RecommendationScoring.h"
 #include "pipeline/ScanAnalysisPhaseRunner.h"
 #include "pipeline/ScanAnalysisPhaseTables.h"
@@ -406,7 +406,7 @@ bool ScanCoordinator::publishFirst()
     s.setLargeFiles(m_core.largeFiles);
     s.setForgottenFiles(m_core.forgottenFiles);
     s.setVmInventory(m_core.virtualMachines);
-    s.setVmEntries(vmEntriesFromMachines(m_core.virtualMachines.machines));
+    s.setVmEntries(VMEntry::entriesFromMachines(m_core.virtualMachines.machines));
     s.setStorageMapRootNodes(m_storageMap);
     s.setTotalDiskCapacity(m_capacity.capacity);
     s.setAvailableDiskSpace(m_capacity.available);
@@ -537,7 +537,7 @@ bool ScanCoordinator::publishSecond()
     s.setBrowserEntries(m_deep.browsers);
     s.setDownloadEntries(m_deep.downloads);
     s.setVmInventory(m_core.virtualMachines);
-    s.setVmEntries(vmEntriesFromMachines(m_core.virtualMachines.machines));
+    s.setVmEntries(VMEntry::entriesFromMachines(m_core.virtualMachines.machines));
     s.setSoftwareUpdates(m_deep.softwareUpdates);
     s.setSoftwareUpdatesStatus(m_deep.softwareUpdatesStatus);
     s.setTotalDiskCapacity(m_capacity.capacity);

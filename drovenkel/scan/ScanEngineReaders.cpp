@@ -118,9 +118,13 @@ bool abandonNow(const ScanEngine::ReadContext& ctx, size_t& seen)
 
 // The file's identifier on its volume: the inode number, which stays with the file across
 // renames and moves within the volume. The digest cache is keyed by it.
-std::optional<qint64> documentIdentifier(const DirectoryEntry& e)
+// Inode numbers are unique only per device: a file on another device than the root (a btrfs
+// subvolume, say) gets none, so that it is never taken for another file of the root's device.
+std::optional<qint64> documentIdentifier(const DirectoryEntry& e, const ScanEngine::ReadContext& ctx)
 {
     if (e.identity.inode == 0)
+        return std::nullopt;
+    if (ctx.rootMount && e.identity.device != ctx.rootMount->device)
         return std::nullopt;
     return static_cast<qint64>(e.identity.inode);
 }
@@ -226,7 +230,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             node = FSNode::createChild(directory, e.name, false, size, e.lastAccessed, e.lastModified);
             if (!isNew)
                 node->setHardlinkDuplicate(true);
-            node->setDocumentIdentifier(documentIdentifier(e));
+            node->setDocumentIdentifier(documentIdentifier(e, ctx));
             result.filesScanned += 1;
             result.bytesScanned = saturatingAdd(result.bytesScanned, size);
         }
@@ -291,7 +295,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
             if (!isNew)
                 node->setHardlinkDuplicate(true);
             if (e.hasValues && !isPackage)
-                node->setDocumentIdentifier(documentIdentifier(e));
+                node->setDocumentIdentifier(documentIdentifier(e, ctx));
             if (size == 0 && isNew) {
                 std::optional<CloudPlaceholderDetector::ResourceValues> values;
                 if (e.hasValues)

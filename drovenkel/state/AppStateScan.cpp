@@ -1,6 +1,6 @@
 #include "state/AppState.h"
 
-#include "analysis/vm/VMMachineFacts.h"
+#include "analysis/vm/VMInventory.h"
 #include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
 
@@ -250,7 +250,7 @@ void AppState::analyzeVMInventory()
                         return;
                     if (out.ok()) {
                         setVmInventory(*out.value);
-                        setVmEntries(vmEntriesFromMachines(out.value->machines));
+                        setVmEntries(VMEntry::entriesFromMachines(out.value->machines));
                         setIsVMInventoryAnalyzed(true);
                     } else {
                         setVmAnalysisError(VMDetailAnalysisError::scopeUnavailable);
@@ -292,8 +292,8 @@ void AppState::analyzeVMDetail(const VirtualMachine& machine)
     auto analyze = m_services.analyzeVMDetail;
     QElapsedTimer timer;
     timer.start();
-    const VMIdentity id = vmIdentityOf(machine);
-    const QString provider = vmProviderOf(machine);
+    const VMIdentity id = machine.id;
+    const QString provider = rawValue(machine.provider);
     runInBackground(
         this,
         [analyze, machine, access = *access, task]() -> VMDetailAnalysis {

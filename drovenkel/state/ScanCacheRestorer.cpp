@@ -112,7 +112,8 @@ Restored convert(const ScanCache& cache)
     }
 
     r.vmEntries = mapped<VMEntry>(cache.vmEntries, [](const CachedVMEntry& e) { return e.vmEntry(); });
-    r.vmInventory = cache.vmInventory ? *cache.vmInventory : VMInventory::legacyEntries(r.vmEntries);
+    r.vmInventory = cache.vmInventory && !cache.vmInventory->isEmpty() ? *cache.vmInventory
+                                                                  : VMInventory::legacyEntries(r.vmEntries);
 
     r.downloadEntries = mapped<DownloadEntry>(cache.downloadEntries, [](const CachedDownloadEntry& d) {
         return DownloadEntry(QUrl::fromLocalFile(d.path), d.name, d.size, d.lastModified, d.fileType);

@@ -30,7 +30,12 @@ ScanCache fullDocument()
     firefox.vendor = QStringLiteral("Mozilla");
 
     VMInventory inventory;
-    inventory.machines.push_back({Json{{"name", "Ubuntu"}}});
+    VirtualMachine ubuntu;
+    ubuntu.id = VMIdentity::providerKey(VMProvider::qemu, QStringLiteral("path:/home/anna/VMs/Ubuntu"));
+    ubuntu.provider = VMProvider::qemu;
+    ubuntu.facts.displayName = VMFact<QString>::structural(QStringLiteral("Ubuntu"), VMFactSource::packageStructure);
+    ubuntu.facts.lastModified = VMFact<Date>::derived(kScanDate, VMFactSource::fileSystemMetadata);
+    inventory.machines.push_back(ubuntu);
 
     return ScanCache{
         .scanDate = kScanDate,
@@ -358,4 +363,54 @@ TEST_F(ScanCacheFileTest, BudgetIsExactAndAFailedSaveRemovesTheOlderCache)
     cancel.request_stop();
     EXPECT_THROW(exact.saveScanCache(doc, cancel.get_token()), CancellationError);
     EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(ScanCacheFileTest, AMachineThatCannotBeReadCostsOnlyItself)
+{
+    Json j = fullJson();
+    Json bad = j["vmInventory"]["machines"][0];
+    bad["provider"] = "Parallels Desktop";
+    j["vmInventory"]["machines"].push_back(bad);
+    j["vmInventory"]["unassignedDisks"].push_back(Json{{"id", "no name"}});
+    ASSERT_TRUE(AtomicFile::write(path(), JSONFileStore::encodeDocument(j)));
+
+    const auto loaded = store.loadScanCache(720);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->vmInventory, fullDocument().vmInventory);
+    EXPECT_EQ(loaded->vmEntries.size(), 1u);
+    const auto warnings = log.events(DiagnosticLevel::warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].component, QStringLiteral("ScanCache"));
+    EXPECT_EQ(warnings[0].context.value(QStringLiteral("count")), QStringLiteral("2"));
+
+    // An inventory that cannot be read at all reads as absent; the rest of the cache stays.
+    j["vmInventory"] = Json{{"machines", Json::array()}};
+    ASSERT_TRUE(AtomicFile::write(path(), JSONFileStore::encodeDocument(j)));
+    const auto withoutInventory = store.loadScanCache(720);
+    ASSERT_TRUE(withoutInventory);
+    EXPECT_FALSE(withoutInventory->vmInventory);
+    EXPECT_EQ(withoutInventory->largeFiles.size(), fullDocument().largeFiles.size());
+}
+
+TEST_F(ScanCacheFileTest, CachesWrittenBeforeMachinesHadRecordsStillLoad)
+{
+    // What earlier builds wrote: light entries beside an empty inventory (version 12), or
+    // light entries alone (version 10).
+    Json earlier = fullJson();
+    earlier["vmInventory"] = Json::parse(R"({"machines": [], "unassignedDisks": [], "providerStorage": []})");
+    ASSERT_TRUE(AtomicFile::write(path(), JSONFileStore::encodeDocument(earlier)));
+    const auto loaded = store.loadScanCache(720);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->vmInventory, VMInventory::empty());
+    ASSERT_EQ(loaded->vmEntries.size(), 1u);
+
+    earlier["version"] = 10;
+    earlier.erase("vmInventory");
+    ASSERT_TRUE(AtomicFile::write(path(), JSONFileStore::encodeDocument(earlier)));
+    const auto raised = store.loadScanCache(720);
+    ASSERT_TRUE(raised);
+    ASSERT_TRUE(raised->vmInventory);
+    ASSERT_EQ(raised->vmInventory->machines.size(), 1u);
+    EXPECT_EQ(raised->vmInventory->machines[0].package->url, raised->vmEntries[0].vmEntry().url);
+    EXPECT_TRUE(log.events(DiagnosticLevel::warning).empty());
 }

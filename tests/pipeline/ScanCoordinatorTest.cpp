@@ -13,7 +13,9 @@
 #include "state/ScanCacheRestorer.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
@@ -345,6 +347,64 @@ TEST(ScanCoordinator, ARunPublishesItsResultsPersistsThemAndEndsComplete)
     EXPECT_EQ(s.historicalSnapshots2().size(), 2u);
     EXPECT_EQ(s.historicalSnapshots2()[0].id, s.latestSnapshot2()->id);
     EXPECT_FALSE(s.changeSummaryUnavailableReason());
+}
+
+TEST(ScanCoordinator, VirtualMachinesFoundInTheTreeReachTheStateAndTheScanCache)
+{
+    Pipeline p;
+    p.populate();
+    p.tree.file(QStringLiteral("VMs/Box/Box.vbox"), 600);
+    p.tree.file(QStringLiteral("VMs/Box/Box.vdi"), 64 * 1024);
+    // A real copy-on-write image from the system's own tool.
+    p.tree.mkdir(QStringLiteral("images"));
+    const QString image = p.tree.path(QStringLiteral("images/disk.qcow2"));
+    QProcess tool;
+    tool.start(QStringLiteral("qemu-img"), {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"),
+                                            QStringLiteral("qcow2"), image, QStringLiteral("64M")});
+    ASSERT_TRUE(tool.waitForFinished(30000)) << "qemu-img (package qemu-utils) is needed";
+    ASSERT_EQ(tool.exitCode(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(image).constData(), &st), 0);
+
+    AppState& s = p.make();
+    ASSERT_TRUE(p.scan());
+    const VMInventory& inventory = s.vmInventory();
+    ASSERT_EQ(inventory.machines.size(), 1u);
+    const VirtualMachine& box = inventory.machines[0];
+    EXPECT_EQ(box.provider, VMProvider::virtualBox);
+    EXPECT_EQ(box.package->url, QUrl::fromLocalFile(p.tree.path(QStringLiteral("VMs/Box"))));
+    ASSERT_EQ(box.disks.size(), 1u);
+    EXPECT_EQ(box.disks[0].format, VirtualDiskFormat::vdi);
+
+    ASSERT_EQ(inventory.unassignedDisks.size(), 1u);
+    const VirtualDisk& disk = inventory.unassignedDisks[0];
+    EXPECT_EQ(disk.format, VirtualDiskFormat::qcow2);
+    EXPECT_EQ(disk.storage->allocatedSize, qint64(st.st_blocks) * 512) << "the space the image occupies";
+    EXPECT_GT(*disk.storage->allocatedSize, 0);
+    EXPECT_LT(*disk.storage->allocatedSize, 64 * MiB) << "not what the guest sees";
+    EXPECT_FALSE(disk.virtualCapacity) << "discovery reads no image header";
+    EXPECT_EQ(metric(*s.lastScanMetrics(), "VMs")->itemCount, 1);
+    EXPECT_EQ(metric(*s.lastScanMetrics(), "VMs")->resultStatus, ScanPhaseResultStatus::completed);
+
+    ASSERT_EQ(s.vmEntries().size(), 1u);
+    EXPECT_EQ(s.vmEntries()[0].name, QStringLiteral("Box"));
+    EXPECT_EQ(s.vmEntries()[0].vmType, VMType::virtualBox);
+    EXPECT_EQ(s.vmEntries()[0].size, box.allocatedSize());
+
+    // The scan cache keeps the inventory; a new start restores it.
+    const auto cache = p.store->loadScanCache(720);
+    ASSERT_TRUE(cache && cache->vmInventory);
+    EXPECT_EQ(cache->vmInventory->machines.size(), 1u);
+    EXPECT_EQ(cache->vmInventory->unassignedDisks.size(), 1u);
+    AppState& again = p.make();
+    bool restored = false;
+    restoreScanCacheAtStartup(again, *p.store, [](const QString& id) { return KnowledgeBase::shared().object(id); },
+                              [&] { restored = true; });
+    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    EXPECT_EQ(again.vmInventory(), *cache->vmInventory);
+    ASSERT_EQ(again.vmInventory().machines.size(), 1u);
+    EXPECT_EQ(again.vmInventory().machines[0].id, box.id);
+    EXPECT_EQ(again.vmEntries().size(), 1u);
 }
 
 // What a second start of the application sees: the last results restored from the scan

@@ -243,6 +243,23 @@ TEST(DirectoryReaders, FilesCarryTheirInodeAsDocumentIdentifier)
     }
 }
 
+TEST(DirectoryReaders, AFileOnAnotherDeviceThanTheRootHasNoDocumentIdentifier)
+{
+    // Inode numbers repeat across devices (btrfs subvolumes share one mount): an inode from
+    // another device must not pass for a file of the root's device.
+    for (const bool bulk : {true, false}) {
+        SCOPED_TRACE(bulk ? "bulk" : "fallback");
+        ReaderHarness h;
+        h.tree.file(QStringLiteral("a.bin"), 5000);
+        ASSERT_TRUE(h.ctx.rootMount);
+        h.ctx.rootMount->device += 1;
+        const auto dir = h.directory();
+        h.read(bulk, dir);
+        EXPECT_FALSE(childNamed(dir.get(), "a.bin")->documentIdentifier());
+        EXPECT_EQ(childNamed(dir.get(), "a.bin")->size() > 0, true);
+    }
+}
+
 // Both readers list a folder whose path is longer than one system call takes.
 TEST(DirectoryReaders, BothReadFoldersBeyondPathMax)
 {

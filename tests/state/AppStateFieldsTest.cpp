@@ -58,7 +58,9 @@ TEST(AppStateFields, EqualStoresAreSilentExactlyForFieldsWithEquality)
         {"lastScanRoot", Field::lastScanRoot, [](AppState& s) { s.setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/r"))); }, 0},
         {"availableDiskSpace", Field::availableDiskSpace, [](AppState& s) { s.setAvailableDiskSpace(5); }, 0},
         {"exactDuplicateHashes", Field::exactDuplicateHashes, [](AppState& s) { s.setExactDuplicateHashes({QStringLiteral("h")}); }, 0},
-        {"vmInventory", Field::vmInventory, [](AppState& s) { s.setVmInventory(VMInventory{{VirtualMachine{{{"id", "a"}}}}, {}, {}}); }, 0},
+        {"vmInventory", Field::vmInventory, [](AppState& s) { VirtualMachine m;
+                                                         m.id = VMIdentity{QStringLiteral("a")};
+                                                         s.setVmInventory(VMInventory{{m}, {}, {}}); }, 0},
         {"backupEntries", Field::backupEntries, [&](AppState& s) { s.setBackupEntries({{id, QStringLiteral("b")}}); }, 0},
         {"mailAnalysisState", Field::mailAnalysisState,
          [](AppState& s) { s.setMailAnalysisState(OnDemandAnalysisState::failed(OnDemandAnalysisError::Kind::accessDenied)); }, 0},

@@ -1,6 +1,6 @@
 #include "AppStateTestSupport.h"
 
-#include "analysis/vm/VMMachineFacts.h"
+#include "analysis/vm/VMInventory.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -41,7 +41,10 @@ std::shared_ptr<PipelineRecord> fakePipeline(StateFixture& f)
 
 VirtualMachine machine(const char* id, const char* provider)
 {
-    return VirtualMachine{Json{{"id", id}, {"provider", provider}}};
+    VirtualMachine m;
+    m.id = VMIdentity{QString::fromUtf8(id)};
+    m.provider = *enumFromRaw<VMProvider>(std::string_view(provider));
+    return m;
 }
 
 } // namespace
@@ -464,8 +467,8 @@ TEST(AppStateVM, DetailAnalysisReplacesARunningInventoryAnalysis)
     };
     v.f.services.analyzeVMDetail = [](const VirtualMachine& m, const VMScopedAccess&, const TaskHandle&) {
         VirtualMachine analysed = m;
-        analysed.object["guest"] = "linux";
-        return VMDetailAnalysis{analysed, vmIdentityOf(m).rawValue == QStringLiteral("m1")};
+        analysed.facts.operatingSystem = VMFact<QString>::structural(QStringLiteral("linux"), VMFactSource::providerConfiguration);
+        return VMDetailAnalysis{analysed, m.id.rawValue == QStringLiteral("m1")};
     };
     v.f.recordLogs();
     AppState& s = v.f.make();
@@ -482,7 +485,7 @@ TEST(AppStateVM, DetailAnalysisReplacesARunningInventoryAnalysis)
     EXPECT_EQ(s.vmInventory(), before) << "the replaced inventory analysis wrote its result";
     EXPECT_FALSE(s.isVMInventoryAnalyzed());
     ASSERT_TRUE(s.vmDetailResults().contains(VMIdentity{QStringLiteral("m1")}));
-    EXPECT_EQ(s.vmDetailResults().value(VMIdentity{QStringLiteral("m1")}).object.value("guest", ""), "linux");
+    EXPECT_EQ(s.vmDetailResults().value(VMIdentity{QStringLiteral("m1")}).facts.operatingSystem.value(), QStringLiteral("linux"));
     EXPECT_FALSE(s.vmAnalysisTask());
 
     s.analyzeVMDetail(machine("m2", "parallels"));
@@ -502,7 +505,7 @@ TEST(AppStateVM, FailedOrCancelledDetailAnalyses)
     ASSERT_TRUE(v.dir.isValid());
     auto gate = v.f.gate();
     v.f.services.analyzeVMDetail = [gate](const VirtualMachine& m, const VMScopedAccess&, const TaskHandle&) -> VMDetailAnalysis {
-        const QString id = vmIdentityOf(m).rawValue;
+        const QString id = m.id.rawValue;
         if (id == QStringLiteral("ok"))
             return {m, false};
         if (id == QStringLiteral("unsupported"))

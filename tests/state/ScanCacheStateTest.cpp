@@ -339,7 +339,9 @@ TEST(ScanCacheState, InventoryIsTheStatesOrAssembledFromTheLightEntries)
     EXPECT_EQ(*doc->vmInventory, VMInventory::legacyEntries(s.vmEntries()));
 
     VMInventory inventory;
-    inventory.machines.push_back({Json{{"name", "Ubuntu"}}});
+    inventory.machines.emplace_back();
+    inventory.machines.back().facts.displayName =
+        VMFact<QString>::structural(QStringLiteral("Ubuntu"), VMFactSource::packageStructure);
     s.setVmInventory(inventory);
     doc = buildScanCache(s);
     ASSERT_TRUE(doc && doc->vmInventory);
@@ -351,6 +353,13 @@ TEST(ScanCacheState, InventoryIsTheStatesOrAssembledFromTheLightEntries)
     AppState& b = fb.make();
     b.setVmInventory(inventory);
     ASSERT_TRUE(restoreScanCache(b, *doc, std::nullopt, {}, fakeKnowledge));
+    EXPECT_EQ(b.vmInventory(), VMInventory::legacyEntries(b.vmEntries()));
+
+    // So does a document whose inventory is empty, as earlier builds wrote it.
+    doc->vmInventory = VMInventory::empty();
+    b.setVmInventory(inventory);
+    ASSERT_TRUE(restoreScanCache(b, *doc, std::nullopt, {}, fakeKnowledge));
+    EXPECT_FALSE(b.vmInventory().machines.empty());
     EXPECT_EQ(b.vmInventory(), VMInventory::legacyEntries(b.vmEntries()));
 }
 
@@ -521,9 +530,7 @@ TEST(ScanCacheState, RestoreWritesInItsFixedOrder)
     const std::vector<Field> expected{
         Field::storageSources, Field::largeFiles, Field::forgottenFiles, Field::duplicateGroups, Field::appRemnants,
         Field::junkCategories, Field::installedApps, Field::installedAppsHadAccessErrors, Field::categoryResults,
-        Field::homebrewPackages, Field::browserEntries, Field::vmEntries,
-        // the inventory assembled from the entries equals the empty one: no announcement
-        Field::downloadEntries, Field::totalDiskCapacity, Field::availableDiskSpace, Field::lastScanDate,
+        Field::homebrewPackages, Field::browserEntries, Field::vmEntries, Field::vmInventory, Field::downloadEntries, Field::totalDiskCapacity, Field::availableDiskSpace, Field::lastScanDate,
         Field::lastScanRoot, Field::cacheDate, Field::cloudPlaceholderCount, Field::cloudPlaceholderLogicalBytes,
         Field::historicalSnapshots2, Field::currentForecast, Field::personalInsights, Field::currentCollections,
         Field::recommendations};

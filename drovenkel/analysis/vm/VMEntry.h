@@ -6,8 +6,11 @@
 #include <QUrl>
 #include <QUuid>
 #include <optional>
+#include <vector>
 
 namespace drovenkel {
+
+struct VirtualMachine;
 
 // The virtualisation product of a light entry; the raw values are the German labels shown.
 enum class VMType { parallels, vmwareFusion, utm, virtualBox, qemu, generic };
@@ -37,6 +40,10 @@ struct VMEntry {
     VMKind kind = VMKind::bundle;
     qint64 size = 0;
     std::optional<Date> lastModified;
+
+    // One entry per machine that has a package, in order, each with a new id: named by its
+    // display name (else the package's last path component), sized by its distinct extents.
+    static std::vector<VMEntry> entriesFromMachines(const std::vector<VirtualMachine>& machines);
 };
 
 } // namespace drovenkel

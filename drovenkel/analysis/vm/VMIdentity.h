@@ -1,13 +1,26 @@
 #pragma once
 
+#include "analysis/vm/VMEnums.h"
+#include "core/JsonCoding.h"
+
 #include <QHash>
 #include <QString>
 
 namespace drovenkel {
 
-// The identity of one virtual machine; its JSON form is the plain text.
+// The lower-case hex SHA-256 of "<provider raw value>:<key>", the key hashed unchanged, so the
+// same machine, disk or file gets the same identifier on every scan.
+QString stableVMIdentifier(VMProvider provider, const QString& key);
+
+// The identity of one virtual machine; records code it as the bare text.
 struct VMIdentity {
     QString rawValue;
+
+    static VMIdentity providerKey(VMProvider provider, const QString& key)
+    {
+        return {stableVMIdentifier(provider, key)};
+    }
+
     bool operator==(const VMIdentity&) const = default;
     bool operator<(const VMIdentity& o) const { return rawValue < o.rawValue; }
 };

@@ -6,6 +6,7 @@
 #include "analysis/vm/VirtualMachine.h"
 #include "core/JsonCoding.h"
 
+#include <string>
 #include <vector>
 
 namespace drovenkel {
@@ -17,13 +18,21 @@ struct VMInventory {
     std::vector<VMProviderStorage> providerStorage;
 
     // The inventory with all three lists empty; the state starts with it.
-    static VMInventory empty() { return {}; }
+    static const VMInventory& empty();
 
-    // The inventory assembled from light entries; never fails and touches no file.
-    // The machine and disk records cannot carry an entry's facts yet, so for now every
-    // list of entries gives the empty inventory and the light entries stay the source of
-    // truth beside it.
+    // One machine or unassigned disk per light entry, in order; never fails and touches no
+    // file. Two entries for one path give two records with the same id: the state keeps
+    // lists identified by id, so later duplicates of an id are left out (first wins).
     static VMInventory legacyEntries(const std::vector<VMEntry>& entries);
+
+    // The inventory of a stored document, record by record: a record that cannot be read is
+    // left out and described in `problems`, the others are kept. A document whose lists
+    // cannot be read at all gives nothing.
+    static std::optional<VMInventory> decodeLeniently(const Json& j, std::vector<std::string>& problems);
+
+    // Every distinct stored item once: machines' disks and resources, unassigned disks, then
+    // provider storage; never negative.
+    qint64 totalAllocatedSize() const;
 
     bool isEmpty() const { return machines.empty() && unassignedDisks.empty() && providerStorage.empty(); }
 

@@ -1,23 +1,23 @@
 #pragma once
 
-#include "core/JsonCoding.h"
+#include "analysis/vm/VMEnums.h"
+#include "analysis/vm/VMStorageExtent.h"
+
+#include <QString>
 
 namespace drovenkel {
 
-// Data of a virtualisation provider that belongs to no single machine. Until the provider
-// model is built out, the record keeps the JSON object it was read from.
+// Data of a provider that belongs to no single machine, by resource kind.
 struct VMProviderStorage {
-    Json object = Json::object();
+    QString id;
+    VMProvider provider = VMProvider::unknown;
+    VMResourceKind kind = VMResourceKind::other;
+    VMStorageExtent storage;
 
     bool operator==(const VMProviderStorage&) const = default;
 };
 
-inline void to_json(Json& j, const VMProviderStorage& s) { j = s.object; }
-inline void from_json(const Json& j, VMProviderStorage& s)
-{
-    if (!j.is_object())
-        throw DecodingError("expected an object");
-    s.object = j;
-}
+void to_json(Json& j, const VMProviderStorage& v);
+void from_json(const Json& j, VMProviderStorage& v);
 
 } // namespace drovenkel

@@ -1,23 +1,37 @@
 #pragma once
 
-#include "core/JsonCoding.h"
+#include "analysis/vm/VMFact.h"
+#include "analysis/vm/VMStorageExtent.h"
+#include "platform/Date.h"
+
+#include <QString>
+#include <optional>
 
 namespace drovenkel {
 
-// One disk image of the inventory. Until the disk model is built out, the record keeps the
-// JSON object it was read from, so that an inventory written back loses nothing.
+// One virtual disk of a machine, or a disk image no machine references.
 struct VirtualDisk {
-    Json object = Json::object();
+    QString id;
+    QString name;
+    VirtualDiskFormat format = VirtualDiskFormat::unknown;
+    VMStorageLocation storageLocation = VMStorageLocation::unknown;
+    VMReferenceStatus referenceStatus = VMReferenceStatus::unassigned;
+    VMFact<VMAllocationKind> allocationKind;
+    std::optional<qint64> virtualCapacity; // what the guest sees
+    std::optional<VMStorageExtent> storage;
+    VMFact<Date> lastModified;
+
+    VirtualDisk() = default;
+    // A present capacity below 0 is stored as 0.
+    VirtualDisk(QString id, QString name, VirtualDiskFormat format, VMStorageLocation storageLocation,
+                VMReferenceStatus referenceStatus, VMFact<VMAllocationKind> allocationKind,
+                std::optional<qint64> virtualCapacity, std::optional<VMStorageExtent> storage,
+                VMFact<Date> lastModified);
 
     bool operator==(const VirtualDisk&) const = default;
 };
 
-inline void to_json(Json& j, const VirtualDisk& d) { j = d.object; }
-inline void from_json(const Json& j, VirtualDisk& d)
-{
-    if (!j.is_object())
-        throw DecodingError("expected an object");
-    d.object = j;
-}
+void to_json(Json& j, const VirtualDisk& v);
+void from_json(const Json& j, VirtualDisk& v);
 
 } // namespace drovenkel

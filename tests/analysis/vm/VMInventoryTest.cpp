@@ -14,7 +14,7 @@ TEST(VMInventory, EmptinessAndLegacyEntries)
     (void)VMInventory::legacyEntries({entry}); // never fails
 
     VMInventory withDisk;
-    withDisk.unassignedDisks.push_back(VirtualDisk{Json::parse(R"({"id": "d"})")});
+    withDisk.unassignedDisks.emplace_back();
     EXPECT_FALSE(withDisk.isEmpty());
     EXPECT_NE(withDisk, VMInventory::empty());
 }

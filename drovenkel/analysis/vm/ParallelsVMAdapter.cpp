@@ -1,0 +1,202 @@
+#include "analysis/vm/ParallelsVMAdapter.h"
+
+#include "analysis/vm/VMXMLDocument.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace drovenkel {
+
+namespace {
+
+template <typename T>
+VMFact<T> stated(T value)
+{
+    return VMFact<T>::structural(std::move(value), VMFactSource::providerConfiguration);
+}
+
+template <typename T>
+VMFact<T> statedOrNotProvided(const std::optional<T>& value)
+{
+    return value ? stated(*value) : VMFact<T>();
+}
+
+// The element's own character data (CDATA sections not included), trimmed.
+QString directText(const pugi::xml_node element)
+{
+    QString text;
+    for (const pugi::xml_node child : element.children())
+        if (child.type() == pugi::node_pcdata)
+            text += QString::fromUtf8(child.value());
+    return text.trimmed();
+}
+
+bool nameIn(const pugi::xml_node element, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (std::strcmp(element.name(), n) == 0)
+            return true;
+    return false;
+}
+
+class Searcher {
+public:
+    // Visits elements from `start` on in the search order until `visit` returns true.
+    template <typename Visit>
+    void walk(const pugi::xml_node start, Visit visit)
+    {
+        std::vector<pugi::xml_node> pending{start};
+        while (!pending.empty()) {
+            const pugi::xml_node element = pending.back();
+            pending.pop_back();
+            if (++m_visits > ParallelsVMAdapter::searchBudget)
+                throw VMAdapterError::malformedConfiguration;
+            if (visit(element))
+                return;
+            for (const pugi::xml_node child : element.children())
+                if (child.type() == pugi::node_element)
+                    pending.push_back(child);
+        }
+    }
+
+    pugi::xml_node firstElement(const char* name, const pugi::xml_node from)
+    {
+        pugi::xml_node found;
+        walk(from, [&](const pugi::xml_node e) {
+            if (std::strcmp(e.name(), name) != 0)
+                return false;
+            found = e;
+            return true;
+        });
+        return found;
+    }
+
+    std::optional<QString> firstText(std::initializer_list<const char*> names, const pugi::xml_node from)
+    {
+        std::optional<QString> found;
+        walk(from, [&](const pugi::xml_node e) {
+            if (!nameIn(e, names))
+                return false;
+            QString text = directText(e);
+            if (text.isEmpty())
+                return false;
+            found = std::move(text);
+            return true;
+        });
+        return found;
+    }
+
+    std::vector<pugi::xml_node> allElements(const char* name, const pugi::xml_node from)
+    {
+        std::vector<pugi::xml_node> out;
+        walk(from, [&](const pugi::xml_node e) {
+            if (std::strcmp(e.name(), name) == 0)
+                out.push_back(e);
+            return false;
+        });
+        return out;
+    }
+
+private:
+    qint64 m_visits = 0;
+};
+
+VMNetworkMode networkMode(const QString& text)
+{
+    const QString t = text.toLower();
+    if (t == QLatin1String("1") || t == QLatin1String("shared") || t == QLatin1String("nat"))
+        return VMNetworkMode::shared;
+    if (t == QLatin1String("2") || t == QLatin1String("bridged"))
+        return VMNetworkMode::bridged;
+    if (t == QLatin1String("3") || t == QLatin1String("host-only") || t == QLatin1String("hostonly"))
+        return VMNetworkMode::hostOnly;
+    return VMNetworkMode::unknown;
+}
+
+} // namespace
+
+VirtualMachine ParallelsVMAdapter::parse(const VirtualMachine& machine, const VMAdapterContext& context,
+                                         const std::stop_token& stop) const
+{
+    if (machine.provider != m_provider)
+        throw VMAdapterError::unsupportedProvider;
+    const auto url = locateConfiguration(machine, {QStringLiteral("pvs")}, {});
+    if (!url)
+        throw VMAdapterError::missingConfiguration;
+    const auto xml = parseConfigurationXML(readConfiguration(*url, context, stop));
+    const pugi::xml_node root = xml->document_element();
+
+    VirtualMachine out = machine;
+    out.provider = m_provider;
+    if (const pugi::xml_attribute schema = root.attribute("schemaVersion")) {
+        if (const auto v = decimalInteger(QString::fromUtf8(schema.value())); v && *v > 99) {
+            out.facts.operatingSystem = VMFact<QString>::unavailable(VMAvailabilityReason::unsupportedVersion);
+            out.facts.architecture = VMFact<QString>::unavailable(VMAvailabilityReason::unsupportedVersion);
+            return out;
+        }
+    }
+
+    Searcher search;
+    if (auto t = search.firstText({"VmName", "Name"}, root))
+        out.facts.displayName = stated(*t);
+    if (auto t = search.firstText({"OsType", "GuestOS", "OsName"}, root))
+        out.facts.operatingSystem = stated(*t);
+    if (auto t = search.firstText({"OsVersion", "GuestOSVersion"}, root))
+        out.facts.operatingSystemVersion = stated(*t);
+    if (auto t = search.firstText({"Architecture", "CpuMode"}, root))
+        out.facts.architecture = stated(*t);
+    if (const pugi::xml_node cpu = search.firstElement("Cpu", root))
+        if (const auto t = search.firstText({"Number", "Count"}, cpu))
+            if (const auto n = positive(decimalInteger(*t)))
+                out.hardware.cpuCount = stated(*n);
+    if (const pugi::xml_node memory = search.firstElement("Memory", root))
+        if (const auto t = search.firstText({"RAM", "Size"}, memory))
+            if (const auto bytes = mebibytes(decimalInteger(*t)))
+                out.hardware.memoryBytes = stated(*bytes);
+
+    std::vector<VirtualDisk> parsed;
+    for (const pugi::xml_node disk : search.allElements("HardDisk", root))
+        if (const auto path = search.firstText({"SystemName", "Path"}, disk))
+            parsed.push_back(resolveDiskReference(*path, machine, context));
+    out.disks = mergeDisks(parsed, machine.disks);
+
+    out.hardware.networkAdapters.clear();
+    qint64 index = 0;
+    for (const pugi::xml_node e : search.allElements("NetworkAdapter", root)) {
+        VMNetworkAdapter adapter;
+        adapter.id = QStringLiteral("parallels-network-") + QString::number(index++);
+        const auto mode = search.firstText({"EmulatedType", "Mode"}, e);
+        adapter.mode = mode ? stated(networkMode(*mode)) : VMFact<VMNetworkMode>();
+        adapter.model = statedOrNotProvided(search.firstText({"AdapterType"}, e));
+        adapter.macAddress = statedOrNotProvided(search.firstText({"MacAddress"}, e));
+        out.hardware.networkAdapters.push_back(std::move(adapter));
+    }
+
+    out.hardware.sharedFolders.clear();
+    index = 0;
+    for (const pugi::xml_node e : search.allElements("SharedFolder", root)) {
+        VMSharedFolder folder;
+        folder.id = QStringLiteral("parallels-share-") + QString::number(index++);
+        folder.name = statedOrNotProvided(search.firstText({"Name", "UserFriendlyName"}, e));
+        if (const auto path = search.firstText({"Path", "SystemName"}, e))
+            folder.hostURL = stated(QUrl::fromLocalFile(*path));
+        out.hardware.sharedFolders.push_back(std::move(folder));
+    }
+
+    out.snapshots.clear();
+    index = 0;
+    for (const pugi::xml_node e : search.allElements("Snapshot", root)) {
+        const QString position = QString::number(index++);
+        const QString key = search.firstText({"Guid", "Uuid", "ID"}, e).value_or(QStringLiteral("parallels-snapshot-") + position);
+        VMSnapshot snapshot;
+        snapshot.id = stableVMIdentifier(VMProvider::parallels, QStringLiteral("snapshot:") + key);
+        snapshot.name = statedOrNotProvided(search.firstText({"Name", "Title"}, e));
+        out.snapshots.push_back(std::move(snapshot));
+    }
+
+    if (const auto uuid = search.firstText({"VmUuid", "Uuid"}, root))
+        out.id = nativeIdentity(out, *uuid);
+    return out;
+}
+
+} // namespace drovenkel
