@@ -44,19 +44,26 @@ struct Tracks {
 };
 
 // One pass over every aggregate of the series, oldest snapshot first. Snapshots of one
-// folder list their objects in much the same order, so the id that followed the previous
-// one last time is tried before the hash.
+// folder list their objects in much the same order, so each id is first looked for where the
+// previous snapshot's order says it should stand, and only then in the hash.
 Tracks track(const std::vector<const StorageSnapshot2*>& series)
 {
     constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    constexpr int kSkipAtMost = 4; // objects of the old order already seen elsewhere
     Tracks t;
     QHash<QString, size_t> indexOf;
-    std::vector<size_t> follower; // per id: the id after it in the last snapshot that named it
-    size_t firstOfLast = kNone;   // the first id of the previous snapshot
+    // The order of the previous snapshot and of this one: the id after each id, and the first.
+    std::vector<size_t> previousNext, currentNext;
+    size_t previousFirst = kNone;
     for (size_t k = 0; k < series.size(); ++k) {
         const auto& aggregates = series[k]->objectAggregates;
         const double time = series[k]->timestamp.secondsSinceReferenceDate();
         const bool newest = k + 1 == series.size();
+        const auto seenHere = [&](size_t idx) { return t.tracks[idx].lastSnapshot == static_cast<qint64>(k); };
+        currentNext.assign(t.ids.size(), kNone);
+        size_t currentFirst = kNone;
+        size_t expected = previousFirst;
+        size_t resumed = kNone;
         size_t before = kNone;
         for (size_t p = 0; p < aggregates.size(); ++p) {
             // Each id's text lives in a block of its own: ask for it ahead of its turn.
@@ -64,26 +71,40 @@ Tracks track(const std::vector<const StorageSnapshot2*>& series)
             if (p + kAhead < aggregates.size())
                 __builtin_prefetch(aggregates[p + kAhead].objectID.constData());
             const ObjectAggregate& a = aggregates[p];
-            size_t idx = before == kNone ? firstOfLast : follower[before];
-            if (idx == kNone || !sameID(*t.ids[idx], a.objectID)) {
+
+            for (int skip = 0; skip < kSkipAtMost && expected != kNone && seenHere(expected); ++skip)
+                expected = previousNext[expected];
+            const size_t afterExpected = expected == kNone ? kNone : previousNext[expected];
+            size_t idx = kNone;
+            if (expected != kNone && sameID(*t.ids[expected], a.objectID))
+                idx = expected;
+            else if (afterExpected != kNone && sameID(*t.ids[afterExpected], a.objectID))
+                idx = afterExpected; // the expected object is missing from this snapshot
+            else if (resumed != kNone && sameID(*t.ids[resumed], a.objectID))
+                idx = resumed;
+            if (idx != kNone) {
+                expected = previousNext[idx];
+                resumed = kNone;
+            } else {
                 const qsizetype known = indexOf.size();
                 size_t& slot = indexOf[a.objectID];
                 if (indexOf.size() != known) {
                     slot = t.ids.size();
                     t.ids.push_back(&a.objectID);
                     t.tracks.emplace_back();
-                    follower.push_back(kNone);
+                    previousNext.push_back(kNone);
+                    currentNext.push_back(kNone);
                 }
                 idx = slot;
+                // Moved here, or the old order lost its place: either the old order goes on
+                // where it was, or it resumes after this object.
+                resumed = previousNext[idx];
             }
-            if (before == kNone)
-                firstOfLast = idx;
-            else
-                follower[before] = idx;
+            (before == kNone ? currentFirst : currentNext[before]) = idx;
             before = idx;
 
             ObjectTrack& o = t.tracks[idx];
-            if (o.lastSnapshot == static_cast<qint64>(k))
+            if (seenHere(idx))
                 continue; // a later aggregate of an id this snapshot already named
             o.lastSnapshot = static_cast<qint64>(k);
             if (newest)
@@ -102,6 +123,8 @@ Tracks track(const std::vector<const StorageSnapshot2*>& series)
             o.peak = std::max(o.peak, a.bytes);
             ++o.observations;
         }
+        std::swap(previousNext, currentNext);
+        previousFirst = currentFirst;
     }
     return t;
 }

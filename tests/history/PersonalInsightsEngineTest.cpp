@@ -166,6 +166,42 @@ TEST(PersonalInsightsEngine, EqualCandidatesGoToTheObjectObservedFirst)
     }
 }
 
+// Objects that move within the list, leave and come back are followed by their id: the same
+// snapshots with every list in another order give the same insights.
+TEST(PersonalInsightsEngine, TheOrderOfTheListsDoesNotMatter)
+{
+    std::vector<StorageSnapshot2> history;
+    for (int day = 0; day < 12; ++day) {
+        std::vector<ObjectAggregate> aggregates;
+        for (int i = 0; i < 40; ++i) {
+            if ((i * 7 + day) % 9 == 0)
+                continue; // absent from this scan
+            // Object 13 grows steadily, object 22 shrinks a lot, the rest wander.
+            const qint64 d = day;
+            const qint64 bytes = i == 13 ? GB + d * 50'000'000
+                : i == 22               ? 9 * GB - d * 600'000'000
+                                        : 10'000'000 * ((i * 31 + d * 17) % 23 + 1);
+            aggregates.push_back(aggregate("", bytes));
+            aggregates.back().objectID = QStringLiteral("object.%1").arg(i);
+        }
+        std::rotate(aggregates.begin(), aggregates.begin() + day * 3 % aggregates.size(), aggregates.end());
+        if (day % 2)
+            std::swap(aggregates[2], aggregates[aggregates.size() - 3]);
+        history.push_back(at(day, std::move(aggregates), 10 * GB + day * GB));
+    }
+    auto reversed = history;
+    for (auto& s : reversed)
+        std::reverse(s.objectAggregates.begin(), s.objectAggregates.end());
+
+    const auto expected = seen(PersonalInsightsEngine::generate(history, {}, UserProfileID::standard));
+    ASSERT_EQ(expected.size(), 2u) << ::testing::PrintToString(expected);
+    EXPECT_EQ(expected[0].kind, Kind::largestReduction);
+    EXPECT_EQ(expected[0].object, "object.22");
+    EXPECT_EQ(expected[1].kind, Kind::consistentGrowth);
+    EXPECT_EQ(expected[1].object, "object.13");
+    EXPECT_EQ(seen(PersonalInsightsEngine::generate(reversed, {}, UserProfileID::standard)), expected);
+}
+
 TEST(PersonalInsightsEngine, AnIdNamedTwiceInOneSnapshotCountsOnce)
 {
     std::vector<StorageSnapshot2> history;
