@@ -2,6 +2,7 @@
 
 #include "analysis/apps/AppUpdatesScanner.h"
 #include "analysis/cleanup/CleanupEngine.h"
+#include "analysis/vm/VMDetailCoordinator.h"
 #include "core/Capabilities.h"
 #include "knowledge/KnowledgeBase.h"
 #include "persistence/DiagnosticLogger.h"
@@ -60,6 +61,13 @@ AppServices standardAppServices()
         for (const AppInstallationID& id : skip)
             skipped.insert(id.rawValue);
         return AppUpdatesScanner().checkUpdates(apps, excludedBundleIDs, skipped, task.stopToken());
+    };
+    // A new coordinator per run over the default cache folder; what survives is the cache.
+    s.analyzeVMs = [](const VMInventory& inventory, const VMScopedAccess& access, const TaskHandle& task) {
+        return VMDetailCoordinator().analyze(inventory, access, task.stopToken());
+    };
+    s.analyzeVMDetail = [](const VirtualMachine& machine, const VMScopedAccess& access, const TaskHandle& task) {
+        return VMDetailCoordinator().cachedDetail(machine, access, task.stopToken());
     };
     return s;
 }

@@ -269,7 +269,12 @@ public:
     static std::optional<QUrl> resolveLastScanBookmark(SettingsStore& defaults);
     static void saveScanBookmark(const QUrl& folder, SettingsStore& defaults);
     std::optional<QUrl> lastScanBookmarkURL() const { return resolveLastScanBookmark(m_defaults); }
+    // Cancels whatever virtual-machine analysis runs (a new scan does).
     void cancelVMAnalysis();
+    // Cancels the analysis in the slot only when it is of this kind, so a screen that goes
+    // away stops its own work and never one another screen started meanwhile.
+    enum class VMAnalysisKind { inventory, detail };
+    void cancelVMAnalysis(VMAnalysisKind kind);
     // Start and stop of access to a user-chosen folder (kept as calls; the path itself is the grant).
     std::function<bool(const QUrl&)> startAccessingFolder = [](const QUrl&) { return true; };
     std::function<void(const QUrl&)> stopAccessingFolder = [](const QUrl&) {};
@@ -407,6 +412,7 @@ private:
     QString m_languageCode;
     std::unique_ptr<SimilarImagesScanner> m_similarImagesScanner;
     std::optional<TaskHandle> m_similarImagesWalk;
+    VMAnalysisKind m_vmAnalysisKind = VMAnalysisKind::inventory; // of the task in the slot
     std::function<void()> m_cancelSimilarImagesRun;
     // Counts the writes of the snapshot series, so that a load that was overtaken by a newer
     // series (a scan, the restore, clearing the history) does not bring back the older one.

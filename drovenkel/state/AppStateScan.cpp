@@ -174,6 +174,12 @@ void AppState::cancelVMAnalysis()
     setVmAnalysisError(std::nullopt);
 }
 
+void AppState::cancelVMAnalysis(VMAnalysisKind kind)
+{
+    if (m_vmAnalysisTask && m_vmAnalysisKind == kind)
+        cancelVMAnalysis();
+}
+
 // ---------------------------------------------------------------- chosen folders
 
 void AppState::chooseFolderAndScan(const QUrl& chosenFolder)
@@ -234,6 +240,7 @@ void AppState::analyzeVMInventory()
             setIsAnalyzingVMs(true);
             setVmAnalysisError(std::nullopt);
             const TaskHandle task = TaskHandle::create();
+            m_vmAnalysisKind = VMAnalysisKind::inventory;
             setVmAnalysisTask(task);
             auto analyze = m_services.analyzeVMs;
             const VMInventory inventory = m_vmInventory;
@@ -289,6 +296,7 @@ void AppState::analyzeVMDetail(const VirtualMachine& machine)
     setIsAnalyzingVMs(true);
     setVmAnalysisError(std::nullopt);
     const TaskHandle task = TaskHandle::create();
+    m_vmAnalysisKind = VMAnalysisKind::detail;
     setVmAnalysisTask(task);
     auto analyze = m_services.analyzeVMDetail;
     QElapsedTimer timer;
