@@ -5,6 +5,7 @@
 
 #include "analysis/cleanup/CleanupEngine.h"
 #include "persistence/JSONFileStore.h"
+#include "platform/PathNormalization.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,15 +19,10 @@ using namespace drovenkel;
 
 namespace {
 
-QUrl urlOf(const QByteArray& path)
-{
-    return QUrl(QStringLiteral("file://") + QString::fromLatin1(path.toPercentEncoding("/")));
-}
-
 std::vector<CleanupItem> itemsOf(const std::vector<std::string>& args)
 {
     std::vector<CleanupItem> items;
-    const auto add = [&](const QByteArray& path) { items.emplace_back(urlOf(path), 0); };
+    const auto add = [&](const QByteArray& path) { items.emplace_back(fileUrlFromNativePath(path), 0); };
     const auto absolute = [](const std::string& arg) {
         return QFile::encodeName(QFileInfo(QString::fromStdString(arg)).absoluteFilePath());
     };

@@ -113,6 +113,8 @@ public:
     using ProjectFindList = std::vector<ProjectFind>;
     using CategoryResultList = std::vector<FileCategoryResult>;
     using JunkCategoryList = std::vector<JunkCategory>;
+    // How each junk category's places could be read in this session's last scan; empty: not checked.
+    using JunkStatusList = std::vector<JunkCategoryStatus>;
     using AppList = std::vector<AppUsageInfo>;
     using HomebrewList = std::vector<HomebrewPackage>;
     using BrowserList = std::vector<BrowserEntry>;
