@@ -13,6 +13,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -180,6 +181,25 @@ void MapModePicker::paintEvent(QPaintEvent*)
 }
 
 // ---------------------------------------------------------------- MapHeader
+
+MapHeader::Spec MapHeader::specFor(AnalyzeViewMode mode, const std::vector<StorageSource>& sources, const StorageSizes& sizes,
+                                   const AnalyzeModel::Resolved& resolved, std::optional<QString> hintKey)
+{
+    Spec spec;
+    spec.level = resolved.level();
+    spec.mode = mode;
+    spec.hintKey = std::move(hintKey);
+    if (resolved.source >= 0) {
+        const auto s = static_cast<size_t>(resolved.source);
+        spec.sourceName = sources[s].displayName;
+        if (resolved.category >= 0) {
+            const auto c = static_cast<size_t>(resolved.category);
+            spec.categoryName = sources[s].categories[c].displayName;
+            spec.categorySize = sizes.categorySizes[s][c];
+        }
+    }
+    return spec;
+}
 
 MapHeader::MapHeader(const Spec& spec, QWidget* parent) : QWidget(parent)
 {
@@ -383,7 +403,17 @@ bool MapFileList::isShowingEmptyState() const
     return m_empty != nullptr;
 }
 
-// ---------------------------------------------------------------- crossFade
+// ---------------------------------------------------------------- menu and motion
+
+void showExplainMenu(QWidget* parent, const QPoint& globalPosition, const std::function<void()>& explain)
+{
+    QMenu menu(parent);
+    const QPixmap symbol = Icons::pixmap(IconTable::symbolResourcePathOrQuestionMark(QStringLiteral("info.circle")), QSize(14, 14),
+                                         Design::color(R::text), parent->devicePixelRatioF());
+    QAction* action = menu.addAction(QIcon(symbol), UiText::t("treemap.explain.action"));
+    QObject::connect(action, &QAction::triggered, parent, explain);
+    menu.exec(globalPosition);
+}
 
 void crossFade(QWidget* target, int milliseconds)
 {

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QObject>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QHBoxLayout;
@@ -92,6 +93,9 @@ public:
         QString categoryName;
         qint64 categorySize = 0;
     };
+    // The header of the level `resolved` shows in `mode`, with its hint.
+    static Spec specFor(AnalyzeViewMode mode, const std::vector<StorageSource>& sources, const StorageSizes& sizes,
+                        const AnalyzeModel::Resolved& resolved, std::optional<QString> hintKey);
     explicit MapHeader(const Spec& spec, QWidget* parent = nullptr);
     MapModePicker* picker() const { return m_picker; }
     QAbstractButton* allSourcesCrumb() const { return m_allSources; }
@@ -160,6 +164,9 @@ private:
     FileNodeListView* m_list;
     QWidget* m_empty = nullptr;
 };
+
+// The context menu of a category on the map: one entry that explains it.
+void showExplainMenu(QWidget* parent, const QPoint& globalPosition, const std::function<void()>& explain);
 
 // A short cross-fade from what `target` showed to what it shows next (a drill or a mode
 // change); nothing under reduced motion.

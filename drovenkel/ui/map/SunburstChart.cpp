@@ -28,24 +28,12 @@ QPointF centreOf(const QSizeF& size)
 
 } // namespace
 
-SunburstChart::SunburstChart(QWidget* parent) : QWidget(parent)
+SunburstChart::SunburstChart(QWidget* parent) : QWidget(parent), m_hover(this)
 {
     setMouseTracking(true);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_palette = MapStyle::palette();
-    m_hoverAnimation.setDuration(100);
-    m_hoverAnimation.setStartValue(0.0);
-    m_hoverAnimation.setEndValue(1.0);
-    m_hoverAnimation.setEasingCurve(QEasingCurve::InOutQuad);
-    connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_hoverProgress = v.toDouble();
-        update();
-    });
-    connect(&m_hoverAnimation, &QVariantAnimation::finished, this, [this] {
-        m_fadingOut = -1;
-        update();
-    });
 }
 
 void SunburstChart::setScene(Scene scene)
@@ -53,9 +41,7 @@ void SunburstChart::setScene(Scene scene)
     m_scene = std::move(scene);
     ++m_generation;
     m_palette = MapStyle::palette();
-    m_hoverAnimation.stop();
-    m_hovered = -1;
-    m_fadingOut = -1;
+    m_hover.clear();
     m_pressed = -1;
     update();
 }
@@ -95,9 +81,9 @@ bool SunburstChart::hubAt(const QPointF& point) const
 
 std::optional<QString> SunburstChart::hoveredID() const
 {
-    if (m_hovered < 0 || static_cast<size_t>(m_hovered) >= m_scene.slices.size())
+    if (m_hover.hovered() < 0 || static_cast<size_t>(m_hover.hovered()) >= m_scene.slices.size())
         return std::nullopt;
-    return m_scene.slices[static_cast<size_t>(m_hovered)].id;
+    return m_scene.slices[static_cast<size_t>(m_hover.hovered())].id;
 }
 
 QColor SunburstChart::sliceColor(const SunburstSlice& slice) const
@@ -254,7 +240,7 @@ void SunburstChart::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (!m_image.isNull())
         p.drawImage(QPointF(0, 0), m_image);
-    if (m_hovered < 0 && m_fadingOut < 0)
+    if (!m_hover.isActive())
         return;
     p.setRenderHint(QPainter::Antialiasing);
     const auto overlay = [&](int k, double emphasis) {
@@ -269,27 +255,14 @@ void SunburstChart::paintEvent(QPaintEvent*)
         paintTexts(p, static_cast<size_t>(k));
         p.restore();
     };
-    overlay(m_fadingOut, 1 - m_hoverProgress);
-    overlay(m_hovered, m_hoverProgress);
+    overlay(m_hover.fadingOut(), 1 - m_hover.progress());
+    overlay(m_hover.hovered(), m_hover.progress());
 }
 
 void SunburstChart::setHovered(int slice)
 {
-    if (slice == m_hovered)
-        return;
-    m_fadingOut = m_hovered;
-    m_hovered = slice;
-    Q_EMIT hoverChanged(hoveredID());
-    if (Design::reduceMotion()) {
-        m_hoverAnimation.stop();
-        m_hoverProgress = 1;
-        m_fadingOut = -1;
-    } else {
-        m_hoverProgress = 0;
-        m_hoverAnimation.stop();
-        m_hoverAnimation.start();
-    }
-    update();
+    if (m_hover.set(slice))
+        Q_EMIT hoverChanged(hoveredID());
 }
 
 void SunburstChart::mouseMoveEvent(QMouseEvent* event)

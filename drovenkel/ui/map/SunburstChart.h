@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ui/map/AnalyzeModel.h"
+#include "ui/map/MapHover.h"
 #include "ui/map/SunburstLayout.h"
 
 #include <QImage>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -77,10 +77,7 @@ private:
     QString m_imageLook;
     int m_cacheRenders = 0;
 
-    int m_hovered = -1;
-    int m_fadingOut = -1;
-    double m_hoverProgress = 1;
-    QVariantAnimation m_hoverAnimation;
+    MapHover m_hover;
     int m_pressed = -1;
     bool m_hubPressed = false;
 };

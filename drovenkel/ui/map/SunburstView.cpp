@@ -11,7 +11,6 @@
 #include "ui/map/MapWidgets.h"
 #include "ui/map/SunburstChart.h"
 
-#include <QMenu>
 #include <QVBoxLayout>
 
 namespace drovenkel {
@@ -104,12 +103,7 @@ void SunburstView::showSliceMenu(int slice, const QPoint& globalPosition)
     if (slice < 0 || static_cast<size_t>(slice) >= m_slices.size() || m_slices[static_cast<size_t>(slice)].depth != 1)
         return;
     const QString id = m_slices[static_cast<size_t>(slice)].id;
-    QMenu menu(this);
-    const QPixmap symbol = Icons::pixmap(IconTable::symbolResourcePathOrQuestionMark(QStringLiteral("info.circle")), QSize(14, 14),
-                                         Design::color(DKColorRole::text), devicePixelRatioF());
-    QAction* action = menu.addAction(QIcon(symbol), UiText::t("treemap.explain.action"));
-    connect(action, &QAction::triggered, this, [this, id] { explain(id); });
-    menu.exec(globalPosition);
+    showExplainMenu(this, globalPosition, [this, id] { explain(id); });
 }
 
 void SunburstView::rebuild()
@@ -135,20 +129,9 @@ void SunburstView::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    MapHeader::Spec spec;
-    spec.level = shown;
-    spec.mode = AnalyzeViewMode::sunburst;
-    if (shown == Level::source)
-        spec.hintKey = QStringLiteral("treemap.hint.drillcategory");
-    if (resolved.source >= 0) {
-        const auto s = static_cast<size_t>(resolved.source);
-        spec.sourceName = sources[s].displayName;
-        if (resolved.category >= 0) {
-            const auto c = static_cast<size_t>(resolved.category);
-            spec.categoryName = sources[s].categories[c].displayName;
-            spec.categorySize = sizes.categorySizes[s][c];
-        }
-    }
+    const MapHeader::Spec spec = MapHeader::specFor(
+        AnalyzeViewMode::sunburst, sources, sizes, resolved,
+        shown == Level::source ? std::optional<QString>(QStringLiteral("treemap.hint.drillcategory")) : std::nullopt);
     m_header = new MapHeader(spec, m_content);
     connect(m_header, &MapHeader::modeChosen, this, &SunburstView::modeChosen);
     connect(m_header, &MapHeader::showAllSources, this, &SunburstView::showAllSources);

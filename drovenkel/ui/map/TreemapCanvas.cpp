@@ -28,24 +28,12 @@ QPainterPath areaOutline(const QSizeF& size)
 
 } // namespace
 
-TreemapCanvas::TreemapCanvas(QWidget* parent) : QWidget(parent)
+TreemapCanvas::TreemapCanvas(QWidget* parent) : QWidget(parent), m_hover(this)
 {
     setMouseTracking(true);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_palette = MapStyle::palette();
-    m_hoverAnimation.setDuration(100);
-    m_hoverAnimation.setStartValue(0.0);
-    m_hoverAnimation.setEndValue(1.0);
-    m_hoverAnimation.setEasingCurve(QEasingCurve::InOutQuad);
-    connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_hoverProgress = v.toDouble();
-        update();
-    });
-    connect(&m_hoverAnimation, &QVariantAnimation::finished, this, [this] {
-        m_fadingOut = -1;
-        update();
-    });
 }
 
 void TreemapCanvas::setScene(Scene scene)
@@ -56,9 +44,7 @@ void TreemapCanvas::setScene(Scene scene)
     m_colorIndex.resize(m_scene.items.size());
     for (size_t i = 0; i < m_scene.items.size(); ++i)
         m_colorIndex[i] = static_cast<uint8_t>(AnalyzeModel::paletteIndex(m_scene.items[i].sourceID));
-    m_hoverAnimation.stop();
-    m_hovered = -1;
-    m_fadingOut = -1;
+    m_hover.clear();
     m_pressed = -1;
     update();
 }
@@ -78,8 +64,7 @@ void TreemapCanvas::ensureLayout()
         m_placements = TreemapLayout::place(values, {0, 0, double(width()), double(height())});
     }
     m_grid = TreemapHitGrid(m_placements, width(), height());
-    m_hovered = -1;
-    m_fadingOut = -1;
+    m_hover.clear();
 }
 
 const std::vector<TreemapLayout::Placement>& TreemapCanvas::placements()
@@ -97,9 +82,9 @@ const TreemapItem* TreemapCanvas::itemAt(const QPointF& point)
 
 std::optional<QString> TreemapCanvas::hoveredID() const
 {
-    if (m_hovered < 0 || static_cast<size_t>(m_hovered) >= m_placements.size())
+    if (m_hover.hovered() < 0 || static_cast<size_t>(m_hover.hovered()) >= m_placements.size())
         return std::nullopt;
-    return m_scene.items[m_placements[static_cast<size_t>(m_hovered)].index].id;
+    return m_scene.items[m_placements[static_cast<size_t>(m_hover.hovered())].index].id;
 }
 
 void TreemapCanvas::paintTile(QPainter& p, const TreemapLayout::Placement& placement, double emphasis) const
@@ -210,7 +195,7 @@ void TreemapCanvas::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (!m_image.isNull())
         p.drawImage(QPointF(0, 0), m_image);
-    if (m_hovered < 0 && m_fadingOut < 0)
+    if (!m_hover.isActive())
         return;
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipPath(areaOutline(size()));
@@ -223,8 +208,8 @@ void TreemapCanvas::paintEvent(QPaintEvent*)
         p.fillRect(r, Design::color(R::content));
         paintTile(p, placement, emphasis);
     };
-    overlay(m_fadingOut, 1 - m_hoverProgress);
-    overlay(m_hovered, m_hoverProgress);
+    overlay(m_hover.fadingOut(), 1 - m_hover.progress());
+    overlay(m_hover.hovered(), m_hover.progress());
 }
 
 void TreemapCanvas::resizeEvent(QResizeEvent* event)
@@ -235,21 +220,8 @@ void TreemapCanvas::resizeEvent(QResizeEvent* event)
 
 void TreemapCanvas::setHovered(int placement)
 {
-    if (placement == m_hovered)
-        return;
-    m_fadingOut = m_hovered;
-    m_hovered = placement;
-    Q_EMIT hoverChanged(hoveredID());
-    if (Design::reduceMotion()) {
-        m_hoverAnimation.stop();
-        m_hoverProgress = 1;
-        m_fadingOut = -1;
-    } else {
-        m_hoverProgress = 0;
-        m_hoverAnimation.stop();
-        m_hoverAnimation.start();
-    }
-    update();
+    if (m_hover.set(placement))
+        Q_EMIT hoverChanged(hoveredID());
 }
 
 void TreemapCanvas::mouseMoveEvent(QMouseEvent* event)

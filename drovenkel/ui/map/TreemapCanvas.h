@@ -1,12 +1,12 @@
 #pragma once
 
 #include "ui/map/AnalyzeModel.h"
+#include "ui/map/MapHover.h"
 #include "ui/map/TreemapHitGrid.h"
 #include "ui/map/TreemapLayout.h"
 
 #include <QImage>
 #include <QString>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -87,10 +87,7 @@ private:
     CacheKey m_imageKey;
     int m_cacheRenders = 0;
 
-    int m_hovered = -1;      // placement
-    int m_fadingOut = -1;    // placement whose hover look fades
-    double m_hoverProgress = 1;
-    QVariantAnimation m_hoverAnimation;
+    MapHover m_hover;
     int m_pressed = -1;
 };
 

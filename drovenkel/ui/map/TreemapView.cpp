@@ -13,7 +13,6 @@
 #include "ui/map/SunburstView.h"
 #include "ui/map/TreemapCanvas.h"
 
-#include <QMenu>
 #include <QVBoxLayout>
 
 namespace drovenkel {
@@ -46,9 +45,14 @@ TreemapView::TreemapView(AppState& state, QWidget* parent)
         // The reset rule: a drilled source that is gone returns to the top, a drilled category
         // that is gone to its source, at once and without animation.
         m_drill.reconcile(m_state.storageSources());
-        rebuild();
+        if (m_mode == AnalyzeViewMode::treemap)
+            rebuild();
     });
-    connect(m_data, &MapData::otherChanged, this, &TreemapView::rebuild);
+    // The sunburst follows the state itself and keeps its drill position meanwhile.
+    connect(m_data, &MapData::otherChanged, this, [this] {
+        if (m_mode == AnalyzeViewMode::treemap)
+            rebuild();
+    });
     connect(m_explanation, &ExplanationLookup::answered, this, [this](std::optional<KnowledgeObject> object) {
         if (object)
             MapExplanation::present(m_state, *object, this);
@@ -122,12 +126,7 @@ void TreemapView::showTileMenu(const QString& tileSourceID, const QPoint& global
 {
     if (!AnalyzeModel::tileMenuExplains(m_drill))
         return;
-    QMenu menu(this);
-    const QPixmap symbol = Icons::pixmap(IconTable::symbolResourcePathOrQuestionMark(QStringLiteral("info.circle")), QSize(14, 14),
-                                         Design::color(DKColorRole::text), devicePixelRatioF());
-    QAction* action = menu.addAction(QIcon(symbol), UiText::t("treemap.explain.action"));
-    connect(action, &QAction::triggered, this, [this, tileSourceID] { explain(tileSourceID); });
-    menu.exec(globalPosition);
+    showExplainMenu(this, globalPosition, [this, tileSourceID] { explain(tileSourceID); });
 }
 
 void TreemapView::rebuild()
@@ -167,22 +166,12 @@ void TreemapView::buildTreemap()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    MapHeader::Spec spec;
-    spec.level = shown;
-    spec.mode = AnalyzeViewMode::treemap;
+    std::optional<QString> hint;
     if (shown == Level::top)
-        spec.hintKey = QString::fromLatin1(sources.empty() ? "treemap.hint.rootnodes" : "treemap.hint.drillsource");
+        hint = QString::fromLatin1(sources.empty() ? "treemap.hint.rootnodes" : "treemap.hint.drillsource");
     else if (shown == Level::source)
-        spec.hintKey = QStringLiteral("treemap.hint.drillcategory");
-    if (level.resolved.source >= 0) {
-        const auto s = static_cast<size_t>(level.resolved.source);
-        spec.sourceName = sources[s].displayName;
-        if (level.resolved.category >= 0) {
-            const auto c = static_cast<size_t>(level.resolved.category);
-            spec.categoryName = sources[s].categories[c].displayName;
-            spec.categorySize = sizes.categorySizes[s][c];
-        }
-    }
+        hint = QStringLiteral("treemap.hint.drillcategory");
+    const MapHeader::Spec spec = MapHeader::specFor(AnalyzeViewMode::treemap, sources, sizes, level.resolved, hint);
     m_header = new MapHeader(spec, m_content);
     connect(m_header, &MapHeader::modeChosen, this, &TreemapView::setViewMode);
     connect(m_header, &MapHeader::showAllSources, this, &TreemapView::showAllSources);

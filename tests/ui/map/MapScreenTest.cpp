@@ -175,6 +175,10 @@ TEST(TreemapView, TheModeIsPersistedAndEachRenderingKeepsItsOwnDrill)
     ASSERT_NE(outer, slices.end());
     sun->handleSliceTap(static_cast<int>(outer - slices.begin()));
     ASSERT_EQ(sun->shownLevel(), Level::category);
+    // A change elsewhere in the state keeps the sunburst where it is.
+    s.setCacheDate(Date::now());
+    ASSERT_EQ(view.sunburst(), sun);
+    ASSERT_EQ(sun->shownLevel(), Level::category);
     EXPECT_EQ(sun->fileList()->model()->rowCount(), 3);
     // The legend lists sources at every level; back to the treemap finds its own top level.
     sun->backToSource();
