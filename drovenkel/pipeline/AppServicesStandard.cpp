@@ -1,6 +1,7 @@
 #include "pipeline/AppServicesStandard.h"
 
 #include "analysis/apps/AppUpdatesScanner.h"
+#include "analysis/apps/SystemServicesScanner.h"
 #include "analysis/cleanup/CleanupEngine.h"
 #include "analysis/vm/VMDetailCoordinator.h"
 #include "core/Capabilities.h"
@@ -68,6 +69,9 @@ AppServices standardAppServices()
     };
     s.analyzeVMDetail = [](const VirtualMachine& machine, const VMScopedAccess& access, const TaskHandle& task) {
         return VMDetailCoordinator().cachedDetail(machine, access, task.stopToken());
+    };
+    s.collectSystemServices = [](const std::vector<AppUsageInfo>& apps, bool isDirectBuild) {
+        return SystemServicesScanner().collect(apps, isDirectBuild);
     };
     return s;
 }
