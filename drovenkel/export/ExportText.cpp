@@ -76,6 +76,26 @@ QByteArray jsonText(const Json& value)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QByteArray jsonArrayText(size_t count, const std::function<Json(size_t)>& element, int depth)
+{
+    if (count == 0)
+        return QByteArrayLiteral("[]");
+    const QByteArray outer(2 * depth, ' ');
+    const QByteArray inner = outer + "  ";
+    const QByteArray lineBreak = "\n" + inner;
+    QByteArray out = "[";
+    for (size_t i = 0; i < count; ++i) {
+        // A dump holds no raw line feed inside a string, so every line feed starts a line.
+        QByteArray text = jsonText(element(i));
+        text.replace('\n', lineBreak);
+        out += i == 0 ? QByteArray("\n") : QByteArray(",\n");
+        out += inner;
+        out += text;
+    }
+    out += "\n" + outer + "]";
+    return out;
+}
+
 qint64 wholeDaysBetween(Date from, Date to)
 {
     const double days = std::floor(to.secondsSince(from) / 86400.0);

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace drovenkel::ExportText {
 
@@ -32,6 +33,10 @@ QString datedFileName(const QString& prefix, Date now, const QString& extension)
 
 // Pretty-printed with sorted keys, dates in ISO 8601 UTC; invalid UTF-8 becomes U+FFFD.
 QByteArray jsonText(const Json& value);
+
+// A JSON array laid out as jsonText lays it out at nesting `depth`, made one element at a
+// time so that a long list never stands as one tree.
+QByteArray jsonArrayText(size_t count, const std::function<Json(size_t)>& element, int depth = 0);
 
 // Whole days from `from` to `to`, never negative.
 qint64 wholeDaysBetween(Date from, Date to);

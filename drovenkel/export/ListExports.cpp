@@ -17,11 +17,6 @@ namespace {
 const QString kDash = QStringLiteral("—");
 const QString kFooter = QStringLiteral("*Erstellt von Drovenkel – alle Daten lokal, keine Übertragung.*");
 
-QString jsonString(const Json& value)
-{
-    return QString::fromUtf8(jsonText(value));
-}
-
 QString originCell(AppInstallationChannel channel)
 {
     switch (channel) {
@@ -71,10 +66,8 @@ QString installedAppsExport(const std::vector<AppUsageInfo>& apps, ExportFormat 
     }
     case ExportFormat::json: {
         const ScopedDateCoding iso(DateCoding::iso8601);
-        Json array = Json::array();
-        for (const AppUsageInfo& a : apps)
-            array.push_back(encode(appSnapshot(a, context.now)));
-        return jsonString(array);
+        return QString::fromUtf8(
+            jsonArrayText(apps.size(), [&](size_t i) { return encode(appSnapshot(apps[i], context.now)); }));
     }
     case ExportFormat::brewfile: break;
     }
@@ -113,12 +106,19 @@ QString searchResultsExport(const std::vector<FSNodePtr>& results, const QString
         return out;
     }
     case ExportFormat::json: {
+        // The object's keys in sorted order, as jsonText writes them.
         const ScopedDateCoding iso(DateCoding::iso8601);
-        Json list = Json::array();
+        std::vector<const FSNode*> nodes;
+        nodes.reserve(results.size());
         for (const FSNodePtr& node : results)
             if (node)
-                list.push_back(encode(FileSnapshot{node->name(), node->path(), node->size(), node->lastAccessed()}));
-        return jsonString(Json{{"generatedAt", encode(context.now)}, {"regex", encode(regex)}, {"results", std::move(list)}});
+                nodes.push_back(node.get());
+        const QByteArray list = jsonArrayText(nodes.size(), [&](size_t i) {
+            const FSNode* node = nodes[i];
+            return encode(FileSnapshot{node->name(), node->path(), node->size(), node->lastAccessed()});
+        }, 1);
+        return QString::fromUtf8("{\n  \"generatedAt\": " + jsonText(encode(context.now)) + ",\n  \"regex\": "
+                                 + jsonText(encode(regex)) + ",\n  \"results\": " + list + "\n}");
     }
     case ExportFormat::brewfile: break;
     }
@@ -162,14 +162,13 @@ QString homebrewExport(const std::vector<HomebrewPackage>& packages, ExportForma
     }
     case ExportFormat::json: {
         const ScopedDateCoding iso(DateCoding::iso8601);
-        Json array = Json::array();
-        for (const HomebrewPackage& p : packages) {
+        return QString::fromUtf8(jsonArrayText(packages.size(), [&](size_t i) {
+            const HomebrewPackage& p = packages[i];
             Json j{{"name", encode(p.name)}, {"type", encode(rawValue(p.type))}, {"version", encode(p.version)},
                    {"sizeBytes", p.sizeBytes}, {"dependencies", encode(p.dependencies)}};
             putOptional(j, "installedAt", p.installedAt);
-            array.push_back(std::move(j));
-        }
-        return jsonString(array);
+            return j;
+        }));
     }
     case ExportFormat::brewfile: {
         QStringList lines{QStringLiteral("# Drovenkel – Homebrew Brewfile"), QStringLiteral("# Erstellt: ") + oneLine(stamp),

@@ -141,6 +141,23 @@ TEST(SearchResultsExportTest, EmptyQueryAndResults)
               QStringLiteral("drovenkel-dateisuche-2026-03-14.txt"));
 }
 
+TEST(ListExportsJsonTest, WrittenOneRecordAtATimeYetLaidOutAsOneDocument)
+{
+    const ExportContext context = germanContext();
+    const std::vector<FSNodePtr> results{FSNode::create(QUrl::fromLocalFile(QStringLiteral("/a/b \"c\".txt")),
+                                                        QStringLiteral("b \"c\".txt"), false, 5, pinnedNow(), std::nullopt)};
+    HomebrewPackage p;
+    p.name = QStringLiteral("wget");
+    p.dependencies = {QStringLiteral("openssl")};
+    for (const QString& text : {ExportEngine::installedAppsExport(sampleApps(), ExportFormat::json, context),
+                                ExportEngine::searchResultsExport(results, QStringLiteral("x/y"), ExportFormat::json, context),
+                                ExportEngine::searchResultsExport({}, QString(), ExportFormat::json, context),
+                                ExportEngine::homebrewExport({p, p}, ExportFormat::json, context)}) {
+        const Json parsed = Json::parse(text.toStdString());
+        EXPECT_EQ(text.toStdString(), parsed.dump(2)) << text.toStdString();
+    }
+}
+
 TEST(HomebrewExportTest, SafeNames)
 {
     const std::vector<std::pair<QString, bool>> cases{
