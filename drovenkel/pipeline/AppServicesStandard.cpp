@@ -1,12 +1,15 @@
 #include "pipeline/AppServicesStandard.h"
 
 #include "analysis/cleanup/CleanupEngine.h"
+#include "analysis/files/FileSearchEngine.h"
+#include "analysis/files/FuzzyDuplicateFinder.h"
 #include "core/Capabilities.h"
 #include "knowledge/KnowledgeBase.h"
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/FileSearchIndexStore.h"
 #include "persistence/JSONFileStore.h"
 #include "pipeline/ScanCoordinator.h"
+#include "state/GlobalSearchEngine.h"
 
 namespace drovenkel {
 
@@ -29,6 +32,21 @@ AppServices standardAppServices()
         CleanupEngine engine([](const CleanupRecord& record) { JSONFileStore::shared().saveCleanupRecord(record); });
         return engine.cleanup(items, sourceID, categoryID, displayName);
     };
+
+    s.searchTree = [](const FSNodePtr& root, const FileSearchQuery& query, int limit, const std::stop_token& stop) {
+        return FileSearchEngine::search(root, query, limit, stop);
+    };
+    s.searchIndex = [](const std::optional<Date>& scanDate, const std::optional<QUrl>& scanRoot,
+                       const FileSearchQuery& query, int limit, const std::stop_token& stop) {
+        const std::optional<FileSearchIndex> index = FileSearchIndexStore::shared().load(scanDate, scanRoot);
+        if (!index)
+            throw FileSearchError::indexUnavailable();
+        return FileSearchEngine::searchIndex(index->entries, query, limit, stop);
+    };
+    s.findFuzzyDuplicates = [](const std::vector<FSNodePtr>& candidates, const std::stop_token& stop) {
+        return FuzzyDuplicateFinder().findFuzzyDuplicates(candidates, stop);
+    };
+    s.globalSearch = &GlobalSearchEngine::search;
 
     s.deleteScanCache = [] { JSONFileStore::shared().deleteScanCache(); };
     s.deleteHashCache = [] { JSONFileStore::shared().deleteHashCache(); };
