@@ -16,4 +16,17 @@ template <> struct EnumTable<AppOrigin> {
         {AppOrigin::unknown, "Unbekannt"}}};
 };
 
+// The localisation key of the origin's label ("origin.appStore", …).
+inline QString labelKey(AppOrigin origin)
+{
+    switch (origin) {
+    case AppOrigin::appStore: return QStringLiteral("origin.appStore");
+    case AppOrigin::sparkle: return QStringLiteral("origin.sparkle");
+    case AppOrigin::homebrew: return QStringLiteral("origin.homebrew");
+    case AppOrigin::direct: return QStringLiteral("origin.direct");
+    case AppOrigin::unknown: return QStringLiteral("origin.unknown");
+    }
+    return QStringLiteral("origin.unknown");
+}
+
 } // namespace drovenkel

@@ -14,11 +14,29 @@ namespace drovenkel {
 // is written over it, it is kept under "<key>.unreadable-<time>".
 namespace PreferenceRecord {
 
-// Logs an unreadable value under `component`; nothing when the key is absent.
+// The stored bytes; nothing when the key is absent, empty bytes when the value is not data.
 std::optional<QByteArray> readData(const SettingsStore& store, const QString& key);
-void logUnreadable(const QString& key, const QString& component);
-void write(SettingsStore& store, const QString& key, const QByteArray& data,
-           const std::function<bool(const QByteArray&)>& isReadable, const QString& component);
+// Logs an unreadable value under `component`, with the reason.
+void logUnreadable(const QString& key, const QString& component, const QString& reason);
+// Why the stored bytes cannot be read as a record; nothing when they can.
+using Problem = std::function<std::optional<QString>(const QByteArray&)>;
+void write(SettingsStore& store, const QString& key, const QByteArray& data, const Problem& problemOf,
+           const QString& component);
+
+// Why `data` does not decode as a T; nothing when it does.
+template <typename T>
+std::optional<QString> problemOf(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return QStringLiteral("the stored value is empty or not data");
+    ScopedDateCoding coding(DateCoding::secondsSince2001);
+    try {
+        decodeDocument<T>(data);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
 
 // The stored record; none when the key is missing or the value does not decode.
 template <typename T>
@@ -27,14 +45,12 @@ std::optional<T> read(const SettingsStore& store, const QString& key, const QStr
     const auto data = readData(store, key);
     if (!data)
         return std::nullopt;
-    ScopedDateCoding coding(DateCoding::secondsSince2001);
-    try {
-        return decodeDocument<T>(*data);
-    } catch (const DecodingError&) {
-    } catch (const nlohmann::json::exception&) {
+    if (const auto problem = problemOf<T>(*data)) {
+        logUnreadable(key, component, *problem);
+        return std::nullopt;
     }
-    logUnreadable(key, component);
-    return std::nullopt;
+    ScopedDateCoding coding(DateCoding::secondsSince2001);
+    return decodeDocument<T>(*data);
 }
 
 template <typename T>
@@ -45,15 +61,7 @@ void store(SettingsStore& settings, const QString& key, const T& value, const QS
         ScopedDateCoding coding(DateCoding::secondsSince2001);
         data = QByteArray::fromStdString(encode(value).dump());
     }
-    write(settings, key, data, [](const QByteArray& old) {
-        ScopedDateCoding coding(DateCoding::secondsSince2001);
-        try {
-            decodeDocument<T>(old);
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }, component);
+    write(settings, key, data, &problemOf<T>, component);
 }
 
 } // namespace PreferenceRecord

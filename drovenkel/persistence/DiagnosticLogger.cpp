@@ -3,26 +3,45 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/CalendarDays.h"
+#include "platform/DataFolderLock.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <mutex>
+#include <stdexcept>
 
 namespace drovenkel {
 
 struct DiagnosticLogger::State {
     mutable std::mutex mutex;
     std::vector<DiagnosticEvent> events;
+    // Every event this logger has had: its own, those it loaded and those another run wrote.
+    // What another run wrote meanwhile is what the file holds beyond these.
+    QSet<QUuid> known;
     bool pendingPersist = false;
     bool immediateFlush = false;
+    std::optional<QString> folder;
     std::optional<QString> filePath;
     Clock clock;
 
     Date cutoff() const { return calendarDaysBefore(clock(), retentionDays); }
+
+    void append(DiagnosticEvent e)
+    {
+        known.insert(e.id);
+        events.push_back(std::move(e));
+    }
+
+    void note(DiagnosticLevel level, const QString& message, const LogContext& context)
+    {
+        append({newUuid(), clock(), level, QStringLiteral("DiagnosticLogger"), message, context});
+    }
 
     void pruneLocked()
     {
@@ -32,11 +51,57 @@ struct DiagnosticLogger::State {
             events.erase(events.begin(), events.end() - maxEvents);
     }
 
-    void persistLocked()
+    // Caller holds the folder and the mutex. The events of the file; nothing when it is missing.
+    // Throws when it cannot be read.
+    std::vector<DiagnosticEvent> readFile() const
+    {
+        QFile file(*filePath);
+        if (!file.exists())
+            return {};
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        ScopedDateCoding iso(DateCoding::iso8601);
+        return decodeDocument<std::vector<DiagnosticEvent>>(file.readAll());
+    }
+
+    void removeStaleTemporaries()
+    {
+        const QStringList removed = AtomicFile::removeStaleTemporaries(
+            *folder, {AtomicFile::temporaryPrefix(QFileInfo(*filePath).fileName())});
+        if (!removed.isEmpty())
+            note(DiagnosticLevel::info, QStringLiteral("Verwaiste temporäre Dateien entfernt"),
+                 {{QStringLiteral("count"), QString::number(removed.size())},
+                  {QStringLiteral("files"), removed.join(QLatin1Char(','))}});
+    }
+
+    // Caller holds the folder and the mutex. Takes in what another run wrote since (unless
+    // `adopt` is false: those events are then only marked as known), then writes the list.
+    void persistLocked(bool adopt = true)
     {
         pendingPersist = false;
         if (!filePath)
             return;
+        removeStaleTemporaries();
+        try {
+            bool added = false;
+            for (auto& e : readFile()) {
+                if (known.contains(e.id))
+                    continue;
+                if (adopt) {
+                    append(std::move(e));
+                    added = true;
+                } else {
+                    known.insert(e.id);
+                }
+            }
+            if (added) {
+                std::stable_sort(events.begin(), events.end(),
+                                 [](const DiagnosticEvent& a, const DiagnosticEvent& b) { return a.timestamp < b.timestamp; });
+                pruneLocked();
+            }
+        } catch (const std::exception&) {
+            // an unreadable file is replaced by this run's list
+        }
         QByteArray bytes;
         try {
             ScopedDateCoding iso(DateCoding::iso8601);
@@ -48,22 +113,41 @@ struct DiagnosticLogger::State {
         AtomicFile::write(*filePath, bytes); // a failure leaves the events in memory
     }
 
+    // Holds the folder, then the mutex (always in this order), and writes.
+    void persistNow(bool onlyWhenPending = false)
+    {
+        std::optional<QString> lockFolder;
+        {
+            std::lock_guard lock(mutex);
+            if (onlyWhenPending && !pendingPersist)
+                return;
+            lockFolder = folder;
+        }
+        std::optional<DataFolderLock> held;
+        if (lockFolder)
+            held.emplace(*lockFolder);
+        std::lock_guard lock(mutex);
+        persistLocked();
+    }
+
     void load()
     {
         if (!filePath)
             return;
-        QFile file(*filePath);
-        if (!file.open(QIODevice::ReadOnly))
-            return;
+        const DataFolderLock held(*folder);
+        std::lock_guard lock(mutex);
+        removeStaleTemporaries();
         try {
-            ScopedDateCoding iso(DateCoding::iso8601);
-            auto loaded = decodeDocument<std::vector<DiagnosticEvent>>(file.readAll());
             const Date limit = cutoff();
-            for (auto& e : loaded)
+            for (auto& e : readFile())
                 if (e.timestamp >= limit)
-                    events.push_back(std::move(e));
-        } catch (const std::exception&) {
-            events.clear(); // an unreadable log starts empty; the next write replaces it
+                    append(std::move(e));
+        } catch (const std::exception& e) {
+            // An unreadable log starts empty and says so; the next write replaces it.
+            events.clear();
+            note(DiagnosticLevel::warning, QStringLiteral("Datei nicht lesbar"),
+                 {{QStringLiteral("file"), QFileInfo(*filePath).fileName()},
+                  {QStringLiteral("reason"), QString::fromUtf8(e.what())}});
         }
     }
 };
@@ -107,6 +191,7 @@ DiagnosticLogger::DiagnosticLogger(std::optional<QString> directory, bool immedi
     const QString folder = directory ? *directory : AppPaths::applicationSupportDirectory();
     if (folder.isEmpty())
         return;
+    m_state->folder = folder;
     m_state->filePath = QDir(folder).filePath(QStringLiteral("diagnostics.json"));
     QDir().mkpath(folder); // a failure shows later as a failed write, which is ignored
     m_state->load();
@@ -115,9 +200,7 @@ DiagnosticLogger::DiagnosticLogger(std::optional<QString> directory, bool immedi
 DiagnosticLogger::~DiagnosticLogger()
 {
     DiagnosticLog::uninstall(*this);
-    std::lock_guard lock(m_state->mutex);
-    if (m_state->pendingPersist)
-        m_state->persistLocked();
+    m_state->persistNow(true);
 }
 
 DiagnosticLogger& DiagnosticLogger::shared()
@@ -162,23 +245,23 @@ void DiagnosticLogger::log(DiagnosticLevel level, const QString& component, cons
         if (!looksLikePath(it.value()))
             filtered.insert(it.key(), it.value());
 
-    std::lock_guard lock(m_state->mutex);
-    m_state->events.push_back({newUuid(), m_state->clock(), level, component, message, filtered});
-    m_state->pruneLocked();
-    if (m_state->pendingPersist)
-        return; // the scheduled write carries this event as well
-    m_state->pendingPersist = true;
-    if (m_state->immediateFlush) {
-        m_state->persistLocked();
-        return;
-    }
-    std::weak_ptr<State> weak = m_state;
-    m_runner->runAfter(persistDelay, [weak] {
-        if (auto state = weak.lock()) {
-            std::lock_guard inner(state->mutex);
-            state->persistLocked();
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->append({newUuid(), m_state->clock(), level, component, message, filtered});
+        m_state->pruneLocked();
+        if (m_state->pendingPersist)
+            return; // the scheduled write carries this event as well
+        m_state->pendingPersist = true;
+        if (!m_state->immediateFlush) {
+            std::weak_ptr<State> weak = m_state;
+            m_runner->runAfter(persistDelay, [weak] {
+                if (auto state = weak.lock())
+                    state->persistNow();
+            });
+            return;
         }
-    });
+    }
+    m_state->persistNow(); // outside the mutex: the folder is taken first
 }
 
 std::vector<DiagnosticEvent> DiagnosticLogger::events(std::optional<DiagnosticLevel> level) const
@@ -228,15 +311,17 @@ void DiagnosticLogger::prune()
 
 void DiagnosticLogger::persist()
 {
-    std::lock_guard lock(m_state->mutex);
-    m_state->persistLocked();
+    m_state->persistNow();
 }
 
 void DiagnosticLogger::clear()
 {
+    std::optional<DataFolderLock> held;
+    if (m_state->folder)
+        held.emplace(*m_state->folder);
     std::lock_guard lock(m_state->mutex);
     m_state->events.clear();
-    m_state->persistLocked();
+    m_state->persistLocked(false); // what the file holds is cleared as well, not taken in
 }
 
 std::optional<QString> DiagnosticLogger::filePath() const

@@ -20,7 +20,9 @@ namespace drovenkel {
 //
 // Context values that look like file-system paths never enter the log. A change is written
 // to disk 0.5 s later (one pending write at a time; events arriving meanwhile ride along),
-// or at once with `immediateFlush`.
+// or at once with `immediateFlush`. A write holds the folder's DataFolderLock and first takes
+// in the events another run of the program wrote to the file meanwhile, so that two runs at
+// once keep each other's events.
 class DiagnosticLogger final : public DiagnosticLog {
 public:
     using Clock = std::function<Date()>;

@@ -3,13 +3,15 @@
 #include "core/FSNode.h"
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/DataFolderLock.h"
+#include "platform/DiagnosticLog.h"
 #include "core/CancellationError.h"
 #include "platform/FileSystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -22,6 +24,7 @@
 #include <plist/plist.h>
 #include <stdexcept>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -295,9 +298,23 @@ constexpr quint64 objectCount(quint64 entries) { return 11 + 3 * entries; }
 FileSearchIndexStore::FileSearchIndexStore(std::optional<QString> directory, qint64 maximumBytes)
     : m_maximumBytes(maximumBytes)
 {
-    const QString folder = directory ? *directory : AppPaths::applicationSupportDirectory();
-    m_filePath = QDir(folder).filePath(QStringLiteral("file-search-index.plist"));
-    QDir().mkpath(folder);
+    m_folder = directory ? *directory : AppPaths::applicationSupportDirectory();
+    m_filePath = QDir(m_folder).filePath(QStringLiteral("file-search-index.plist"));
+    QDir().mkpath(m_folder);
+    const DataFolderLock folder(m_folder);
+    removeStaleTemporaries();
+}
+
+void FileSearchIndexStore::removeStaleTemporaries() const
+{
+    const QString name = QFileInfo(m_filePath).fileName();
+    const QStringList removed = AtomicFile::removeStaleTemporaries(
+        m_folder, {AtomicFile::temporaryPrefix(name), name + QStringLiteral(".prepared-")});
+    if (!removed.isEmpty())
+        DiagnosticLog::shared().info(QStringLiteral("Verwaiste temporäre Dateien entfernt"),
+                                     QStringLiteral("FileSearchIndexStore"),
+                                     {{QStringLiteral("count"), QString::number(removed.size())},
+                                      {QStringLiteral("files"), removed.join(QLatin1Char(','))}});
 }
 
 FileSearchIndexStore& FileSearchIndexStore::shared()
@@ -404,10 +421,11 @@ void FileSearchIndexStore::save(const FSNode& root, Date scanDate, std::stop_tok
 
 FileSearchIndexStore::Prepared::~Prepared()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    // Removed while still held: no clean-up takes a file that is about to go anyway.
     if (!m_committed && !m_path.isEmpty())
         ::unlink(m_path.constData());
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 std::shared_ptr<FileSearchIndexStore::Prepared> FileSearchIndexStore::prepare(const FSNode& root,
@@ -415,12 +433,21 @@ std::shared_ptr<FileSearchIndexStore::Prepared> FileSearchIndexStore::prepare(co
 {
     throwIfCancelled(stop);
     auto prepared = std::make_shared<Prepared>();
-    QByteArray pattern = QFile::encodeName(m_filePath) + ".prepared-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
-    prepared->m_fd = fd;
-    prepared->m_path = pattern;
+    int fd = -1;
+    {
+        // Created and locked at once under the folder's lock, so that no clean-up of another
+        // process takes it for a leftover while it is written.
+        const DataFolderLock folder(m_folder);
+        removeStaleTemporaries();
+        QByteArray pattern = QFile::encodeName(m_filePath) + ".prepared-XXXXXX";
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
+        prepared->m_fd = fd;
+        prepared->m_path = pattern;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
+    }
     const Sink sink = [fd, this](const char* data, qsizetype size) {
         while (size > 0) {
             const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
@@ -440,6 +467,7 @@ std::shared_ptr<FileSearchIndexStore::Prepared> FileSearchIndexStore::prepare(co
 void FileSearchIndexStore::commit(Prepared& prepared, Date scanDate, std::stop_token stop)
 {
     std::lock_guard lock(m_mutex);
+    const DataFolderLock folder(m_folder);
     throwIfCancelled(stop);
     if (prepared.m_committed || prepared.m_fd < 0)
         throw FileSystemError(FileSystemError::Operation::write, m_filePath, QStringLiteral("already committed"));
@@ -460,24 +488,27 @@ void FileSearchIndexStore::saveStreamed(const std::function<void(const Sink&, qi
     std::lock_guard lock(m_mutex);
     throwIfCancelled(stop);
     // Written straight into the replacement file: the index of a large tree is hundreds of
-    // megabytes. Until the commit the previous file stays as it is.
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemError(FileSystemError::Operation::write, m_filePath, file.errorString());
-    try {
-        writeDocument(
-            [&file, this](const char* data, qsizetype size) {
-                if (file.write(data, size) != size)
-                    throw FileSystemError(FileSystemError::Operation::write, m_filePath, file.errorString());
-            },
-            m_maximumBytes);
-        throwIfCancelled(stop);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
+    // megabytes. Until the commit the previous file stays as it is. The folder is held only
+    // to create the file and to put it in place, not while the index is written.
+    AtomicFile::Writer file(m_filePath);
+    QString error;
+    {
+        const DataFolderLock folder(m_folder);
+        removeStaleTemporaries();
+        if (!file.open(&error))
+            throw FileSystemError(FileSystemError::Operation::write, m_filePath, error);
     }
-    if (!file.commit())
-        throw FileSystemError(FileSystemError::Operation::write, m_filePath, file.errorString());
+    writeDocument(
+        [&file, this](const char* data, qsizetype size) {
+            QString failure;
+            if (!file.write(data, size, &failure))
+                throw FileSystemError(FileSystemError::Operation::write, m_filePath, failure);
+        },
+        m_maximumBytes);
+    throwIfCancelled(stop);
+    const DataFolderLock folder(m_folder);
+    if (!file.commit(&error))
+        throw FileSystemError(FileSystemError::Operation::write, m_filePath, error);
 }
 
 std::optional<FileSearchIndex> FileSearchIndexStore::load(std::optional<Date> expectedScanDate,
@@ -508,6 +539,7 @@ std::optional<FileSearchIndex> FileSearchIndexStore::load(std::optional<Date> ex
 void FileSearchIndexStore::remove()
 {
     std::lock_guard lock(m_mutex);
+    const DataFolderLock folder(m_folder);
     QFile::remove(m_filePath);
 }
 

@@ -80,6 +80,10 @@ private:
                          const std::stop_token& stop = {});
     void saveStreamed(const std::function<void(const Sink&, qint64)>& writeDocument, const std::stop_token& stop);
 
+    // Caller holds the folder. Removes what writers killed mid-write left of the index.
+    void removeStaleTemporaries() const;
+
+    QString m_folder;
     QString m_filePath;
     qint64 m_maximumBytes;
     mutable std::mutex m_mutex;

@@ -31,6 +31,8 @@ JSONFileStore::JSONFileStore(std::optional<QString> baseDirectory, Clock clock, 
       m_limits(limits)
 {
     QDir().mkpath(m_baseDirectory);
+    const Serial serial(*this);
+    removeStaleTemporariesLocked();
 }
 
 JSONFileStore& JSONFileStore::shared()
@@ -67,8 +69,21 @@ std::optional<QByteArray> JSONFileStore::readFileWithinBudget(const QString& pat
 void JSONFileStore::writeWithinBudget(const Json& document, const QString& path, qint64 maximumBytes,
                                       std::stop_token stop)
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     writeBytesLocked(document, path, maximumBytes, stop);
+}
+
+void JSONFileStore::removeStaleTemporariesLocked()
+{
+    QStringList prefixes;
+    for (const char* name : {cleanupRecordsFile, snapshotsFile, snapshots2File, scanCacheFile, hashCacheFile})
+        prefixes << AtomicFile::temporaryPrefix(QString::fromLatin1(name));
+    const QStringList removed = AtomicFile::removeStaleTemporaries(m_baseDirectory, prefixes);
+    if (removed.isEmpty())
+        return;
+    DiagnosticLogger& log = m_logger ? *m_logger : DiagnosticLogger::shared();
+    log.info(QStringLiteral("Verwaiste temporäre Dateien entfernt"), QStringLiteral("JSONFileStore"),
+             {{QStringLiteral("count"), QString::number(removed.size())}, {QStringLiteral("files"), removed.join(QLatin1Char(','))}});
 }
 
 void JSONFileStore::logUnreadable(const QString& path, const QString& reason, QMap<QString, QString> context) const
@@ -104,6 +119,7 @@ void JSONFileStore::writeBytesLocked(const Json& document, const QString& path, 
         throw PersistenceStoreError::budgetExceeded(*maximumBytes);
     throwIfCancelled(stop);
     setAsideIfNeeded(path, setAside);
+    removeStaleTemporariesLocked();
     QString error;
     if (!AtomicFile::write(path, bytes, &error))
         throw FileSystemError(FileSystemError::Operation::write, path, error);
@@ -126,7 +142,7 @@ QString reasonOf(const std::exception& e)
 
 void JSONFileStore::saveCleanupRecord(const CleanupRecord& record, std::stop_token stop)
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     updateListFileLocked<CleanupRecord>(filePath(cleanupRecordsFile), [&](std::vector<CleanupRecord>& list) {
         std::erase_if(list, [&](const CleanupRecord& r) { return r.id == record.id; });
         list.push_back(record);
@@ -135,7 +151,7 @@ void JSONFileStore::saveCleanupRecord(const CleanupRecord& record, std::stop_tok
 
 std::vector<CleanupRecord> JSONFileStore::loadCleanupRecords()
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     auto list = loadListFileLocked<CleanupRecord>(filePath(cleanupRecordsFile));
     std::stable_sort(list.begin(), list.end(),
                      [](const CleanupRecord& a, const CleanupRecord& b) { return a.timestamp > b.timestamp; });
@@ -144,7 +160,7 @@ std::vector<CleanupRecord> JSONFileStore::loadCleanupRecords()
 
 void JSONFileStore::deleteCleanupRecord(const QUuid& id, std::stop_token stop)
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     updateListFileLocked<CleanupRecord>(filePath(cleanupRecordsFile), [&](std::vector<CleanupRecord>& list) {
         std::erase_if(list, [&](const CleanupRecord& r) { return r.id == id; });
     }, stop);
@@ -152,7 +168,7 @@ void JSONFileStore::deleteCleanupRecord(const QUuid& id, std::stop_token stop)
 
 void JSONFileStore::clearCleanupRecords(std::stop_token stop)
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     clearListFileLocked<CleanupRecord>(filePath(cleanupRecordsFile), stop, std::nullopt);
 }
 
@@ -160,7 +176,7 @@ void JSONFileStore::clearCleanupRecords(std::stop_token stop)
 
 void JSONFileStore::saveSnapshot(const StorageSnapshot& snapshot, std::stop_token stop)
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     throwIfCancelled(stop);
     updateListFileLocked<StorageSnapshot>(filePath(snapshotsFile), [&](std::vector<StorageSnapshot>& list) {
         std::erase_if(list, [&](const StorageSnapshot& s) { return s.id == snapshot.id; });
@@ -170,7 +186,7 @@ void JSONFileStore::saveSnapshot(const StorageSnapshot& snapshot, std::stop_toke
 
 std::vector<StorageSnapshot> JSONFileStore::loadSnapshots(int limit)
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     auto list = loadListFileLocked<StorageSnapshot>(filePath(snapshotsFile));
     const Date cutoff = snapshotCutoff();
     std::erase_if(list, [&](const StorageSnapshot& s) { return s.timestamp < cutoff; });
@@ -183,7 +199,7 @@ std::vector<StorageSnapshot> JSONFileStore::loadSnapshots(int limit)
 
 void JSONFileStore::deleteSnapshot(const QUuid& id, std::stop_token stop)
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     updateListFileLocked<StorageSnapshot>(filePath(snapshotsFile), [&](std::vector<StorageSnapshot>& list) {
         std::erase_if(list, [&](const StorageSnapshot& s) { return s.id == id; });
     }, stop);
@@ -191,7 +207,7 @@ void JSONFileStore::deleteSnapshot(const QUuid& id, std::stop_token stop)
 
 void JSONFileStore::clearSnapshots(std::stop_token stop)
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     clearListFileLocked<StorageSnapshot>(filePath(snapshotsFile), stop, std::nullopt);
     SetAside unusable{false, {}, {}};
     readSnapshots2Locked(&unusable);
@@ -201,7 +217,7 @@ void JSONFileStore::clearSnapshots(std::stop_token stop)
 
 void JSONFileStore::pruneSnapshots(int days, std::stop_token stop)
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     const Date cutoff = calendarDaysBefore(now(), days);
     updateListFileLocked<StorageSnapshot>(filePath(snapshotsFile), [&](std::vector<StorageSnapshot>& list) {
         std::erase_if(list, [&](const StorageSnapshot& s) { return s.timestamp < cutoff; });
@@ -280,7 +296,7 @@ std::vector<StorageSnapshot2> JSONFileStore::readSnapshots2Locked(SetAside* unus
 
 std::vector<StorageSnapshot2> JSONFileStore::readSnapshots2File() const
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     return readSnapshots2Locked(nullptr);
 }
 
@@ -299,7 +315,7 @@ std::vector<StorageSnapshot2> JSONFileStore::trimSnapshots2ToBudget(std::vector<
 
 void JSONFileStore::saveSnapshot2(const StorageSnapshot2& snapshot, std::stop_token stop)
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     throwIfCancelled(stop);
     SetAside unusable{false, {}, {}};
     auto list = readSnapshots2Locked(&unusable);
@@ -331,13 +347,13 @@ std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2Locked(const std::opt
 
 std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2(int limit) const
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     return loadSnapshots2Locked(std::nullopt, limit);
 }
 
 std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2Filtered(const QString& key, int limit) const
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     return loadSnapshots2Locked(key, limit);
 }
 
@@ -345,7 +361,7 @@ std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2Filtered(const QStrin
 
 void JSONFileStore::saveScanCache(const ScanCache& cache, std::stop_token stop)
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     const QString path = filePath(scanCacheFile);
     try {
         throwIfCancelled(stop);
@@ -359,7 +375,7 @@ void JSONFileStore::saveScanCache(const ScanCache& cache, std::stop_token stop)
 
 std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours) const
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     const QString path = filePath(scanCacheFile);
     const auto data = readFileWithinBudget(path, m_limits.scanCacheBytes);
     if (!data) {
@@ -396,7 +412,7 @@ std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours) const
 
 void JSONFileStore::deleteScanCache()
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     QFile::remove(filePath(scanCacheFile));
 }
 
@@ -404,14 +420,14 @@ void JSONFileStore::deleteScanCache()
 
 void JSONFileStore::saveHashCache(const HashCache& cache, std::stop_token stop)
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     throwIfCancelled(stop);
     writeBytesLocked(encode(cache), filePath(hashCacheFile), m_limits.hashCacheBytes, stop);
 }
 
 HashCache JSONFileStore::loadHashCache() const
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     const QString path = filePath(hashCacheFile);
     if (const auto data = readFileWithinBudget(path, m_limits.hashCacheBytes)) {
         try {
@@ -430,7 +446,7 @@ HashCache JSONFileStore::loadHashCache() const
 
 void JSONFileStore::deleteHashCache()
 {
-    std::lock_guard lock(m_mutex);
+    const Serial serial(*this);
     QFile::remove(filePath(hashCacheFile));
 }
 

@@ -4,6 +4,7 @@
 #include "persistence/PersistencePolicy.h"
 #include "persistence/PersistenceStore.h"
 #include "core/CancellationError.h"
+#include "platform/DataFolderLock.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -26,6 +27,9 @@ struct StorageSnapshot2;
 // within a size budget where the document can grow large. Thread-safe: operations run one
 // at a time under the store's lock, each doing its whole read, change and write; callers run
 // it off the main thread.
+//
+// Every operation also holds the folder's lock (DataFolderLock), so that two processes of the
+// program never interleave their reads and writes of one document.
 //
 // Documents are pretty-printed with sorted keys; dates are ISO 8601 text in UTC with whole
 // seconds. User data that exists but cannot be read is set aside (renamed with a time stamp)
@@ -145,6 +149,8 @@ private:
     };
 
     Date now() const { return m_clock(); }
+    // Caller holds the folder. Removes what writers killed mid-write left of our documents.
+    void removeStaleTemporariesLocked();
     // Logs a file that could not be read, with the reason.
     void logUnreadable(const QString& path, const QString& reason, QMap<QString, QString> context = {}) const;
     // Caller holds m_mutex. Moves the file aside and logs it; throws FileSystemError when
@@ -180,6 +186,14 @@ private:
     template <typename T>
     void updateListFileLocked(const QString& path, const std::function<void(std::vector<T>&)>& change,
                               const std::stop_token& stop);
+
+    // One operation at a time on the folder: within the process under the store's mutex, across
+    // processes (and other stores of the same folder) under the folder's lock.
+    struct Serial {
+        explicit Serial(const JSONFileStore& store) : mutex(store.m_mutex), folder(store.m_baseDirectory) {}
+        std::lock_guard<std::mutex> mutex;
+        DataFolderLock folder;
+    };
 
     mutable std::mutex m_mutex;
     QString m_baseDirectory;

@@ -1,5 +1,6 @@
 #include "pipeline/AppServicesStandard.h"
 
+#include "analysis/apps/AppUpdatesScanner.h"
 #include "analysis/cleanup/CleanupEngine.h"
 #include "analysis/files/FileSearchEngine.h"
 #include "analysis/files/FuzzyDuplicateFinder.h"
@@ -69,6 +70,15 @@ AppServices standardAppServices()
     };
 
     s.reloadKnowledge = [](const QLocale& locale) { KnowledgeBase::shared().reloadObjects(locale); };
+
+    // A new scanner per check; the state asks for the user's consent before it calls this.
+    s.checkUpdates = [](const std::vector<AppUsageInfo>& apps, const QSet<QString>& excludedBundleIDs,
+                        const QSet<AppInstallationID>& skip, const TaskHandle& task) {
+        QSet<QString> skipped;
+        for (const AppInstallationID& id : skip)
+            skipped.insert(id.rawValue);
+        return AppUpdatesScanner().checkUpdates(apps, excludedBundleIDs, skipped, task.stopToken());
+    };
     return s;
 }
 

@@ -26,7 +26,10 @@ public:
     struct Categories { std::vector<FileCategoryResult> value; };
     struct LargeFiles { std::vector<FSNodePtr> value; };
     struct ForgottenFiles { std::vector<FSNodePtr> value; };
-    struct Junk { std::vector<JunkCategory> value; };
+    struct Junk {
+        std::vector<JunkCategory> value;
+        std::vector<JunkCategoryStatus> statuses; // empty when the analysis did not run
+    };
     struct Apps {
         std::vector<AppUsageInfo> apps;
         bool hadAccessErrors = false;

@@ -4,8 +4,10 @@
 #include "analysis/files/DownloadsScanner.h"
 #include "analysis/files/FileCategoryScanner.h"
 #include "analysis/apps/UnusedAppsScanner.h"
+#include "analysis/cleanup/JunkScanner.h"
 #include "analysis/vm/VMScanner.h"
 #include "core/Capabilities.h"
+#include "platform/AppPaths.h"
 #include "scan/ScanEngine.h"
 
 namespace drovenkel {
@@ -52,6 +54,13 @@ ScanAnalysisPayload forgottenFiles(const ScanAnalysisContext& context, const std
 {
     return ScanAnalysisPayload::forgottenFiles(
         ScanEngine::forgottenFiles(context.tree, kForgottenAfterDays, kForgottenMinimumBytes, kForgottenLimit, stop));
+}
+
+// The junk of the current user's home folder; places this system lacks say so.
+ScanAnalysisPayload junk(const ScanAnalysisContext&, const std::stop_token& stop)
+{
+    JunkScanResult result = JunkScanner(AppPaths::homeDirectory()).scan(stop);
+    return ScanAnalysisPayload::Junk{std::move(result.categories), std::move(result.statuses)};
 }
 
 ScanAnalysisPayload virtualMachines(const ScanAnalysisContext& context, const std::stop_token& stop)
@@ -115,7 +124,7 @@ std::vector<AnyScanAnalysisPhase> deepAnalysisPhases(std::function<bool()> isDir
         isDirectBuild = [] { return Capabilities::isDirectBuild(); };
     return {
         row("app-remnants", "App-Reste", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::AppRemnants{}),
-        row("junk", "Datenmüll", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Junk{}),
+        row("junk", "Datenmüll", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Junk{}, junk),
         row("apps", "Apps", C::localMetadata, kDeepBudgetMs, always, P::Apps{}, installedApps),
         row("homebrew", "Homebrew", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Homebrew{}),
         row("browser", "Browser", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Browsers{}),

@@ -15,7 +15,10 @@ void ScanAnalysisResults::store(ScanAnalysisPayload payload)
                    [this](P::Categories& c) { categories = std::move(c.value); },
                    [this](P::LargeFiles& c) { largeFiles = std::move(c.value); },
                    [this](P::ForgottenFiles& c) { forgottenFiles = std::move(c.value); },
-                   [this](P::Junk& c) { junk = std::move(c.value); },
+                   [this](P::Junk& c) {
+                       junk = std::move(c.value);
+                       junkStatuses = std::move(c.statuses);
+                   },
                    [this](P::Apps& c) { apps = std::move(c); },
                    [this](P::Homebrew& c) { homebrew = std::move(c.value); },
                    [this](P::Browsers& c) { browsers = std::move(c.value); },

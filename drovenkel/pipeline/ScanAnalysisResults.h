@@ -14,6 +14,7 @@ struct ScanAnalysisResults {
     std::vector<FSNodePtr> largeFiles;
     std::vector<FSNodePtr> forgottenFiles;
     std::vector<JunkCategory> junk;
+    std::vector<JunkCategoryStatus> junkStatuses;
     ScanAnalysisPayload::Apps apps;
     std::vector<HomebrewPackage> homebrew;
     std::vector<BrowserEntry> browsers;

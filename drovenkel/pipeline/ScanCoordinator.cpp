@@ -529,6 +529,7 @@ bool ScanCoordinator::publishSecond()
     s.setForgottenFiles(m_core.forgottenFiles);
     s.setScanRootNode(m_tree);
     s.setStorageMapRootNodes(m_storageMap);
+    s.setJunkStatuses(m_deep.junkStatuses);
     s.setJunkCategories(m_deep.junk);
     s.setInstalledApps(m_deep.apps.apps);
     s.setInstalledAppsHadAccessErrors(m_deep.apps.hadAccessErrors);

@@ -3,27 +3,169 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace drovenkel::AtomicFile {
 
-bool write(const QString& path, const QByteArray& data, QString* error)
+namespace {
+
+constexpr int kSuffixLength = 6;
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool isSuffixCharacter(char c)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+QByteArray randomSuffix()
+{
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray out(kSuffixLength, 'x');
+    for (char& c : out)
+        c = kAlphabet[QRandomGenerator::global()->bounded(static_cast<int>(sizeof(kAlphabet) - 1))];
+    return out;
+}
+
+} // namespace
+
+Writer::Writer(QString path) : m_path(std::move(path)) {}
+
+Writer::~Writer() { cancel(); }
+
+bool Writer::open(QString* error)
+{
+    cancel();
+    const QByteArray prefix = QFile::encodeName(m_path) + ".tmp-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = prefix + randomSuffix();
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            if (error)
+                *error = systemError(errno);
+            return false;
+        }
+        // Held until the temporary is renamed or removed: a clean-up does not take it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd); // someone cleaning up got there first; it removes this one
+            continue;
+        }
+        m_fd = fd;
+        m_temporary = candidate;
+        return true;
+    }
+    if (error)
+        *error = QStringLiteral("no free name for a temporary file");
+    return false;
+}
+
+bool Writer::write(const char* data, qsizetype size, QString* error)
+{
+    if (m_fd < 0) {
+        if (error)
+            *error = QStringLiteral("the temporary file is not open");
         return false;
     }
-    if (file.write(data) != data.size()) {
-        if (error) *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (error)
+                *error = systemError(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += n;
+        size -= n;
     }
     return true;
+}
+
+bool Writer::commit(QString* error)
+{
+    if (m_fd < 0) {
+        if (error)
+            *error = QStringLiteral("the temporary file is not open");
+        return false;
+    }
+    if (::fsync(m_fd) != 0 || ::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) != 0) {
+        if (error)
+            *error = systemError(errno);
+        cancel();
+        return false;
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    m_temporary.clear();
+    return true;
+}
+
+void Writer::cancel()
+{
+    if (m_fd < 0)
+        return;
+    ::unlink(m_temporary.constData()); // while still holding it
+    ::close(m_fd);
+    m_fd = -1;
+    m_temporary.clear();
+}
+
+bool write(const QString& path, const QByteArray& data, QString* error)
+{
+    Writer writer(path);
+    return writer.open(error) && writer.write(data.constData(), data.size(), error) && writer.commit(error);
+}
+
+QString temporaryPrefix(const QString& fileName) { return fileName + QStringLiteral(".tmp-"); }
+
+QStringList removeStaleTemporaries(const QString& folder, const QStringList& prefixes)
+{
+    QStringList removed;
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return removed;
+    DIR* dir = ::fdopendir(::dup(dirFd));
+    if (!dir) {
+        ::close(dirFd);
+        return removed;
+    }
+    std::vector<QByteArray> candidates;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        for (const QString& p : prefixes) {
+            const QByteArray prefix = QFile::encodeName(p);
+            if (name.size() == prefix.size() + kSuffixLength && name.startsWith(prefix)
+                && std::all_of(name.begin() + prefix.size(), name.end(), isSuffixCharacter)) {
+                candidates.push_back(name);
+                break;
+            }
+        }
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : candidates) {
+        const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        // A writer that still runs holds its temporary locked.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::unlinkat(dirFd, name.constData(), 0) == 0)
+            removed << QFile::decodeName(name);
+        ::close(fd);
+    }
+    ::close(dirFd);
+    return removed;
 }
 
 QString setAside(const QString& path)

@@ -2,15 +2,53 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace drovenkel {
 
 // Whole-file writes that never leave a half-written file behind.
+//
+// A write goes to a temporary beside the file, named "<file>.tmp-" and six letters or digits,
+// that is renamed over the file at the end. While it exists the writer holds a lock on it, so
+// that removeStaleTemporaries() takes only what a writer that no longer runs (a process
+// killed mid-write) left behind. Writers that share a folder with other processes hold its
+// DataFolderLock while they create a temporary and while they clean up.
 namespace AtomicFile {
+
+// A replacement of one file written piece by piece; commit() puts it in place. Dropped
+// without a commit, it removes its temporary and the previous file stays as it was.
+class Writer {
+public:
+    explicit Writer(QString path);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Creates the temporary. False (with the system's reason) when it cannot be created.
+    bool open(QString* error = nullptr);
+    bool write(const char* data, qsizetype size, QString* error = nullptr);
+    // Flushes the temporary to disk and renames it over the file.
+    bool commit(QString* error = nullptr);
+    // Removes the temporary; the file stays as it was.
+    void cancel();
+
+private:
+    QString m_path;
+    QByteArray m_temporary;
+    int m_fd = -1;
+};
 
 // Writes `data` to a temporary file in the same folder and renames it over `path`.
 // Returns false (and leaves any previous file intact) when anything fails.
 bool write(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// The start of the names of the temporaries written for the file named `fileName`.
+QString temporaryPrefix(const QString& fileName);
+
+// Removes the files in `folder` whose names are one of `prefixes` followed by exactly six
+// letters or digits and that no writer holds any more. Nothing else is ever touched. Returns
+// the names removed.
+QStringList removeStaleTemporaries(const QString& folder, const QStringList& prefixes);
 
 // Moves an unreadable file out of the way ("name.unreadable-YYYYMMDD-HHMMSS") so that
 // a new file can be written without destroying what was there. Returns the new path,

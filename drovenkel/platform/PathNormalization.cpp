@@ -78,6 +78,19 @@ QString normalizedPath(const QUrl& fileUrl)
     return normalizedPath(filePathOf(fileUrl));
 }
 
+QUrl fileUrlFromNativePath(const QByteArray& path)
+{
+    return QUrl(QStringLiteral("file://") + QString::fromLatin1(path.toPercentEncoding("/")), QUrl::StrictMode);
+}
+
+QByteArray nativePathFromFileUrl(const QUrl& url)
+{
+    if (!url.isLocalFile() || !url.host().isEmpty())
+        return {};
+    // The fully encoded form keeps bytes that are not UTF-8 as escapes.
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
 bool pathIsWithin(const QString& path, const QString& area)
 {
     if (path == area)

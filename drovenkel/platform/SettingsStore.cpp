@@ -2,11 +2,16 @@
 
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/DataFolderLock.h"
+#include "platform/DiagnosticLog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <variant>
 
 namespace drovenkel {
 
@@ -47,40 +52,79 @@ Json encodeValue(const QVariant& v)
     }
 }
 
-std::optional<QVariant> decodeValue(const Json& j)
+// The value of an entry, or why it cannot be read.
+std::variant<QVariant, QString> decodeValue(const Json& j)
 {
-    if (!j.is_object() || !j.contains("type") || !j.contains("value") || !j["type"].is_string())
-        return std::nullopt;
+    if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
+        return QStringLiteral("not an entry with a type and a value");
     const std::string type = j["type"];
+    if (!j.contains("value"))
+        return QStringLiteral("the entry has no value");
     const Json& v = j["value"];
-    if (type == "bool" && v.is_boolean()) return QVariant(v.get<bool>());
-    if (type == "integer" && v.is_number_integer()) return QVariant(static_cast<qint64>(v.get<int64_t>()));
-    if (type == "double" && v.is_number()) return QVariant(v.get<double>());
-    if (type == "text" && v.is_string()) return QVariant(qstr(v));
-    if (type == "data" && v.is_string())
-        return QVariant(QByteArray::fromBase64(QByteArray::fromStdString(v.get<std::string>())));
-    if (type == "list" && v.is_array()) {
+    const QString typeName = QString::fromStdString(type);
+    const auto mismatch = [&] { return QStringLiteral("the value does not match its type \"%1\"").arg(typeName); };
+    if (type == "bool")
+        return v.is_boolean() ? std::variant<QVariant, QString>(QVariant(v.get<bool>())) : mismatch();
+    if (type == "integer") {
+        if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<qint64>::max()))
+            return QStringLiteral("the integer does not fit 64 bits");
+        return v.is_number_integer() ? std::variant<QVariant, QString>(QVariant(static_cast<qint64>(v.get<int64_t>())))
+                                     : mismatch();
+    }
+    if (type == "double")
+        return v.is_number() ? std::variant<QVariant, QString>(QVariant(v.get<double>())) : mismatch();
+    if (type == "text")
+        return v.is_string() ? std::variant<QVariant, QString>(QVariant(qstr(v))) : mismatch();
+    if (type == "data") {
+        if (!v.is_string())
+            return mismatch();
+        auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(v.get<std::string>()),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return QStringLiteral("the data is not base64");
+        return QVariant(*decoded);
+    }
+    if (type == "list") {
+        if (!v.is_array())
+            return mismatch();
         QStringList list;
         for (const auto& e : v) {
-            if (!e.is_string()) return std::nullopt;
+            if (!e.is_string())
+                return QStringLiteral("the list holds something other than texts");
             list << qstr(e);
         }
         return QVariant(list);
     }
-    if (type == "map" && v.is_object()) {
+    if (type == "map") {
+        if (!v.is_object())
+            return mismatch();
         QVariantMap map;
         for (auto it = v.begin(); it != v.end(); ++it) {
-            if (!it.value().is_string()) return std::nullopt;
+            if (!it.value().is_string())
+                return QStringLiteral("the map holds something other than texts");
             map.insert(QString::fromStdString(it.key()), qstr(it.value()));
         }
         return QVariant(map);
     }
-    return std::nullopt;
+    return QStringLiteral("unknown type \"%1\"").arg(typeName);
 }
+
+// A copy of the file beside it ("name.unreadable-YYYYMMDD-HHMMSS"); the file stays in place
+// until the write that follows replaces it. The copy's path, or empty when it failed.
+QString keepCopyAside(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    return QFile::copy(path, target) ? target : QString();
+}
+
+const QString kComponent = QStringLiteral("SettingsStore");
 
 } // namespace
 
-SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath))
+SettingsStore::SettingsStore(QString filePath, DiagnosticLog* log) : m_filePath(std::move(filePath)), m_log(log)
 {
     load();
 }
@@ -91,37 +135,110 @@ SettingsStore& SettingsStore::standard()
     return store;
 }
 
-void SettingsStore::load()
+DiagnosticLog& SettingsStore::log() const
 {
-    if (m_filePath.isEmpty() || !QFileInfo::exists(m_filePath))
-        return;
-    QFile f(m_filePath);
-    bool ok = f.open(QIODevice::ReadOnly);
-    Json doc;
-    if (ok) {
-        doc = Json::parse(f.readAll().toStdString(), nullptr, false);
-        ok = doc.is_object();
-    }
-    if (!ok) {
-        // Never silently lose the user's preferences: keep the unreadable file aside.
-        AtomicFile::setAside(m_filePath);
-        return;
-    }
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-        if (auto v = decodeValue(it.value()))
-            m_values.insert(QString::fromStdString(it.key()), *v);
-    }
+    return m_log ? *m_log : DiagnosticLog::shared();
 }
 
-void SettingsStore::save()
+SettingsStore::Contents SettingsStore::read() const
 {
-    if (m_filePath.isEmpty())
+    Contents c;
+    c.exists = QFileInfo::exists(m_filePath);
+    if (!c.exists)
+        return c;
+    QFile f(m_filePath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        c.unreadable = f.errorString();
+        return c;
+    }
+    const Json doc = Json::parse(f.readAll().toStdString(), nullptr, false);
+    if (!doc.is_object()) {
+        c.unreadable = doc.is_discarded() ? QStringLiteral("not valid JSON") : QStringLiteral("not a JSON object");
+        return c;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        auto decoded = decodeValue(it.value());
+        if (auto* value = std::get_if<QVariant>(&decoded))
+            c.values.insert(key, *value);
+        else
+            c.badEntries.append({key, std::get<QString>(decoded)});
+    }
+    return c;
+}
+
+void SettingsStore::load()
+{
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (m_filePath.isEmpty() || !QFileInfo(folder).isDir())
         return;
+    const DataFolderLock held(folder);
+    const QString name = QFileInfo(m_filePath).fileName();
+    const QStringList removed = AtomicFile::removeStaleTemporaries(folder, {AtomicFile::temporaryPrefix(name)});
+    if (!removed.isEmpty())
+        log().info(QStringLiteral("Verwaiste temporäre Dateien entfernt"), kComponent,
+                   {{QStringLiteral("count"), QString::number(removed.size())}, {QStringLiteral("files"), removed.join(QLatin1Char(','))}});
+    const Contents c = read();
+    if (c.exists && !c.unreadable.isEmpty()) {
+        // Never silently lose the user's preferences: keep the unreadable file aside.
+        const QString moved = AtomicFile::setAside(m_filePath);
+        log().warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), kComponent,
+                      {{QStringLiteral("file"), name},
+                       {QStringLiteral("movedTo"), QFileInfo(moved).fileName()},
+                       {QStringLiteral("reason"), c.unreadable}});
+        return;
+    }
+    m_values = c.values;
+}
+
+void SettingsStore::write(const QString& key, const std::optional<QVariant>& value)
+{
+    if (m_filePath.isEmpty()) {
+        value ? (void)m_values.insert(key, *value) : (void)m_values.remove(key);
+        return;
+    }
+    const QFileInfo info(m_filePath);
+    QDir().mkpath(info.absolutePath());
+    const DataFolderLock held(info.absolutePath());
+    const QStringList removed =
+        AtomicFile::removeStaleTemporaries(info.absolutePath(), {AtomicFile::temporaryPrefix(info.fileName())});
+    if (!removed.isEmpty())
+        log().info(QStringLiteral("Verwaiste temporäre Dateien entfernt"), kComponent,
+                   {{QStringLiteral("count"), QString::number(removed.size())}, {QStringLiteral("files"), removed.join(QLatin1Char(','))}});
+
+    // The file as it is now, with what other runs wrote; this store's own view when there is
+    // no readable file.
+    const Contents c = read();
+    QVariantMap values = c.exists && c.unreadable.isEmpty() ? c.values : m_values;
+    if (c.exists && (!c.unreadable.isEmpty() || !c.badEntries.isEmpty())) {
+        // This write would drop what cannot be read: keep the file as it was first.
+        const QString kept = keepCopyAside(m_filePath);
+        if (kept.isEmpty()) {
+            log().warning(QStringLiteral("Einstellungen nicht geschrieben: unlesbare Datei nicht beiseitegelegt"),
+                          kComponent, {{QStringLiteral("file"), info.fileName()}});
+            value ? (void)m_values.insert(key, *value) : (void)m_values.remove(key);
+            return;
+        }
+        const QString keptName = QFileInfo(kept).fileName();
+        if (!c.unreadable.isEmpty())
+            log().warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), kComponent,
+                          {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("movedTo"), keptName},
+                           {QStringLiteral("reason"), c.unreadable}});
+        for (const auto& [badKey, reason] : c.badEntries)
+            log().warning(QStringLiteral("Unlesbare Einstellung beiseitegelegt"), kComponent,
+                          {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("movedTo"), keptName},
+                           {QStringLiteral("key"), badKey}, {QStringLiteral("reason"), reason}});
+    }
+    value ? (void)values.insert(key, *value) : (void)values.remove(key);
+    m_values = values;
+
     Json doc = Json::object();
-    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+    for (auto it = values.begin(); it != values.end(); ++it)
         doc[utf8(it.key())] = encodeValue(it.value());
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    AtomicFile::write(m_filePath, QByteArray::fromStdString(doc.dump(2)));
+    QString error;
+    if (!AtomicFile::write(m_filePath, QByteArray::fromStdString(doc.dump(2)), &error))
+        log().warning(QStringLiteral("Einstellungen nicht geschrieben"), kComponent,
+                      {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("reason"), error}});
 }
 
 QVariant SettingsStore::value(const QString& key) const
@@ -243,15 +360,14 @@ void SettingsStore::setValue(const QString& key, const QVariant& v)
     case QMetaType::Float: stored = QVariant(v.toDouble()); break;
     default: break;
     }
-    m_values.insert(key, stored);
-    save();
+    write(key, stored);
 }
 
 void SettingsStore::remove(const QString& key)
 {
     std::lock_guard lock(m_mutex);
-    if (m_values.remove(key) > 0)
-        save();
+    if (m_values.contains(key))
+        write(key, std::nullopt);
 }
 
 } // namespace drovenkel

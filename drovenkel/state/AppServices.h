@@ -91,8 +91,9 @@ struct AppServices {
                                           qint64 totalDiskCapacity, qint64 availableDiskSpace, bool flag,
                                           const std::optional<BackupScanError>&, const std::optional<TMBackupStatus>&,
                                           const std::optional<bool>& autoBackupEnabled)> backupHints;
+    // Asks the network; the state calls it only with the user's consent.
     std::function<std::vector<AppUpdateEntry>(const std::vector<AppUsageInfo>& apps, const QSet<QString>& excludedBundleIDs,
-                                              const QSet<AppInstallationID>& skip)> checkUpdates;
+                                              const QSet<AppInstallationID>& skip, const TaskHandle&)> checkUpdates;
     std::function<SystemServicesResult(const std::vector<AppUsageInfo>& apps, bool isDirectBuild)> collectSystemServices;
     std::function<VMInventory(const VMInventory& inventory, const VMScopedAccess& access, const TaskHandle&)> analyzeVMs;
     std::function<VMDetailAnalysis(const VirtualMachine& machine, const VMScopedAccess& access, const TaskHandle&)> analyzeVMDetail;

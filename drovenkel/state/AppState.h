@@ -113,6 +113,8 @@ public:
     using ProjectFindList = std::vector<ProjectFind>;
     using CategoryResultList = std::vector<FileCategoryResult>;
     using JunkCategoryList = std::vector<JunkCategory>;
+    // How each junk category's places could be read in this session's last scan; empty: not checked.
+    using JunkStatusList = std::vector<JunkCategoryStatus>;
     using AppList = std::vector<AppUsageInfo>;
     using HomebrewList = std::vector<HomebrewPackage>;
     using BrowserList = std::vector<BrowserEntry>;
@@ -292,9 +294,17 @@ public:
     void cancelIOSBackupAnalysis();
     void startBackupAnalysis();
     void cancelBackupAnalysis();
+    // The update check asks other servers about the installed applications, so it runs only
+    // with the user's consent: in the direct build the agreement given once and remembered,
+    // otherwise a confirmation for this very check. Without it nothing is sent.
     void startAppUpdateCheck(std::vector<AppUsageInfo> apps, QSet<AppInstallationID> selected,
-                             QSet<AppInstallationID> excludedIDs, QSet<QString> excludedBundleIDs);
+                             QSet<AppInstallationID> excludedIDs, QSet<QString> excludedBundleIDs,
+                             bool confirmedForThisCheck = false);
     void cancelAppUpdateCheck();
+    // The remembered agreement ("drovenkel.updatePrivacyAcknowledged"); the store build never
+    // remembers it.
+    bool isUpdatePrivacyAcknowledged() const;
+    void acknowledgeUpdatePrivacy();
     // Walks `folder`, finds the similar images in it (threshold 0.2) and keeps the groups in
     // `similarImageGroups`; the progress goes to `similarImagesProgress`. A new scan replaces
     // a running one.

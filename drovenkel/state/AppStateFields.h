@@ -33,6 +33,7 @@
     NOTIFY(NodeList, largeFiles, LargeFiles, {}) \
     NOTIFY(NodeList, forgottenFiles, ForgottenFiles, {}) \
     NOTIFY(NodeList, storageMapRootNodes, StorageMapRootNodes, {}) \
+    SILENT(JunkStatusList, junkStatuses, JunkStatuses, {}) \
     NOTIFY(JunkCategoryList, junkCategories, JunkCategories, {}) \
     NOTIFY(AppList, installedApps, InstalledApps, {}) \
     SILENT(bool, installedAppsHadAccessErrors, InstalledAppsHadAccessErrors, false) \

@@ -2,10 +2,13 @@
 
 #include "core/CancellationError.h"
 #include "core/OnDemandAnalysisError.h"
+#include "platform/SettingsStore.h"
 
 namespace drovenkel {
 
 namespace {
+
+constexpr const char* kUpdatePrivacyKey = "drovenkel.updatePrivacyAcknowledged";
 
 // The state a failed on-demand scan ends in: its own error, else a read failure.
 OnDemandAnalysisState failedState(const std::exception_ptr& error)
@@ -176,10 +179,24 @@ void AppState::cancelBackupAnalysis()
 
 // ---------------------------------------------------------------- application updates
 
+bool AppState::isUpdatePrivacyAcknowledged() const
+{
+    return m_services.isDirectBuild && m_defaults.boolValue(QLatin1String(kUpdatePrivacyKey)).value_or(false);
+}
+
+void AppState::acknowledgeUpdatePrivacy()
+{
+    if (m_services.isDirectBuild)
+        m_defaults.setBool(QLatin1String(kUpdatePrivacyKey), true);
+}
+
 void AppState::startAppUpdateCheck(std::vector<AppUsageInfo> apps, QSet<AppInstallationID> selected,
-                                   QSet<AppInstallationID> excludedIDs, QSet<QString> excludedBundleIDs)
+                                   QSet<AppInstallationID> excludedIDs, QSet<QString> excludedBundleIDs,
+                                   bool confirmedForThisCheck)
 {
     if (m_isCheckingUpdates || selected.isEmpty())
+        return;
+    if (!confirmedForThisCheck && !isUpdatePrivacyAcknowledged())
         return;
     const QUuid runID = newUuid();
     setActiveAppUpdateRunID(runID);
@@ -196,9 +213,9 @@ void AppState::startAppUpdateCheck(std::vector<AppUsageInfo> apps, QSet<AppInsta
     auto check = m_services.checkUpdates;
     runInBackground(
         this,
-        [check, apps, excludedBundleIDs, skip]() -> std::vector<AppUpdateEntry> {
+        [check, apps, excludedBundleIDs, skip, task]() -> std::vector<AppUpdateEntry> {
             if (check)
-                return check(apps, excludedBundleIDs, skip);
+                return check(apps, excludedBundleIDs, skip, task);
             // No update scanner in this build: every application that would have been looked up
             // says so, instead of the check reporting that nothing is out of date.
             const QString reason = ServiceUnavailableError(QStringLiteral("AppUpdatesScanner")).localizedDescription();

@@ -137,6 +137,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
             setSearchResults({});
             setSearchText({});
             setGlobalSearchResults({});
+            setJunkStatuses({});
             setJunkCategories({});
             setInstalledApps({});
             setInstalledAppsHadAccessErrors(false);

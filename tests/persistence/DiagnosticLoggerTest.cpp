@@ -176,14 +176,58 @@ TEST_F(DiagnosticLoggerTest, StartUpLoadsRecentEventsWholeAndTrimsOnTheNextAppen
     EXPECT_EQ(events.back().message, QStringLiteral("next"));
 }
 
-TEST_F(DiagnosticLoggerTest, UnreadableFileGivesAnEmptyLogThatTheNextWriteReplaces)
+TEST_F(DiagnosticLoggerTest, UnreadableFileGivesALogThatSaysSoAndTheNextWriteReplaces)
 {
     ASSERT_TRUE(AtomicFile::write(logPath(), "{ not json"));
     auto logger = deferredLogger();
-    EXPECT_TRUE(logger->events().empty());
+    const auto events = logger->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].level, DiagnosticLevel::warning);
+    EXPECT_EQ(events[0].context.value(QStringLiteral("file")), QStringLiteral("diagnostics.json"));
+    EXPECT_FALSE(events[0].context.value(QStringLiteral("reason")).isEmpty());
     logger->info(QStringLiteral("a"), QStringLiteral("Test"));
     runner->runAll();
-    ASSERT_EQ(readLogFile(logPath()).size(), 1u);
+    const auto written = readLogFile(logPath());
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1].message, QStringLiteral("a"));
+}
+
+// Two runs at once (each with its own logger on the same folder, as two processes have):
+// each write takes in what the other wrote meanwhile, so neither run's events are lost.
+TEST_F(DiagnosticLoggerTest, TwoLoggersOnOneFolderKeepEachOthersEvents)
+{
+    const auto messages = [](const std::vector<DiagnosticEvent>& events) {
+        QStringList out;
+        for (const auto& e : events)
+            out << e.message;
+        return out;
+    };
+    auto window = deferredLogger();
+    auto runner2 = std::make_shared<ManualRunner>();
+    DiagnosticLogger headless(dir.path(), false, clock.clock(), runner2);
+
+    window->info(QStringLiteral("window 1"), QStringLiteral("Test"));
+    clock.now = clock.now.addingSeconds(1);
+    headless.info(QStringLiteral("headless 1"), QStringLiteral("Test"));
+    runner->runAll();
+    runner2->runAll(); // the later write must keep the window's event
+    EXPECT_EQ(messages(readLogFile(logPath())), (QStringList{QStringLiteral("window 1"), QStringLiteral("headless 1")}));
+
+    clock.now = clock.now.addingSeconds(1);
+    window->info(QStringLiteral("window 2"), QStringLiteral("Test"));
+    runner->runAll();
+    EXPECT_EQ(messages(readLogFile(logPath())),
+              (QStringList{QStringLiteral("window 1"), QStringLiteral("headless 1"), QStringLiteral("window 2")}));
+    // What the other run wrote shows in this run's log as well, once, in time order.
+    EXPECT_EQ(messages(window->events()),
+              (QStringList{QStringLiteral("window 1"), QStringLiteral("headless 1"), QStringLiteral("window 2")}));
+
+    // Clearing empties the file; what the other run had written before does not come back.
+    window->clear();
+    clock.now = clock.now.addingSeconds(1);
+    window->info(QStringLiteral("after clear"), QStringLiteral("Test"));
+    runner->runAll();
+    EXPECT_EQ(messages(readLogFile(logPath())), QStringList{QStringLiteral("after clear")});
 }
 
 TEST_F(DiagnosticLoggerTest, BurstOfEventsLeadsToOneDeferredWriteHoldingAllOfThem)

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
+#include <thread>
 
 using namespace drovenkel;
 
@@ -228,6 +230,46 @@ TEST_F(StorageSnapshotFilesTest, EntriesAreDecodedOneByOne)
     store.saveSnapshot2(snapshot(0.5));
     EXPECT_EQ(setAsideFiles(dir.path(), JSONFileStore::snapshots2File).size(), 1);
     EXPECT_EQ(storedInFileOrder().size(), 4u);
+}
+
+// Two runs at once (each with its own store on the same folder, as two processes have) lose
+// neither a snapshot nor a protocol line: every read-modify-write holds the folder.
+TEST_F(StorageSnapshotFilesTest, TwoWritersAtOnceLoseNothing)
+{
+    constexpr int kEach = 30;
+    std::vector<QUuid> written[2];
+    std::vector<QUuid> recorded[2];
+    const auto run = [&](int which) {
+        JSONFileStore own(dir.path(), [this] { return clockNow; }, &log);
+        for (int i = 0; i < kEach; ++i) {
+            const auto s = snapshot(0.01 * (which * kEach + i + 1));
+            own.saveSnapshot2(s);
+            written[which].push_back(s.id);
+            const CleanupRecord r{newUuid(), clockNow, QStringLiteral("npm"), QStringLiteral("npm.cache"),
+                                  QStringLiteral("npm"), 1, 1, true};
+            own.saveCleanupRecord(r);
+            recorded[which].push_back(r.id);
+        }
+    };
+    std::thread a(run, 0);
+    std::thread b(run, 1);
+    a.join();
+    b.join();
+
+    std::set<QUuid> stored;
+    for (const auto& s : store.readSnapshots2File())
+        stored.insert(s.id);
+    std::set<QUuid> protocol;
+    for (const auto& r : store.loadCleanupRecords())
+        protocol.insert(r.id);
+    for (int which : {0, 1}) {
+        for (const auto& id : written[which])
+            EXPECT_TRUE(stored.count(id)) << "snapshot lost";
+        for (const auto& id : recorded[which])
+            EXPECT_TRUE(protocol.count(id)) << "protocol line lost";
+    }
+    EXPECT_EQ(stored.size(), 2u * kEach);
+    EXPECT_EQ(protocol.size(), 2u * kEach);
 }
 
 TEST_F(StorageSnapshotFilesTest, ByteBudgetTrimsTheOldestAndRefusesASingleOversizedEntry)

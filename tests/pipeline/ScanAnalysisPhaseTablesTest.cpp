@@ -1,6 +1,7 @@
 #include "persistence/DiagnosticLogger.h"
 #include "pipeline/ScanAnalysisPhaseRunner.h"
 #include "pipeline/ScanAnalysisPhaseTables.h"
+#include "scan/TreeFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -155,6 +156,28 @@ TEST(ScanAnalysisPhaseTables, TreeQueriesReadTheContextTree)
     ASSERT_EQ(r.forgottenFiles.size(), 1u);
     EXPECT_EQ(r.forgottenFiles[0]->name(), QStringLiteral("big-old.iso"));
     EXPECT_TRUE(r.virtualMachines.isEmpty());
+}
+
+TEST(ScanAnalysisPhaseTables, TheJunkPhaseReadsTheHomeFolderAndSaysWhatIsMissing)
+{
+    drovenkel::testing::TreeFixture home;
+    home.file(QStringLiteral(".npm/_cacache/content-v2/blob"));
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.root()));
+    std::vector<AnyScanAnalysisPhase> junk;
+    for (auto& p : deepAnalysisPhases([] { return true; }))
+        if (p.id == QLatin1String("junk"))
+            junk.push_back(std::move(p));
+    const auto r = runQuietly(junk);
+    qputenv("HOME", savedHome);
+
+    ASSERT_EQ(r.junk.size(), 1u);
+    EXPECT_EQ(r.junk[0].id, QStringLiteral("developer"));
+    ASSERT_EQ(r.junkStatuses.size(), 4u);
+    EXPECT_EQ(r.junkStatuses[0].status.kind, SourceStatus::Kind::notOnThisSystem); // no Library/Caches here
+    EXPECT_EQ(r.junkStatuses[1].status.kind, SourceStatus::Kind::available);
+    ASSERT_EQ(r.metrics.size(), 1u);
+    EXPECT_EQ(r.metrics[0].itemCount, 1);
 }
 
 TEST(ScanAnalysisPayload, ItemCounts)

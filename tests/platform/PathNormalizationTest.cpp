@@ -32,3 +32,17 @@ TEST(PathNormalization, WithinIsByWholeComponents)
     EXPECT_TRUE(pathIsWithin(QStringLiteral("/x"), QStringLiteral("/")));
     EXPECT_FALSE(pathIsWithin(QStringLiteral("/a"), QStringLiteral("/a/b")));
 }
+
+TEST(PathNormalization, FileUrlsCarryRawPathBytes)
+{
+    for (const QByteArray& path : {QByteArray("/tmp/plain"), QByteArray("/tmp/a b%25/ä"), QByteArray("/tmp/\xFF\xFE/x\n#?"),
+                                  QByteArray("/tmp/%FF")}) {
+        const QUrl url = fileUrlFromNativePath(path);
+        EXPECT_TRUE(url.isLocalFile()) << path.constData();
+        EXPECT_EQ(nativePathFromFileUrl(url), path);
+    }
+    // A file URL made the ordinary way gives its UTF-8 bytes.
+    EXPECT_EQ(nativePathFromFileUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/ä b"))), QByteArray("/tmp/ä b"));
+    EXPECT_TRUE(nativePathFromFileUrl(QUrl(QStringLiteral("http://host/tmp/x"))).isEmpty());
+    EXPECT_TRUE(nativePathFromFileUrl(QUrl(QStringLiteral("file://host/tmp/x"))).isEmpty());
+}

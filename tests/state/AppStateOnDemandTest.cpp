@@ -471,7 +471,7 @@ TEST(AppStateUpdates, SkipSetFollowsSelectionSourceAndExclusions)
     auto seen = std::make_shared<Seen>();
     StateFixture f;
     f.services.checkUpdates = [seen](const std::vector<AppUsageInfo>& apps, const QSet<QString>& bundles,
-                                     const QSet<AppInstallationID>& skip) {
+                                     const QSet<AppInstallationID>& skip, const TaskHandle&) {
         *seen = {skip, bundles, apps.size()};
         std::vector<AppUpdateEntry> out;
         for (const auto& a : apps)
@@ -483,10 +483,10 @@ TEST(AppStateUpdates, SkipSetFollowsSelectionSourceAndExclusions)
                                          app("C", AppUpdateSource::unknown)};
     const AppInstallationID A{QStringLiteral("A")}, B{QStringLiteral("B")};
 
-    s.startAppUpdateCheck(apps, {}, {}, {});
+    s.startAppUpdateCheck(apps, {}, {}, {}, true);
     EXPECT_FALSE(s.isCheckingUpdates()) << "nothing selected";
 
-    s.startAppUpdateCheck(apps, {A}, {}, {QStringLiteral("com.x")});
+    s.startAppUpdateCheck(apps, {A}, {}, {QStringLiteral("com.x")}, true);
     EXPECT_TRUE(s.isCheckingUpdates());
     ASSERT_TRUE(waitUntil([&] { return !s.isCheckingUpdates(); }));
     EXPECT_EQ(seen->skip, QSet<AppInstallationID>{B});
@@ -496,7 +496,7 @@ TEST(AppStateUpdates, SkipSetFollowsSelectionSourceAndExclusions)
     EXPECT_FALSE(s.activeAppUpdateRunID());
     EXPECT_FALSE(s.appUpdateTask());
 
-    s.startAppUpdateCheck(apps, {A}, {A}, {});
+    s.startAppUpdateCheck(apps, {A}, {A}, {}, true);
     ASSERT_TRUE(waitUntil([&] { return !s.isCheckingUpdates(); }));
     EXPECT_EQ(seen->skip, (QSet<AppInstallationID>{A, B})) << "an excluded application is skipped even when selected";
 }
@@ -506,15 +506,16 @@ TEST(AppStateUpdates, CancelDropsTheLateResultAndAMissingScannerSaysSo)
     {
         StateFixture f;
         auto gate = f.gate();
-        f.services.checkUpdates = [gate](const std::vector<AppUsageInfo>& apps, const QSet<QString>&, const QSet<AppInstallationID>&) {
+        f.services.checkUpdates = [gate](const std::vector<AppUsageInfo>& apps, const QSet<QString>&,
+                                         const QSet<AppInstallationID>&, const TaskHandle&) {
             gate->pass();
             return std::vector<AppUpdateEntry>{AppUpdateEntry(apps.front(), AppUpdateEntry::UpdateStatus::Kind::updateAvailable)};
         };
         AppState& s = f.make();
         const std::vector<AppUsageInfo> apps{app("A", AppUpdateSource::appStore)};
-        s.startAppUpdateCheck(apps, {AppInstallationID{QStringLiteral("A")}}, {}, {});
+        s.startAppUpdateCheck(apps, {AppInstallationID{QStringLiteral("A")}}, {}, {}, true);
         const auto task = s.appUpdateTask();
-        s.startAppUpdateCheck(apps, {AppInstallationID{QStringLiteral("A")}}, {}, {}); // busy: ignored
+        s.startAppUpdateCheck(apps, {AppInstallationID{QStringLiteral("A")}}, {}, {}, true); // busy: ignored
         EXPECT_EQ(s.appUpdateTask(), task);
         s.cancelAppUpdateCheck();
         EXPECT_TRUE(task->isCancelled());
@@ -530,7 +531,7 @@ TEST(AppStateUpdates, CancelDropsTheLateResultAndAMissingScannerSaysSo)
         AppState& s = f.make();
         const std::vector<AppUsageInfo> apps{app("A", AppUpdateSource::appStore), app("B", AppUpdateSource::sparkle),
                                              app("C", AppUpdateSource::unknown, QStringLiteral("com.c"))};
-        s.startAppUpdateCheck(apps, {AppInstallationID{QStringLiteral("A")}}, {}, {QStringLiteral("com.c")});
+        s.startAppUpdateCheck(apps, {AppInstallationID{QStringLiteral("A")}}, {}, {QStringLiteral("com.c")}, true);
         ASSERT_TRUE(waitUntil([&] { return !s.isCheckingUpdates(); }));
         ASSERT_EQ(s.appUpdates().size(), 1u);
         EXPECT_EQ(s.appUpdates()[0].id(), QStringLiteral("A"));

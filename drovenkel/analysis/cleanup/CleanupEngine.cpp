@@ -4,6 +4,7 @@
 #include "core/JsonCoding.h"
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
+#include "platform/PathNormalization.h"
 #include "platform/SystemError.h"
 #include "platform/UuidText.h"
 #include "scan/ExclusionList.h"
@@ -110,15 +111,6 @@ DiagnosticLog& CleanupEngine::log() const
     return m_env.log ? *m_env.log : DiagnosticLog::shared();
 }
 
-QByteArray CleanupEngine::nativePathOf(const QUrl& url)
-{
-    if (!url.isLocalFile() || !url.host().isEmpty())
-        return {};
-    // The fully encoded form keeps bytes that are not UTF-8 as escapes; decoding them gives
-    // the name exactly as it is on disk.
-    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-}
-
 CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, const QString& sourceID,
                                               const QString& categoryID, const QString& displayName)
 {
@@ -127,19 +119,25 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     if (items.empty())
         return outcome;
 
-    // Pre-check: every item, so the user learns of every problem at once.
+    // Pre-check: every item, so the user learns of every problem at once. The home folder is
+    // resolved once for the whole request.
+    PathGuard::Environment guard = m_env.guard;
+    if (!guard.homeIsNormalized) {
+        guard.homePath = normalizedPath(guard.homePath);
+        guard.homeIsNormalized = true;
+    }
     std::vector<QByteArray> paths(items.size());
     std::vector<ExpectedFile> checked(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
-        const auto verdict = PathGuard::check(item.url, item.purpose, m_env.guard);
+        const auto verdict = PathGuard::check(item.url, item.purpose, guard);
         if (const auto reason = verdict.denyReason()) {
             log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
                           {{QStringLiteral("reason"), rawValue(*reason)}, {QStringLiteral("name"), lastPathComponent(item.url)}});
             outcome.failed.push_back({item.url, refusalText(*reason)});
             continue;
         }
-        paths[i] = nativePathOf(item.url);
+        paths[i] = nativePathFromFileUrl(item.url);
         struct stat st;
         if (paths[i].isEmpty() || ::lstat(paths[i].constData(), &st) != 0) {
             outcome.failed.push_back({item.url, notFoundText(item.url)});

@@ -38,10 +38,6 @@ public:
     Outcome cleanup(const std::vector<Item>& items, const QString& sourceID, const QString& categoryID,
                     const QString& displayName);
 
-    // The file-system path a file URL names, byte for byte (percent-escaped bytes that are not
-    // UTF-8 included); empty for any other URL.
-    static QByteArray nativePathOf(const QUrl& url);
-
 private:
     DiagnosticLog& log() const;
 

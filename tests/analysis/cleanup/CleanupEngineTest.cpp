@@ -2,6 +2,7 @@
 
 #include "platform/TrashFixture.h"
 #include "core/JsonCoding.h"
+#include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
 #include "scan/ExclusionList.h"
 
@@ -43,8 +44,7 @@ public:
 
 QUrl urlOf(const QByteArray& path)
 {
-    // Percent-escapes keep bytes that are not UTF-8.
-    return QUrl(QStringLiteral("file://") + QString::fromLatin1(path.toPercentEncoding("/")));
+    return fileUrlFromNativePath(path);
 }
 
 class CleanupEngineTest : public TrashTest {

@@ -1,0 +1,189 @@
+#include "analysis/cleanup/JunkScanner.h"
+
+#include "core/CancellationError.h"
+#include "platform/BoundedFanOut.h"
+#include "platform/DirectorySize.h"
+#include "platform/FolderWalker.h"
+#include "platform/PathNormalization.h"
+#include "platform/UuidText.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace drovenkel {
+
+namespace {
+
+const QString kCachesFolder = QStringLiteral("Library/Caches");
+
+JunkScanner::Entry row(const char* rel, const char* key, const char* descKey = nullptr)
+{
+    const QString base = QStringLiteral("junk.item.") + QString::fromLatin1(key);
+    const QString desc = descKey ? QStringLiteral("junk.item.") + QString::fromLatin1(descKey) + QStringLiteral(".description")
+                                 : base + QStringLiteral(".description");
+    return {QString::fromUtf8(rel), base + QStringLiteral(".name"), desc, RiskLevel::low};
+}
+
+struct CategorySpec {
+    const char* id;
+    const char* title;
+    const char* symbol;
+    const char* itemCategory;
+    const std::vector<JunkScanner::Entry>* table; // none: the application caches
+};
+
+const std::vector<CategorySpec>& categories()
+{
+    static const std::vector<CategorySpec> specs{
+        {"system-caches", "junk.category.system", "internaldrive", "system-caches", nullptr},
+        {"developer", "junk.category.developer", "terminal", "xcode.deriveddata", &JunkScanner::developerEntries()},
+        {"browser", "junk.category.browser", "globe", "browser.cache", &JunkScanner::browserEntries()},
+        {"logs", "junk.category.logs", "list.bullet.clipboard", "system.logs", &JunkScanner::logEntries()},
+    };
+    return specs;
+}
+
+// One folder to measure.
+struct Job {
+    size_t category = 0;
+    QByteArray path;
+    QString displayName;
+    QString description;
+    RiskLevel risk = RiskLevel::low;
+    DirectoryMeasurement measured;
+};
+
+} // namespace
+
+const std::vector<JunkScanner::Entry>& JunkScanner::browserEntries()
+{
+    static const std::vector<Entry> table{
+        row("Library/Caches/com.apple.Safari", "safari-cache"),
+        row("Library/Application Support/Google/Chrome/Default/Cache", "chrome-cache"),
+        row("Library/Caches/Firefox/Profiles", "firefox-cache"),
+        row("Library/Caches/com.microsoft.edgemac", "edge-cache"),
+        row("Library/Application Support/BraveSoftware/Brave-Browser/Default/Cache", "brave-cache"),
+        row("Library/Caches/BraveSoftware", "brave-app-cache", "brave-cache"),
+        row("Library/Caches/com.operasoftware.Opera", "opera-cache"),
+    };
+    return table;
+}
+
+const std::vector<JunkScanner::Entry>& JunkScanner::developerEntries()
+{
+    static const std::vector<Entry> table{
+        row("Library/Developer/Xcode/DerivedData", "xcode-derived"),
+        row("Library/Developer/CoreSimulator/Caches", "simulator-caches"),
+        row("Library/Developer/Xcode/iOS DeviceSupport", "xcode-device-support"),
+        row(".npm/_cacache", "npm-cache"),
+        row(".gradle/caches", "gradle-cache"),
+        row("Library/Caches/Homebrew", "homebrew-cache"),
+        row(".m2/repository", "maven-repository"),
+    };
+    return table;
+}
+
+const std::vector<JunkScanner::Entry>& JunkScanner::logEntries()
+{
+    static const std::vector<Entry> table{row("Library/Application Support/CrashReporter", "crash-reports")};
+    return table;
+}
+
+const QStringList& JunkScanner::cacheExclusions()
+{
+    static const QStringList names{QStringLiteral("com.apple.Safari"), QStringLiteral("Firefox"),
+                                   QStringLiteral("com.microsoft.edgemac"), QStringLiteral("com.operasoftware.Opera"),
+                                   QStringLiteral("BraveSoftware"), QStringLiteral("Homebrew")};
+    return names;
+}
+
+JunkScanner::JunkScanner(QString homePath, DirectoryAccess* access) : m_home(std::move(homePath)), m_access(access) {}
+
+JunkScanResult JunkScanner::scan(std::stop_token stop) const
+{
+    DirectoryAccess& access = m_access ? *m_access : DirectoryAccess::system();
+    const QByteArray home = QFile::encodeName(m_home);
+    const auto& specs = categories();
+    JunkScanResult result;
+    std::vector<Job> jobs;
+
+    // What each category could look at; decided before anything is measured.
+    std::vector<SourceStatus> status(specs.size());
+    for (size_t c = 0; c < specs.size(); ++c) {
+        if (!specs[c].table) {
+            // The direct folders of the caches folder, visible ones only, in name order.
+            const QByteArray caches = home + '/' + QFile::encodeName(kCachesFolder);
+            std::vector<QByteArray> names;
+            const int rc = FolderWalker::listFolder(access, caches, [&](const DirectoryEntry& e) {
+                const QByteArray name(e.name.data(), qsizetype(e.name.size()));
+                if (e.hasValues && e.type == DirectoryEntry::Type::directory && !name.startsWith('.')
+                    && !cacheExclusions().contains(QFile::decodeName(name)))
+                    names.push_back(name);
+            });
+            const QString shown = QStringLiteral("~/") + kCachesFolder;
+            if (rc == ENOENT || rc == ENOTDIR)
+                status[c] = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"), shown);
+            else if (rc != 0)
+                status[c] = SourceStatus::accessDenied(QStringLiteral("source.reason.folderUnreadable"), shown);
+            std::sort(names.begin(), names.end());
+            for (const auto& name : names)
+                jobs.push_back({c, FolderWalker::childPath(caches, std::string_view(name.constData(), size_t(name.size()))),
+                                QFile::decodeName(name), QStringLiteral("junk.item.app-cache.description"), RiskLevel::low, {}});
+            continue;
+        }
+        bool anyPlace = false;
+        for (const auto& entry : *specs[c].table) {
+            const QByteArray path = home + '/' + QFile::encodeName(entry.rel);
+            struct stat st;
+            if (::stat(path.constData(), &st) != 0)
+                continue;
+            anyPlace = true;
+            jobs.push_back({c, path, entry.name, entry.desc, entry.risk, {}});
+        }
+        if (!anyPlace)
+            status[c] = SourceStatus::notOnThisSystem(QStringLiteral("junk.reason.noFolders"));
+    }
+
+    // One bounded pool for every folder; each measurement spreads over it too.
+    BoundedFanOut::forEach(
+        jobs.size(),
+        [&](size_t i) {
+            DirectoryMeasurement::Options options;
+            options.access = &access;
+            options.stop = stop;
+            jobs[i].measured = DirectoryMeasurement::measure(jobs[i].path, options);
+        },
+        stop);
+    throwIfCancelled(stop);
+
+    for (size_t c = 0; c < specs.size(); ++c) {
+        const auto& spec = specs[c];
+        JunkCategory category{QString::fromLatin1(spec.id), QString::fromLatin1(spec.title), QString::fromLatin1(spec.symbol), {}};
+        bool anyListed = false;
+        bool anyJob = false;
+        for (const auto& job : jobs) {
+            if (job.category != c)
+                continue;
+            anyJob = true;
+            anyListed = anyListed || job.measured.rootListed;
+            if (job.measured.allocatedBytes < 1)
+                continue;
+            category.items.push_back({newUuid(), fileUrlFromNativePath(job.path), job.displayName, job.description,
+                                      QString::fromLatin1(spec.itemCategory), job.risk, job.measured.allocatedBytes});
+        }
+        // Table places that exist but none of which could be read were not looked at.
+        if (spec.table && anyJob && !anyListed)
+            status[c] = SourceStatus::accessDenied(QStringLiteral("junk.reason.foldersUnreadable"));
+        if (!spec.table)
+            std::stable_sort(category.items.begin(), category.items.end(),
+                             [](const JunkItem& a, const JunkItem& b) { return a.size > b.size; });
+        result.statuses.push_back({category.id, category.displayName, category.sfSymbol, status[c]});
+        if (!category.items.empty())
+            result.categories.push_back(std::move(category));
+    }
+    return result;
+}
+
+} // namespace drovenkel
