@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace drovenkel::FileSearchEngine {
 
@@ -46,6 +48,52 @@ Prepared prepare(const FileSearchQuery& query)
     }
     return p;
 }
+
+// Whether a node's name holds the text. A plain ASCII text is looked for in the name's bytes
+// when they are plain ASCII too, so most names need no text of their own; any other name is
+// compared as text, with the same case rules.
+class NameTest {
+public:
+    NameTest(const QString& text, Qt::CaseSensitivity sensitivity) : m_text(text), m_sensitivity(sensitivity)
+    {
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x80) {
+                m_ascii.clear();
+                return;
+            }
+            m_ascii.push_back(char(c.unicode()));
+        }
+        if (sensitivity == Qt::CaseInsensitive)
+            for (char& c : m_ascii)
+                c = asciiLower(c);
+    }
+
+    bool operator()(const FSNode& node) const
+    {
+        const std::string_view name = node.nativeName();
+        if (m_ascii.empty() || !isAscii(name))
+            return node.name().contains(m_text, m_sensitivity);
+        if (m_sensitivity == Qt::CaseSensitive)
+            return name.find(m_ascii) != std::string_view::npos;
+        const auto it = std::search(name.begin(), name.end(), m_ascii.begin(), m_ascii.end(),
+                                    [](char a, char b) { return asciiLower(a) == b; });
+        return it != name.end();
+    }
+
+private:
+    static char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+    static bool isAscii(std::string_view s)
+    {
+        for (const char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        return true;
+    }
+
+    QString m_text;
+    Qt::CaseSensitivity m_sensitivity;
+    std::string m_ascii; // empty when the text is not plain ASCII
+};
 
 // A failed match, including one that hit the engine's match limit, is no match.
 bool ruleMatches(const QRegularExpression& expression, QStringView subject)
@@ -109,6 +157,7 @@ std::vector<FSNodePtr> search(const FSNodePtr& root, const FileSearchQuery& quer
                             .contains(p.text, p.sensitivity);
         textInRoot = rootPath.contains(p.text, p.sensitivity);
     }
+    const NameTest nameHoldsText(p.text, p.sensitivity);
     std::vector<Pending> stack;
     stack.push_back({root.get(), textAboveRoot});
     std::vector<Match> matches;
@@ -124,7 +173,7 @@ std::vector<FSNodePtr> search(const FSNodePtr& root, const FileSearchQuery& quer
             const bool below = node == root.get() ? textInRoot
                                                   : current.textInFolders
                                                         || (hasText && !textSpansFolders
-                                                            && node->name().contains(p.text, p.sensitivity));
+                                                            && nameHoldsText(*node));
             for (const FSNodePtr& child : children)
                 stack.push_back({child.get(), below});
             continue;
@@ -146,7 +195,7 @@ std::vector<FSNodePtr> search(const FSNodePtr& root, const FileSearchQuery& quer
             return *name;
         };
         if (hasText) {
-            bool found = nameOf().contains(p.text, p.sensitivity);
+            bool found = nameHoldsText(*node);
             if (!found)
                 found = textSpansFolders ? pathOf().contains(p.text, p.sensitivity) : current.textInFolders;
             if (!found)

@@ -8,21 +8,16 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <numeric>
 
 namespace drovenkel {
 
 namespace {
 
-// Normalised names hold 37 symbols (a-z, 0-9, space). A name's bigrams are a set over the
-// 37 × 37 pairs plus the 37 single symbols (a name of one character), kept as a bit set, so
-// a pair's similarity is a popcount instead of a set merge.
+// Normalised names hold 37 symbols (a-z, 0-9, space). A bigram is one of the 37 × 37 pairs,
+// or one of the 37 single symbols for a name of one character: 1406 ids in all.
 constexpr int kSymbols = 37;
 constexpr int kBigramIds = kSymbols * kSymbols + kSymbols;
-constexpr int kWords = (kBigramIds + 63) / 64;
-using BigramSet = std::array<uint64_t, kWords>;
 
 int symbolOf(QChar c)
 {
@@ -39,8 +34,7 @@ struct File {
     qint64 size = 0;
     size_t pathHash = 0;
     QByteArray path;
-    BigramSet bigrams{};
-    int bigramCount = 0; // 0: the name normalised to nothing and never links
+    std::vector<uint16_t> bigrams; // the set, each id once; empty: the name never links
 };
 
 File describe(FSNode* node)
@@ -51,13 +45,12 @@ File describe(FSNode* node)
     f.path = node->nativePath();
     f.pathHash = qHash(f.path);
     const QString normalized = FuzzyDuplicateFinder::normalizedName(node->name());
-    const auto set = [&f](int id) { f.bigrams[size_t(id / 64)] |= uint64_t(1) << (id % 64); };
     if (normalized.size() == 1)
-        set(kSymbols * kSymbols + symbolOf(normalized[0]));
+        f.bigrams.push_back(uint16_t(kSymbols * kSymbols + symbolOf(normalized[0])));
     for (qsizetype i = 0; i + 1 < normalized.size(); ++i)
-        set(symbolOf(normalized[i]) * kSymbols + symbolOf(normalized[i + 1]));
-    for (uint64_t w : f.bigrams)
-        f.bigramCount += std::popcount(w);
+        f.bigrams.push_back(uint16_t(symbolOf(normalized[i]) * kSymbols + symbolOf(normalized[i + 1])));
+    std::sort(f.bigrams.begin(), f.bigrams.end());
+    f.bigrams.erase(std::unique(f.bigrams.begin(), f.bigrams.end()), f.bigrams.end());
     return f;
 }
 
@@ -71,9 +64,14 @@ double sizeRatio(qint64 a, qint64 b)
     return a <= b ? double(a) / double(b) : double(b) / double(a);
 }
 
-class UnionFind {
+// Union-find whose sets carry the weakest direct link made inside them, so that no pair
+// needs to be remembered: when two sets join, their minima join too.
+class LinkedSets {
 public:
-    explicit UnionFind(size_t n) : m_parent(n) { std::iota(m_parent.begin(), m_parent.end(), 0); }
+    explicit LinkedSets(size_t n) : m_parent(n), m_similarity(n, 1.0), m_ratio(n, 1.0)
+    {
+        std::iota(m_parent.begin(), m_parent.end(), 0);
+    }
 
     uint32_t find(uint32_t x)
     {
@@ -84,21 +82,25 @@ public:
         return x;
     }
 
-    void link(uint32_t i, uint32_t j)
+    // The root of i becomes a child of the root of j.
+    void link(uint32_t i, uint32_t j, double similarity, double ratio)
     {
         const uint32_t ri = find(i), rj = find(j);
-        if (ri != rj)
+        if (ri != rj) {
             m_parent[ri] = rj;
+            m_similarity[rj] = std::min(m_similarity[rj], m_similarity[ri]);
+            m_ratio[rj] = std::min(m_ratio[rj], m_ratio[ri]);
+        }
+        m_similarity[rj] = std::min(m_similarity[rj], similarity);
+        m_ratio[rj] = std::min(m_ratio[rj], ratio);
     }
+
+    double similarity(uint32_t root) const { return m_similarity[root]; }
+    double ratio(uint32_t root) const { return m_ratio[root]; }
 
 private:
     std::vector<uint32_t> m_parent;
-};
-
-// A linked pair: positions and the counts its name similarity comes from.
-struct Edge {
-    uint16_t i, j;
-    uint16_t shared, all;
+    std::vector<double> m_similarity, m_ratio;
 };
 
 std::vector<FuzzyDuplicateGroup> clusterGroup(const std::vector<FSNode*>& nodes, const std::stop_token& stop)
@@ -116,53 +118,52 @@ std::vector<FuzzyDuplicateGroup> clusterGroup(const std::vector<FSNode*>& nodes,
     std::iota(bySize.begin(), bySize.end(), 0);
     std::stable_sort(bySize.begin(), bySize.end(), [&](uint32_t a, uint32_t b) { return files[a].size < files[b].size; });
 
-    UnionFind sets(n);
-    std::vector<Edge> edges;
+    LinkedSets sets(n);
+    // The bigrams of the file a row starts from, marked for quick lookups.
+    std::vector<uint8_t> marked(kBigramIds, 0);
     for (size_t s = 0; s < n; ++s) {
         throwIfCancelled(stop);
         const File& small = files[bySize[s]];
-        if (small.size < 1 || small.bigramCount == 0)
+        if (small.size < 1 || small.bigrams.empty())
             continue;
+        for (uint16_t id : small.bigrams)
+            marked[id] = 1;
+        const auto smallCount = int(small.bigrams.size());
         for (size_t t = s + 1; t < n; ++t) {
             const File& large = files[bySize[t]];
             if (sizeRatio(small.size, large.size) < FuzzyDuplicateFinder::kMinimumSizeRatio)
                 break;
-            if (large.bigramCount == 0 || sameUrl(small, large))
-                continue;
+            const auto largeCount = int(large.bigrams.size());
             // The similarity cannot reach 0.5 when one set is less than half the other.
-            const int lo = std::min(small.bigramCount, large.bigramCount);
-            const int hi = std::max(small.bigramCount, large.bigramCount);
-            if (2 * lo < hi)
+            if (largeCount == 0 || 2 * std::min(smallCount, largeCount) < std::max(smallCount, largeCount))
+                continue;
+            if (sameUrl(small, large))
                 continue;
             int shared = 0;
-            for (int w = 0; w < kWords; ++w)
-                shared += std::popcount(small.bigrams[size_t(w)] & large.bigrams[size_t(w)]);
-            const int all = small.bigramCount + large.bigramCount - shared;
-            if (double(shared) / double(all) < FuzzyDuplicateFinder::kMinimumNameSimilarity)
+            for (uint16_t id : large.bigrams)
+                shared += marked[id];
+            const double similarity = double(shared) / double(smallCount + largeCount - shared);
+            if (similarity < FuzzyDuplicateFinder::kMinimumNameSimilarity)
                 continue;
-            const uint32_t a = std::min(bySize[s], bySize[t]), b = std::max(bySize[s], bySize[t]);
-            sets.link(a, b);
-            edges.push_back({uint16_t(a), uint16_t(b), uint16_t(shared), uint16_t(all)});
+            sets.link(std::min(bySize[s], bySize[t]), std::max(bySize[s], bySize[t]), similarity,
+                      sizeRatio(small.size, large.size));
         }
+        for (uint16_t id : small.bigrams)
+            marked[id] = 0;
     }
 
     // Sets in the order of their first position; each lists its positions in ascending order.
     std::vector<std::vector<uint32_t>> members;
     std::vector<int> setOfRoot(n, -1);
+    std::vector<uint32_t> rootOfSet;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t root = sets.find(i);
         if (setOfRoot[root] < 0) {
             setOfRoot[root] = int(members.size());
             members.emplace_back();
+            rootOfSet.push_back(root);
         }
         members[size_t(setOfRoot[root])].push_back(i);
-    }
-    // The weakest direct link of each set, over all its pairs, not only the first ten.
-    std::vector<double> similarity(members.size(), 1.0), ratio(members.size(), 1.0);
-    for (const Edge& e : edges) {
-        const auto set = size_t(setOfRoot[sets.find(e.i)]);
-        similarity[set] = std::min(similarity[set], double(e.shared) / double(e.all));
-        ratio[set] = std::min(ratio[set], sizeRatio(files[e.i].size, files[e.j].size));
     }
 
     std::vector<FuzzyDuplicateGroup> groups;
@@ -173,9 +174,11 @@ std::vector<FuzzyDuplicateGroup> clusterGroup(const std::vector<FSNode*>& nodes,
         std::vector<FSNodePtr> shown;
         for (size_t k = 0; k < positions.size() && k < FuzzyDuplicateFinder::kMemberLimit; ++k)
             shown.emplace_back(files[positions[k]].node);
-        if (auto group = FuzzyDuplicateGroup::make(newUuid(), std::move(shown),
-                                                   fuzzyConfidence(ratio[set], similarity[set]), similarity[set],
-                                                   ratio[set]))
+        // The weakest direct link of the set, over all its members, not only the ten shown.
+        const double similarity = sets.similarity(rootOfSet[set]);
+        const double ratio = sets.ratio(rootOfSet[set]);
+        if (auto group = FuzzyDuplicateGroup::make(newUuid(), std::move(shown), fuzzyConfidence(ratio, similarity),
+                                                   similarity, ratio))
             groups.push_back(std::move(*group));
     }
     return groups;

@@ -113,6 +113,15 @@ TEST(FileSearchEngine, TreeSearchByTextAndRules)
     const auto hits = search(tree, query(QStringLiteral("q1")));
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].get(), tree->children()[0]->children()[0].get());
+
+    // A plain text still meets names whose non-ASCII letters fold to it (the Kelvin sign to k),
+    // in files and in folders.
+    FSNodePtr other = root(QStringLiteral("/data"));
+    file(other.get(), "\xe2\x84\xaa" "elvin.log", 5);
+    file(dir(other.get(), "\xe2\x84\xaa" "iste"), "a.txt", 5);
+    EXPECT_EQ(names(search(other, query(QStringLiteral("kelvin")))), list({"\u212Aelvin.log"}));
+    EXPECT_EQ(names(search(other, query(QStringLiteral("KISTE")))), list({"a.txt"}));
+    EXPECT_TRUE(search(other, query(QStringLiteral("kelvin"), {}, FileSearchCombination::all, true)).empty());
 }
 
 TEST(FileSearchEngine, IndexSearch)
