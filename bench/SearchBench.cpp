@@ -20,11 +20,18 @@ namespace {
 
 constexpr int kSearchLimit = 500; // what the application asks for
 
+// The tree of DIR and its number of entries; none when the walk failed (said on stderr).
 FSNodePtr scanTree(const std::vector<std::string>& args, qint64& entries)
 {
     BenchEnvironment b;
     ScanEngine engine(b.env);
-    FSNodePtr root = engine.scan(folderArgument(args), {}, {}).root;
+    FSNodePtr root;
+    try {
+        root = engine.scan(folderArgument(args), {}, {}).root;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "drovenkel-bench: %s\n", e.what());
+        return {};
+    }
     entries = 0;
     std::vector<const FSNode*> stack{root.get()};
     while (!stack.empty()) {
@@ -60,13 +67,9 @@ int runSearch(const std::vector<std::string>& args)
         query.text = QString::fromStdString(args[1]);
 
     qint64 entries = 0;
-    FSNodePtr root;
-    try {
-        root = scanTree(args, entries);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "drovenkel-bench: %s\n", e.what());
+    const FSNodePtr root = scanTree(args, entries);
+    if (!root)
         return 1;
-    }
     const auto start = std::chrono::steady_clock::now();
     std::vector<FSNodePtr> hits;
     try {
@@ -91,13 +94,9 @@ int runFuzzy(const std::vector<std::string>& args)
         return 2;
     }
     qint64 entries = 0;
-    FSNodePtr root;
-    try {
-        root = scanTree(args, entries);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "drovenkel-bench: %s\n", e.what());
+    const FSNodePtr root = scanTree(args, entries);
+    if (!root)
         return 1;
-    }
     std::vector<FSNodePtr> candidates;
     for (const FSNodePtr& leaf : root->leafNodes())
         if (!leaf->isDirectory())
