@@ -1,6 +1,7 @@
 #include "pipeline/AppServicesStandard.h"
 
 #include "analysis/apps/AppUpdatesScanner.h"
+#include "analysis/apps/SystemServicesScanner.h"
 #include "analysis/cleanup/CleanupEngine.h"
 #include "analysis/files/FileSearchEngine.h"
 #include "analysis/files/FuzzyDuplicateFinder.h"
@@ -78,6 +79,9 @@ AppServices standardAppServices()
         for (const AppInstallationID& id : skip)
             skipped.insert(id.rawValue);
         return AppUpdatesScanner().checkUpdates(apps, excludedBundleIDs, skipped, task.stopToken());
+    };
+    s.collectSystemServices = [](const std::vector<AppUsageInfo>& apps, bool isDirectBuild) {
+        return SystemServicesScanner().collect(apps, isDirectBuild);
     };
     return s;
 }
