@@ -1,143 +1,112 @@
-// drovenkel [FOLDER]: runs a whole scan of the folder (default: the home folder) through the
-// application state, as the window will, and prints a short summary. Until the window exists
-// this is how the program is used.
+// drovenkel [--autostart] [FOLDER]: the desktop program; drovenkel --headless [FOLDER]: one scan
+// and a printed summary, without a display.
 
-#include "HeadlessHistory.h"
+#include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/DrovenkelApp.h"
+#include "app/HeadlessCommand.h"
+#include "app/SingleInstance.h"
 #include "core/DrovenkelError.h"
-#include "history/SnapshotTimeSeries.h"
 #include "knowledge/KnowledgeBase.h"
 #include "l10n/L10n.h"
 #include "persistence/DiagnosticLogger.h"
 #include "pipeline/AppServicesStandard.h"
-#include "platform/AppPaths.h"
-#include "platform/BuildInfo.h"
 #include "platform/SettingsStore.h"
-#include "state/AppState.h"
-#include "state/ScanCacheRestorer.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocale>
+#include <QMessageBox>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 
 using namespace drovenkel;
 
 namespace {
 
-void printLine(const QString& text)
+void printError(const QString& text)
 {
-    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-// One line of the summary: a table entry with one value filled in.
-QString line(const char* key, const QString& value, const L10nBundle& table)
+QString text(const char* key)
 {
-    return L10n::format(L10n::string(QString::fromLatin1(key), table), {value});
+    return L10n::string(QString::fromLatin1(key), L10n::bundle(QLocale()));
 }
 
-// Runs the event loop until `done` holds; every step of a run ends with an event.
-void waitFor(const std::function<bool()>& done)
+bool hasDisplay()
 {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int runDesktop(int argc, char** argv, const LaunchOptions& options)
+{
+    if (!hasDisplay()) {
+        printError(text("desktop.noDisplay"));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Drovenkel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.drovenkel.Drovenkel"));
+    DiagnosticLogger::shared(); // from here on every floor's events go to the log file
+
+    if (options.folder && !QFileInfo(*options.folder).isDir()) {
+        const QUrl url = QUrl::fromLocalFile(*options.folder);
+        printError((QFileInfo::exists(*options.folder) ? DrovenkelError::accessDenied(url) : DrovenkelError::pathNotFound(url))
+                       .errorDescription());
+        return 1;
+    }
+
+    // Before anything is shown: a copy that runs already takes over.
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    switch (instance.claim(encodeActivation(activationFor(options)))) {
+    case SingleInstance::Role::secondary:
+        return 0;
+    case SingleInstance::Role::unanswered:
+        printError(text("desktop.instanceNotAnswering"));
+        return 1;
+    case SingleInstance::Role::primary:
+    case SingleInstance::Role::unguarded:
+        break;
+    }
+
+    // Broken bundled knowledge packs are a defect of the build: say which rule failed and stop.
+    if (const auto failure = KnowledgeBase::loadShared()) {
+        printError(*failure);
+        QMessageBox::critical(nullptr, QStringLiteral("Drovenkel"), *failure);
+        return 1;
+    }
+
+    Typography::registerFonts();
+    DrovenkelApp shell(SettingsStore::standard(), standardAppServices());
+    QObject::connect(&instance, &SingleInstance::requestReceived, &shell, [&shell](const QByteArray& line) {
+        if (const auto request = decodeActivation(line))
+            shell.activate(*request);
+    });
+    shell.delegate().installSignalHandlers();
+    shell.delegate().watchSessionManager();
+    shell.start(options);
+    const int code = QApplication::exec();
+    DiagnosticLogger::shared().persist();
+    return code;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Drovenkel"));
-    DiagnosticLogger::shared(); // from here on every floor's events go to the log file
-    const QLocale locale;
-    const L10nBundle table = L10n::bundle(locale);
-
-    if (argc > 2) {
-        std::fprintf(stderr, "%s\n", L10n::string(QStringLiteral("headless.usage"), table).toLocal8Bit().constData());
+    // Decided before any application object exists: the headless program needs no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const LaunchOptions options = parseCommandLine(arguments, QDir::currentPath());
+    if (options.usageError) {
+        printError(text("headless.usage"));
         return 2;
     }
-    const QString folder = QDir(argc == 2 ? QString::fromLocal8Bit(argv[1]) : AppPaths::homeDirectory()).absolutePath();
-    const QUrl url = QUrl::fromLocalFile(folder);
-    if (!QFileInfo(folder).isDir()) {
-        const auto error = QFileInfo::exists(folder) ? DrovenkelError::accessDenied(url) : DrovenkelError::pathNotFound(url);
-        std::fprintf(stderr, "%s\n", error.errorDescription().toLocal8Bit().constData());
-        return 1;
-    }
-
-    std::printf("Drovenkel %s (%s)\n", buildinfo::kVersion, buildinfo::kBuildVariant);
-
-    // Broken bundled knowledge packs are a defect of the build: say which rule failed and stop.
-    if (const auto failure = KnowledgeBase::loadShared()) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(*failure));
-        return EXIT_FAILURE;
-    }
-
-    AppState state(SettingsStore::standard(), standardAppServices());
-
-    // What the window does when it opens: the protocols and history, then the last results.
-    bool started = false;
-    state.loadPersistedData([&] { restoreScanCacheAtStartup(state, [&] { started = true; }); });
-    waitFor([&] { return started; });
-    if (const auto restored = state.cacheDate())
-        printLine(line("headless.restored", L10n::formatAbbreviatedDateTime(*restored, locale), table));
-
-    QElapsedTimer timer;
-    timer.start();
-    state.chooseFolderAndScan(url);
-    waitFor([&] { return !state.isScanning(); });
-    const double seconds = static_cast<double>(timer.elapsed()) / 1000.0;
-    DiagnosticLogger::shared().persist();
-
-    if (state.scanPhase().kind() == ScanPhase::Kind::failed) {
-        const QString message = state.lastError() ? state.lastError()->errorDescription()
-                                                  : state.scanPhase().description();
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-        return 1;
-    }
-
-    qint64 files = 0;
-    qint64 folders = 0;
-    if (const FSNodePtr root = state.scanRootNode()) {
-        std::vector<const FSNode*> stack{root.get()};
-        while (!stack.empty()) {
-            const FSNode* n = stack.back();
-            stack.pop_back();
-            (n->isDirectory() ? folders : files) += 1;
-            for (const auto& c : n->children())
-                stack.push_back(c.get());
-        }
-    }
-    qint64 skipped = 0;
-    qint64 permissionDenied = 0;
-    for (const auto& s : state.skippedDirectories()) {
-        skipped += requiresAttention(s.reason) ? 1 : 0;
-        permissionDenied += isPermissionDenied(s.reason) ? 1 : 0;
-    }
-
-    printLine(line("headless.folder", folder, table));
-    printLine(line("headless.files", locale.toString(files), table));
-    printLine(line("headless.folders", locale.toString(folders), table));
-    printLine(line("headless.allocated", L10n::byteCount(state.scanRootNode() ? state.scanRootNode()->size() : 0, locale),
-                   table));
-    printLine(L10n::skippedSummary(skipped, permissionDenied, locale));
-    printLine(line("headless.sources", locale.toString(static_cast<qint64>(state.storageSources().size())), table));
-    printLine(line("headless.recommendations", locale.toString(static_cast<qint64>(state.recommendations().size())),
-                   table));
-    printLine(line("headless.duplicates", locale.toString(static_cast<qint64>(state.duplicateGroups().size())), table));
-    printLine(line("headless.history", locale.toString(static_cast<qint64>(state.historicalSnapshots2().size())), table));
-    const auto comparable = SnapshotTimeSeries::comparableSeries(state.historicalSnapshots2());
-    if (comparable.series.size() >= 2)
-        printLine(line("headless.history.comparable",
-                       L10n::formatAbbreviatedDateTime(comparable.series[comparable.series.size() - 2].timestamp, locale),
-                       table));
-    else
-        printLine(L10n::string(QStringLiteral("headless.history.first"), table));
-    for (const QString& historyLine : headlessHistoryLines(state, locale))
-        printLine(historyLine);
-    printLine(line("headless.duration", locale.toString(seconds, 'f', 1), table));
-    return 0;
+    if (options.headless)
+        return runHeadless(argc, argv, options.folder);
+    return runDesktop(argc, argv, options);
 }
