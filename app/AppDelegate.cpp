@@ -1,53 +1,26 @@
 #include "app/AppDelegate.h"
 
 #include "state/AppState.h"
+#include "ui/design/Design.h"
+#include "ui/design/Emblem.h"
 #include "ui/design/UiText.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
-#include <QSocketNotifier>
-#include <csignal>
 #include <memory>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace drovenkel {
-
-namespace {
-
-// Written by the signal handler, read on the main thread.
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int signal)
-{
-    const char byte = static_cast<char>(signal);
-    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &byte, 1);
-}
-
-} // namespace
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent)
 {
     showQuitAlert = &AppDelegate::runQuitAlert;
-    terminate = [] { QCoreApplication::exit(0); };
+    // Queued, so a quit asked for before the event loop runs still ends it.
+    terminate = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
 }
 
-AppDelegate::~AppDelegate()
-{
-    if (!m_signalNotifier)
-        return;
-    // Later signals end the process the default way.
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
-    delete m_signalNotifier;
-    for (int& fd : g_signalPipe) {
-        ::close(fd);
-        fd = -1;
-    }
-}
+AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::keepAlive() const
 {
@@ -97,7 +70,9 @@ bool AppDelegate::shouldTerminateAfterLastWindowClosed() const
 QMessageBox* AppDelegate::createQuitAlert(QWidget* parent)
 {
     auto* box = new QMessageBox(parent);
-    box->setIcon(QMessageBox::Information);
+    // The program's own icon, as alerts of desktop programs show it.
+    box->setIconPixmap(QPixmap::fromImage(
+        Emblem::appIcon(64, Design::color(DKColorRole::signal), Design::color(DKColorRole::signalDeep))));
     box->setTextFormat(Qt::PlainText);
     box->setWindowTitle(QStringLiteral("Drovenkel"));
     box->setText(UiText::t("agent.quit.alert.title"));
@@ -115,30 +90,6 @@ AppDelegate::QuitAlertChoice AppDelegate::runQuitAlert(QWidget* parent)
     box->exec();
     const bool dismiss = box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::RejectRole;
     return dismiss ? QuitAlertChoice::dismissForever : QuitAlertChoice::ok;
-}
-
-void AppDelegate::installSignalHandlers()
-{
-    if (g_signalPipe[0] >= 0)
-        return; // another delegate of this process has them
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
-        return;
-    m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-    connect(m_signalNotifier, &QSocketNotifier::activated, this, &AppDelegate::readSignal);
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
-
-void AppDelegate::readSignal()
-{
-    char buffer[16];
-    while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
-    }
-    endSession();
 }
 
 void AppDelegate::watchSessionManager()

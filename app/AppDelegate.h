@@ -5,7 +5,6 @@
 #include <functional>
 
 class QMessageBox;
-class QSocketNotifier;
 class QWidget;
 
 namespace drovenkel {
@@ -49,8 +48,6 @@ public:
     void mainWindowClosed();
     bool shouldTerminateAfterLastWindowClosed() const;
 
-    // Routes SIGTERM and SIGINT to `endSession` through the event loop (once per process).
-    void installSignalHandlers();
     // Routes the session manager's commit-data request to `endSession`.
     void watchSessionManager();
 
@@ -60,10 +57,8 @@ public:
 
 private:
     bool keepAlive() const;
-    void readSignal();
 
     bool m_explicitQuit = false;
-    QSocketNotifier* m_signalNotifier = nullptr;
 };
 
 } // namespace drovenkel

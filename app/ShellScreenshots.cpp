@@ -93,6 +93,15 @@ QWidget* gallery(AppState& state, QWidget* parent)
     return scroll;
 }
 
+// The window as the program shows it, with its menu bar.
+QWidget* windowWithMenus(AppState& state, QWidget* parent)
+{
+    auto* window = new MainWindow(state, parent);
+    new AppMenus(*window, state, window);
+    window->setWindowFlags(Qt::Widget);
+    return window;
+}
+
 } // namespace
 
 void registerAll()
@@ -101,6 +110,7 @@ void registerAll()
     registerScreenshot({QStringLiteral("shell-menus-idle"), Fixtures::scanned, std::nullopt, gallery});
     registerScreenshot({QStringLiteral("shell-menus-scanning"), Fixtures::scanning, std::nullopt, gallery});
     registerScreenshot({QStringLiteral("shell-menus-fresh"), Fixtures::fresh, std::nullopt, gallery});
+    registerScreenshot({QStringLiteral("shell-window-menubar"), Fixtures::scanned, std::nullopt, windowWithMenus});
 }
 
 } // namespace drovenkel::ShellScreenshots

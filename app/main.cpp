@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/DrovenkelApp.h"
 #include "app/HeadlessCommand.h"
+#include "app/SessionSignals.h"
 #include "app/SingleInstance.h"
 #include "core/DrovenkelError.h"
 #include "knowledge/KnowledgeBase.h"
@@ -12,12 +13,15 @@
 #include "persistence/DiagnosticLogger.h"
 #include "pipeline/AppServicesStandard.h"
 #include "platform/SettingsStore.h"
+#include "ui/design/Design.h"
+#include "ui/design/Emblem.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
 
@@ -35,6 +39,16 @@ QString text(const char* key)
     return L10n::string(QString::fromLatin1(key), L10n::bundle(QLocale()));
 }
 
+// The installed icon of the desktop's theme, else the emblem drawn here.
+QIcon applicationIcon()
+{
+    QIcon drawn;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        drawn.addPixmap(QPixmap::fromImage(Emblem::appIcon(size, Design::color(DKColorRole::signal, DKThemeID::standard, false),
+                                                           Design::color(DKColorRole::signalDeep, DKThemeID::standard, false))));
+    return QIcon::fromTheme(QStringLiteral("app.drovenkel.Drovenkel"), drawn);
+}
+
 bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
@@ -50,7 +64,9 @@ int runDesktop(int argc, char** argv, const LaunchOptions& options)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Drovenkel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.drovenkel.Drovenkel"));
+    QApplication::setWindowIcon(applicationIcon());
     DiagnosticLogger::shared(); // from here on every floor's events go to the log file
+    SessionSignals sessionSignals;
 
     if (options.folder && !QFileInfo(*options.folder).isDir()) {
         const QUrl url = QUrl::fromLocalFile(*options.folder);
@@ -85,7 +101,7 @@ int runDesktop(int argc, char** argv, const LaunchOptions& options)
         if (const auto request = decodeActivation(line))
             shell.activate(*request);
     });
-    shell.delegate().installSignalHandlers();
+    QObject::connect(&sessionSignals, &SessionSignals::sessionEnding, &shell.delegate(), &AppDelegate::endSession);
     shell.delegate().watchSessionManager();
     shell.start(options);
     const int code = QApplication::exec();
