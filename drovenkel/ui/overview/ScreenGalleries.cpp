@@ -174,8 +174,18 @@ void scannedHome(AppState& state)
                                       QStringLiteral("b2")))
         groups.push_back(*g);
     state.setDuplicateGroups(groups);
-    state.setProjectFinds({{home(QStringLiteral("Projekte/drovenkel-site/node_modules")), QStringLiteral("node_modules"), 912 * MB},
-                           {home(QStringLiteral("Projekte/parser/target")), QStringLiteral("target"), 1400 * MB}});
+    const auto project = [](const QString& folder, const QString& target, qint64 size) {
+        ProjectFind find;
+        find.projectURL = home(folder);
+        find.targetURL = home(folder + QLatin1Char('/') + target);
+        find.id = ExtentID{find.targetURL.toLocalFile()};
+        find.projectID = ProjectID{find.projectURL.toLocalFile()};
+        find.pattern.targetName = target;
+        find.size = size;
+        return find;
+    };
+    state.setProjectFinds({project(QStringLiteral("Projekte/drovenkel-site"), QStringLiteral("node_modules"), 912 * MB),
+                           project(QStringLiteral("Projekte/parser"), QStringLiteral("target"), 1400 * MB)});
     FileCategoryResult videos;
     videos.id = FileCategory::video;
     videos.totalSize = 21 * GB;

@@ -103,7 +103,9 @@ TEST(OverviewModel, CardsReadDashBeforeAnyResultAndZeroWithoutSources)
 
     // Equal sizes: the first source is named; projects of size 0 still show their (zero) size.
     s.setStorageSources({sourceOf(QStringLiteral("first"), 500), sourceOf(QStringLiteral("second"), 500)});
-    s.setProjectFinds({{QUrl::fromLocalFile(QStringLiteral("/p/node_modules")), QStringLiteral("node_modules"), 0}});
+    ProjectFind empty;
+    empty.targetURL = QUrl::fromLocalFile(QStringLiteral("/p/node_modules"));
+    s.setProjectFinds({empty});
     d = OverviewModel::make(s);
     EXPECT_EQ(d.cards[0].value, QStringLiteral("first"));
     EXPECT_EQ(d.cards[5].value, QStringLiteral("1"));
