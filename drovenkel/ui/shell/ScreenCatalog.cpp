@@ -1,5 +1,6 @@
 #include "ui/shell/ScreenRegistry.h"
 
+#include "ui/map/MapScreens.h"
 #include "ui/shell/Screenshots.h"
 
 #include "state/AppState.h"
@@ -23,6 +24,7 @@ void registerBuiltScreens()
         return;
     done = true;
     registerShellScreenshots();
+    MapScreens::registerScreens();
 
     // Scan, overview, first run and help.
     namespace G = ScreenGalleries;
