@@ -69,6 +69,7 @@ static_assert(std::size(kIconFiles) == 55);
 
 // Platform symbol names the screens pass, sorted by name.
 constexpr SymbolEntry kSymbols[] = {
+    {"accessibility", "accessible"},
     {"ant", "bug"},
     {"antenna.radiowaves.left.and.right", "antenna"},
     {"app", "app-window"},
