@@ -22,6 +22,8 @@ void AppState::startScan(const QUrl& folder)
         return;
     if (m_scanTask)
         m_scanTask->cancel();
+    // The candidates of a near-duplicate search belong to the tree the scan replaces.
+    cancelFuzzyDuplicateSearch();
     const QUuid runID = newUuid();
     setActiveScanRunID(runID);
     setLastError(std::nullopt);
@@ -89,6 +91,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
     setScanTask(std::nullopt);
     setActiveScanRunID(std::nullopt);
     cancelVMAnalysis();
+    cancelFuzzyDuplicateSearch();
     if (m_searchTask)
         m_searchTask->cancel();
     setSearchTask(std::nullopt);
