@@ -178,8 +178,6 @@ void MainWindow::rebuildColumns()
     if (sizes.size() >= 2 && sizes[0] > 0)
         m_split->setSizes({sizes[0], sizes[1]});
     ++m_builds;
-    if (m_banner)
-        m_banner->raise();
 }
 
 void MainWindow::refreshToolbar()
@@ -197,14 +195,6 @@ void MainWindow::refreshToolbar()
     m_forward->setEnabled(m_state.navigation().canGoForward());
 }
 
-void MainWindow::placeBanner()
-{
-    if (!m_banner)
-        return;
-    const int height = m_banner->sizeHint().height();
-    m_banner->setGeometry(0, 0, centralWidget()->width(), height);
-}
-
 void MainWindow::refreshBanner()
 {
     const bool show = m_state.pendingBackgroundScan() && !m_state.isScanning();
@@ -217,17 +207,19 @@ void MainWindow::refreshBanner()
     }
     if (m_banner)
         return;
+    // Above the columns rather than over them, so it never hides the header's title or the
+    // sidebar's top.
     m_banner = (*factory)(m_state, centralWidget());
-    placeBanner();
-    m_banner->show();
-    m_banner->raise();
+    m_banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    static_cast<QVBoxLayout*>(centralWidget()->layout())->insertWidget(0, m_banner);
     if (!Design::reduceMotion()) {
-        // Moves in from the top edge.
-        auto* slide = new QPropertyAnimation(m_banner, "pos", m_banner);
+        // Opens downwards from the top edge.
+        auto* slide = new QPropertyAnimation(m_banner, "maximumHeight", m_banner);
         slide->setDuration(300);
-        slide->setStartValue(QPoint(0, -m_banner->height()));
-        slide->setEndValue(QPoint(0, 0));
+        slide->setStartValue(0);
+        slide->setEndValue(m_banner->sizeHint().height());
         slide->setEasingCurve(QEasingCurve::OutCubic);
+        connect(slide, &QAbstractAnimation::finished, m_banner, [banner = m_banner] { banner->setMaximumHeight(QWIDGETSIZE_MAX); });
         slide->start(QAbstractAnimation::DeleteWhenStopped);
     }
 }
@@ -284,12 +276,6 @@ void MainWindow::refreshOnboarding()
     m_onboarding = sheet;
     column->activate();
     sheet->open();
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    placeBanner();
 }
 
 } // namespace drovenkel

@@ -44,15 +44,11 @@ public:
     // Rebuilds both columns now (what an appearance or language change does).
     void rebuildColumns();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void refreshToolbar();
     void refreshBanner();
     void refreshHelp();
     void refreshOnboarding();
-    void placeBanner();
 
     AppState& m_state;
     AppearanceController* m_appearance;
