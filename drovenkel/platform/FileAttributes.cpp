@@ -34,6 +34,8 @@ std::optional<FileAttributes> FileAttributes::read(const QByteArray& path, Links
         a.fileNumber = st.stx_ino;
     if (st.stx_mask & STATX_SIZE)
         a.size = static_cast<qint64>(st.stx_size);
+    if (st.stx_mask & STATX_ATIME)
+        a.accessedSince1970 = secondsOf(st.stx_atime);
     if (st.stx_mask & STATX_MTIME)
         a.modifiedSince1970 = secondsOf(st.stx_mtime);
     if (st.stx_mask & STATX_BTIME)

@@ -11,6 +11,7 @@ namespace drovenkel {
 struct FileAttributes {
     std::optional<quint64> fileNumber; // the inode
     std::optional<qint64> size;
+    std::optional<double> accessedSince1970;
     std::optional<double> modifiedSince1970;
     std::optional<double> createdSince1970;
     quint64 device = 0; // the device the item lives on

@@ -1,16 +1,14 @@
 #include "platform/FileTimes.h"
 
 #include <QFile>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace drovenkel {
 
 namespace {
 
-Date dateOf(const struct statx_timestamp& t)
+std::optional<Date> dateOf(const std::optional<double>& secondsSince1970)
 {
-    return Date::fromSecondsSince1970(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9);
+    return secondsSince1970 ? std::optional<Date>(Date::fromSecondsSince1970(*secondsSince1970)) : std::nullopt;
 }
 
 } // namespace
@@ -22,20 +20,10 @@ std::optional<FileTimes> FileTimes::read(const QString& path, Links links)
 
 std::optional<FileTimes> FileTimes::read(const QByteArray& path, Links links)
 {
-    if (path.isEmpty())
-        return std::nullopt;
-    struct statx st {};
-    const int flags = AT_NO_AUTOMOUNT | (links == Links::noFollow ? AT_SYMLINK_NOFOLLOW : 0);
-    if (::statx(AT_FDCWD, path.constData(), flags, STATX_ATIME | STATX_MTIME | STATX_BTIME, &st) != 0)
-        return std::nullopt;
-    FileTimes t;
-    if (st.stx_mask & STATX_ATIME)
-        t.accessed = dateOf(st.stx_atime);
-    if (st.stx_mask & STATX_MTIME)
-        t.modified = dateOf(st.stx_mtime);
-    if (st.stx_mask & STATX_BTIME)
-        t.created = dateOf(st.stx_btime);
-    return t;
+    const auto a = FileAttributes::read(path, links);
+    return a ? std::optional<FileTimes>(FileTimes{dateOf(a->accessedSince1970), dateOf(a->modifiedSince1970),
+                                                  dateOf(a->createdSince1970)})
+             : std::nullopt;
 }
 
 } // namespace drovenkel
