@@ -60,7 +60,7 @@ QString VMDetailCoordinator::fingerprintText(std::optional<quint64> fileNumber, 
 }
 
 QString VMDetailCoordinator::fingerprint(const VirtualMachine& machine, const VMProviderAdapter& adapter,
-                                         const VMScopedAccess& access) const
+                                         const VMScopedAccess& access, const FileAttributes& package) const
 {
     // The file the adapter will read, so a change of it is never answered from the cache.
     const auto configuration = adapter.configurationURL(machine);
@@ -69,12 +69,8 @@ QString VMDetailCoordinator::fingerprint(const VirtualMachine& machine, const VM
     const auto file = FileAttributes::read(filePathOf(*configuration));
     if (!file)
         throw VMAdapterError::inaccessible;
-    std::optional<FileAttributes> package;
-    if (machine.package)
-        package = FileAttributes::read(filePathOf(machine.package->url));
     const QString text = fingerprintText(file->fileNumber, file->size, file->modifiedSince1970,
-                                         package ? package->createdSince1970 : std::nullopt,
-                                         package ? package->modifiedSince1970 : std::nullopt);
+                                         package.createdSince1970, package.modifiedSince1970);
     return Sha256::hexDigest(text);
 }
 
@@ -106,25 +102,24 @@ VMDetailAnalysis VMDetailCoordinator::analyzeOne(const VirtualMachine& machine, 
         throw VMDetailAnalysisError::cancelled;
     if (!machine.package || !VMProviderAdapter::isWithin(machine.package->url, access.root))
         throw VMDetailAnalysisError::missingScope;
-    const auto packageVolume = FileAttributes::read(filePathOf(machine.package->url));
-    const auto rootVolume = FileAttributes::read(filePathOf(access.root));
-    if (!packageVolume || !rootVolume || packageVolume->device != rootVolume->device)
+    // Read once: its volume, and its dates for the fingerprint and the prepared machine.
+    const auto package = FileAttributes::read(filePathOf(machine.package->url));
+    const auto root = FileAttributes::read(filePathOf(access.root));
+    if (!package || !root || package->device != root->device)
         throw VMDetailAnalysisError::differentVolume;
 
     const VMDetailCacheKey key{machine.id.rawValue, machine.provider, parserVersion,
-                               fingerprint(machine, adapter, access)};
+                               fingerprint(machine, adapter, access, *package)};
     if (auto cached = m_cache.load(key))
         return {std::move(*cached), true};
 
     VirtualMachine prepared = machine;
-    if (const auto dates = FileAttributes::read(filePathOf(machine.package->url))) {
-        if (dates->createdSince1970)
-            prepared.facts.createdAt = VMFact<Date>::structural(Date::fromSecondsSince1970(*dates->createdSince1970),
-                                                                VMFactSource::fileSystemMetadata);
-        if (dates->modifiedSince1970)
-            prepared.facts.lastModified = VMFact<Date>::structural(
-                Date::fromSecondsSince1970(*dates->modifiedSince1970), VMFactSource::fileSystemMetadata);
-    }
+    if (package->createdSince1970)
+        prepared.facts.createdAt = VMFact<Date>::structural(Date::fromSecondsSince1970(*package->createdSince1970),
+                                                            VMFactSource::fileSystemMetadata);
+    if (package->modifiedSince1970)
+        prepared.facts.lastModified = VMFact<Date>::structural(Date::fromSecondsSince1970(*package->modifiedSince1970),
+                                                               VMFactSource::fileSystemMetadata);
     const VMAdapterContext context(access.root, maximumConfigurationBytes);
     VirtualMachine result;
     try {

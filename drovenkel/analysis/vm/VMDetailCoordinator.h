@@ -5,6 +5,7 @@
 #include "analysis/vm/VMInventory.h"
 #include "analysis/vm/VMProviderAdapter.h"
 #include "analysis/vm/VMScopedAccess.h"
+#include "platform/FileAttributes.h"
 
 #include <map>
 #include <memory>
@@ -50,8 +51,8 @@ public:
 private:
     VMDetailAnalysis analyzeOne(const VirtualMachine& machine, const VMScopedAccess& access,
                                 const VMProviderAdapter& adapter, const std::stop_token& stop);
-    QString fingerprint(const VirtualMachine& machine, const VMProviderAdapter& adapter,
-                        const VMScopedAccess& access) const;
+    QString fingerprint(const VirtualMachine& machine, const VMProviderAdapter& adapter, const VMScopedAccess& access,
+                        const FileAttributes& package) const;
 
     AdapterTable m_adapters;
     VMDetailCache m_cache;
