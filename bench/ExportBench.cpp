@@ -7,6 +7,7 @@
 // Point XDG_DATA_HOME and XDG_CONFIG_HOME at temporary folders for a clean run.
 
 #include "BenchCommand.h"
+#include "BenchPipeline.h"
 
 #include "core/DrovenkelError.h"
 #include "export/ExportEngine.h"
@@ -36,12 +37,6 @@ double msSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void waitFor(const std::function<bool()>& done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 int runExport(const std::vector<std::string>& args)
 {
     std::optional<ExportFormat> chosen;
@@ -53,23 +48,14 @@ int runExport(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: drovenkel-bench export markdown|json|csv DIR OUT\n");
         return 2;
     }
-    const QString folder = QDir(QString::fromStdString(args[1])).absolutePath();
-    if (!QFileInfo(folder).isDir()) {
-        std::fprintf(stderr, "drovenkel-bench: %s is not a folder\n", qUtf8Printable(folder));
+    const auto folder = existingFolder(args[1]);
+    if (!folder)
         return 2;
-    }
-    QCoreApplication::setApplicationName(QStringLiteral("Drovenkel"));
-    DiagnosticLogger::shared();
-    if (const auto failure = KnowledgeBase::loadShared()) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(*failure));
+    const auto started = startedAppState();
+    if (!started)
         return 1;
-    }
-    AppState state(SettingsStore::standard(), standardAppServices());
-    bool started = false;
-    state.loadPersistedData([&] { restoreScanCacheAtStartup(state, [&] { started = true; }); });
-    waitFor([&] { return started; });
-    state.chooseFolderAndScan(QUrl::fromLocalFile(folder));
-    waitFor([&] { return !state.isScanning(); });
+    AppState& state = *started;
+    scanThroughPipeline(state, *folder);
 
     const auto start = std::chrono::steady_clock::now();
     const ExportContext context = ExportContext::current();

@@ -3,6 +3,7 @@
 // folders: point XDG_DATA_HOME and XDG_CONFIG_HOME at temporary folders for a clean run.
 
 #include "BenchCommand.h"
+#include "BenchPipeline.h"
 
 #include "core/DrovenkelError.h"
 #include "knowledge/KnowledgeBase.h"
@@ -39,12 +40,6 @@ const char* phaseText(ScanPhase::Kind kind)
     case ScanPhase::Kind::failed: return "failed";
     }
     return "unknown";
-}
-
-void waitFor(const std::function<bool()>& done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // The analysis phases of the run metrics (not the run's own steps), by the id of their row.
@@ -89,26 +84,16 @@ int runPipeline(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: drovenkel-bench pipeline DIR\n");
         return 2;
     }
-    const QString folder = QDir(QString::fromStdString(args[0])).absolutePath();
-    if (!QFileInfo(folder).isDir()) {
-        std::fprintf(stderr, "drovenkel-bench: %s is not a folder\n", qUtf8Printable(folder));
+    const auto folder = existingFolder(args[0]);
+    if (!folder)
         return 2;
-    }
-    QCoreApplication::setApplicationName(QStringLiteral("Drovenkel"));
-    DiagnosticLogger::shared(); // from here on every floor's events go to the log file
-    if (const auto failure = KnowledgeBase::loadShared()) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(*failure));
+    const auto started = startedAppState();
+    if (!started)
         return 1;
-    }
-
-    AppState state(SettingsStore::standard(), standardAppServices());
-    bool started = false;
-    state.loadPersistedData([&] { restoreScanCacheAtStartup(state, [&] { started = true; }); });
-    waitFor([&] { return started; });
+    AppState& state = *started;
 
     const auto start = std::chrono::steady_clock::now();
-    state.chooseFolderAndScan(QUrl::fromLocalFile(folder));
-    waitFor([&] { return !state.isScanning(); });
+    scanThroughPipeline(state, *folder);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     DiagnosticLogger::shared().persist();
 
