@@ -1,6 +1,6 @@
 // drovenkel [FOLDER]: runs a whole scan of the folder (default: the home folder) through the
-// application state, as the window will, and prints a short summary. Until the window exists
-// this is how the program is used.
+// application state, as the window will, and prints a short summary. Every line, errors
+// included, is in the program's chosen language.
 
 #include "HeadlessHistory.h"
 #include "core/DrovenkelError.h"
@@ -11,6 +11,7 @@
 #include "pipeline/AppServicesStandard.h"
 #include "platform/AppPaths.h"
 #include "platform/BuildInfo.h"
+#include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "state/ScanCacheRestorer.h"
@@ -18,11 +19,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <variant>
+#include <sys/stat.h>
 
 using namespace drovenkel;
 
@@ -31,6 +38,11 @@ namespace {
 void printLine(const QString& text)
 {
     std::printf("%s\n", text.toLocal8Bit().constData());
+}
+
+void printError(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
 // One line of the summary: a table entry with one value filled in.
@@ -46,6 +58,82 @@ void waitFor(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The folder named on the command line as the file system's bytes, or the exit code of a
+// command line that names none: 0 after the usage text was asked for, 2 after a mistake.
+std::variant<QByteArray, int> folderArgument(int argc, char** argv, const L10nBundle& table)
+{
+    const QString usage = L10n::string(QStringLiteral("headless.usage"), table);
+    std::optional<QByteArray> folder;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (options && argument == "--") {
+            options = false;
+        } else if (options && (argument == "-h" || argument == "--help")) {
+            printLine(usage);
+            return 0;
+        } else if (options && argument.startsWith('-')) {
+            printError(line("headless.error.option", QFile::decodeName(argument), table));
+            printError(usage);
+            return 2;
+        } else if (argument.isEmpty()) {
+            printError(L10n::string(QStringLiteral("headless.error.empty"), table));
+            return 2;
+        } else if (folder) {
+            printError(L10n::string(QStringLiteral("headless.error.tooMany"), table));
+            printError(usage);
+            return 2;
+        } else {
+            folder = argument;
+        }
+    }
+    return folder ? *folder : QFile::encodeName(AppPaths::homeDirectory());
+}
+
+// The folder as an absolute, clean path; a name that is not valid text keeps its bytes.
+QByteArray absoluteFolder(const QByteArray& folder)
+{
+    const QString text = QFile::decodeName(folder);
+    if (QFile::encodeName(text) == folder)
+        return QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(text)));
+    QByteArray path = folder.startsWith('/') ? folder : QFile::encodeName(QDir::currentPath()) + '/' + folder;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+// Why `folder` cannot be scanned, or nothing when it is a folder.
+std::optional<QString> folderProblem(const QByteArray& folder, const L10nBundle& table)
+{
+    const QString name = QFile::decodeName(folder);
+    struct stat st {};
+    if (::stat(folder.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? std::nullopt : std::optional(line("headless.error.notAFolder", name, table));
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+        return line("headless.error.missing", name, table);
+    if (error == EACCES || error == EPERM)
+        return line("headless.error.accessDenied", name, table);
+    return L10n::format(L10n::string(QStringLiteral("headless.error.unreadable"), table),
+                        {name, QString::fromLocal8Bit(std::strerror(error))});
+}
+
+// A failed scan's reason in the chosen language.
+QString scanFailure(const std::optional<DrovenkelError>& error, const QString& folderName, const L10nBundle& table)
+{
+    const QString underlying = error && error->underlying() ? error->underlying()->description : QString();
+    switch (error ? error->kind() : DrovenkelError::Kind::unknown) {
+    case DrovenkelError::Kind::accessDenied: return line("headless.error.accessDenied", folderName, table);
+    case DrovenkelError::Kind::pathNotFound: return line("headless.error.missing", folderName, table);
+    case DrovenkelError::Kind::insufficientStorage:
+        return L10n::string(QStringLiteral("headless.error.insufficientStorage"), table);
+    case DrovenkelError::Kind::scanCancelled: return L10n::string(QStringLiteral("headless.error.cancelled"), table);
+    case DrovenkelError::Kind::trashFailed:
+    case DrovenkelError::Kind::unknown: break;
+    }
+    return line("headless.error.failed", underlying, table);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -53,20 +141,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Drovenkel"));
     DiagnosticLogger::shared(); // from here on every floor's events go to the log file
+    // The chosen language from the first line on, as the state will set it.
+    QLocale::setDefault(AppState::localeForLanguage(AppState::storedLanguageCode(SettingsStore::standard())));
     const QLocale locale;
     const L10nBundle table = L10n::bundle(locale);
 
-    if (argc > 2) {
-        std::fprintf(stderr, "%s\n", L10n::string(QStringLiteral("headless.usage"), table).toLocal8Bit().constData());
-        return 2;
-    }
-    const QString folder = QDir(argc == 2 ? QString::fromLocal8Bit(argv[1]) : AppPaths::homeDirectory()).absolutePath();
-    const QUrl url = QUrl::fromLocalFile(folder);
-    if (!QFileInfo(folder).isDir()) {
-        const auto error = QFileInfo::exists(folder) ? DrovenkelError::accessDenied(url) : DrovenkelError::pathNotFound(url);
-        std::fprintf(stderr, "%s\n", error.errorDescription().toLocal8Bit().constData());
+    const auto argument = folderArgument(argc, argv, table);
+    if (const int* exitCode = std::get_if<int>(&argument))
+        return *exitCode;
+    const QByteArray nativeFolder = absoluteFolder(std::get<QByteArray>(argument));
+    if (const auto problem = folderProblem(nativeFolder, table)) {
+        printError(*problem);
         return 1;
     }
+    const QString folder = QFile::decodeName(nativeFolder);
+    const QUrl url = fileUrlFromNativePath(nativeFolder);
 
     std::printf("Drovenkel %s (%s)\n", buildinfo::kVersion, buildinfo::kBuildVariant);
 
@@ -93,9 +182,7 @@ int main(int argc, char** argv)
     DiagnosticLogger::shared().persist();
 
     if (state.scanPhase().kind() == ScanPhase::Kind::failed) {
-        const QString message = state.lastError() ? state.lastError()->errorDescription()
-                                                  : state.scanPhase().description();
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        printError(scanFailure(state.lastError(), folder, table));
         return 1;
     }
 

@@ -93,7 +93,7 @@ AppState::AppState(SettingsStore& defaults, AppServices services, QObject* paren
                        .value_or(DKFontFamily::brand);
     m_textSize = enumFromRaw<DKTextSize>(defaults.stringValue(key(kTextSizeKey)).value_or(QString()))
                      .value_or(DKTextSize::standard);
-    m_languageCode = defaults.stringValue(key(kLanguageKey)).value_or(QString());
+    m_languageCode = storedLanguageCode(defaults);
     QLocale::setDefault(localeForLanguage(m_languageCode));
     if (m_languageCode.isEmpty())
         m_defaults.remove(key(kAppleLanguagesKey));
@@ -305,6 +305,11 @@ void AppState::setTextSize(DKTextSize v)
 QLocale AppState::localeForLanguage(const QString& languageCode)
 {
     return languageCode.isEmpty() ? QLocale::system() : QLocale(languageCode);
+}
+
+QString AppState::storedLanguageCode(const SettingsStore& defaults)
+{
+    return defaults.stringValue(key(kLanguageKey)).value_or(QString());
 }
 
 void AppState::setLanguageCode(QString v)

@@ -229,6 +229,9 @@ public:
     void setLanguageCode(QString v);
     // The locale of a language choice: the system's for "", else the language's.
     static QLocale localeForLanguage(const QString& languageCode);
+    // The language chosen in `defaults` ("" for the system's), for callers that speak before a
+    // state exists.
+    static QString storedLanguageCode(const SettingsStore& defaults);
 
     // Raw values of the four appearance fields joined by ":".
     QString appearanceRefreshKey() const;
