@@ -1,6 +1,7 @@
 #include "core/FSNode.h"
 
 #include "core/PathExtension.h"
+#include "platform/PathNormalization.h"
 
 #include <QFile>
 #include <array>
@@ -184,15 +185,20 @@ FSNodePtr FSNode::create(const QUrl& url, const QString& name, bool isDirectory,
                          std::optional<Date> lastAccessed, std::optional<Date> lastModified,
                          std::vector<FSNodePtr> children, FSNode* parent)
 {
-    const QByteArray nativeName = QFile::encodeName(name);
+    const QByteArray fullPath = url.isLocalFile() ? nativePathFromFileUrl(url) : QFile::encodeName(url.path());
+    // The URL's own last component keeps bytes that are not text; the name decides otherwise.
+    QByteArrayView trimmed(fullPath);
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    const QByteArray urlName = trimmed.sliced(trimmed.lastIndexOf(QByteArrayView("/")) + 1).toByteArray();
+    const QByteArray nativeName = QFile::decodeName(urlName) == name ? urlName : QFile::encodeName(name);
     FSNodePtr node(make(std::string_view(nativeName.constData(), static_cast<size_t>(nativeName.size())), isDirectory,
                         size, lastAccessed, lastModified));
     node->m_parent = parent;
     node->m_children = std::move(children);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-    node->extras().fullPath = QFile::encodeName(path);
+    node->extras().fullPath = fullPath;
     // The extension follows the URL; keep it when the given name would say otherwise.
-    const QString fromUrl = pathExtension(lastPathComponentOf(path));
+    const QString fromUrl = pathExtension(QFile::decodeName(urlName));
     if (!isDirectory && fromUrl != pathExtension(name))
         node->setFileExtension(fromUrl.isEmpty() ? std::nullopt : std::optional<QString>(fromUrl.toLower()));
     return node;
@@ -200,9 +206,9 @@ FSNodePtr FSNode::create(const QUrl& url, const QString& name, bool isDirectory,
 
 FSNodePtr FSNode::createIndexed(const QString& indexedPath, qint64 size)
 {
-    const QUrl url = QUrl::fromLocalFile(indexedPath);
-    const QString path = url.toLocalFile();
-    return create(url, lastPathComponentOf(path).toString(), false, size, std::nullopt, std::nullopt);
+    const QByteArray path = nativePathFromStored(indexedPath);
+    return create(fileUrlFromNativePath(path), QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)), false, size,
+                  std::nullopt, std::nullopt);
 }
 
 FSNodePtr FSNode::createChild(FSNode* parent, std::string_view nativeName, bool isDirectory, qint64 size,
@@ -239,7 +245,7 @@ QByteArray FSNode::nativePath() const
 
 QString FSNode::path() const { return QFile::decodeName(nativePath()); }
 
-QUrl FSNode::url() const { return QUrl::fromLocalFile(path()); }
+QUrl FSNode::url() const { return fileUrlFromNativePath(nativePath()); }
 
 QString FSNode::name() const { return QFile::decodeName(m_name); }
 

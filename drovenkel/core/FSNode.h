@@ -63,8 +63,9 @@ public:
     static FSNodePtr createChild(FSNode* parent, std::string_view nativeName, bool isDirectory, qint64 size,
                                  std::optional<Date> lastAccessed, std::optional<Date> lastModified);
 
-    // A leaf file node rebuilt from a stored path and size (search index, scan cache): named
-    // by the path's last component, no dates, extension from the path in lower case.
+    // A leaf file node rebuilt from a stored path (in the form `storedPath` gives) and size
+    // (search index, scan cache): named by the path's last component, byte for byte, no dates,
+    // extension from the path in lower case.
     static FSNodePtr createIndexed(const QString& indexedPath, qint64 size);
 
     FSNode(const FSNode&) = delete;
