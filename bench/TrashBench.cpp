@@ -9,10 +9,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 using namespace drovenkel;
@@ -23,10 +23,14 @@ std::vector<CleanupItem> itemsOf(const std::vector<std::string>& args)
 {
     std::vector<CleanupItem> items;
     const auto add = [&](const QByteArray& path) { items.emplace_back(fileUrlFromNativePath(path), 0); };
-    const auto absolute = [](const std::string& arg) {
-        return QFile::encodeName(QFileInfo(QString::fromStdString(arg)).absoluteFilePath());
+    // Arguments stay raw bytes: a name that is not UTF-8 must reach the engine as it is.
+    const QByteArray cwd = QFile::encodeName(QDir::currentPath());
+    const auto absolute = [&cwd](const std::string& arg) {
+        const QByteArray raw(arg.data(), qsizetype(arg.size()));
+        return raw.startsWith('/') ? raw : cwd + '/' + raw;
     };
-    if (args.size() == 1 && QFileInfo(QString::fromStdString(args[0])).isDir()) {
+    struct stat st;
+    if (args.size() == 1 && ::stat(absolute(args[0]).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
         const QByteArray dir = absolute(args[0]);
         if (DIR* d = ::opendir(dir.constData())) {
             while (const dirent* e = ::readdir(d)) {

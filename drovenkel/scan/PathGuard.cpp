@@ -159,7 +159,7 @@ Verdict check(const QUrl& url, Purpose purpose, const Environment& env)
     if (!url.isEmpty() && !isLocalFileUrl(url))
         return Verdict::denied(DenyReason::outsideHomeAndSystem);
     const QString p = normalizedPath(url);
-    const QString home = normalizedPath(env.homePath);
+    const QString home = env.homeIsNormalized ? env.homePath : normalizedPath(env.homePath);
     const bool hasHome = isUsableHome(home);
 
     // 1. The user's own exclusions, and everything inside them.

@@ -49,6 +49,8 @@ struct Environment {
     QString homePath;              // as given; normalised by the guard
     const ExclusionList* exclusions = nullptr;
     DirectoryAccess* access = nullptr; // the kernel unless given
+    // Set by a caller that checks many items in one go and normalised `homePath` itself.
+    bool homeIsNormalized = false;
 
     // The current user's home folder and the shared exclusion list.
     static Environment current();

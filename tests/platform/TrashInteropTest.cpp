@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <map>
+#include <set>
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
@@ -141,4 +143,73 @@ TEST_F(TrashInterop, WhatGioMovedIsSeenAsTrashedAndStaysThere)
     // Moving it again would strip it of its info file: refused.
     EXPECT_EQ(realClockTrash().moveToTrash(listed[0].trashedPath).problem, FreedesktopTrash::Problem::insideTrash);
     EXPECT_EQ(readFile(listed[0].trashedPath), "letter");
+}
+
+TEST_F(TrashInterop, OddNamesAreRecordedAsGioRecordsThemAndRestoreToTheirBytes)
+{
+    REQUIRE_TOOL("gio");
+    REQUIRE_TOOL("trash-list");
+    REQUIRE_TOOL("trash-restore");
+    struct Name {
+        QByteArray bytes;
+        bool trashCliKeepsIt; // trash-cli turns bytes that are not UTF-8 into U+FFFD, and lists by line
+    };
+    const std::vector<Name> names{
+        {"a b", true},           {"100%", true},     {"#x?y=z&w", true},      {"\xc3\xa4\xc3\xb6.txt", true},
+        {"+:@!*'(),;$[]", true}, {"~-_.name", true}, {"bad\xff\xfe", false}, {"new\nline", false},
+    };
+    ASSERT_TRUE(makeDir(path("ours")));
+    ASSERT_TRUE(makeDir(path("gio")));
+    // Another program's cache of folder sizes: left to the readers that rebuild it, as GLib does.
+    ASSERT_TRUE(makeDir(path("xdg")));
+    ASSERT_TRUE(makeDir(homeTrash()));
+    const QByteArray sizes = "4096 1700000000 old%20folder\n";
+    ASSERT_TRUE(writeFile(homeTrash() + "/directorysizes", sizes));
+
+    std::map<QByteArray, QByteArray> ourInfo; // name → recorded "Path=" value
+    for (const Name& n : names) {
+        ASSERT_TRUE(writeFile(path("ours/") + n.bytes, "ours " + n.bytes));
+        ASSERT_TRUE(writeFile(path("gio/") + n.bytes, "gio " + n.bytes));
+        const auto r = realClockTrash().moveToTrash(path("ours/") + n.bytes);
+        ASSERT_TRUE(r.moved()) << n.bytes.toPercentEncoding().constData();
+        const QByteArray info = readFile(r.infoPath);
+        const qsizetype at = info.indexOf("\nPath=") + 6;
+        ourInfo[n.bytes] = info.mid(at, info.indexOf('\n', at) - at);
+    }
+    // Through the shell, so that names which are not UTF-8 reach gio as they are.
+    ASSERT_TRUE(run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec gio trash -- \"$0\"/*"),
+                                           QFile::decodeName(path("gio"))}));
+    ASSERT_TRUE(makeDir(path("ours/folder")));
+    ASSERT_TRUE(realClockTrash().moveToTrash(path("ours/folder")).moved());
+    EXPECT_EQ(readFile(homeTrash() + "/directorysizes"), sizes);
+
+    // The same percent-encoding as GLib's, byte for byte, and we read GLib's back exactly.
+    const QByteArray ours = FreedesktopTrash::encodePath(path("ours/"));
+    const QByteArray theirs = FreedesktopTrash::encodePath(path("gio/"));
+    std::set<QByteArray> gioNames;
+    for (const auto& entry : FreedesktopTrash::entries(homeTrash())) {
+        if (!entry.originalPath.startsWith(path("gio/")))
+            continue;
+        const QByteArray name = entry.originalPath.mid(path("gio/").size());
+        gioNames.insert(name);
+        EXPECT_EQ(readFile(entry.trashedPath), "gio " + name);
+        const QByteArray info = readFile(homeTrash() + "/info/" + entry.trashedPath.mid(entry.trashedPath.lastIndexOf('/') + 1)
+                                         + ".trashinfo");
+        ASSERT_TRUE(ourInfo.count(name)) << name.toPercentEncoding().constData();
+        EXPECT_TRUE(info.contains("\nPath=" + theirs + ourInfo[name].mid(ours.size()) + '\n'))
+            << info.constData() << " vs " << ourInfo[name].constData();
+    }
+    EXPECT_EQ(gioNames.size(), names.size());
+
+    // trash-cli lists ours under their names and brings them back with their bytes.
+    const auto listing = run(QStringLiteral("trash-list"), {});
+    ASSERT_TRUE(listing);
+    for (const Name& n : names) {
+        if (!n.trashCliKeepsIt)
+            continue;
+        const QByteArray original = path("ours/") + n.bytes;
+        EXPECT_TRUE(listing->contains(' ' + original + '\n')) << original.constData() << " in\n" << listing->constData();
+        ASSERT_TRUE(run(QStringLiteral("trash-restore"), {QFile::decodeName(original)}, "0\n"));
+        EXPECT_EQ(readFile(original), "ours " + n.bytes) << original.constData();
+    }
 }

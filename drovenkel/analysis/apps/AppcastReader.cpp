@@ -9,11 +9,12 @@ namespace drovenkel::AppcastReader {
 
 namespace {
 
-const QString kItem = QStringLiteral("item");
-const QString kEnclosure = QStringLiteral("enclosure");
-const QString kMinimum = QStringLiteral("sparkle:minimumSystemVersion");
-const QString kMaximum = QStringLiteral("sparkle:maximumSystemVersion");
-const QString kChannel = QStringLiteral("sparkle:channel");
+// Compared as views: a 5 MiB feed has tens of thousands of elements.
+constexpr QLatin1StringView kItem("item");
+constexpr QLatin1StringView kEnclosure("enclosure");
+constexpr QLatin1StringView kMinimum("sparkle:minimumSystemVersion");
+constexpr QLatin1StringView kMaximum("sparkle:maximumSystemVersion");
+constexpr QLatin1StringView kChannel("sparkle:channel");
 
 } // namespace
 
@@ -25,14 +26,14 @@ std::vector<AppcastFeedItem> items(const QByteArray& data)
     xml.setNamespaceProcessing(false);
     bool inItem = false;
     std::optional<QString> version, minimum, maximum, channel;
-    std::optional<QString> captured;
+    std::optional<QLatin1StringView> captured;
     QString text;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::Invalid)
             break;
         if (token == QXmlStreamReader::StartElement) {
-            const QString name = xml.qualifiedName().toString();
+            const QStringView name = xml.qualifiedName();
             if (name == kItem) {
                 inItem = true;
                 version.reset();
@@ -57,14 +58,14 @@ std::vector<AppcastFeedItem> items(const QByteArray& data)
                         break;
                 }
             } else if (name == kMinimum || name == kMaximum || name == kChannel) {
-                captured = name;
+                captured = name == kMinimum ? kMinimum : name == kMaximum ? kMaximum : kChannel;
                 text.clear();
             }
         } else if (token == QXmlStreamReader::Characters) {
             if (captured)
                 text += xml.text();
         } else if (token == QXmlStreamReader::EndElement) {
-            const QString name = xml.qualifiedName().toString();
+            const QStringView name = xml.qualifiedName();
             if (captured && *captured == name) {
                 const QString trimmed = text.trimmed();
                 if (name == kMinimum)

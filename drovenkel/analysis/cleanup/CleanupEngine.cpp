@@ -119,12 +119,18 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     if (items.empty())
         return outcome;
 
-    // Pre-check: every item, so the user learns of every problem at once.
+    // Pre-check: every item, so the user learns of every problem at once. The home folder is
+    // resolved once for the whole request.
+    PathGuard::Environment guard = m_env.guard;
+    if (!guard.homeIsNormalized) {
+        guard.homePath = normalizedPath(guard.homePath);
+        guard.homeIsNormalized = true;
+    }
     std::vector<QByteArray> paths(items.size());
     std::vector<ExpectedFile> checked(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
-        const auto verdict = PathGuard::check(item.url, item.purpose, m_env.guard);
+        const auto verdict = PathGuard::check(item.url, item.purpose, guard);
         if (const auto reason = verdict.denyReason()) {
             log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
                           {{QStringLiteral("reason"), rawValue(*reason)}, {QStringLiteral("name"), lastPathComponent(item.url)}});
