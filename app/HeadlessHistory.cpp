@@ -1,4 +1,4 @@
-#include "HeadlessHistory.h"
+#include "app/HeadlessHistory.h"
 
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"

@@ -1,6 +1,7 @@
 // drovenkel-screenshots OUT [NAME…]: renders the window and the component galleries with
 // fixture state into OUT/<screen>-<light|dark>-<de|en>[-<width>].png, headless.
 
+#include "app/ShellScreenshots.h"
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/design/Design.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     Design::setReduceMotion(true); // still pictures
     Typography::registerFonts();
     ScreenRegistry::registerBuiltScreens();
+    ShellScreenshots::registerAll();
 
     int written = 0;
     for (const auto& shot : ScreenRegistry::screenshots()) {

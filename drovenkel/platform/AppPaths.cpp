@@ -43,4 +43,15 @@ QString trashDirectory()
     return xdg("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/Trash");
 }
 
+QString autostartDirectory()
+{
+    return xdg("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/autostart");
+}
+
+QString runtimeDirectory()
+{
+    const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !value.isEmpty() && QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+}
+
 } // namespace drovenkel::AppPaths

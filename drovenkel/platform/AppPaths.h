@@ -18,6 +18,10 @@ QString configDirectory();
 QString homeDirectory();
 // The user's Trash ($XDG_DATA_HOME/Trash).
 QString trashDirectory();
+// The folder of the user's login items ($XDG_CONFIG_HOME/autostart).
+QString autostartDirectory();
+// The user's runtime folder ($XDG_RUNTIME_DIR); empty when it is not set or not absolute.
+QString runtimeDirectory();
 
 } // namespace AppPaths
 } // namespace drovenkel

@@ -1,4 +1,4 @@
-// The headless program as a user runs it: its own folders, a chosen language, and the
+// The headless program (drovenkel --headless) as a user runs it: its own folders, a chosen language, and the
 // command line as typed.
 
 #include <QDir>
@@ -45,7 +45,7 @@ public:
         env.insert(QStringLiteral("LC_ALL"), m_systemLanguage);
         env.remove(QStringLiteral("LANGUAGE"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(DROVENKEL_HEADLESS_PROGRAM), arguments);
+        p.start(QStringLiteral(DROVENKEL_APP_BINARY), QStringList{QStringLiteral("--headless")} + arguments);
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};

@@ -1,0 +1,87 @@
+#include "app/AppMenus.h"
+
+#include "state/AppState.h"
+#include "ui/design/FolderChooser.h"
+#include "ui/design/UiText.h"
+#include "ui/shell/MainWindow.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace drovenkel {
+
+AppMenus::AppMenus(MainWindow& window, AppState& state, QObject* parent)
+    : QObject(parent), m_window(window), m_state(state)
+{
+    QMenuBar* bar = window.menuBar();
+    m_file = bar->addMenu(QString());
+    m_quit = m_file->addAction(QString());
+    m_quit->setShortcut(QKeySequence::Quit);
+    m_quit->setMenuRole(QAction::QuitRole);
+    connect(m_quit, &QAction::triggered, this, [this] {
+        if (quitAction)
+            quitAction();
+    });
+
+    // There is one window: no command opens a second one.
+    m_edit = bar->addMenu(QString());
+    m_search = m_edit->addAction(QString());
+    m_search->setShortcut(QKeySequence::Find);
+    connect(m_search, &QAction::triggered, this, [this] {
+        // Navigating to the section on show adds no history entry.
+        m_state.navigate(NavigationTarget::fromSection(AppSection::search), NavigationSource::menu);
+    });
+
+    m_navigation = bar->addMenu(QString());
+    m_navigation->addAction(window.backAction());
+    m_navigation->addAction(window.forwardAction());
+
+    m_analyze = bar->addMenu(QString());
+    m_analyzeNow = m_analyze->addAction(QString());
+    m_analyzeNow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(m_analyzeNow, &QAction::triggered, this, [this] {
+        if (!m_state.isScanning())
+            FolderChooser::chooseFolderAndScan(m_state, &m_window);
+    });
+    m_cancel = m_analyze->addAction(QString());
+    m_cancel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
+    connect(m_cancel, &QAction::triggered, this, [this] { m_state.cancelScan(); });
+
+    // No self-update on this platform (the package manager updates the program), so the
+    // menus have no update check.
+    m_helpMenu = bar->addMenu(QString());
+    m_helpMenu->addAction(window.helpAction());
+
+    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
+        using F = AppState::Field;
+        if (f == F::scanPhase || f == F::activeScanRunID)
+            refreshEnabled();
+        else if (f == F::languageCode)
+            retitle();
+    });
+    retitle();
+    refreshEnabled();
+}
+
+void AppMenus::retitle()
+{
+    m_file->setTitle(UiText::t("menu.file"));
+    m_quit->setText(UiText::t("menu.file.quit"));
+    m_edit->setTitle(UiText::t("menu.edit"));
+    m_search->setText(UiText::t("Dateisuche"));
+    m_navigation->setTitle(UiText::t("navigation.menu"));
+    m_analyze->setTitle(UiText::t("menu.analyze"));
+    m_analyzeNow->setText(UiText::t("menu.analyze.now"));
+    m_cancel->setText(UiText::t("Abbrechen"));
+    m_helpMenu->setTitle(UiText::t("menu.help"));
+}
+
+void AppMenus::refreshEnabled()
+{
+    const bool scanning = m_state.isScanning();
+    m_analyzeNow->setEnabled(!scanning);
+    m_cancel->setEnabled(scanning);
+}
+
+} // namespace drovenkel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QAction;
+class QMenu;
+
+namespace drovenkel {
+
+class AppState;
+class MainWindow;
+
+// The window's menu bar: File with Quit, Edit with the file search, Navigation with back and
+// forward, Analyse with scan and cancel, Help. Titles follow the chosen language; the enabled
+// states follow the state. Back, forward and help are the toolbar's own actions, so each
+// shortcut has one owner.
+class AppMenus : public QObject {
+    Q_OBJECT
+public:
+    AppMenus(MainWindow& window, AppState& state, QObject* parent = nullptr);
+
+    // What Quit does (the delegate's quit request).
+    std::function<void()> quitAction;
+
+    QMenu* fileMenu() const { return m_file; }
+    QMenu* editMenu() const { return m_edit; }
+    QMenu* navigationMenu() const { return m_navigation; }
+    QMenu* analyzeMenu() const { return m_analyze; }
+    QMenu* helpMenu() const { return m_helpMenu; }
+    QAction* quit() const { return m_quit; }
+    QAction* fileSearch() const { return m_search; }
+    QAction* analyzeNow() const { return m_analyzeNow; }
+    QAction* cancelScan() const { return m_cancel; }
+
+    void retitle();
+    void refreshEnabled();
+
+private:
+    MainWindow& m_window;
+    AppState& m_state;
+    QMenu* m_file;
+    QMenu* m_edit;
+    QMenu* m_navigation;
+    QMenu* m_analyze;
+    QMenu* m_helpMenu;
+    QAction* m_quit;
+    QAction* m_search;
+    QAction* m_analyzeNow;
+    QAction* m_cancel;
+};
+
+} // namespace drovenkel

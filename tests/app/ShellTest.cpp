@@ -1,0 +1,249 @@
+#include "AppTestSupport.h"
+#include "app/AppDelegate.h"
+#include "app/AppMenus.h"
+#include "app/DrovenkelApp.h"
+#include "app/MenuBarController.h"
+#include "app/SessionSignals.h"
+#include "ui/shell/MainWindow.h"
+
+#include <QAction>
+#include <QMenu>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+
+namespace {
+
+// The shell over fake services and an in-memory store, with the tray as the test says and
+// terminations counted instead of ending the test program.
+struct ShellFixture {
+    QTemporaryDir dir;
+    SettingsStore defaults{QString()};
+    bool tray = true;
+    int terminations = 0;
+    int alerts = 0;
+    AppDelegate::QuitAlertChoice alertChoice = AppDelegate::QuitAlertChoice::ok;
+    std::unique_ptr<DrovenkelApp> app;
+
+    DrovenkelApp& make(AppServices services = {})
+    {
+        ShellEnvironment env;
+        env.trayAvailable = [this] { return tray; };
+        env.loginItemPath = dir.filePath(QStringLiteral("autostart/app.drovenkel.Drovenkel.desktop"));
+        env.loginItemCommand = {QStringLiteral("/usr/bin/drovenkel"), QStringLiteral("--autostart")};
+        env.scheduler.powerRoot = dir.filePath(QStringLiteral("no-power"));
+        env.scheduler.thermalRoot = dir.filePath(QStringLiteral("no-thermal"));
+        app = std::make_unique<DrovenkelApp>(defaults, std::move(services), env);
+        app->delegate().terminate = [this] { ++terminations; };
+        app->delegate().showQuitAlert = [this](QWidget*) {
+            ++alerts;
+            return alertChoice;
+        };
+        return *app;
+    }
+    ~ShellFixture()
+    {
+        app.reset();
+        settle();
+    }
+    AppState& state() { return app->state(); }
+    void keepAliveOn()
+    {
+        ScanSchedule s;
+        s.isEnabled = true;
+        state().setScanSchedule(s);
+        state().setMenuBarEnabled(true);
+    }
+    void closeWindow()
+    {
+        app->window().close();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(AppMenus, EnabledStatesFollowTheScanAndTheHistory)
+{
+    ShellFixture t;
+    t.make();
+    AppMenus& menus = t.app->menus();
+    MainWindow& window = t.app->window();
+    EXPECT_TRUE(menus.analyzeNow()->isEnabled());
+    EXPECT_FALSE(menus.cancelScan()->isEnabled());
+    EXPECT_FALSE(window.backAction()->isEnabled());
+    EXPECT_FALSE(window.forwardAction()->isEnabled());
+    // The menus reach back, forward and help through the window's own actions.
+    EXPECT_TRUE(menus.navigationMenu()->actions().contains(window.backAction()));
+    EXPECT_TRUE(menus.navigationMenu()->actions().contains(window.forwardAction()));
+    EXPECT_TRUE(menus.helpMenu()->actions().contains(window.helpAction()));
+
+    t.state().setScanPhase(ScanPhase::Kind::scanning);
+    EXPECT_FALSE(menus.analyzeNow()->isEnabled());
+    EXPECT_TRUE(menus.cancelScan()->isEnabled());
+    t.state().setScanPhase(ScanPhase::Kind::complete);
+    EXPECT_TRUE(menus.analyzeNow()->isEnabled());
+    EXPECT_FALSE(menus.cancelScan()->isEnabled());
+
+    // The file search twice: one history entry.
+    menus.fileSearch()->trigger();
+    EXPECT_EQ(t.state().navigation().current().target.appSection(), AppSection::search);
+    const size_t back = t.state().navigation().backStack().size();
+    EXPECT_EQ(back, 1u);
+    menus.fileSearch()->trigger();
+    EXPECT_EQ(t.state().navigation().backStack().size(), back);
+    EXPECT_TRUE(window.backAction()->isEnabled());
+    window.backAction()->trigger();
+    EXPECT_TRUE(window.forwardAction()->isEnabled());
+
+    // No self-update here, and no command that opens a second window.
+    QStringList titles;
+    for (QMenu* menu : {menus.fileMenu(), menus.editMenu(), menus.navigationMenu(), menus.analyzeMenu(), menus.helpMenu()})
+        for (QAction* a : menu->actions())
+            titles << a->text();
+    EXPECT_EQ(titles.size(), 7) << titles.join(QLatin1Char('|')).toStdString();
+}
+
+TEST(AppMenus, TitlesFollowTheChosenLanguage)
+{
+    ShellFixture t;
+    t.make();
+    AppMenus& menus = t.app->menus();
+    t.state().setLanguageCode(QStringLiteral("de"));
+    EXPECT_EQ(menus.analyzeMenu()->title(), QStringLiteral("Analyse"));
+    EXPECT_EQ(menus.fileSearch()->text(), QStringLiteral("Dateisuche"));
+    EXPECT_EQ(menus.cancelScan()->text(), QStringLiteral("Abbrechen"));
+    t.state().setLanguageCode(QStringLiteral("en"));
+    EXPECT_EQ(menus.analyzeMenu()->title(), QStringLiteral("Analysis"));
+    EXPECT_EQ(menus.fileSearch()->text(), QStringLiteral("File search"));
+    EXPECT_EQ(menus.cancelScan()->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(menus.quit()->text(), QStringLiteral("Quit"));
+    t.state().setLanguageCode(QString());
+}
+
+TEST(AppDelegate, QuitUnderKeepAliveClosesTheWindowAfterTheAlert)
+{
+    ShellFixture t;
+    t.make();
+    t.app->start({});
+    t.keepAliveOn();
+    ASSERT_TRUE(t.app->keepAlive());
+    t.alertChoice = AppDelegate::QuitAlertChoice::dismissForever;
+
+    EXPECT_EQ(t.app->delegate().requestQuit(), AppDelegate::QuitAnswer::cancel);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(t.alerts, 1);
+    EXPECT_FALSE(t.state().agentQuitAlertEnabled()); // "don't show again" is stored
+    EXPECT_FALSE(t.app->window().isVisible());
+    EXPECT_EQ(t.terminations, 0); // the program stays in the tray
+
+    // Opened from the tray and quit again: no alert any more, still no termination.
+    t.app->openMainWindow();
+    EXPECT_EQ(t.app->delegate().requestQuit(), AppDelegate::QuitAnswer::cancel);
+    EXPECT_EQ(t.alerts, 1);
+    EXPECT_EQ(t.terminations, 0);
+
+    // The tray's quit ends it, without an alert.
+    t.app->menuBar().perform(MenuBarMenu::Action::quit);
+    EXPECT_EQ(t.terminations, 1);
+    EXPECT_EQ(t.alerts, 1);
+    EXPECT_TRUE(t.app->delegate().isExplicitQuit());
+}
+
+TEST(AppDelegate, KeepAliveNeedsScheduleTrayItemAndATray)
+{
+    struct Case {
+        const char* name;
+        bool schedule, menuBar, tray, keepAlive;
+    };
+    for (const Case& c : std::vector<Case>{{"all on", true, true, true, true},
+                                           {"no schedule", false, true, true, false},
+                                           {"no tray item", true, false, true, false},
+                                           {"desktop without tray", true, true, false, false}}) {
+        ShellFixture t;
+        t.tray = c.tray;
+        t.make();
+        t.app->start({});
+        ScanSchedule s;
+        s.isEnabled = c.schedule;
+        t.state().setScanSchedule(s);
+        t.state().setMenuBarEnabled(c.menuBar);
+        EXPECT_EQ(t.app->keepAlive(), c.keepAlive) << c.name;
+        // Closing the window ends the program exactly when nothing keeps it alive.
+        t.closeWindow();
+        EXPECT_EQ(t.terminations, c.keepAlive ? 0 : 1) << c.name;
+        // A quit from the window's menu likewise, without an alert when it ends.
+        t.app->openMainWindow();
+        t.app->delegate().requestQuit();
+        EXPECT_EQ(t.terminations, c.keepAlive ? 0 : 2) << c.name;
+        EXPECT_EQ(t.alerts, c.keepAlive ? 1 : 0) << c.name;
+    }
+}
+
+TEST(AppDelegate, SessionEndQuitsAtOnceUnderKeepAlive)
+{
+    ShellFixture t;
+    t.make();
+    t.app->start({});
+    t.keepAliveOn();
+    ASSERT_TRUE(t.app->keepAlive());
+    SessionSignals signals;
+    ASSERT_TRUE(signals.isActive());
+    QObject::connect(&signals, &SessionSignals::sessionEnding, &t.app->delegate(), &AppDelegate::endSession);
+    ::raise(SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return t.terminations > 0; }, 5000));
+    EXPECT_EQ(t.alerts, 0);
+    EXPECT_TRUE(t.app->window().isVisible()); // no detour through the window
+}
+
+TEST(DrovenkelApp, OnlyALoginStartWithTheTrayItemStartsInTheTray)
+{
+    struct Case {
+        const char* name;
+        bool autostart, menuBar, tray, window;
+    };
+    for (const Case& c : std::vector<Case>{{"login start", true, true, true, false},
+                                           {"login start without tray item", true, false, true, true},
+                                           {"login start without a tray", true, true, false, true},
+                                           {"started by hand", false, true, true, true}}) {
+        ShellFixture t;
+        t.tray = c.tray;
+        t.defaults.setBool(QStringLiteral("drovenkel.menuBar"), c.menuBar);
+        t.make();
+        LaunchOptions options;
+        options.autostart = c.autostart;
+        t.app->start(options);
+        EXPECT_EQ(t.app->window().isVisible(), c.window) << c.name;
+        // A later start asks for the window: it comes, whatever the first start was.
+        t.app->activate({true, std::nullopt});
+        EXPECT_TRUE(t.app->window().isVisible()) << c.name;
+    }
+}
+
+TEST(DrovenkelApp, WindowMeasuresAndStartTaskOnce)
+{
+    int restores = 0;
+    AppServices services;
+    services.loadCleanupRecords = [&] {
+        ++restores;
+        return std::vector<CleanupRecord>{};
+    };
+    ShellFixture t;
+    t.make(services);
+    QSignalSpy loaded(t.app.get(), &DrovenkelApp::persistedDataLoaded);
+    t.app->start({});
+    ASSERT_TRUE(waitUntil([&] { return loaded.size() == 1; }));
+    EXPECT_EQ(t.app->window().size(), MainWindow::kDefaultSize);
+    EXPECT_EQ(t.app->window().minimumSize(), MainWindow::kMinimumSize);
+    // Closing and opening the window again loads nothing again.
+    t.keepAliveOn();
+    t.closeWindow();
+    t.app->openMainWindow();
+    settle();
+    EXPECT_EQ(loaded.size(), 1);
+    EXPECT_EQ(restores, 1);
+}

@@ -1,0 +1,154 @@
+#include "AppTestSupport.h"
+#include "app/MenuBarController.h"
+#include "app/MenuBarMenu.h"
+#include "ui/design/UiText.h"
+#include "ui/shell/SystemTray.h"
+
+#include <QMenu>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+using Kind = MenuBarMenu::Item::Kind;
+using Action = MenuBarMenu::Action;
+
+namespace {
+
+const Date kNow = Date::fromSecondsSince1970(1765450800);
+
+// The menu as lines: "i:" information, "a:" action, "-" separator.
+QStringList lines(const AppState& state)
+{
+    QStringList out;
+    for (const auto& item : MenuBarMenu::items(state, kNow))
+        out << (item.kind == Kind::separator ? QStringLiteral("-")
+                                             : (item.kind == Kind::action ? QStringLiteral("a:") : QStringLiteral("i:")) + item.title);
+    return out;
+}
+
+std::vector<Insight> insights(int n)
+{
+    std::vector<Insight> list(n);
+    for (auto& i : list)
+        i.id = QUuid::createUuid();
+    return list;
+}
+
+struct TrayFixture {
+    StateFixture f;
+    TrayFixture()
+    {
+        f.make();
+        f.state->setLanguageCode(QStringLiteral("en"));
+        QLocale::setDefault(QLocale(QStringLiteral("en")));
+    }
+    ~TrayFixture() { QLocale::setDefault(QLocale::system()); }
+    AppState& state() { return *f.state; }
+    void scanned()
+    {
+        state().setLastScanDate(kNow.addingSeconds(-2 * 3600));
+        state().setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/home/anna")));
+        state().setScanPhase(ScanPhase::Kind::complete);
+        state().setAvailableDiskSpace(187300000000);
+    }
+};
+
+} // namespace
+
+TEST(TrayMenu, ItemsFollowTheStateAlone)
+{
+    const QString quitTail = QStringLiteral("-|a:Open Drovenkel|a:Settings …|-|a:Quit Drovenkel");
+    struct Case {
+        const char* name;
+        std::function<void(TrayFixture&)> arrange;
+        QString menu;
+    };
+    const std::vector<Case> cases{
+        {"no scan yet", [](TrayFixture&) {},
+         QStringLiteral("i:Free: Zero KB|i:No analysis yet|-|a:Analyse a Folder …|") + quitTail},
+        {"after a scan", [](TrayFixture& t) { t.scanned(); },
+         QStringLiteral("i:Free: 187.3 GB|i:Last analysis: 2 hours ago|-|a:Analyse Again …|") + quitTail},
+        {"two of twelve insights unseen, schedule on", [](TrayFixture& t) {
+             t.scanned();
+             t.state().setCurrentInsights(insights(12));
+             t.state().setSeenInsightsCount(10);
+             ScanSchedule s;
+             s.isEnabled = true;
+             s.interval = ScanScheduleInterval::weekly;
+             s.lastBackgroundScanDate = kNow.addingSeconds(-2 * 86400);
+             t.state().setScanSchedule(s);
+         },
+         QStringLiteral("i:Free: 187.3 GB|i:Last analysis: 2 hours ago|a:2 insights|i:Next analysis: in 5 days|-|a:Analyse Again …|")
+             + quitTail},
+        {"more seen than current, an overdue schedule", [](TrayFixture& t) {
+             t.scanned();
+             t.state().setCurrentInsights(insights(10));
+             t.state().setSeenInsightsCount(12);
+             ScanSchedule s;
+             s.isEnabled = true;
+             s.lastBackgroundScanDate = kNow.addingSeconds(-30 * 86400);
+             t.state().setScanSchedule(s);
+         },
+         QStringLiteral("i:Free: 187.3 GB|i:Last analysis: 2 hours ago|i:Next analysis: now|-|a:Analyse Again …|") + quitTail},
+        {"scanning", [](TrayFixture& t) {
+             t.scanned();
+             t.state().setScanPhase(ScanPhase::Kind::scanning);
+         },
+         QStringLiteral("i:Analysis in progress|i:%1|-|a:Cancel Analysis|-|a:Open Drovenkel")
+             .arg(UiText::t(ScanPhase(ScanPhase::Kind::scanning).description()))},
+    };
+    for (const Case& c : cases) {
+        TrayFixture t;
+        c.arrange(t);
+        EXPECT_EQ(lines(t.state()).join(QLatin1Char('|')), c.menu) << c.name;
+    }
+}
+
+TEST(TrayMenu, ActionsOfTheItemsAndTheLook)
+{
+    TrayFixture t;
+    t.scanned();
+    t.state().setCurrentInsights(insights(3));
+    std::vector<Action> actions;
+    for (const auto& item : MenuBarMenu::items(t.state(), kNow))
+        if (item.kind == Kind::action)
+            actions.push_back(item.action);
+    EXPECT_EQ(actions, (std::vector<Action>{Action::openStorageHistory, Action::scan, Action::openWindow,
+                                            Action::openSettings, Action::quit}));
+
+    // Trays show no title: the free space goes into the tool tip, only once there are results.
+    EXPECT_EQ(MenuBarMenu::look(t.state()), (MenuBarMenu::Look{false, QStringLiteral("Drovenkel\nFree: 187.3 GB")}));
+    TrayFixture fresh;
+    EXPECT_EQ(MenuBarMenu::look(fresh.state()), (MenuBarMenu::Look{false, QStringLiteral("Drovenkel")}));
+    fresh.state().setScanPhase(ScanPhase::Kind::scanning);
+    EXPECT_EQ(MenuBarMenu::look(fresh.state()), (MenuBarMenu::Look{true, QStringLiteral("Drovenkel\nAnalysis in progress")}));
+
+    // The controller's items open the window first and then the section.
+    MenuBarController tray;
+    tray.appState = &t.state();
+    int opened = 0;
+    tray.openWindowAction = [&] { ++opened; };
+    tray.perform(Action::openSettings);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(t.state().navigation().current().target.appSection(), AppSection::settings);
+    QMenu menu;
+    tray.rebuildMenu(menu);
+    EXPECT_EQ(menu.actions().size(), 10);
+    tray.rebuildMenu(menu); // built afresh, not appended
+    EXPECT_EQ(menu.actions().size(), 10);
+}
+
+TEST(TrayMenu, NoTrayNoItem)
+{
+    TrayFixture t;
+    MenuBarController tray;
+    tray.appState = &t.state();
+    tray.trayAvailable = [] { return false; };
+    tray.install();
+    tray.install();
+    EXPECT_FALSE(tray.isInstalled());
+    tray.uninstall();
+    tray.uninstall();
+    EXPECT_FALSE(tray.isInstalled());
+    EXPECT_FALSE(SystemTray::unavailableExplanation().isEmpty());
+}
