@@ -62,12 +62,25 @@ nlohmann::ordered_json phaseOutcomes(const std::optional<ScanRunMetrics>& metric
         if (it == idByLabel.end())
             continue;
         nlohmann::ordered_json phase{{"id", it->second.toStdString()},
-                                     {"outcome", m.resultStatus ? rawValue(*m.resultStatus).toStdString() : "none"}};
+                                     {"outcome", m.resultStatus ? rawValue(*m.resultStatus).toStdString() : "none"},
+                                     {"ms", m.durationMs}};
+        if (m.itemCount)
+            phase["items"] = *m.itemCount;
         if (m.fallbackReason)
             phase["reason"] = m.fallbackReason->toStdString();
         out.push_back(phase);
     }
     return out;
+}
+
+// How long the walk of the disk took, for comparing an analysis phase with it.
+qint64 walkMs(const std::optional<ScanRunMetrics>& metrics)
+{
+    if (metrics)
+        for (const auto& m : metrics->phases)
+            if (m.label == QLatin1String("Traversal"))
+                return m.durationMs;
+    return -1;
 }
 
 int runPipeline(const std::vector<std::string>& args)
@@ -107,6 +120,7 @@ int runPipeline(const std::vector<std::string>& args)
         {"recommendations", state.recommendations().size()},
         {"duplicateGroups", state.duplicateGroups().size()},
         {"phases", phaseOutcomes(state.lastScanMetrics())},
+        {"walkMs", walkMs(state.lastScanMetrics())},
         {"seconds", seconds},
         {"peakRssKiB", peakRssKiB()}};
     std::printf("%s\n", line.dump().c_str());

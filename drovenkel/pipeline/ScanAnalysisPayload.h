@@ -2,6 +2,7 @@
 
 #include "core/AppUsageInfo.h"
 #include "analysis/cleanup/JunkCategory.h"
+#include "analysis/cleanup/ProjectFind.h"
 #include "analysis/files/FileCategoryResult.h"
 #include "analysis/vm/VMInventory.h"
 #include "core/AppRemnant.h"
@@ -35,7 +36,11 @@ public:
         bool hadAccessErrors = false;
         std::optional<SourceStatus> status; // absent when the analysis did not run
     };
-    struct Homebrew { std::vector<HomebrewPackage> value; };
+    struct Homebrew {
+        std::vector<HomebrewPackage> value;
+        std::optional<SourceStatus> status; // absent when the analysis did not run
+    };
+    struct Projects { std::vector<ProjectFind> value; };
     struct Browsers { std::vector<BrowserEntry> value; };
     struct Downloads { std::vector<DownloadEntry> value; };
     struct VirtualMachines { VMInventory value; };
@@ -45,7 +50,7 @@ public:
     };
 
     using Value = std::variant<AppRemnants, Categories, LargeFiles, ForgottenFiles, Junk, Apps, Homebrew, Browsers,
-                               Downloads, VirtualMachines, SoftwareUpdates>;
+                               Downloads, VirtualMachines, SoftwareUpdates, Projects>;
 
     // Any case converts to a payload.
     template <typename Case>

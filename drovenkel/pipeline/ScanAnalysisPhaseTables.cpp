@@ -2,7 +2,9 @@
 
 #include "analysis/apps/SoftwareUpdateScanner.h"
 #include "analysis/apps/UnusedAppsScanner.h"
+#include "analysis/cleanup/HomebrewScanner.h"
 #include "analysis/cleanup/JunkScanner.h"
+#include "analysis/cleanup/ProjectScanner.h"
 #include "analysis/vm/VMScanner.h"
 #include "core/Capabilities.h"
 #include "platform/AppPaths.h"
@@ -37,6 +39,7 @@ constexpr int kLargeFilesLimit = 50;
 constexpr int kForgottenAfterDays = 365;
 constexpr qint64 kForgottenMinimumBytes = 500'000'000;
 constexpr int kForgottenLimit = 10000;
+constexpr int kProjectLimit = 10000;
 
 ScanAnalysisPayload largeFiles(const ScanAnalysisContext& context, const std::stop_token&)
 {
@@ -47,6 +50,19 @@ ScanAnalysisPayload forgottenFiles(const ScanAnalysisContext& context, const std
 {
     return ScanAnalysisPayload::forgottenFiles(
         ScanEngine::forgottenFiles(context.tree, kForgottenAfterDays, kForgottenMinimumBytes, kForgottenLimit, stop));
+}
+
+// Developer projects of the scanned tree; a new scanner per scan.
+ScanAnalysisPayload projects(const ScanAnalysisContext& context, const std::stop_token& stop)
+{
+    return ScanAnalysisPayload::Projects{ProjectScanner().scan(context.tree, context.volumeID, kProjectLimit, stop)};
+}
+
+// The package manager's packages; where it is not installed the status says so.
+ScanAnalysisPayload homebrew(const ScanAnalysisContext&, const std::stop_token& stop)
+{
+    HomebrewScanner::ScanResult r = HomebrewScanner().scan(stop);
+    return ScanAnalysisPayload::Homebrew{std::move(r.packages), std::move(r.status)};
 }
 
 // The junk of the current user's home folder; places this system lacks say so.
@@ -82,7 +98,7 @@ std::vector<AnyScanAnalysisPhase> coreProjectionPhases()
     using C = ScanAnalysisExecutionClass;
     using P = ScanAnalysisPayload;
     return {
-        row("projects", "Projekte", C::treeProjection, kCoreBudgetMs, always),
+        row("projects", "Projekte", C::treeProjection, kCoreBudgetMs, always, P::Projects{}, projects),
         row("categories", "Kategorien", C::treeProjection, kCoreBudgetMs, always, P::Categories{}),
         row("large-files", "Große Dateien", C::treeProjection, kCoreBudgetMs, always, P::largeFiles(), largeFiles),
         row("forgotten-files", "Vergessene Dateien", C::treeProjection, kCoreBudgetMs, always, P::forgottenFiles(),
@@ -102,7 +118,7 @@ std::vector<AnyScanAnalysisPhase> deepAnalysisPhases(std::function<bool()> isDir
         row("app-remnants", "App-Reste", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::AppRemnants{}),
         row("junk", "Datenmüll", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Junk{}, junk),
         row("apps", "Apps", C::localMetadata, kDeepBudgetMs, always, P::Apps{}, installedApps),
-        row("homebrew", "Homebrew", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Homebrew{}),
+        row("homebrew", "Homebrew", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Homebrew{}, homebrew),
         row("browser", "Browser", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Browsers{}),
         row("downloads", "Downloads", C::localMetadata, kDeepBudgetMs, always, P::Downloads{}),
         row("software-updates", "Software-Updates", C::localMetadata, kDeepBudgetMs, isDirectBuild,

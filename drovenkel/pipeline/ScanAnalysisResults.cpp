@@ -20,7 +20,11 @@ void ScanAnalysisResults::store(ScanAnalysisPayload payload)
                        junkStatuses = std::move(c.statuses);
                    },
                    [this](P::Apps& c) { apps = std::move(c); },
-                   [this](P::Homebrew& c) { homebrew = std::move(c.value); },
+                   [this](P::Homebrew& c) {
+                       homebrew = std::move(c.value);
+                       homebrewStatus = std::move(c.status);
+                   },
+                   [this](P::Projects& c) { projects = std::move(c.value); },
                    [this](P::Browsers& c) { browsers = std::move(c.value); },
                    [this](P::Downloads& c) { downloads = std::move(c.value); },
                    [this](P::VirtualMachines& c) { virtualMachines = std::move(c.value); },

@@ -17,6 +17,8 @@ struct ScanAnalysisResults {
     std::vector<JunkCategoryStatus> junkStatuses;
     ScanAnalysisPayload::Apps apps;
     std::vector<HomebrewPackage> homebrew;
+    std::optional<SourceStatus> homebrewStatus;
+    std::vector<ProjectFind> projects;
     std::vector<BrowserEntry> browsers;
     std::vector<DownloadEntry> downloads;
     VMInventory virtualMachines = VMInventory::empty();

@@ -411,6 +411,7 @@ bool ScanCoordinator::publishFirst()
     s.setCategoryResults(m_core.categories);
     s.setLargeFiles(m_core.largeFiles);
     s.setForgottenFiles(m_core.forgottenFiles);
+    s.setProjectFinds(m_core.projects);
     s.setVmInventory(m_core.virtualMachines);
     s.setVmEntries(VMEntry::entriesFromMachines(m_core.virtualMachines.machines));
     s.setStorageMapRootNodes(m_storageMap);
@@ -533,6 +534,7 @@ bool ScanCoordinator::publishSecond()
     s.setCategoryResults(m_core.categories);
     s.setLargeFiles(m_core.largeFiles);
     s.setForgottenFiles(m_core.forgottenFiles);
+    s.setProjectFinds(m_core.projects);
     s.setScanRootNode(m_tree);
     s.setStorageMapRootNodes(m_storageMap);
     s.setJunkStatuses(m_deep.junkStatuses);
@@ -540,6 +542,7 @@ bool ScanCoordinator::publishSecond()
     s.setInstalledApps(m_deep.apps.apps);
     s.setInstalledAppsHadAccessErrors(m_deep.apps.hadAccessErrors);
     s.setInstalledAppsStatus(m_deep.apps.status);
+    s.setHomebrewStatus(m_deep.homebrewStatus);
     s.setHomebrewPackages(m_deep.homebrew);
     s.setBrowserEntries(m_deep.browsers);
     s.setDownloadEntries(m_deep.downloads);

@@ -393,6 +393,11 @@ std::optional<Date> AppState::displayedScanDate() const
     return m_cacheDate ? m_cacheDate : m_lastScanDate;
 }
 
+DeveloperAccounting AppState::developerAccounting() const
+{
+    return DeveloperAccounting::build(projectFinds(), storageSources());
+}
+
 std::vector<SkippedDirectory> AppState::visibleSkippedDirectories() const
 {
     std::vector<SkippedDirectory> out;

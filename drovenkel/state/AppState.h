@@ -7,6 +7,7 @@
 #include "analysis/backups/TimeMachineDestination.h"
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "analysis/cleanup/JunkCategory.h"
+#include "analysis/cleanup/DeveloperAccounting.h"
 #include "analysis/cleanup/ProjectFind.h"
 #include "analysis/files/FileCategoryResult.h"
 #include "analysis/files/FileSearchError.h"
@@ -250,6 +251,8 @@ public:
     AppSection selectedSection() const;
     bool hasScanResult() const;
     qint64 reclaimableBytes() const;
+    // Project finds grouped into projects and the developer tools' shared caches; built on each call.
+    DeveloperAccounting developerAccounting() const;
 
     // ---- navigation and help
     void navigate(const NavigationTarget& target, NavigationSource source,

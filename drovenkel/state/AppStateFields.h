@@ -39,6 +39,7 @@
     SILENT(bool, installedAppsHadAccessErrors, InstalledAppsHadAccessErrors, false) \
     SILENT(OptionalSourceStatus, installedAppsStatus, InstalledAppsStatus, {}) \
     SILENT(StringSet, installedBundleIDs, InstalledBundleIDs, {}) \
+    SILENT(OptionalSourceStatus, homebrewStatus, HomebrewStatus, {}) \
     NOTIFY(HomebrewList, homebrewPackages, HomebrewPackages, {}) \
     NOTIFY(BrowserList, browserEntries, BrowserEntries, {}) \
     NOTIFY(DownloadList, downloadEntries, DownloadEntries, {}) \

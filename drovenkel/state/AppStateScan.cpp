@@ -139,6 +139,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
             setInstalledApps({});
             setInstalledAppsHadAccessErrors(false);
             setInstalledAppsStatus({});
+            setHomebrewStatus({});
             setHomebrewPackages({});
             setBrowserEntries({});
             setDownloadEntries({});

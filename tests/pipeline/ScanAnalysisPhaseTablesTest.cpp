@@ -115,13 +115,15 @@ TEST(ScanAnalysisPhaseTables, ApplicationPhasesSayWhatThisSystemLacks)
     const bool applicationFolders = QFileInfo::exists(QStringLiteral("/Applications"))
                                     || QFileInfo::exists(QDir::homePath() + QStringLiteral("/Applications"));
     const bool updateTool = QFileInfo::exists(QStringLiteral("/usr/sbin/softwareupdate"));
-    if (applicationFolders || updateTool)
+    const bool homebrew = QFileInfo::exists(QStringLiteral("/opt/homebrew/bin/brew"))
+                          || QFileInfo::exists(QStringLiteral("/usr/local/bin/brew"));
+    if (applicationFolders || updateTool || homebrew)
         GTEST_SKIP() << "this machine has the places the phases read";
     std::vector<AnyScanAnalysisPhase> phases;
     for (auto& p : deepAnalysisPhases([] { return true; }))
-        if (p.id == QLatin1String("apps") || p.id == QLatin1String("software-updates"))
+        if (p.id == QLatin1String("apps") || p.id == QLatin1String("software-updates") || p.id == QLatin1String("homebrew"))
             phases.push_back(std::move(p));
-    ASSERT_EQ(phases.size(), 2u);
+    ASSERT_EQ(phases.size(), 3u);
     const auto r = runQuietly(phases);
     EXPECT_TRUE(r.apps.apps.empty());
     ASSERT_TRUE(r.apps.status);
@@ -129,6 +131,9 @@ TEST(ScanAnalysisPhaseTables, ApplicationPhasesSayWhatThisSystemLacks)
     EXPECT_TRUE(r.softwareUpdates.empty());
     ASSERT_TRUE(r.softwareUpdatesStatus);
     EXPECT_EQ(r.softwareUpdatesStatus->kind, SourceStatus::Kind::toolMissing);
+    EXPECT_TRUE(r.homebrew.empty());
+    ASSERT_TRUE(r.homebrewStatus);
+    EXPECT_EQ(r.homebrewStatus->kind, SourceStatus::Kind::notOnThisSystem);
 }
 
 TEST(ScanAnalysisPhaseTables, TreeQueriesReadTheContextTree)
@@ -143,6 +148,14 @@ TEST(ScanAnalysisPhaseTables, TreeQueriesReadTheContextTree)
     file("small-old.bin", 1000, twoYearsAgo);
     file("big-old.iso", 600'000'000, twoYearsAgo);
     file("big-new.mov", 700'000'000, now);
+    auto project = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/r/app")), QStringLiteral("app"), true, 0, {}, {});
+    project->addChild(FSNode::create(QUrl::fromLocalFile(QStringLiteral("/r/app/Cargo.toml")), QStringLiteral("Cargo.toml"),
+                                     false, 10, now, now));
+    auto target = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/r/app/target")), QStringLiteral("target"), true, 0, {}, {});
+    target->addChild(FSNode::create(QUrl::fromLocalFile(QStringLiteral("/r/app/target/bin")), QStringLiteral("bin"), false,
+                                    4096, now, now));
+    project->addChild(std::move(target));
+    root->addChild(std::move(project));
 
     ScanAnalysisContext context;
     context.tree = root;
@@ -156,6 +169,9 @@ TEST(ScanAnalysisPhaseTables, TreeQueriesReadTheContextTree)
     ASSERT_EQ(r.forgottenFiles.size(), 1u);
     EXPECT_EQ(r.forgottenFiles[0]->name(), QStringLiteral("big-old.iso"));
     EXPECT_TRUE(r.virtualMachines.isEmpty());
+    ASSERT_EQ(r.projects.size(), 1u);
+    EXPECT_EQ(r.projects[0].targetURL.toLocalFile(), QStringLiteral("/r/app/target"));
+    EXPECT_EQ(r.projects[0].size, 4096);
 }
 
 TEST(ScanAnalysisPhaseTables, TheJunkPhaseReadsTheHomeFolderAndSaysWhatIsMissing)

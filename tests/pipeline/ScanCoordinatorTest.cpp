@@ -290,6 +290,11 @@ TEST(ScanCoordinator, ARunPublishesItsResultsPersistsThemAndEndsComplete)
     EXPECT_EQ(s.storageSources()[0].id, QStringLiteral("npm"));
     ASSERT_EQ(s.recommendations().size(), 1u);
     EXPECT_EQ(s.recommendations()[0].category().id, QStringLiteral("npm.cache"));
+    // The npm cache belongs to the tool as a whole; the package phase says Homebrew is absent.
+    const auto accounting = s.developerAccounting();
+    ASSERT_EQ(accounting.sharedResources.size(), 1u);
+    EXPECT_EQ(accounting.sharedResources[0].toolID.rawValue, QStringLiteral("npm"));
+    EXPECT_TRUE(s.homebrewStatus());
 
     // Duplicates: one group, both copies as candidates, their digests kept for the next scan.
     ASSERT_EQ(s.duplicateGroups().size(), 1u);
@@ -311,10 +316,11 @@ TEST(ScanCoordinator, ARunPublishesItsResultsPersistsThemAndEndsComplete)
     EXPECT_EQ(metric(*s.lastScanMetrics(), "Duplikate")->itemCount, 1);
     EXPECT_EQ(metric(*s.lastScanMetrics(), "Große Dateien")->resultStatus, ScanPhaseResultStatus::completed);
     // An analysis this build does not have is reported as not available, not as empty.
-    const ScanPhaseMetric* projects = metric(*s.lastScanMetrics(), "Projekte");
-    EXPECT_EQ(projects->resultStatus, ScanPhaseResultStatus::skipped);
-    EXPECT_EQ(projects->fallbackReason, QStringLiteral("analysis-unavailable"));
-    EXPECT_FALSE(projects->itemCount);
+    const ScanPhaseMetric* browsers = metric(*s.lastScanMetrics(), "Browser");
+    EXPECT_EQ(browsers->resultStatus, ScanPhaseResultStatus::skipped);
+    EXPECT_EQ(browsers->fallbackReason, QStringLiteral("analysis-unavailable"));
+    EXPECT_FALSE(browsers->itemCount);
+    EXPECT_EQ(metric(*s.lastScanMetrics(), "Projekte")->resultStatus, ScanPhaseResultStatus::completed);
     EXPECT_EQ(s.lastScanMetrics()->filesScanned, 4);
 
     // History: one snapshot, stored and in the state, nothing to compare with yet.

@@ -1,5 +1,6 @@
 #include "platform/PowerSupply.h"
 #include "platform/ThermalZones.h"
+#include "platform/SysfsTestTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,24 +12,8 @@ using namespace drovenkel;
 
 namespace {
 
-// A folder laid out as the kernel's class folders: one subfolder per entry, one file per
-// attribute.
-using Attributes = std::map<QString, QString>;
-
-QString makeTree(const QTemporaryDir& dir, const QString& name, const std::map<QString, Attributes>& entries)
-{
-    const QString root = dir.filePath(name);
-    for (const auto& [entry, attributes] : entries) {
-        QDir().mkpath(root + QLatin1Char('/') + entry);
-        for (const auto& [key, value] : attributes) {
-            QFile f(root + QLatin1Char('/') + entry + QLatin1Char('/') + key);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(value.toUtf8() + '\n');
-        }
-    }
-    QDir().mkpath(root);
-    return root;
-}
+using Attributes = drovenkel::testing::SysfsAttributes;
+using drovenkel::testing::sysfsTree;
 
 const Attributes acOnline{{QStringLiteral("type"), QStringLiteral("Mains")}, {QStringLiteral("online"), QStringLiteral("1")}};
 const Attributes acOffline{{QStringLiteral("type"), QStringLiteral("Mains")}, {QStringLiteral("online"), QStringLiteral("0")}};
@@ -71,7 +56,7 @@ TEST(PowerSupply, OnBatteryOnlyForTheMachinesOwnBatteryWithoutPower)
         std::map<QString, Attributes> entries;
         for (const auto& [k, v] : c.entries)
             entries[k] = v;
-        EXPECT_EQ(PowerSupply::isOnBattery(makeTree(dir, QStringLiteral("power_supply"), entries)), c.onBattery) << c.name;
+        EXPECT_EQ(PowerSupply::isOnBattery(sysfsTree(dir, QStringLiteral("power_supply"), entries)), c.onBattery) << c.name;
     }
     EXPECT_FALSE(PowerSupply::isOnBattery(QStringLiteral("/nonexistent/power_supply")));
 }
@@ -109,6 +94,6 @@ TEST(ThermalZones, CriticalAtTheHotTripOrNearTheCriticalOne)
         std::map<QString, Attributes> zones;
         for (const auto& [k, v] : c.zones)
             zones[k] = v;
-        EXPECT_EQ(ThermalZones::isCritical(makeTree(dir, QStringLiteral("thermal"), zones)), c.critical) << c.name;
+        EXPECT_EQ(ThermalZones::isCritical(sysfsTree(dir, QStringLiteral("thermal"), zones)), c.critical) << c.name;
     }
 }

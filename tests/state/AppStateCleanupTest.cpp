@@ -116,7 +116,13 @@ TEST(AppStateCleanup, TrashedItemsLeaveEveryResultList)
                                                {node(QStringLiteral("/rem/x")), node(QStringLiteral("/rem/z"))}, TrustLevel::review);
     s.setAppRemnants({remnantKept, *AppRemnant::make(newUuid(), QStringLiteral("B"), QStringLiteral("b"),
                                                      {node(QStringLiteral("/rem/y"))}, TrustLevel::caution)});
-    s.setProjectFinds({{fileUrl(QStringLiteral("/proj/target")), QStringLiteral("p"), 1}, {fileUrl(QStringLiteral("/proj/other")), QStringLiteral("q"), 1}});
+    const auto projectFind = [](const QString& target) {
+        ProjectFind f;
+        f.targetURL = fileUrl(target);
+        f.size = 1;
+        return f;
+    };
+    s.setProjectFinds({projectFind(QStringLiteral("/proj/target")), projectFind(QStringLiteral("/proj/other"))});
     // The trashed folder goes; the files listed inside it stay.
     s.setLargeFiles({node(QStringLiteral("/big/folder"), true), node(QStringLiteral("/big/folder/inner.iso")), node(QStringLiteral("/big/keep"))});
     s.setForgottenFiles({node(QStringLiteral("/big/folder/inner.iso")), node(QStringLiteral("/d/a1"))});
@@ -163,7 +169,7 @@ TEST(AppStateCleanup, TrashedItemsLeaveEveryResultList)
     EXPECT_EQ(paths(s.appRemnants()[0].remnants()), std::vector<QString>{QStringLiteral("/rem/z")});
 
     ASSERT_EQ(s.projectFinds().size(), 1u);
-    EXPECT_EQ(s.projectFinds()[0].name, QStringLiteral("q"));
+    EXPECT_EQ(s.projectFinds()[0].targetURL, fileUrl(QStringLiteral("/proj/other")));
     EXPECT_EQ(paths(s.largeFiles()), (std::vector<QString>{QStringLiteral("/big/folder/inner.iso"), QStringLiteral("/big/keep")}));
     EXPECT_EQ(paths(s.forgottenFiles()), std::vector<QString>{QStringLiteral("/big/folder/inner.iso")});
     ASSERT_EQ(s.downloadEntries().size(), 1u);
