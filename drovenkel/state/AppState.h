@@ -368,6 +368,18 @@ private:
         afterChange(field);
         Q_EMIT changed(field);
     }
+    // A preference: the value is stored (`store`) and the after-change step run before the
+    // change is announced, so an observer that reads the settings store sees the new value.
+    template <typename T, typename Store>
+    void assignStoring(Field field, T& member, T value, Store store, bool announceSame = false)
+    {
+        const bool same = member == value;
+        member = std::move(value);
+        store();
+        afterChange(field);
+        if (!same || announceSame)
+            Q_EMIT changed(field);
+    }
     template <typename T>
     void assignNotify(Field field, T& member, T value)
     {
