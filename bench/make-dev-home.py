@@ -173,6 +173,7 @@ def build(root, budget, seed):
         proj = os.path.join(home, "projects", "project-%03d" % p)
         os.makedirs(os.path.join(proj, "src"))
         b.entries += 2 if p else 3
+        b.file(os.path.join(proj, "package.json"), rng.randint(300, 3000))
         for _ in range(rng.randint(10, 60)):
             b.file(os.path.join(proj, "src", b.name() + ".ts"))
         git_objects(b, proj, min(b.left(), rng.randint(500, 3000)))

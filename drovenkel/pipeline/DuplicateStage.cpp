@@ -79,8 +79,11 @@ Result run(const FSNodePtr& root, const Dependencies& dependencies, std::stop_to
     result.groups = runLoggedPhase(kPhaseLabel, std::vector<DuplicateGroup>{},
                                    [&] { return finder.findDuplicates(candidates.nodes, {}, stop); });
 
-    if (dependencies.isDirectBuild && dependencies.collectInstalledBundleIDs)
-        result.installedBundleIDs = dependencies.collectInstalledBundleIDs();
+    if (dependencies.isDirectBuild && dependencies.collectInstalledBundleIDs) {
+        InstalledBundleIdentifiers::Collected installed = dependencies.collectInstalledBundleIDs();
+        result.installedBundleIDs = std::move(installed.ids);
+        result.installedBundleIDsStatus = std::move(installed.status);
+    }
 
     for (const DuplicateGroup& group : result.groups)
         result.exactDuplicateHashes.insert(group.contentHash());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/apps/InstalledBundleIdentifiers.h"
 #include "analysis/files/DuplicateFinder.h"
 #include "core/CancellationError.h"
 #include "core/DuplicateGroup.h"
@@ -77,7 +78,7 @@ struct Dependencies {
     // Writes the cache; throws on failure.
     std::function<void(const HashCache&)> saveHashCache;
     // The installed applications' bundle identifiers; called only in the direct build.
-    std::function<QSet<QString>()> collectInstalledBundleIDs;
+    std::function<InstalledBundleIdentifiers::Collected()> collectInstalledBundleIDs;
     bool isDirectBuild = false;
     // The budget the saved cache must fit, and the length of the cache as the store writes
     // it (without it, a safe upper bound is used).
@@ -92,6 +93,8 @@ struct Result {
     std::vector<FSNodePtr> candidates;
     QSet<QString> exactDuplicateHashes;
     QSet<QString> installedBundleIDs;
+    // Absent where they are not collected (the store build).
+    std::optional<SourceStatus> installedBundleIDsStatus;
     qint64 durationMs = 0; // the whole stage, for the run metrics
 };
 

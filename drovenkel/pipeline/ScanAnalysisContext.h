@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FSNode.h"
+#include "platform/SourceStatus.h"
 
 #include <QSet>
 #include <QString>
@@ -15,6 +16,8 @@ struct ScanAnalysisContext {
     QUrl root;
     std::optional<QString> volumeID;
     QSet<QString> installedBundleIDs; // empty for the tree projections
+    // Whether the set is complete; absent where it was not collected.
+    std::optional<SourceStatus> installedBundleIDsStatus;
 };
 
 } // namespace drovenkel

@@ -23,7 +23,10 @@ namespace drovenkel {
 // The result of one analysis phase: one case per kind of analysis.
 class ScanAnalysisPayload {
 public:
-    struct AppRemnants { std::vector<AppRemnant> value; };
+    struct AppRemnants {
+        std::vector<AppRemnant> value;
+        std::optional<SourceStatus> status; // absent when the analysis did not run
+    };
     struct Categories { std::vector<FileCategoryResult> value; };
     struct LargeFiles { std::vector<FSNodePtr> value; };
     struct ForgottenFiles { std::vector<FSNodePtr> value; };

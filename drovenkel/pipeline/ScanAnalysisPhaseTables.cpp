@@ -1,5 +1,6 @@
 #include "pipeline/ScanAnalysisPhaseTables.h"
 
+#include "analysis/apps/AppRemnantScanner.h"
 #include "analysis/apps/SoftwareUpdateScanner.h"
 #include "analysis/apps/UnusedAppsScanner.h"
 #include "analysis/cleanup/HomebrewScanner.h"
@@ -85,6 +86,20 @@ ScanAnalysisPayload installedApps(const ScanAnalysisContext&, const std::stop_to
     return ScanAnalysisPayload::Apps{std::move(r.apps), r.hadAccessErrors, std::move(r.status)};
 }
 
+// Without a complete list of the installed applications an installed application's data
+// could pass for a remnant, and users send remnants to the Trash: nothing is offered then.
+ScanAnalysisPayload appRemnants(const ScanAnalysisContext& context, const std::stop_token& stop)
+{
+    const SourceStatus installed = context.installedBundleIDsStatus.value_or(SourceStatus::available());
+    if (!installed.isAvailable())
+        return ScanAnalysisPayload::AppRemnants{{}, installed};
+    if (context.installedBundleIDs.isEmpty())
+        return ScanAnalysisPayload::AppRemnants{
+            {}, SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noInstalledApplications"))};
+    return ScanAnalysisPayload::AppRemnants{
+        AppRemnantScanner().scan(context.installedBundleIDs, AppPaths::homeDirectory(), stop), SourceStatus::available()};
+}
+
 ScanAnalysisPayload softwareUpdates(const ScanAnalysisContext&, const std::stop_token& stop)
 {
     SoftwareUpdateScanner::Result r = SoftwareUpdateScanner().scan(stop);
@@ -115,7 +130,8 @@ std::vector<AnyScanAnalysisPhase> deepAnalysisPhases(std::function<bool()> isDir
     if (!isDirectBuild)
         isDirectBuild = [] { return Capabilities::isDirectBuild(); };
     return {
-        row("app-remnants", "App-Reste", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::AppRemnants{}),
+        row("app-remnants", "App-Reste", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::AppRemnants{},
+            appRemnants),
         row("junk", "Datenmüll", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Junk{}, junk),
         row("apps", "Apps", C::localMetadata, kDeepBudgetMs, always, P::Apps{}, installedApps),
         row("homebrew", "Homebrew", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Homebrew{}, homebrew),

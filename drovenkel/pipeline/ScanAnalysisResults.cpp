@@ -11,7 +11,10 @@ void ScanAnalysisResults::store(ScanAnalysisPayload payload)
 {
     using P = ScanAnalysisPayload;
     std::visit(Overloaded{
-                   [this](P::AppRemnants& c) { appRemnants = std::move(c.value); },
+                   [this](P::AppRemnants& c) {
+                       appRemnants = std::move(c.value);
+                       appRemnantsStatus = std::move(c.status);
+                   },
                    [this](P::Categories& c) { categories = std::move(c.value); },
                    [this](P::LargeFiles& c) { largeFiles = std::move(c.value); },
                    [this](P::ForgottenFiles& c) { forgottenFiles = std::move(c.value); },

@@ -10,6 +10,7 @@ namespace drovenkel {
 // The combined outcome of one runner call. Fields no phase filled keep their empty values.
 struct ScanAnalysisResults {
     std::vector<AppRemnant> appRemnants;
+    std::optional<SourceStatus> appRemnantsStatus;
     std::vector<FileCategoryResult> categories;
     std::vector<FSNodePtr> largeFiles;
     std::vector<FSNodePtr> forgottenFiles;

@@ -353,7 +353,7 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
             r.volume = volumeOf(root);
             r.volumeID = r.volume.volumeUUID ? r.volume.volumeUUID
                                               : std::optional<QString>(stablePathFingerprint(r.volume.mountPoint));
-            const ScanAnalysisContext context{tree, root, r.volumeID, {}};
+            const ScanAnalysisContext context{tree, root, r.volumeID, {}, std::nullopt};
             r.core = ScanAnalysisPhaseRunner::run(phases(), context, stop);
             r.metrics.insert(r.metrics.end(), r.core.metrics.begin(), r.core.metrics.end());
             r.metrics.push_back(coreGroupMetric(step.elapsed(), r.core.metrics));
@@ -484,6 +484,7 @@ void ScanCoordinator::duplicatesFinished(Outcome<DuplicateStage::Result> out)
         return fail(std::make_exception_ptr(CancellationError()));
     m_duplicateGroups = std::move(r.groups);
     m_installedBundleIDs = r.installedBundleIDs;
+    m_installedBundleIDsStatus = r.installedBundleIDsStatus;
     m_state->setFuzzySearchCandidates(std::move(r.candidates));
     m_state->setExactDuplicateHashes(std::move(r.exactDuplicateHashes));
     m_state->setInstalledBundleIDs(m_installedBundleIDs);
@@ -493,7 +494,7 @@ void ScanCoordinator::duplicatesFinished(Outcome<DuplicateStage::Result> out)
     const bool direct = m_env.isDirectBuild.value_or(Capabilities::isDirectBuild());
     auto phases = m_env.deepAnalysisPhases ? m_env.deepAnalysisPhases
                                            : [direct] { return deepAnalysisPhases([direct] { return direct; }); };
-    const ScanAnalysisContext context{m_tree, m_root, m_volumeID, m_installedBundleIDs};
+    const ScanAnalysisContext context{m_tree, m_root, m_volumeID, m_installedBundleIDs, m_installedBundleIDsStatus};
     const std::stop_token stop = m_task.stopToken();
     background([phases, context, stop] { return ScanAnalysisPhaseRunner::run(phases(), context, stop); },
                [this](Outcome<ScanAnalysisResults> out) { deepFinished(std::move(out)); });
@@ -531,6 +532,7 @@ bool ScanCoordinator::publishSecond()
     s.setRecommendations(m_recommendations);
     s.setDuplicateGroups(m_duplicateGroups);
     s.setAppRemnants(m_deep.appRemnants);
+    s.setAppRemnantsStatus(m_deep.appRemnantsStatus);
     s.setCategoryResults(m_core.categories);
     s.setLargeFiles(m_core.largeFiles);
     s.setForgottenFiles(m_core.forgottenFiles);

@@ -166,6 +166,7 @@ private:
     std::vector<FSNodePtr> m_storageMap;
     std::vector<DuplicateGroup> m_duplicateGroups;
     QSet<QString> m_installedBundleIDs;
+    std::optional<SourceStatus> m_installedBundleIDsStatus;
     StorageSnapshot2 m_snapshot;
 
     enum class IndexPreparation { none, running, done };

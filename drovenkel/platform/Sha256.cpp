@@ -46,6 +46,12 @@ QByteArray Sha256::finish()
     return out;
 }
 
+void Sha256::reset()
+{
+    if (EVP_DigestInit_ex(m_ctx->ctx, nullptr, nullptr) != 1)
+        throw std::runtime_error("SHA-256 initialisation failed");
+}
+
 QByteArray Sha256::digest(const QByteArray& data)
 {
     Sha256 h;

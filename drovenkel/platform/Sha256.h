@@ -21,6 +21,9 @@ public:
     void update(const QByteArray& data) { update(data.constData(), static_cast<size_t>(data.size())); }
     // The 32-byte digest; the hasher must not be updated afterwards.
     QByteArray finish();
+    // Starts over with no input, keeping the context: far cheaper than a new hasher when
+    // many short texts are hashed one after another.
+    void reset();
 
     static QByteArray digest(const QByteArray& data);
     // Lower-case hexadecimal digest of the UTF-8 form of `text`.

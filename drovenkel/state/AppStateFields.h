@@ -28,6 +28,7 @@
     NOTIFY(NodeList, fuzzySearchCandidates, FuzzySearchCandidates, {}) \
     SILENT(StringSet, exactDuplicateHashes, ExactDuplicateHashes, {}) \
     NOTIFY(AppRemnantList, appRemnants, AppRemnants, {}) \
+    SILENT(OptionalSourceStatus, appRemnantsStatus, AppRemnantsStatus, {}) \
     NOTIFY(ProjectFindList, projectFinds, ProjectFinds, {}) \
     NOTIFY(CategoryResultList, categoryResults, CategoryResults, {}) \
     NOTIFY(NodeList, largeFiles, LargeFiles, {}) \

@@ -148,6 +148,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
             setVmDetailResults({});
             setIsVMInventoryAnalyzed(false);
             setAppRemnants({});
+            setAppRemnantsStatus({});
             setTotalDiskCapacity(0);
             setAvailableDiskSpace(0);
             setTrashSize(0);

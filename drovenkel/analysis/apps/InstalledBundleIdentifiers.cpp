@@ -7,12 +7,12 @@
 
 namespace drovenkel {
 
-QSet<QString> InstalledBundleIdentifiers::collect()
+InstalledBundleIdentifiers::Collected InstalledBundleIdentifiers::collect()
 {
     return collect(Environment{});
 }
 
-QSet<QString> InstalledBundleIdentifiers::collect(const Environment& environment)
+InstalledBundleIdentifiers::Collected InstalledBundleIdentifiers::collect(const Environment& environment)
 {
     const QString home = environment.homeDirectory.isEmpty() ? AppPaths::homeDirectory() : environment.homeDirectory;
     const std::vector<QString> folders = environment.folders.value_or(
@@ -25,8 +25,14 @@ QSet<QString> InstalledBundleIdentifiers::collect(const Environment& environment
             if (const auto id = bundle->bundleIdentifier(); id && !id->isEmpty())
                 identifiers.insert(*id);
     };
+    QStringList missing;
+    QString unreadable;
     for (const QString& folder : folders) {
         const ApplicationFolderListing listing = ApplicationFolderListing::read(folder, access);
+        if (!listing.exists)
+            missing << folder;
+        else if ((!listing.listed || listing.unreadableSubfolders > 0) && unreadable.isEmpty())
+            unreadable = folder;
         for (const QString& entry : listing.entries)
             add(entry);
         for (const QString& bundle : listing.bundles)
@@ -36,7 +42,12 @@ QSet<QString> InstalledBundleIdentifiers::collect(const Environment& environment
     const QStringList running = environment.runningBundles ? environment.runningBundles() : RunningApplications::bundlePaths();
     for (const QString& bundle : running)
         add(bundle);
-    return identifiers;
+    if (!unreadable.isEmpty())
+        return {identifiers, SourceStatus::accessDenied(QStringLiteral("source.reason.folderUnreadable"), unreadable)};
+    if (missing.size() == static_cast<qsizetype>(folders.size()))
+        return {identifiers, SourceStatus::notOnThisSystem(QStringLiteral("source.reason.applicationFoldersMissing"),
+                                                           missing.join(QStringLiteral(", ")))};
+    return {identifiers, SourceStatus::available()};
 }
 
 } // namespace drovenkel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DirectoryAccess.h"
+#include "platform/SourceStatus.h"
 
 #include <QSet>
 #include <QString>
@@ -15,8 +16,20 @@ namespace drovenkel {
 // every direct entry of the application folders that opens as a bundle with an identifier
 // (entries are not filtered by name), the applications in their subfolders, and the
 // bundles of running applications. A folder that cannot be listed adds nothing and stops
-// nothing.
+// nothing, but the status says so: the set may then miss installed applications.
 struct InstalledBundleIdentifiers {
+    struct Collected {
+        QSet<QString> ids;
+        // `notOnThisSystem` when no application folder exists; `accessDenied` when an existing
+        // one (or a folder inside it) could not be listed.
+        SourceStatus status;
+
+        Collected(QSet<QString> ids = {}, SourceStatus status = {}) // NOLINT: a plain set is a complete one
+            : ids(std::move(ids)), status(std::move(status))
+        {
+        }
+    };
+
     struct Environment {
         // Default: "/Applications", then "Applications" in the home folder.
         std::optional<std::vector<QString>> folders;
@@ -26,8 +39,8 @@ struct InstalledBundleIdentifiers {
         std::function<QStringList()> runningBundles;
     };
 
-    static QSet<QString> collect();
-    static QSet<QString> collect(const Environment& environment);
+    static Collected collect();
+    static Collected collect(const Environment& environment);
 };
 
 } // namespace drovenkel

@@ -45,7 +45,7 @@ struct ProjectFind {
     ProjectPattern pattern;
     QUrl targetURL;
     qint64 size = 0; // the extents' bytes, hard links and repeated files once
-    std::vector<ExtentID> physicalExtents; // ascending, each once
+    std::vector<ExtentID> physicalExtents; // each once, in the order the walk met them
 
     bool operator==(const ProjectFind&) const = default;
 };

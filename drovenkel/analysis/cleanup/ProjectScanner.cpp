@@ -2,12 +2,14 @@
 
 #include "core/SaturatingMath.h"
 #include "core/StablePathFingerprint.h"
+#include "platform/BoundedFanOut.h"
 #include "platform/PathNormalization.h"
 #include "platform/Sha256.h"
 
 #include <QSet>
 #include <algorithm>
 #include <string_view>
+#include <charconv>
 
 namespace drovenkel {
 
@@ -118,9 +120,31 @@ QString ProjectScanner::sha256Hex(const QString& text)
     return Sha256::hexDigest(text);
 }
 
-QHash<ExtentID, qint64> ProjectScanner::physicalExtents(const FSNode& folder, const QString& scopeKey)
+namespace {
+
+// The extents of one artifact folder in the order first seen, each once with the size seen
+// last. Artifact folders hold most files of a developer's home, so the identifiers are
+// hashed with one reused hasher and each piece of storage only once.
+std::vector<std::pair<ExtentID, qint64>> extentsOf(const FSNode& folder, const QString& scopeKey)
 {
-    QHash<ExtentID, qint64> extents;
+    // One piece of storage: by inode, or by path (`document` < 0) for the rare leaf without one.
+    struct Piece {
+        qint64 document;
+        QByteArray path;
+        qint64 size;
+    };
+    std::vector<Piece> pieces;
+    QHash<qint64, quint32> byDocument;
+    QHash<QByteArray, quint32> byPath;
+    const auto note = [&pieces](auto& index, const auto& key, qint64 document, QByteArray path, qint64 size) {
+        const auto it = index.constFind(key);
+        if (it == index.cend()) {
+            index.insert(key, quint32(pieces.size()));
+            pieces.push_back({document, std::move(path), size});
+        } else {
+            pieces[*it].size = size;
+        }
+    };
     std::vector<const FSNode*> stack{&folder};
     while (!stack.empty()) {
         const FSNode* node = stack.back();
@@ -132,13 +156,52 @@ QHash<ExtentID, qint64> ProjectScanner::physicalExtents(const FSNode& folder, co
         }
         if (node->size() <= 0 || node->isHardlinkDuplicate())
             continue;
-        const auto document = node->documentIdentifier();
-        const QString text = document ? scopeKey + QStringLiteral(":document:") + QString::number(*document)
-                                      : scopeKey + QStringLiteral(":path:") + pathOf(*node);
-        extents.insert(ExtentID{sha256Hex(text)}, node->size());
+        if (const auto document = node->documentIdentifier(); document && *document >= 0) {
+            note(byDocument, *document, *document, QByteArray(), node->size());
+        } else {
+            const QByteArray path = pathOf(*node).toUtf8();
+            note(byPath, path, -1, path, node->size());
+        }
     }
-    if (extents.isEmpty() && folder.size() > 0)
-        extents.insert(ExtentID{sha256Hex(scopeKey + QStringLiteral(":path:") + pathOf(folder))}, folder.size());
+    if (pieces.empty() && folder.size() > 0)
+        pieces.push_back({-1, pathOf(folder).toUtf8(), folder.size()});
+
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray scope = scopeKey.toUtf8();
+    Sha256 hasher;
+    std::vector<std::pair<ExtentID, qint64>> out;
+    out.reserve(pieces.size());
+    char number[32];
+    for (const Piece& piece : pieces) {
+        hasher.reset();
+        hasher.update(scope);
+        if (piece.document >= 0) {
+            hasher.update(":document:", 10);
+            const auto end = std::to_chars(number, number + sizeof number, piece.document).ptr;
+            hasher.update(number, size_t(end - number));
+        } else {
+            hasher.update(":path:", 6);
+            hasher.update(piece.path);
+        }
+        const QByteArray digest = hasher.finish();
+        QString id(digest.size() * 2, Qt::Uninitialized);
+        QChar* d = id.data();
+        for (const char byte : digest) {
+            *d++ = QLatin1Char(hex[(uchar(byte) >> 4) & 0xF]);
+            *d++ = QLatin1Char(hex[uchar(byte) & 0xF]);
+        }
+        out.emplace_back(ExtentID{std::move(id)}, piece.size);
+    }
+    return out;
+}
+
+} // namespace
+
+QHash<ExtentID, qint64> ProjectScanner::physicalExtents(const FSNode& folder, const QString& scopeKey)
+{
+    QHash<ExtentID, qint64> extents;
+    for (auto& [id, size] : extentsOf(folder, scopeKey))
+        extents.insert(std::move(id), size);
     return extents;
 }
 
@@ -151,6 +214,41 @@ std::vector<ProjectFind> ProjectScanner::scan(const FSNodePtr& root, const std::
     const size_t cap = size_t(limit);
     const QString rootFingerprint = stablePathFingerprint(root->url());
     const QString scopeKey = volumeID.value_or(rootFingerprint);
+
+    // Finds wait here without their extents; those are measured side by side on the shared
+    // pool, a batch at a time, so that the list never holds more than twice the limit.
+    struct Pending {
+        const ProjectPattern* row;
+        const FSNode* project;
+        const FSNode* target;
+        QString targetPath;
+    };
+    std::vector<Pending> pending;
+    const auto measurePending = [&] {
+        std::vector<ProjectFind> measured(pending.size());
+        BoundedFanOut::forEach(
+            pending.size(),
+            [&](size_t i) {
+                const Pending& p = pending[i];
+                ProjectFind& find = measured[i];
+                find.id = ExtentID{sha256Hex(QStringLiteral("artifact:") + p.targetPath)};
+                find.projectID = ProjectID{sha256Hex(scopeKey + QLatin1Char(':') + rootFingerprint + QLatin1Char(':') + pathOf(*p.project))};
+                find.toolID = ToolID{p.row->sourceID};
+                find.projectURL = urlOf(*p.project);
+                find.pattern = *p.row;
+                find.targetURL = urlOf(*p.target);
+                auto extents = extentsOf(*p.target, scopeKey);
+                find.physicalExtents.reserve(extents.size());
+                for (auto& [id, size] : extents) {
+                    find.size = saturatingAdd(find.size, size);
+                    find.physicalExtents.push_back(std::move(id));
+                }
+            },
+            stop);
+        pending.clear();
+        std::move(measured.begin(), measured.end(), std::back_inserter(finds));
+        sortBySizeAndCut(finds, cap);
+    };
 
     QSet<QString> seenTargets;
     std::vector<const FSNode*> stack{root.get()};
@@ -175,41 +273,28 @@ std::vector<ProjectFind> ProjectScanner::scan(const FSNodePtr& root, const std::
             if (row.markerName != markerName)
                 continue;
             const QByteArray targetName = row.targetName.toUtf8();
+            const std::string_view wanted(targetName.constData(), size_t(targetName.size()));
             const FSNode* target = nullptr;
             for (const auto& sibling : parent->children()) {
-                if (sibling->isDirectory() && sibling->nativeName() == std::string_view(targetName.constData(), size_t(targetName.size()))) {
+                if (sibling->isDirectory() && sibling->nativeName() == wanted) {
                     target = sibling.get();
                     break;
                 }
             }
             if (!target)
                 continue;
-            const QString targetPath = pathOf(*target);
+            QString targetPath = pathOf(*target);
             if (seenTargets.contains(targetPath))
                 continue;
             seenTargets.insert(targetPath);
-
-            const QHash<ExtentID, qint64> extents = physicalExtents(*target, scopeKey);
-            ProjectFind find;
-            find.id = ExtentID{sha256Hex(QStringLiteral("artifact:") + targetPath)};
-            find.projectID = ProjectID{sha256Hex(scopeKey + QLatin1Char(':') + rootFingerprint + QLatin1Char(':') + pathOf(*parent))};
-            find.toolID = ToolID{row.sourceID};
-            find.projectURL = urlOf(*parent);
-            find.pattern = row;
-            find.targetURL = urlOf(*target);
-            for (auto it = extents.cbegin(); it != extents.cend(); ++it) {
-                find.size = saturatingAdd(find.size, it.value());
-                find.physicalExtents.push_back(it.key());
-            }
-            std::sort(find.physicalExtents.begin(), find.physicalExtents.end());
-            finds.push_back(std::move(find));
-            if (finds.size() >= 2 * cap)
-                sortBySizeAndCut(finds, cap);
+            pending.push_back({&row, parent, target, std::move(targetPath)});
+            if (finds.size() + pending.size() >= 2 * cap)
+                measurePending();
         }
     }
+    measurePending();
     if (stop.stop_requested())
         return {};
-    sortBySizeAndCut(finds, cap);
     return finds;
 }
 

@@ -47,7 +47,7 @@ class TrashButton : public QAbstractButton {
 public:
     TrashButton(bool compact, QWidget* parent) : QAbstractButton(parent), m_compact(compact)
     {
-        setFont(Typography::systemFont(12, QFont::Medium));
+        setFont(CleanupActionButton::buttonFont());
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -58,36 +58,13 @@ public:
         updateGeometry();
         update();
     }
-    QSize sizeHint() const override
-    {
-        const int icon = m_compact ? 10 : 12;
-        if (m_compact)
-            return {icon + 10, icon + 6};
-        const QFontMetrics fm(font());
-        return {icon + 4 + fm.horizontalAdvance(text()), std::max(icon, fm.height())};
-    }
+    QSize sizeHint() const override { return CleanupActionButton::buttonSize(text(), m_compact); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor color = m_color;
-        if (!isEnabled())
-            color.setAlphaF(0.55f);
-        if (m_compact) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Design::color(R::danger, 0.08));
-            p.drawRoundedRect(QRectF(rect()), 5, 5);
-        }
-        const int icon = m_compact ? 10 : 12;
-        const QRectF iconRect(m_compact ? 5 : 0, (height() - icon) / 2.0, icon, icon);
-        Icons::paint(p, iconRect, IconTable::resourcePath(DKIcon::trash), color);
-        if (!m_compact) {
-            p.setPen(color);
-            p.setFont(font());
-            p.drawText(QRectF(iconRect.right() + 4, 0, width() - iconRect.right() - 4, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-        }
+        CleanupActionButton::paintButton(p, QRectF(rect()), text(), m_color, isEnabled(), m_compact);
     }
 
 private:
@@ -96,6 +73,45 @@ private:
 };
 
 } // namespace
+
+QFont CleanupActionButton::buttonFont()
+{
+    return Typography::systemFont(12, QFont::Medium);
+}
+
+QSize CleanupActionButton::buttonSize(const QString& text, bool compact)
+{
+    const int icon = compact ? 10 : 12;
+    if (compact)
+        return {icon + 10, icon + 6};
+    const QFontMetrics fm(buttonFont());
+    return {icon + 4 + fm.horizontalAdvance(text), std::max(icon, fm.height())};
+}
+
+void CleanupActionButton::paintButton(QPainter& p, const QRectF& rect, const QString& text, const QColor& baseColor,
+                                      bool enabled, bool compact)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor color = baseColor;
+    if (!enabled)
+        color.setAlphaF(0.55f);
+    if (compact) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Design::color(R::danger, 0.08));
+        p.drawRoundedRect(rect, 5, 5);
+    }
+    const int icon = compact ? 10 : 12;
+    const QRectF iconRect(rect.left() + (compact ? 5 : 0), rect.top() + (rect.height() - icon) / 2.0, icon, icon);
+    Icons::paint(p, iconRect, IconTable::resourcePath(DKIcon::trash), color);
+    if (!compact) {
+        p.setPen(color);
+        p.setFont(buttonFont());
+        p.drawText(QRectF(iconRect.right() + 4, rect.top(), rect.right() - iconRect.right() - 4, rect.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
+    p.restore();
+}
 
 void CleanupActionButton::setConfirmer(Confirmer c)
 {
@@ -150,15 +166,21 @@ void CleanupActionButton::refresh()
     button->setToolTip(CleanupActionModel::accessibilityHint(m_config.items));
 }
 
+bool CleanupActionButton::confirm(const std::vector<CleanupItem>& items, const std::optional<QString>& additionalWarning,
+                                  QWidget* parent)
+{
+    const QString title = CleanupActionModel::dialogTitle(items);
+    const QString message = CleanupActionModel::dialogMessage(additionalWarning);
+    return confirmer() ? confirmer()(title, message, parent) : askWithDialog(title, message, parent);
+}
+
 void CleanupActionButton::press()
 {
     if (m_config.items.empty() || isWorking())
         return;
     // The dialog counts these items, so exactly these are moved, whatever the screen shows later.
     const std::vector<CleanupItem> snapshot = m_config.items;
-    const QString title = CleanupActionModel::dialogTitle(snapshot);
-    const QString message = CleanupActionModel::dialogMessage(m_config.additionalWarning);
-    const bool confirmed = confirmer() ? confirmer()(title, message, this) : askWithDialog(title, message, this);
+    const bool confirmed = confirm(snapshot, m_config.additionalWarning, this);
     if (!confirmed || m_state.isCleanupInProgress(snapshot))
         return;
     m_outcome->hide();

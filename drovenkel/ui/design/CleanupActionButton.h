@@ -3,12 +3,14 @@
 #include "analysis/cleanup/CleanupOutcome.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <vector>
 
 class QLabel;
+class QPainter;
 
 namespace drovenkel {
 
@@ -42,8 +44,18 @@ public:
     // Asks for confirmation (title, message); true for the destructive choice. Tests replace it.
     using Confirmer = std::function<bool(const QString& title, const QString& message, QWidget* parent)>;
     static void setConfirmer(Confirmer confirmer);
+    // The confirmation of this button for `items`, for controls that draw their own button
+    // (list rows): the same question, through the same confirmer. True when confirmed.
+    static bool confirm(const std::vector<CleanupItem>& items, const std::optional<QString>& additionalWarning,
+                        QWidget* parent);
 
     void press();
+
+    // The button's look, for rows that draw their button themselves (list delegates).
+    static QFont buttonFont();
+    static QSize buttonSize(const QString& text, bool compact);
+    static void paintButton(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color, bool enabled,
+                            bool compact);
 
 Q_SIGNALS:
     void finished(const drovenkel::CleanupOutcome& outcome);

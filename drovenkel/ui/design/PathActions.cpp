@@ -40,7 +40,7 @@ constexpr int kSymbolSize = 11;
 PathChip::PathChip(QWidget* parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFont(Typography::brandBody(10));
+    setFont(chipFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -67,36 +67,53 @@ void PathChip::setForcedHighlight(bool on)
     update();
 }
 
+QFont PathChip::chipFont()
+{
+    return Typography::brandBody(10);
+}
+
+QSize PathChip::chipSize(const QFont& font, const QString& title, bool highlighted)
+{
+    const QFontMetrics fm(font);
+    const int pad = highlighted ? 7 : 5;
+    int width = pad * 2 + kSymbolSize;
+    if (highlighted)
+        width += 3 + fm.horizontalAdvance(title);
+    return {width, std::max(fm.height(), kSymbolSize) + 6};
+}
+
+void PathChip::paintChip(QPainter& p, const QRectF& rect, const QString& symbol, const QString& title, const QColor& tint,
+                         bool on)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = on ? tint : Design::color(R::muted);
+    fill.setAlphaF(on ? 0.12f : 0.08f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(rect, 5, 5);
+    const QColor fg = on ? tint : Design::color(R::muted);
+    const int pad = on ? 7 : 5;
+    const QRectF symbolRect(rect.left() + pad, rect.top() + (rect.height() - kSymbolSize) / 2.0, kSymbolSize, kSymbolSize);
+    Icons::paint(p, symbolRect, IconTable::symbolResourcePathOrQuestionMark(symbol), fg);
+    if (on) {
+        p.setPen(fg);
+        p.drawText(QRectF(symbolRect.right() + 3, rect.top(), rect.right() - symbolRect.right() - 3 - pad, rect.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, title);
+    }
+    p.restore();
+}
+
 QSize PathChip::sizeHint() const
 {
-    const QFontMetrics fm(font());
-    const int pad = isHighlighted() ? 7 : 5;
-    int width = pad * 2 + kSymbolSize;
-    if (isHighlighted())
-        width += 3 + fm.horizontalAdvance(m_title);
-    return {width, std::max(fm.height(), kSymbolSize) + 6};
+    return chipSize(font(), m_title, isHighlighted());
 }
 
 void PathChip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool on = isHighlighted();
-    QColor fill = on ? m_tint : Design::color(R::muted);
-    fill.setAlphaF(on ? 0.12f : 0.08f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 5, 5);
-    const QColor fg = on ? m_tint : Design::color(R::muted);
-    const int pad = on ? 7 : 5;
-    const QRectF symbolRect(pad, (height() - kSymbolSize) / 2.0, kSymbolSize, kSymbolSize);
-    Icons::paint(p, symbolRect, IconTable::symbolResourcePathOrQuestionMark(m_symbol), fg);
-    if (on) {
-        p.setPen(fg);
-        p.setFont(font());
-        p.drawText(QRectF(symbolRect.right() + 3, 0, width() - symbolRect.right() - 3 - pad, height()),
-                   Qt::AlignVCenter | Qt::AlignLeft, m_title);
-    }
+    p.setFont(font());
+    paintChip(p, QRectF(rect()), m_symbol, m_title, m_tint, isHighlighted());
 }
 
 void PathChip::enterEvent(QEnterEvent* event)
@@ -164,24 +181,36 @@ bool PathActions::revealInFileManager(const QUrl& item)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(parent));
 }
 
-void PathActions::reveal()
+bool PathActions::revealItem(const QUrl& item)
 {
-    const QUrl item = m_url.value_or(QUrl::fromLocalFile(m_path));
     const bool shown = revealer() ? revealer()(item) : revealInFileManager(item);
     if (!shown)
         DiagnosticLogger::shared().warning(QStringLiteral("Im Dateimanager zeigen fehlgeschlagen"), QStringLiteral("PathActions"));
+    return shown;
+}
+
+bool PathActions::copyPath(const QString& path)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(path);
+    if (clipboard->text() != path) {
+        // Not confirmed: the clipboard did not take the path.
+        DiagnosticLogger::shared().warning(QStringLiteral("Pfad kopieren fehlgeschlagen"), QStringLiteral("PathActions"));
+        return false;
+    }
+    return true;
+}
+
+void PathActions::reveal()
+{
+    revealItem(m_url.value_or(QUrl::fromLocalFile(m_path)));
 }
 
 void PathActions::copy()
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(m_path);
-    if (clipboard->text() != m_path) {
-        // Not confirmed: the clipboard did not take the path.
-        DiagnosticLogger::shared().warning(QStringLiteral("Pfad kopieren fehlgeschlagen"), QStringLiteral("PathActions"));
+    if (!copyPath(m_path))
         return;
-    }
     m_copied = true;
     refresh();
     // Each copy ends its own confirmation; a later copy does not extend an earlier one.

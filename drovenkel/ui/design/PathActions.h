@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <optional>
+
+class QPainter;
 
 namespace drovenkel {
 
@@ -24,6 +27,12 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The chip's look, for rows that draw their chips themselves (list delegates).
+    static QFont chipFont();
+    static QSize chipSize(const QFont& font, const QString& title, bool highlighted);
+    static void paintChip(QPainter& painter, const QRectF& rect, const QString& symbol, const QString& title,
+                          const QColor& tint, bool highlighted);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,6 +65,10 @@ public:
     using Revealer = std::function<bool(const QUrl& item)>;
     static void setRevealer(Revealer revealer);
     static bool revealInFileManager(const QUrl& item);
+    // Reveals through the revealer in force and logs a failure; what the reveal chip does.
+    static bool revealItem(const QUrl& item);
+    // Puts the path on the clipboard; false (and logged) when the clipboard did not take it.
+    static bool copyPath(const QString& path);
 
 private:
     void refresh();

@@ -1,5 +1,6 @@
 #include "ui/shell/ScreenRegistry.h"
 
+#include "ui/map/MapScreens.h"
 #include "ui/shell/Screenshots.h"
 
 namespace drovenkel::ScreenRegistry {
@@ -14,6 +15,7 @@ void registerBuiltScreens()
         return;
     done = true;
     registerShellScreenshots();
+    MapScreens::registerScreens();
 }
 
 } // namespace drovenkel::ScreenRegistry

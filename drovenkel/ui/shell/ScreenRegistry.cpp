@@ -12,6 +12,7 @@ struct Registry {
     std::map<NavigationDetailTarget::Kind, DetailFactory> details;
     ScreenFactory scanStart, scanProgress, help, scheduledScanBanner;
     OnboardingFactory onboarding;
+    KnowledgeSheetPresenter knowledgeSheet;
     std::vector<Screenshot> screenshots;
 };
 
@@ -36,6 +37,7 @@ void registerDetail(NavigationDetailTarget::Kind k, DetailFactory f) { registry(
 void registerHelp(ScreenFactory f) { registry().help = std::move(f); }
 void registerOnboarding(OnboardingFactory f) { registry().onboarding = std::move(f); }
 void registerScheduledScanBanner(ScreenFactory f) { registry().scheduledScanBanner = std::move(f); }
+void registerKnowledgeSheet(KnowledgeSheetPresenter p) { registry().knowledgeSheet = std::move(p); }
 
 const ScreenFactory* section(AppSection s)
 {
@@ -48,6 +50,7 @@ const ScreenFactory* scanProgress() { return present(registry().scanProgress); }
 const ScreenFactory* help() { return present(registry().help); }
 const OnboardingFactory* onboarding() { return present(registry().onboarding); }
 const ScreenFactory* scheduledScanBanner() { return present(registry().scheduledScanBanner); }
+const KnowledgeSheetPresenter* knowledgeSheet() { return present(registry().knowledgeSheet); }
 
 const DetailFactory* detail(NavigationDetailTarget::Kind k)
 {

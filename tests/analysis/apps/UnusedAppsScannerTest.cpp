@@ -387,9 +387,18 @@ TEST(InstalledBundleIdentifiers, FoldersSubfoldersAndRunningApplications)
     env.folders = std::vector<QString>{t.systemApps(), t.homeApps()};
     env.access = &access;
     env.runningBundles = [&] { return QStringList{t.path(QStringLiteral("elsewhere/Running.app"))}; };
-    EXPECT_EQ(InstalledBundleIdentifiers::collect(env),
+    const auto collected = InstalledBundleIdentifiers::collect(env);
+    EXPECT_EQ(collected.ids,
               (QSet<QString>{QStringLiteral("com.example.tool"), QStringLiteral("com.example.odd"),
                              QStringLiteral("com.example.helper"), QStringLiteral("com.example.running")}));
+    // The locked folder may hide installed applications: the set says it is not complete.
+    EXPECT_EQ(collected.status.kind, SourceStatus::Kind::accessDenied);
+    EXPECT_EQ(collected.status.detail, t.homeApps());
+
+    env.access = nullptr;
+    EXPECT_TRUE(InstalledBundleIdentifiers::collect(env).status.isAvailable());
+    env.folders = std::vector<QString>{t.path(QStringLiteral("none")), t.path(QStringLiteral("neither"))};
+    EXPECT_EQ(InstalledBundleIdentifiers::collect(env).status.kind, SourceStatus::Kind::notOnThisSystem);
 }
 
 TEST(RunningApplications, ProgramsInsideBundles)

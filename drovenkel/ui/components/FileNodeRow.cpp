@@ -1,0 +1,460 @@
+#include "ui/components/FileNodeRow.h"
+
+#include "state/AppState.h"
+#include "ui/design/CleanupActionButton.h"
+#include "ui/design/CleanupActionModel.h"
+#include "ui/design/Design.h"
+#include "ui/design/IconTable.h"
+#include "ui/design/Icons.h"
+#include "ui/design/PathActions.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QToolTip>
+#include <algorithm>
+
+namespace drovenkel {
+
+using R = DKColorRole;
+
+namespace {
+
+constexpr int kRowGap = 4;      // between rows
+constexpr int kPadX = 12;
+constexpr int kPadY = 10;
+constexpr int kSpacing = 10;    // between the parts of a row
+constexpr int kIconColumn = 20;
+constexpr int kLineGap = 3;
+constexpr int kBarHeight = 3;
+constexpr int kChipGap = 4;
+
+QFont nameFont()
+{
+    return Typography::brandBody(13);
+}
+
+QFont pathFont()
+{
+    return Typography::brandMono(10);
+}
+
+QFont sizeFont()
+{
+    return Typography::brandMono(12);
+}
+
+QFont outcomeFont()
+{
+    return Typography::brandBody(11);
+}
+
+FSNodePtr nodeAt(const QModelIndex& index)
+{
+    return index.data(FileNodeRow::NodeRole).value<FSNodePtr>();
+}
+
+int pathLineHeight()
+{
+    return std::max(QFontMetrics(pathFont()).height(), PathChip::chipSize(PathChip::chipFont(), QString(), false).height());
+}
+
+bool hasBar(const QModelIndex& index)
+{
+    return index.data(FileNodeRow::MaxSizeRole).toLongLong() >= 1;
+}
+
+} // namespace
+
+FileNodeRow::FileNodeRow(AppState& state, QObject* parent) : QStyledItemDelegate(parent), m_state(state)
+{
+    connect(&m_state, &AppState::changed, this, [this](AppState::Field f) {
+        if (f == AppState::Field::cleanupPathsInProgress)
+            Q_EMIT rowsChanged();
+    });
+}
+
+double FileNodeRow::barWidth(double columnWidth, qint64 size, qint64 maxSize)
+{
+    const double divisor = static_cast<double>(std::max<qint64>(maxSize, 1));
+    return std::max(columnWidth * static_cast<double>(size) / divisor, 4.0);
+}
+
+CleanupItem FileNodeRow::cleanupItem(const FSNode& node)
+{
+    return CleanupItem(node.url(), node.size(), PathGuard::Purpose::general);
+}
+
+QString FileNodeRow::accessibleText(const FSNode& node)
+{
+    return node.name() + QStringLiteral(", ") + UiText::bytes(node.size()) + QStringLiteral(", ") + UiText::t(QStringLiteral("Pfad"))
+           + QStringLiteral(": ") + node.path();
+}
+
+QString FileNodeRow::trashTitle()
+{
+    return UiText::t(QStringLiteral("In Papierkorb"));
+}
+
+FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelIndex& index) const
+{
+    Geometry g;
+    const FSNodePtr node = nodeAt(index);
+    g.row = QRectF(itemRect).adjusted(0, kRowGap / 2.0, 0, -kRowGap / 2.0);
+    const QRectF inner = g.row.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    const double middle = inner.center().y();
+    g.icon = QRectF(inner.left() + (kIconColumn - 16) / 2.0, middle - 8, 16, 16);
+
+    const bool working = node && m_state.isCleanupInProgress({cleanupItem(*node)});
+    const QSize trash = CleanupActionButton::buttonSize(CleanupActionModel::label(trashTitle(), working), false);
+    g.trash = QRectF(inner.right() - trash.width(), middle - trash.height() / 2.0, trash.width(), trash.height());
+    const QString sizeText = node ? UiText::bytes(node->size()) : QString();
+    const double sizeWidth = QFontMetrics(sizeFont()).horizontalAdvance(sizeText);
+    const double sizeHeight = QFontMetrics(sizeFont()).height();
+    g.size = QRectF(g.trash.left() - kSpacing - sizeWidth, middle - sizeHeight / 2, sizeWidth, sizeHeight);
+
+    const double left = inner.left() + kIconColumn + kSpacing;
+    const double right = std::max(left, g.size.left() - kSpacing);
+    const double nameHeight = QFontMetrics(nameFont()).height();
+    g.name = QRectF(left, inner.top(), right - left, nameHeight);
+
+    const double lineTop = g.name.bottom() + kLineGap;
+    const double lineHeight = pathLineHeight();
+    const QFont chip = PathChip::chipFont();
+    const bool revealOn = m_hoverIndex == index && m_hoverPart == Part::reveal;
+    const bool copied = node && isShowingCopied(node->id());
+    const bool copyOn = copied || (m_hoverIndex == index && m_hoverPart == Part::copy);
+    const QSize revealSize = PathChip::chipSize(chip, UiText::t("path.reveal"), revealOn);
+    const QSize copySize = PathChip::chipSize(chip, UiText::t(copied ? "path.copied" : "path.copy"), copyOn);
+    const double chipsWidth = revealSize.width() + kChipGap + copySize.width();
+    const double pathRoom = std::max(0.0, right - left - chipsWidth - 6);
+    const QFontMetrics pathMetrics(pathFont());
+    // Shortened by the same measure that draws it: the whole advance of a path can differ from
+    // what eliding measures, which would shorten a path that fits.
+    g.pathText = node ? pathMetrics.elidedText(node->path(), Qt::ElideMiddle, static_cast<int>(pathRoom)) : QString();
+    const double pathWidth = std::min<double>(pathRoom, pathMetrics.boundingRect(g.pathText).width() + 2);
+    g.path = QRectF(left, lineTop, pathWidth, lineHeight);
+    const double chipsLeft = left + pathWidth + 6;
+    g.reveal = QRectF(chipsLeft, lineTop + (lineHeight - revealSize.height()) / 2.0, revealSize.width(), revealSize.height());
+    g.copy = QRectF(g.reveal.right() + kChipGap, lineTop + (lineHeight - copySize.height()) / 2.0, copySize.width(), copySize.height());
+
+    if (node && hasBar(index)) {
+        const qint64 maxSize = index.data(MaxSizeRole).toLongLong();
+        g.bar = QRectF(left, lineTop + lineHeight + kLineGap, barWidth(right - left, node->size(), maxSize), kBarHeight);
+    }
+    return g;
+}
+
+FileNodeRow::Part FileNodeRow::partAt(const QRect& itemRect, const QModelIndex& index, const QPointF& position) const
+{
+    const Geometry g = geometry(itemRect, index);
+    if (g.reveal.contains(position))
+        return Part::reveal;
+    if (g.copy.contains(position))
+        return Part::copy;
+    if (g.trash.adjusted(-4, -4, 4, 4).contains(position))
+        return Part::trash;
+    return Part::none;
+}
+
+QSize FileNodeRow::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    int height = kRowGap + 2 * kPadY + QFontMetrics(nameFont()).height() + kLineGap + pathLineHeight();
+    if (hasBar(index))
+        height += kLineGap + kBarHeight;
+    return {200, height};
+}
+
+void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const FSNodePtr node = nodeAt(index);
+    if (!node)
+        return;
+    const Geometry g = geometry(option.rect, index);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->setBrush(Design::color(R::panel));
+    p->drawRoundedRect(g.row, 8, 8);
+
+    Icons::paint(*p, g.icon, IconTable::resourcePath(node->isDirectory() ? DKIcon::folder : DKIcon::file), Design::color(R::accent));
+
+    // Name (verbatim, one line), and the outcome of a move that left the row in place.
+    QRectF nameRect = g.name;
+    if (const auto it = m_outcomes.constFind(node->id()); it != m_outcomes.constEnd()) {
+        p->setFont(outcomeFont());
+        const QFontMetrics fm(outcomeFont());
+        const double room = std::max(0.0, nameRect.width() * 0.6);
+        const QString text = fm.elidedText(it->text, Qt::ElideRight, static_cast<int>(room));
+        const double w = fm.horizontalAdvance(text);
+        p->setPen(Design::color(it->failed ? R::warning : R::success));
+        p->drawText(QRectF(nameRect.right() - w, nameRect.top(), w, nameRect.height()), Qt::AlignVCenter | Qt::AlignRight, text);
+        nameRect.setRight(nameRect.right() - w - 8);
+    }
+    p->setFont(nameFont());
+    p->setPen(Design::color(R::text));
+    p->drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetrics(nameFont()).elidedText(node->name(), Qt::ElideRight, static_cast<int>(nameRect.width())));
+
+    p->setFont(pathFont());
+    p->setPen(Design::color(R::muted));
+    p->drawText(g.path.adjusted(0, 0, 8, 0), Qt::AlignVCenter | Qt::AlignLeft, g.pathText);
+
+    p->setFont(PathChip::chipFont());
+    const bool hoverHere = m_hoverIndex == index;
+    PathChip::paintChip(*p, g.reveal, QStringLiteral("folder"), UiText::t("path.reveal"), Design::color(R::accent),
+                        hoverHere && m_hoverPart == Part::reveal);
+    const bool copied = isShowingCopied(node->id());
+    PathChip::paintChip(*p, g.copy, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
+                        UiText::t(copied ? "path.copied" : "path.copy"), Design::color(copied ? R::success : R::accent),
+                        copied || (hoverHere && m_hoverPart == Part::copy));
+
+    if (!g.bar.isEmpty()) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(Design::color(R::signal, 0.45));
+        p->drawRoundedRect(g.bar, 2, 2);
+    }
+
+    p->setFont(sizeFont());
+    p->setPen(Design::color(R::muted));
+    p->drawText(g.size, Qt::AlignVCenter | Qt::AlignRight, UiText::bytes(node->size()));
+
+    const bool working = m_state.isCleanupInProgress({cleanupItem(*node)});
+    CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(trashTitle(), working), Design::color(R::danger),
+                                     !working, false);
+    p->restore();
+}
+
+bool FileNodeRow::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const auto* m = static_cast<QMouseEvent*>(event);
+        setHover(index, partAt(option.rect, index, m->position()));
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto* m = static_cast<QMouseEvent*>(event);
+        return m->button() == Qt::LeftButton && partAt(option.rect, index, m->position()) != Part::none;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* m = static_cast<QMouseEvent*>(event);
+        if (m->button() != Qt::LeftButton)
+            return false;
+        switch (partAt(option.rect, index, m->position())) {
+        case Part::reveal: reveal(index); return true;
+        case Part::copy: copy(index); return true;
+        case Part::trash: moveToTrash(index, qobject_cast<QWidget*>(parent())); return true;
+        case Part::none: return false;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool FileNodeRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const FSNodePtr node = nodeAt(index);
+    if (!node || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const Geometry g = geometry(option.rect, index);
+    const QPointF at = event->pos();
+    QString tip;
+    if (g.reveal.contains(at))
+        tip = UiText::t("path.reveal");
+    else if (g.copy.contains(at))
+        tip = UiText::t("path.copy");
+    else if (g.trash.contains(at))
+        tip = CleanupActionModel::accessibilityHint({cleanupItem(*node)});
+    else if (g.path.contains(at))
+        tip = node->path();
+    else if (const auto it = m_outcomes.constFind(node->id()); it != m_outcomes.constEnd() && g.name.contains(at))
+        tip = it->details.isEmpty() ? it->text : it->details;
+    else if (g.name.contains(at))
+        tip = node->name();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), tip, view);
+    return true;
+}
+
+void FileNodeRow::setHover(const QModelIndex& index, Part part)
+{
+    const QPersistentModelIndex target = part == Part::none ? QPersistentModelIndex() : QPersistentModelIndex(index);
+    if (target == m_hoverIndex && part == m_hoverPart)
+        return;
+    m_hoverIndex = target;
+    m_hoverPart = part;
+    Q_EMIT rowsChanged();
+}
+
+void FileNodeRow::reveal(const QModelIndex& index)
+{
+    if (const FSNodePtr node = nodeAt(index))
+        PathActions::revealItem(node->url());
+}
+
+void FileNodeRow::copy(const QModelIndex& index)
+{
+    const FSNodePtr node = nodeAt(index);
+    if (!node || !PathActions::copyPath(node->path()))
+        return;
+    m_copied = node->id();
+    const int generation = ++m_copyGeneration;
+    Q_EMIT rowsChanged();
+    // Each copy ends its own confirmation; a later copy is not cut short by an earlier one.
+    QTimer::singleShot(1500, this, [this, generation] {
+        if (generation != m_copyGeneration)
+            return;
+        m_copied = QUuid();
+        Q_EMIT rowsChanged();
+    });
+}
+
+void FileNodeRow::moveToTrash(const QModelIndex& index, QWidget* dialogParent)
+{
+    const FSNodePtr node = nodeAt(index);
+    if (!node)
+        return;
+    const std::vector<CleanupItem> items{cleanupItem(*node)};
+    if (m_state.isCleanupInProgress(items))
+        return;
+    const QString sourceID = index.data(SourceIDRole).toString();
+    const QString categoryID = index.data(CategoryIDRole).toString();
+    if (!CleanupActionButton::confirm(items, std::nullopt, dialogParent) || m_state.isCleanupInProgress(items))
+        return;
+    m_outcomes.remove(node->id());
+    const QUuid id = node->id();
+    QPointer<FileNodeRow> self(this);
+    m_state.performCleanup(items, sourceID, categoryID, node->name(), [self, id](const CleanupOutcome& outcome) {
+        if (!self)
+            return;
+        self->m_outcomes.insert(id, {CleanupActionModel::outcomeText(outcome), CleanupActionModel::failureDetails(outcome),
+                                     !outcome.failed.empty()});
+        Q_EMIT self->rowsChanged();
+    });
+    Q_EMIT rowsChanged();
+}
+
+std::optional<QString> FileNodeRow::outcomeText(const QUuid& nodeID) const
+{
+    const auto it = m_outcomes.constFind(nodeID);
+    if (it == m_outcomes.constEnd())
+        return std::nullopt;
+    return it->text;
+}
+
+// ---------------------------------------------------------------- FileNodeListModel
+
+FileNodeListModel::FileNodeListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void FileNodeListModel::setRows(std::vector<FSNodePtr> nodes, QString sourceID, QString categoryID, qint64 maxSize)
+{
+    beginResetModel();
+    m_nodes = std::move(nodes);
+    m_sourceID = std::move(sourceID);
+    m_categoryID = std::move(categoryID);
+    m_maxSize = maxSize;
+    endResetModel();
+}
+
+int FileNodeListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_nodes.size());
+}
+
+QVariant FileNodeListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= m_nodes.size())
+        return {};
+    const FSNodePtr& node = m_nodes[static_cast<size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole: return node->name();
+    case Qt::AccessibleTextRole: return FileNodeRow::accessibleText(*node);
+    case FileNodeRow::NodeRole: return QVariant::fromValue(node);
+    case FileNodeRow::SourceIDRole: return m_sourceID;
+    case FileNodeRow::CategoryIDRole: return m_categoryID;
+    case FileNodeRow::MaxSizeRole: return m_maxSize;
+    default: return {};
+    }
+}
+
+// ---------------------------------------------------------------- FileNodeListView
+
+FileNodeListView::FileNodeListView(AppState& state, int maximumListHeight, QWidget* parent)
+    : QListView(parent), m_delegate(new FileNodeRow(state, this)), m_maximumListHeight(maximumListHeight)
+{
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setViewportMargins(0, kRowGap / 2, 0, kRowGap / 2);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    setPalette(p);
+    viewport()->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_delegate, &FileNodeRow::rowsChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+void FileNodeListView::setModel(QAbstractItemModel* model)
+{
+    QListView::setModel(model);
+    const auto refit = [this] { updateGeometry(); };
+    connect(model, &QAbstractItemModel::modelReset, this, refit);
+    connect(model, &QAbstractItemModel::rowsInserted, this, refit);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, refit);
+    updateGeometry();
+}
+
+int FileNodeListView::contentHeight() const
+{
+    if (!model() || model()->rowCount() == 0)
+        return 0;
+    const QModelIndex first = model()->index(0, 0);
+    const int row = m_delegate->sizeHint(QStyleOptionViewItem(), first).height();
+    const qint64 total = static_cast<qint64>(row) * model()->rowCount() + kRowGap;
+    return static_cast<int>(std::min<qint64>(total, m_maximumListHeight));
+}
+
+QSize FileNodeListView::sizeHint() const
+{
+    return {QListView::sizeHint().width(), contentHeight()};
+}
+
+QSize FileNodeListView::minimumSizeHint() const
+{
+    return {0, contentHeight()};
+}
+
+void FileNodeListView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_delegate->setHover(index, index.isValid() ? m_delegate->partAt(visualRect(index), index, event->position()) : FileNodeRow::Part::none);
+    QListView::mouseMoveEvent(event);
+}
+
+void FileNodeListView::leaveEvent(QEvent* event)
+{
+    m_delegate->setHover({}, FileNodeRow::Part::none);
+    QListView::leaveEvent(event);
+}
+
+} // namespace drovenkel

@@ -1,0 +1,66 @@
+#include "ui/map/MapExplanation.h"
+
+#include "knowledge/KnowledgeBase.h"
+#include "state/TaskHandle.h"
+#include "ui/shell/ScreenRegistry.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+namespace drovenkel {
+
+namespace {
+
+ExplanationLookup::Lookup& lookup()
+{
+    static ExplanationLookup::Lookup l;
+    return l;
+}
+
+void lookUpInKnowledgeBase(QObject* context, const QString& id, ExplanationLookup::Reply reply)
+{
+    runInBackground(
+        context, [id] { return KnowledgeBase::shared().object(id); },
+        [reply = std::move(reply)](Outcome<std::optional<KnowledgeObject>> out) {
+            reply(out.ok() ? *out.value : std::nullopt);
+        });
+}
+
+} // namespace
+
+void ExplanationLookup::setLookup(Lookup l)
+{
+    lookup() = std::move(l);
+}
+
+ExplanationLookup::ExplanationLookup(QObject* parent) : QObject(parent) {}
+
+void ExplanationLookup::request(const QString& id)
+{
+    const quint64 token = ++m_latest;
+    QPointer<ExplanationLookup> self(this);
+    Reply reply = [self, token](std::optional<KnowledgeObject> object) {
+        if (self && token == self->m_latest)
+            Q_EMIT self->answered(std::move(object));
+    };
+    if (lookup())
+        lookup()(id, std::move(reply));
+    else
+        lookUpInKnowledgeBase(this, id, std::move(reply));
+}
+
+void MapExplanation::present(AppState& state, const KnowledgeObject& object, QWidget* parent)
+{
+    if (const auto* sheet = ScreenRegistry::knowledgeSheet()) {
+        (*sheet)(state, object, std::nullopt, std::nullopt, parent);
+        return;
+    }
+    // Until the explanation sheet is registered: the object's name and what it is.
+    QMessageBox box(parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(object.displayName);
+    box.setInformativeText(object.whatIsIt);
+    box.exec();
+}
+
+} // namespace drovenkel

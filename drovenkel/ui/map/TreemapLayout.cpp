@@ -1,0 +1,169 @@
+#include "ui/map/TreemapLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace drovenkel {
+
+double TreemapRect::aspectRatio() const
+{
+    if (!(width > 0) || !(height > 0))
+        return std::numeric_limits<double>::infinity();
+    const double r = width / height;
+    return r > 1 ? r : 1.0 / r;
+}
+
+namespace TreemapLayout {
+
+namespace {
+
+constexpr double kThin = 1e-10;
+
+struct Key {
+    double value;
+    uint32_t index;
+};
+
+} // namespace
+
+double worstRatio(double sum, double largest, double smallest, double side, double total)
+{
+    if (!(side > 0) || !(sum > 0))
+        return std::numeric_limits<double>::infinity();
+    const double w = side * (side * (sum / total));
+    const double a = w * largest / (sum * sum);
+    const double b = (sum * sum) / (w * smallest);
+    return a > b ? a : b;
+}
+
+double worstRatio(std::span<const double> row, double side, double total)
+{
+    if (row.empty())
+        return std::numeric_limits<double>::infinity();
+    double sum = 0;
+    double largest = row.front();
+    double smallest = row.front();
+    for (const double v : row) {
+        sum += v;
+        largest = std::max(largest, v);
+        smallest = std::min(smallest, v);
+    }
+    return worstRatio(sum, largest, smallest, side, total);
+}
+
+std::vector<Placement> place(std::span<const double> values, const Frame& frame)
+{
+    std::vector<Placement> out;
+    if (values.empty() || !(frame.width > 0) || !(frame.height > 0))
+        return out;
+
+    // Only positive finite values are summed and sorted: a NaN would break the order, and a
+    // negative or infinite one would make every share meaningless.
+    std::vector<Key> sorted;
+    sorted.reserve(values.size());
+    double total = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        if (v > 0 && v <= std::numeric_limits<double>::max()) {
+            total += v;
+            sorted.push_back({v, static_cast<uint32_t>(i)});
+        }
+    }
+    if (!(total > 0))
+        return out;
+    // Largest first, equal values in input order: the order of a stable sort, without its buffer.
+    std::sort(sorted.begin(), sorted.end(), [](const Key& a, const Key& b) {
+        return a.value > b.value || (a.value == b.value && a.index < b.index);
+    });
+    out.reserve(sorted.size());
+
+    double x = frame.x, y = frame.y, w = frame.width, h = frame.height;
+    double remaining = total;
+    size_t rowBegin = 0; // the row is sorted[rowBegin, next)
+    size_t next = 0;
+    double rowSum = 0; // running sum in row order: the same bits as adding the row up again
+
+    const auto placeRow = [&] {
+        const double ratio = rowSum / remaining;
+        if (h <= w) {
+            const double columnWidth = w * ratio;
+            double offset = y;
+            for (size_t k = rowBegin; k < next; ++k) {
+                const double itemHeight = h * (sorted[k].value / rowSum);
+                out.push_back({sorted[k].index, x, offset, columnWidth, itemHeight});
+                offset += itemHeight;
+            }
+        } else {
+            const double stripHeight = h * ratio;
+            double offset = x;
+            for (size_t k = rowBegin; k < next; ++k) {
+                const double itemWidth = w * (sorted[k].value / rowSum);
+                out.push_back({sorted[k].index, offset, y, itemWidth, stripHeight});
+                offset += itemWidth;
+            }
+        }
+        return ratio;
+    };
+
+    const size_t n = sorted.size();
+    while (true) {
+        if (!(w > kThin) || !(h > kThin) || !(remaining > kThin)) {
+            if (next > rowBegin)
+                placeRow();
+            break; // what is left gets no rectangle
+        }
+        const double side = h < w ? h : w;
+        if (next == n) {
+            if (next > rowBegin)
+                placeRow();
+            break;
+        }
+        const double v = sorted[next].value;
+        if (next > rowBegin) {
+            const double largest = sorted[rowBegin].value;
+            const double current = worstRatio(rowSum, largest, sorted[next - 1].value, side, remaining);
+            const double candidate = worstRatio(rowSum + v, largest, v, side, remaining);
+            if (candidate > current) {
+                const double ratio = placeRow();
+                if (h > w) {
+                    y = y + h * ratio;
+                    h = h - h * ratio;
+                } else {
+                    x = x + w * ratio;
+                    w = w - w * ratio;
+                }
+                remaining = remaining - rowSum;
+                rowBegin = next;
+                rowSum = 0;
+                continue;
+            }
+        }
+        rowSum += v;
+        ++next;
+        if (next == n) {
+            placeRow();
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<TreemapRect> layout(const std::vector<TreemapItem>& items, const Frame& frame)
+{
+    std::vector<double> values;
+    values.reserve(items.size());
+    for (const auto& item : items)
+        values.push_back(item.value);
+    const std::vector<Placement> placed = place(values, frame);
+    std::vector<TreemapRect> out;
+    out.reserve(placed.size());
+    for (const auto& p : placed) {
+        const TreemapItem& item = items[p.index];
+        out.push_back({item.id, p.x, p.y, p.width, p.height, item.value, item.sourceID, item.label});
+    }
+    return out;
+}
+
+} // namespace TreemapLayout
+} // namespace drovenkel

@@ -1,0 +1,310 @@
+#include "UiTestSupport.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/components/FileNodeRow.h"
+#include "ui/design/CleanupActionButton.h"
+#include "ui/design/SharedViews.h"
+#include "ui/design/UiText.h"
+#include "ui/map/MapExplanation.h"
+#include "ui/map/MapScreens.h"
+#include "ui/map/MapWidgets.h"
+#include "ui/map/SunburstChart.h"
+#include "ui/map/SunburstView.h"
+#include "ui/map/TreemapCanvas.h"
+#include "ui/map/TreemapView.h"
+
+#include <QAbstractButton>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+using AnalyzeModel::Level;
+
+namespace {
+
+FSNodePtr file(const QString& path, qint64 size)
+{
+    return FSNode::create(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), false, size, std::nullopt, std::nullopt);
+}
+
+StorageSource source(const QString& id, std::vector<SourceCategory> categories)
+{
+    StorageSource s;
+    s.id = id;
+    s.displayName = id;
+    s.categories = std::move(categories);
+    return s;
+}
+
+SourceCategory category(const QString& id, std::vector<FSNodePtr> nodes)
+{
+    return SourceCategory(id, id, RiskLevel::low, TrustLevel::verified, BenefitLevel::high, std::move(nodes), std::nullopt);
+}
+
+// Two sources: "a" with two categories of files, "b" with one.
+std::vector<StorageSource> twoSources()
+{
+    return {source(QStringLiteral("a"), {category(QStringLiteral("a.one"), {file(QStringLiteral("/t/a1"), 0), file(QStringLiteral("/t/a2"), 10),
+                                                                            file(QStringLiteral("/t/a3"), 30), file(QStringLiteral("/t/a4"), 10)}),
+                                         category(QStringLiteral("a.two"), {file(QStringLiteral("/t/a5"), 5)})}),
+            source(QStringLiteral("b"), {category(QStringLiteral("b.one"), {file(QStringLiteral("/t/b1"), 20)})})};
+}
+
+std::vector<QString> paths(const FileNodeListModel& model)
+{
+    std::vector<QString> out;
+    for (const auto& n : model.nodes())
+        out.push_back(n->path());
+    return out;
+}
+
+} // namespace
+
+TEST(TreemapView, DrillsByTapsAndCrumbsAndListsTheCategorysFilesLargestFirst)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    s.setStorageSources(twoSources());
+    TreemapView view(s);
+    EXPECT_EQ(view.viewMode(), AnalyzeViewMode::treemap);
+    ASSERT_NE(view.canvas(), nullptr);
+    EXPECT_EQ(view.canvas()->scene().items.size(), 2u);
+    EXPECT_EQ(view.legend()->entries().size(), 2u);
+
+    view.handleTileTap(QStringLiteral("nothing"));
+    EXPECT_EQ(view.shownLevel(), Level::top);
+    view.handleTileTap(QStringLiteral("a"));
+    EXPECT_EQ(view.shownLevel(), Level::source);
+    EXPECT_EQ(view.header()->picker(), nullptr); // the picker only at the top
+    // A tile of another source is no category of this one.
+    view.handleTileTap(QStringLiteral("b.one"));
+    EXPECT_EQ(view.shownLevel(), Level::source);
+    view.handleTileTap(QStringLiteral("a.one"));
+    ASSERT_EQ(view.shownLevel(), Level::category);
+    ASSERT_NE(view.fileList(), nullptr);
+    // 0 bytes left out, equal sizes in list order.
+    EXPECT_EQ(paths(*view.fileList()->model()), (std::vector<QString>{"/t/a3", "/t/a2", "/t/a4"}));
+    EXPECT_EQ(view.fileList()->model()->index(0).data(FileNodeRow::SourceIDRole).toString(), QStringLiteral("a"));
+    EXPECT_EQ(view.fileList()->model()->index(0).data(FileNodeRow::CategoryIDRole).toString(), QStringLiteral("a.one"));
+    EXPECT_EQ(view.fileList()->model()->index(0).data(FileNodeRow::MaxSizeRole).toLongLong(), 0);
+
+    view.header()->sourceCrumb()->click();
+    EXPECT_EQ(view.shownLevel(), Level::source);
+    view.header()->allSourcesCrumb()->click();
+    EXPECT_EQ(view.shownLevel(), Level::top);
+}
+
+TEST(TreemapView, RescansResetTheDrillWhenWhatWasDrilledIsGone)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    s.setStorageSources(twoSources());
+    TreemapView view(s);
+    view.drillIntoSource(QStringLiteral("a"));
+    view.drillIntoCategory(QStringLiteral("a.one"));
+    // The category is gone: back to its source, and its tiles drill again.
+    auto changed = twoSources();
+    changed[0].categories.erase(changed[0].categories.begin());
+    s.setStorageSources(changed);
+    EXPECT_EQ(view.shownLevel(), Level::source);
+    EXPECT_FALSE(view.drill().categoryID.has_value());
+    view.handleTileTap(QStringLiteral("a.two"));
+    EXPECT_EQ(view.shownLevel(), Level::category);
+    // The source is gone: back to the top.
+    s.setStorageSources({twoSources()[1]});
+    EXPECT_EQ(view.shownLevel(), Level::top);
+    EXPECT_FALSE(view.drill().sourceID.has_value());
+}
+
+TEST(TreemapView, EmptyStatesOfTheMapAndOfTheFileList)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    {
+        TreemapView view(s);
+        ASSERT_NE(view.emptyState(), nullptr);
+        EXPECT_EQ(view.canvas(), nullptr);
+    }
+    auto sources = twoSources();
+    sources[0].categories.push_back(SourceCategory::restored(QStringLiteral("a.cached"), QStringLiteral("a.cached"), 99, std::nullopt,
+                                                             RiskLevel::low, TrustLevel::verified, BenefitLevel::high));
+    s.setStorageSources(sources);
+    TreemapView view(s);
+    view.drillIntoSource(QStringLiteral("a"));
+    view.drillIntoCategory(QStringLiteral("a.cached"));
+    ASSERT_NE(view.fileList(), nullptr);
+    ASSERT_TRUE(view.fileList()->isShowingEmptyState());
+    EXPECT_EQ(static_cast<EmptyStateView*>(view.fileList()->emptyState())->titleText(), UiText::t("treemap.filelist.empty.title"));
+    s.setCacheDate(Date::now());
+    ASSERT_TRUE(view.fileList()->isShowingEmptyState());
+    EXPECT_EQ(static_cast<EmptyStateView*>(view.fileList()->emptyState())->titleText(), UiText::t("treemap.filelist.cache.title"));
+}
+
+TEST(TreemapView, TheModeIsPersistedAndEachRenderingKeepsItsOwnDrill)
+{
+    StateFixture f;
+    f.defaults->setString(QStringLiteral("drovenkel.analyzeMode"), QStringLiteral("pie"));
+    AppState& s = f.make();
+    s.setStorageSources(twoSources());
+    TreemapView view(s);
+    EXPECT_EQ(view.viewMode(), AnalyzeViewMode::treemap);
+    view.drillIntoSource(QStringLiteral("a"));
+    view.showAllSources();
+    // Pressing the selected mode changes nothing.
+    view.header()->picker()->button(AnalyzeViewMode::treemap)->click();
+    EXPECT_EQ(view.sunburst(), nullptr);
+    view.header()->picker()->button(AnalyzeViewMode::sunburst)->click();
+    ASSERT_NE(view.sunburst(), nullptr);
+    EXPECT_EQ(f.defaults->stringValue(QStringLiteral("drovenkel.analyzeMode")), QStringLiteral("sunburst"));
+
+    SunburstView* sun = view.sunburst();
+    EXPECT_EQ(sun->header()->titleText(), UiText::t("analyze.mode.sunburst"));
+    EXPECT_TRUE(sun->header()->hintText().isEmpty());
+    // The hub does nothing at the top; a tap on a source's arc drills; the hub goes up again.
+    sun->goUpOneLevel();
+    EXPECT_EQ(sun->shownLevel(), Level::top);
+    sun->handleSliceTap(0);
+    EXPECT_EQ(sun->shownLevel(), Level::source);
+    EXPECT_EQ(sun->drill().sourceID, QStringLiteral("a"));
+    EXPECT_TRUE(sun->chart()->scene().hubGoesUp);
+    // An inner-ring tap at the source level changes nothing, an outer one drills to the files.
+    sun->handleSliceTap(1);
+    EXPECT_EQ(sun->shownLevel(), Level::source);
+    const auto& slices = sun->chart()->scene().slices;
+    const auto outer = std::find_if(slices.begin(), slices.end(), [](const SunburstSlice& x) { return x.id == QStringLiteral("a.one"); });
+    ASSERT_NE(outer, slices.end());
+    sun->handleSliceTap(static_cast<int>(outer - slices.begin()));
+    ASSERT_EQ(sun->shownLevel(), Level::category);
+    // A change elsewhere in the state keeps the sunburst where it is.
+    s.setCacheDate(Date::now());
+    ASSERT_EQ(view.sunburst(), sun);
+    ASSERT_EQ(sun->shownLevel(), Level::category);
+    EXPECT_EQ(sun->fileList()->model()->rowCount(), 3);
+    // The legend lists sources at every level; back to the treemap finds its own top level.
+    sun->backToSource();
+    EXPECT_EQ(sun->legend()->entries().size(), 2u);
+    sun->header()->allSourcesCrumb()->click();
+    sun->header()->picker()->button(AnalyzeViewMode::treemap)->click();
+    EXPECT_EQ(view.sunburst(), nullptr);
+    EXPECT_EQ(view.shownLevel(), Level::top);
+    // Back to the sunburst: a new view at the top.
+    view.setViewMode(AnalyzeViewMode::sunburst);
+    EXPECT_EQ(view.sunburst()->shownLevel(), Level::top);
+}
+
+TEST(TreemapView, SunburstWithoutSizedSourcesShowsTheEmptyStateNotTheRootNodes)
+{
+    StateFixture f;
+    f.defaults->setString(QStringLiteral("drovenkel.analyzeMode"), QStringLiteral("sunburst"));
+    AppState& s = f.make();
+    s.setStorageSources({source(QStringLiteral("zero"), {category(QStringLiteral("z"), {file(QStringLiteral("/t/z"), 0)})})});
+    s.setStorageMapRootNodes({file(QStringLiteral("/t/root"), 100)});
+    TreemapView view(s);
+    ASSERT_NE(view.sunburst(), nullptr);
+    EXPECT_NE(view.sunburst()->emptyState(), nullptr);
+    EXPECT_EQ(view.sunburst()->chart(), nullptr);
+    // The treemap falls back to the root nodes instead, whose tiles do nothing.
+    view.setViewMode(AnalyzeViewMode::treemap);
+    ASSERT_NE(view.canvas(), nullptr);
+    EXPECT_EQ(view.canvas()->scene().items.size(), 1u);
+    EXPECT_FALSE(view.canvas()->scene().translateLabels);
+    view.handleTileTap(view.canvas()->scene().items.front().sourceID);
+    EXPECT_EQ(view.shownLevel(), Level::top);
+}
+
+TEST(TreemapView, TheNewestExplanationRequestWins)
+{
+    std::vector<std::pair<QString, ExplanationLookup::Reply>> pending;
+    ExplanationLookup::setLookup([&](const QString& id, ExplanationLookup::Reply reply) { pending.emplace_back(id, std::move(reply)); });
+    ExplanationLookup lookup;
+    std::vector<QString> answered;
+    QObject::connect(&lookup, &ExplanationLookup::answered, [&](std::optional<KnowledgeObject> o) {
+        answered.push_back(o ? o->id : QStringLiteral("none"));
+    });
+    lookup.request(QStringLiteral("first"));
+    lookup.request(QStringLiteral("second"));
+    KnowledgeObject second;
+    second.id = QStringLiteral("second");
+    KnowledgeObject first;
+    first.id = QStringLiteral("first");
+    pending[1].second(second);
+    pending[0].second(first); // late answer of an older request
+    EXPECT_EQ(answered, std::vector<QString>{"second"});
+    lookup.request(QStringLiteral("unknown"));
+    pending[2].second(std::nullopt);
+    EXPECT_EQ(answered, (std::vector<QString>{"second", "none"}));
+    ExplanationLookup::setLookup({});
+}
+
+TEST(TreemapCanvas, HoverRepaintsOverTheCachedTilesAndBadgesShowOnlyAtTheSourceLevel)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    MapScreens::fixture(s);
+    TreemapView view(s);
+    view.resize(900, 700);
+    TreemapCanvas* canvas = view.canvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->resize(900, TreemapCanvas::kHeight);
+    EXPECT_TRUE(canvas->scene().badges.isEmpty()); // never at the top level
+    canvas->grab();
+    const int renders = canvas->cacheRenderCount();
+    const auto& first = canvas->placements().front();
+    const QPointF inside(first.x + first.width / 2, first.y + first.height / 2);
+    const TreemapItem* item = canvas->itemAt(inside);
+    ASSERT_NE(item, nullptr);
+    QMouseEvent move(QEvent::MouseMove, inside, canvas->mapToGlobal(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &move);
+    EXPECT_EQ(canvas->hoveredID(), item->id);
+    EXPECT_EQ(view.drill().hoveredID, item->id);
+    canvas->grab();
+    EXPECT_EQ(canvas->cacheRenderCount(), renders);
+
+    view.drillIntoSource(QStringLiteral("docker"));
+    ASSERT_NE(view.canvas(), nullptr);
+    EXPECT_TRUE(view.canvas()->scene().badges.contains(QStringLiteral("docker.volumes")));
+    EXPECT_FALSE(view.drill().hoveredID.has_value());
+}
+
+TEST(FileNodeRow, BarWidthAndTheTrashButtonPassTheRowsIds)
+{
+    EXPECT_EQ(FileNodeRow::barWidth(200, 0, 100), 4);     // a sliver stays visible
+    EXPECT_EQ(FileNodeRow::barWidth(200, 100, 100), 200); // the largest fills the column
+
+    StateFixture f;
+    struct Call {
+        std::vector<CleanupItem> items;
+        QString source, category, name;
+    };
+    auto calls = std::make_shared<std::vector<Call>>();
+    f.services.cleanup = [calls](const std::vector<CleanupItem>& list, const QString& source, const QString& category,
+                                 const QString& name) {
+        calls->push_back({list, source, category, name});
+        CleanupOutcome out;
+        out.trashed.push_back(list.front().url);
+        out.bytesFreed = list.front().size;
+        return out;
+    };
+    AppState& s = f.make();
+    FileNodeListModel model;
+    model.setRows({file(QStringLiteral("/t/big.iso"), 4000)}, QStringLiteral("large"), QStringLiteral("forgotten"), 0);
+    FileNodeRow row(s);
+    int asked = 0;
+    CleanupActionButton::setConfirmer([&](const QString&, const QString&, QWidget*) { return ++asked, false; });
+    row.moveToTrash(model.index(0), nullptr);
+    EXPECT_TRUE(calls->empty());
+    CleanupActionButton::setConfirmer([&](const QString&, const QString&, QWidget*) { return ++asked, true; });
+    row.moveToTrash(model.index(0), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !calls->empty() && !s.isCleanupInProgress({FileNodeRow::cleanupItem(*model.nodes()[0])}); }));
+    CleanupActionButton::setConfirmer({});
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(calls->size(), 1u);
+    EXPECT_EQ(calls->front().items.size(), 1u);
+    EXPECT_EQ(calls->front().items.front().url, QUrl::fromLocalFile(QStringLiteral("/t/big.iso")));
+    EXPECT_EQ(calls->front().source, QStringLiteral("large"));
+    EXPECT_EQ(calls->front().category, QStringLiteral("forgotten"));
+    EXPECT_EQ(calls->front().name, QStringLiteral("big.iso"));
+    // Without a bar reference the row draws no bar.
+    const FileNodeRow::Geometry g = row.geometry(QRect(0, 0, 700, 60), model.index(0));
+    EXPECT_TRUE(g.bar.isEmpty());
+}
