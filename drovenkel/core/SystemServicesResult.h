@@ -3,6 +3,7 @@
 #include "core/LaunchItem.h"
 #include "core/LoginItem.h"
 #include "core/SystemExtensionItem.h"
+#include "platform/SourceStatus.h"
 
 #include <vector>
 
@@ -13,6 +14,8 @@ struct SystemServicesResult {
     std::vector<LaunchItem> launchAgents;
     std::vector<LoginItem> loginItems;
     std::vector<SystemExtensionItem> systemExtensions;
+    // Whether the places they are read from exist at all; empty lists then say nothing.
+    SourceStatus status;
 };
 
 } // namespace drovenkel

@@ -1,6 +1,7 @@
 #include "pipeline/AppServicesStandard.h"
 
 #include "analysis/apps/AppUpdatesScanner.h"
+#include "analysis/apps/SystemServicesScanner.h"
 #include "analysis/cleanup/CleanupEngine.h"
 #include "core/Capabilities.h"
 #include "knowledge/KnowledgeBase.h"
@@ -60,6 +61,9 @@ AppServices standardAppServices()
         for (const AppInstallationID& id : skip)
             skipped.insert(id.rawValue);
         return AppUpdatesScanner().checkUpdates(apps, excludedBundleIDs, skipped, task.stopToken());
+    };
+    s.collectSystemServices = [](const std::vector<AppUsageInfo>& apps, bool isDirectBuild) {
+        return SystemServicesScanner().collect(apps, isDirectBuild);
     };
     return s;
 }

@@ -277,6 +277,7 @@ TEST(MainWindow, AppearanceChangesRebuildTheColumnsOnlyWhenTheTokenChanges)
 TEST(MainWindow, HubShortcutsAndSidebarRowsNavigate)
 {
     StateFixture f;
+    f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true); // no modal first-run sheet
     AppState& s = f.make();
     MainWindow w(s);
     w.show();

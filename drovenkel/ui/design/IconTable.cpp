@@ -69,6 +69,7 @@ static_assert(std::size(kIconFiles) == 55);
 
 // Platform symbol names the screens pass, sorted by name.
 constexpr SymbolEntry kSymbols[] = {
+    {"accessibility", "accessible"},
     {"ant", "bug"},
     {"antenna.radiowaves.left.and.right", "antenna"},
     {"app", "app-window"},
@@ -76,6 +77,7 @@ constexpr SymbolEntry kSymbols[] = {
     {"app.badge.checkmark", "app-window"},
     {"app.fill", "app-window"},
     {"archivebox", "archive"},
+    {"arrow.clockwise", "rotate-clockwise"},
     {"arrow.clockwise.circle", "rotate-clockwise"},
     {"arrow.down.circle", "circle-arrow-down"},
     {"arrow.down.doc", "file-download"},
@@ -201,6 +203,7 @@ constexpr SymbolEntry kSymbols[] = {
     {"textformat.size", "text-size"},
     {"trash", "trash"},
     {"trash.circle", "trash"},
+    {"wand.and.stars", "sparkles"},
     {"waveform", "wave-sine"},
     {"wifi", "wifi"},
     {"wrench.and.screwdriver", "tools"},

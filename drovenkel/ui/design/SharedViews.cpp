@@ -71,12 +71,13 @@ PanelBox::PanelBox(const QString& titleKey, const std::optional<QString>& subtit
     column->setSpacing(12);
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
+    m_titles = titles;
     titles->setSpacing(3);
     auto* title = UiText::label(UiText::t(titleKey), Typography::brandDisplay(14, QFont::DemiBold), R::text, 1.0, this);
     title->setAccessibleDescription(QStringLiteral("heading"));
     titles->addWidget(title);
     if (subtitleKey)
-        titles->addWidget(UiText::label(UiText::t(*subtitleKey), Typography::brandBody(11), R::muted, 1.0, this));
+        setSubtitleText(UiText::t(*subtitleKey));
     header->addLayout(titles);
     header->addStretch(1);
     if (trailingHeader)
@@ -84,6 +85,20 @@ PanelBox::PanelBox(const QString& titleKey, const std::optional<QString>& subtit
     column->addLayout(header);
     if (content)
         column->addWidget(content);
+}
+
+void PanelBox::setSubtitleText(const QString& text)
+{
+    if (!m_subtitle) {
+        m_subtitle = UiText::label(QString(), Typography::brandBody(11), R::muted, 1.0, this);
+        m_titles->addWidget(m_subtitle);
+    }
+    m_subtitle->setText(text);
+}
+
+QString PanelBox::subtitleText() const
+{
+    return m_subtitle ? m_subtitle->text() : QString();
 }
 
 void PanelBox::paintEvent(QPaintEvent*)

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace drovenkel {
 
@@ -43,9 +44,16 @@ class PanelBox : public QWidget {
 public:
     PanelBox(const QString& titleKey, const std::optional<QString>& subtitleKey, QWidget* content,
              QWidget* trailingHeader = nullptr, QWidget* parent = nullptr);
+    // A subtitle already in words (a filled pattern), shown as given.
+    void setSubtitleText(const QString& text);
+    QString subtitleText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVBoxLayout* m_titles;
+    QLabel* m_subtitle = nullptr;
 };
 
 // The two shared button styles (drawn by the style sheet).

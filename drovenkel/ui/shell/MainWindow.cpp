@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
@@ -36,8 +37,10 @@ public:
     Sheet(QWidget* parent, bool dismissable) : QDialog(parent), m_dismissable(dismissable)
     {
         setWindowModality(Qt::WindowModal);
-        if (!dismissable)
+        if (!dismissable) {
             setWindowFlag(Qt::WindowCloseButtonHint, false);
+            QCoreApplication::instance()->installEventFilter(this);
+        }
     }
     void finish() { QDialog::done(Accepted); }
 
@@ -49,14 +52,25 @@ protected:
     }
     void closeEvent(QCloseEvent* e) override
     {
+        // Only the user's own close is refused; the application closing its windows to quit
+        // must not be held up by a sheet that cannot be dismissed.
         if (m_dismissable)
             QDialog::closeEvent(e);
+        else if (m_quitting)
+            QDialog::done(Rejected); // not through reject(), which this sheet refuses
         else
             e->ignore();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+            m_quitting = true;
+        return QDialog::eventFilter(watched, event);
     }
 
 private:
     bool m_dismissable;
+    bool m_quitting = false;
 };
 
 QIcon toolbarIcon(DKIcon icon, qreal rotation)
@@ -230,17 +244,25 @@ void MainWindow::refreshHelp()
     auto* sheet = new Sheet(this, true);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(UiText::t("help.title"));
-    sheet->resize(620, 480);
     auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(0, 0, 0, 12);
-    const auto* factory = ScreenRegistry::help();
-    column->addWidget(factory ? (*factory)(m_state, sheet) : makeHelpStandIn(sheet), 1);
-    auto* close = makeSecondaryButton(UiText::t(QStringLiteral("Schließen")), sheet);
-    connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
-    column->addWidget(close, 0, Qt::AlignHCenter);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (const auto* factory = ScreenRegistry::help()) {
+        // The help brings its own header with the close button.
+        sheet->resize(680, 600);
+        column->addWidget((*factory)(m_state, sheet), 1);
+    } else {
+        sheet->resize(620, 480);
+        column->setContentsMargins(0, 0, 0, 12);
+        column->addWidget(makeHelpStandIn(sheet), 1);
+        auto* close = makeSecondaryButton(UiText::t(QStringLiteral("Schließen")), sheet);
+        connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
+        column->addWidget(close, 0, Qt::AlignHCenter);
+    }
     // Closing the sheet in any way clears the flag.
     connect(sheet, &QDialog::finished, this, [this] { m_state.setIsHelpPresented(false); });
     m_helpSheet = sheet;
+    // The size limits reach the dialog before its window exists, not through the platform after.
+    column->activate();
     sheet->open();
 }
 
@@ -260,6 +282,7 @@ void MainWindow::refreshOnboarding()
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget((*factory)(m_state, [this] { m_state.setHasCompletedOnboarding(true); }, sheet));
     m_onboarding = sheet;
+    column->activate();
     sheet->open();
 }
 

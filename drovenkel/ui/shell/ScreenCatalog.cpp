@@ -3,6 +3,15 @@
 #include "ui/map/MapScreens.h"
 #include "ui/shell/Screenshots.h"
 
+#include "state/AppState.h"
+#include "ui/help/LocalHelpView.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/overview/OverviewView.h"
+#include "ui/overview/ScreenGalleries.h"
+#include "ui/scan/ScanProgressView.h"
+#include "ui/scan/ScanStartView.h"
+#include "ui/scan/ScheduledScanBanner.h"
+
 namespace drovenkel::ScreenRegistry {
 
 // Every screen built so far, and its pictures. A screen issue adds its lines here:
@@ -16,6 +25,31 @@ void registerBuiltScreens()
     done = true;
     registerShellScreenshots();
     MapScreens::registerScreens();
+
+    // Scan, overview, first run and help.
+    namespace G = ScreenGalleries;
+    registerScanStart([](AppState& s, QWidget* p) -> QWidget* { return new ScanStartView(s, p); });
+    registerScanProgress([](AppState& s, QWidget* p) -> QWidget* { return new ScanProgressView(s, p); });
+    registerSection(AppSection::overview, [](AppState& s, QWidget* p) -> QWidget* { return new OverviewView(s, p); });
+    registerScheduledScanBanner([](AppState& s, QWidget* p) -> QWidget* { return new ScheduledScanBanner(s, p); });
+    registerHelp([](AppState& s, QWidget* p) -> QWidget* { return new LocalHelpView(s, p); });
+    registerOnboarding([](AppState& s, std::function<void()> done, QWidget* p) -> QWidget* { return new OnboardingView(s, std::move(done), p); });
+    const auto overview = NavigationTarget::fromSection(AppSection::overview);
+    registerScreenshot({QStringLiteral("scan-start"), Fixtures::fresh, overview, {}});
+    registerScreenshot({QStringLiteral("scan-start-error"), G::failedFirstScan, overview, {}});
+    registerScreenshot({QStringLiteral("scan-progress"), G::scanInProgress, overview, {}});
+    registerScreenshot({QStringLiteral("overview"), G::scannedHome, overview, {}});
+    registerScreenshot({QStringLiteral("overview-scheduled-scan"), G::scheduledScanDue, overview, {}});
+    registerScreenshot({QStringLiteral("sheet-knowledge"), G::scannedHome, std::nullopt, G::knowledgeSheet});
+    registerScreenshot({QStringLiteral("sheet-drilldown"), G::scannedHome, std::nullopt, G::drillDownSheet});
+    registerScreenshot({QStringLiteral("sheet-drilldown-unknown"), G::scannedHome, std::nullopt, G::drillDownFallbackSheet});
+    for (int step = 0; step < 6; ++step)
+        registerScreenshot({QStringLiteral("onboarding-%1").arg(step), Fixtures::fresh, std::nullopt,
+                            [step](AppState& s, QWidget* p) { return G::onboardingStep(s, step, p); }});
+    registerScreenshot({QStringLiteral("help"), Fixtures::fresh, std::nullopt, G::help});
+    registerScreenshot({QStringLiteral("help-search"), Fixtures::fresh, std::nullopt, G::helpSearch});
+    registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
+    registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
 }
 
 } // namespace drovenkel::ScreenRegistry

@@ -1,0 +1,88 @@
+#include "ui/overview/KnowledgeObjectSheet.h"
+
+#include "knowledge/PresentationBuilder.h"
+#include "ui/design/Design.h"
+#include "ui/design/UiText.h"
+#include "ui/overview/ExplainViews.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace drovenkel {
+
+using R = DKColorRole;
+
+QScrollArea* makeSheetScrollArea(QWidget* content, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+ExplainInspectorContent::ExplainInspectorContent(const ExplainPresentation& presentation, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = new ExplainHeader(presentation, presentation.displayName, this);
+    connect(m_header, &ExplainHeader::closeRequested, this, &ExplainInspectorContent::closeRequested);
+    column->addWidget(m_header);
+    column->addWidget(makeDivider(this));
+
+    auto* body = new QWidget;
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(20, 20, 20, 20);
+    rows->setSpacing(16);
+    if (presentation.isFallback) {
+        m_banner = new ExplainBanner(QStringLiteral("questionmark.circle"), QStringLiteral("explain.fallback.banner"), body);
+        rows->addWidget(m_banner);
+    }
+    for (const ExplainQA& qa : presentation.pairs)
+        rows->addWidget(new ExplainQuestionRow(qa.questionKey, qa.answer, body));
+    rows->addStretch(1);
+    column->addWidget(makeSheetScrollArea(body, this), 1);
+}
+
+QList<ExplainQuestionRow*> ExplainInspectorContent::rows() const
+{
+    return findChildren<ExplainQuestionRow*>();
+}
+
+KnowledgeObjectSheet::KnowledgeObjectSheet(const KnowledgeObject& object, std::optional<qint64> bytes,
+                                           std::optional<Insight> insight, QWidget* parent)
+    : QDialog(parent),
+      m_presentation(PresentationBuilder::presentation(object, bytes, std::move(insight), UiText::locale()))
+{
+    setFixedSize(kSize);
+    setWindowTitle(object.displayName);
+    setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_content = new ExplainInspectorContent(m_presentation, this);
+    connect(m_content, &ExplainInspectorContent::closeRequested, this, &QDialog::reject);
+    column->addWidget(m_content);
+}
+
+KnowledgeObjectSheet* KnowledgeObjectSheet::present(const KnowledgeObject& object, QWidget* parent, std::function<void()> closed)
+{
+    auto* sheet = new KnowledgeObjectSheet(object, std::nullopt, std::nullopt, parent ? parent->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    if (closed)
+        connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)] { closed(); });
+    sheet->open();
+    return sheet;
+}
+
+void KnowledgeObjectSheet::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Design::color(R::base));
+}
+
+} // namespace drovenkel

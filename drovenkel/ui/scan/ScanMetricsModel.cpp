@@ -1,0 +1,84 @@
+#include "ui/scan/ScanMetricsModel.h"
+
+#include "l10n/L10n.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace drovenkel::ScanMetricsModel {
+
+QString formatDuration(qint64 ms)
+{
+    // QString::number formats without a locale: always a decimal point.
+    if (ms < 1000)
+        return QString::number(ms) + QStringLiteral(" ms");
+    if (ms < 60000)
+        return QString::number(static_cast<double>(ms) / 1000.0, 'f', 2) + QStringLiteral(" s");
+    return QString::number(static_cast<double>(ms) / 1000.0 / 60.0, 'f', 1) + QStringLiteral(" min");
+}
+
+double phaseShare(qint64 durationMs, qint64 totalDurationMs)
+{
+    if (totalDurationMs < 1 || durationMs <= 0)
+        return 0;
+    return std::min(static_cast<double>(durationMs) / static_cast<double>(totalDurationMs), 1.0);
+}
+
+std::vector<Tile> tiles(const ScanRunMetrics& m, const QLocale& locale)
+{
+    return {{QStringLiteral("metrics.total.duration"), formatDuration(m.totalDurationMs)},
+            {QStringLiteral("metrics.files.scanned"), locale.toString(m.filesScanned)},
+            {QStringLiteral("metrics.bytes.scanned"), L10n::byteCount(m.bytesScanned, locale)},
+            {QStringLiteral("metrics.skipped"), locale.toString(m.skippedCount)}};
+}
+
+std::vector<PhaseRow> phaseRows(const ScanRunMetrics& m, const QLocale& locale)
+{
+    std::vector<PhaseRow> rows;
+    rows.reserve(m.phases.size());
+    for (size_t i = 0; i < m.phases.size(); ++i) {
+        const ScanPhaseMetric& p = m.phases[i];
+        rows.push_back({p.label, phaseShare(p.durationMs, m.totalDurationMs), formatDuration(p.durationMs),
+                        p.itemCount ? locale.toString(*p.itemCount) : QStringLiteral("–"), i % 2 == 1});
+    }
+    return rows;
+}
+
+QString elapsedSince(Date startedAt, Date now, const QLocale& locale)
+{
+    double seconds = now.secondsSince(startedAt);
+    if (!std::isfinite(seconds) || seconds < 0)
+        seconds = 0;
+    seconds = std::min(seconds, 9.0e15);
+    const auto total = static_cast<qint64>(seconds);
+    struct Unit {
+        const char* key;
+        qint64 seconds;
+    };
+    static constexpr Unit units[] = {{"metrics.elapsed.days", 86400}, {"metrics.elapsed.hours", 3600},
+                                     {"metrics.elapsed.minutes", 60}, {"metrics.elapsed.seconds", 1}};
+    QStringList parts;
+    const size_t count = std::size(units);
+    for (size_t i = 0; i < count; ++i) {
+        const qint64 n = total / units[i].seconds;
+        if (n == 0 && i + 1 < count)
+            continue;
+        parts << L10n::plural(QString::fromLatin1(units[i].key), n, locale);
+        if (i + 1 < count) {
+            const qint64 next = (total % units[i].seconds) / units[i + 1].seconds;
+            if (next > 0)
+                parts << L10n::plural(QString::fromLatin1(units[i + 1].key), next, locale);
+        }
+        break;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString startedText(Date startedAt, Date now, const QLocale& locale)
+{
+    return elapsedSince(startedAt, now, locale) + QLatin1Char(' ')
+           + L10n::string(QStringLiteral("metrics.ago.suffix"), L10n::bundle(locale));
+}
+
+} // namespace drovenkel::ScanMetricsModel

@@ -1,0 +1,91 @@
+#include "UiTestSupport.h"
+#include "pipeline/AppServicesStandard.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/design/FolderChooser.h"
+#include "ui/history/RecommendationRow.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/overview/KnowledgeObjectSheet.h"
+#include "ui/overview/OverviewView.h"
+#include "ui/scan/ScanStartView.h"
+#include "ui/shell/DetailView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/ScreenRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+
+namespace {
+
+void writeFile(const QString& path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(static_cast<int>(size), 'x'));
+}
+
+} // namespace
+
+// A new user's way through the real window: the first run, a scan of a fixture home with the
+// program's own services, the overview, and the explanation of its top recommendation.
+TEST(FirstStart, FromTheFirstRunThroughAScanToAnExplainedOverview)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    // The program's data, caches and settings stay in the fixture.
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    for (int i = 0; i < 8; ++i)
+        writeFile(home + QStringLiteral("/.npm/_cacache/content-v2/sha512/%1/blob").arg(i), 300'000);
+    writeFile(home + QStringLiteral("/Projekte/site/node_modules/pkg/index.js"), 40'000);
+    writeFile(home + QStringLiteral("/Dokumente/brief.txt"), 2'000);
+
+    LanguageScope de("de");
+    ScreenRegistry::registerBuiltScreens();
+    StateFixture f;
+    f.services = standardAppServices();
+    AppState& s = f.make();
+    MainWindow w(s);
+    w.show();
+
+    // The first run: six pages forward, then "Los geht's".
+    auto* onboarding = w.findChild<OnboardingView*>();
+    ASSERT_NE(onboarding, nullptr);
+    for (int i = 0; i < 6; ++i)
+        onboarding->forwardButton()->click();
+    EXPECT_TRUE(s.hasCompletedOnboarding());
+    ASSERT_TRUE(waitUntil([&] { return w.findChild<OnboardingView*>() == nullptr; }));
+
+    // Before a scan the overview is the start screen; its button asks for the folder.
+    auto* start = qobject_cast<ScanStartView*>(w.detail()->body());
+    ASSERT_NE(start, nullptr);
+    FolderChooser::setPanel([&](const AppState&, QWidget*) { return std::optional<QUrl>(QUrl::fromLocalFile(home)); });
+    start->findChild<QPushButton*>()->click();
+    FolderChooser::setPanel({});
+    EXPECT_TRUE(s.isScanning());
+    ASSERT_TRUE(waitUntil([&] { return !s.isScanning(); }, 120000));
+    ASSERT_TRUE(s.hasScanResult()) << (s.lastError() ? s.lastError()->errorDescription().toStdString() : std::string());
+
+    QCoreApplication::processEvents();
+    auto* overview = w.detail()->findChild<OverviewView*>();
+    ASSERT_NE(overview, nullptr);
+    RecommendationRow* row = overview->topRecommendationRow();
+    ASSERT_NE(row, nullptr);
+    row->click();
+    ASSERT_TRUE(row->showsDetail());
+    KnowledgeObjectSheet* sheet = row->detailSheet();
+    EXPECT_EQ(sheet->presentation().displayName, row->recommendation().knowledgeObject().displayName);
+    EXPECT_FALSE(sheet->presentation().isFallback);
+    sheet->reject();
+    ASSERT_TRUE(waitUntil([&] { return !row->showsDetail(); }));
+}
