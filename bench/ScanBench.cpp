@@ -2,16 +2,11 @@
 // drovenkel-bench scan-cancel DIR [AFTER_MS]: how long a walk takes to stop once cancelled.
 
 #include "BenchCommand.h"
+#include "BenchScan.h"
 
 #include "core/CancellationError.h"
-#include "persistence/DiagnosticLogger.h"
-#include "platform/DeferredRunner.h"
-#include "platform/SettingsStore.h"
-#include "scan/ExclusionList.h"
 #include "scan/ScanEngine.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,32 +16,6 @@
 using namespace drovenkel;
 
 namespace {
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The walk reads no user preferences and writes its log events to a throw-away folder.
-struct BenchEnvironment {
-    QTemporaryDir logDir;
-    SettingsStore settings{QString()};
-    ExclusionList exclusions{settings};
-    // Written half a second after the last event, as the application's own log is.
-    DiagnosticLogger log{logDir.path(), false, [] { return Date::now(); }, std::make_shared<ThreadDeferredRunner>()};
-    ScanEngine::Environment env;
-
-    BenchEnvironment()
-    {
-        env.exclusions = &exclusions;
-        env.logger = &log;
-    }
-};
-
-QUrl folderArgument(const std::vector<std::string>& args)
-{
-    return QUrl::fromLocalFile(QDir(QString::fromStdString(args[0])).absolutePath());
-}
 
 int runScan(const std::vector<std::string>& args)
 {

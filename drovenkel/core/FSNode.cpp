@@ -313,6 +313,8 @@ std::optional<QString> FSNode::fileExtension() const
 
 void FSNode::setFileExtension(std::optional<QString> extension) { extras().extensionOverride = std::move(extension); }
 
+bool FSNode::hasStoredFileExtension() const { return m_extras && m_extras->extensionOverride; }
+
 namespace {
 // Marks a document identifier that does not fit the node's 56 bits.
 constexpr quint64 kDocumentIdentifierElsewhere = (quint64(1) << 56) - 1;

@@ -91,6 +91,9 @@ public:
     // Lower-case extension without the dot; absent for folders and extension-less names.
     std::optional<QString> fileExtension() const;
     void setFileExtension(std::optional<QString> extension);
+    // Whether an extension was set on the node (then `fileExtension` returns it unchanged);
+    // lets hot loops read the extension from the name's bytes otherwise.
+    bool hasStoredFileExtension() const;
 
     const std::vector<FSNodePtr>& children() const { return m_children; }
     std::vector<FSNodePtr>& mutableChildren() { return m_children; }

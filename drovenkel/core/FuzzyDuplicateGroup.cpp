@@ -1,6 +1,7 @@
 #include "core/FuzzyDuplicateGroup.h"
 
 #include "core/SaturatingMath.h"
+#include "platform/FreedesktopTrash.h"
 
 namespace drovenkel {
 
@@ -53,7 +54,9 @@ bool FuzzyDuplicateGroup::isProtectedPath(const QString& path)
     for (const char* part : kProtectedParts)
         if (path.contains(QLatin1String(part)))
             return true;
-    return false;
+    // Every freedesktop Trash, as the twin of the user's Trash: the home trash wherever
+    // XDG_DATA_HOME puts it, a volume's ".Trash" and ".Trash-<uid>" folders.
+    return FreedesktopTrash::isTrashPath(path);
 }
 
 bool FuzzyDuplicateGroup::hasProtectedMember() const

@@ -30,8 +30,8 @@ public:
     qint64 estimatedWastedBytes() const;
     bool hasProtectedMember() const;
 
-    // Whether a path lies in system folders, the Trash or an app's photo or message store;
-    // compared case-sensitively. Here the whole of /private/ counts.
+    // Whether a path lies in system folders, a Trash (any freedesktop one too) or an app's
+    // photo or message store; compared case-sensitively. Here the whole of /private/ counts.
     static bool isProtectedPath(const QString& path);
 
 private:

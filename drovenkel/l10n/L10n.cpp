@@ -280,13 +280,20 @@ QString mediumDate(Date date, const QLocale& locale, const QTimeZone& zone)
     return locale.toString(dt.date(), abbreviatedDatePattern(locale));
 }
 
+QString abbreviatedDate(Date date, const QLocale& locale, const QTimeZone& zone)
+{
+    const QDateTime dt = dateTime(date, zone);
+    if (!dt.isValid())
+        return QStringLiteral("—");
+    return locale.toString(dt.date(), abbreviatedDatePattern(locale));
+}
+
 QString formatAbbreviatedDateTime(Date date, const QLocale& locale, const QTimeZone& zone)
 {
     const QDateTime dt = dateTime(date, zone);
     if (!dt.isValid())
         return QStringLiteral("—");
-    return locale.toString(dt.date(), abbreviatedDatePattern(locale)) + QStringLiteral(", ")
-           + locale.toString(dt.time(), QLocale::ShortFormat);
+    return abbreviatedDate(date, locale, zone) + QStringLiteral(", ") + locale.toString(dt.time(), QLocale::ShortFormat);
 }
 
 // ---------------------------------------------------------------- sentence formatters

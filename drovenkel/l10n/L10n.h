@@ -75,6 +75,8 @@ QString byteCount(qint64 bytes, const QLocale& locale = QLocale());
 QString nodeDescription(const FSNode& node);
 // Medium date without time in the locale ("Jan 5, 2026", "05.01.2026").
 QString mediumDate(Date date, const QLocale& locale, const QTimeZone& zone = QTimeZone::systemTimeZone());
+// Abbreviated date without time ("Jan 5, 2026", "5. Jan. 2026").
+QString abbreviatedDate(Date date, const QLocale& locale, const QTimeZone& zone = QTimeZone::systemTimeZone());
 // Abbreviated date with shortened time ("Jan 5, 2026, 3:04 PM", "5. Jan. 2026, 15:04").
 QString formatAbbreviatedDateTime(Date date, const QLocale& locale,
                                   const QTimeZone& zone = QTimeZone::systemTimeZone());

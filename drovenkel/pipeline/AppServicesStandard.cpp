@@ -3,12 +3,16 @@
 #include "analysis/apps/AppUpdatesScanner.h"
 #include "analysis/apps/SystemServicesScanner.h"
 #include "analysis/cleanup/CleanupEngine.h"
+#include "analysis/files/FileSearchEngine.h"
+#include "analysis/files/FuzzyDuplicateFinder.h"
+#include "analysis/vm/VMDetailCoordinator.h"
 #include "core/Capabilities.h"
 #include "knowledge/KnowledgeBase.h"
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/FileSearchIndexStore.h"
 #include "persistence/JSONFileStore.h"
 #include "pipeline/ScanCoordinator.h"
+#include "state/GlobalSearchEngine.h"
 
 namespace drovenkel {
 
@@ -31,6 +35,21 @@ AppServices standardAppServices()
         CleanupEngine engine([](const CleanupRecord& record) { JSONFileStore::shared().saveCleanupRecord(record); });
         return engine.cleanup(items, sourceID, categoryID, displayName);
     };
+
+    s.searchTree = [](const FSNodePtr& root, const FileSearchQuery& query, int limit, const std::stop_token& stop) {
+        return FileSearchEngine::search(root, query, limit, stop);
+    };
+    s.searchIndex = [](const std::optional<Date>& scanDate, const std::optional<QUrl>& scanRoot,
+                       const FileSearchQuery& query, int limit, const std::stop_token& stop) {
+        const std::optional<FileSearchIndex> index = FileSearchIndexStore::shared().load(scanDate, scanRoot);
+        if (!index)
+            throw FileSearchError::indexUnavailable();
+        return FileSearchEngine::searchIndex(index->entries, query, limit, stop);
+    };
+    s.findFuzzyDuplicates = [](const std::vector<FSNodePtr>& candidates, const std::stop_token& stop) {
+        return FuzzyDuplicateFinder().findFuzzyDuplicates(candidates, stop);
+    };
+    s.globalSearch = &GlobalSearchEngine::search;
 
     s.deleteScanCache = [] { JSONFileStore::shared().deleteScanCache(); };
     s.deleteHashCache = [] { JSONFileStore::shared().deleteHashCache(); };
@@ -61,6 +80,13 @@ AppServices standardAppServices()
         for (const AppInstallationID& id : skip)
             skipped.insert(id.rawValue);
         return AppUpdatesScanner().checkUpdates(apps, excludedBundleIDs, skipped, task.stopToken());
+    };
+    // A new coordinator per run over the default cache folder; what survives is the cache.
+    s.analyzeVMs = [](const VMInventory& inventory, const VMScopedAccess& access, const TaskHandle& task) {
+        return VMDetailCoordinator().analyze(inventory, access, task.stopToken());
+    };
+    s.analyzeVMDetail = [](const VirtualMachine& machine, const VMScopedAccess& access, const TaskHandle& task) {
+        return VMDetailCoordinator().cachedDetail(machine, access, task.stopToken());
     };
     s.collectSystemServices = [](const std::vector<AppUsageInfo>& apps, bool isDirectBuild) {
         return SystemServicesScanner().collect(apps, isDirectBuild);

@@ -2,6 +2,8 @@
 
 #include "analysis/apps/AppRemnantScanner.h"
 #include "analysis/apps/SoftwareUpdateScanner.h"
+#include "analysis/files/DownloadsScanner.h"
+#include "analysis/files/FileCategoryScanner.h"
 #include "analysis/apps/UnusedAppsScanner.h"
 #include "analysis/cleanup/HomebrewScanner.h"
 #include "analysis/cleanup/JunkScanner.h"
@@ -41,6 +43,11 @@ constexpr int kForgottenAfterDays = 365;
 constexpr qint64 kForgottenMinimumBytes = 500'000'000;
 constexpr int kForgottenLimit = 10000;
 constexpr int kProjectLimit = 10000;
+
+ScanAnalysisPayload categories(const ScanAnalysisContext& context, const std::stop_token& stop)
+{
+    return ScanAnalysisPayload::Categories{FileCategoryScanner().scan(context.tree, stop)};
+}
 
 ScanAnalysisPayload largeFiles(const ScanAnalysisContext& context, const std::stop_token&)
 {
@@ -106,6 +113,23 @@ ScanAnalysisPayload softwareUpdates(const ScanAnalysisContext&, const std::stop_
     return ScanAnalysisPayload::SoftwareUpdates{std::move(r.updates), std::move(r.status)};
 }
 
+// The direct build reads the Downloads folder of the home folder from the tree; the store
+// build lists the "Downloads" folder inside the scanned folder on disk.
+AnyScanAnalysisPhase::Operation downloads(std::function<bool()> isDirectBuild)
+{
+    return [isDirectBuild = std::move(isDirectBuild)](const ScanAnalysisContext& context, const std::stop_token& stop) {
+        if (isDirectBuild())
+            return ScanAnalysisPayload::Downloads{DownloadsScanner::scanDirectory(context.tree)};
+        QString root = context.root.toLocalFile();
+        if (root.isEmpty())
+            return ScanAnalysisPayload::Downloads{};
+        if (!root.endsWith(QLatin1Char('/')))
+            root += QLatin1Char('/');
+        return ScanAnalysisPayload::Downloads{
+            DownloadsScanner::scan(QUrl::fromLocalFile(root + QStringLiteral("Downloads")), stop)};
+    };
+}
+
 } // namespace
 
 std::vector<AnyScanAnalysisPhase> coreProjectionPhases()
@@ -114,7 +138,7 @@ std::vector<AnyScanAnalysisPhase> coreProjectionPhases()
     using P = ScanAnalysisPayload;
     return {
         row("projects", "Projekte", C::treeProjection, kCoreBudgetMs, always, P::Projects{}, projects),
-        row("categories", "Kategorien", C::treeProjection, kCoreBudgetMs, always, P::Categories{}),
+        row("categories", "Kategorien", C::treeProjection, kCoreBudgetMs, always, P::Categories{}, categories),
         row("large-files", "Große Dateien", C::treeProjection, kCoreBudgetMs, always, P::largeFiles(), largeFiles),
         row("forgotten-files", "Vergessene Dateien", C::treeProjection, kCoreBudgetMs, always, P::forgottenFiles(),
             forgottenFiles),
@@ -136,7 +160,7 @@ std::vector<AnyScanAnalysisPhase> deepAnalysisPhases(std::function<bool()> isDir
         row("apps", "Apps", C::localMetadata, kDeepBudgetMs, always, P::Apps{}, installedApps),
         row("homebrew", "Homebrew", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Homebrew{}, homebrew),
         row("browser", "Browser", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Browsers{}),
-        row("downloads", "Downloads", C::localMetadata, kDeepBudgetMs, always, P::Downloads{}),
+        row("downloads", "Downloads", C::localMetadata, kDeepBudgetMs, always, P::Downloads{}, downloads(isDirectBuild)),
         row("software-updates", "Software-Updates", C::localMetadata, kDeepBudgetMs, isDirectBuild,
             P::SoftwareUpdates{}, softwareUpdates),
     };

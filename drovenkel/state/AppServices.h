@@ -15,6 +15,7 @@
 #include "core/APFSSnapshotGroup.h"
 #include "core/AppUpdateEntry.h"
 #include "core/FSNode.h"
+#include "core/FuzzyDuplicateGroup.h"
 #include "core/IOSBackupEntry.h"
 #include "core/MailClientEntry.h"
 #include "core/StorageSource.h"
@@ -96,10 +97,17 @@ struct AppServices {
     std::function<SystemServicesResult(const std::vector<AppUsageInfo>& apps, bool isDirectBuild)> collectSystemServices;
     std::function<VMInventory(const VMInventory& inventory, const VMScopedAccess& access, const TaskHandle&)> analyzeVMs;
     std::function<VMDetailAnalysis(const VirtualMachine& machine, const VMScopedAccess& access, const TaskHandle&)> analyzeVMDetail;
-    // Throws FileSearchError.
-    std::function<std::vector<FSNodePtr>(const FSNodePtr& root, const FileSearchQuery& query, int limit)> searchTree;
+    // Throw FileSearchError; a requested stop ends them early (with any error).
+    std::function<std::vector<FSNodePtr>(const FSNodePtr& root, const FileSearchQuery& query, int limit,
+                                         const std::stop_token& stop)> searchTree;
+    // The stored index of the scan of `scanDate` and `scanRoot`; throws FileSearchError
+    // (indexUnavailable when there is no such index).
     std::function<std::vector<FSNodePtr>(const std::optional<Date>& scanDate, const std::optional<QUrl>& scanRoot,
-                                         const FileSearchQuery& query, int limit)> searchIndex;
+                                         const FileSearchQuery& query, int limit, const std::stop_token& stop)> searchIndex;
+    // The near-duplicate groups among the duplicate stage's candidates; a requested stop ends
+    // it early (with any error).
+    std::function<std::vector<FuzzyDuplicateGroup>(const std::vector<FSNodePtr>& candidates,
+                                                   const std::stop_token& stop)> findFuzzyDuplicates;
     // The scanner of the similar-images action, made on first use (when empty: the default
     // cache folder and image helper).
     std::function<std::unique_ptr<SimilarImagesScanner>()> makeSimilarImagesScanner;

@@ -275,7 +275,12 @@ public:
     static std::optional<QUrl> resolveLastScanBookmark(SettingsStore& defaults);
     static void saveScanBookmark(const QUrl& folder, SettingsStore& defaults);
     std::optional<QUrl> lastScanBookmarkURL() const { return resolveLastScanBookmark(m_defaults); }
+    // Cancels whatever virtual-machine analysis runs (a new scan does).
     void cancelVMAnalysis();
+    // Cancels the analysis in the slot only when it is of this kind, so a screen that goes
+    // away stops its own work and never one another screen started meanwhile.
+    enum class VMAnalysisKind { inventory, detail };
+    void cancelVMAnalysis(VMAnalysisKind kind);
     // Start and stop of access to a user-chosen folder (kept as calls; the path itself is the grant).
     std::function<bool(const QUrl&)> startAccessingFolder = [](const QUrl&) { return true; };
     std::function<void(const QUrl&)> stopAccessingFolder = [](const QUrl&) {};
@@ -317,6 +322,12 @@ public:
     void startSimilarImagesScan(const QUrl& folder);
     // Cancels the running similar-images scan only; it ends with its `cancelled` record.
     void cancelSimilarImagesScan();
+    // Looks for near-duplicate files among `fuzzySearchCandidates` off the main thread and
+    // replaces `fuzzyDuplicateGroups` with the result (announced even when empty). A new
+    // search or a scan start cancels a running one, which then changes nothing. `done` runs
+    // on the main thread in every case.
+    void findFuzzyDuplicates(std::function<void()> done = {});
+    void cancelFuzzyDuplicateSearch();
 
     // ---- virtual machines
     std::optional<VMScopedAccess> makeVMScopedAccess() const;
@@ -324,6 +335,8 @@ public:
     void analyzeVMDetail(const VirtualMachine& machine);
 
     // ---- search and history
+    // Searches the scan's tree (or, without a tree, the stored index) off the main thread; a
+    // new search cancels the running one, whose result is never shown.
     void runFileSearch(const FileSearchQuery& query);
     void searchForSearchText();
     void updateGlobalSearch(const QString& query);
@@ -425,7 +438,9 @@ private:
     QString m_languageCode;
     std::unique_ptr<SimilarImagesScanner> m_similarImagesScanner;
     std::optional<TaskHandle> m_similarImagesWalk;
+    VMAnalysisKind m_vmAnalysisKind = VMAnalysisKind::inventory; // of the task in the slot
     std::function<void()> m_cancelSimilarImagesRun;
+    std::optional<TaskHandle> m_fuzzyTask;
     // Counts the writes of the snapshot series, so that a load that was overtaken by a newer
     // series (a scan, the restore, clearing the history) does not bring back the older one.
     quint64 m_historicalSnapshotsWrites = 0;

@@ -22,6 +22,8 @@ void AppState::startScan(const QUrl& folder)
         return;
     if (m_scanTask)
         m_scanTask->cancel();
+    // The candidates of a near-duplicate search belong to the tree the scan replaces.
+    cancelFuzzyDuplicateSearch();
     const QUuid runID = newUuid();
     setActiveScanRunID(runID);
     setLastError(std::nullopt);
@@ -89,6 +91,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
     setScanTask(std::nullopt);
     setActiveScanRunID(std::nullopt);
     cancelVMAnalysis();
+    cancelFuzzyDuplicateSearch();
     if (m_searchTask)
         m_searchTask->cancel();
     setSearchTask(std::nullopt);
@@ -176,6 +179,12 @@ void AppState::cancelVMAnalysis()
     setVmAnalysisError(std::nullopt);
 }
 
+void AppState::cancelVMAnalysis(VMAnalysisKind kind)
+{
+    if (m_vmAnalysisTask && m_vmAnalysisKind == kind)
+        cancelVMAnalysis();
+}
+
 // ---------------------------------------------------------------- chosen folders
 
 void AppState::chooseFolderAndScan(const QUrl& chosenFolder)
@@ -236,6 +245,7 @@ void AppState::analyzeVMInventory()
             setIsAnalyzingVMs(true);
             setVmAnalysisError(std::nullopt);
             const TaskHandle task = TaskHandle::create();
+            m_vmAnalysisKind = VMAnalysisKind::inventory;
             setVmAnalysisTask(task);
             auto analyze = m_services.analyzeVMs;
             const VMInventory inventory = m_vmInventory;
@@ -291,6 +301,7 @@ void AppState::analyzeVMDetail(const VirtualMachine& machine)
     setIsAnalyzingVMs(true);
     setVmAnalysisError(std::nullopt);
     const TaskHandle task = TaskHandle::create();
+    m_vmAnalysisKind = VMAnalysisKind::detail;
     setVmAnalysisTask(task);
     auto analyze = m_services.analyzeVMDetail;
     QElapsedTimer timer;

@@ -44,14 +44,16 @@ void AppState::runFileSearch(const FileSearchQuery& query)
     runInBackground(
         this,
         [=]() -> Result {
+            // A newer search cancels this one, which then stops within its next file.
+            const std::stop_token stop = task.stopToken();
             try {
                 if (root) {
                     if (!searchTree)
                         return FileSearchError::indexUnavailable();
-                    return searchTree(root, query, kFileSearchLimit);
+                    return searchTree(root, query, kFileSearchLimit, stop);
                 }
                 if (indexEnabled && searchIndex)
-                    return searchIndex(scanDate, scanRoot, query, kFileSearchLimit);
+                    return searchIndex(scanDate, scanRoot, query, kFileSearchLimit, stop);
                 return FileSearchError::indexUnavailable();
             } catch (const FileSearchError& e) {
                 return e;
@@ -89,6 +91,41 @@ void AppState::updateGlobalSearch(const QString& query)
 }
 
 void AppState::clearGlobalSearch() { setGlobalSearchResults({}); }
+
+// ---------------------------------------------------------------- near duplicates
+
+void AppState::findFuzzyDuplicates(std::function<void()> done)
+{
+    cancelFuzzyDuplicateSearch();
+    const TaskHandle task = TaskHandle::create();
+    m_fuzzyTask = task;
+    const std::vector<FSNodePtr> candidates = m_fuzzySearchCandidates;
+    auto find = m_services.findFuzzyDuplicates;
+    runInBackground(
+        this,
+        [find, candidates, task] {
+            if (!find)
+                throw ServiceUnavailableError(QStringLiteral("FuzzyDuplicateFinder"));
+            return find(candidates, task.stopToken());
+        },
+        [this, task, done](Outcome<std::vector<FuzzyDuplicateGroup>> out) {
+            if (m_fuzzyTask == task)
+                m_fuzzyTask.reset();
+            // A cancelled search (a newer one, or a scan that replaced the candidates) and a
+            // failed one leave the groups as they were.
+            if (!task.isCancelled() && out.ok())
+                setFuzzyDuplicateGroups(std::move(*out.value));
+            if (done)
+                done();
+        });
+}
+
+void AppState::cancelFuzzyDuplicateSearch()
+{
+    if (m_fuzzyTask)
+        m_fuzzyTask->cancel();
+    m_fuzzyTask.reset();
+}
 
 // ---------------------------------------------------------------- storage history
 

@@ -172,6 +172,31 @@ TEST(ScanAnalysisPhaseTables, TreeQueriesReadTheContextTree)
     ASSERT_EQ(r.projects.size(), 1u);
     EXPECT_EQ(r.projects[0].targetURL.toLocalFile(), QStringLiteral("/r/app/target"));
     EXPECT_EQ(r.projects[0].size, 4096);
+    ASSERT_FALSE(r.categories.empty());
+    EXPECT_EQ(r.categories[0].id, FileCategory::video);
+    EXPECT_EQ(r.categories[0].topNodes[0]->name(), QStringLiteral("big-new.mov"));
+}
+
+// The store build lists the "Downloads" folder inside the scanned folder on disk.
+TEST(ScanAnalysisPhaseTables, TheStoreBuildListsDownloadsOfTheScannedFolder)
+{
+    drovenkel::testing::TreeFixture scanned;
+    scanned.file(QStringLiteral("Downloads/setup.zip"), 8192);
+    scanned.file(QStringLiteral("Other/elsewhere.zip"), 8192);
+    std::vector<AnyScanAnalysisPhase> downloads;
+    for (auto& p : deepAnalysisPhases([] { return false; }))
+        if (p.id == QLatin1String("downloads"))
+            downloads.push_back(std::move(p));
+    ASSERT_EQ(downloads.size(), 1u);
+    ScanAnalysisContext context;
+    context.root = QUrl::fromLocalFile(scanned.root());
+    DiagnosticLogger logger;
+    ScanAnalysisPhaseRunner::Environment env;
+    env.logger = &logger;
+    const auto r = ScanAnalysisPhaseRunner::run(downloads, context, {}, env);
+    ASSERT_EQ(r.downloads.size(), 1u);
+    EXPECT_EQ(r.downloads[0].name, QStringLiteral("setup.zip"));
+    EXPECT_EQ(r.downloads[0].fileType, DownloadEntry::FileType::archive);
 }
 
 TEST(ScanAnalysisPhaseTables, TheJunkPhaseReadsTheHomeFolderAndSaysWhatIsMissing)

@@ -696,8 +696,10 @@ TEST(ScanCoordinator, CancelAfterTheFirstPublicationKeepsItAndEndsComplete)
     EXPECT_EQ(s.duplicateGroups()[0].id(), earlierGroups[0].id());
     EXPECT_EQ(s.cacheDate(), earlierCacheDate);
     EXPECT_EQ(p.storedSnapshots().size(), snapshots);
+    // The index written ahead is dropped once its hand-back reaches the event loop, which
+    // may be after the run has ended.
     QThreadPool::globalInstance()->waitForDone();
-    EXPECT_TRUE(p.preparedLeftovers().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return p.preparedLeftovers().isEmpty(); }));
     // The duplicate search did not run, so the third file's digest was never stored.
     EXPECT_EQ(p.store->loadHashCache().entries.size(), 2);
 }

@@ -555,3 +555,30 @@ TEST(AppStateVM, FailedOrCancelledDetailAnalyses)
     EXPECT_FALSE(s.vmDetailResults().contains(VMIdentity{QStringLiteral("slow")}));
     EXPECT_FALSE(s.isAnalyzingVMs());
 }
+
+// A screen that goes away cancels only its own kind of analysis: leaving the overview does not
+// stop the detail analysis the detail screen started meanwhile.
+TEST(AppStateVM, CancelIsScopedToItsOwnAnalysis)
+{
+    VMFixture v;
+    ASSERT_TRUE(v.dir.isValid());
+    auto gate = v.f.gate();
+    v.f.services.analyzeVMDetail = [gate](const VirtualMachine& m, const VMScopedAccess&, const TaskHandle&) {
+        gate->pass();
+        return VMDetailAnalysis{m, false};
+    };
+    AppState& s = v.f.make();
+    v.prepare(s);
+    s.analyzeVMDetail(machine("m1", "utm"));
+    const auto task = s.vmAnalysisTask();
+    ASSERT_TRUE(task);
+    s.cancelVMAnalysis(AppState::VMAnalysisKind::inventory);
+    EXPECT_FALSE(task->isCancelled());
+    EXPECT_TRUE(s.isAnalyzingVMs());
+    s.cancelVMAnalysis(AppState::VMAnalysisKind::detail);
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_FALSE(s.isAnalyzingVMs());
+    gate->open();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(s.vmDetailResults().isEmpty());
+}

@@ -1,6 +1,12 @@
 #include "AppStateTestSupport.h"
 
+#include "core/CancellationError.h"
 #include "platform/PathNormalization.h"
+
+#include <QDeadlineTimer>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +39,7 @@ struct TreeSearch {
 std::shared_ptr<TreeSearch> fakeTreeSearch(StateFixture& f)
 {
     auto search = std::make_shared<TreeSearch>();
-    f.services.searchTree = [search](const FSNodePtr&, const FileSearchQuery& q, int limit) {
+    f.services.searchTree = [search](const FSNodePtr&, const FileSearchQuery& q, int limit, const std::stop_token&) {
         EXPECT_EQ(limit, 500);
         std::shared_ptr<Gate> gate;
         {
@@ -88,6 +94,124 @@ TEST(AppStateSearch, OnlyTheLatestSearchIsShown)
     EXPECT_FALSE(s.isComputingSearch());
 }
 
+// A newer search stops the one still running instead of letting it run to its end.
+TEST(AppStateSearch, ANewSearchStopsTheRunningOne)
+{
+    StateFixture f;
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    auto started = f.gate();
+    f.services.searchTree = [stopped, started](const FSNodePtr&, const FileSearchQuery& q, int,
+                                               const std::stop_token& stop) -> std::vector<FSNodePtr> {
+        if (q.text == QStringLiteral("slow")) {
+            started->open();
+            QDeadlineTimer deadline(20000);
+            while (!stop.stop_requested() && !deadline.hasExpired())
+                std::this_thread::yield();
+            *stopped = stop.stop_requested();
+            throw CancellationError();
+        }
+        return {fileNode(QStringLiteral("/hit/") + q.text)};
+    };
+    AppState& s = f.make();
+    s.setScanRootNode(fileNode(QStringLiteral("/")));
+    s.runFileSearch(query(QStringLiteral("slow")));
+    started->pass();
+    s.runFileSearch(query(QStringLiteral("fast")));
+    ASSERT_TRUE(waitUntil([&] { return !s.isComputingSearch(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(*stopped);
+    ASSERT_EQ(s.searchResults().size(), 1u);
+    EXPECT_EQ(s.searchResults()[0]->path(), QStringLiteral("/hit/fast"));
+    EXPECT_FALSE(s.searchError()) << "the stopped search reported its stop as an error";
+}
+
+// ---------------------------------------------------------------- near duplicates
+
+TEST(AppStateFuzzy, GroupsReplaceTheListAndAStaleSearchChangesNothing)
+{
+    StateFixture f;
+    auto seen = std::make_shared<std::vector<size_t>>();
+    auto stops = std::make_shared<std::vector<bool>>();
+    auto gate = f.gate();
+    std::mutex mutex;
+    f.services.findFuzzyDuplicates = [&, seen, stops, gate](const std::vector<FSNodePtr>& candidates,
+                                                            const std::stop_token& stop) {
+        {
+            std::lock_guard lock(mutex);
+            seen->push_back(candidates.size());
+        }
+        if (candidates.size() == 3)
+            gate->pass();
+        {
+            std::lock_guard lock(mutex);
+            stops->push_back(stop.stop_requested());
+        }
+        std::vector<FuzzyDuplicateGroup> groups;
+        groups.push_back(*FuzzyDuplicateGroup::make(newUuid(), {fileNode(QStringLiteral("/a")), fileNode(QStringLiteral("/b"))},
+                                                    FuzzyConfidence::high, 1.0, 1.0));
+        if (candidates.size() == 1)
+            groups.clear();
+        return groups;
+    };
+    AppState& s = f.make();
+
+    // A search stopped by a newer one leaves the groups to the newer one.
+    s.setFuzzySearchCandidates({fileNode(QStringLiteral("/1")), fileNode(QStringLiteral("/2")), fileNode(QStringLiteral("/3"))});
+    int done = 0;
+    s.findFuzzyDuplicates([&] { ++done; });
+    s.setFuzzySearchCandidates({fileNode(QStringLiteral("/1")), fileNode(QStringLiteral("/2"))});
+    s.findFuzzyDuplicates([&] { ++done; });
+    ASSERT_TRUE(waitUntil([&] { return done == 1; }));
+    EXPECT_EQ(s.fuzzyDuplicateGroups().size(), 1u);
+    const QUuid kept = s.fuzzyDuplicateGroups()[0].id();
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return done == 2; }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(s.fuzzyDuplicateGroups()[0].id(), kept) << "the stopped search replaced the newer result";
+    std::sort(seen->begin(), seen->end()); // the two searches ran side by side
+    EXPECT_EQ(*seen, (std::vector<size_t>{2, 3}));
+    EXPECT_EQ(*stops, (std::vector<bool>{false, true}));
+
+    // An empty result replaces the list and is announced.
+    s.setFuzzySearchCandidates({fileNode(QStringLiteral("/1"))});
+    done = 0;
+    EXPECT_EQ(f.changes(Field::fuzzyDuplicateGroups, [&] {
+        s.findFuzzyDuplicates([&] { ++done; });
+        ASSERT_TRUE(waitUntil([&] { return done == 1; }));
+    }), 1);
+    EXPECT_TRUE(s.fuzzyDuplicateGroups().empty());
+}
+
+TEST(AppStateFuzzy, AScanStartStopsTheSearchAndAMissingFinderChangesNothing)
+{
+    StateFixture f;
+    auto gate = f.gate();
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    f.services.findFuzzyDuplicates = [gate, stopped](const std::vector<FSNodePtr>&, const std::stop_token& stop) {
+        gate->pass();
+        *stopped = stop.stop_requested();
+        return std::vector<FuzzyDuplicateGroup>{*FuzzyDuplicateGroup::make(
+            newUuid(), {fileNode(QStringLiteral("/a")), fileNode(QStringLiteral("/b"))}, FuzzyConfidence::low, 0.5, 0.8)};
+    };
+    f.services.runScan = [](AppState&, const QUrl&, QUuid, TaskHandle, std::function<void()>) {};
+    AppState& s = f.make();
+    bool done = false;
+    s.findFuzzyDuplicates([&] { done = true; });
+    s.startScan(QUrl::fromLocalFile(QStringLiteral("/home/u")));
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(*stopped);
+    EXPECT_TRUE(s.fuzzyDuplicateGroups().empty());
+
+    StateFixture g;
+    AppState& t = g.make();
+    done = false;
+    EXPECT_EQ(g.changes(Field::fuzzyDuplicateGroups, [&] {
+        t.findFuzzyDuplicates([&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }), 0);
+}
+
 // A query of blanks clears at once, starts nothing and cancels what runs.
 TEST(AppStateSearch, AnEmptyQueryClearsAndCancels)
 {
@@ -102,7 +226,7 @@ TEST(AppStateSearch, AnEmptyQueryClearsAndCancels)
     EXPECT_FALSE(s.searchError()) << "a new search clears the old error";
 
     FileSearchQuery blank = query(QStringLiteral("  \n\t"));
-    blank.rules.push_back({QStringLiteral("r"), QStringLiteral("name"), QStringLiteral("contains"), QStringLiteral("   ")});
+    blank.rules.push_back({newUuid(), FileSearchField::name, FileSearchOperation::contains, QStringLiteral("   ")});
     EXPECT_EQ(f.changes(Field::searchResults, [&] { s.runFileSearch(blank); }), 1);
     EXPECT_FALSE(s.isComputingSearch());
     EXPECT_FALSE(s.searchError());
@@ -139,7 +263,7 @@ TEST(AppStateSearch, WhereResultsComeFromAndHowSearchesFail)
         StateFixture f;
         fakeTreeSearch(f);
         f.services.searchIndex = [index](const std::optional<Date>& date, const std::optional<QUrl>& root,
-                                         const FileSearchQuery&, int limit) {
+                                         const FileSearchQuery&, int limit, const std::stop_token&) {
             EXPECT_EQ(limit, 500);
             index->date = date;
             index->root = root;

@@ -78,15 +78,20 @@ VMConfigValue ManagedVMAdapter::descriptorDictionary(const QByteArray& bytes, co
     throw VMAdapterError::malformedConfiguration;
 }
 
+std::optional<QUrl> ManagedVMAdapter::configurationURL(const VirtualMachine& machine) const
+{
+    if (m_provider == VMProvider::lima)
+        return locateConfiguration(machine, {QStringLiteral("yaml"), QStringLiteral("yml")},
+                                   {QStringLiteral("lima.yaml"), QStringLiteral("lima.yml")});
+    return locateConfiguration(machine, {QStringLiteral("json"), QStringLiteral("plist")}, {});
+}
+
 VirtualMachine ManagedVMAdapter::parse(const VirtualMachine& machine, const VMAdapterContext& context,
                                        const std::stop_token& stop) const
 {
     if (machine.provider != m_provider)
         throw VMAdapterError::unsupportedProvider;
-    const bool lima = m_provider == VMProvider::lima;
-    const auto url = lima ? locateConfiguration(machine, {QStringLiteral("yaml"), QStringLiteral("yml")},
-                                                {QStringLiteral("lima.yaml"), QStringLiteral("lima.yml")})
-                          : locateConfiguration(machine, {QStringLiteral("json"), QStringLiteral("plist")}, {});
+    const auto url = configurationURL(machine);
     if (!url)
         throw VMAdapterError::missingConfiguration;
     const QByteArray bytes = readConfiguration(*url, context, stop);

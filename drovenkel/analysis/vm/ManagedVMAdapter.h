@@ -16,6 +16,7 @@ public:
     VMProvider provider() const override { return m_provider; }
     VirtualMachine parse(const VirtualMachine& machine, const VMAdapterContext& context,
                          const std::stop_token& stop = {}) const override;
+    std::optional<QUrl> configurationURL(const VirtualMachine& machine) const override;
 
     static constexpr const char* virtualizationSchema = "drovenkel-vz-1";
 

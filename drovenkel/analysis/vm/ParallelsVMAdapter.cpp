@@ -115,12 +115,17 @@ VMNetworkMode networkMode(const QString& text)
 
 } // namespace
 
+std::optional<QUrl> ParallelsVMAdapter::configurationURL(const VirtualMachine& machine) const
+{
+    return locateConfiguration(machine, {QStringLiteral("pvs")}, {});
+}
+
 VirtualMachine ParallelsVMAdapter::parse(const VirtualMachine& machine, const VMAdapterContext& context,
                                          const std::stop_token& stop) const
 {
     if (machine.provider != m_provider)
         throw VMAdapterError::unsupportedProvider;
-    const auto url = locateConfiguration(machine, {QStringLiteral("pvs")}, {});
+    const auto url = configurationURL(machine);
     if (!url)
         throw VMAdapterError::missingConfiguration;
     const auto xml = parseConfigurationXML(readConfiguration(*url, context, stop));

@@ -12,6 +12,7 @@ public:
     VMProvider provider() const override { return m_provider; }
     VirtualMachine parse(const VirtualMachine& machine, const VMAdapterContext& context,
                          const std::stop_token& stop = {}) const override;
+    std::optional<QUrl> configurationURL(const VirtualMachine& machine) const override;
 
     // Searching a hostile document could take quadratic time; past this many element visits
     // in one parse the configuration counts as malformed.

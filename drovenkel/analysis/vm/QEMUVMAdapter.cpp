@@ -21,12 +21,17 @@ const QString* textOf(const VMConfigValue& d, const char* key)
 
 } // namespace
 
+std::optional<QUrl> QEMUVMAdapter::configurationURL(const VirtualMachine& machine) const
+{
+    return locateConfiguration(machine, {QStringLiteral("json")}, {QStringLiteral("qemu.json")});
+}
+
 VirtualMachine QEMUVMAdapter::parse(const VirtualMachine& machine, const VMAdapterContext& context,
                                     const std::stop_token& stop) const
 {
     if (machine.provider != m_provider)
         throw VMAdapterError::unsupportedProvider;
-    const auto url = locateConfiguration(machine, {QStringLiteral("json")}, {QStringLiteral("qemu.json")});
+    const auto url = configurationURL(machine);
     if (!url)
         throw VMAdapterError::missingConfiguration;
     const auto d = jsonObject(readConfiguration(*url, context, stop));

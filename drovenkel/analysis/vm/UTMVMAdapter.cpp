@@ -52,13 +52,18 @@ VMNetworkMode networkMode(const QString& text)
 
 } // namespace
 
+std::optional<QUrl> UTMVMAdapter::configurationURL(const VirtualMachine& machine) const
+{
+    return locateConfiguration(machine, {QStringLiteral("plist")}, {QStringLiteral("config.plist")});
+}
+
 VirtualMachine UTMVMAdapter::parse(const VirtualMachine& machine, const VMAdapterContext& context,
                                    const std::stop_token& stop) const
 {
     using A = VMProviderAdapter;
     if (machine.provider != m_provider)
         throw VMAdapterError::unsupportedProvider;
-    const auto url = locateConfiguration(machine, {QStringLiteral("plist")}, {QStringLiteral("config.plist")});
+    const auto url = configurationURL(machine);
     if (!url)
         throw VMAdapterError::missingConfiguration;
     const auto parsedRoot = propertyListDictionary(readConfiguration(*url, context, stop));

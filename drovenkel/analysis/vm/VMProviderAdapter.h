@@ -49,6 +49,9 @@ public:
     // the read, parsing runs to its end.
     virtual VirtualMachine parse(const VirtualMachine& machine, const VMAdapterContext& context,
                                  const std::stop_token& stop = {}) const = 0;
+    // The configuration file `parse` reads for this machine, chosen among the recorded files
+    // without touching any; the detail cache fingerprints this very file.
+    virtual std::optional<QUrl> configurationURL(const VirtualMachine& machine) const = 0;
 
     // ---- what the adapters share
 

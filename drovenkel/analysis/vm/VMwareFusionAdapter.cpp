@@ -56,12 +56,17 @@ bool isSnapshotResource(const VMResource& r)
 
 } // namespace
 
+std::optional<QUrl> VMwareFusionAdapter::configurationURL(const VirtualMachine& machine) const
+{
+    return locateConfiguration(machine, {QStringLiteral("vmx")}, {});
+}
+
 VirtualMachine VMwareFusionAdapter::parse(const VirtualMachine& machine, const VMAdapterContext& context,
                                           const std::stop_token& stop) const
 {
     if (machine.provider != m_provider)
         throw VMAdapterError::unsupportedProvider;
-    const auto url = locateConfiguration(machine, {QStringLiteral("vmx")}, {});
+    const auto url = configurationURL(machine);
     if (!url)
         throw VMAdapterError::missingConfiguration;
     const QByteArray bytes = readConfiguration(*url, context, stop);

@@ -75,12 +75,17 @@ VirtualBoxVMAdapter::Document VirtualBoxVMAdapter::parseDocument(const QByteArra
     return doc;
 }
 
+std::optional<QUrl> VirtualBoxVMAdapter::configurationURL(const VirtualMachine& machine) const
+{
+    return locateConfiguration(machine, {QStringLiteral("vbox")}, {});
+}
+
 VirtualMachine VirtualBoxVMAdapter::parse(const VirtualMachine& machine, const VMAdapterContext& context,
                                           const std::stop_token& stop) const
 {
     if (machine.provider != m_provider)
         throw VMAdapterError::unsupportedProvider;
-    const auto url = locateConfiguration(machine, {QStringLiteral("vbox")}, {});
+    const auto url = configurationURL(machine);
     if (!url)
         throw VMAdapterError::missingConfiguration;
     const Document doc = parseDocument(readConfiguration(*url, context, stop));

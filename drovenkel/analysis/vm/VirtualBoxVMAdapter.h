@@ -13,6 +13,7 @@ public:
     VMProvider provider() const override { return m_provider; }
     VirtualMachine parse(const VirtualMachine& machine, const VMAdapterContext& context,
                          const std::stop_token& stop = {}) const override;
+    std::optional<QUrl> configurationURL(const VirtualMachine& machine) const override;
 
     // What the settings file states, collected in document order.
     struct Document {

@@ -10,6 +10,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <cmath>
 
 namespace drovenkel {
 
@@ -18,6 +24,20 @@ using R = DKColorRole;
 namespace {
 
 constexpr double kCorner = 14;
+// Tiles narrower or lower than this are filled plainly; lower than kSmallestSheen, without sheen.
+constexpr double kSmallestShaped = 4;
+constexpr double kSmallestSheen = 12;
+
+bool isShaped(const QRectF& r)
+{
+    return r.width() >= kSmallestShaped && r.height() >= kSmallestShaped;
+}
+
+QRectF tileRect(const TreemapLayout::Placement& placement)
+{
+    // A gap of 1 on each side inside the tile's rectangle.
+    return {placement.x + 1, placement.y + 1, std::max(placement.width - 2, 1.0), std::max(placement.height - 2, 1.0)};
+}
 
 QPainterPath areaOutline(const QSizeF& size)
 {
@@ -91,10 +111,10 @@ void TreemapCanvas::paintTile(QPainter& p, const TreemapLayout::Placement& place
 {
     const TreemapItem& item = m_scene.items[placement.index];
     const QColor base = m_palette[m_colorIndex[placement.index]];
-    const QRectF r(placement.x + 1, placement.y + 1, std::max(placement.width - 2, 1.0), std::max(placement.height - 2, 1.0));
+    const QRectF r = tileRect(placement);
     QColor fill = emphasis > 0 ? MapStyle::brightened(base, 0.12 * emphasis) : base;
     fill.setAlphaF(static_cast<float>(0.88 + 0.12 * emphasis));
-    if (r.width() < 4 || r.height() < 4) {
+    if (!isShaped(r)) {
         // Too small for corners, a gradient or text to show.
         p.fillRect(r, fill);
         return;
@@ -103,6 +123,8 @@ void TreemapCanvas::paintTile(QPainter& p, const TreemapLayout::Placement& place
     QPainterPath outline;
     outline.addRoundedRect(r, radius, radius);
     p.fillPath(outline, fill);
+    if (r.height() < kSmallestSheen)
+        return; // the sheen would not show, nor would a label
     QLinearGradient sheen(r.topLeft(), r.bottomLeft());
     sheen.setColorAt(0, QColor(255, 255, 255, 36));
     sheen.setColorAt(0.45, QColor(255, 255, 255, 0));
@@ -182,11 +204,176 @@ void TreemapCanvas::renderCache()
     m_image.fill(Qt::transparent);
     QPainter p(&m_image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setClipPath(areaOutline(size()));
     p.fillRect(rect(), Design::color(R::content));
+    paintPlainTiles(p, ratio);
     for (const auto& placement : m_placements)
-        if (placement.width * placement.height >= AnalyzeModel::kSmallestDrawnArea)
+        if (placement.width * placement.height >= AnalyzeModel::kSmallestDrawnArea && isShaped(tileRect(placement)))
             paintTile(p, placement, 0);
+    // The area's rounded corners, cut once at the end: a clip path would slow every tile down.
+    QPainterPath corners;
+    corners.addRect(QRectF(rect()));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillPath(corners.subtracted(areaOutline(size())), Qt::transparent);
+}
+
+namespace {
+
+// Sums rectangles of colour per pixel by the share of each pixel they cover, in constant time per
+// rectangle: the pixels covered whole go to a two-dimensional difference table, the edge columns
+// and rows covered in part (and the corners) to one-dimensional ones.
+class CoverageSum {
+public:
+    using Colour = std::array<float, 4>; // premultiplied red, green, blue, alpha
+
+    CoverageSum(int width, int height)
+        : m_w(width), m_h(height), m_area(zeroed(cells())), m_columns(zeroed(cells())), m_rows(zeroed(cells()))
+    {
+    }
+
+    void add(const QRectF& r, const Colour& colour)
+    {
+        const Span xs = span(r.left(), r.right(), m_w);
+        const Span ys = span(r.top(), r.bottom(), m_h);
+        const bool fullX = xs.fullBegin < xs.fullEnd;
+        const bool fullY = ys.fullBegin < ys.fullEnd;
+        if (fullX && fullY) {
+            put(m_area, xs.fullBegin, ys.fullBegin, colour, 1);
+            put(m_area, xs.fullEnd, ys.fullBegin, colour, -1);
+            put(m_area, xs.fullBegin, ys.fullEnd, colour, -1);
+            put(m_area, xs.fullEnd, ys.fullEnd, colour, 1);
+        }
+        for (int i = 0; i < ys.edgeCount; ++i) {
+            const auto [y, wy] = ys.edges[i];
+            if (fullX) {
+                put(m_rows, xs.fullBegin, y, colour, wy);
+                put(m_rows, xs.fullEnd, y, colour, -wy);
+            }
+            for (int j = 0; j < xs.edgeCount; ++j) { // a corner: one pixel of the row table
+                put(m_rows, xs.edges[j].first, y, colour, xs.edges[j].second * wy);
+                put(m_rows, xs.edges[j].first + 1, y, colour, -xs.edges[j].second * wy);
+            }
+        }
+        if (fullY) {
+            for (int j = 0; j < xs.edgeCount; ++j) {
+                put(m_columns, xs.edges[j].first, ys.fullBegin, colour, xs.edges[j].second);
+                put(m_columns, xs.edges[j].first, ys.fullEnd, colour, -xs.edges[j].second);
+            }
+        }
+    }
+
+    // The sums as premultiplied pixels; where rectangles overlap above opaque, scaled down to it.
+    QImage image() const
+    {
+        QImage out(m_w, m_h, QImage::Format_ARGB32_Premultiplied);
+        std::vector<float> above(static_cast<size_t>(m_w) * 4, 0.0f); // the area table summed up to the row above
+        std::vector<float> down(static_cast<size_t>(m_w) * 4, 0.0f);  // the column table summed down to this row
+        for (int y = 0; y < m_h; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            Colour across{}, along{};
+            for (int x = 0; x < m_w; ++x) {
+                Colour v{};
+                const float* area = at(m_area, x, y);
+                const float* row = at(m_rows, x, y);
+                const float* column = at(m_columns, x, y);
+                for (size_t k = 0; k < 4; ++k) {
+                    const size_t i = static_cast<size_t>(x) * 4 + k;
+                    across[k] += area[k];
+                    above[i] += across[k];
+                    along[k] += row[k];
+                    down[i] += column[k];
+                    v[k] = above[i] + along[k] + down[i];
+                }
+                const float scale = v[3] > 1.0f ? 1.0f / v[3] : 1.0f;
+                const auto channel = [&](float c) { return static_cast<int>(std::clamp(c * scale, 0.0f, 1.0f) * 255.0f + 0.5f); };
+                line[x] = qRgba(channel(v[0]), channel(v[1]), channel(v[2]), channel(v[3]));
+            }
+        }
+        return out;
+    }
+
+private:
+    struct Span {
+        int fullBegin = 0, fullEnd = 0;               // pixels covered whole
+        std::array<std::pair<int, float>, 2> edges{}; // pixels covered in part, with the share
+        int edgeCount = 0;
+    };
+
+    static Span span(double from, double to, int limit)
+    {
+        Span s;
+        from = std::clamp(from, 0.0, double(limit));
+        to = std::clamp(to, 0.0, double(limit));
+        if (!(to > from))
+            return s;
+        const int first = static_cast<int>(std::floor(from));
+        const int last = std::min(static_cast<int>(std::ceil(to)) - 1, limit - 1);
+        if (first == last) {
+            s.edges[s.edgeCount++] = {first, static_cast<float>(to - from)};
+            return s;
+        }
+        const double head = first + 1.0 - from;
+        const double tail = to - last;
+        s.fullBegin = head >= 1.0 ? first : first + 1;
+        s.fullEnd = tail >= 1.0 ? last + 1 : last;
+        if (head < 1.0)
+            s.edges[s.edgeCount++] = {first, static_cast<float>(head)};
+        if (tail < 1.0)
+            s.edges[s.edgeCount++] = {last, static_cast<float>(tail)};
+        return s;
+    }
+
+    // Zeroed by the system: pages never written cost nothing, which most of a sparse table is.
+    struct Free {
+        void operator()(float* p) const { std::free(p); }
+    };
+    using Table = std::unique_ptr<float[], Free>;
+    static Table zeroed(size_t count)
+    {
+        Table t(static_cast<float*>(std::calloc(count, sizeof(float))));
+        if (!t)
+            throw std::bad_alloc();
+        return t;
+    }
+
+    size_t cells() const { return static_cast<size_t>(m_w + 1) * static_cast<size_t>(m_h + 1) * 4; }
+    size_t offset(int x, int y) const { return (static_cast<size_t>(y) * static_cast<size_t>(m_w + 1) + static_cast<size_t>(x)) * 4; }
+    const float* at(const Table& table, int x, int y) const { return &table[offset(x, y)]; }
+    void put(Table& table, int x, int y, const Colour& colour, float weight)
+    {
+        float* c = &table[offset(x, y)];
+        for (size_t k = 0; k < 4; ++k)
+            c[k] += colour[k] * weight;
+    }
+
+    int m_w, m_h;
+    Table m_area, m_columns, m_rows;
+};
+
+} // namespace
+
+void TreemapCanvas::paintPlainTiles(QPainter& p, double ratio)
+{
+    // The many tiles of a few pixels or less, summed per pixel in one pass: a painter call per
+    // tile would take seconds at a million tiles.
+    std::optional<CoverageSum> sum;
+    for (const auto& placement : m_placements) {
+        if (!(placement.width * placement.height >= AnalyzeModel::kSmallestDrawnArea))
+            continue;
+        const QRectF r = tileRect(placement);
+        if (isShaped(r))
+            continue;
+        if (!sum)
+            sum.emplace(m_image.width(), m_image.height());
+        const QColor c = m_palette[m_colorIndex[placement.index]];
+        constexpr float alpha = 0.88f;
+        sum->add(QRectF(r.topLeft() * ratio, r.size() * ratio),
+                 {static_cast<float>(c.redF()) * alpha, static_cast<float>(c.greenF()) * alpha, static_cast<float>(c.blueF()) * alpha, alpha});
+    }
+    if (!sum)
+        return;
+    QImage layer = sum->image();
+    layer.setDevicePixelRatio(ratio);
+    p.drawImage(QPointF(0, 0), layer);
 }
 
 void TreemapCanvas::paintEvent(QPaintEvent*)
@@ -204,8 +391,7 @@ void TreemapCanvas::paintEvent(QPaintEvent*)
             return;
         const auto& placement = m_placements[static_cast<size_t>(k)];
         // Back to the pane's colour, then the tile in its hover look.
-        const QRectF r(placement.x + 1, placement.y + 1, std::max(placement.width - 2, 1.0), std::max(placement.height - 2, 1.0));
-        p.fillRect(r, Design::color(R::content));
+        p.fillRect(tileRect(placement), Design::color(R::content));
         paintTile(p, placement, emphasis);
     };
     overlay(m_hover.fadingOut(), 1 - m_hover.progress());

@@ -72,6 +72,7 @@ private:
     void ensureLayout();
     void setHovered(int placement);
     void paintTile(QPainter& p, const TreemapLayout::Placement& placement, double emphasis) const;
+    void paintPlainTiles(QPainter& p, double ratio);
 
     Scene m_scene;
     quint64 m_sceneGeneration = 0;

@@ -22,6 +22,13 @@ AppearanceController::AppearanceController(AppState& state, QObject* parent)
     apply();
 }
 
+AppearanceController::~AppearanceController()
+{
+    // The state's store goes with the state: the design tokens must not read it afterwards.
+    if (&Design::settings() == &m_state.defaults())
+        Design::setSettings(nullptr);
+}
+
 QString AppearanceController::currentToken() const
 {
     // The state's four words, the language, and the appearance the desktop gives "system".

@@ -15,6 +15,7 @@ class AppearanceController : public QObject {
     Q_OBJECT
 public:
     explicit AppearanceController(AppState& state, QObject* parent = nullptr);
+    ~AppearanceController() override;
     void apply();
     QString appliedToken() const { return m_token; }
 

@@ -301,11 +301,13 @@ TEST(SimilarImagesScanner, CancelBelongsToItsRun)
         EXPECT_NE(r.phase.kind(), Kind::clustering);
     EXPECT_EQ(second.records.back().phase.kind(), Kind::done);
 
-    // A run's own handle cancels that run alone.
+    // A run's own handle cancels that run alone. Pictures not printed yet, so the run cannot
+    // finish from the cache before the cancel reaches it.
     f.printer->gate = std::make_shared<Gate>();
     Collector third, fourth;
-    const auto run = scanner->scan(nodes, 0.2f, &third, third.receiver());
-    scanner->scan(nodes, 0.2f, &fourth, fourth.receiver());
+    const auto unprinted = f.files({"k1.jpg", "k2.jpg", "l1.jpg", "l2.jpg", "m1.jpg"});
+    const auto run = scanner->scan(unprinted, 0.2f, &third, third.receiver());
+    scanner->scan(unprinted, 0.2f, &fourth, fourth.receiver());
     run.cancel();
     f.printer->gate->open();
     ASSERT_TRUE(waitUntil([&] { return third.ended() && fourth.ended(); }));

@@ -2,10 +2,12 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/components/FileNodeRow.h"
 #include "ui/design/CleanupActionButton.h"
+#include "ui/design/Design.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/UiText.h"
 #include "ui/map/MapExplanation.h"
 #include "ui/map/MapScreens.h"
+#include "ui/map/MapStyle.h"
 #include "ui/map/MapWidgets.h"
 #include "ui/map/SunburstChart.h"
 #include "ui/map/SunburstView.h"
@@ -264,6 +266,35 @@ TEST(TreemapCanvas, HoverRepaintsOverTheCachedTilesAndBadgesShowOnlyAtTheSourceL
     ASSERT_NE(view.canvas(), nullptr);
     EXPECT_TRUE(view.canvas()->scene().badges.contains(QStringLiteral("docker.volumes")));
     EXPECT_FALSE(view.drill().hoveredID.has_value());
+}
+
+TEST(TreemapCanvas, TilesOfAPixelOrLessAreDrawnByTheShareTheyCover)
+{
+    // 20,000 equal tiles of one source in 200 × 420: each far below a pixel's width.
+    TreemapCanvas canvas;
+    canvas.resize(200, TreemapCanvas::kHeight);
+    TreemapCanvas::Scene scene;
+    for (int i = 0; i < 20000; ++i)
+        scene.items.push_back({QString::number(i), 1, QStringLiteral("one"), QString()});
+    canvas.setScene(std::move(scene));
+    const QImage image = canvas.grab().toImage();
+    const QColor tile = MapStyle::palette()[static_cast<size_t>(AnalyzeModel::paletteIndex(QStringLiteral("one")))];
+    const QColor pane = Design::color(DKColorRole::content);
+    // The area is the tile colour over the pane, but for the gaps where tile edges line up.
+    int bare = 0;
+    double red = 0, blue = 0;
+    const int inner = (image.width() - 40) * (image.height() - 40);
+    for (int y = 20; y < image.height() - 20; ++y) {
+        for (int x = 20; x < image.width() - 20; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            bare += c.rgb() == pane.rgb();
+            red += c.red();
+            blue += c.blue();
+        }
+    }
+    EXPECT_LT(bare, inner / 20);
+    EXPECT_NEAR(red / inner, tile.red() * 0.88 + pane.red() * 0.12, 25);
+    EXPECT_NEAR(blue / inner, tile.blue() * 0.88 + pane.blue() * 0.12, 25);
 }
 
 TEST(FileNodeRow, BarWidthAndTheTrashButtonPassTheRowsIds)

@@ -1,0 +1,150 @@
+#include "ReportFixtures.h"
+#include "export/ExportEngine.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::exporttest;
+
+namespace {
+
+Json parsed(const QByteArray& data)
+{
+    return Json::parse(data.toStdString());
+}
+
+TEST(ExportFormatTest, RawValuesAreExactAndCaseSensitive)
+{
+    EXPECT_EQ(exportFormatFromRaw(QStringLiteral("Brewfile")), ExportFormat::brewfile);
+    EXPECT_EQ(exportFormatFromRaw(QStringLiteral("Markdown")), ExportFormat::markdown);
+    EXPECT_FALSE(exportFormatFromRaw(QStringLiteral("brewfile")));
+    EXPECT_FALSE(exportFormatFromRaw(QStringLiteral("json")));
+    EXPECT_EQ(fileExtension(ExportFormat::brewfile), QStringLiteral("txt"));
+    EXPECT_EQ(descriptionKey(ExportFormat::csv), QStringLiteral("export.format.csv.description"));
+    EXPECT_TRUE(isBrewfile(ExportFormat::brewfile));
+    EXPECT_FALSE(isBrewfile(ExportFormat::json));
+}
+
+TEST(ExportReportCodingTest, RoundTripKeepsValuesAndLeavesAbsentOptionalsOut)
+{
+    ExportReport report = fullReport();
+    report.scanRoot.reset();
+    const Json j = parsed(ExportEngine::jsonReport(report));
+    EXPECT_FALSE(j.contains("scanRoot"));
+    const Json& bare = j["installedApps"][1];
+    for (const char* key : {"lastUsedDate", "daysSinceLastUse", "version", "origin", "bundleID"})
+        EXPECT_FALSE(bare.contains(key)) << key;
+    EXPECT_FALSE(j["topLargeFiles"][1].contains("lastAccessed"));
+    EXPECT_FALSE(j["insights"][1].contains("formattedDelta"));
+
+    const ScopedDateCoding iso(DateCoding::iso8601);
+    const ExportReport back = decode<ExportReport>(j);
+    EXPECT_FALSE(back.scanRoot);
+    EXPECT_EQ(back.installedApps, report.installedApps);
+    EXPECT_EQ(back.sources, report.sources);
+    EXPECT_EQ(back.junkCategories, report.junkCategories);
+    EXPECT_EQ(back.insights, report.insights);
+    EXPECT_EQ(back.topMovers, report.topMovers);
+    EXPECT_EQ(back.cleanupHistory.size(), 1u);
+}
+
+TEST(ExportReportCodingTest, DecodingIsStrict)
+{
+    const ScopedDateCoding iso(DateCoding::iso8601);
+    const Json good = parsed(ExportEngine::jsonReport(fullReport()));
+    Json missing = good;
+    missing.erase("topMovers");
+    EXPECT_THROW(decode<ExportReport>(missing), DecodingError);
+    Json fractional = good;
+    fractional["sources"][0]["totalBytes"] = 1.5;
+    EXPECT_THROW(decode<ExportReport>(fractional), DecodingError);
+    Json tooLarge = good;
+    tooLarge["diskFreeBytes"] = 18446744073709551615ull;
+    EXPECT_THROW(decode<ExportReport>(tooLarge), DecodingError);
+    Json nullOptional = good;
+    nullOptional["scanRoot"] = nullptr;
+    EXPECT_FALSE(decode<ExportReport>(nullOptional).scanRoot);
+}
+
+TEST(JsonReportTest, SortedKeysIsoDatesAndReadablePaths)
+{
+    const QByteArray data = ExportEngine::jsonReport(emptyReport());
+    const Json j = parsed(data);
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        keys.push_back(it.key());
+    const std::vector<std::string> expected{"appVersion", "cleanupHistory", "collections", "diskCapacityBytes",
+                                            "diskFreeBytes", "duplicateGroupCount", "duplicateWastedBytes",
+                                            "generatedAt", "insights", "installedApps", "junkCategories",
+                                            "sources", "topLargeFiles", "topMovers"};
+    EXPECT_EQ(keys, expected);
+    // Written in this order, not only read so.
+    EXPECT_LT(data.indexOf("\"appVersion\""), data.indexOf("\"cleanupHistory\""));
+    EXPECT_LT(data.indexOf("\"sources\""), data.indexOf("\"topMovers\""));
+    EXPECT_EQ(j["generatedAt"], "2026-03-14T09:26:53Z");
+    EXPECT_TRUE(data.contains("\n  \"appVersion\""));
+    EXPECT_FALSE(data.startsWith("\xEF\xBB\xBF"));
+
+    const Json full = parsed(ExportEngine::jsonReport(fullReport()));
+    EXPECT_EQ(full["scanRoot"], "/home/ada/Pro`jekte");
+    EXPECT_EQ(full["cleanupHistory"][0]["timestamp"], "2026-03-11T09:25:53Z");
+}
+
+TEST(JsonReportTest, NamesThatAreNotUtf8StayValidJson)
+{
+    const FSNodePtr root = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/tmp")), QStringLiteral("tmp"), true, 0,
+                                          std::nullopt, std::nullopt);
+    ReportInputs in;
+    in.largeFiles = {FSNode::createChild(root.get(), "a\xff\xfe" "b", false, 10, std::nullopt, std::nullopt)};
+    const QByteArray data = ExportEngine::jsonReport(ExportEngine::makeReport(in, germanContext()));
+    const Json j = Json::parse(data.toStdString(), nullptr, false);
+    ASSERT_FALSE(j.is_discarded());
+    const std::string name = j["topLargeFiles"][0]["name"];
+    EXPECT_EQ(name.front(), 'a');
+    EXPECT_EQ(name.back(), 'b');
+    EXPECT_NE(name.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+TEST(ReportFilesTest, FileNameCarriesTheUtcDate)
+{
+    // 00:30 local time two hours east of UTC is 22:30 UTC the day before.
+    const Date lateEvening = Date::fromIso8601(QStringLiteral("2026-03-14T00:30:00+02:00")).value();
+    EXPECT_EQ(ExportEngine::reportFileName(ExportFormat::markdown, lateEvening), QStringLiteral("drovenkel-bericht-2026-03-13.md"));
+    EXPECT_EQ(ExportEngine::reportFileName(ExportFormat::brewfile, pinnedNow()), QStringLiteral("drovenkel-bericht-2026-03-14.txt"));
+}
+
+TEST(ReportFilesTest, WritesAtomicallyAndRefusesTheBrewfileFormat)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bericht.md"));
+    const ExportContext context = germanContext();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old content");
+    }
+    try {
+        ExportEngine::writeReport(emptyReport(), ExportFormat::brewfile, path, context);
+        FAIL() << "the Brewfile format has no report";
+    } catch (const ExportError& e) {
+        EXPECT_EQ(e.kind(), ExportError::Kind::unsupportedFormat);
+        EXPECT_FALSE(e.localizedDescription(QLocale(QLocale::German)).isEmpty());
+    }
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old content");
+    old.close();
+
+    for (const ExportFormat format : {ExportFormat::markdown, ExportFormat::csv, ExportFormat::json})
+        ExportEngine::writeReport(fullReport(), format, path, context);
+    QFile latest(path);
+    ASSERT_TRUE(latest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(latest.readAll(), ExportEngine::jsonReport(fullReport()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("bericht.md")});
+
+    const QString missingFolder = dir.filePath(QStringLiteral("missing/bericht.md"));
+    EXPECT_THROW(ExportEngine::writeReport(emptyReport(), ExportFormat::markdown, missingFolder, context), ExportError);
+}
+
+} // namespace

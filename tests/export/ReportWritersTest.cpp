@@ -1,0 +1,171 @@
+#include "ReportFixtures.h"
+#include "export/ExportEngine.h"
+
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::exporttest;
+
+namespace {
+
+std::vector<size_t> columnCounts(const Table& table)
+{
+    std::vector<size_t> counts;
+    for (const QStringList& row : table)
+        counts.push_back(static_cast<size_t>(row.size()));
+    return counts;
+}
+
+TEST(MarkdownReportTest, FullReportMatchesGoldenAndReadsAsTables)
+{
+    const QString text = ExportEngine::markdownReport(fullReport(), germanContext());
+    expectGolden(QStringLiteral("report.md"), text.toUtf8());
+    EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
+    EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+
+    const auto tables = markdownTables(text);
+    // Sources, large files, apps, collections, insights, clean-ups: each row as wide as its header.
+    ASSERT_EQ(tables.size(), 6u);
+    const std::vector<size_t> widths{2, 3, 5, 3, 4, 3};
+    for (size_t t = 0; t < tables.size(); ++t)
+        for (size_t count : columnCounts(tables[t]))
+            EXPECT_EQ(count, widths[t]) << "table " << t;
+    EXPECT_EQ(tables[0][1][0], QStringLiteral("Entwicklung | Werkzeuge"));
+    EXPECT_EQ(tables[2][1][1], QStringLiteral("2.0 beta"));
+    EXPECT_EQ(tables[4][1][1], QStringLiteral("Mail | Anhänge (geschätzt, nicht sicher belegt)"));
+
+    // The scan root and the junk item's path read back as code, whole.
+    const QString xml = commonMarkXml(text);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<code xml:space=\"preserve\">/home/ada/Pro`jekte</code>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<code xml:space=\"preserve\">/home/ada/.cache/a b</code>")));
+}
+
+TEST(MarkdownReportTest, EmptyReportIsTenLines)
+{
+    const QStringList lines = ExportEngine::markdownReport(emptyReport(), germanContext()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_EQ(lines[0], QStringLiteral("# Drovenkel – Analysebericht"));
+    EXPECT_EQ(lines[2], QStringLiteral("Erstellt: 14. März 2026, 09:26  "));
+    EXPECT_EQ(lines[3], QStringLiteral("Drovenkel v1.4.2  "));
+    EXPECT_EQ(lines[4], QStringLiteral("Speicher: 1 GB gesamt · 250 MB frei · 750 MB belegt"));
+    EXPECT_EQ(lines[6], QStringLiteral("---"));
+    EXPECT_EQ(lines[9], QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte (Spotlight-Metadaten).*"));
+}
+
+TEST(MarkdownReportTest, SectionRules)
+{
+    ExportReport r = emptyReport();
+    r.diskFreeBytes = 2'000'000'000; // more free than capacity: the used figure is negative
+    r.junkCategories = {{QStringLiteral("logs"), QStringLiteral("Protokolle"), 0, 0, {}}};
+    r.topMovers = {{QStringLiteral("Papier|korb"), QStringLiteral("shrunk"), QStringLiteral("\u22121 GB"), false}};
+    for (int i = 0; i < 25; ++i)
+        r.cleanupHistory.push_back({QUuid(), pinnedNow(), {}, {}, QStringLiteral("r%1").arg(i), i, 1, true});
+    const QString text = ExportEngine::markdownReport(r, germanContext());
+    EXPECT_TRUE(text.contains(QStringLiteral(" frei · -1 GB belegt")));
+    EXPECT_TRUE(text.contains(QStringLiteral("## Datenmüll & Caches\n\n## Top Movers")));
+    EXPECT_FALSE(text.contains(QStringLiteral("###")));
+    EXPECT_FALSE(text.contains(QStringLiteral("**Zuwächse**")));
+    EXPECT_TRUE(text.contains(QStringLiteral("**Rückgänge**\n\n- ▼ Papier\\|korb · \u22121 GB\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("| r19 |")));
+    EXPECT_FALSE(text.contains(QStringLiteral("| r20 |")));
+    const auto tables = markdownTables(text);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].size(), 21u);
+}
+
+TEST(MarkdownReportTest, HostileNamesStayInTheirPlace)
+{
+    ExportReport r = emptyReport();
+    r.scanRoot = QStringLiteral("/tmp/``x\n# Kopf");
+    r.junkCategories = {{QStringLiteral("c"), QStringLiteral("Cache\n## fremd"), 1, 1,
+                         {{QStringLiteral("a\r\nb"), QStringLiteral("/x/`y`"), 1, QStringLiteral("weird")}}}};
+    r.topLargeFiles = {{QStringLiteral("a|b\nc"), QStringLiteral("/p"), 1, pinnedNow().addingSeconds(-7200)}};
+    const QString text = ExportEngine::markdownReport(r, germanContext());
+    const QString xml = commonMarkXml(text);
+    // Only the report's own headings: the title, the junk section and the large files.
+    EXPECT_EQ(xml.count(QStringLiteral("<heading")), 4) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral(">/tmp/``x # Kopf</code>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral(">/x/`y`</code>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("- 🔴 **a  b** – ")));
+    const auto tables = markdownTables(text);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0][1], (QStringList{QStringLiteral("a|b c"), QStringLiteral("1 Byte"), QStringLiteral("vor 2 Stunden")}));
+}
+
+TEST(CsvReportTest, FieldRule)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("plain"), QStringLiteral("plain")},
+        {QString(), QString()},
+        {QStringLiteral("  \t"), QStringLiteral("  \t")},
+        {QStringLiteral("a,b"), QStringLiteral("\"a,b\"")},
+        {QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\"")},
+        {QStringLiteral("x\ny"), QStringLiteral("\"x\ny\"")},
+        {QStringLiteral("=1+1"), QStringLiteral("\"'=1+1\"")},
+        {QStringLiteral(" =x"), QStringLiteral("\"' =x\"")},
+        {QStringLiteral("\t-1"), QStringLiteral("\"'\t-1\"")},
+        {QStringLiteral("\u00A0+1"), QStringLiteral("\"'\u00A0+1\"")},
+        {QStringLiteral("@SUM(\"a\")"), QStringLiteral("\"'@SUM(\"\"a\"\")\"")},
+        {QStringLiteral("\rcmd"), QStringLiteral("\"'\rcmd\"")},
+        {QStringLiteral("\nx"), QStringLiteral("\"'\nx\"")},
+        {QStringLiteral("a=b"), QStringLiteral("a=b")},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(ExportEngine::csvField(input), expected) << input.toStdString();
+}
+
+TEST(CsvReportTest, FullReportMatchesGoldenAndParsesToItsHeaders)
+{
+    const QString text = ExportEngine::csvReport(fullReport(), germanContext());
+    expectGolden(QStringLiteral("report.csv"), text.toUtf8());
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n")));
+    EXPECT_FALSE(text.endsWith(QStringLiteral("\n\n")));
+
+    // Each section: a title row, a header, then rows exactly as wide as the header.
+    const auto rows = pythonCsvRows(text);
+    ASSERT_GT(rows.size(), 4u);
+    size_t width = 0;
+    bool headerNext = false;
+    int sections = 0;
+    for (size_t i = 4; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        if (row.empty()) {
+            width = 0;
+        } else if (width == 0 && !headerNext) {
+            EXPECT_EQ(row.size(), 1u);
+            EXPECT_EQ(row[0].rfind("# ", 0), 0u);
+            headerNext = true;
+        } else if (headerNext) {
+            width = row.size();
+            headerNext = false;
+            ++sections;
+        } else {
+            EXPECT_EQ(row.size(), width) << row[0];
+        }
+    }
+    EXPECT_EQ(sections, 7);
+    // Values read back as written, the formula defused, the comma inside the quoted field.
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) {
+        return row.size() == 5 && row[0] == "'=HYPERLINK(\"x\")";
+    }));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) {
+        return row.size() == 6 && row[1] == "'=cmd";
+    }));
+}
+
+TEST(CsvReportTest, EmptyAndLastSectionEndings)
+{
+    ExportReport r = emptyReport();
+    EXPECT_EQ(ExportEngine::csvReport(r, germanContext()).split(QLatin1Char('\n')).size(), 5);
+    EXPECT_TRUE(ExportEngine::csvReport(r, germanContext()).endsWith(QStringLiteral(" frei\n\n")));
+    r.sources = {{QStringLiteral("s"), QStringLiteral("S"), 1'500'000, {}}};
+    EXPECT_TRUE(ExportEngine::csvReport(r, germanContext()).endsWith(QStringLiteral("S,1500000,\"1,5 MB\"\n\n")));
+    r.junkCategories = {{QStringLiteral("c"), QStringLiteral("C"), 0, 0, {}}};
+    EXPECT_TRUE(ExportEngine::csvReport(r, germanContext())
+                    .endsWith(QStringLiteral("# Datenmuell & Caches\nKategorie,Eintrag,Pfad,Bytes,Groesse,Risiko\n\n")));
+    // Under an English locale the byte text has a point and needs no quotes.
+    const ExportContext english{pinnedNow(), QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()};
+    EXPECT_TRUE(ExportEngine::csvReport(r, english).contains(QStringLiteral("S,1500000,1.5 MB\n")));
+}
+
+} // namespace
