@@ -1,7 +1,13 @@
 #include "app/CommandLine.h"
 
+#include "l10n/L10n.h"
+
 #include <QDir>
+#include <QFile>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace drovenkel {
 
@@ -10,30 +16,73 @@ namespace {
 const QByteArray kOpen = QByteArrayLiteral("open");
 const QByteArray kStay = QByteArrayLiteral("stay");
 
+QString text(const char* key, const std::vector<L10nArg>& args = {})
+{
+    return L10n::text(QString::fromLatin1(key), L10n::bundle(QLocale()), args);
+}
+
 } // namespace
 
 LaunchOptions parseCommandLine(const QStringList& arguments, const QString& workingDirectory)
 {
     LaunchOptions options;
     bool optionsEnded = false;
+    const auto mistake = [&options](LaunchOptions::Mistake m, const QString& argument = {}) {
+        if (options.mistake == LaunchOptions::Mistake::none) {
+            options.mistake = m;
+            options.offendingArgument = argument;
+        }
+    };
     for (const QString& arg : arguments) {
         if (!optionsEnded && arg == QLatin1String("--")) {
             optionsEnded = true;
+        } else if (!optionsEnded && (arg == QLatin1String("-h") || arg == QLatin1String("--help"))) {
+            options.help = true;
         } else if (!optionsEnded && arg == QLatin1String("--headless")) {
             options.headless = true;
         } else if (!optionsEnded && arg == QLatin1String("--autostart")) {
             options.autostart = true;
         } else if (!optionsEnded && arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
-            options.usageError = true;
-        } else if (options.folder || arg.isEmpty()) {
-            options.usageError = true;
+            mistake(LaunchOptions::Mistake::unknownOption, arg);
+        } else if (arg.isEmpty()) {
+            mistake(LaunchOptions::Mistake::emptyFolder);
+        } else if (options.folder) {
+            mistake(LaunchOptions::Mistake::twoFolders);
         } else {
             options.folder = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(arg));
         }
     }
     if (options.headless && options.autostart)
-        options.usageError = true;
+        mistake(LaunchOptions::Mistake::headlessAndAutostart);
     return options;
+}
+
+QString usageErrorText(const LaunchOptions& options)
+{
+    const QString usage = text("headless.usage");
+    switch (options.mistake) {
+    case LaunchOptions::Mistake::none: break;
+    case LaunchOptions::Mistake::unknownOption:
+        return text("headless.error.option", {options.offendingArgument}) + QLatin1Char('\n') + usage;
+    case LaunchOptions::Mistake::emptyFolder: return text("headless.error.empty");
+    case LaunchOptions::Mistake::twoFolders: return text("headless.error.tooMany") + QLatin1Char('\n') + usage;
+    case LaunchOptions::Mistake::headlessAndAutostart:
+        return text("headless.error.headlessAndAutostart") + QLatin1Char('\n') + usage;
+    }
+    return usage;
+}
+
+std::optional<QString> folderProblem(const QString& folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? std::nullopt : std::optional(text("headless.error.notAFolder", {folder}));
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+        return text("headless.error.missing", {folder});
+    if (error == EACCES || error == EPERM)
+        return text("headless.error.accessDenied", {folder});
+    return text("headless.error.unreadable", {folder, QString::fromLocal8Bit(std::strerror(error))});
 }
 
 ActivationRequest activationFor(const LaunchOptions& options)

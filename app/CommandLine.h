@@ -11,16 +11,30 @@ namespace drovenkel {
 //   drovenkel [--autostart] [FOLDER]   the window (scanning FOLDER when given)
 //   drovenkel --headless [FOLDER]      one scan and a printed summary, without a display
 struct LaunchOptions {
+    // A command line the program cannot follow, and why.
+    enum class Mistake { none, unknownOption, emptyFolder, twoFolders, headlessAndAutostart };
+
     bool headless = false;
     bool autostart = false; // started by the login item: may start in the tray
+    bool help = false;      // -h or --help: the usage text and nothing else
     std::optional<QString> folder; // absolute
-    bool usageError = false;
+    Mistake mistake = Mistake::none;
+    QString offendingArgument; // the unknown option
+
+    bool usageError() const { return mistake != Mistake::none; }
 
     bool operator==(const LaunchOptions&) const = default;
 };
 
 // `arguments` without the program name; a relative folder is taken from `workingDirectory`.
 LaunchOptions parseCommandLine(const QStringList& arguments, const QString& workingDirectory);
+
+// What to print for a command line with a mistake, in the default locale's language: the
+// reason, then the usage text where it helps.
+QString usageErrorText(const LaunchOptions& options);
+// Why `folder` cannot be scanned (missing, not a folder, closed to us), in the default locale's
+// language; nothing when it is a folder.
+std::optional<QString> folderProblem(const QString& folder);
 
 // What a later start asks of the running copy: show the window, and scan a folder.
 struct ActivationRequest {

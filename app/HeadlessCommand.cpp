@@ -1,5 +1,6 @@
 #include "app/HeadlessCommand.h"
 
+#include "app/CommandLine.h"
 #include "app/HeadlessHistory.h"
 #include "core/DrovenkelError.h"
 #include "history/SnapshotTimeSeries.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +35,27 @@ void printLine(const QString& text)
 QString line(const char* key, const QString& value, const L10nBundle& table)
 {
     return L10n::format(L10n::string(QString::fromLatin1(key), table), {value});
+}
+
+void printError(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// A failed scan's reason in the chosen language.
+QString scanFailure(const std::optional<DrovenkelError>& error, const QString& folder, const L10nBundle& table)
+{
+    const QString underlying = error && error->underlying() ? error->underlying()->description : QString();
+    switch (error ? error->kind() : DrovenkelError::Kind::unknown) {
+    case DrovenkelError::Kind::accessDenied: return line("headless.error.accessDenied", folder, table);
+    case DrovenkelError::Kind::pathNotFound: return line("headless.error.missing", folder, table);
+    case DrovenkelError::Kind::insufficientStorage:
+        return L10n::string(QStringLiteral("headless.error.insufficientStorage"), table);
+    case DrovenkelError::Kind::scanCancelled: return L10n::string(QStringLiteral("headless.error.cancelled"), table);
+    case DrovenkelError::Kind::trashFailed:
+    case DrovenkelError::Kind::unknown: break;
+    }
+    return line("headless.error.failed", underlying, table);
 }
 
 // Runs the event loop until `done` holds; every step of a run ends with an event.
@@ -56,9 +77,8 @@ int runHeadless(int argc, char** argv, const std::optional<QString>& chosenFolde
 
     const QString folder = QDir(chosenFolder.value_or(AppPaths::homeDirectory())).absolutePath();
     const QUrl url = QUrl::fromLocalFile(folder);
-    if (!QFileInfo(folder).isDir()) {
-        const auto error = QFileInfo::exists(folder) ? DrovenkelError::accessDenied(url) : DrovenkelError::pathNotFound(url);
-        std::fprintf(stderr, "%s\n", error.errorDescription().toLocal8Bit().constData());
+    if (const auto problem = folderProblem(folder)) {
+        printError(*problem);
         return 1;
     }
 
@@ -87,9 +107,7 @@ int runHeadless(int argc, char** argv, const std::optional<QString>& chosenFolde
     DiagnosticLogger::shared().persist();
 
     if (state.scanPhase().kind() == ScanPhase::Kind::failed) {
-        const QString message = state.lastError() ? state.lastError()->errorDescription()
-                                                  : state.scanPhase().description();
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        printError(scanFailure(state.lastError(), folder, table));
         return 1;
     }
 

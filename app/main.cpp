@@ -7,12 +7,12 @@
 #include "app/HeadlessCommand.h"
 #include "app/SessionSignals.h"
 #include "app/SingleInstance.h"
-#include "core/DrovenkelError.h"
 #include "knowledge/KnowledgeBase.h"
 #include "l10n/L10n.h"
 #include "persistence/DiagnosticLogger.h"
 #include "pipeline/AppServicesStandard.h"
 #include "platform/SettingsStore.h"
+#include "state/AppState.h"
 #include "ui/design/Design.h"
 #include "ui/design/Emblem.h"
 #include "ui/design/Typography.h"
@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
@@ -68,11 +67,11 @@ int runDesktop(int argc, char** argv, const LaunchOptions& options)
     DiagnosticLogger::shared(); // from here on every floor's events go to the log file
     SessionSignals sessionSignals;
 
-    if (options.folder && !QFileInfo(*options.folder).isDir()) {
-        const QUrl url = QUrl::fromLocalFile(*options.folder);
-        printError((QFileInfo::exists(*options.folder) ? DrovenkelError::accessDenied(url) : DrovenkelError::pathNotFound(url))
-                       .errorDescription());
-        return 1;
+    if (options.folder) {
+        if (const auto problem = folderProblem(*options.folder)) {
+            printError(*problem);
+            return 1;
+        }
     }
 
     // Before anything is shown: a copy that runs already takes over.
@@ -113,14 +112,20 @@ int runDesktop(int argc, char** argv, const LaunchOptions& options)
 
 int main(int argc, char** argv)
 {
+    // Every line is in the program's chosen language from the first one on, as the state will set it.
+    QLocale::setDefault(AppState::localeForLanguage(AppState::storedLanguageCode(SettingsStore::standard())));
     // Decided before any application object exists: the headless program needs no display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const LaunchOptions options = parseCommandLine(arguments, QDir::currentPath());
-    if (options.usageError) {
-        printError(text("headless.usage"));
+    if (options.usageError()) {
+        printError(usageErrorText(options));
         return 2;
+    }
+    if (options.help) {
+        std::printf("%s\n", text("headless.usage").toLocal8Bit().constData());
+        return 0;
     }
     if (options.headless)
         return runHeadless(argc, argv, options.folder);

@@ -13,9 +13,20 @@ namespace AppIdentity {
 QString resolvedPath(const QUrl& url)
 {
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    // A path that does not exist keeps its links; it is only standardised.
-    return QDir::cleanPath(canonical.isEmpty() ? path : canonical);
+    // Links are resolved in the part of the path that exists; the rest (a bundle that is gone)
+    // is appended as written, so a linked folder gives the same id before and after.
+    QString existing = path;
+    QString rest;
+    QString canonical = QFileInfo(existing).canonicalFilePath();
+    while (canonical.isEmpty()) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(path);
+        rest.prepend(existing.mid(slash));
+        existing.truncate(slash);
+        canonical = QFileInfo(existing).canonicalFilePath();
+    }
+    return QDir::cleanPath(canonical + rest);
 }
 
 QString volumeKeyFor(const QString& resolvedPath, const std::optional<QString>& volumeKey)

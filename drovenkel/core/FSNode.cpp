@@ -1,6 +1,7 @@
 #include "core/FSNode.h"
 
 #include "core/PathExtension.h"
+#include "platform/PathNormalization.h"
 
 #include <QFile>
 #include <array>
@@ -135,6 +136,7 @@ struct FSNode::Extras {
     std::optional<std::optional<QString>> extensionOverride;
     std::optional<qint64> documentIdentifier; // only those the node cannot hold itself
     std::optional<CloudPlaceholderInfo> cloudInfo;
+    ParentAnchor* anchor = nullptr; // for children that this node does not list
 };
 
 // The name lives in the same allocation, right behind the node: one allocation per node.
@@ -162,7 +164,41 @@ FSNode::FSNode(char* name, bool isDirectory, qint64 size, std::optional<Date> la
 FSNode::~FSNode()
 {
     teardown();
+    unlinkParent();
+    if (m_extras && m_extras->anchor) {
+        m_extras->anchor->target = nullptr;
+        if (m_extras->anchor->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete m_extras->anchor;
+    }
     delete m_extras;
+}
+
+void FSNode::linkToListingParent(FSNode* parent)
+{
+    unlinkParent();
+    m_parentLink = reinterpret_cast<uintptr_t>(parent);
+}
+
+void FSNode::linkToParent(FSNode* parent)
+{
+    unlinkParent();
+    if (!parent)
+        return;
+    Extras& extras = parent->extras();
+    if (!extras.anchor)
+        extras.anchor = new ParentAnchor{parent, 1}; // the parent's own reference
+    extras.anchor->refs.fetch_add(1, std::memory_order_relaxed);
+    m_parentLink = reinterpret_cast<uintptr_t>(extras.anchor) | kAnchored;
+}
+
+void FSNode::unlinkParent()
+{
+    if (m_parentLink & kAnchored) {
+        auto* anchor = reinterpret_cast<ParentAnchor*>(m_parentLink & ~kAnchored);
+        if (anchor->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete anchor;
+    }
+    m_parentLink = 0;
 }
 
 void FSNode::release()
@@ -184,15 +220,20 @@ FSNodePtr FSNode::create(const QUrl& url, const QString& name, bool isDirectory,
                          std::optional<Date> lastAccessed, std::optional<Date> lastModified,
                          std::vector<FSNodePtr> children, FSNode* parent)
 {
-    const QByteArray nativeName = QFile::encodeName(name);
+    const QByteArray fullPath = url.isLocalFile() ? nativePathFromFileUrl(url) : QFile::encodeName(url.path());
+    // The URL's own last component keeps bytes that are not text; the name decides otherwise.
+    QByteArrayView trimmed(fullPath);
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    const QByteArray urlName = trimmed.sliced(trimmed.lastIndexOf(QByteArrayView("/")) + 1).toByteArray();
+    const QByteArray nativeName = QFile::decodeName(urlName) == name ? urlName : QFile::encodeName(name);
     FSNodePtr node(make(std::string_view(nativeName.constData(), static_cast<size_t>(nativeName.size())), isDirectory,
                         size, lastAccessed, lastModified));
-    node->m_parent = parent;
+    node->linkToParent(parent);
     node->m_children = std::move(children);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-    node->extras().fullPath = QFile::encodeName(path);
+    node->extras().fullPath = fullPath;
     // The extension follows the URL; keep it when the given name would say otherwise.
-    const QString fromUrl = pathExtension(lastPathComponentOf(path));
+    const QString fromUrl = pathExtension(QFile::decodeName(urlName));
     if (!isDirectory && fromUrl != pathExtension(name))
         node->setFileExtension(fromUrl.isEmpty() ? std::nullopt : std::optional<QString>(fromUrl.toLower()));
     return node;
@@ -200,23 +241,33 @@ FSNodePtr FSNode::create(const QUrl& url, const QString& name, bool isDirectory,
 
 FSNodePtr FSNode::createIndexed(const QString& indexedPath, qint64 size)
 {
-    const QUrl url = QUrl::fromLocalFile(indexedPath);
-    const QString path = url.toLocalFile();
-    return create(url, lastPathComponentOf(path).toString(), false, size, std::nullopt, std::nullopt);
+    const QByteArray path = nativePathFromStored(indexedPath);
+    return create(fileUrlFromNativePath(path), QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)), false, size,
+                  std::nullopt, std::nullopt);
 }
 
 FSNodePtr FSNode::createChild(FSNode* parent, std::string_view nativeName, bool isDirectory, qint64 size,
                               std::optional<Date> lastAccessed, std::optional<Date> lastModified)
 {
     FSNodePtr node(make(nativeName, isDirectory, size, lastAccessed, lastModified));
-    node->m_parent = parent;
+    node->linkToParent(parent);
     return node;
 }
 
 void FSNode::addChild(FSNodePtr child)
 {
-    child->m_parent = this;
+    child->linkToListingParent(this);
     m_children.push_back(std::move(child));
+}
+
+void FSNode::adoptChildren(std::vector<FSNodePtr>& nodes)
+{
+    m_children.reserve(m_children.size() + nodes.size());
+    for (auto& n : nodes) {
+        n->linkToListingParent(this);
+        m_children.push_back(std::move(n));
+    }
+    nodes.clear();
 }
 
 QByteArray FSNode::nativePath() const
@@ -226,7 +277,7 @@ QByteArray FSNode::nativePath() const
     const FSNode* n = this;
     while (n && !(n->m_extras && n->m_extras->fullPath)) {
         chain.push_back(n);
-        n = n->m_parent;
+        n = n->parentNode();
     }
     QByteArray path = n ? *n->m_extras->fullPath : QByteArray();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -239,7 +290,7 @@ QByteArray FSNode::nativePath() const
 
 QString FSNode::path() const { return QFile::decodeName(nativePath()); }
 
-QUrl FSNode::url() const { return QUrl::fromLocalFile(path()); }
+QUrl FSNode::url() const { return fileUrlFromNativePath(nativePath()); }
 
 QString FSNode::name() const { return QFile::decodeName(m_name); }
 
@@ -331,30 +382,40 @@ std::vector<FSNodePtr> FSNode::leafNodes() const
     return result;
 }
 
-// Releases the subtree without recursion: every node below loses its children first, so each
-// is freed on its own however deep the tree is. Nodes that other lists still hold stay alive
-// with an empty child list and no parent; they keep their path.
+// Releases the subtree without recursion: every node that goes loses its children first, so
+// each is freed on its own however deep the tree is. A node that other lists still hold stays
+// whole, with its children; it remembers its path, and its link to the parent that goes is cut.
 void FSNode::teardown()
 {
     if (m_children.empty())
         return;
-    std::vector<FSNodePtr> work = std::move(m_children);
+    struct Item {
+        FSNodePtr node;
+        FSNode* parent; // the node that listed it, which goes
+    };
+    std::vector<Item> work;
+    work.reserve(m_children.size());
+    for (auto& c : m_children)
+        work.push_back({std::move(c), this});
     m_children.clear();
 
-    // Move every child list below into one work list. Parent links stay intact meanwhile,
-    // so a node that another list still holds can remember its full path first.
+    // Links of the nodes that go stay intact until the end, so a survivor below them can still
+    // tell its full path.
     for (size_t i = 0; i < work.size(); ++i) {
-        FSNode* n = work[i].get();
-        if (n->referenceCount() > 1)
-            n->extras().fullPath = n->nativePath();
+        FSNode* n = work[i].node.get();
+        if (n->referenceCount() > 1) {
+            if (n->parentNode() == work[i].parent) {
+                n->extras().fullPath = n->nativePath();
+                if (!(n->m_parentLink & kAnchored))
+                    n->m_parentLink = 0;
+            }
+            continue;
+        }
         for (auto& c : n->m_children)
-            work.push_back(std::move(c));
+            work.push_back({std::move(c), n});
         n->m_children.clear();
         n->m_children.shrink_to_fit();
     }
-    // Cut the parent links, then drop the list: no release recurses.
-    for (auto& p : work)
-        p->m_parent = nullptr;
 }
 
 } // namespace drovenkel

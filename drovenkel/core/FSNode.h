@@ -63,8 +63,9 @@ public:
     static FSNodePtr createChild(FSNode* parent, std::string_view nativeName, bool isDirectory, qint64 size,
                                  std::optional<Date> lastAccessed, std::optional<Date> lastModified);
 
-    // A leaf file node rebuilt from a stored path and size (search index, scan cache): named
-    // by the path's last component, no dates, extension from the path in lower case.
+    // A leaf file node rebuilt from a stored path (in the form `storedPath` gives) and size
+    // (search index, scan cache): named by the path's last component, byte for byte, no dates,
+    // extension from the path in lower case.
     static FSNodePtr createIndexed(const QString& indexedPath, qint64 size);
 
     FSNode(const FSNode&) = delete;
@@ -98,11 +99,19 @@ public:
     std::vector<FSNodePtr>& mutableChildren() { return m_children; }
     // Appends `child` and points its parent link here.
     void addChild(FSNodePtr child);
+    // Appends `nodes` (made without a parent, or by createChild for this node) as children and
+    // points their parent links here; `nodes` is left empty.
+    void adoptChildren(std::vector<FSNodePtr>& nodes);
     void reserveChildren(size_t n) { m_children.reserve(n); }
 
-    FSNodePtr parent() const { return FSNodePtr(m_parent); }
-    FSNode* parentNode() const { return m_parent; }
-    void setParent(FSNode* parent) { m_parent = parent; }
+    // The parent is a weak link: absent exactly when the parent is gone, whether or not the
+    // parent lists this node.
+    FSNodePtr parent() const { return FSNodePtr(parentNode()); }
+    FSNode* parentNode() const
+    {
+        return (m_parentLink & kAnchored) ? reinterpret_cast<const ParentAnchor*>(m_parentLink & ~kAnchored)->target
+                                          : reinterpret_cast<FSNode*>(m_parentLink);
+    }
 
     bool isHardlinkDuplicate() const { return m_flags & kHardlinkDuplicate; }
     void setHardlinkDuplicate(bool v) { v ? m_flags |= kHardlinkDuplicate : m_flags &= ~kHardlinkDuplicate; }
@@ -131,6 +140,18 @@ private:
            std::optional<Date> lastModified);
     ~FSNode();
 
+    // The link of a node its parent does not list: the parent clears `target` when it goes.
+    struct ParentAnchor {
+        FSNode* target;
+        std::atomic<uint32_t> refs;
+    };
+    static constexpr uintptr_t kAnchored = 1;
+    // A parent that lists this node, which cuts the link itself when it goes.
+    void linkToListingParent(FSNode* parent);
+    // A parent that does not list this node (yet).
+    void linkToParent(FSNode* parent);
+    void unlinkParent();
+
     void retain() { m_refs.fetch_add(1, std::memory_order_relaxed); }
     void release();
     Extras& extras();
@@ -141,7 +162,7 @@ private:
 
     QUuid m_id;
     char* m_name = nullptr; // NUL-terminated file system bytes, stored right behind the node
-    FSNode* m_parent = nullptr;
+    uintptr_t m_parentLink = 0; // the parent node, or its ParentAnchor with kAnchored set
     qint64 m_size = 0;
     double m_lastAccessed; // NaN when absent
     double m_lastModified;

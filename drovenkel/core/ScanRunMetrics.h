@@ -33,7 +33,13 @@ struct ScanPhaseMetric {
     std::optional<qint64> budgetMs;
     std::optional<QString> fallbackReason;
 
-    bool operator==(const ScanPhaseMetric&) const = default;
+    // Labels compare as canonical text: "Prüfung" precomposed equals it decomposed.
+    bool operator==(const ScanPhaseMetric& other) const
+    {
+        return label.normalized(QString::NormalizationForm_C) == other.label.normalized(QString::NormalizationForm_C)
+            && durationMs == other.durationMs && itemCount == other.itemCount && resultStatus == other.resultStatus
+            && budgetMs == other.budgetMs && fallbackReason == other.fallbackReason;
+    }
 };
 
 // Summary of one scan run; the state keeps the latest under kLastScanMetricsKey.

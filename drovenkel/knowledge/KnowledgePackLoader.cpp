@@ -1,5 +1,7 @@
 #include "knowledge/KnowledgePackLoader.h"
 
+#include "core/PathExtension.h"
+
 #include "platform/FileSystemError.h"
 
 #include <QDir>
@@ -130,7 +132,7 @@ LoadedKnowledgePack loadPack(const QString& packFolderPath)
 
     QStringList localeFiles;
     for (const QString& entry : entries)
-        if (QFileInfo(entry).suffix().toLower() == QStringLiteral("json"))
+        if (pathExtension(entry).toLower() == QStringLiteral("json")) // ".json" itself has none
             localeFiles.push_back(childPath(localesPath, entry));
     if (localeFiles.isEmpty())
         throw KnowledgePackLoadingError::noLocalizations(localesPath);

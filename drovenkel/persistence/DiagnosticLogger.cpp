@@ -218,7 +218,7 @@ bool DiagnosticLogger::looksLikePath(const QString& value)
         QStringLiteral("/Library/"), QStringLiteral("/System/"),
         // The home and mount folders of Linux.
         QStringLiteral("/home/"), QStringLiteral("/root/"), QStringLiteral("/media/"),
-        QStringLiteral("/run/media/"), QStringLiteral("/mnt/"), QStringLiteral("/tmp/"),
+        QStringLiteral("/run/media/"), QStringLiteral("/mnt/"),
     };
     if (value.startsWith(QLatin1Char('~')) || value.startsWith(QLatin1String("file:")))
         return true;

@@ -2,6 +2,8 @@
 
 #include "core/FSNode.h"
 
+#include "platform/PathNormalization.h"
+
 #include <QFile>
 #include <string_view>
 #include <vector>
@@ -10,10 +12,10 @@ namespace drovenkel {
 
 QString plainPath(const QUrl& url)
 {
-    QString path = url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+    QByteArray path = url.isLocalFile() ? nativePathFromFileUrl(url) : url.path(QUrl::FullyDecoded).toUtf8();
+    while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
-    return path;
+    return storedPath(path);
 }
 
 FileSearchIndex FileSearchIndex::build(const FSNode& root, Date scanDate)
@@ -22,7 +24,7 @@ FileSearchIndex FileSearchIndex::build(const FSNode& root, Date scanDate)
     index.scanDate = scanDate;
     index.rootPath = plainPath(root.url());
     forEachFile(root, [&index](const QByteArray& path, qint64 size) {
-        index.entries.push_back({QFile::decodeName(path), size});
+        index.entries.push_back({storedPath(path), size});
     });
     return index;
 }

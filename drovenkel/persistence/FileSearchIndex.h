@@ -12,11 +12,11 @@ namespace drovenkel {
 
 class FSNode;
 
-// The file-system path of a URL as stored files keep it: not percent-encoded and without a
-// trailing slash (except for "/" itself).
+// The file-system path of a URL as stored files keep it: without a trailing slash (except for
+// "/" itself), plain text with an escape only for bytes that are not UTF-8 (see `storedPath`).
 QString plainPath(const QUrl& url);
 
-// One file of the index: its plain path and its size when the index was built.
+// One file of the index: its stored path (`storedPath`) and its size when the index was built.
 struct FileSearchIndexEntry {
     QString path;
     qint64 size = 0;

@@ -8,6 +8,7 @@
 #include "platform/DiagnosticLog.h"
 #include "core/CancellationError.h"
 #include "platform/FileSystemError.h"
+#include "platform/PathNormalization.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,13 +127,13 @@ public:
         }
     }
 
-    // A path as the file system's bytes: copied as it is when it is ASCII, else decoded as
-    // the tree decodes paths.
+    // A path as the file system's bytes: copied as it is when it is ASCII, else in its stored
+    // form, which keeps bytes that are not UTF-8.
     void path(const QByteArray& bytes)
     {
         const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
-        if (!std::all_of(b, b + bytes.size(), [](unsigned char c) { return c <= 0x7f; }))
-            return string(QFile::decodeName(bytes));
+        if (!std::all_of(b, b + bytes.size(), [](unsigned char c) { return c <= 0x7f; }) || bytes.startsWith("file://"))
+            return string(storedPath(bytes));
         begin();
         header(0x50, static_cast<quint64>(bytes.size()));
         std::memcpy(grow(bytes.size()), bytes.constData(), static_cast<size_t>(bytes.size()));

@@ -1,12 +1,16 @@
 #include "persistence/ScanCache.h"
 
+#include "platform/PathNormalization.h"
+
+#include <QFile>
+
 namespace drovenkel {
 
 // ---------------------------------------------------------------- conversions
 
 FSNodePtr CachedNode::fileNode() const
 {
-    return FSNode::create(QUrl::fromLocalFile(path), name, false, size, lastAccessed, lastModified);
+    return FSNode::create(storedFileUrl(path), QFile::decodeName(nativePathFromStored(name)), false, size, lastAccessed, lastModified);
 }
 
 AppUsageInfo CachedAppUsage::appUsageInfo() const
@@ -16,7 +20,7 @@ AppUsageInfo CachedAppUsage::appUsageInfo() const
         init.id = AppInstallationID{*installationID};
     if (logicalAppID)
         init.logicalAppID = AppLogicalID{*logicalAppID};
-    init.url = QUrl::fromLocalFile(path);
+    init.url = storedFileUrl(path);
     init.name = name;
     init.bundleID = bundleID;
     init.size = size;
@@ -32,7 +36,7 @@ AppUsageInfo CachedAppUsage::appUsageInfo() const
 
 VMEntry CachedVMEntry::vmEntry() const
 {
-    return {id, QUrl::fromLocalFile(path), name, vmType, kind, size, lastModified};
+    return {id, storedFileUrl(path), name, vmType, kind, size, lastModified};
 }
 
 std::optional<ScanCache> ScanCache::migratedToCurrentVersion() const

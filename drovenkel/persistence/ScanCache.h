@@ -7,7 +7,8 @@
 //
 // Every key of the tables is required unless marked optional; a missing key, a value of the
 // wrong type or an unknown enumeration text anywhere (embedded records included) makes the
-// whole document unreadable. Paths are plain file-system paths, not percent-encoded.
+// whole document unreadable. Paths and file names are plain text, except that one holding bytes
+// that are not UTF-8 is kept in the escaped form of `storedPath`, so it reads back exactly.
 
 #include "core/AppOrigin.h"
 #include "core/AppUsageInfo.h"

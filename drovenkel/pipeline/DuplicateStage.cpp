@@ -88,18 +88,9 @@ Result run(const FSNodePtr& root, const Dependencies& dependencies, std::stop_to
     for (const DuplicateGroup& group : result.groups)
         result.exactDuplicateHashes.insert(group.contentHash());
 
-    // Only files of this scan keep their entries, so the cache cannot fill up with files
-    // that are gone and then stop taking new ones; a search that was skipped for too many
-    // candidates keeps what it had.
+    // Entries of files this scan did not see stay (another folder's scan reuses them); only the
+    // budget trims the cache, oldest first, so it can never outgrow every save.
     HashCache cache = finder.currentHashCache();
-    if (!candidates.limitExceeded) {
-        QSet<QString> keys;
-        keys.reserve(static_cast<qsizetype>(candidates.nodes.size()));
-        for (const FSNodePtr& node : candidates.nodes)
-            if (const auto id = node->documentIdentifier())
-                keys.insert(HashCache::key(*id));
-        cache.retainKeys(keys);
-    }
     cache.trimToBudget(dependencies.hashCacheBudget, dependencies.encodedHashCacheSize);
     if (dependencies.saveHashCache) {
         try {

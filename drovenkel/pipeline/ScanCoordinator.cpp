@@ -38,6 +38,12 @@ namespace drovenkel {
 
 // The one way back to the main thread: progress reports and finished steps are posted
 // through it in the order they happen. Once the coordinator is gone, nothing is posted.
+struct ScanCoordinator::PreparedIndexSlot {
+    std::mutex mutex;
+    bool abandoned = false;
+    std::shared_ptr<FileSearchIndexStore::Prepared> prepared;
+};
+
 struct ScanCoordinator::Mailbox {
     std::mutex mutex;
     QObject* target = nullptr;
@@ -665,12 +671,18 @@ void ScanCoordinator::prepareSearchIndex()
     const FSNodePtr tree = m_tree;
     const std::stop_token stop = m_task.stopToken();
     m_indexPreparation = IndexPreparation::running;
-    background([indexStore, tree, stop] { return indexStore->prepare(*tree, stop); },
-               [this](Outcome<std::shared_ptr<FileSearchIndexStore::Prepared>> out) {
+    auto slot = std::make_shared<PreparedIndexSlot>();
+    m_preparedIndex = slot;
+    background([indexStore, tree, stop, slot] {
+                   auto prepared = indexStore->prepare(*tree, stop);
+                   std::lock_guard lock(slot->mutex);
+                   if (!slot->abandoned)
+                       slot->prepared = std::move(prepared);
+                   return true; // an abandoned index is released right here, with its file
+               },
+               [this](Outcome<bool> out) {
                    m_indexPreparation = IndexPreparation::done;
-                   if (out.ok())
-                       m_preparedIndex = std::move(*out.value);
-                   else
+                   if (!out.ok())
                        m_preparedIndexError = out.error;
                    if (auto next = std::exchange(m_afterIndexPrepared, {}))
                        next();
@@ -690,7 +702,11 @@ void ScanCoordinator::saveCacheAndIndex(std::optional<ScanCache> cache)
     const FSNodePtr tree = m_tree;
     const std::stop_token stop = m_task.stopToken();
     // Handed over whole: a prepared index that is not used removes its file.
-    auto prepared = std::exchange(m_preparedIndex, {});
+    std::shared_ptr<FileSearchIndexStore::Prepared> prepared;
+    if (const auto slot = std::exchange(m_preparedIndex, {})) {
+        std::lock_guard lock(slot->mutex);
+        prepared = std::exchange(slot->prepared, {});
+    }
     const std::exception_ptr preparationError = std::exchange(m_preparedIndexError, {});
     background(
         [cache = std::move(cache), store, indexStore, buildIndex, scanDate, tree, stop, prepared, preparationError] {
@@ -830,6 +846,12 @@ void ScanCoordinator::end()
     if (m_ended)
         return;
     m_ended = true;
+    if (const auto slot = std::exchange(m_preparedIndex, {})) {
+        std::lock_guard lock(slot->mutex);
+        slot->abandoned = true;
+        slot->prepared.reset();
+    }
+    m_afterIndexPrepared = {};
     if (m_done)
         m_done();
     deleteLater();

@@ -171,7 +171,11 @@ private:
 
     enum class IndexPreparation { none, running, done };
     IndexPreparation m_indexPreparation = IndexPreparation::none;
-    std::shared_ptr<FileSearchIndexStore::Prepared> m_preparedIndex;
+    // The index written ahead, held where the worker leaves it: a run that ends gives it up at
+    // once (its file is removed then, or by the worker that finishes later), never only when
+    // the coordinator is finally deleted or a queued event is handled.
+    struct PreparedIndexSlot;
+    std::shared_ptr<PreparedIndexSlot> m_preparedIndex;
     std::exception_ptr m_preparedIndexError;
     std::function<void()> m_afterIndexPrepared;
 };

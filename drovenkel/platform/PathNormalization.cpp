@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -78,8 +79,42 @@ QString normalizedPath(const QUrl& fileUrl)
     return normalizedPath(filePathOf(fileUrl));
 }
 
+bool isValidUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+namespace {
+
+constexpr QLatin1StringView kStoredEscape("file://");
+
+} // namespace
+
+QString storedPath(const QByteArray& nativePath)
+{
+    if (isValidUtf8(nativePath) && !nativePath.startsWith(kStoredEscape.data()))
+        return QString::fromUtf8(nativePath);
+    return kStoredEscape + QString::fromLatin1(nativePath.toPercentEncoding("/"));
+}
+
+QByteArray nativePathFromStored(const QString& stored)
+{
+    if (stored.startsWith(kStoredEscape))
+        return QByteArray::fromPercentEncoding(QStringView(stored).mid(kStoredEscape.size()).toLatin1());
+    return stored.toUtf8();
+}
+
+QUrl storedFileUrl(const QString& stored)
+{
+    return fileUrlFromNativePath(nativePathFromStored(stored));
+}
+
 QUrl fileUrlFromNativePath(const QByteArray& path)
 {
+    if (isValidUtf8(path))
+        return QUrl::fromLocalFile(QString::fromUtf8(path));
     return QUrl(QStringLiteral("file://") + QString::fromLatin1(path.toPercentEncoding("/")), QUrl::StrictMode);
 }
 

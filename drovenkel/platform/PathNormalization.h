@@ -16,10 +16,22 @@ QString normalizedPath(const QUrl& fileUrl);
 QString filePathOf(const QUrl& url);
 
 // A file URL for a path as the file system spells it, byte for byte: bytes that are not UTF-8
-// stay percent escapes, so nativePathFromFileUrl gives them back exactly.
+// stay percent escapes, so nativePathFromFileUrl gives them back exactly. A path that is valid
+// UTF-8 gives the same URL as QUrl::fromLocalFile.
 QUrl fileUrlFromNativePath(const QByteArray& path);
 // The file-system path a local file URL names, byte for byte; empty for any other URL.
 QByteArray nativePathFromFileUrl(const QUrl& url);
+
+// An absolute path, or a single name, as our own files store it: the text itself when it is
+// valid UTF-8, else "file://" and the bytes with percent escapes. Neither an absolute path nor
+// a name can begin with "file://" (the escaped form is also used for any text that does), so
+// `nativePathFromStored` reads either form back exactly.
+QString storedPath(const QByteArray& nativePath);
+QByteArray nativePathFromStored(const QString& stored);
+// The file URL of a stored path, byte for byte.
+QUrl storedFileUrl(const QString& stored);
+// True when the bytes are valid UTF-8.
+bool isValidUtf8(QByteArrayView bytes);
 
 // True when `path` equals `area` or lies below it ("/a/b" is within "/a", "/ab" is not).
 bool pathIsWithin(const QString& path, const QString& area);

@@ -138,11 +138,7 @@ std::vector<FSNodePtr>& scratchNodes()
 
 void attach(FSNode* directory, std::vector<FSNodePtr>& nodes)
 {
-    auto& children = directory->mutableChildren();
-    children.reserve(children.size() + nodes.size());
-    for (auto& n : nodes)
-        children.push_back(std::move(n));
-    nodes.clear();
+    directory->adoptChildren(nodes);
 }
 
 } // namespace
@@ -213,11 +209,11 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
                 return true;
             if (isPackageName(e.name)) {
                 const qint64 size = packageSize(child, ctx, journal);
-                node = FSNode::createChild(directory, e.name, false, size, e.lastAccessed, e.lastModified);
+                node = FSNode::createChild(nullptr, e.name, false, size, e.lastAccessed, e.lastModified);
                 result.filesScanned += 1;
                 result.bytesScanned = saturatingAdd(result.bytesScanned, size);
             } else {
-                node = FSNode::createChild(directory, e.name, true, 0, std::nullopt, std::nullopt);
+                node = FSNode::createChild(nullptr, e.name, true, 0, std::nullopt, std::nullopt);
                 result.nextDirParents.push_back(node.get());
                 result.nextDirPaths.push_back(child);
             }
@@ -227,7 +223,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             // need to be remembered.
             const bool isNew = e.linkCount <= 1 || journal.insert(e.identity);
             const qint64 size = isNew ? allocated : 0;
-            node = FSNode::createChild(directory, e.name, false, size, e.lastAccessed, e.lastModified);
+            node = FSNode::createChild(nullptr, e.name, false, size, e.lastAccessed, e.lastModified);
             if (!isNew)
                 node->setHardlinkDuplicate(true);
             node->setDocumentIdentifier(documentIdentifier(e, ctx));
@@ -281,7 +277,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
             const QByteArray child = childPath(path, e.name);
             if (!admitSubdirectory(path, e.name, e, child, ctx))
                 return true;
-            node = FSNode::createChild(directory, e.name, true, 0, std::nullopt, std::nullopt);
+            node = FSNode::createChild(nullptr, e.name, true, 0, std::nullopt, std::nullopt);
             result.nextDirParents.push_back(node.get());
             result.nextDirPaths.push_back(child);
         } else {
@@ -290,7 +286,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
             if (e.hasValues && !isPackage && e.linkCount > 1)
                 isNew = journal.insert(e.identity);
             const qint64 size = isPackage ? packageSize(childPath(path, e.name), ctx, journal) : (isNew ? raw : 0);
-            node = FSNode::createChild(directory, e.name, false, size, e.hasValues ? e.lastAccessed : std::nullopt,
+            node = FSNode::createChild(nullptr, e.name, false, size, e.hasValues ? e.lastAccessed : std::nullopt,
                                        e.hasValues ? e.lastModified : std::nullopt);
             if (!isNew)
                 node->setHardlinkDuplicate(true);

@@ -93,7 +93,7 @@ AppState::AppState(SettingsStore& defaults, AppServices services, QObject* paren
                        .value_or(DKFontFamily::brand);
     m_textSize = enumFromRaw<DKTextSize>(defaults.stringValue(key(kTextSizeKey)).value_or(QString()))
                      .value_or(DKTextSize::standard);
-    m_languageCode = defaults.stringValue(key(kLanguageKey)).value_or(QString());
+    m_languageCode = storedLanguageCode(defaults);
     QLocale::setDefault(localeForLanguage(m_languageCode));
     if (m_languageCode.isEmpty())
         m_defaults.remove(key(kAppleLanguagesKey));
@@ -175,8 +175,8 @@ void AppState::writePreferenceData(const char* k, const Json& json)
 
 void AppState::setSeenInsightsCount(qint64 v)
 {
-    assignSilent(Field::seenInsightsCount, m_seenInsightsCount, v);
-    m_defaults.setInteger(key(kSeenInsightsKey), v);
+    assignStoring(Field::seenInsightsCount, m_seenInsightsCount, v,
+                  [&] { m_defaults.setInteger(key(kSeenInsightsKey), v); });
 }
 
 void AppState::setStoredProfilePreferences(UserProfilePreferences v)
@@ -187,27 +187,25 @@ void AppState::setStoredProfilePreferences(UserProfilePreferences v)
 void AppState::setProfilePreferences(UserProfilePreferences v)
 {
     v.normalize();
-    assignSilent(Field::storedProfilePreferences, m_storedProfilePreferences, v);
     // A stored profile that cannot be read is set aside, not overwritten.
-    PreferenceRecord::store(m_defaults, key(kProfileKey), v, QStringLiteral("AppState"));
+    assignStoring(Field::storedProfilePreferences, m_storedProfilePreferences, v,
+                  [&] { PreferenceRecord::store(m_defaults, key(kProfileKey), v, QStringLiteral("AppState")); });
 }
 
 void AppState::setHasCompletedOnboarding(bool v)
 {
-    assignSilent(Field::hasCompletedOnboarding, m_hasCompletedOnboarding, v);
-    m_defaults.setBool(key(kOnboardingKey), v);
+    assignStoring(Field::hasCompletedOnboarding, m_hasCompletedOnboarding, v,
+                  [&] { m_defaults.setBool(key(kOnboardingKey), v); });
 }
 
 void AppState::setIsBetaChannelEnabled(bool v)
 {
-    assignSilent(Field::isBetaChannelEnabled, m_isBetaChannelEnabled, v);
-    m_defaults.setBool(key(kBetaKey), v);
+    assignStoring(Field::isBetaChannelEnabled, m_isBetaChannelEnabled, v, [&] { m_defaults.setBool(key(kBetaKey), v); });
 }
 
 void AppState::setMenuBarEnabled(bool v)
 {
-    assignSilent(Field::menuBarEnabled, m_menuBarEnabled, v);
-    m_defaults.setBool(key(kMenuBarKey), v);
+    assignStoring(Field::menuBarEnabled, m_menuBarEnabled, v, [&] { m_defaults.setBool(key(kMenuBarKey), v); });
 }
 
 void AppState::setLoginItemEnabled(bool v)
@@ -227,21 +225,21 @@ void AppState::setLoginItemStatusHint(std::optional<QString> v)
 
 void AppState::setAgentQuitAlertEnabled(bool v)
 {
-    assignSilent(Field::agentQuitAlertEnabled, m_agentQuitAlertEnabled, v);
-    m_defaults.setBool(key(kQuitAlertKey), v);
+    assignStoring(Field::agentQuitAlertEnabled, m_agentQuitAlertEnabled, v,
+                  [&] { m_defaults.setBool(key(kQuitAlertKey), v); });
 }
 
 void AppState::setScanSchedule(ScanSchedule v)
 {
-    assignSilent(Field::scanSchedule, m_scanSchedule, v);
-    storeScanSchedule(m_defaults, v);
+    assignStoring(Field::scanSchedule, m_scanSchedule, v, [&] { storeScanSchedule(m_defaults, v); });
 }
 
 void AppState::setLastScanMetrics(std::optional<ScanRunMetrics> v)
 {
-    assignSilent(Field::lastScanMetrics, m_lastScanMetrics, v);
-    ScopedDateCoding coding(DateCoding::secondsSince2001);
-    writePreferenceData(kLastMetricsKey, v ? encode(*v) : Json(nullptr));
+    assignStoring(Field::lastScanMetrics, m_lastScanMetrics, v, [&] {
+        ScopedDateCoding coding(DateCoding::secondsSince2001);
+        writePreferenceData(kLastMetricsKey, v ? encode(*v) : Json(nullptr));
+    });
 }
 
 void AppState::persistFavorites()
@@ -252,8 +250,7 @@ void AppState::persistFavorites()
 
 void AppState::setFavorites(std::vector<FavoriteItem> v)
 {
-    assignSilent(Field::favorites, m_favorites, std::move(v));
-    persistFavorites();
+    assignStoring(Field::favorites, m_favorites, std::move(v), [this] { persistFavorites(); });
 }
 
 void AppState::persistObservedFolders()
@@ -263,14 +260,13 @@ void AppState::persistObservedFolders()
 
 void AppState::setObservedFolders(std::vector<ObservedFolder> v)
 {
-    assignNotify(Field::observedFolders, m_observedFolders, std::move(v));
-    persistObservedFolders();
+    assignStoring(Field::observedFolders, m_observedFolders, std::move(v), [this] { persistObservedFolders(); }, true);
 }
 
 void AppState::setPersistentSearchIndexEnabled(bool v)
 {
-    assignSilent(Field::isPersistentSearchIndexEnabled, m_isPersistentSearchIndexEnabled, v);
-    m_defaults.setBool(key(kSearchIndexKey), v);
+    assignStoring(Field::isPersistentSearchIndexEnabled, m_isPersistentSearchIndexEnabled, v,
+                  [&] { m_defaults.setBool(key(kSearchIndexKey), v); });
     if (v)
         return;
     setSearchResults({});
@@ -280,26 +276,23 @@ void AppState::setPersistentSearchIndexEnabled(bool v)
 
 void AppState::setAppearancePreference(AppearancePreference v)
 {
-    assignSilent(Field::appearancePreference, m_appearancePreference, v);
-    m_defaults.setString(key(kAppearanceKey), rawValue(v));
+    assignStoring(Field::appearancePreference, m_appearancePreference, v,
+                  [&] { m_defaults.setString(key(kAppearanceKey), rawValue(v)); });
 }
 
 void AppState::setVisualTheme(DKThemeID v)
 {
-    assignSilent(Field::visualTheme, m_visualTheme, v);
-    m_defaults.setString(key(kThemeKey), rawValue(v));
+    assignStoring(Field::visualTheme, m_visualTheme, v, [&] { m_defaults.setString(key(kThemeKey), rawValue(v)); });
 }
 
 void AppState::setFontFamily(DKFontFamily v)
 {
-    assignSilent(Field::fontFamily, m_fontFamily, v);
-    m_defaults.setString(key(kFontKey), rawValue(v));
+    assignStoring(Field::fontFamily, m_fontFamily, v, [&] { m_defaults.setString(key(kFontKey), rawValue(v)); });
 }
 
 void AppState::setTextSize(DKTextSize v)
 {
-    assignSilent(Field::textSize, m_textSize, v);
-    m_defaults.setString(key(kTextSizeKey), rawValue(v));
+    assignStoring(Field::textSize, m_textSize, v, [&] { m_defaults.setString(key(kTextSizeKey), rawValue(v)); });
 }
 
 QLocale AppState::localeForLanguage(const QString& languageCode)
@@ -307,12 +300,16 @@ QLocale AppState::localeForLanguage(const QString& languageCode)
     return languageCode.isEmpty() ? QLocale::system() : QLocale(languageCode);
 }
 
+QString AppState::storedLanguageCode(const SettingsStore& defaults)
+{
+    return defaults.stringValue(key(kLanguageKey)).value_or(QString());
+}
+
 void AppState::setLanguageCode(QString v)
 {
     // Set before the change is announced, so that what observers redraw already uses it.
     QLocale::setDefault(localeForLanguage(v));
-    assignSilent(Field::languageCode, m_languageCode, std::move(v));
-    applyLanguageRule();
+    assignStoring(Field::languageCode, m_languageCode, std::move(v), [this] { applyLanguageRule(); });
 }
 
 void AppState::applyLanguageRule()

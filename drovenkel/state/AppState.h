@@ -230,6 +230,9 @@ public:
     void setLanguageCode(QString v);
     // The locale of a language choice: the system's for "", else the language's.
     static QLocale localeForLanguage(const QString& languageCode);
+    // The language chosen in `defaults` ("" for the system's), for callers that speak before a
+    // state exists.
+    static QString storedLanguageCode(const SettingsStore& defaults);
 
     // Raw values of the four appearance fields joined by ":".
     QString appearanceRefreshKey() const;
@@ -377,6 +380,18 @@ private:
         member = std::move(value);
         afterChange(field);
         Q_EMIT changed(field);
+    }
+    // A preference: the value is stored (`store`) and the after-change step run before the
+    // change is announced, so an observer that reads the settings store sees the new value.
+    template <typename T, typename Store>
+    void assignStoring(Field field, T& member, T value, Store store, bool announceSame = false)
+    {
+        const bool same = member == value;
+        member = std::move(value);
+        store();
+        afterChange(field);
+        if (!same || announceSame)
+            Q_EMIT changed(field);
     }
     template <typename T>
     void assignNotify(Field field, T& member, T value)

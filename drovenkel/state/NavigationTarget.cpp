@@ -42,7 +42,7 @@ size_t qHash(const NavigationTarget& t, size_t seed)
 
 void to_json(Json& j, const RouteID& r) { j = r.rawValue.toStdString(); }
 
-QString singleCaseKey(const Json& j, std::initializer_list<const char*> caseNames)
+QString singleCaseKey(const Json& j, std::initializer_list<const char*> caseNames, bool exact)
 {
     if (!j.is_object())
         throw DecodingError("expected an object");
@@ -54,12 +54,12 @@ QString singleCaseKey(const Json& j, std::initializer_list<const char*> caseName
             ++count;
         }
     }
-    if (count != 1)
+    if (count != 1 || (exact && j.size() != 1))
         throw DecodingError("Invalid number of keys found, expected one.");
     return found;
 }
 
-const Json& casePayload(const Json& j, const QString& caseName)
+const Json& casePayload(const Json& j, const QString& caseName, bool exact)
 {
     const Json& inner = j.at(caseName.toStdString());
     if (!inner.is_object())
@@ -67,6 +67,8 @@ const Json& casePayload(const Json& j, const QString& caseName)
     const auto it = inner.find("_0");
     if (it == inner.end())
         throw DecodingError("missing key \"_0\"");
+    if (exact && inner.size() != 1)
+        throw DecodingError("Invalid number of keys found, expected one.");
     return *it;
 }
 
@@ -88,8 +90,8 @@ void to_json(Json& j, const NavigationDetailTarget& d)
 
 void from_json(const Json& j, NavigationDetailTarget& d)
 {
-    const QString key = singleCaseKey(j, {"virtualMachine", "app", "browser", "backup"});
-    const Json& payload = casePayload(j, key);
+    const QString key = singleCaseKey(j, {"virtualMachine", "app", "browser", "backup"}, true);
+    const Json& payload = casePayload(j, key, true);
     if (key == QLatin1String("virtualMachine"))
         d = NavigationDetailTarget::virtualMachine(decode<QString>(payload));
     else if (key == QLatin1String("app"))

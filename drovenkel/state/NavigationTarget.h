@@ -56,7 +56,9 @@ void from_json(const Json& j, NavigationTarget& t);
 
 // Reads the one-key case objects ({"case": {"_0": payload}}) the navigation and favourite
 // records use: exactly one of `caseNames` must be present, else the fixed decoding message.
-QString singleCaseKey(const Json& j, std::initializer_list<const char*> caseNames);
-const Json& casePayload(const Json& j, const QString& caseName);
+// `exact` allows no other key either, outside or beside "_0" (navigation details); favourites
+// tolerate extra keys.
+QString singleCaseKey(const Json& j, std::initializer_list<const char*> caseNames, bool exact = false);
+const Json& casePayload(const Json& j, const QString& caseName, bool exact = false);
 
 } // namespace drovenkel

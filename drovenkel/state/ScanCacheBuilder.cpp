@@ -1,15 +1,22 @@
 #include "state/ScanCacheBuilder.h"
 
+#include "platform/PathNormalization.h"
 #include "state/AppState.h"
 
 namespace drovenkel {
 
 namespace {
 
-// The plain file-system path of a URL, never percent-encoded.
-QString plainPath(const QUrl& url)
+// The file-system path of a URL as the cache stores it: plain text, with an escape only for
+// bytes that are not UTF-8.
+QString cachedPath(const QUrl& url)
 {
-    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
+    return url.isLocalFile() ? storedPath(nativePathFromFileUrl(url)) : url.path(QUrl::FullyDecoded);
+}
+
+QString nodePath(const FSNodePtr& node)
+{
+    return storedPath(node->nativePath());
 }
 
 template <typename Out, typename In, typename Convert>
@@ -28,25 +35,26 @@ CachedStorageSource cachedSource(const StorageSource& source)
             mapped<CachedSourceCategory>(source.categories, [](const SourceCategory& c) {
                 return CachedSourceCategory{c.id,         c.displayName,  c.size(),
                                             c.riskLevel,  c.trustLevel,   c.benefitLevel,
-                                            c.rootURL ? std::optional<QString>(plainPath(*c.rootURL)) : std::nullopt};
+                                            c.rootURL ? std::optional<QString>(cachedPath(*c.rootURL)) : std::nullopt};
             })};
 }
 
 CachedNode cachedNode(const FSNodePtr& node)
 {
-    return {node->path(), node->name(), node->size(), node->lastAccessed(), node->lastModified()};
+    return {nodePath(node), storedPath(QByteArrayView(node->nativeName()).toByteArray()), node->size(),
+            node->lastAccessed(), node->lastModified()};
 }
 
 CachedDuplicateGroup cachedGroup(const DuplicateGroup& group)
 {
     return {group.fileSize(), group.contentHash(),
-            mapped<QString>(group.members(), [](const FSNodePtr& n) { return n->path(); })};
+            mapped<QString>(group.members(), nodePath)};
 }
 
 CachedAppRemnant cachedRemnant(const AppRemnant& remnant)
 {
     return {remnant.appName(), remnant.bundleID(), remnant.trustLevel(),
-            mapped<QString>(remnant.remnants(), [](const FSNodePtr& n) { return n->path(); }),
+            mapped<QString>(remnant.remnants(), nodePath),
             mapped<qint64>(remnant.remnants(), [](const FSNodePtr& n) { return n->size(); })};
 }
 
@@ -54,7 +62,7 @@ CachedJunkCategory cachedJunk(const JunkCategory& category)
 {
     return {category.id, category.displayName, category.sfSymbol,
             mapped<CachedJunkItem>(category.items, [](const JunkItem& i) {
-                return CachedJunkItem{plainPath(i.url), i.displayName, i.description, i.categoryID, i.riskLevel, i.size};
+                return CachedJunkItem{cachedPath(i.url), i.displayName, i.description, i.categoryID, i.riskLevel, i.size};
             })};
 }
 
@@ -62,7 +70,7 @@ CachedAppUsage cachedApp(const AppUsageInfo& app)
 {
     return {app.id.rawValue,
             app.logicalAppID.rawValue,
-            plainPath(app.url),
+            cachedPath(app.url),
             app.name,
             app.bundleID,
             app.size,
@@ -113,13 +121,13 @@ std::optional<ScanCache> buildScanCache(const AppState& state)
         .browserEntries = state.browserEntries(),
         .vmEntries = mapped<CachedVMEntry>(state.vmEntries(),
                                            [](const VMEntry& e) {
-                                               return CachedVMEntry{e.id,   plainPath(e.url), e.name, e.vmType,
+                                               return CachedVMEntry{e.id,   cachedPath(e.url), e.name, e.vmType,
                                                                     e.kind, e.size,           e.lastModified};
                                            }),
         .vmInventory = inventory,
         .downloadEntries = mapped<CachedDownloadEntry>(state.downloadEntries(),
                                                        [](const DownloadEntry& d) {
-                                                           return CachedDownloadEntry{plainPath(d.url), d.name, d.size,
+                                                           return CachedDownloadEntry{cachedPath(d.url), d.name, d.size,
                                                                                       d.lastModified, d.fileType};
                                                        }),
         .cloudPlaceholderCount = state.cloudPlaceholderCount(),

@@ -10,6 +10,7 @@
 #include "knowledge/KnowledgeBase.h"
 #include "persistence/JSONFileStore.h"
 #include "persistence/PersistencePolicy.h"
+#include "platform/PathNormalization.h"
 #include "platform/UuidText.h"
 #include "state/AppState.h"
 
@@ -62,7 +63,7 @@ Restored convert(const ScanCache& cache)
         source.knowledgeID = s.knowledgeID;
         source.categories = mapped<SourceCategory>(s.categories, [](const CachedSourceCategory& c) {
             return SourceCategory::restored(c.id, c.displayName, c.size,
-                                            c.rootPath ? std::optional<QUrl>(QUrl::fromLocalFile(*c.rootPath))
+                                            c.rootPath ? std::optional<QUrl>(storedFileUrl(*c.rootPath))
                                                        : std::nullopt,
                                             c.riskLevel, c.trustLevel, c.benefitLevel);
         });
@@ -96,7 +97,7 @@ Restored convert(const ScanCache& cache)
 
     r.junkCategories = mapped<JunkCategory>(cache.junkCategories, [](const CachedJunkCategory& c) {
         return JunkCategory{c.id, c.displayName, c.sfSymbol, mapped<JunkItem>(c.items, [](const CachedJunkItem& i) {
-                                return JunkItem{newUuid(),     QUrl::fromLocalFile(i.path), i.displayName,
+                                return JunkItem{newUuid(),     storedFileUrl(i.path), i.displayName,
                                                 i.description, i.categoryID,                i.riskLevel,
                                                 i.size};
                             })};
@@ -116,7 +117,7 @@ Restored convert(const ScanCache& cache)
                                                                   : VMInventory::legacyEntries(r.vmEntries);
 
     r.downloadEntries = mapped<DownloadEntry>(cache.downloadEntries, [](const CachedDownloadEntry& d) {
-        return DownloadEntry(QUrl::fromLocalFile(d.path), d.name, d.size, d.lastModified, d.fileType);
+        return DownloadEntry(storedFileUrl(d.path), d.name, d.size, d.lastModified, d.fileType);
     });
     return r;
 }

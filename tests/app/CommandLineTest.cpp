@@ -12,18 +12,33 @@ TEST(CommandLine, ArgumentsGiveTheLaunchOptions)
         QStringList args;
         LaunchOptions expected;
     };
-    const auto folder = [](const char* path) { return std::optional<QString>(QString::fromUtf8(path)); };
+    using Mistake = LaunchOptions::Mistake;
+    const auto options = [](bool headless, bool autostart, const char* folder, Mistake mistake = Mistake::none,
+                            const char* offending = "", bool help = false) {
+        LaunchOptions o;
+        o.headless = headless;
+        o.autostart = autostart;
+        o.help = help;
+        if (folder)
+            o.folder = QString::fromUtf8(folder);
+        o.mistake = mistake;
+        o.offendingArgument = QString::fromUtf8(offending);
+        return o;
+    };
     const std::vector<Case> cases{
         {{}, {}},
-        {{QStringLiteral("Bilder/../Musik")}, {false, false, folder("/home/anna/Musik"), false}},
-        {{QStringLiteral("--headless"), QStringLiteral("/srv")}, {true, false, folder("/srv"), false}},
-        {{QStringLiteral("--autostart")}, {false, true, std::nullopt, false}},
+        {{QStringLiteral("Bilder/../Musik")}, options(false, false, "/home/anna/Musik")},
+        {{QStringLiteral("--headless"), QStringLiteral("/srv")}, options(true, false, "/srv")},
+        {{QStringLiteral("--autostart")}, options(false, true, nullptr)},
         // A folder whose name starts with a dash, after "--".
-        {{QStringLiteral("--"), QStringLiteral("-x")}, {false, false, folder("/home/anna/-x"), false}},
-        {{QStringLiteral("--verbose")}, {false, false, std::nullopt, true}},
-        {{QStringLiteral("a"), QStringLiteral("b")}, {false, false, folder("/home/anna/a"), true}},
-        {{QStringLiteral("--headless"), QStringLiteral("--autostart")}, {true, true, std::nullopt, true}},
-        {{QString()}, {false, false, std::nullopt, true}},
+        {{QStringLiteral("--"), QStringLiteral("-x")}, options(false, false, "/home/anna/-x")},
+        {{QStringLiteral("--verbose")}, options(false, false, nullptr, Mistake::unknownOption, "--verbose")},
+        {{QStringLiteral("a"), QStringLiteral("b")}, options(false, false, "/home/anna/a", Mistake::twoFolders)},
+        {{QStringLiteral("--headless"), QStringLiteral("--autostart")},
+         options(true, true, nullptr, Mistake::headlessAndAutostart)},
+        {{QString()}, options(false, false, nullptr, Mistake::emptyFolder)},
+        {{QStringLiteral("--headless"), QStringLiteral("-h")}, options(true, false, nullptr, Mistake::none, "", true)},
+        {{QStringLiteral("--help")}, options(false, false, nullptr, Mistake::none, "", true)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseCommandLine(c.args, cwd), c.expected) << c.args.join(QLatin1Char(' ')).toStdString();

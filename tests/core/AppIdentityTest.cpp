@@ -98,6 +98,14 @@ TEST(AppIdentity, SymbolicLinkAndItsTargetAreOneCopy)
               AppInstallationID::derive(bundle, QUrl::fromLocalFile(real)));
     EXPECT_EQ(AppLogicalID::derive(std::nullopt, QUrl::fromLocalFile(link)),
               AppLogicalID::derive(std::nullopt, QUrl::fromLocalFile(real)));
+
+    // A bundle that is gone, reached through a linked folder: the link is still resolved.
+    const QString realFolder = dir.filePath(QStringLiteral("Programs"));
+    const QString linkedFolder = dir.filePath(QStringLiteral("Linked"));
+    ASSERT_TRUE(QDir().mkpath(realFolder));
+    ASSERT_TRUE(QFile::link(realFolder, linkedFolder));
+    EXPECT_EQ(AppInstallationID::derive(bundle, QUrl::fromLocalFile(linkedFolder + QStringLiteral("/Gone.app/"))),
+              AppInstallationID::derive(bundle, QUrl::fromLocalFile(realFolder + QStringLiteral("/Gone.app"))));
 }
 
 TEST(AppIdentity, JsonFormsAndVocabulary)

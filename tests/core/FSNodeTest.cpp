@@ -116,10 +116,48 @@ TEST(FSNode, NodesHeldElsewhereOutliveTheTreeWithTheirFields)
     EXPECT_EQ(heldFile->name(), QStringLiteral("big.bin"));
     EXPECT_EQ(heldFile->size(), 4096);
     EXPECT_EQ(heldFile->lastModified(), Date(20));
+    // The folder is still held: it keeps its children, and the file keeps its folder.
+    EXPECT_EQ(heldFile->parent(), heldFolder);
+    EXPECT_EQ(heldFile->path(), QStringLiteral("/r/dir/big.bin"));
+    EXPECT_EQ(heldFolder->children().size(), 2u);
+    EXPECT_FALSE(heldFolder->parent());
+    EXPECT_EQ(heldFolder->path(), QStringLiteral("/r/dir"));
+
+    heldFolder.reset();
     EXPECT_FALSE(heldFile->parent());
     EXPECT_EQ(heldFile->path(), QStringLiteral("/r/dir/big.bin"));
-    EXPECT_TRUE(heldFolder->children().empty());
-    EXPECT_FALSE(heldFolder->parent());
+}
+
+// A parent link is absent exactly when the parent is gone, also for a node its parent never
+// listed (made for it, then not added).
+TEST(FSNode, AParentLinkIsAbsentExactlyWhenTheParentIsGone)
+{
+    auto parent = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/p")), QStringLiteral("p"), true, 0, std::nullopt,
+                                 std::nullopt);
+    auto unlisted = file(parent.get(), "unlisted");
+    auto made = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/p/made")), QStringLiteral("made"), false, 1,
+                               std::nullopt, std::nullopt, {}, parent.get());
+    auto listed = file(parent.get(), "listed");
+    parent->addChild(listed);
+    auto adopted = file(nullptr, "adopted");
+    std::vector<FSNodePtr> batch{adopted};
+    parent->adoptChildren(batch);
+    EXPECT_TRUE(batch.empty());
+    for (const auto& n : {unlisted, made, listed, adopted})
+        EXPECT_EQ(n->parent(), parent) << n->name().toStdString();
+    EXPECT_EQ(unlisted->path(), QStringLiteral("/p/unlisted"));
+    EXPECT_EQ(parent->children().size(), 2u);
+
+    parent.reset();
+    for (const auto& n : {unlisted, made, listed, adopted})
+        EXPECT_FALSE(n->parent()) << n->name().toStdString();
+    EXPECT_EQ(listed->path(), QStringLiteral("/p/listed"));
+
+    // Released in the other order, nothing is left behind either.
+    auto second = folder(nullptr, "q");
+    auto child = file(second.get(), "x");
+    child.reset();
+    EXPECT_TRUE(second->children().empty());
 }
 
 TEST(FSNode, IdsAreFreshAndTagsInterned)

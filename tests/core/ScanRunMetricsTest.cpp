@@ -69,6 +69,13 @@ TEST(ScanRunMetrics, EqualityIsFieldByFieldAndOrdered)
     b = sample();
     b.phases[0].itemCount.reset();
     EXPECT_NE(a, b);
+
+    // Labels are equal as canonical text, whichever way an umlaut is composed.
+    ScanPhaseMetric composed{QStringLiteral("Pr\u00fcfung"), 5, {}, {}, {}, {}};
+    ScanPhaseMetric decomposed{QStringLiteral("Pru\u0308fung"), 5, {}, {}, {}, {}};
+    EXPECT_EQ(composed, decomposed);
+    decomposed.label = QStringLiteral("Prufung");
+    EXPECT_NE(composed, decomposed);
 }
 
 TEST(ScanRunMetrics, PreferenceEntryStoresAndReadsBackLeniently)

@@ -21,6 +21,7 @@ TEST(KnowledgePackLoader, LoadsPacksInIndexOrderWithTheirLocales)
     const QString locales = bundle.packFolder("alpha") + "/locales/";
     QFile::rename(locales + "de.json", locales + "deutsch.JSON");
     writeFile(locales + "README.txt", "not a locale");
+    writeFile(locales + ".json", "a hidden file, not a locale"); // its only dot comes first: no extension
 
     const auto packs = KnowledgePackLoader::loadPacks(ResourceBundle(bundle.path()));
     ASSERT_EQ(packs.size(), 2u);

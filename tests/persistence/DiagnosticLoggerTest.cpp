@@ -91,8 +91,8 @@ TEST(DiagnosticLoggerPathFilter, DropsValuesThatLookLikePaths)
         {"/media/anna/USB/film.mkv", true},
         {"/run/media/anna/USB", true},
         {"/mnt/data/projects", true},
-        {"/tmp/drovenkel-x", true},
-        {"/var/tmp/build.log", true},
+        {"/tmp/drovenkel-x", false}, // the temporary folder is no one's home
+        {"/var/tmp/build.log", false},
         {"scan of /home/anna done", true},
         {"/Users", false},
         {"/home", false},

@@ -363,3 +363,33 @@ TEST_F(FileSearchIndexStoreTest, IndexWrittenFromTheTreeEqualsTheBuiltIndex)
         EXPECT_EQ(built.entries.size(), 4u);
     }
 }
+
+// Names that are not valid UTF-8 are stored so that the indexed node names the very file: two
+// such names stay apart and neither turns into the one that really holds U+FFFD.
+TEST_F(FileSearchIndexStoreTest, NamesThatAreNotTextReadBackByteForByte)
+{
+    auto root = folder(QStringLiteral("/home/anna"));
+    const std::vector<QByteArray> names{"dup-\xff-a.bin", "dup-\xfe-a.bin", "dup-\xef\xbf\xbd-a.bin", "plain.bin"};
+    for (const auto& name : names)
+        root->addChild(FSNode::createChild(root.get(), std::string_view(name.constData(), size_t(name.size())), false, 5,
+                                           std::nullopt, std::nullopt));
+    const Date when = Date::fromSecondsSince1970(1'700'000'000);
+    store.save(*root, when);
+    const auto loaded = store.load(when, QUrl::fromLocalFile(QStringLiteral("/home/anna")));
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->entries.size(), names.size());
+    std::vector<QByteArray> paths;
+    for (const auto& entry : loaded->entries)
+        paths.push_back(FSNode::createIndexed(entry.path, entry.size)->nativePath());
+    std::sort(paths.begin(), paths.end());
+    std::vector<QByteArray> expected;
+    for (const auto& name : names)
+        expected.push_back("/home/anna/" + name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(paths, expected);
+    // Ordinary names, the one with U+FFFD among them, are stored as the text they are.
+    const auto plain = std::count_if(loaded->entries.begin(), loaded->entries.end(), [](const FileSearchIndexEntry& e) {
+        return e.path == QStringLiteral("/home/anna/plain.bin") || e.path == QStringLiteral("/home/anna/dup-\uFFFD-a.bin");
+    });
+    EXPECT_EQ(plain, 2);
+}

@@ -149,7 +149,7 @@ protected:
     int loads = 0;
 };
 
-TEST_F(DuplicateStageTest, FindsGroupsAndSavesACacheOfThisScansFiles)
+TEST_F(DuplicateStageTest, FindsGroupsAndSavesTheCacheWithOtherScansEntries)
 {
     const QByteArray content(MiB + 10, 'x');
     add(QStringLiteral("a"), content, 1);
@@ -167,8 +167,10 @@ TEST_F(DuplicateStageTest, FindsGroupsAndSavesACacheOfThisScansFiles)
     EXPECT_EQ(loads, 1);
 
     ASSERT_TRUE(saved);
-    EXPECT_EQ(QSet<QString>(saved->entries.keyBegin(), saved->entries.keyEnd()), (QSet<QString>{QStringLiteral("1"), QStringLiteral("2")}));
-    EXPECT_TRUE(saved->partials.isEmpty());
+    // Files of another scan keep their entries.
+    EXPECT_EQ(QSet<QString>(saved->entries.keyBegin(), saved->entries.keyEnd()),
+              (QSet<QString>{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("77")}));
+    EXPECT_EQ(QSet<QString>(saved->partials.keyBegin(), saved->partials.keyEnd()), QSet<QString>{QStringLiteral("78")});
 
     const auto search = logged(QStringLiteral("Phase – Duplikate"));
     ASSERT_TRUE(search);

@@ -260,12 +260,18 @@ TEST(ScanCoordinator, ARunPublishesItsResultsPersistsThemAndEndsComplete)
     Pipeline p;
     p.populate();
     AppState& s = p.make();
+    // A find of an earlier scan does not survive this one's publications.
+    ProjectFind earlier;
+    earlier.targetURL = QUrl::fromLocalFile(QStringLiteral("/earlier/node_modules"));
+    earlier.size = 10;
+    s.setProjectFinds({earlier});
     ASSERT_TRUE(p.scan());
 
     EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
     EXPECT_FALSE(s.activeScanRunID());
     EXPECT_FALSE(s.scanTask());
     EXPECT_FALSE(s.lastError());
+    EXPECT_TRUE(s.projectFinds().empty());
 
     // The tree and what was read from it.
     ASSERT_TRUE(s.scanRootNode());

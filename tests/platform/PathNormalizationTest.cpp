@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,4 +46,40 @@ TEST(PathNormalization, FileUrlsCarryRawPathBytes)
     EXPECT_EQ(nativePathFromFileUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/ä b"))), QByteArray("/tmp/ä b"));
     EXPECT_TRUE(nativePathFromFileUrl(QUrl(QStringLiteral("http://host/tmp/x"))).isEmpty());
     EXPECT_TRUE(nativePathFromFileUrl(QUrl(QStringLiteral("file://host/tmp/x"))).isEmpty());
+    // For a path that is text, the URL is the ordinary one, so the two compare equal.
+    for (const char* path : {"/tmp/[a] b", "/tmp/ä#?%", "/"})
+        EXPECT_EQ(fileUrlFromNativePath(QByteArray(path)), QUrl::fromLocalFile(QString::fromUtf8(path))) << path;
+}
+
+// Stored paths: text stays as it is; bytes that are not UTF-8 are escaped and come back exactly,
+// never merged with another name or with one that really holds U+FFFD.
+TEST(PathNormalization, StoredPathsKeepEveryByte)
+{
+    struct Case {
+        QByteArray native;
+        bool plain; // stored as the text itself
+    };
+    const Case cases[] = {
+        {"/home/anna/Übung 100% #1.pdf", true},
+        {"/tmp/dup-\xef\xbf\xbd-a.bin", true}, // a name that really holds U+FFFD
+        {"/tmp/dup-\xff-a.bin", false},
+        {"/tmp/dup-\xfe-a.bin", false},
+        {"/tmp/\xc3(/x%41", false}, // a broken sequence beside a percent sign
+        {"dup-\xff-a.bin", false}, // a single name
+        {"file:", true},
+        {"file://looks-escaped", false}, // no path or name has this form; kept apart all the same
+        {"", true},
+    };
+    QSet<QString> stored;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.native.toPercentEncoding("/").toStdString());
+        const QString s = storedPath(c.native);
+        EXPECT_EQ(s == QString::fromUtf8(c.native), c.plain) << s.toStdString();
+        EXPECT_EQ(nativePathFromStored(s), c.native);
+        if (c.native.startsWith('/')) {
+            EXPECT_EQ(nativePathFromFileUrl(storedFileUrl(s)), c.native);
+        }
+        EXPECT_FALSE(stored.contains(s));
+        stored.insert(s);
+    }
 }

@@ -204,7 +204,15 @@ TEST(AppStatePreferences, AssignmentsWriteAlwaysAndAnnounceOnlyChanges)
         EXPECT_EQ(f.changes(c.field, [&] { c.sameAsDefault(s); }), c.announcedForSame) << c.key;
         EXPECT_TRUE(f.defaults->contains(k(c.key))) << c.key << " is written although unchanged";
         f.defaults->remove(k(c.key));
+        // An observer that reads the store when the change is announced finds the new value.
+        bool storedWhenAnnounced = false;
+        const auto connection = QObject::connect(&s, &AppState::changed, [&](Field field) {
+            if (field == c.field)
+                storedWhenAnnounced = f.defaults->contains(k(c.key));
+        });
         EXPECT_EQ(f.changes(c.field, [&] { c.changed(s); }), 1) << c.key;
+        QObject::disconnect(connection);
+        EXPECT_TRUE(storedWhenAnnounced) << c.key << " is announced before it is stored";
         EXPECT_TRUE(f.defaults->contains(k(c.key))) << c.key;
     }
 }

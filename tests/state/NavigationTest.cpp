@@ -191,7 +191,9 @@ TEST(NavigationCoding, RoundTripsAndStrictCases)
     reordered.filters = c.filters;
     EXPECT_EQ(reordered, c);
 
-    for (const char* bad : {R"({"app":{"_0":{"rawValue":"x"}},"browser":{"_0":"Safari"}})", R"({})"}) {
+    // Exactly one key outside, and exactly "_0" inside.
+    for (const char* bad : {R"({"app":{"_0":{"rawValue":"x"}},"browser":{"_0":"Safari"}})", R"({})",
+                            R"({"browser":{"_0":"Safari"},"extra":1})", R"({"browser":{"_0":"Safari","_1":"x"}})"}) {
         try {
             decode<NavigationDetailTarget>(Json::parse(bad));
             ADD_FAILURE() << bad;

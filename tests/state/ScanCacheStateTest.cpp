@@ -6,6 +6,7 @@
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/JSONFileStore.h"
 #include "platform/AtomicFile.h"
+#include "platform/PathNormalization.h"
 #include "platform/UuidText.h"
 #include "state/ScanCacheBuilder.h"
 #include "state/ScanCacheRestorer.h"
@@ -307,6 +308,53 @@ TEST(ScanCacheState, BuiltDocumentHoldsPlainPathsAndEveryNewKey)
         EXPECT_FALSE(app.contains("installDate"));
     }
     EXPECT_EQ(doc["installedApps"][1]["updateSource"], "sparkle");
+}
+
+// Names that are not valid UTF-8 come back byte for byte: two such names stay two files, and
+// neither becomes the file whose name really holds U+FFFD. Ordinary names stay plain text.
+TEST(ScanCacheState, NamesThatAreNotTextComeBackByteForByte)
+{
+    StateFixture fa;
+    AppState& a = fa.make();
+    fillResults(a);
+    FSNodePtr folder = FSNode::create(kRoot, QStringLiteral("anna"), true, 0, std::nullopt, std::nullopt);
+    const auto child = [&](std::string_view name) {
+        FSNodePtr node = FSNode::createChild(folder.get(), name, false, 2048, std::nullopt, std::nullopt);
+        folder->addChild(node);
+        return node;
+    };
+    const FSNodePtr ff = child("dup-\xff-a.bin");
+    const FSNodePtr fe = child("dup-\xfe-a.bin");
+    const FSNodePtr replacement = child("dup-\xef\xbf\xbd-a.bin");
+    a.setLargeFiles({ff, fe, replacement});
+    a.setDuplicateGroups({*DuplicateGroup::make(newUuid(), 2048, {ff, fe, replacement}, QString(64, QLatin1Char('c')))});
+
+    TempStore t;
+    t.store.saveScanCache(*buildScanCache(a));
+    const auto loaded = t.store.loadScanCache(720);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(encode(*loaded)["largeFiles"][2]["path"], "/home/anna/dup-\xef\xbf\xbd-a.bin");
+    EXPECT_EQ(encode(*loaded)["largeFiles"][2]["name"], "dup-\xef\xbf\xbd-a.bin");
+
+    StateFixture fb;
+    AppState& b = fb.make();
+    ASSERT_TRUE(restoreScanCache(b, *loaded, std::nullopt, {}, fakeKnowledge));
+    const std::vector<QByteArray> expected{"/home/anna/dup-\xff-a.bin", "/home/anna/dup-\xfe-a.bin",
+                                           "/home/anna/dup-\xef\xbf\xbd-a.bin"};
+    const auto nativePaths = [](const std::vector<FSNodePtr>& nodes) {
+        std::vector<QByteArray> out;
+        for (const auto& n : nodes)
+            out.push_back(n->nativePath());
+        return out;
+    };
+    EXPECT_EQ(nativePaths(b.largeFiles()), expected);
+    ASSERT_EQ(b.duplicateGroups().size(), 1u);
+    EXPECT_EQ(nativePaths(b.duplicateGroups()[0].members()), expected);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(b.largeFiles()[i]->nativeName(), a.largeFiles()[i]->nativeName());
+        // What clean-up acts on is the file the result names.
+        EXPECT_EQ(nativePathFromFileUrl(b.duplicateGroups()[0].members()[i]->url()), expected[i]);
+    }
 }
 
 TEST(ScanCacheState, NoCompletedScanBuildsNoDocument)

@@ -262,10 +262,9 @@ DuplicateFinder::FullStage DuplicateFinder::hashFullStage(const std::vector<std:
                                                           const Progress& progress, double rangeStart, double rangeEnd,
                                                           std::stop_token stop) const
 {
-    // Files with a valid cache entry are one unit each and are not opened. The others of a
-    // set (same size, head and tail, so most likely equal) are read side by side in units of
-    // a few files, so that content they share is hashed once.
-    constexpr size_t kFilesReadTogether = 4;
+    // Files with a valid cache entry are one unit each and are not opened. The others are one
+    // unit each too: a worker reads one file at a time, which bounds open files and buffers.
+    constexpr size_t kFilesReadTogether = 1;
     struct Unit {
         std::vector<FSNodePtr> members;
         std::optional<QString> cached;

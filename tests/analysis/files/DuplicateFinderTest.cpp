@@ -26,6 +26,8 @@ QByteArray pattern(qint64 size, int seed = 0)
 class CountingReader final : public FileContentReader {
 public:
     mutable std::atomic<int> opens{0};
+    mutable std::atomic<int> openNow{0};
+    mutable std::atomic<int> mostOpenAtOnce{0};
     QByteArray failing;
     bool failOnRead = false; // open succeeds, every read fails
 
@@ -36,12 +38,26 @@ public:
         if (fails && !failOnRead)
             return nullptr;
         auto inner = FileContentReader::system()->open(path, access);
-        if (!inner || !fails)
+        if (!inner)
             return inner;
-        return std::make_unique<FailingHandle>(std::move(inner));
+        if (fails)
+            inner = std::make_unique<FailingHandle>(std::move(inner));
+        const int now = ++openNow;
+        for (int most = mostOpenAtOnce; now > most && !mostOpenAtOnce.compare_exchange_weak(most, now);) {
+        }
+        return std::make_unique<CountedHandle>(std::move(inner), openNow);
     }
 
 private:
+    struct CountedHandle final : Handle {
+        CountedHandle(std::unique_ptr<Handle> h, std::atomic<int>& count) : inner(std::move(h)), open(count) {}
+        ~CountedHandle() override { --open; }
+        std::optional<qint64> length() override { return inner->length(); }
+        qint64 readAt(char* buffer, qint64 length, qint64 offset) override { return inner->readAt(buffer, length, offset); }
+        std::unique_ptr<Handle> inner;
+        std::atomic<int>& open;
+    };
+
     struct FailingHandle final : Handle {
         explicit FailingHandle(std::unique_ptr<Handle> h) : inner(std::move(h)) {}
         std::optional<qint64> length() override { return inner->length(); }
@@ -153,6 +169,29 @@ TEST_F(DuplicateFinderTest, GroupsExactlyTheFilesWithEqualContent)
     EXPECT_EQ(done->context.value(QStringLiteral("groups")), QStringLiteral("2"));
     EXPECT_EQ(done->context.value(QStringLiteral("cloneGroups")), QStringLiteral("0"));
     EXPECT_EQ(done->context.value(QStringLiteral("wastedBytes")), QString::number(2 * kSize + big.size()));
+}
+
+// Never more files open at once than there are readers, however many files look alike, and
+// progress after every file that is read whole.
+TEST_F(DuplicateFinderTest, ReadsOneFilePerWorkerAtATime)
+{
+    const QByteArray content = pattern(262144 + 7, 5);
+    std::vector<FSNodePtr> nodes;
+    const int count = 4 * DuplicateFinder::workerCount() + 3;
+    for (int i = 0; i < count; ++i)
+        nodes.push_back(file(QStringLiteral("same-%1").arg(i), content));
+    auto reader = std::make_shared<CountingReader>();
+    DuplicateFinder finder(reader, DuplicateFinder::notCloned());
+    std::vector<double> fullStage;
+    const auto groups = finder.findDuplicates(nodes, [&](double p) {
+        if (p > 0.6)
+            fullStage.push_back(p);
+    });
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].members().size(), size_t(count));
+    EXPECT_LE(reader->mostOpenAtOnce, DuplicateFinder::workerCount());
+    EXPECT_EQ(reader->openNow, 0);
+    EXPECT_GE(fullStage.size(), size_t(count));
 }
 
 TEST_F(DuplicateFinderTest, NothingSharesASize)

@@ -1,0 +1,143 @@
+// The headless program (drovenkel --headless) as a user runs it: its own folders, a chosen language, and the
+// command line as typed.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The program under a home of its own, with `language` chosen in its settings ("" for none)
+// and `systemLanguage` as the environment's locale.
+class Headless {
+public:
+    explicit Headless(const QString& language, const char* systemLanguage = "C.UTF-8")
+        : m_systemLanguage(QString::fromLatin1(systemLanguage))
+    {
+        EXPECT_TRUE(m_home.isValid());
+        QDir().mkpath(configDir());
+        if (!language.isEmpty()) {
+            QFile settings(configDir() + QStringLiteral("/settings.json"));
+            EXPECT_TRUE(settings.open(QIODevice::WriteOnly));
+            settings.write(QStringLiteral(R"({"drovenkel.language": {"type": "text", "value": "%1"}})").arg(language).toUtf8());
+        }
+    }
+
+    QString path(const QString& relative) const { return m_home.filePath(relative); }
+
+    Outcome run(const QStringList& arguments) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
+        env.insert(QStringLiteral("LANG"), m_systemLanguage);
+        env.insert(QStringLiteral("LC_ALL"), m_systemLanguage);
+        env.remove(QStringLiteral("LANGUAGE"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(DROVENKEL_APP_BINARY), QStringList{QStringLiteral("--headless")} + arguments);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+private:
+    QString configDir() const { return m_home.filePath(QStringLiteral(".config/Drovenkel")); }
+    QTemporaryDir m_home;
+    QString m_systemLanguage;
+};
+
+} // namespace
+
+// Every answer of the command line, in each language, and never the other language's words.
+TEST(HeadlessCommand, CommandLineAnswersInTheChosenLanguage)
+{
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        int exitCode;
+        bool toStandardOutput;
+        const char* german;
+        const char* english;
+    };
+    const QString file = QStringLiteral("notes.txt");
+    const Case cases[] = {
+        {"--help", {QStringLiteral("--help")}, 0, true, "Aufruf: drovenkel", "Usage: drovenkel"},
+        {"-h", {QStringLiteral("-h")}, 0, true, "Aufruf: drovenkel", "Usage: drovenkel"},
+        {"empty argument", {QString()}, 2, false, "leer", "empty"},
+        {"unknown option", {QStringLiteral("--frobnicate")}, 2, false, "--frobnicate", "--frobnicate"},
+        {"two folders", {QStringLiteral("/tmp"), QStringLiteral("/var")}, 2, false, "Aufruf: drovenkel", "Usage: drovenkel"},
+        {"a regular file", {QStringLiteral("@file")}, 1, false, "ist kein Ordner", "is not a folder"},
+        {"nothing there", {QStringLiteral("@missing")}, 1, false, "gibt es nicht", "does not exist"},
+    };
+    for (const char* language : {"de", "en"}) {
+        // The chosen language wins over the system's, which is the other one.
+        Headless program(QString::fromLatin1(language), QByteArray(language) == "de" ? "en_US.UTF-8" : "de_DE.UTF-8");
+        {
+            QFile f(program.path(file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        const bool german = QByteArray(language) == "de";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + ": " + c.what);
+            QStringList arguments = c.arguments;
+            for (QString& a : arguments) {
+                if (a == QLatin1String("@file"))
+                    a = program.path(file);
+                else if (a == QLatin1String("@missing"))
+                    a = program.path(QStringLiteral("missing"));
+            }
+            const Outcome r = program.run(arguments);
+            EXPECT_EQ(r.exitCode, c.exitCode);
+            const QString& shown = c.toStandardOutput ? r.out : r.err;
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(german ? c.german : c.english))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QString::fromUtf8(german ? c.english : c.german)) && QByteArray(c.german) != c.english)
+                << shown.toStdString();
+            if (c.toStandardOutput)
+                EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+            else
+                EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        }
+    }
+}
+
+// A scan prints its whole summary in the chosen language, errors and summary alike.
+TEST(HeadlessCommand, SummaryOfAScanIsInOneLanguage)
+{
+    for (const char* language : {"de", "en"}) {
+        SCOPED_TRACE(language);
+        const bool german = QByteArray(language) == "de";
+        Headless program(QString::fromLatin1(language), german ? "en_US.UTF-8" : "de_DE.UTF-8");
+        QDir().mkpath(program.path(QStringLiteral("Projects/app")));
+        QFile f(program.path(QStringLiteral("Projects/app/main.c")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'x'));
+        f.close();
+
+        const Outcome r = program.run({program.path(QStringLiteral("Projects"))});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList expected = german
+            ? QStringList{QStringLiteral("Ordner: "), QStringLiteral("Dateien: 1"), QStringLiteral("Unterordner: "),
+                          QStringLiteral("Belegt: "), QStringLiteral("Dauer: ")}
+            : QStringList{QStringLiteral("Folder: "), QStringLiteral("Files: 1"), QStringLiteral("Folders: "),
+                          QStringLiteral("Allocated: "), QStringLiteral("Time: ")};
+        const QStringList foreign = german
+            ? QStringList{QStringLiteral("Folder: "), QStringLiteral("Files: "), QStringLiteral("Allocated: ")}
+            : QStringList{QStringLiteral("Ordner: "), QStringLiteral("Dateien: "), QStringLiteral("Belegt: ")};
+        for (const auto& line : expected)
+            EXPECT_TRUE(r.out.contains(line)) << line.toStdString() << "\n" << r.out.toStdString();
+        for (const auto& line : foreign)
+            EXPECT_FALSE(r.out.contains(line)) << line.toStdString() << "\n" << r.out.toStdString();
+    }
+}
