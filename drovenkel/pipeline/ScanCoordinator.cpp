@@ -404,6 +404,15 @@ bool ScanCoordinator::publishFirst()
 {
     if (!isCurrent())
         return false;
+    publishCommon();
+    m_published = true;
+    return true;
+}
+
+// What both publications write: the walk's projections and figures, the run's metrics and the
+// finished phase. The second writes it again so that nothing from an earlier run survives.
+void ScanCoordinator::publishCommon()
+{
     AppState& s = *m_state;
     s.setStorageSources(m_sources);
     s.setRecommendations(m_recommendations);
@@ -425,8 +434,6 @@ bool ScanCoordinator::publishFirst()
     s.setLastScanRoot(m_root);
     s.setLastScanMetrics(runMetrics());
     s.setScanPhase(ScanPhase::Kind::complete);
-    m_published = true;
-    return true;
 }
 
 void ScanCoordinator::afterFirstPublication()
@@ -528,17 +535,9 @@ bool ScanCoordinator::publishSecond()
     if (!isCurrent())
         return false;
     AppState& s = *m_state;
-    s.setStorageSources(m_sources);
-    s.setRecommendations(m_recommendations);
     s.setDuplicateGroups(m_duplicateGroups);
     s.setAppRemnants(m_deep.appRemnants);
     s.setAppRemnantsStatus(m_deep.appRemnantsStatus);
-    s.setCategoryResults(m_core.categories);
-    s.setLargeFiles(m_core.largeFiles);
-    s.setForgottenFiles(m_core.forgottenFiles);
-    s.setProjectFinds(m_core.projects);
-    s.setScanRootNode(m_tree);
-    s.setStorageMapRootNodes(m_storageMap);
     s.setJunkStatuses(m_deep.junkStatuses);
     s.setJunkCategories(m_deep.junk);
     s.setInstalledApps(m_deep.apps.apps);
@@ -548,21 +547,10 @@ bool ScanCoordinator::publishSecond()
     s.setHomebrewPackages(m_deep.homebrew);
     s.setBrowserEntries(m_deep.browsers);
     s.setDownloadEntries(m_deep.downloads);
-    s.setVmInventory(m_core.virtualMachines);
-    s.setVmEntries(VMEntry::entriesFromMachines(m_core.virtualMachines.machines));
     s.setSoftwareUpdates(m_deep.softwareUpdates);
     s.setSoftwareUpdatesStatus(m_deep.softwareUpdatesStatus);
-    s.setTotalDiskCapacity(m_capacity.capacity);
-    s.setAvailableDiskSpace(m_capacity.available);
-    s.setTrashSize(m_trashSize);
-    s.setSkippedDirectories(m_skipped);
-    s.setCloudPlaceholderCount(m_cloudCount);
-    s.setCloudPlaceholderLogicalBytes(m_cloudBytes);
-    s.setLastScanDate(Date::now());
-    s.setLastScanRoot(m_root);
     s.setCacheDate(std::nullopt);
-    s.setLastScanMetrics(runMetrics());
-    s.setScanPhase(ScanPhase::Kind::complete);
+    publishCommon();
     return true;
 }
 

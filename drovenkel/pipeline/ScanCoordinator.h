@@ -118,6 +118,7 @@ private:
     void duplicatesFinished(Outcome<DuplicateStage::Result> outcome);
     void deepFinished(Outcome<ScanAnalysisResults> outcome);
     bool publishSecond();
+    void publishCommon();
     void startTail();
     void tailResolved(Outcome<ResolutionStage> outcome);
     void tailHistory(Outcome<HistoryStage> outcome);

@@ -3,6 +3,7 @@
 #include "core/CancellationError.h"
 #include "core/OnDemandAnalysisError.h"
 #include "platform/SettingsStore.h"
+#include "platform/UuidText.h"
 
 namespace drovenkel {
 
@@ -36,76 +37,129 @@ bool isCancellation(const std::exception_ptr& error)
 } // namespace
 
 // Mail and device backups follow one pattern: one run at a time, a fresh run id, and only the
-// current run writes its outcome.
-#define DROVENKEL_ON_DEMAND(API, FIELD, field, ENTRIES, entries, ScanOp, serviceCall, logMessage, logKey)                    \
-    void AppState::start##API##Analysis(ScanOp scan)                                                               \
-    {                                                                                                               \
-        if (!m_services.isDirectBuild && !scan)                                                                     \
-            return;                                                                                                 \
-        if (m_##field##AnalysisState.kind() == OnDemandAnalysisState::Kind::running)                                 \
-            return;                                                                                                 \
-        const QUuid runID = newUuid();                                                                              \
-        set##FIELD##AnalysisRunID(runID);                                                                            \
-        set##FIELD##AnalysisState(OnDemandAnalysisState::Kind::running);                                             \
-        if (!scan)                                                                                                  \
-            scan = serviceCall;                                                                                     \
-        const TaskHandle task = TaskHandle::create();                                                               \
-        set##FIELD##AnalysisTask(task);                                                                              \
-        runInBackground(                                                                                            \
-            this,                                                                                                   \
-            [scan, task] {                                                                                          \
-                if (!scan)                                                                                          \
-                    throw ServiceUnavailableError(QStringLiteral(#API "Scanner"));                                 \
-                auto result = scan(task);                                                                           \
-                if (task.isCancelled())                                                                             \
-                    throw CancellationError();                                                                      \
-                return result;                                                                                      \
-            },                                                                                                      \
-            [this, runID, task](auto out) {                                                                         \
-                if (!m_##field##AnalysisRunID || *m_##field##AnalysisRunID != runID)                                  \
-                    return;                                                                                         \
-                if (out.ok() && !task.isCancelled()) {                                                              \
-                    const auto count = out.value->size();                                                           \
-                    set##ENTRIES(std::move(*out.value));                                                            \
-                    set##FIELD##LastAnalyzedAt(Date::now());                                                         \
-                    set##FIELD##AnalysisState(OnDemandAnalysisState::Kind::complete);                                \
-                    set##FIELD##AnalysisTask(std::nullopt);                                                          \
-                    logInfo(QStringLiteral(logMessage), {{QStringLiteral(logKey), QString::number(count)}});        \
-                } else if (out.ok() || task.isCancelled() || isCancellation(out.error)) {                           \
-                    set##FIELD##AnalysisState(m_##entries.empty() ? OnDemandAnalysisState::Kind::idle                \
-                                                                 : OnDemandAnalysisState::Kind::complete);          \
-                    set##FIELD##AnalysisTask(std::nullopt);                                                          \
-                } else {                                                                                            \
-                    set##FIELD##AnalysisState(failedState(out.error));                                               \
-                    set##FIELD##AnalysisTask(std::nullopt);                                                          \
-                }                                                                                                   \
-            });                                                                                                     \
-    }                                                                                                               \
-                                                                                                                    \
-    void AppState::cancel##API##Analysis()                                                                         \
-    {                                                                                                               \
-        set##FIELD##AnalysisRunID(std::nullopt);                                                                     \
-        if (m_##field##AnalysisTask)                                                                                 \
-            m_##field##AnalysisTask->cancel();                                                                       \
-        set##FIELD##AnalysisTask(std::nullopt);                                                                      \
-        set##FIELD##AnalysisState(m_##entries.empty() ? OnDemandAnalysisState::Kind::idle                            \
-                                                     : OnDemandAnalysisState::Kind::complete);                      \
-    }
+// current run writes its outcome. The fields of each are reached through these accessors.
+namespace {
 
-DROVENKEL_ON_DEMAND(Mail, Mail, mail, MailEntries, mailEntries, MailScanOperation, m_services.mailScan,
-                    "Manuelle Mail-Analyse abgeschlossen", "clients")
+template <typename List>
+struct OnDemandFields {
+    const OnDemandAnalysisState& (AppState::*state)() const;
+    void (AppState::*setState)(OnDemandAnalysisState);
+    const AppState::OptionalUuid& (AppState::*runID)() const;
+    void (AppState::*setRunID)(AppState::OptionalUuid);
+    const AppState::OptionalTask& (AppState::*task)() const;
+    void (AppState::*setTask)(AppState::OptionalTask);
+    const List& (AppState::*entries)() const;
+    void (AppState::*setEntries)(List);
+    void (AppState::*setLastAnalyzedAt)(AppState::OptionalDate);
+    const char* scannerName;
+    const char* logMessage;
+    const char* logKey;
+};
 
-// The device-backup scanner reads the user's library only in the direct build.
-#define DROVENKEL_IOS_SERVICE                                                                                       \
-    (m_services.iosBackupScan ? IOSBackupScanOperation([service = m_services.iosBackupScan,                         \
-                                                        access = m_services.isDirectBuild](const TaskHandle& t) {   \
-        return service(t, access);                                                                                  \
-    })                                                                                                              \
-                              : IOSBackupScanOperation())
-DROVENKEL_ON_DEMAND(IOSBackup, IosBackup, iosBackup, IosBackupEntries, iosBackupEntries, IOSBackupScanOperation,
-                    DROVENKEL_IOS_SERVICE, "Manuelle iOS-Backup-Analyse abgeschlossen", "backups")
-#undef DROVENKEL_IOS_SERVICE
-#undef DROVENKEL_ON_DEMAND
+// After a cancel or an empty outcome the screen shows what it had before.
+template <typename List>
+OnDemandAnalysisState restingState(const AppState& s, const OnDemandFields<List>& f)
+{
+    return (s.*f.entries)().empty() ? OnDemandAnalysisState::Kind::idle : OnDemandAnalysisState::Kind::complete;
+}
+
+using OnDemandLog = std::function<void(const QString& message, const LogContext& context)>;
+
+template <typename List>
+void startOnDemand(AppState& s, const OnDemandFields<List>& f, std::function<List(const TaskHandle&)> scan,
+                   OnDemandLog log)
+{
+    if ((s.*f.state)().kind() == OnDemandAnalysisState::Kind::running)
+        return;
+    const QUuid runID = newUuid();
+    (s.*f.setRunID)(runID);
+    (s.*f.setState)(OnDemandAnalysisState::Kind::running);
+    const TaskHandle task = TaskHandle::create();
+    (s.*f.setTask)(task);
+    runInBackground(
+        &s,
+        [scan, task, name = QString::fromLatin1(f.scannerName)] {
+            if (!scan)
+                throw ServiceUnavailableError(name);
+            auto result = scan(task);
+            if (task.isCancelled())
+                throw CancellationError();
+            return result;
+        },
+        [&s, f, runID, task, log](auto out) {
+            if (!(s.*f.runID)() || *(s.*f.runID)() != runID)
+                return;
+            if (out.ok() && !task.isCancelled()) {
+                const auto count = out.value->size();
+                (s.*f.setEntries)(std::move(*out.value));
+                (s.*f.setLastAnalyzedAt)(Date::now());
+                (s.*f.setState)(OnDemandAnalysisState::Kind::complete);
+                (s.*f.setTask)(std::nullopt);
+                log(QString::fromUtf8(f.logMessage), {{QString::fromLatin1(f.logKey), QString::number(count)}});
+            } else if (out.ok() || task.isCancelled() || isCancellation(out.error)) {
+                (s.*f.setState)(restingState(s, f));
+                (s.*f.setTask)(std::nullopt);
+            } else {
+                (s.*f.setState)(failedState(out.error));
+                (s.*f.setTask)(std::nullopt);
+            }
+        });
+}
+
+template <typename List>
+void cancelOnDemand(AppState& s, const OnDemandFields<List>& f)
+{
+    (s.*f.setRunID)(std::nullopt);
+    if (const auto& task = (s.*f.task)())
+        task->cancel();
+    (s.*f.setTask)(std::nullopt);
+    (s.*f.setState)(restingState(s, f));
+}
+
+const OnDemandFields<AppState::MailEntryList> kMailFields{
+    &AppState::mailAnalysisState, &AppState::setMailAnalysisState, &AppState::mailAnalysisRunID,
+    &AppState::setMailAnalysisRunID, &AppState::mailAnalysisTask, &AppState::setMailAnalysisTask,
+    &AppState::mailEntries, &AppState::setMailEntries, &AppState::setMailLastAnalyzedAt,
+    "MailScanner", "Manuelle Mail-Analyse abgeschlossen", "clients"};
+
+const OnDemandFields<AppState::IOSBackupList> kIOSBackupFields{
+    &AppState::iosBackupAnalysisState, &AppState::setIosBackupAnalysisState, &AppState::iosBackupAnalysisRunID,
+    &AppState::setIosBackupAnalysisRunID, &AppState::iosBackupAnalysisTask, &AppState::setIosBackupAnalysisTask,
+    &AppState::iosBackupEntries, &AppState::setIosBackupEntries, &AppState::setIosBackupLastAnalyzedAt,
+    "IOSBackupScanner", "Manuelle iOS-Backup-Analyse abgeschlossen", "backups"};
+
+} // namespace
+
+void AppState::startMailAnalysis(MailScanOperation scan)
+{
+    if (!m_services.isDirectBuild && !scan)
+        return;
+    startOnDemand(*this, kMailFields, scan ? std::move(scan) : MailScanOperation(m_services.mailScan),
+                  [this](const QString& message, const LogContext& context) { logInfo(message, context); });
+}
+
+void AppState::cancelMailAnalysis()
+{
+    cancelOnDemand(*this, kMailFields);
+}
+
+void AppState::startIOSBackupAnalysis(IOSBackupScanOperation scan)
+{
+    if (!m_services.isDirectBuild && !scan)
+        return;
+    // The device-backup scanner reads the user's library only in the direct build.
+    if (!scan && m_services.iosBackupScan)
+        scan = [service = m_services.iosBackupScan, access = m_services.isDirectBuild](const TaskHandle& t) {
+            return service(t, access);
+        };
+    startOnDemand(*this, kIOSBackupFields, std::move(scan),
+                  [this](const QString& message, const LogContext& context) { logInfo(message, context); });
+}
+
+void AppState::cancelIOSBackupAnalysis()
+{
+    cancelOnDemand(*this, kIOSBackupFields);
+}
 
 // ---------------------------------------------------------------- backups
 

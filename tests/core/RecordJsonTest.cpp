@@ -1,10 +1,18 @@
-// The persisted JSON form of the shared records: one table of samples, each read strictly.
+// The persisted JSON form of the records: one table of samples, each read strictly.
 
 #include "analysis/vm/VMInventory.h"
+#include "core/AppInstallationID.h"
 #include "core/BrowserEntry.h"
 #include "core/CleanupRecord.h"
 #include "core/HomebrewPackage.h"
+#include "core/KnowledgeResolution.h"
+#include "core/ObservedFolder.h"
+#include "core/ScanCoverage.h"
+#include "core/ScanObservation.h"
+#include "core/ScanSchedule.h"
 #include "core/StorageSnapshot.h"
+#include "core/VolumeIdentity.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +33,14 @@ struct RecordCase {
 
 template <typename T>
 RecordCase recordCase(const char* name, const char* sample, std::vector<const char*> required,
-                      std::vector<const char*> optional, std::vector<std::pair<const char*, Json>> bad)
+                      std::vector<const char*> optional, std::vector<std::pair<const char*, Json>> bad,
+                      DateCoding coding = DateCoding::iso8601)
 {
     return {name, Json::parse(sample), std::move(required), std::move(optional), std::move(bad),
-            [](const Json& j) { return encode(decode<T>(j)); }};
+            [coding](const Json& j) {
+                ScopedDateCoding guard(coding);
+                return encode(decode<T>(j));
+            }};
 }
 
 std::vector<RecordCase> recordCases()
@@ -176,6 +188,50 @@ std::vector<RecordCase> recordCases()
                 "kind": "other", "storage": {"identity": "x", "allocatedSize": 5}}]})",
             {"machines", "unassignedDisks", "providerStorage"}, {},
             {{"machines", Json::parse(R"(["m1"])")}, {"providerStorage", Json::object()}}),
+        recordCase<VolumeIdentity>(
+            "VolumeIdentity",
+            R"({"volumeUUID": "U", "volumeName": "N", "mountPoint": "smb://nas/x", "isMounted": true})",
+            {"isMounted"}, {"volumeUUID", "volumeName", "mountPoint"},
+            {{"isMounted", "true"}, {"mountPoint", "not a url"}, {"volumeUUID", 5}}),
+        recordCase<ScanCoverage>(
+            "ScanCoverage",
+            R"({"scopeID": "2a0c975e", "timestamp": "2026-01-05T10:00:00Z", "totalBytes": 1,
+            "skippedCount": 2, "permissionDeniedCount": 1, "scannerScope": "direct", "volumeIdentity": {"isMounted": false}})",
+            {"scopeID", "timestamp", "totalBytes", "skippedCount", "permissionDeniedCount", "scannerScope"}, {"volumeIdentity"},
+            {{"scannerScope", "Direct"}, {"timestamp", 5}, {"totalBytes", 1.5}, {"volumeIdentity", Json::object()}}),
+        recordCase<ScanObservation>(
+            "ScanObservation",
+            R"({"id": "6F1C1D8E-2E4B-4C7A-9D2B-1F0E3A5B7C9D", "scannerID": "sourceMapper",
+            "measuredAt": "2026-01-05T10:00:00Z", "scopeID": "unknown", "kind": "storageCategory", "bytes": 10,
+            "attributes": {"objectID": "x"}, "quality": "measured"})",
+            {"id", "scannerID", "measuredAt", "scopeID", "kind", "bytes", "attributes", "quality"}, {},
+            {{"kind", "category"}, {"quality", "Measured"}, {"attributes", Json::parse(R"({"a": 1})")}, {"id", "x"}}),
+        recordCase<KnowledgeResolution>(
+            "KnowledgeResolution",
+            R"({"observationID": "6F1C1D8E-2E4B-4C7A-9D2B-1F0E3A5B7C9D", "objectID": "npm.cache",
+            "role": "topic", "confidence": 0.5, "matcherID": "direct"})",
+            {"observationID", "objectID", "role", "confidence", "matcherID"}, {},
+            {{"role", "owner"}, {"confidence", "high"}}),
+        recordCase<ScanSchedule>(
+            "ScanSchedule",
+            R"({"isEnabled": true, "interval": "daily", "onlyOnPower": false, "lastBackgroundScanDate": 10.5,
+            "lastSkipReason": "onBattery", "scheduledSince": 3.0})",
+            {"isEnabled", "interval", "onlyOnPower"}, {"lastBackgroundScanDate", "lastSkipReason", "scheduledSince"},
+            {{"interval", "monthly"}, {"lastSkipReason", "OnBattery"}, {"isEnabled", 1}, {"scheduledSince", "2026-01-01T00:00:00Z"}},
+            DateCoding::secondsSince2001),
+        recordCase<ObservedFolder>(
+            "ObservedFolder",
+            R"({"id": "6F1C1D8E-2E4B-4C7A-9D2B-1F0E3A5B7C9D", "bookmarkData": "AAEC", "lastKnownPath": "/p",
+            "volumeIdentity": {"isMounted": false}, "displayName": "P", "scanInterval": "weekly", "lastScanDate": 7.25,
+            "accessState": "denied"})",
+            {"id", "displayName", "scanInterval", "accessState"}, {"bookmarkData", "lastKnownPath", "volumeIdentity", "lastScanDate"},
+            {{"accessState", "Valid"}, {"scanInterval", "hourly"}, {"bookmarkData", "@@@@"}, {"id", "6F1C1D8E"}},
+            DateCoding::secondsSince2001),
+        recordCase<AppInstallationID>(
+            "AppInstallationID",
+            R"({"rawValue": "ab"})",
+            {"rawValue"}, {},
+            {{"rawValue", 1}}),
     };
 }
 
