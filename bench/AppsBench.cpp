@@ -12,6 +12,7 @@
 #include "analysis/apps/AppcastReader.h"
 #include "analysis/apps/UnusedAppsScanner.h"
 #include "platform/FolderWalker.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

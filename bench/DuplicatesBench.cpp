@@ -7,6 +7,7 @@
 
 #include "pipeline/DuplicateStage.h"
 #include "platform/AtomicFile.h"
+#include "core/JsonCoding.h"
 
 #include <QFile>
 #include <QFileInfo>

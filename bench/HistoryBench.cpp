@@ -9,6 +9,7 @@
 #include "history/ScanHistory.h"
 #include "history/StorageForecastEngine.h"
 #include "platform/UuidText.h"
+#include "core/JsonCoding.h"
 
 #include <algorithm>
 #include <chrono>

@@ -13,6 +13,7 @@
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "state/ScanCacheRestorer.h"
+#include "core/JsonCoding.h"
 
 #include <QCoreApplication>
 #include <QDir>

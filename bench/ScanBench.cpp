@@ -6,6 +6,7 @@
 
 #include "core/CancellationError.h"
 #include "scan/ScanEngine.h"
+#include "core/JsonCoding.h"
 
 #include <chrono>
 #include <cstdio>

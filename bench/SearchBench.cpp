@@ -9,6 +9,7 @@
 #include "analysis/files/FileSearchEngine.h"
 #include "analysis/files/FuzzyDuplicateFinder.h"
 #include "platform/UuidText.h"
+#include "core/JsonCoding.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 #include "analysis/cleanup/CleanupEngine.h"
 #include "persistence/JSONFileStore.h"
 #include "platform/PathNormalization.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,6 +12,7 @@
 #include "scan/ExclusionList.h"
 #include "scan/ScanEngine.h"
 #include "ui/map/TreemapLayout.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFileInfo>

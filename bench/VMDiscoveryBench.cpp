@@ -4,6 +4,7 @@
 #include "BenchCommand.h"
 
 #include "analysis/vm/VMScanner.h"
+#include "core/JsonCoding.h"
 
 #include <algorithm>
 #include <chrono>

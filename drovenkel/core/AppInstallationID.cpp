@@ -2,6 +2,7 @@
 
 #include "core/VolumeIdentity.h"
 #include "platform/Sha256.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #include "core/AppLogicalID.h"
 
 #include "core/AppInstallationID.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

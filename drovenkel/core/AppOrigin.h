@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 
 namespace drovenkel {
 

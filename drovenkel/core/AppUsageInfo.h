@@ -4,7 +4,8 @@
 #include "core/AppIdentityEnums.h"
 #include "core/AppInstallationID.h"
 #include "core/AppLogicalID.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 #include "platform/Date.h"
 
 #include <QString>

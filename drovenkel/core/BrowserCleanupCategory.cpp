@@ -1,4 +1,5 @@
 #include "core/BrowserCleanupCategory.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

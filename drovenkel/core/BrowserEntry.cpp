@@ -1,4 +1,5 @@
 #include "core/BrowserEntry.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

@@ -4,7 +4,8 @@
 #include "core/BrowserExtension.h"
 #include "core/BrowserProfile.h"
 #include "core/BrowserStorageBreakdown.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,4 +1,5 @@
 #include "core/BrowserExtension.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

@@ -1,4 +1,5 @@
 #include "core/BrowserProfile.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
+#include "platform/Date.h"
 
 #include <QString>
 #include <QUrl>

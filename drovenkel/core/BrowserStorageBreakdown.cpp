@@ -1,6 +1,7 @@
 #include "core/BrowserStorageBreakdown.h"
 
 #include "core/SaturatingMath.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

@@ -1,4 +1,5 @@
 #include "core/CleanupRecord.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

@@ -1,4 +1,5 @@
 #include "core/DiagnosticEvent.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

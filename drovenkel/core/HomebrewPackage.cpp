@@ -1,4 +1,5 @@
 #include "core/HomebrewPackage.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

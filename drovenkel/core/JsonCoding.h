@@ -11,6 +11,8 @@
 //   enumeration text that is not a raw value throws DecodingError, which makes the whole
 //   document unreadable; unknown keys are ignored.
 
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 #include "platform/Date.h"
 #include "platform/UuidText.h"
 
@@ -30,75 +32,6 @@
 #include <vector>
 
 namespace drovenkel {
-
-using Json = nlohmann::json;
-
-struct DecodingError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// ---------------------------------------------------------------- raw-value enumerations
-
-template <typename E>
-struct EnumCase {
-    E value;
-    const char* raw; // UTF-8
-};
-
-// Specialise with `static constexpr std::array<EnumCase<E>, N> cases{{...}};` in
-// declaration order. Everything below then works for E.
-template <typename E>
-struct EnumTable;
-
-template <typename E>
-concept RawEnum = std::is_enum_v<E> && requires { EnumTable<E>::cases; };
-
-template <RawEnum E>
-QString rawValue(E e)
-{
-    for (const auto& c : EnumTable<E>::cases)
-        if (c.value == e)
-            return QString::fromUtf8(c.raw);
-    return {};
-}
-
-template <RawEnum E>
-std::optional<E> enumFromRaw(std::string_view raw)
-{
-    for (const auto& c : EnumTable<E>::cases)
-        if (raw == c.raw)
-            return c.value;
-    return std::nullopt;
-}
-
-template <RawEnum E>
-std::optional<E> enumFromRaw(const QString& raw)
-{
-    const QByteArray utf8 = raw.toUtf8();
-    return enumFromRaw<E>(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
-}
-
-template <RawEnum E>
-std::vector<E> allCases()
-{
-    std::vector<E> out;
-    for (const auto& c : EnumTable<E>::cases)
-        out.push_back(c.value);
-    return out;
-}
-
-// Position in declaration order; the ordered grades compare by it.
-template <RawEnum E>
-int declarationIndex(E e)
-{
-    int i = 0;
-    for (const auto& c : EnumTable<E>::cases) {
-        if (c.value == e)
-            return i;
-        ++i;
-    }
-    return -1;
-}
 
 template <RawEnum E>
 void to_json(Json& j, E e)

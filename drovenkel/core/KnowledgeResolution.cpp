@@ -1,4 +1,5 @@
 #include "core/KnowledgeResolution.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

@@ -2,6 +2,7 @@
 
 #include "core/PreferenceRecord.h"
 #include "core/StablePathFingerprint.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

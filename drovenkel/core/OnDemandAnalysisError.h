@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/ErrorInfo.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 
 #include <QHashFunctions>
 #include <QString>

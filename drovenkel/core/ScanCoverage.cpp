@@ -1,6 +1,7 @@
 #include "core/ScanCoverage.h"
 
 #include "core/StablePathFingerprint.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

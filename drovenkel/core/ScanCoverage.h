@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/CoverageConfidence.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 #include "core/ScannerScope.h"
 #include "core/SkippedDirectory.h"
 #include "core/VolumeIdentity.h"

@@ -1,4 +1,5 @@
 #include "core/ScanObservation.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

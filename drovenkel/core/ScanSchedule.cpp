@@ -1,6 +1,7 @@
 #include "core/ScanSchedule.h"
 
 #include "core/PreferenceRecord.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

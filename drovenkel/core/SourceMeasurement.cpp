@@ -1,4 +1,5 @@
 #include "core/SourceMeasurement.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

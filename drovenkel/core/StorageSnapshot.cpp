@@ -1,4 +1,5 @@
 #include "core/StorageSnapshot.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

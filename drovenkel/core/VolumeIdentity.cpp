@@ -2,6 +2,7 @@
 
 #include "core/StablePathFingerprint.h"
 #include "platform/VolumeProbe.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

@@ -1,4 +1,5 @@
 #include "export/ExportReport.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

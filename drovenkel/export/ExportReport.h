@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/CleanupRecord.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
+#include "platform/Date.h"
 
 #include <QString>
 #include <optional>

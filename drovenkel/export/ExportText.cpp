@@ -1,6 +1,7 @@
 #include "export/ExportText.h"
 
 #include "l10n/L10n.h"
+#include "core/JsonCoding.h"
 
 #include <QDateTime>
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "analysis/cleanup/HomebrewScanner.h"
 #include "export/ExportEngine.h"
 #include "export/ExportText.h"
+#include "core/JsonCoding.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "export/ExportEngine.h"
 #include "export/ExportText.h"
 #include "l10n/RelativeDate.h"
+#include "core/JsonCoding.h"
 
 #include <QStringList>
 

@@ -1,4 +1,5 @@
 #include "history/GrowthRecord.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

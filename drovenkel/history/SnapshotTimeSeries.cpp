@@ -1,6 +1,7 @@
 #include "history/SnapshotTimeSeries.h"
 
 #include "history/SnapshotComparisonKey.h"
+#include "platform/UuidText.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "core/SaturatingMath.h"
 #include "core/StablePathFingerprint.h"
 #include "history/SnapshotComparisonKey.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

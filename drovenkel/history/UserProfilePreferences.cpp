@@ -1,4 +1,5 @@
 #include "history/UserProfilePreferences.h"
+#include "core/JsonCoding.h"
 
 #include <algorithm>
 

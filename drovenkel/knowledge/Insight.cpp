@@ -1,4 +1,5 @@
 #include "knowledge/Insight.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

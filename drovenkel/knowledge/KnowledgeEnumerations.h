@@ -3,7 +3,8 @@
 // The enumerations of the knowledge pack documents. Each is persisted as its raw value,
 // which equals the case name; comparison is case-sensitive.
 
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 
 namespace drovenkel {
 

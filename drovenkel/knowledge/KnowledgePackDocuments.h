@@ -6,7 +6,8 @@
 // Empty strings and arrays decode; the validator decides which of them are errors.
 
 #include "core/Grades.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 #include "knowledge/KnowledgeEnumerations.h"
 
 #include <QString>

@@ -3,6 +3,7 @@
 #include "core/PathExtension.h"
 
 #include "platform/FileSystemError.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "knowledge/ObjectAggregate.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

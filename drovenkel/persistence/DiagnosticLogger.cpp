@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CalendarDays.h"
 #include "platform/DataFolderLock.h"
+#include "core/JsonCoding.h"
 
 #include <QDateTime>
 #include <QDir>

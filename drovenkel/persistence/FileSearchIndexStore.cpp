@@ -9,6 +9,7 @@
 #include "core/CancellationError.h"
 #include "platform/FileSystemError.h"
 #include "platform/PathNormalization.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

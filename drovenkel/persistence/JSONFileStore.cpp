@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CalendarDays.h"
 #include "platform/FileSystemError.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

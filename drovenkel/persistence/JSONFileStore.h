@@ -1,6 +1,8 @@
 #pragma once
 
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
+#include "platform/Date.h"
 #include "persistence/PersistencePolicy.h"
 #include "persistence/PersistenceStore.h"
 #include "core/CancellationError.h"
@@ -14,6 +16,7 @@
 #include <optional>
 #include <stop_token>
 #include <vector>
+#include <QUuid>
 
 namespace drovenkel {
 

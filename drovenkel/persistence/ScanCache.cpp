@@ -1,6 +1,8 @@
 #include "persistence/ScanCache.h"
 
 #include "platform/PathNormalization.h"
+#include "core/JsonCoding.h"
+#include "analysis/vm/VMFactCoding.h"
 
 #include <QFile>
 

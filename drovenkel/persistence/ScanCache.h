@@ -20,12 +20,16 @@
 #include "core/FSNode.h"
 #include "core/Grades.h"
 #include "core/HomebrewPackage.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
+#include "platform/Date.h"
 
 #include <QString>
 #include <QUrl>
 #include <optional>
 #include <vector>
+#include <QUuid>
+#include <string>
 
 namespace drovenkel {
 

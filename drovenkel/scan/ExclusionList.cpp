@@ -2,6 +2,7 @@
 
 #include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
+#include "core/JsonCoding.h"
 
 #include <QCollator>
 #include <algorithm>

@@ -2,7 +2,8 @@
 
 #include "core/AppUsageInfo.h"
 #include "core/AppInstallationID.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 
 #include <QMap>
 #include <QSet>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/DKIcon.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 
 #include <QString>
 #include <optional>

@@ -8,6 +8,7 @@
 #include "platform/BuildInfo.h"
 #include "platform/ResourceBundle.h"
 #include "platform/SettingsStore.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QtGlobal>

@@ -1,6 +1,7 @@
 #include "state/AppState.h"
 
 #include "core/SaturatingMath.h"
+#include "platform/UuidText.h"
 
 #include <QSet>
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "analysis/vm/VMInventory.h"
 #include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
+#include "platform/UuidText.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,5 @@
 #include "state/FavoriteItem.h"
+#include "core/JsonCoding.h"
 
 #include <QHash>
 

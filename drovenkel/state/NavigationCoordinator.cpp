@@ -1,4 +1,5 @@
 #include "state/NavigationCoordinator.h"
+#include "platform/UuidText.h"
 
 namespace drovenkel {
 

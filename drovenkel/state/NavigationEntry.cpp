@@ -1,4 +1,5 @@
 #include "state/NavigationEntry.h"
+#include "core/JsonCoding.h"
 
 namespace drovenkel {
 

@@ -1,4 +1,5 @@
 #include "state/NavigationTarget.h"
+#include "core/JsonCoding.h"
 
 #include <QHash>
 

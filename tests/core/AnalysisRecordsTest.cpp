@@ -2,6 +2,7 @@
 #include "core/DownloadEntry.h"
 #include "core/IOSBackupEntry.h"
 #include "core/MailClientEntry.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "core/AppIdentityEnums.h"
 #include "core/AppInstallationID.h"
 #include "core/AppLogicalID.h"
+#include "core/JsonCoding.h"
 
 #include <QCryptographicHash>
 #include <QDir>

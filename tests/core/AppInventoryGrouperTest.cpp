@@ -1,5 +1,6 @@
 #include "core/AppUsageInfo.h"
 #include "core/AppInventoryGrouper.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

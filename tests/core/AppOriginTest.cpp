@@ -1,4 +1,5 @@
 #include "core/AppOrigin.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "core/AppRemnant.h"
 #include "core/AppSecurityProfile.h"
 #include "core/AppUpdateEntry.h"
+#include "platform/UuidText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "core/DKFontFamily.h"
 #include "core/DKTextSize.h"
 #include "core/DKThemeID.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "core/DuplicateGroup.h"
 #include "core/FuzzyDuplicateGroup.h"
+#include "platform/UuidText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "core/Grades.h"
+#include "core/JsonCoding.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "core/ObservedFolder.h"
 #include "core/StablePathFingerprint.h"
 #include "platform/SettingsStore.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

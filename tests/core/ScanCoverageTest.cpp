@@ -1,5 +1,6 @@
 #include "core/ScanCoverage.h"
 #include "core/StablePathFingerprint.h"
+#include "core/JsonCoding.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "core/KnowledgeResolution.h"
 #include "core/ScanObservation.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "core/ScanRunMetrics.h"
 
 #include "platform/SettingsStore.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "core/ScanSchedule.h"
 #include "platform/SettingsStore.h"
+#include "core/JsonCoding.h"
 
 #include <QFile>
 #include <QTemporaryDir>

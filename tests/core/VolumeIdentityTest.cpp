@@ -1,6 +1,7 @@
 #include "core/StablePathFingerprint.h"
 #include "core/VolumeIdentity.h"
 #include "platform/VolumeProbe.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "ReportFixtures.h"
 #include "export/ExportEngine.h"
+#include "core/JsonCoding.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // each format (Python's csv module, cmark and cmark-gfm, sh, bash and shellcheck).
 
 #include "export/ExportContext.h"
+#include "core/JsonCoding.h"
 
 #include <QFile>
 #include <QProcess>

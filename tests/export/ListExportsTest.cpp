@@ -1,5 +1,6 @@
 #include "ExportTestSupport.h"
 #include "export/ExportEngine.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

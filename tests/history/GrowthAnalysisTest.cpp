@@ -1,5 +1,6 @@
 #include "history/GrowthAnalysis.h"
 #include "HistoryFixtures.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 #include <limits>

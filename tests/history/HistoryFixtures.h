@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/StorageSnapshot2.h"
+#include "platform/UuidText.h"
 
 #include <vector>
 

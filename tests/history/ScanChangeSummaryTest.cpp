@@ -1,5 +1,6 @@
 #include "history/ScanChangeSummary.h"
 #include "history/StorageHotspotDetector.h"
+#include "platform/UuidText.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "history/SnapshotComparisonKey.h"
 #include "HistoryFixtures.h"
+#include "platform/UuidText.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "history/SnapshotTimeSeries.h"
 #include "HistoryFixtures.h"
+#include "platform/UuidText.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "core/StablePathFingerprint.h"
 #include "history/StorageSnapshot2.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -3,6 +3,7 @@
 // Small knowledge packs built in code and written to temporary folders.
 
 #include "knowledge/KnowledgePackDocuments.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

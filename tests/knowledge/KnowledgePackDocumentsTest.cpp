@@ -1,4 +1,5 @@
 #include "knowledge/KnowledgePackDocuments.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

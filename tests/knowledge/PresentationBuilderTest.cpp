@@ -2,6 +2,7 @@
 
 #include "knowledge/ExplainQuestionKeys.h"
 #include "l10n/L10n.h"
+#include "platform/UuidText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "knowledge/Recommendation.h"
 #include "core/RecommendationScorer.h"
+#include "platform/UuidText.h"
 
 #include <gtest/gtest.h>
 

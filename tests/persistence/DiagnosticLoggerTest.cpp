@@ -1,6 +1,7 @@
 #include "persistence/DiagnosticLogger.h"
 
 #include "platform/AtomicFile.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"
 #include "core/CancellationError.h"
+#include "core/JsonCoding.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -9,6 +9,7 @@
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystemError.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "persistence/JSONFileStore.h"
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"
+#include "core/JsonCoding.h"
 
 #include <QFile>
 #include <QTemporaryDir>

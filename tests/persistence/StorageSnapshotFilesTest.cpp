@@ -6,6 +6,7 @@
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"
 #include "platform/CalendarDays.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,6 +11,7 @@
 #include "knowledge/KnowledgeBase.h"
 #include "state/AppStateTestSupport.h"
 #include "state/ScanCacheRestorer.h"
+#include "platform/UuidText.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,6 +2,7 @@
 #include "platform/CappedJsonReader.h"
 #include "platform/JsonFields.h"
 #include "scan/TreeFixture.h"
+#include "core/JsonCoding.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

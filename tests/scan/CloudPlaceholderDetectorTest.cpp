@@ -1,4 +1,5 @@
 #include "scan/CloudPlaceholderDetector.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "TreeFixture.h"
 #include "platform/SettingsStore.h"
+#include "core/JsonCoding.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

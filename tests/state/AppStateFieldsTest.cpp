@@ -1,4 +1,5 @@
 #include "AppStateTestSupport.h"
+#include "platform/UuidText.h"
 
 #include <gtest/gtest.h>
 

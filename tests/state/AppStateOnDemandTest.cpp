@@ -2,6 +2,7 @@
 
 #include "core/CancellationError.h"
 #include "core/OnDemandAnalysisError.h"
+#include "platform/UuidText.h"
 
 #include <gtest/gtest.h>
 

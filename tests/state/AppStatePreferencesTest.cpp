@@ -1,5 +1,6 @@
 #include "AppStateTestSupport.h"
 #include "l10n/L10n.h"
+#include "core/JsonCoding.h"
 
 #include <QFile>
 #include <QJsonDocument>

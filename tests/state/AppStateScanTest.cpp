@@ -1,6 +1,7 @@
 #include "AppStateTestSupport.h"
 
 #include "analysis/vm/VMInventory.h"
+#include "platform/UuidText.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,6 +2,7 @@
 
 #include "core/CancellationError.h"
 #include "platform/PathNormalization.h"
+#include "platform/UuidText.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "AppStateTestSupport.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "state/FavoriteItem.h"
 #include "state/NavigationCoordinator.h"
 #include "state/NavigationResolver.h"
+#include "core/JsonCoding.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

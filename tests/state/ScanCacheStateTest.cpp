@@ -10,6 +10,7 @@
 #include "platform/UuidText.h"
 #include "state/ScanCacheBuilder.h"
 #include "state/ScanCacheRestorer.h"
+#include "core/JsonCoding.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

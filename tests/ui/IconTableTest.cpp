@@ -4,6 +4,7 @@
 #include "state/AppSection.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
+#include "core/JsonCoding.h"
 
 #include <QDirIterator>
 #include <QFile>

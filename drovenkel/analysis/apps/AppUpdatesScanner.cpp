@@ -5,6 +5,7 @@
 #include "platform/AppBundle.h"
 #include "platform/CappedJsonReader.h"
 #include "platform/JsonFields.h"
+#include "core/JsonCoding.h"
 
 #include <QEventLoop>
 #include <QHostAddress>

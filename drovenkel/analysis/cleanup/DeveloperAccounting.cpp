@@ -3,6 +3,7 @@
 #include "analysis/cleanup/ProjectScanner.h"
 #include "core/SaturatingMath.h"
 #include "platform/PathNormalization.h"
+#include "core/JsonCoding.h"
 
 #include <QSet>
 #include <algorithm>

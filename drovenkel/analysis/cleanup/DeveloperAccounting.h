@@ -1,7 +1,8 @@
 #pragma once
 
 #include "analysis/cleanup/ProjectFind.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 #include "core/StorageSource.h"
 
 #include <QString>

@@ -6,6 +6,7 @@
 #include "platform/DirectoryAccess.h"
 #include "platform/FolderWalker.h"
 #include "platform/PathNormalization.h"
+#include "core/JsonCoding.h"
 
 #include <QFile>
 #include <QSet>

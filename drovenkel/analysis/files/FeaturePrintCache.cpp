@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Sha256.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "analysis/files/FileSearchQuery.h"
+#include "core/JsonCoding.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,5 @@
 #include "analysis/files/HashCache.h"
+#include "core/JsonCoding.h"
 
 #include <algorithm>
 #include <cmath>

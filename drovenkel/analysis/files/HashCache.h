@@ -8,7 +8,8 @@
 // text (whole seconds); "modificationDate" is seconds since 1970 as a floating-point number
 // written so that it reads back to the identical value.
 
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 #include "platform/Date.h"
 
 #include <QHash>

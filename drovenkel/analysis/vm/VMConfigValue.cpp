@@ -1,4 +1,5 @@
 #include "analysis/vm/VMConfigValue.h"
+#include "core/JsonCoding.h"
 
 #include <limits>
 

@@ -6,6 +6,8 @@
 #include "platform/CappedJsonReader.h"
 #include "platform/FileAttributes.h"
 #include "platform/Sha256.h"
+#include "core/JsonCoding.h"
+#include "analysis/vm/VMFactCoding.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "analysis/vm/VirtualMachine.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include "analysis/vm/VirtualMachine.h"
 #include "core/PathExtension.h"
 #include "platform/PathNormalization.h"
+#include "platform/UuidText.h"
 
 namespace drovenkel {
 

@@ -3,7 +3,8 @@
 // The small enumerations every virtual-machine record uses. Each is stored as its raw value,
 // the case name; any other text fails decoding.
 
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 
 #include <QString>
 #include <optional>

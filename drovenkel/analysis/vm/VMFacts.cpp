@@ -1,4 +1,6 @@
 #include "analysis/vm/VMFacts.h"
+#include "core/JsonCoding.h"
+#include "analysis/vm/VMFactCoding.h"
 
 namespace drovenkel {
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "analysis/vm/VMEnums.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 
 #include <QHash>
 #include <QString>

@@ -2,6 +2,8 @@
 
 #include "core/PathExtension.h"
 #include "platform/PathNormalization.h"
+#include "core/JsonCoding.h"
+#include "analysis/vm/VMFactCoding.h"
 
 #include <QSet>
 

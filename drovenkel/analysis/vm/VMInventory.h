@@ -4,7 +4,8 @@
 #include "analysis/vm/VMProviderStorage.h"
 #include "analysis/vm/VirtualDisk.h"
 #include "analysis/vm/VirtualMachine.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,6 @@
 #include "analysis/vm/VMPackage.h"
+#include "core/JsonCoding.h"
+#include "analysis/vm/VMFactCoding.h"
 
 namespace drovenkel {
 

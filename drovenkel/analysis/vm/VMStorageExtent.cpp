@@ -1,6 +1,8 @@
 #include "analysis/vm/VMStorageExtent.h"
 
 #include "core/SaturatingMath.h"
+#include "core/JsonCoding.h"
+#include "analysis/vm/VMFactCoding.h"
 
 #include <QSet>
 

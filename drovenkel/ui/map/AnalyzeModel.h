@@ -1,7 +1,8 @@
 #pragma once
 
 #include "analysis/files/FileCategoryResult.h"
-#include "core/JsonCoding.h"
+#include "core/JsonFwd.h"
+#include "core/RawEnum.h"
 #include "core/StorageSource.h"
 #include "knowledge/Insight.h"
 #include "ui/map/StorageSizes.h"

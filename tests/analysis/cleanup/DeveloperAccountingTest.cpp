@@ -1,5 +1,6 @@
 #include "analysis/cleanup/DeveloperAccounting.h"
 #include "analysis/cleanup/ProjectScanner.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

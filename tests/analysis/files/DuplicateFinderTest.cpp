@@ -2,6 +2,7 @@
 #include "core/CancellationError.h"
 #include "persistence/DiagnosticLogger.h"
 #include "platform/Sha256.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

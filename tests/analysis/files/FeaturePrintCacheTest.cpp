@@ -2,6 +2,7 @@
 
 #include "analysis/files/FeaturePrintCache.h"
 #include "platform/Sha256.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QTemporaryDir>

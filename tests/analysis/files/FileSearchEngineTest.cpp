@@ -2,6 +2,7 @@
 
 #include "analysis/files/FileSearchEngine.h"
 #include "core/CancellationError.h"
+#include "platform/UuidText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "analysis/files/FileSearchEngine.h"
 #include "analysis/files/FileSearchQuery.h"
+#include "core/JsonCoding.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

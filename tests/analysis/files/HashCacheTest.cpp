@@ -1,4 +1,5 @@
 #include "analysis/files/HashCache.h"
+#include "core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,4 +1,6 @@
 #include "analysis/vm/VMInventory.h"
+#include "core/JsonCoding.h"
+#include "analysis/vm/VMFactCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 #include "analysis/vm/VMInventory.h"
 #include "l10n/L10n.h"
 #include "platform/Sha256.h"
+#include "core/JsonCoding.h"
+#include "analysis/vm/VMFactCoding.h"
 
 #include <gtest/gtest.h>
 
