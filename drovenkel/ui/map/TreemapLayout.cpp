@@ -1,6 +1,8 @@
 #include "ui/map/TreemapLayout.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +26,50 @@ struct Key {
     double value;
     uint32_t index;
 };
+
+// Largest first, equal values in input order, for keys made in input order (positive finite
+// values only). Small lists take a comparison sort; long ones a stable least-significant-digit
+// radix sort on the values' bits, which order as the values do when positive, in a few passes
+// over the keys instead of n log n comparisons.
+void sortLargestFirst(std::vector<Key>& keys)
+{
+    const auto before = [](const Key& a, const Key& b) { return a.value > b.value || (a.value == b.value && a.index < b.index); };
+    constexpr size_t kRadixFrom = 2048;
+    if (keys.size() < kRadixFrom) {
+        std::sort(keys.begin(), keys.end(), before);
+        return;
+    }
+    constexpr int kBits = 11;
+    constexpr int kPasses = 6; // 66 bits cover the 64
+    constexpr size_t kBuckets = size_t(1) << kBits;
+    const auto digit = [](const Key& k, int pass) {
+        // Inverted bits: larger values first.
+        return static_cast<size_t>((~std::bit_cast<uint64_t>(k.value) >> (pass * kBits)) & (kBuckets - 1));
+    };
+    std::vector<std::array<uint32_t, kBuckets>> counts(kPasses);
+    for (auto& c : counts)
+        c.fill(0);
+    for (const Key& k : keys)
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[static_cast<size_t>(pass)][digit(k, pass)];
+    std::vector<Key> buffer;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        auto& count = counts[static_cast<size_t>(pass)];
+        if (std::find(count.begin(), count.end(), static_cast<uint32_t>(keys.size())) != count.end())
+            continue; // every key has the same digit here
+        if (buffer.empty())
+            buffer.resize(keys.size());
+        uint32_t offset = 0;
+        for (auto& c : count) {
+            const uint32_t n = c;
+            c = offset;
+            offset += n;
+        }
+        for (const Key& k : keys)
+            buffer[count[digit(k, pass)]++] = k;
+        keys.swap(buffer);
+    }
+}
 
 } // namespace
 
@@ -72,10 +118,7 @@ std::vector<Placement> place(std::span<const double> values, const Frame& frame)
     }
     if (!(total > 0))
         return out;
-    // Largest first, equal values in input order: the order of a stable sort, without its buffer.
-    std::sort(sorted.begin(), sorted.end(), [](const Key& a, const Key& b) {
-        return a.value > b.value || (a.value == b.value && a.index < b.index);
-    });
+    sortLargestFirst(sorted);
     out.reserve(sorted.size());
 
     double x = frame.x, y = frame.y, w = frame.width, h = frame.height;

@@ -214,6 +214,36 @@ TEST(TreemapLayout, RunningSumsGiveTheSameBitsAsRescanningTheRow)
     }
 }
 
+TEST(TreemapLayout, LongListsComeOutInTheOrderOfAStableSortLargestFirst)
+{
+    // Long lists are sorted differently from short ones; the order must be the same: largest
+    // first, equal values in input order, whatever the range of the values.
+    std::mt19937_64 random(5);
+    std::lognormal_distribution<double> bytes(14, 4);
+    std::uniform_int_distribution<int> pick(0, 9);
+    for (const size_t n : {size_t(2047), size_t(2048), size_t(60'000)}) {
+        std::vector<double> values(n);
+        for (auto& v : values) {
+            switch (pick(random)) {
+            case 0: v = 4096; break;                 // many ties
+            case 1: v = 0.75; break;                 // below one
+            case 2: v = 1e15; break;                 // huge
+            case 3: v = 5e-324; break;               // the smallest positive
+            default: v = std::round(bytes(random)) + 1;
+            }
+        }
+        std::vector<uint32_t> expected(n);
+        std::iota(expected.begin(), expected.end(), 0u);
+        std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) { return values[a] > values[b]; });
+        const auto placed = TreemapLayout::place(values, {0, 0, 1000, 420});
+        ASSERT_FALSE(placed.empty());
+        ASSERT_LE(placed.size(), n);
+        EXPECT_GT(placed.size(), n / 2);
+        for (size_t i = 0; i < placed.size(); ++i)
+            ASSERT_EQ(placed[i].index, expected[i]) << "n " << n << " at " << i;
+    }
+}
+
 TEST(TreemapLayout, AMillionItemsLayOutWithoutRecursionAndCoverTheFrame)
 {
     std::mt19937_64 random(11);
