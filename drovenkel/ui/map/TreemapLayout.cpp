@@ -201,7 +201,25 @@ std::vector<TreemapRect> layout(const std::vector<TreemapItem>& items, const Fra
     const std::vector<Placement> placed = place(values, frame);
     std::vector<TreemapRect> out;
     out.reserve(placed.size());
-    for (const auto& p : placed) {
+    // The items are visited in size order, which jumps through the list: fetch each item, and
+    // then the shared text blocks its strings point to, a few steps ahead of their use, so that
+    // copying the strings does not wait on memory each time.
+    const auto fetch = [](const QString& text) {
+        // The block's header (with its reference count) lies just before the characters.
+        __builtin_prefetch(reinterpret_cast<const char*>(text.constData()) - sizeof(QArrayData), 1);
+    };
+    constexpr size_t kItemAhead = 16;
+    constexpr size_t kTextAhead = 8;
+    for (size_t k = 0; k < placed.size(); ++k) {
+        if (k + kItemAhead < placed.size())
+            __builtin_prefetch(&items[placed[k + kItemAhead].index]);
+        if (k + kTextAhead < placed.size()) {
+            const TreemapItem& ahead = items[placed[k + kTextAhead].index];
+            fetch(ahead.id);
+            fetch(ahead.sourceID);
+            fetch(ahead.label);
+        }
+        const auto& p = placed[k];
         const TreemapItem& item = items[p.index];
         out.push_back({item.id, p.x, p.y, p.width, p.height, item.value, item.sourceID, item.label});
     }
