@@ -1,7 +1,8 @@
 #include "ui/map/TreemapLayout.h"
 
+#include "ui/map/LargestFirst.h"
+
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -21,55 +22,6 @@ namespace TreemapLayout {
 namespace {
 
 constexpr double kThin = 1e-10;
-
-struct Key {
-    double value;
-    uint32_t index;
-};
-
-// Largest first, equal values in input order, for keys made in input order (positive finite
-// values only). Small lists take a comparison sort; long ones a stable least-significant-digit
-// radix sort on the values' bits, which order as the values do when positive, in a few passes
-// over the keys instead of n log n comparisons.
-void sortLargestFirst(std::vector<Key>& keys)
-{
-    const auto before = [](const Key& a, const Key& b) { return a.value > b.value || (a.value == b.value && a.index < b.index); };
-    constexpr size_t kRadixFrom = 2048;
-    if (keys.size() < kRadixFrom) {
-        std::sort(keys.begin(), keys.end(), before);
-        return;
-    }
-    constexpr int kBits = 11;
-    constexpr int kPasses = 6; // 66 bits cover the 64
-    constexpr size_t kBuckets = size_t(1) << kBits;
-    const auto digit = [](const Key& k, int pass) {
-        // Inverted bits: larger values first.
-        return static_cast<size_t>((~std::bit_cast<uint64_t>(k.value) >> (pass * kBits)) & (kBuckets - 1));
-    };
-    std::vector<std::array<uint32_t, kBuckets>> counts(kPasses);
-    for (auto& c : counts)
-        c.fill(0);
-    for (const Key& k : keys)
-        for (int pass = 0; pass < kPasses; ++pass)
-            ++counts[static_cast<size_t>(pass)][digit(k, pass)];
-    std::vector<Key> buffer;
-    for (int pass = 0; pass < kPasses; ++pass) {
-        auto& count = counts[static_cast<size_t>(pass)];
-        if (std::find(count.begin(), count.end(), static_cast<uint32_t>(keys.size())) != count.end())
-            continue; // every key has the same digit here
-        if (buffer.empty())
-            buffer.resize(keys.size());
-        uint32_t offset = 0;
-        for (auto& c : count) {
-            const uint32_t n = c;
-            c = offset;
-            offset += n;
-        }
-        for (const Key& k : keys)
-            buffer[count[digit(k, pass)]++] = k;
-        keys.swap(buffer);
-    }
-}
 
 } // namespace
 
@@ -106,19 +58,21 @@ std::vector<Placement> place(std::span<const double> values, const Frame& frame)
 
     // Only positive finite values are summed and sorted: a NaN would break the order, and a
     // negative or infinite one would make every share meaningless.
-    std::vector<Key> sorted;
+    std::vector<LargestFirst::Key> sorted;
     sorted.reserve(values.size());
     double total = 0;
     for (size_t i = 0; i < values.size(); ++i) {
         const double v = values[i];
         if (v > 0 && v <= std::numeric_limits<double>::max()) {
             total += v;
-            sorted.push_back({v, static_cast<uint32_t>(i)});
+            sorted.push_back({LargestFirst::keyOf(v), static_cast<uint32_t>(i)});
         }
     }
     if (!(total > 0))
         return out;
-    sortLargestFirst(sorted);
+    // Largest first, equal values in input order: the order of a stable sort.
+    LargestFirst::sort(sorted);
+    const auto valueAt = [&sorted](size_t k) { return std::bit_cast<double>(sorted[k].key); };
     out.reserve(sorted.size());
 
     double x = frame.x, y = frame.y, w = frame.width, h = frame.height;
@@ -133,7 +87,7 @@ std::vector<Placement> place(std::span<const double> values, const Frame& frame)
             const double columnWidth = w * ratio;
             double offset = y;
             for (size_t k = rowBegin; k < next; ++k) {
-                const double itemHeight = h * (sorted[k].value / rowSum);
+                const double itemHeight = h * (valueAt(k) / rowSum);
                 out.push_back({sorted[k].index, x, offset, columnWidth, itemHeight});
                 offset += itemHeight;
             }
@@ -141,7 +95,7 @@ std::vector<Placement> place(std::span<const double> values, const Frame& frame)
             const double stripHeight = h * ratio;
             double offset = x;
             for (size_t k = rowBegin; k < next; ++k) {
-                const double itemWidth = w * (sorted[k].value / rowSum);
+                const double itemWidth = w * (valueAt(k) / rowSum);
                 out.push_back({sorted[k].index, offset, y, itemWidth, stripHeight});
                 offset += itemWidth;
             }
@@ -162,10 +116,10 @@ std::vector<Placement> place(std::span<const double> values, const Frame& frame)
                 placeRow();
             break;
         }
-        const double v = sorted[next].value;
+        const double v = valueAt(next);
         if (next > rowBegin) {
-            const double largest = sorted[rowBegin].value;
-            const double current = worstRatio(rowSum, largest, sorted[next - 1].value, side, remaining);
+            const double largest = valueAt(rowBegin);
+            const double current = worstRatio(rowSum, largest, valueAt(next - 1), side, remaining);
             const double candidate = worstRatio(rowSum + v, largest, v, side, remaining);
             if (candidate > current) {
                 const double ratio = placeRow();
