@@ -14,6 +14,8 @@
 #include "ui/map/SunburstView.h"
 #include "ui/map/TreemapCanvas.h"
 #include "ui/map/TreemapView.h"
+#include "ui/shell/DetailView.h"
+#include "ui/shell/ScreenRegistry.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -96,6 +98,24 @@ TEST(TreemapView, DrillsByTapsAndCrumbsAndListsTheCategorysFilesLargestFirst)
     EXPECT_EQ(view.shownLevel(), Level::source);
     view.header()->allSourcesCrumb()->click();
     EXPECT_EQ(view.shownLevel(), Level::top);
+}
+
+TEST(TreemapView, TheWindowShowsTheMapForItsSection)
+{
+    ScreenRegistry::registerBuiltScreens();
+    StateFixture f;
+    AppState& s = f.make();
+    MapScreens::fixture(s);
+    DetailView window(s);
+    s.navigate(NavigationTarget::fromSection(AppSection::analyze), NavigationSource::sidebar);
+    ASSERT_EQ(window.decision().body, DetailRouter::Body::section);
+    ASSERT_NE(window.body(), nullptr);
+    auto* map = qobject_cast<TreemapView*>(window.body());
+    if (!map)
+        map = window.body()->findChild<TreemapView*>();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->canvas(), nullptr);
+    EXPECT_EQ(map->canvas()->scene().items.size(), s.storageSources().size());
 }
 
 TEST(TreemapView, RescansResetTheDrillWhenWhatWasDrilledIsGone)
