@@ -130,6 +130,11 @@ TEST(TreemapLayout, ExamplesLayOutAsWritten)
     expectBoxes(TreemapLayout::layout(itemsOf({5, 3, 2, 1}), {0, 0, 800, 500}),
                 {{0, 0, 800, 2500.0 / 11}, {0, 2500.0 / 11, 800, 1500.0 / 11}, {0, 4000.0 / 11, 800, 1000.0 / 11},
                  {0, 5000.0 / 11, 800, 500.0 / 11}});
+    // 6 and 2 against side 4 and total 8: the row [6] and the row [6, 2] both test 2. A tie
+    // keeps growing the row, so both share one column.
+    EXPECT_EQ(TreemapLayout::worstRatio(std::vector<double>{6}, 4, 8), 2);
+    EXPECT_EQ(TreemapLayout::worstRatio(std::vector<double>{6, 2}, 4, 8), 2);
+    expectBoxes(TreemapLayout::layout(itemsOf({6, 2}), {0, 0, 8, 4}), {{0, 0, 8, 3}, {0, 3, 8, 1}});
     // A single item fills the frame, wherever it lies; a square frame makes a column at the left.
     expectBoxes(TreemapLayout::layout(itemsOf({7}), {10, 20, 30, 40}), {{10, 20, 30, 40}});
     expectBoxes(TreemapLayout::layout(itemsOf({2e9, 1e9}), {0, 0, 300, 300}), {{0, 0, 200, 300}, {200, 0, 100, 300}});
