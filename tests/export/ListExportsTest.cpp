@@ -117,6 +117,8 @@ TEST(SearchResultsExportTest, ThreeFormsWithTheirColumns)
     const auto rows = pythonCsvRows(csv);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"Name", "Pfad", "Erweiterung", "Bytes", "Groesse"}));
+    for (const auto& row : rows)
+        EXPECT_EQ(row.size(), rows[0].size());
     EXPECT_EQ(rows[1][2], "pdf");
     EXPECT_EQ(rows[2][2], "");
     EXPECT_EQ(rows[2][4], "10 Bytes");
@@ -199,6 +201,9 @@ TEST(HomebrewExportTest, AllFormsAndTheBrewfile)
     expectGolden(QStringLiteral("homebrew.csv"), csv.toUtf8());
     const auto rows = pythonCsvRows(csv);
     ASSERT_EQ(rows.size(), 6u);
+    for (size_t i = 2; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].size(), rows[1].size());
+    EXPECT_EQ(rows[5][0], "bad name\nrm -rf ~") << "a line break stays inside its quoted field";
     EXPECT_EQ(rows[2][1], "formula");
     EXPECT_EQ(rows[2][5], "openssl;ca-certificates");
     EXPECT_EQ(rows[3][1], "cask");
