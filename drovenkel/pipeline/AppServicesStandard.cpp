@@ -1,5 +1,6 @@
 #include "pipeline/AppServicesStandard.h"
 
+#include "analysis/apps/AppSecurityProfiles.h"
 #include "analysis/apps/AppUpdatesScanner.h"
 #include "analysis/apps/SystemServicesScanner.h"
 #include "analysis/cleanup/CleanupEngine.h"
@@ -90,6 +91,9 @@ AppServices standardAppServices()
     };
     s.collectSystemServices = [](const std::vector<AppUsageInfo>& apps, bool isDirectBuild) {
         return SystemServicesScanner().collect(apps, isDirectBuild);
+    };
+    s.buildSecurityProfiles = [](const std::vector<AppUsageInfo>& apps, bool isDirectBuild) {
+        return AppSecurityProfiles::build(apps, isDirectBuild);
     };
     return s;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppUsageInfo.h"
+#include "analysis/apps/AppSecurityProfiles.h"
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupScanError.h"
@@ -95,6 +96,10 @@ struct AppServices {
     std::function<std::vector<AppUpdateEntry>(const std::vector<AppUsageInfo>& apps, const QSet<QString>& excludedBundleIDs,
                                               const QSet<AppInstallationID>& skip, const TaskHandle&)> checkUpdates;
     std::function<SystemServicesResult(const std::vector<AppUsageInfo>& apps, bool isDirectBuild)> collectSystemServices;
+    // Signatures, declared and recorded privacy permissions and helpers of the installed
+    // applications; may wait on a locked permission database.
+    std::function<AppSecurityProfiles::Report(const std::vector<AppUsageInfo>& apps, bool isDirectBuild)>
+        buildSecurityProfiles;
     std::function<VMInventory(const VMInventory& inventory, const VMScopedAccess& access, const TaskHandle&)> analyzeVMs;
     std::function<VMDetailAnalysis(const VirtualMachine& machine, const VMScopedAccess& access, const TaskHandle&)> analyzeVMDetail;
     // Throw FileSearchError; a requested stop ends them early (with any error).

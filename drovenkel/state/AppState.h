@@ -357,6 +357,10 @@ public:
     void updateObservedFolder(const QUuid& id, const std::function<void(ObservedFolder&)>& edit);
     void loadHistoricalSnapshotsIfNeeded(std::function<void()> done = {});
     void loadSystemServices(std::function<void()> done = {});
+    // The security profiles of the installed applications, computed off the main thread for
+    // the screen that asks; the state keeps none. `done` gets nothing when they could not be
+    // computed, so a screen never shows an empty list for a question it did not answer.
+    void loadSecurityProfiles(std::function<void(std::optional<AppSecurityProfiles::Report>)> done);
     // The application bundle's location, for the application's own login item.
     QUrl applicationLocation;
 
