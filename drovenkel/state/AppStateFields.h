@@ -42,6 +42,7 @@
     SILENT(StringSet, installedBundleIDs, InstalledBundleIDs, {}) \
     SILENT(OptionalSourceStatus, homebrewStatus, HomebrewStatus, {}) \
     NOTIFY(HomebrewList, homebrewPackages, HomebrewPackages, {}) \
+    SILENT(OptionalSourceStatus, browserStatus, BrowserStatus, {}) \
     NOTIFY(BrowserList, browserEntries, BrowserEntries, {}) \
     NOTIFY(DownloadList, downloadEntries, DownloadEntries, {}) \
     NOTIFY(SoftwareUpdateList, softwareUpdates, SoftwareUpdates, {}) \
