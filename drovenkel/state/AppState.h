@@ -34,6 +34,7 @@
 #include "core/HomebrewPackage.h"
 #include "core/IOSBackupEntry.h"
 #include "core/KnowledgeResolution.h"
+#include "analysis/cleanup/MailScanResult.h"
 #include "core/MailClientEntry.h"
 #include "core/ObservedFolder.h"
 #include "core/OnDemandAnalysisState.h"
@@ -297,7 +298,7 @@ public:
     void clearCleanupHistory(std::function<void()> done = {});
 
     // ---- on-demand analyses
-    using MailScanOperation = std::function<std::vector<MailClientEntry>(const TaskHandle&)>;
+    using MailScanOperation = std::function<MailScanResult(const TaskHandle&)>;
     using IOSBackupScanOperation = std::function<std::vector<IOSBackupEntry>(const TaskHandle&)>;
     void startMailAnalysis(MailScanOperation scan = {});
     void cancelMailAnalysis();

@@ -75,6 +75,7 @@
     SILENT(bool, hasCompletedBackupAnalysis, HasCompletedBackupAnalysis, false) \
     SILENT(OptionalUuid, backupScanRunID, BackupScanRunID, {}) \
     SILENT(OptionalTask, backupScanTask, BackupScanTask, {}) \
+    SILENT(OptionalSourceStatus, mailStatus, MailStatus, {}) \
     NOTIFY(MailEntryList, mailEntries, MailEntries, {}) \
     SILENT(OnDemandAnalysisState, mailAnalysisState, MailAnalysisState, {}) \
     SILENT(OptionalDate, mailLastAnalyzedAt, MailLastAnalyzedAt, {}) \
