@@ -2,6 +2,7 @@
 
 #include "analysis/apps/AppUpdatesScanner.h"
 #include "analysis/apps/SystemServicesScanner.h"
+#include "analysis/cleanup/BrowserScanner.h"
 #include "analysis/cleanup/CleanupEngine.h"
 #include "analysis/cleanup/MailScanner.h"
 #include "analysis/files/FileSearchEngine.h"
@@ -40,6 +41,7 @@ AppServices standardAppServices()
 
     // A new scanner per analysis, over the current user's home folder.
     s.mailScan = [](const TaskHandle& task) { return MailScanner(AppPaths::homeDirectory()).scan(task.stopToken()); };
+    s.isBrowserRunning = BrowserScanner::Environment::current().isRunning;
     s.searchTree = [](const FSNodePtr& root, const FileSearchQuery& query, int limit, const std::stop_token& stop) {
         return FileSearchEngine::search(root, query, limit, stop);
     };
