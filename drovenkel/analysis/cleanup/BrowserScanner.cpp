@@ -3,6 +3,7 @@
 #include "core/CancellationError.h"
 #include "core/SaturatingMath.h"
 #include "platform/AppPaths.h"
+#include "platform/BoundedFanOut.h"
 #include "platform/DirectoryAccess.h"
 #include "platform/DirectorySize.h"
 #include "platform/FolderWalker.h"
@@ -154,10 +155,13 @@ BrowserScanner::ScanResult BrowserScanner::scan(std::stop_token stop) const
 {
     ScanResult result;
     const std::optional<QString> defaultID = defaultBrowserBundleID();
+    // The rows share nothing, so they are measured side by side; the list keeps table order.
+    const auto& table = browserTable();
+    std::vector<std::optional<BrowserEntry>> found(table.size());
+    BoundedFanOut::forEach(table.size(), [&](size_t i) { found[i] = scanBrowser(table[i], defaultID, stop); }, stop);
+    throwIfCancelled(stop);
     bool anyPlace = false;
-    for (const BrowserDef& row : browserTable()) {
-        throwIfCancelled(stop);
-        std::optional<BrowserEntry> entry = scanBrowser(row, defaultID, stop);
+    for (std::optional<BrowserEntry>& entry : found) {
         if (!entry)
             continue;
         anyPlace = true;
