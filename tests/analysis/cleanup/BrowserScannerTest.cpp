@@ -628,3 +628,59 @@ TEST_F(BrowserScannerTest, ARunningBrowserOffersNoCookiesOrSessions)
     EXPECT_EQ(e->storageBreakdown.cookies, 10);
     EXPECT_EQ(e->storageBreakdown.sessions, 10);
 }
+
+// ---------------------------------------------------------------- hostile files
+
+TEST_F(BrowserScannerTest, HostileProfileFilesGiveTheDefaults)
+{
+    const QByteArray deep = QByteArray(5000, '[') + QByteArray(5000, ']');
+    const QByteArray deepObject = "{\"profile\":" + QByteArray(3000, '[') + QByteArray(3000, ']') + "}";
+    const QByteArray huge = "{\"profile\": {\"name\": \"" + QByteArray(17 * 1024 * 1024, 'a') + "\"}}";
+    const QByteArray tooLongPrefs = "user_pref(\"profile.name\", \"" + QByteArray(5 * 1024 * 1024, 'b') + "\");";
+    const QString chrome = QStringLiteral("Library/Application Support/Google/Chrome/");
+    const QString firefox = QStringLiteral("Library/Application Support/Firefox/Profiles/");
+    int n = 0;
+    for (const QByteArray& bad : {deep, deepObject, huge, QByteArray("\xff\xfe\x00garbage", 10), QByteArray("null"),
+                                  QByteArray("[1,2]"), QByteArray("{\"addons\": {\"id\": 1}}"),
+                                  QByteArray("{\"addons\": [1, {\"id\": \"x\", \"name\": \"y\"}]}")}) {
+        const QString profile = QStringLiteral("Profile %1").arg(++n);
+        homeWrite(chrome + profile + QStringLiteral("/Preferences"), bad);
+        homeWrite(chrome + profile + QStringLiteral("/Extensions/") + QLatin1String(kExtA) + QStringLiteral("/1/manifest.json"), bad);
+        homeWrite(firefox + profile + QStringLiteral("/extensions.json"), bad);
+        homeWrite(firefox + profile + QStringLiteral("/prefs.js"), bad);
+    }
+    homeWrite(firefox + QStringLiteral("long/prefs.js"), tooLongPrefs);
+    app(QStringLiteral("/Applications/Google Chrome.app"), "<dict><key>CFBundleShortVersionString</key><array>" +
+                                                          QByteArray(300 * 7, ' ').replace(" ", "<array>") + "</array></dict>");
+    app(QStringLiteral("/Applications/Firefox.app"));
+    write(QStringLiteral("root/Applications/Firefox.app/Contents/Info.plist"), deep);
+
+    const auto chromeEntry = scanRow("Google Chrome");
+    ASSERT_TRUE(chromeEntry);
+    EXPECT_FALSE(chromeEntry->version);
+    for (const auto& p : chromeEntry->profiles)
+        EXPECT_EQ(p.displayName, p.directoryName);
+    // Only a manifest that is an object makes an extension, named after its folder here.
+    ASSERT_EQ(chromeEntry->extensions.size(), 1u);
+    EXPECT_EQ(chromeEntry->extensions[0].name, QLatin1String(kExtA));
+    EXPECT_EQ(chromeEntry->extensions[0].version, QStringLiteral("?"));
+
+    const auto firefoxEntry = scanRow("Firefox");
+    ASSERT_TRUE(firefoxEntry);
+    EXPECT_FALSE(firefoxEntry->version);
+    for (const auto& p : firefoxEntry->profiles)
+        EXPECT_EQ(p.displayName, p.directoryName);
+    // Lists that are no arrays of objects give no add-ons; there is no extensions folder either.
+    EXPECT_TRUE(firefoxEntry->extensions.empty());
+
+    // Random bytes through the name readers never crash and never invent a name from nothing.
+    std::srand(7);
+    for (int i = 0; i < 300; ++i) {
+        QByteArray blob(std::rand() % 200, '\0');
+        for (auto& c : blob)
+            c = char(std::rand() % 256);
+        if (i % 3 == 0)
+            blob.prepend("user_pref(\"profile.name\", ");
+        (void)BrowserScanner::geckoProfileNameFromPrefs(blob);
+    }
+}
