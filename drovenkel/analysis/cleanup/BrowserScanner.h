@@ -45,7 +45,8 @@ public:
         // The bundle identifier of the default web browser. This platform has no such
         // identifier, so the current environment's provider says none.
         std::function<std::optional<QString>()> defaultBrowserBundleID;
-        // Whether the browser of an entry is running now; none: never.
+        // Whether the browser of an entry is running now; none: never. The rows are measured
+        // side by side, so it may be called from several threads at once.
         std::function<bool(const BrowserEntry&)> isRunning;
         DirectoryAccess* access = nullptr; // the system's when null
 
