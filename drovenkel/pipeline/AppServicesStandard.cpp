@@ -3,12 +3,15 @@
 #include "analysis/apps/AppSecurityProfiles.h"
 #include "analysis/apps/AppUpdatesScanner.h"
 #include "analysis/apps/SystemServicesScanner.h"
+#include "analysis/cleanup/BrowserScanner.h"
 #include "analysis/cleanup/CleanupEngine.h"
+#include "analysis/cleanup/MailScanner.h"
 #include "analysis/files/FileSearchEngine.h"
 #include "analysis/files/FuzzyDuplicateFinder.h"
 #include "analysis/vm/VMDetailCoordinator.h"
 #include "core/Capabilities.h"
 #include "knowledge/KnowledgeBase.h"
+#include "platform/AppPaths.h"
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/FileSearchIndexStore.h"
 #include "persistence/JSONFileStore.h"
@@ -37,6 +40,9 @@ AppServices standardAppServices()
         return engine.cleanup(items, sourceID, categoryID, displayName);
     };
 
+    // A new scanner per analysis, over the current user's home folder.
+    s.mailScan = [](const TaskHandle& task) { return MailScanner(AppPaths::homeDirectory()).scan(task.stopToken()); };
+    s.isBrowserRunning = BrowserScanner::Environment::current().isRunning;
     s.searchTree = [](const FSNodePtr& root, const FileSearchQuery& query, int limit, const std::stop_token& stop) {
         return FileSearchEngine::search(root, query, limit, stop);
     };

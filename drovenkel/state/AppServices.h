@@ -18,6 +18,8 @@
 #include "core/FSNode.h"
 #include "core/FuzzyDuplicateGroup.h"
 #include "core/IOSBackupEntry.h"
+#include "analysis/cleanup/MailScanResult.h"
+#include "core/BrowserEntry.h"
 #include "core/MailClientEntry.h"
 #include "core/StorageSource.h"
 #include "core/StorageSnapshot.h"
@@ -83,7 +85,9 @@ struct AppServices {
     // Off the main thread.
     std::function<CleanupOutcome(const std::vector<CleanupItem>& items, const QString& sourceID,
                                  const QString& categoryID, const QString& displayName)> cleanup;
-    std::function<std::vector<MailClientEntry>(const TaskHandle&)> mailScan;
+    std::function<MailScanResult(const TaskHandle&)> mailScan;
+    // Whether the browser of an entry is running now.
+    std::function<bool(const BrowserEntry&)> isBrowserRunning;
     std::function<std::vector<IOSBackupEntry>(const TaskHandle&, bool libraryAccess)> iosBackupScan;
     std::function<BackupScanResults(const TaskHandle&)> backupScan;
     std::function<BackupEntry(const TimeMachineDestination&)> timeMachineBackupEntry;

@@ -34,6 +34,7 @@
 #include "core/HomebrewPackage.h"
 #include "core/IOSBackupEntry.h"
 #include "core/KnowledgeResolution.h"
+#include "analysis/cleanup/MailScanResult.h"
 #include "core/MailClientEntry.h"
 #include "core/ObservedFolder.h"
 #include "core/OnDemandAnalysisState.h"
@@ -290,6 +291,11 @@ public:
     // control starts a second removal of the same items meanwhile.
     void performCleanup(std::vector<CleanupItem> items, QString sourceID, QString categoryID, QString displayName,
                         std::function<void(const CleanupOutcome&)> done = {});
+    // Removes the paths of the chosen categories of a browser. Just before, the browser is
+    // asked whether it is running (off the main thread); if it is, or that cannot be told, its
+    // cookies and sessions are left in place and reported as failures with the reason.
+    void performBrowserCleanup(const BrowserEntry& browser, const QStringList& categoryKeys,
+                               std::function<void(const CleanupOutcome&)> done = {});
     // Whether a removal of any of these items is running.
     bool isCleanupInProgress(const std::vector<CleanupItem>& items) const;
     void loadPersistedData(std::function<void()> done = {});
@@ -297,7 +303,7 @@ public:
     void clearCleanupHistory(std::function<void()> done = {});
 
     // ---- on-demand analyses
-    using MailScanOperation = std::function<std::vector<MailClientEntry>(const TaskHandle&)>;
+    using MailScanOperation = std::function<MailScanResult(const TaskHandle&)>;
     using IOSBackupScanOperation = std::function<std::vector<IOSBackupEntry>(const TaskHandle&)>;
     void startMailAnalysis(MailScanOperation scan = {});
     void cancelMailAnalysis();

@@ -42,6 +42,7 @@
     SILENT(StringSet, installedBundleIDs, InstalledBundleIDs, {}) \
     SILENT(OptionalSourceStatus, homebrewStatus, HomebrewStatus, {}) \
     NOTIFY(HomebrewList, homebrewPackages, HomebrewPackages, {}) \
+    SILENT(OptionalSourceStatus, browserStatus, BrowserStatus, {}) \
     NOTIFY(BrowserList, browserEntries, BrowserEntries, {}) \
     NOTIFY(DownloadList, downloadEntries, DownloadEntries, {}) \
     NOTIFY(SoftwareUpdateList, softwareUpdates, SoftwareUpdates, {}) \
@@ -74,6 +75,7 @@
     SILENT(bool, hasCompletedBackupAnalysis, HasCompletedBackupAnalysis, false) \
     SILENT(OptionalUuid, backupScanRunID, BackupScanRunID, {}) \
     SILENT(OptionalTask, backupScanTask, BackupScanTask, {}) \
+    SILENT(OptionalSourceStatus, mailStatus, MailStatus, {}) \
     NOTIFY(MailEntryList, mailEntries, MailEntries, {}) \
     SILENT(OnDemandAnalysisState, mailAnalysisState, MailAnalysisState, {}) \
     SILENT(OptionalDate, mailLastAnalyzedAt, MailLastAnalyzedAt, {}) \

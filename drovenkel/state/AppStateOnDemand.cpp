@@ -33,6 +33,22 @@ bool isCancellation(const std::exception_ptr& error)
     }
 }
 
+// Stores a finished analysis' result; returns the number of entries it holds.
+size_t publish(AppState& state, MailScanResult result)
+{
+    const size_t count = result.entries.size();
+    state.setMailStatus(std::move(result.status));
+    state.setMailEntries(std::move(result.entries));
+    return count;
+}
+
+size_t publish(AppState& state, std::vector<IOSBackupEntry> entries)
+{
+    const size_t count = entries.size();
+    state.setIosBackupEntries(std::move(entries));
+    return count;
+}
+
 } // namespace
 
 // Mail and device backups follow one pattern: one run at a time, a fresh run id, and only the
@@ -65,8 +81,7 @@ bool isCancellation(const std::exception_ptr& error)
                 if (!m_##field##AnalysisRunID || *m_##field##AnalysisRunID != runID)                                  \
                     return;                                                                                         \
                 if (out.ok() && !task.isCancelled()) {                                                              \
-                    const auto count = out.value->size();                                                           \
-                    set##ENTRIES(std::move(*out.value));                                                            \
+                    const auto count = publish(*this, std::move(*out.value));                                       \
                     set##FIELD##LastAnalyzedAt(Date::now());                                                         \
                     set##FIELD##AnalysisState(OnDemandAnalysisState::Kind::complete);                                \
                     set##FIELD##AnalysisTask(std::nullopt);                                                          \

@@ -144,6 +144,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
             setInstalledAppsStatus({});
             setHomebrewStatus({});
             setHomebrewPackages({});
+            setBrowserStatus({});
             setBrowserEntries({});
             setDownloadEntries({});
             setVmEntries({});

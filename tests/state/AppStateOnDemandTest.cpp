@@ -46,9 +46,11 @@ const std::vector<Analysis>& analyses()
 {
     static const std::vector<Analysis> rows{
         {"mail",
-         [](AppServices& s, Scan scan) { s.mailScan = [scan](const TaskHandle& t) { return mails(scan(t)); }; },
+         [](AppServices& s, Scan scan) { s.mailScan = [scan](const TaskHandle& t) { return MailScanResult{mails(scan(t)), {}}; }; },
          [](AppState& s) { s.startMailAnalysis(); },
-         [](AppState& s, Scan scan) { s.startMailAnalysis([scan](const TaskHandle& t) { return mails(scan(t)); }); },
+         [](AppState& s, Scan scan) {
+             s.startMailAnalysis([scan](const TaskHandle& t) { return MailScanResult{mails(scan(t)), {}}; });
+         },
          [](AppState& s) { s.cancelMailAnalysis(); },
          [](const AppState& s) { return s.mailAnalysisState(); },
          [](const AppState& s) { return s.mailAnalysisRunID(); },
@@ -538,4 +540,19 @@ TEST(AppStateUpdates, CancelDropsTheLateResultAndAMissingScannerSaysSo)
         EXPECT_EQ(s.appUpdates()[0].status.kind(), AppUpdateEntry::UpdateStatus::Kind::failed);
         EXPECT_FALSE(s.appUpdates()[0].status.message().isEmpty());
     }
+}
+
+// Where the mail clients' folders do not exist the state keeps that beside the empty list.
+TEST(AppStateOnDemand, MailAnalysisKeepsWhatThisSystemLacks)
+{
+    StateFixture f;
+    f.services.mailScan = [](const TaskHandle&) {
+        return MailScanResult{{}, SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noMailData"))};
+    };
+    AppState& s = f.make();
+    s.startMailAnalysis();
+    ASSERT_TRUE(waitUntil([&] { return s.mailAnalysisState().kind() == Kind::complete; }));
+    EXPECT_TRUE(s.mailEntries().empty());
+    ASSERT_TRUE(s.mailStatus());
+    EXPECT_EQ(s.mailStatus()->kind, SourceStatus::Kind::notOnThisSystem);
 }
