@@ -4,6 +4,8 @@
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupScanError.h"
+#include "analysis/backups/BackupSourceState.h"
+#include "analysis/backups/IOSBackupScanResult.h"
 #include "analysis/backups/TimeMachineDestination.h"
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "analysis/cleanup/JunkCategory.h"
@@ -146,6 +148,7 @@ public:
     using OptionalBackupError = std::optional<BackupScanError>;
     using MailEntryList = std::vector<MailClientEntry>;
     using IOSBackupList = std::vector<IOSBackupEntry>;
+    using BackupSourceList = std::vector<BackupSourceState>;
     using AppUpdateList = std::vector<AppUpdateEntry>;
     using OptionalSystemServices = std::optional<SystemServicesResult>;
     using OptionalVMError = std::optional<VMDetailAnalysisError>;
@@ -298,7 +301,8 @@ public:
 
     // ---- on-demand analyses
     using MailScanOperation = std::function<std::vector<MailClientEntry>(const TaskHandle&)>;
-    using IOSBackupScanOperation = std::function<std::vector<IOSBackupEntry>(const TaskHandle&)>;
+    // A plain list returned by the operation counts as read.
+    using IOSBackupScanOperation = std::function<IOSBackupScanResult(const TaskHandle&)>;
     void startMailAnalysis(MailScanOperation scan = {});
     void cancelMailAnalysis();
     void startIOSBackupAnalysis(IOSBackupScanOperation scan = {});
@@ -409,6 +413,8 @@ private:
     void persistObservedFolders();
     void applyLanguageRule();
     void logInfo(const QString& message, const LogContext& context);
+    void takeMailResult(MailEntryList entries);
+    void takeIOSBackupResult(IOSBackupScanResult result);
 
     SettingsStore& m_defaults;
     AppServices m_services;

@@ -66,7 +66,7 @@ bool isCancellation(const std::exception_ptr& error)
                     return;                                                                                         \
                 if (out.ok() && !task.isCancelled()) {                                                              \
                     const auto count = out.value->size();                                                           \
-                    set##ENTRIES(std::move(*out.value));                                                            \
+                    take##API##Result(std::move(*out.value));                                                       \
                     set##FIELD##LastAnalyzedAt(Date::now());                                                         \
                     set##FIELD##AnalysisState(OnDemandAnalysisState::Kind::complete);                                \
                     set##FIELD##AnalysisTask(std::nullopt);                                                          \
@@ -107,6 +107,17 @@ DROVENKEL_ON_DEMAND(IOSBackup, IosBackup, iosBackup, IosBackupEntries, iosBackup
 #undef DROVENKEL_IOS_SERVICE
 #undef DROVENKEL_ON_DEMAND
 
+void AppState::takeMailResult(MailEntryList entries)
+{
+    setMailEntries(std::move(entries));
+}
+
+void AppState::takeIOSBackupResult(IOSBackupScanResult result)
+{
+    setIosBackupSourceStatus(result.status);
+    setIosBackupEntries(std::move(result.entries));
+}
+
 // ---------------------------------------------------------------- backups
 
 void AppState::startBackupAnalysis()
@@ -140,19 +151,29 @@ void AppState::startBackupAnalysis()
             if (out.ok() && !task.isCancelled() && current) {
                 const BackupScanResults& r = *out.value;
                 std::vector<BackupEntry> merged;
-                for (const auto& d : r.timeMachine.destinations)
-                    merged.push_back(m_services.timeMachineBackupEntry ? m_services.timeMachineBackupEntry(d)
-                                                                       : BackupEntry{newUuid(), d.name});
+                for (const auto& d : r.timeMachine.destinations) {
+                    if (m_services.timeMachineBackupEntry) {
+                        merged.push_back(m_services.timeMachineBackupEntry(d));
+                    } else {
+                        BackupEntry e;
+                        e.id = newUuid();
+                        e.type = BackupType::timeMachine;
+                        e.name = d.name;
+                        e.isConnected = d.isConnected;
+                        merged.push_back(std::move(e));
+                    }
+                }
                 merged.insert(merged.end(), r.otherTools.begin(), r.otherTools.end());
                 setTimeMachineDestinations(r.timeMachine.destinations);
                 setBackupEntries(merged);
                 setApfsSnapshotGroups(r.snapshotGroups);
-                setBackupScanError(r.timeMachine.error);
+                setBackupScanError(r.timeMachineChecked ? r.timeMachine.error : std::nullopt);
+                setBackupSourceStatuses(r.sources);
                 setHasCompletedBackupAnalysis(true);
                 if (m_services.backupHints)
                     setBackupHints(m_services.backupHints(merged, r.timeMachine.destinations, r.snapshotGroups,
                                                           m_lastScanRoot, m_totalDiskCapacity, m_availableDiskSpace,
-                                                          true, r.timeMachine.error, r.timeMachine.backupStatus,
+                                                          r.timeMachineChecked, r.timeMachine.error, r.timeMachine.backupStatus,
                                                           r.timeMachine.autoBackupEnabled));
                 logInfo(QStringLiteral("Manuelle Backup-Analyse abgeschlossen"),
                         {{QStringLiteral("destinations"), QString::number(r.timeMachine.destinations.size())},
