@@ -1,7 +1,10 @@
 #include "pipeline/BackupAnalysisRun.h"
 #include "pipeline/AppServicesStandard.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -64,4 +67,32 @@ TEST(BackupAnalysisRun, TheStandardServicesAreWired)
     EXPECT_TRUE(services.iosBackupScan);
     EXPECT_TRUE(services.timeMachineBackupEntry);
     EXPECT_TRUE(services.backupHints);
+}
+
+// Where the Time Machine tool exists, its reading counts as checked and its errors are kept.
+TEST(BackupAnalysisRun, WhereTimeMachineExistsItIsCheckedAndItsErrorKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tool = dir.filePath(QStringLiteral("tmutil"));
+    QFile f(tool);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\necho com.apple.TimeMachine.2026-03-04-050607.local\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    BackupAnalysisRun::Environment env;
+    env.timeMachine.statusProgram = tool;
+    env.timeMachine.preferencesPath = dir.filePath(QStringLiteral("missing.plist"));
+    env.snapshots.program = tool;
+    env.coordinator = [] { return BackupScanCoordinator({}); };
+    const BackupScanResults r = BackupAnalysisRun::run(env);
+    EXPECT_TRUE(r.timeMachineChecked);
+    EXPECT_EQ(r.timeMachine.error, BackupScanError::accessDenied);
+    const auto tm = statusOf(r, "timeMachine");
+    ASSERT_TRUE(tm);
+    EXPECT_EQ(tm->kind, SourceStatus::Kind::accessDenied);
+    ASSERT_EQ(r.snapshotGroups.size(), 1u);
+    EXPECT_EQ(r.snapshotGroups[0].snapshots.size(), 1u);
+    EXPECT_TRUE(statusOf(r, "localSnapshots")->isAvailable());
 }

@@ -48,6 +48,9 @@ public:
 
     static constexpr qint64 kConfigCap = 4 * 1024 * 1024;
 
+    const std::vector<QString>& rdiffSearchDirectories() const { return m_environment.rdiffSearchDirectories; }
+    const QString& rsnapshotConfigPath() const { return m_environment.rsnapshotConfigPath; }
+
 private:
     std::optional<VolumeResourceValues> volumeValues(const QString& path) const;
 

@@ -1,4 +1,7 @@
 #include "analysis/backups/BackupScanCoordinator.h"
+#include "analysis/backups/RsyncScanner.h"
+
+#include <QDir>
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -171,4 +174,10 @@ TEST(BackupScanCoordinator, TheDefaultListCoversTheFourTools)
         types.push_back(s->backupType());
     EXPECT_EQ(types, (std::vector<BackupType>{BackupType::carbonCopyCloner, BackupType::superDuper, BackupType::rsync,
                                               BackupType::arq}));
+    // The rdiff-backup search has somewhere to look: at least the home folder.
+    const auto* rsync = dynamic_cast<const RsyncScanner*>(coordinator.scanners()[2].get());
+    ASSERT_TRUE(rsync);
+    EXPECT_EQ(rsync->rsnapshotConfigPath(), QStringLiteral("/etc/rsnapshot.conf"));
+    ASSERT_FALSE(rsync->rdiffSearchDirectories().empty());
+    EXPECT_EQ(rsync->rdiffSearchDirectories().front(), QDir::homePath());
 }
