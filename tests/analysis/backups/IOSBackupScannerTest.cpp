@@ -2,6 +2,7 @@
 #include "core/CancellationError.h"
 #include "core/OnDemandAnalysisError.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/PlistFixtures.h"
 #include "scan/TreeFixture.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,9 @@ TEST(IOSBackupScanner, FolderTable)
           info("<key>Device Name</key><string>Anna's iPhone</string><key>Last Backup Date</key><date>2026-10-01T08:00:00Z</date>"
                "<key>Product Version</key><string>18.1</string><key>Product Type</key><string>iPhone15,2</string>"));
     home.file(root + QStringLiteral("big/aa/data"), 12 * 4096);
-    write(home.path(root + QStringLiteral("big/Info.plist")), info("<key>Device Name</key><integer>7</integer>"));
+    write(home.path(root + QStringLiteral("big/Info.plist")),
+          drovenkel::testing::toBinaryPlist(info("<key>Device Name</key><integer>7</integer>"
+                                                 "<key>Product Version</key><string>17.0</string>")));
     home.mkdir(root + QStringLiteral("empty"));
     home.file(root + QStringLiteral("zero/file"), 0);
     home.file(root + QStringLiteral("stray-file"), 4096);
@@ -95,7 +98,7 @@ TEST(IOSBackupScanner, FolderTable)
     const auto& big = result.entries[0];
     EXPECT_EQ(big.deviceName, QStringLiteral("big"));
     EXPECT_FALSE(big.lastBackupDate);
-    EXPECT_FALSE(big.productVersion);
+    EXPECT_EQ(big.productVersion, QStringLiteral("17.0")); // read from the binary form
     const auto& small = result.entries[1];
     EXPECT_EQ(small.deviceName, QStringLiteral("Anna's iPhone"));
     EXPECT_EQ(small.lastBackupDate, Date::fromIso8601(QStringLiteral("2026-10-01T08:00:00Z")));

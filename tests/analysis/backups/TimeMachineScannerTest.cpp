@@ -1,5 +1,6 @@
 #include "analysis/backups/TimeMachineBackupScanner.h"
 #include "analysis/backups/TimeMachineScanner.h"
+#include "platform/PlistFixtures.h"
 #include "platform/PropertyListReader.h"
 #include "scan/TreeFixture.h"
 
@@ -188,6 +189,14 @@ TEST(TimeMachineScanner, TheLastDestinationCarriesTheRunningStatus)
     EXPECT_TRUE(r.destinations[1].isConnected);
     EXPECT_FALSE(r.destinations[1].mountPoint);
     EXPECT_EQ(r.destinations[1].autoBackupEnabled, true);
+
+    // The system writes its preferences in the binary form: read alike.
+    auto binary = env;
+    binary.preferencesPath = t.path(QStringLiteral("binary.plist"));
+    write(binary.preferencesPath, drovenkel::testing::toBinaryPlist(plist(kTwoDestinations)));
+    const TMScanResult fromBinary = TimeMachineScanner(binary).scan();
+    ASSERT_EQ(fromBinary.destinations.size(), 2u);
+    EXPECT_EQ(fromBinary.destinations, r.destinations);
 
     // Not running: nobody carries a status but the mounted one, and the machine is idle.
     auto idleEnv = env;
