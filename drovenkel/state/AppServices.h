@@ -5,7 +5,10 @@
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupScanError.h"
+#include "analysis/backups/BackupSourceState.h"
+#include "analysis/backups/IOSBackupScanResult.h"
 #include "analysis/backups/TMBackupStatus.h"
+#include "analysis/backups/TMScanResult.h"
 #include "analysis/backups/TimeMachineDestination.h"
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "analysis/files/FileSearchError.h"
@@ -45,19 +48,17 @@ class JSONFileStore;
 class SettingsStore;
 class SimilarImagesScanner;
 
-// The Time Machine reading as the backup analysis receives it.
-struct TMScanResult {
-    std::vector<TimeMachineDestination> destinations;
-    std::optional<TMBackupStatus> backupStatus;
-    std::optional<bool> autoBackupEnabled;
-    std::optional<BackupScanError> error;
-};
-
 // Everything the backup analysis reads, gathered off the main thread.
 struct BackupScanResults {
     TMScanResult timeMachine;
     std::vector<BackupEntry> otherTools;
     std::vector<APFSSnapshotGroup> snapshotGroups;
+    // False where Time Machine does not exist: its error and absence then say nothing, and
+    // the hints give no Time Machine advice.
+    bool timeMachineChecked = true;
+    // Whether each place could be looked at; an empty list of backups means "none" only for
+    // the sources that were available.
+    std::vector<BackupSourceState> sources;
 };
 
 // Thrown by a service that this build does not have yet: the action fails openly instead of
@@ -88,7 +89,7 @@ struct AppServices {
     std::function<MailScanResult(const TaskHandle&)> mailScan;
     // Whether the browser of an entry is running now.
     std::function<bool(const BrowserEntry&)> isBrowserRunning;
-    std::function<std::vector<IOSBackupEntry>(const TaskHandle&, bool libraryAccess)> iosBackupScan;
+    std::function<IOSBackupScanResult(const TaskHandle&, bool libraryAccess)> iosBackupScan;
     std::function<BackupScanResults(const TaskHandle&)> backupScan;
     std::function<BackupEntry(const TimeMachineDestination&)> timeMachineBackupEntry;
     std::function<std::vector<BackupHint>(const std::vector<BackupEntry>&, const std::vector<TimeMachineDestination>&,

@@ -4,6 +4,8 @@
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupScanError.h"
+#include "analysis/backups/BackupSourceState.h"
+#include "analysis/backups/IOSBackupScanResult.h"
 #include "analysis/backups/TimeMachineDestination.h"
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "analysis/cleanup/JunkCategory.h"
@@ -147,6 +149,7 @@ public:
     using OptionalBackupError = std::optional<BackupScanError>;
     using MailEntryList = std::vector<MailClientEntry>;
     using IOSBackupList = std::vector<IOSBackupEntry>;
+    using BackupSourceList = std::vector<BackupSourceState>;
     using AppUpdateList = std::vector<AppUpdateEntry>;
     using OptionalSystemServices = std::optional<SystemServicesResult>;
     using OptionalVMError = std::optional<VMDetailAnalysisError>;
@@ -304,7 +307,8 @@ public:
 
     // ---- on-demand analyses
     using MailScanOperation = std::function<MailScanResult(const TaskHandle&)>;
-    using IOSBackupScanOperation = std::function<std::vector<IOSBackupEntry>(const TaskHandle&)>;
+    // A plain list returned by the operation counts as read.
+    using IOSBackupScanOperation = std::function<IOSBackupScanResult(const TaskHandle&)>;
     void startMailAnalysis(MailScanOperation scan = {});
     void cancelMailAnalysis();
     void startIOSBackupAnalysis(IOSBackupScanOperation scan = {});

@@ -71,6 +71,7 @@
     SILENT(BackupEntryList, backupEntries, BackupEntries, {}) \
     SILENT(BackupHintList, backupHints, BackupHints, {}) \
     SILENT(OptionalBackupError, backupScanError, BackupScanError, {}) \
+    SILENT(BackupSourceList, backupSourceStatuses, BackupSourceStatuses, {}) \
     SILENT(bool, backupScanInProgress, BackupScanInProgress, false) \
     SILENT(bool, hasCompletedBackupAnalysis, HasCompletedBackupAnalysis, false) \
     SILENT(OptionalUuid, backupScanRunID, BackupScanRunID, {}) \
@@ -84,6 +85,7 @@
     NOTIFY(IOSBackupList, iosBackupEntries, IosBackupEntries, {}) \
     SILENT(OnDemandAnalysisState, iosBackupAnalysisState, IosBackupAnalysisState, {}) \
     SILENT(OptionalDate, iosBackupLastAnalyzedAt, IosBackupLastAnalyzedAt, {}) \
+    SILENT(OptionalSourceStatus, iosBackupSourceStatus, IosBackupSourceStatus, {}) \
     SILENT(OptionalTask, iosBackupAnalysisTask, IosBackupAnalysisTask, {}) \
     SILENT(OptionalUuid, iosBackupAnalysisRunID, IosBackupAnalysisRunID, {}) \
     NOTIFY(AppUpdateList, appUpdates, AppUpdates, {}) \

@@ -42,10 +42,11 @@ size_t publish(AppState& state, MailScanResult result)
     return count;
 }
 
-size_t publish(AppState& state, std::vector<IOSBackupEntry> entries)
+size_t publish(AppState& state, IOSBackupScanResult result)
 {
-    const size_t count = entries.size();
-    state.setIosBackupEntries(std::move(entries));
+    const size_t count = result.entries.size();
+    state.setIosBackupSourceStatus(std::move(result.status));
+    state.setIosBackupEntries(std::move(result.entries));
     return count;
 }
 
@@ -155,19 +156,29 @@ void AppState::startBackupAnalysis()
             if (out.ok() && !task.isCancelled() && current) {
                 const BackupScanResults& r = *out.value;
                 std::vector<BackupEntry> merged;
-                for (const auto& d : r.timeMachine.destinations)
-                    merged.push_back(m_services.timeMachineBackupEntry ? m_services.timeMachineBackupEntry(d)
-                                                                       : BackupEntry{newUuid(), d.name});
+                for (const auto& d : r.timeMachine.destinations) {
+                    if (m_services.timeMachineBackupEntry) {
+                        merged.push_back(m_services.timeMachineBackupEntry(d));
+                    } else {
+                        BackupEntry e;
+                        e.id = newUuid();
+                        e.type = BackupType::timeMachine;
+                        e.name = d.name;
+                        e.isConnected = d.isConnected;
+                        merged.push_back(std::move(e));
+                    }
+                }
                 merged.insert(merged.end(), r.otherTools.begin(), r.otherTools.end());
                 setTimeMachineDestinations(r.timeMachine.destinations);
                 setBackupEntries(merged);
                 setApfsSnapshotGroups(r.snapshotGroups);
-                setBackupScanError(r.timeMachine.error);
+                setBackupScanError(r.timeMachineChecked ? r.timeMachine.error : std::nullopt);
+                setBackupSourceStatuses(r.sources);
                 setHasCompletedBackupAnalysis(true);
                 if (m_services.backupHints)
                     setBackupHints(m_services.backupHints(merged, r.timeMachine.destinations, r.snapshotGroups,
                                                           m_lastScanRoot, m_totalDiskCapacity, m_availableDiskSpace,
-                                                          true, r.timeMachine.error, r.timeMachine.backupStatus,
+                                                          r.timeMachineChecked, r.timeMachine.error, r.timeMachine.backupStatus,
                                                           r.timeMachine.autoBackupEnabled));
                 logInfo(QStringLiteral("Manuelle Backup-Analyse abgeschlossen"),
                         {{QStringLiteral("destinations"), QString::number(r.timeMachine.destinations.size())},
