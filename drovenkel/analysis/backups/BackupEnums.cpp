@@ -1,5 +1,7 @@
 #include "analysis/backups/BackupEnums.h"
 
+#include "knowledge/BackupKnowledgeTable.h"
+
 namespace drovenkel {
 
 QString localizationKey(BackupType type)
@@ -14,7 +16,8 @@ QString localizationKey(BackupMedium medium)
 
 QString knowledgeID(BackupType type)
 {
-    return QLatin1String(kBackupKnowledgeIDPrefix) + rawValue(type);
+    const QString raw = rawValue(type);
+    return BackupKnowledgeTable::objectID(raw).value_or(QLatin1String(BackupKnowledgeTable::prefix) + raw);
 }
 
 } // namespace drovenkel

@@ -62,8 +62,7 @@ QString localizationKey(BackupType type);
 // "backup.medium." + raw value.
 QString localizationKey(BackupMedium medium);
 
-// The knowledge objects that stand for backup types are named "drovenkel.backup." + raw value.
-inline constexpr const char* kBackupKnowledgeIDPrefix = "drovenkel.backup.";
+// The knowledge object that explains the backup type (one table maps each type to its object).
 QString knowledgeID(BackupType type);
 
 } // namespace drovenkel

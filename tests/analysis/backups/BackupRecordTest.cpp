@@ -2,12 +2,9 @@
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupSourceState.h"
 #include "analysis/backups/TimeMachineDestination.h"
+#include "knowledge/BackupKnowledgeTable.h"
 #include "l10n/L10n.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -157,20 +154,12 @@ TEST(BackupRecords, LabelsExistInBothLanguages)
     EXPECT_EQ(localizationKey(BackupMedium::network), QStringLiteral("backup.medium.network"));
 }
 
-TEST(BackupRecords, KnowledgeObjectsOfBackupsNameBackupTypes)
+TEST(BackupRecords, EveryBackupTypeNamesTheObjectThatExplainsIt)
 {
     EXPECT_EQ(knowledgeID(BackupType::rsync), QStringLiteral("drovenkel.backup.rsync"));
-    QFile file(QStringLiteral(DROVENKEL_SOURCE_DIR "/resources/KnowledgePacks/drovenkel.core/pack.json"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QJsonArray objects = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("objects")).toArray();
-    int found = 0;
-    for (const auto& o : objects) {
-        const QString id = o.toObject().value(QStringLiteral("id")).toString();
-        if (!id.startsWith(QLatin1String(kBackupKnowledgeIDPrefix)))
-            continue;
-        ++found;
-        const QString raw = id.mid(qsizetype(qstrlen(kBackupKnowledgeIDPrefix)));
-        EXPECT_TRUE(enumFromRaw<BackupType>(raw)) << id.toStdString() << " names no backup type";
+    EXPECT_EQ(knowledgeID(BackupType::timeMachine), QStringLiteral("drovenkel.backup.time-machine"));
+    for (const BackupType type : allCases<BackupType>()) {
+        SCOPED_TRACE(rawValue(type).toStdString());
+        EXPECT_EQ(BackupKnowledgeTable::backupType(knowledgeID(type)), rawValue(type));
     }
-    EXPECT_GT(found, 0);
 }
