@@ -129,13 +129,15 @@ int main(int argc, char** argv)
     list.resize(900, 460);
     QImage listFrame(list.size(), QImage::Format_ARGB32_Premultiplied);
     t.restart();
-    list.setRows(AnalyzeModel::fileRows(category), QStringLiteral("s"), QStringLiteral("c"));
+    std::vector<FSNodePtr> rows = AnalyzeModel::fileRows(category);
+    const double sortRows = msSince(t);
+    list.setRows(std::move(rows), QStringLiteral("s"), QStringLiteral("c"));
     list.render(&listFrame);
     const double openList = msSince(t);
 
     std::printf("{\"bench\":\"map-paint\",\"tiles\":%zu,\"drawn_placed\":%zu,\"shaped_tiles\":%zu,\"area\":\"1000x420\",\"first_paint_ms\":%.1f,\"of_which_scene_ms\":%.1f,\"of_which_layout_ms\":%.1f,"
-                "\"resized_paint_ms\":%.1f,\"hover_repaint_ms\":%.2f,\"hit_test_ms\":%.5f,\"hits\":%zu,\"cache_renders\":%d,\"file_list_open_ms\":%.1f,"
+                "\"resized_paint_ms\":%.1f,\"hover_repaint_ms\":%.2f,\"hit_test_ms\":%.5f,\"hits\":%zu,\"cache_renders\":%d,\"file_list_open_ms\":%.1f,\"of_which_sort_ms\":%.1f,"
                 "\"targets\":{\"first_paint_ms\":500,\"hover_repaint_ms\":16,\"hit_test_ms\":1,\"file_list_open_ms\":300}}\n",
-                n, placed, shaped, firstPaint, sceneMs, layoutMs, resized, median(hovers), hitTest, hits, canvas.cacheRenderCount(), openList);
+                n, placed, shaped, firstPaint, sceneMs, layoutMs, resized, median(hovers), hitTest, hits, canvas.cacheRenderCount(), openList, sortRows);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "core/SkippedDirectory.h"
 
+#include "core/StandardizedPath.h"
 #include "platform/AppPaths.h"
 #include "platform/UuidText.h"
 
@@ -11,15 +12,13 @@ namespace {
 
 QString filePath(const QUrl& url)
 {
-    return url.isLocalFile() ? url.toLocalFile() : url.path();
+    return withoutTrailingSlash(url.isLocalFile() ? url.toLocalFile() : url.path());
 }
 
 // Inside the home folder, or on another volume: the user can grant access there.
 SkipReason homeRule(const QString& lowerPath, const QString& homePath)
 {
-    QString home = homePath.toLower();
-    while (home.size() > 1 && home.endsWith(QLatin1Char('/')))
-        home.chop(1);
+    const QString home = withoutTrailingSlash(homePath.toLower());
     if (!home.isEmpty() && (lowerPath == home || lowerPath.startsWith(home + QLatin1Char('/'))))
         return SkipReason::permissionDenied;
     if (lowerPath.startsWith(QLatin1String("/volumes/")))

@@ -1,5 +1,7 @@
 #include "core/StablePathFingerprint.h"
 
+#include "core/StandardizedPath.h"
+
 #include <cstdint>
 
 namespace drovenkel {
@@ -8,9 +10,7 @@ QString stablePathFingerprint(const std::optional<QUrl>& url)
 {
     if (!url)
         return QStringLiteral("unknown");
-    QString path = url->path(QUrl::FullyDecoded);
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
+    const QString path = withoutTrailingSlash(url->path(QUrl::FullyDecoded));
 
     uint32_t hash = 2166136261u;
     const QByteArray bytes = path.toUtf8();

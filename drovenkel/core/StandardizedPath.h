@@ -5,11 +5,21 @@
 
 namespace drovenkel {
 
-// The path of a URL with "." and ".." segments resolved, not percent-encoded. Symbolic links
-// are not followed: the result names the same place through the same links.
+// A folder's path names the same folder with or without a trailing "/": ids and
+// classifications take it without, so the two spellings never part. The root stays "/".
+inline QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// The path of a URL with "." and ".." segments resolved and no trailing "/", not
+// percent-encoded. Symbolic links are not followed: the result names the same place through
+// the same links.
 inline QString standardizedPath(const QUrl& url)
 {
-    return url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyDecoded);
+    return withoutTrailingSlash(url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyDecoded));
 }
 
 } // namespace drovenkel

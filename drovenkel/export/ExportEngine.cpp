@@ -62,14 +62,18 @@ ExportReport makeReport(const ReportInputs& in, const ExportContext& context)
             r.topLargeFiles.push_back({node->name(), node->path(), node->size(), node->lastAccessed()});
     }
 
+    const L10nBundle table = L10n::bundle(context.locale);
+    // The junk scan names its categories and items by text keys, which the screens look up;
+    // a report must carry the words, not the keys. A plain name is not a key and stays.
     r.junkCategories.reserve(in.junkCategories.size());
     for (const JunkCategory& category : in.junkCategories) {
-        JunkCategorySnapshot s{category.id, category.displayName, 0, static_cast<qint64>(category.items.size()), {}};
+        JunkCategorySnapshot s{category.id, L10n::string(category.displayName, table), 0,
+                               static_cast<qint64>(category.items.size()), {}};
         s.items.reserve(category.items.size());
         for (const JunkItem& item : category.items) {
             const qint64 bytes = std::max<qint64>(item.size, 0);
             s.totalBytes = saturatingAdd(s.totalBytes, bytes);
-            s.items.push_back({item.displayName, item.url.path(), bytes, rawValue(item.riskLevel)});
+            s.items.push_back({L10n::string(item.displayName, table), item.url.path(), bytes, rawValue(item.riskLevel)});
         }
         r.junkCategories.push_back(std::move(s));
     }
@@ -84,7 +88,6 @@ ExportReport makeReport(const ReportInputs& in, const ExportContext& context)
 
     r.cleanupHistory = in.cleanupHistory;
 
-    const L10nBundle table = L10n::bundle(context.locale);
     for (const Insight& insight : in.insights) {
         InsightPresentation p{insight.ruleID, severityLabel(insight.severity), insight.objectDisplayName,
                               byteText(insight.bytes, context), std::nullopt, std::nullopt};

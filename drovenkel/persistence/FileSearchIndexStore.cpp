@@ -62,14 +62,30 @@ std::optional<qint64> integerValue(plist_t node)
     return static_cast<qint64>(v);
 }
 
+// The library hands a date out only as whole seconds and microseconds cut towards zero, which
+// loses a microsecond of most stored values and turns dates before 2001 inside out. The date
+// written alone as a property list carries the stored number itself: eight big-endian bytes
+// behind the marker 0x33 of the one object, right after the header.
 std::optional<Date> dateValue(plist_t node)
 {
     if (!node || plist_get_node_type(node) != PLIST_DATE)
         return std::nullopt;
-    int32_t sec = 0;
-    int32_t usec = 0;
-    plist_get_date_val(node, &sec, &usec);
-    return Date(static_cast<double>(sec) + static_cast<double>(usec) / 1e6);
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bytes, &length);
+    std::optional<Date> date;
+    if (bytes && length >= 17 && std::memcmp(bytes, "bplist00", 8) == 0 && static_cast<unsigned char>(bytes[8]) == 0x33) {
+        quint64 bits = 0;
+        for (int i = 9; i < 17; ++i)
+            bits = (bits << 8) | static_cast<unsigned char>(bytes[i]);
+        double seconds = 0;
+        std::memcpy(&seconds, &bits, sizeof(seconds));
+        if (std::isfinite(seconds))
+            date = Date(seconds);
+    }
+    if (bytes)
+        plist_to_bin_free(bytes);
+    return date;
 }
 
 // A binary property list ("bplist00") written object by object in the order of their
@@ -245,15 +261,26 @@ private:
 };
 
 // The property-list date holds whole seconds since 2001 in 32 bits (1933 to 2069), kept to
-// the microsecond.
-double plistDate(Date date)
+// the microsecond (cut, never rounded up): the microseconds since 2001; nothing outside that
+// range.
+std::optional<qint64> plistMicroseconds(Date date)
 {
     const double seconds = date.secondsSinceReferenceDate();
     const double whole = std::floor(seconds);
     if (!std::isfinite(whole) || whole < std::numeric_limits<int32_t>::min()
         || whole > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<qint64>(whole) * 1'000'000
+           + static_cast<qint64>(std::min(999999.0, std::floor((seconds - whole) * 1e6)));
+}
+
+double plistDate(Date date)
+{
+    const auto micros = plistMicroseconds(date);
+    if (!micros)
         throw std::range_error("the scan date lies outside the range a property-list date can hold");
-    return whole + std::min(999999.0, std::floor((seconds - whole) * 1e6)) / 1e6;
+    const qint64 whole = *micros >= 0 ? *micros / 1'000'000 : -((-*micros + 999'999) / 1'000'000);
+    return static_cast<double>(whole) + static_cast<double>(*micros - whole * 1'000'000) / 1e6;
 }
 
 // The document: a dictionary of version, scan date, root path and the entries, each entry a
@@ -519,19 +546,38 @@ std::optional<FileSearchIndex> FileSearchIndexStore::load(std::optional<Date> ex
     if (!expectedScanDate || !expectedRoot)
         return std::nullopt;
     std::lock_guard lock(m_mutex);
-    const QFileInfo info(m_filePath);
-    if (!info.exists() || !info.isFile() || info.size() > m_maximumBytes)
+    // A file that is there but cannot be used is logged with the reason; it stays for the next
+    // save to replace. An index of another scan is no fault and goes unmentioned.
+    const auto unreadable = [&](const QString& reason) {
+        DiagnosticLog::shared().warning(QStringLiteral("Datei nicht lesbar"), QStringLiteral("FileSearchIndexStore"),
+                                        {{QStringLiteral("file"), QFileInfo(m_filePath).fileName()},
+                                         {QStringLiteral("reason"), reason}});
         return std::nullopt;
+    };
+    const QFileInfo info(m_filePath);
+    if (!info.exists())
+        return std::nullopt;
+    if (!info.isFile())
+        return unreadable(QStringLiteral("not a regular file"));
+    if (info.size() > m_maximumBytes)
+        return unreadable(QStringLiteral("larger than its budget of %1 bytes").arg(m_maximumBytes));
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return unreadable(file.errorString());
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+        return unreadable(file.errorString());
     auto index = decode(data);
-    if (!index || index->version != FileSearchIndex::currentVersion)
-        return std::nullopt;
-    if (!(std::fabs(index->scanDate.secondsSince(*expectedScanDate)) < 1.0))
+    if (!index)
+        return unreadable(QStringLiteral("not a search index: damaged, or a required key is missing or of the wrong type"));
+    if (index->version != FileSearchIndex::currentVersion)
+        return unreadable(QStringLiteral("version %1 instead of %2").arg(index->version).arg(FileSearchIndex::currentVersion));
+    // At the precision the file keeps, whole microseconds: the expected date cut as a save
+    // cuts it, the stored one read to its nearest microsecond (the number a save writes lies
+    // a fraction of one off), so one second off is off however the fraction was cut.
+    const auto stored = plistMicroseconds(index->scanDate.addingSeconds(0.5e-6));
+    const auto expected = plistMicroseconds(*expectedScanDate);
+    if (!stored || !expected || !(std::llabs(*stored - *expected) < 1'000'000))
         return std::nullopt;
     if (index->rootPath != plainPath(*expectedRoot))
         return std::nullopt;

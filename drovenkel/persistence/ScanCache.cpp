@@ -325,6 +325,8 @@ void to_json(Json& j, const ScanCache& v)
     j["downloadEntries"] = encode(v.downloadEntries);
     j["cloudPlaceholderCount"] = v.cloudPlaceholderCount;
     j["cloudPlaceholderLogicalBytes"] = v.cloudPlaceholderLogicalBytes;
+    if (!v.fileIDs.empty())
+        j["fileIDs"] = encode(v.fileIDs);
 }
 
 void from_json(const Json& j, ScanCache& v)
@@ -350,6 +352,7 @@ void from_json(const Json& j, ScanCache& v)
     v.downloadEntries = required<std::vector<CachedDownloadEntry>>(j, "downloadEntries");
     v.cloudPlaceholderCount = required<qint64>(j, "cloudPlaceholderCount");
     v.cloudPlaceholderLogicalBytes = required<qint64>(j, "cloudPlaceholderLogicalBytes");
+    v.fileIDs = optional<std::map<QString, qint64>>(j, "fileIDs").value_or(std::map<QString, qint64>{});
 }
 
 } // namespace drovenkel

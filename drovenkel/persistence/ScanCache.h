@@ -26,6 +26,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <map>
 #include <optional>
 #include <vector>
 #include <QUuid>
@@ -150,6 +151,11 @@ struct ScanCache {
     static constexpr qint64 currentVersion = 12;
 
     qint64 version = currentVersion;
+    // The inodes the scan knew of the listed files (large, forgotten and duplicate files), by
+    // stored path ("fileIDs", absent in older documents), so that a clean-up of a restored
+    // result takes only the file the scan found. Initialised by default, so a document built
+    // memberwise without it needs none.
+    std::map<QString, qint64> fileIDs = {};
     Date scanDate;
     QUrl scanRoot;
     std::vector<CachedStorageSource> sources;

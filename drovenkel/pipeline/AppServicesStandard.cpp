@@ -1,16 +1,24 @@
 #include "pipeline/AppServicesStandard.h"
 
+#include "analysis/apps/AppSecurityProfiles.h"
 #include "analysis/apps/AppUpdatesScanner.h"
 #include "analysis/apps/SystemServicesScanner.h"
+#include "analysis/cleanup/BrowserScanner.h"
+#include "analysis/backups/BackupRecommendationEngine.h"
+#include "analysis/backups/IOSBackupScanner.h"
+#include "analysis/backups/TimeMachineBackupScanner.h"
 #include "analysis/cleanup/CleanupEngine.h"
+#include "analysis/cleanup/MailScanner.h"
 #include "analysis/files/FileSearchEngine.h"
 #include "analysis/files/FuzzyDuplicateFinder.h"
 #include "analysis/vm/VMDetailCoordinator.h"
 #include "core/Capabilities.h"
 #include "knowledge/KnowledgeBase.h"
+#include "platform/AppPaths.h"
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/FileSearchIndexStore.h"
 #include "persistence/JSONFileStore.h"
+#include "pipeline/BackupAnalysisRun.h"
 #include "pipeline/ScanCoordinator.h"
 #include "state/GlobalSearchEngine.h"
 
@@ -36,6 +44,9 @@ AppServices standardAppServices()
         return engine.cleanup(items, sourceID, categoryID, displayName);
     };
 
+    // A new scanner per analysis, over the current user's home folder.
+    s.mailScan = [](const TaskHandle& task) { return MailScanner(AppPaths::homeDirectory()).scan(task.stopToken()); };
+    s.isBrowserRunning = BrowserScanner::Environment::current().isRunning;
     s.searchTree = [](const FSNodePtr& root, const FileSearchQuery& query, int limit, const std::stop_token& stop) {
         return FileSearchEngine::search(root, query, limit, stop);
     };
@@ -90,6 +101,26 @@ AppServices standardAppServices()
     };
     s.collectSystemServices = [](const std::vector<AppUsageInfo>& apps, bool isDirectBuild) {
         return SystemServicesScanner().collect(apps, isDirectBuild);
+    };
+    s.buildSecurityProfiles = [](const std::vector<AppUsageInfo>& apps, bool isDirectBuild) {
+        return AppSecurityProfiles::build(apps, isDirectBuild);
+    };
+
+    // A new scanner per run: Time Machine where it exists, the start-up volume's snapshots and
+    // the other tools' default scanners.
+    s.backupScan = [](const TaskHandle& task) { return BackupAnalysisRun::run({}, task.stopToken()); };
+    s.timeMachineBackupEntry = [](const TimeMachineDestination& d) { return TimeMachineBackupScanner::backupEntry(d); };
+    s.backupHints = [](const std::vector<BackupEntry>& entries, const std::vector<TimeMachineDestination>& destinations,
+                       const std::vector<APFSSnapshotGroup>& groups, const std::optional<QUrl>& scannedFolder, qint64,
+                       qint64, bool timeMachineChecked, const std::optional<BackupScanError>& error,
+                       const std::optional<TMBackupStatus>& status, const std::optional<bool>& autoBackupEnabled) {
+        return BackupRecommendationEngine::hints(entries, destinations, groups, scannedFolder, timeMachineChecked, error,
+                                                 status, autoBackupEnabled);
+    };
+    s.iosBackupScan = [](const TaskHandle& task, bool libraryAccess) {
+        IOSBackupScanner::Environment env;
+        env.isLibraryAccessAllowed = libraryAccess;
+        return IOSBackupScanner(env).scan(task.stopToken());
     };
     return s;
 }

@@ -44,7 +44,10 @@ public:
         std::optional<SourceStatus> status; // absent when the analysis did not run
     };
     struct Projects { std::vector<ProjectFind> value; };
-    struct Browsers { std::vector<BrowserEntry> value; };
+    struct Browsers {
+        std::vector<BrowserEntry> value;
+        std::optional<SourceStatus> status; // absent when the analysis did not run
+    };
     struct Downloads { std::vector<DownloadEntry> value; };
     struct VirtualMachines { VMInventory value; };
     struct SoftwareUpdates {

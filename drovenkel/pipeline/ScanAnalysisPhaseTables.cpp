@@ -5,6 +5,7 @@
 #include "analysis/files/DownloadsScanner.h"
 #include "analysis/files/FileCategoryScanner.h"
 #include "analysis/apps/UnusedAppsScanner.h"
+#include "analysis/cleanup/BrowserScanner.h"
 #include "analysis/cleanup/HomebrewScanner.h"
 #include "analysis/cleanup/JunkScanner.h"
 #include "analysis/cleanup/ProjectScanner.h"
@@ -71,6 +72,13 @@ ScanAnalysisPayload homebrew(const ScanAnalysisContext&, const std::stop_token& 
 {
     HomebrewScanner::ScanResult r = HomebrewScanner().scan(stop);
     return ScanAnalysisPayload::Homebrew{std::move(r.packages), std::move(r.status)};
+}
+
+// The browsers of the current user; where none of their places exists the status says so.
+ScanAnalysisPayload browsers(const ScanAnalysisContext&, const std::stop_token& stop)
+{
+    BrowserScanner::ScanResult r = BrowserScanner().scan(stop);
+    return ScanAnalysisPayload::Browsers{std::move(r.entries), std::move(r.status)};
 }
 
 // The junk of the current user's home folder; places this system lacks say so.
@@ -159,7 +167,7 @@ std::vector<AnyScanAnalysisPhase> deepAnalysisPhases(std::function<bool()> isDir
         row("junk", "Datenmüll", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Junk{}, junk),
         row("apps", "Apps", C::localMetadata, kDeepBudgetMs, always, P::Apps{}, installedApps),
         row("homebrew", "Homebrew", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Homebrew{}, homebrew),
-        row("browser", "Browser", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Browsers{}),
+        row("browser", "Browser", C::localMetadata, kDeepBudgetMs, isDirectBuild, P::Browsers{}, browsers),
         row("downloads", "Downloads", C::localMetadata, kDeepBudgetMs, always, P::Downloads{}, downloads(isDirectBuild)),
         row("software-updates", "Software-Updates", C::localMetadata, kDeepBudgetMs, isDirectBuild,
             P::SoftwareUpdates{}, softwareUpdates),

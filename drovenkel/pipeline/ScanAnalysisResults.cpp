@@ -28,7 +28,10 @@ void ScanAnalysisResults::store(ScanAnalysisPayload payload)
                        homebrewStatus = std::move(c.status);
                    },
                    [this](P::Projects& c) { projects = std::move(c.value); },
-                   [this](P::Browsers& c) { browsers = std::move(c.value); },
+                   [this](P::Browsers& c) {
+                       browsers = std::move(c.value);
+                       browsersStatus = std::move(c.status);
+                   },
                    [this](P::Downloads& c) { downloads = std::move(c.value); },
                    [this](P::VirtualMachines& c) { virtualMachines = std::move(c.value); },
                    [this](P::SoftwareUpdates& c) {

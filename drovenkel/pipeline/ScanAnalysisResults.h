@@ -21,6 +21,7 @@ struct ScanAnalysisResults {
     std::optional<SourceStatus> homebrewStatus;
     std::vector<ProjectFind> projects;
     std::vector<BrowserEntry> browsers;
+    std::optional<SourceStatus> browsersStatus;
     std::vector<DownloadEntry> downloads;
     VMInventory virtualMachines = VMInventory::empty();
     std::vector<SoftwareUpdate> softwareUpdates;

@@ -545,6 +545,7 @@ bool ScanCoordinator::publishSecond()
     s.setInstalledAppsStatus(m_deep.apps.status);
     s.setHomebrewStatus(m_deep.homebrewStatus);
     s.setHomebrewPackages(m_deep.homebrew);
+    s.setBrowserStatus(m_deep.browsersStatus);
     s.setBrowserEntries(m_deep.browsers);
     s.setDownloadEntries(m_deep.downloads);
     s.setSoftwareUpdates(m_deep.softwareUpdates);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -129,7 +130,28 @@ bool write(const QString& path, const QByteArray& data, QString* error)
 
 QString temporaryPrefix(const QString& fileName) { return fileName + QStringLiteral(".tmp-"); }
 
+static QStringList removeStaleMatching(const QString& folder, const std::function<bool(const QByteArray&)>& isOwnPrefix);
+
 QStringList removeStaleTemporaries(const QString& folder, const QStringList& prefixes)
+{
+    std::vector<QByteArray> encoded;
+    for (const QString& p : prefixes)
+        encoded.push_back(QFile::encodeName(p));
+    return removeStaleMatching(folder, [&](const QByteArray& prefix) {
+        return std::find(encoded.begin(), encoded.end(), prefix) != encoded.end();
+    });
+}
+
+QStringList removeStaleTemporaries(const QString& folder, const std::function<bool(const QString&)>& isOwnFile)
+{
+    return removeStaleMatching(folder, [&](const QByteArray& prefix) {
+        return prefix.endsWith(".tmp-") && isOwnFile(QFile::decodeName(prefix.chopped(5)));
+    });
+}
+
+// The temporaries in `folder` whose names, without their six-character suffix, satisfy
+// `isOwnPrefix` and that no writer holds.
+static QStringList removeStaleMatching(const QString& folder, const std::function<bool(const QByteArray&)>& isOwnPrefix)
 {
     QStringList removed;
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -143,14 +165,9 @@ QStringList removeStaleTemporaries(const QString& folder, const QStringList& pre
     std::vector<QByteArray> candidates;
     while (const dirent* e = ::readdir(dir)) {
         const QByteArray name(e->d_name);
-        for (const QString& p : prefixes) {
-            const QByteArray prefix = QFile::encodeName(p);
-            if (name.size() == prefix.size() + kSuffixLength && name.startsWith(prefix)
-                && std::all_of(name.begin() + prefix.size(), name.end(), isSuffixCharacter)) {
-                candidates.push_back(name);
-                break;
-            }
-        }
+        if (name.size() > kSuffixLength && std::all_of(name.end() - kSuffixLength, name.end(), isSuffixCharacter)
+            && isOwnPrefix(name.chopped(kSuffixLength)))
+            candidates.push_back(name);
     }
     ::closedir(dir);
     for (const QByteArray& name : candidates) {

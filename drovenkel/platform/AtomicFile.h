@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace drovenkel {
 
@@ -49,6 +50,9 @@ QString temporaryPrefix(const QString& fileName);
 // letters or digits and that no writer holds any more. Nothing else is ever touched. Returns
 // the names removed.
 QStringList removeStaleTemporaries(const QString& folder, const QStringList& prefixes);
+// The same for a folder of many files of our own (a cache): the temporaries written for every
+// file whose name `isOwnFile` accepts.
+QStringList removeStaleTemporaries(const QString& folder, const std::function<bool(const QString& fileName)>& isOwnFile);
 
 // Moves an unreadable file out of the way ("name.unreadable-YYYYMMDD-HHMMSS") so that
 // a new file can be written without destroying what was there. Returns the new path,

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "core/AppUsageInfo.h"
+#include "analysis/apps/AppSecurityProfiles.h"
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupScanError.h"
+#include "analysis/backups/BackupSourceState.h"
+#include "analysis/backups/IOSBackupScanResult.h"
 #include "analysis/backups/TMBackupStatus.h"
+#include "analysis/backups/TMScanResult.h"
 #include "analysis/backups/TimeMachineDestination.h"
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "analysis/files/FileSearchError.h"
@@ -17,6 +21,8 @@
 #include "core/FSNode.h"
 #include "core/FuzzyDuplicateGroup.h"
 #include "core/IOSBackupEntry.h"
+#include "analysis/cleanup/MailScanResult.h"
+#include "core/BrowserEntry.h"
 #include "core/MailClientEntry.h"
 #include "core/StorageSource.h"
 #include "core/StorageSnapshot.h"
@@ -42,19 +48,17 @@ class JSONFileStore;
 class SettingsStore;
 class SimilarImagesScanner;
 
-// The Time Machine reading as the backup analysis receives it.
-struct TMScanResult {
-    std::vector<TimeMachineDestination> destinations;
-    std::optional<TMBackupStatus> backupStatus;
-    std::optional<bool> autoBackupEnabled;
-    std::optional<BackupScanError> error;
-};
-
 // Everything the backup analysis reads, gathered off the main thread.
 struct BackupScanResults {
     TMScanResult timeMachine;
     std::vector<BackupEntry> otherTools;
     std::vector<APFSSnapshotGroup> snapshotGroups;
+    // False where Time Machine does not exist: its error and absence then say nothing, and
+    // the hints give no Time Machine advice.
+    bool timeMachineChecked = true;
+    // Whether each place could be looked at; an empty list of backups means "none" only for
+    // the sources that were available.
+    std::vector<BackupSourceState> sources;
 };
 
 // Thrown by a service that this build does not have yet: the action fails openly instead of
@@ -82,8 +86,10 @@ struct AppServices {
     // Off the main thread.
     std::function<CleanupOutcome(const std::vector<CleanupItem>& items, const QString& sourceID,
                                  const QString& categoryID, const QString& displayName)> cleanup;
-    std::function<std::vector<MailClientEntry>(const TaskHandle&)> mailScan;
-    std::function<std::vector<IOSBackupEntry>(const TaskHandle&, bool libraryAccess)> iosBackupScan;
+    std::function<MailScanResult(const TaskHandle&)> mailScan;
+    // Whether the browser of an entry is running now.
+    std::function<bool(const BrowserEntry&)> isBrowserRunning;
+    std::function<IOSBackupScanResult(const TaskHandle&, bool libraryAccess)> iosBackupScan;
     std::function<BackupScanResults(const TaskHandle&)> backupScan;
     std::function<BackupEntry(const TimeMachineDestination&)> timeMachineBackupEntry;
     std::function<std::vector<BackupHint>(const std::vector<BackupEntry>&, const std::vector<TimeMachineDestination>&,
@@ -95,6 +101,10 @@ struct AppServices {
     std::function<std::vector<AppUpdateEntry>(const std::vector<AppUsageInfo>& apps, const QSet<QString>& excludedBundleIDs,
                                               const QSet<AppInstallationID>& skip, const TaskHandle&)> checkUpdates;
     std::function<SystemServicesResult(const std::vector<AppUsageInfo>& apps, bool isDirectBuild)> collectSystemServices;
+    // Signatures, declared and recorded privacy permissions and helpers of the installed
+    // applications; may wait on a locked permission database.
+    std::function<AppSecurityProfiles::Report(const std::vector<AppUsageInfo>& apps, bool isDirectBuild)>
+        buildSecurityProfiles;
     std::function<VMInventory(const VMInventory& inventory, const VMScopedAccess& access, const TaskHandle&)> analyzeVMs;
     std::function<VMDetailAnalysis(const VirtualMachine& machine, const VMScopedAccess& access, const TaskHandle&)> analyzeVMDetail;
     // Throw FileSearchError; a requested stop ends them early (with any error).

@@ -4,6 +4,8 @@
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupScanError.h"
+#include "analysis/backups/BackupSourceState.h"
+#include "analysis/backups/IOSBackupScanResult.h"
 #include "analysis/backups/TimeMachineDestination.h"
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "analysis/cleanup/JunkCategory.h"
@@ -34,6 +36,7 @@
 #include "core/HomebrewPackage.h"
 #include "core/IOSBackupEntry.h"
 #include "core/KnowledgeResolution.h"
+#include "analysis/cleanup/MailScanResult.h"
 #include "core/MailClientEntry.h"
 #include "core/ObservedFolder.h"
 #include "core/OnDemandAnalysisState.h"
@@ -146,6 +149,7 @@ public:
     using OptionalBackupError = std::optional<BackupScanError>;
     using MailEntryList = std::vector<MailClientEntry>;
     using IOSBackupList = std::vector<IOSBackupEntry>;
+    using BackupSourceList = std::vector<BackupSourceState>;
     using AppUpdateList = std::vector<AppUpdateEntry>;
     using OptionalSystemServices = std::optional<SystemServicesResult>;
     using OptionalVMError = std::optional<VMDetailAnalysisError>;
@@ -290,6 +294,11 @@ public:
     // control starts a second removal of the same items meanwhile.
     void performCleanup(std::vector<CleanupItem> items, QString sourceID, QString categoryID, QString displayName,
                         std::function<void(const CleanupOutcome&)> done = {});
+    // Removes the paths of the chosen categories of a browser. Just before, the browser is
+    // asked whether it is running (off the main thread); if it is, or that cannot be told, its
+    // cookies and sessions are left in place and reported as failures with the reason.
+    void performBrowserCleanup(const BrowserEntry& browser, const QStringList& categoryKeys,
+                               std::function<void(const CleanupOutcome&)> done = {});
     // Whether a removal of any of these items is running.
     bool isCleanupInProgress(const std::vector<CleanupItem>& items) const;
     void loadPersistedData(std::function<void()> done = {});
@@ -297,8 +306,9 @@ public:
     void clearCleanupHistory(std::function<void()> done = {});
 
     // ---- on-demand analyses
-    using MailScanOperation = std::function<std::vector<MailClientEntry>(const TaskHandle&)>;
-    using IOSBackupScanOperation = std::function<std::vector<IOSBackupEntry>(const TaskHandle&)>;
+    using MailScanOperation = std::function<MailScanResult(const TaskHandle&)>;
+    // A plain list returned by the operation counts as read.
+    using IOSBackupScanOperation = std::function<IOSBackupScanResult(const TaskHandle&)>;
     void startMailAnalysis(MailScanOperation scan = {});
     void cancelMailAnalysis();
     void startIOSBackupAnalysis(IOSBackupScanOperation scan = {});
@@ -357,6 +367,10 @@ public:
     void updateObservedFolder(const QUuid& id, const std::function<void(ObservedFolder&)>& edit);
     void loadHistoricalSnapshotsIfNeeded(std::function<void()> done = {});
     void loadSystemServices(std::function<void()> done = {});
+    // The security profiles of the installed applications, computed off the main thread for
+    // the screen that asks; the state keeps none. `done` gets nothing when they could not be
+    // computed, so a screen never shows an empty list for a question it did not answer.
+    void loadSecurityProfiles(std::function<void(std::optional<AppSecurityProfiles::Report>)> done);
     // The application bundle's location, for the application's own login item.
     QUrl applicationLocation;
 

@@ -1,6 +1,8 @@
 #include "state/AppState.h"
 
+#include "analysis/cleanup/BrowserScanner.h"
 #include "core/SaturatingMath.h"
+#include "l10n/L10n.h"
 #include "platform/UuidText.h"
 
 #include <QSet>
@@ -163,6 +165,57 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
             });
             if (done)
                 done(outcome);
+        });
+}
+
+void AppState::performBrowserCleanup(const BrowserEntry& browser, const QStringList& categoryKeys,
+                                     std::function<void(const CleanupOutcome&)> done)
+{
+    std::vector<BrowserCleanupCategory> chosen;
+    for (const auto& c : browser.cleanupCategories)
+        if (categoryKeys.contains(c.key) && !c.paths.empty())
+            chosen.push_back(c);
+    auto probe = m_services.isBrowserRunning;
+    runInBackground(
+        this,
+        [probe, browser] {
+            // A browser that cannot be asked counts as running: its cookies stay.
+            return !probe || probe(browser);
+        },
+        [this, browser, chosen, done](Outcome<bool> running) {
+            const bool held = !running.ok() || *running.value;
+            std::vector<CleanupItem> items;
+            std::vector<CleanupFailure> kept;
+            const QString reason = L10n::text(QStringLiteral("browser.cleanup.heldWhileRunning"),
+                                              L10n::bundle(localeForLanguage(m_languageCode)), {L10nArg(browser.name)});
+            for (const auto& c : chosen) {
+                // The category's estimate spread over its paths, so the sum stays the estimate.
+                const qint64 count = qint64(c.paths.size());
+                const qint64 share = std::max<qint64>(c.estimatedSize, 0) / count;
+                qint64 rest = std::max<qint64>(c.estimatedSize, 0) - share * count;
+                for (const auto& url : c.paths) {
+                    if (held && BrowserScanner::isHeldWhileRunning(c.key)) {
+                        kept.push_back({url, reason});
+                        continue;
+                    }
+                    items.emplace_back(url, share + rest);
+                    rest = 0;
+                }
+            }
+            if (items.empty()) {
+                CleanupOutcome outcome;
+                outcome.failed = std::move(kept);
+                if (done)
+                    done(outcome);
+                return;
+            }
+            performCleanup(std::move(items), QStringLiteral("browser"), browser.bundleID, browser.name,
+                           [done, kept](const CleanupOutcome& result) {
+                               CleanupOutcome outcome = result;
+                               outcome.failed.insert(outcome.failed.end(), kept.begin(), kept.end());
+                               if (done)
+                                   done(outcome);
+                           });
         });
 }
 

@@ -42,6 +42,7 @@
     SILENT(StringSet, installedBundleIDs, InstalledBundleIDs, {}) \
     SILENT(OptionalSourceStatus, homebrewStatus, HomebrewStatus, {}) \
     NOTIFY(HomebrewList, homebrewPackages, HomebrewPackages, {}) \
+    SILENT(OptionalSourceStatus, browserStatus, BrowserStatus, {}) \
     NOTIFY(BrowserList, browserEntries, BrowserEntries, {}) \
     NOTIFY(DownloadList, downloadEntries, DownloadEntries, {}) \
     NOTIFY(SoftwareUpdateList, softwareUpdates, SoftwareUpdates, {}) \
@@ -70,10 +71,12 @@
     SILENT(BackupEntryList, backupEntries, BackupEntries, {}) \
     SILENT(BackupHintList, backupHints, BackupHints, {}) \
     SILENT(OptionalBackupError, backupScanError, BackupScanError, {}) \
+    SILENT(BackupSourceList, backupSourceStatuses, BackupSourceStatuses, {}) \
     SILENT(bool, backupScanInProgress, BackupScanInProgress, false) \
     SILENT(bool, hasCompletedBackupAnalysis, HasCompletedBackupAnalysis, false) \
     SILENT(OptionalUuid, backupScanRunID, BackupScanRunID, {}) \
     SILENT(OptionalTask, backupScanTask, BackupScanTask, {}) \
+    SILENT(OptionalSourceStatus, mailStatus, MailStatus, {}) \
     NOTIFY(MailEntryList, mailEntries, MailEntries, {}) \
     SILENT(OnDemandAnalysisState, mailAnalysisState, MailAnalysisState, {}) \
     SILENT(OptionalDate, mailLastAnalyzedAt, MailLastAnalyzedAt, {}) \
@@ -82,6 +85,7 @@
     NOTIFY(IOSBackupList, iosBackupEntries, IosBackupEntries, {}) \
     SILENT(OnDemandAnalysisState, iosBackupAnalysisState, IosBackupAnalysisState, {}) \
     SILENT(OptionalDate, iosBackupLastAnalyzedAt, IosBackupLastAnalyzedAt, {}) \
+    SILENT(OptionalSourceStatus, iosBackupSourceStatus, IosBackupSourceStatus, {}) \
     SILENT(OptionalTask, iosBackupAnalysisTask, IosBackupAnalysisTask, {}) \
     SILENT(OptionalUuid, iosBackupAnalysisRunID, IosBackupAnalysisRunID, {}) \
     NOTIFY(AppUpdateList, appUpdates, AppUpdates, {}) \

@@ -34,13 +34,30 @@ bool isCancellation(const std::exception_ptr& error)
     }
 }
 
+// Stores a finished analysis' result; returns the number of entries it holds.
+size_t publish(AppState& state, MailScanResult result)
+{
+    const size_t count = result.entries.size();
+    state.setMailStatus(std::move(result.status));
+    state.setMailEntries(std::move(result.entries));
+    return count;
+}
+
+size_t publish(AppState& state, IOSBackupScanResult result)
+{
+    const size_t count = result.entries.size();
+    state.setIosBackupSourceStatus(std::move(result.status));
+    state.setIosBackupEntries(std::move(result.entries));
+    return count;
+}
+
 } // namespace
 
 // Mail and device backups follow one pattern: one run at a time, a fresh run id, and only the
 // current run writes its outcome. The fields of each are reached through these accessors.
 namespace {
 
-template <typename List>
+template <typename Result, typename List>
 struct OnDemandFields {
     const OnDemandAnalysisState& (AppState::*state)() const;
     void (AppState::*setState)(OnDemandAnalysisState);
@@ -49,7 +66,6 @@ struct OnDemandFields {
     const AppState::OptionalTask& (AppState::*task)() const;
     void (AppState::*setTask)(AppState::OptionalTask);
     const List& (AppState::*entries)() const;
-    void (AppState::*setEntries)(List);
     void (AppState::*setLastAnalyzedAt)(AppState::OptionalDate);
     const char* scannerName;
     const char* logMessage;
@@ -57,16 +73,16 @@ struct OnDemandFields {
 };
 
 // After a cancel or an empty outcome the screen shows what it had before.
-template <typename List>
-OnDemandAnalysisState restingState(const AppState& s, const OnDemandFields<List>& f)
+template <typename Result, typename List>
+OnDemandAnalysisState restingState(const AppState& s, const OnDemandFields<Result, List>& f)
 {
     return (s.*f.entries)().empty() ? OnDemandAnalysisState::Kind::idle : OnDemandAnalysisState::Kind::complete;
 }
 
 using OnDemandLog = std::function<void(const QString& message, const LogContext& context)>;
 
-template <typename List>
-void startOnDemand(AppState& s, const OnDemandFields<List>& f, std::function<List(const TaskHandle&)> scan,
+template <typename Result, typename List>
+void startOnDemand(AppState& s, const OnDemandFields<Result, List>& f, std::function<Result(const TaskHandle&)> scan,
                    OnDemandLog log)
 {
     if ((s.*f.state)().kind() == OnDemandAnalysisState::Kind::running)
@@ -90,8 +106,7 @@ void startOnDemand(AppState& s, const OnDemandFields<List>& f, std::function<Lis
             if (!(s.*f.runID)() || *(s.*f.runID)() != runID)
                 return;
             if (out.ok() && !task.isCancelled()) {
-                const auto count = out.value->size();
-                (s.*f.setEntries)(std::move(*out.value));
+                const auto count = publish(s, std::move(*out.value));
                 (s.*f.setLastAnalyzedAt)(Date::now());
                 (s.*f.setState)(OnDemandAnalysisState::Kind::complete);
                 (s.*f.setTask)(std::nullopt);
@@ -106,8 +121,8 @@ void startOnDemand(AppState& s, const OnDemandFields<List>& f, std::function<Lis
         });
 }
 
-template <typename List>
-void cancelOnDemand(AppState& s, const OnDemandFields<List>& f)
+template <typename Result, typename List>
+void cancelOnDemand(AppState& s, const OnDemandFields<Result, List>& f)
 {
     (s.*f.setRunID)(std::nullopt);
     if (const auto& task = (s.*f.task)())
@@ -116,16 +131,16 @@ void cancelOnDemand(AppState& s, const OnDemandFields<List>& f)
     (s.*f.setState)(restingState(s, f));
 }
 
-const OnDemandFields<AppState::MailEntryList> kMailFields{
+const OnDemandFields<MailScanResult, AppState::MailEntryList> kMailFields{
     &AppState::mailAnalysisState, &AppState::setMailAnalysisState, &AppState::mailAnalysisRunID,
     &AppState::setMailAnalysisRunID, &AppState::mailAnalysisTask, &AppState::setMailAnalysisTask,
-    &AppState::mailEntries, &AppState::setMailEntries, &AppState::setMailLastAnalyzedAt,
+    &AppState::mailEntries, &AppState::setMailLastAnalyzedAt,
     "MailScanner", "Manuelle Mail-Analyse abgeschlossen", "clients"};
 
-const OnDemandFields<AppState::IOSBackupList> kIOSBackupFields{
+const OnDemandFields<IOSBackupScanResult, AppState::IOSBackupList> kIOSBackupFields{
     &AppState::iosBackupAnalysisState, &AppState::setIosBackupAnalysisState, &AppState::iosBackupAnalysisRunID,
     &AppState::setIosBackupAnalysisRunID, &AppState::iosBackupAnalysisTask, &AppState::setIosBackupAnalysisTask,
-    &AppState::iosBackupEntries, &AppState::setIosBackupEntries, &AppState::setIosBackupLastAnalyzedAt,
+    &AppState::iosBackupEntries, &AppState::setIosBackupLastAnalyzedAt,
     "IOSBackupScanner", "Manuelle iOS-Backup-Analyse abgeschlossen", "backups"};
 
 } // namespace
@@ -194,19 +209,29 @@ void AppState::startBackupAnalysis()
             if (out.ok() && !task.isCancelled() && current) {
                 const BackupScanResults& r = *out.value;
                 std::vector<BackupEntry> merged;
-                for (const auto& d : r.timeMachine.destinations)
-                    merged.push_back(m_services.timeMachineBackupEntry ? m_services.timeMachineBackupEntry(d)
-                                                                       : BackupEntry{newUuid(), d.name});
+                for (const auto& d : r.timeMachine.destinations) {
+                    if (m_services.timeMachineBackupEntry) {
+                        merged.push_back(m_services.timeMachineBackupEntry(d));
+                    } else {
+                        BackupEntry e;
+                        e.id = newUuid();
+                        e.type = BackupType::timeMachine;
+                        e.name = d.name;
+                        e.isConnected = d.isConnected;
+                        merged.push_back(std::move(e));
+                    }
+                }
                 merged.insert(merged.end(), r.otherTools.begin(), r.otherTools.end());
                 setTimeMachineDestinations(r.timeMachine.destinations);
                 setBackupEntries(merged);
                 setApfsSnapshotGroups(r.snapshotGroups);
-                setBackupScanError(r.timeMachine.error);
+                setBackupScanError(r.timeMachineChecked ? r.timeMachine.error : std::nullopt);
+                setBackupSourceStatuses(r.sources);
                 setHasCompletedBackupAnalysis(true);
                 if (m_services.backupHints)
                     setBackupHints(m_services.backupHints(merged, r.timeMachine.destinations, r.snapshotGroups,
                                                           m_lastScanRoot, m_totalDiskCapacity, m_availableDiskSpace,
-                                                          true, r.timeMachine.error, r.timeMachine.backupStatus,
+                                                          r.timeMachineChecked, r.timeMachine.error, r.timeMachine.backupStatus,
                                                           r.timeMachine.autoBackupEnabled));
                 logInfo(QStringLiteral("Manuelle Backup-Analyse abgeschlossen"),
                         {{QStringLiteral("destinations"), QString::number(r.timeMachine.destinations.size())},

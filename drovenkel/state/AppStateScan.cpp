@@ -145,6 +145,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
             setInstalledAppsStatus({});
             setHomebrewStatus({});
             setHomebrewPackages({});
+            setBrowserStatus({});
             setBrowserEntries({});
             setDownloadEntries({});
             setVmEntries({});

@@ -327,4 +327,38 @@ void AppState::loadSystemServices(std::function<void()> done)
         });
 }
 
+void AppState::loadSecurityProfiles(std::function<void(std::optional<AppSecurityProfiles::Report>)> done)
+{
+    const std::vector<AppUsageInfo> apps = m_installedApps;
+    auto build = m_services.buildSecurityProfiles;
+    const bool direct = m_services.isDirectBuild;
+    runInBackground(
+        this,
+        [build, apps, direct]() -> AppSecurityProfiles::Report {
+            if (!build)
+                throw ServiceUnavailableError(QStringLiteral("AppSecurityProfiles"));
+            return build(apps, direct);
+        },
+        [this, done](Outcome<AppSecurityProfiles::Report> out) {
+            if (out.ok()) {
+                if (done)
+                    done(std::move(*out.value));
+                return;
+            }
+            ErrorInfo info{QStringLiteral("unknown"), 0, {}};
+            try {
+                std::rethrow_exception(out.error);
+            } catch (const std::exception& e) {
+                info = errorInfoOf(e);
+            } catch (...) {
+            }
+            if (m_services.logWarning)
+                m_services.logWarning(QStringLiteral("Sicherheitsprofile konnten nicht ermittelt werden"),
+                                      QStringLiteral("AppState"),
+                                      {{QStringLiteral("domain"), info.domain}, {QStringLiteral("code"), QString::number(info.code)}});
+            if (done)
+                done(std::nullopt);
+        });
+}
+
 } // namespace drovenkel

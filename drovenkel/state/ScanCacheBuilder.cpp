@@ -99,7 +99,21 @@ std::optional<ScanCache> buildScanCache(const AppState& state)
     const VMInventory inventory =
         state.vmInventory().isEmpty() ? VMInventory::legacyEntries(state.vmEntries()) : state.vmInventory();
 
+    std::map<QString, qint64> fileIDs;
+    const auto noteID = [&](const FSNodePtr& node) {
+        if (const auto id = node->documentIdentifier(); id && *id > 0)
+            fileIDs.emplace(nodePath(node), *id);
+    };
+    for (const auto& n : state.largeFiles())
+        noteID(n);
+    for (const auto& n : state.forgottenFiles())
+        noteID(n);
+    for (const auto& g : state.duplicateGroups())
+        for (const auto& n : g.members())
+            noteID(n);
+
     return ScanCache{
+        .fileIDs = std::move(fileIDs),
         .scanDate = *date,
         .scanRoot = *root,
         .sources = mapped<CachedStorageSource>(state.storageSources(), cachedSource),

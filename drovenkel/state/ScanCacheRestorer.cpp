@@ -70,14 +70,22 @@ Restored convert(const ScanCache& cache)
         return source;
     });
 
-    const auto fileNode = [](const CachedNode& n) { return n.fileNode(); };
+    // The inode the scan knew of a file; one that is not positive (an edited file) is none.
+    const auto identify = [&](const FSNodePtr& node, const QString& storedPath) {
+        const auto id = cache.fileIDs.find(storedPath);
+        if (id != cache.fileIDs.end() && id->second > 0)
+            node->setDocumentIdentifier(id->second);
+        return node;
+    };
+    const auto fileNode = [&](const CachedNode& n) { return identify(n.fileNode(), n.path); };
     r.largeFiles = mapped<FSNodePtr>(cache.largeFiles, fileNode);
     r.forgottenFiles = mapped<FSNodePtr>(cache.forgottenFiles, fileNode);
 
     // A group that has shrunk below two members (after a clean-up) is no group any more.
     for (const auto& g : cache.duplicateGroups) {
-        auto members = mapped<FSNodePtr>(g.memberPaths,
-                                         [&](const QString& path) { return FSNode::createIndexed(path, g.fileSize); });
+        auto members = mapped<FSNodePtr>(g.memberPaths, [&](const QString& path) {
+            return identify(FSNode::createIndexed(path, g.fileSize), path);
+        });
         if (auto group = DuplicateGroup::make(newUuid(), g.fileSize, std::move(members), g.contentHash))
             r.duplicateGroups.push_back(std::move(*group));
     }

@@ -80,3 +80,27 @@ TEST(SystemExtensionItem, IdentityAndLifecycle)
     EXPECT_EQ(item.id(), QStringLiteral("|com.example.ext|/Library/SystemExtensions/x/com.example.ext.systemextension"));
     EXPECT_EQ(item.lifecycleState(), ServiceLifecycleState::installed);
 }
+
+// A folder URL names the same folder with or without a trailing "/": ids do not part.
+TEST(BackgroundServiceIds, ATrailingSlashChangesNoId)
+{
+    const auto withoutSlash = QUrl::fromLocalFile(QStringLiteral("/Applications/A.app/Contents/Library/LoginItems/Helper.app"));
+    const auto withSlash = QUrl::fromLocalFile(QStringLiteral("/Applications/A.app/Contents/Library/LoginItems/Helper.app/"));
+    const auto login = [](const QUrl& url) {
+        return LoginItem(QStringLiteral("Helper"), url, QStringLiteral("A"), false, LoginItem::Source::smAppService, false).id();
+    };
+    EXPECT_EQ(login(withSlash), login(withoutSlash));
+    EXPECT_EQ(login(withSlash), QStringLiteral("/Applications/A.app/Contents/Library/LoginItems/Helper.app"));
+    EXPECT_EQ(login(QUrl::fromLocalFile(QStringLiteral("/Applications/A.app//"))), QStringLiteral("/Applications/A.app"));
+    EXPECT_EQ(login(QUrl::fromLocalFile(QStringLiteral("/"))), QStringLiteral("/"));
+
+    const auto extension = [](const QUrl& url) {
+        return SystemExtensionItem(QStringLiteral("com.example.ext"), QStringLiteral("Ext"), QStringLiteral("T"), url,
+                                   SystemExtensionItem::Category::networkExtension)
+            .id();
+    };
+    EXPECT_EQ(extension(withSlash), extension(withoutSlash));
+
+    EXPECT_EQ(job(std::nullopt, false, LaunchItem::Scope::userLaunchAgent, "/Users/a/Library/LaunchAgents/l.plist/").id(),
+              job(std::nullopt, false).id());
+}

@@ -79,6 +79,30 @@ TEST(SkippedDirectory, ClassificationTakesTheFirstRuleThatApplies)
             << c.path << " " << c.error.domain.toStdString() << " " << c.error.code;
 }
 
+// A folder URL with a trailing "/" is classified as the same folder without it: the saved-state
+// folder itself and the trash folder itself match no pattern that ends in "/".
+TEST(SkippedDirectory, ATrailingSlashChangesNoClassification)
+{
+    const char* folders[] = {"/Users/anna/Library/Saved Application State", "/Users/anna/.Trash", "/Library",
+                             "/Users/anna/Library/Saved Application State/x.savedState", "/Users/anna/.Trash/old",
+                             "/Users/anna", "/Volumes/Backup", "/private/var"};
+    for (const char* folder : folders)
+        for (const SystemError& error : {SystemError::posix(EACCES), SystemError::posix(EPERM), other(7)}) {
+            const QString path = QString::fromUtf8(folder);
+            EXPECT_EQ(classifySkippedDirectory(QUrl::fromLocalFile(path + QStringLiteral("/")), error, kHome),
+                      classifySkippedDirectory(QUrl::fromLocalFile(path), error, kHome))
+                << folder << " " << error.code;
+            EXPECT_EQ(classifySkippedDirectory(QUrl::fromLocalFile(path), error, kHome + QStringLiteral("/")),
+                      classifySkippedDirectory(QUrl::fromLocalFile(path), error, kHome))
+                << folder << " " << error.code;
+        }
+    EXPECT_EQ(classifySkippedDirectory(QUrl::fromLocalFile(QStringLiteral("/Users/anna/.Trash/")), SystemError::posix(EACCES), kHome),
+              SkipReason::permissionDenied);
+    EXPECT_EQ(classifySkippedDirectory(QUrl::fromLocalFile(QStringLiteral("/Users/anna/Library/Saved Application State/")),
+                                       SystemError::posix(EACCES), kHome),
+              SkipReason::permissionDenied);
+}
+
 TEST(SkippedDirectory, RecordCopiesTheErrorAndClassifiesIt)
 {
     const Date when(1000);

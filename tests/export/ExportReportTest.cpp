@@ -87,6 +87,7 @@ TEST(JsonReportTest, SortedKeysIsoDatesAndReadablePaths)
     EXPECT_TRUE(data.contains("\n  \"appVersion\""));
     EXPECT_FALSE(data.startsWith("\xEF\xBB\xBF"));
 
+    expectGolden(QStringLiteral("report.json"), ExportEngine::jsonReport(fullReport()));
     const Json full = parsed(ExportEngine::jsonReport(fullReport()));
     EXPECT_EQ(full["scanRoot"], "/home/ada/Pro`jekte");
     EXPECT_EQ(full["cleanupHistory"][0]["timestamp"], "2026-03-11T09:25:53Z");

@@ -70,7 +70,9 @@ TEST(InstalledAppsExportTest, ThreeFormsOfTheList)
     EXPECT_EQ(rows[3][6], "");
     EXPECT_EQ(rows[3][0], "Pipe|Tool\nzwei");
 
-    const Json json = Json::parse(ExportEngine::installedAppsExport(sampleApps(), ExportFormat::json, context).toStdString());
+    const QString jsonText = ExportEngine::installedAppsExport(sampleApps(), ExportFormat::json, context);
+    expectGolden(QStringLiteral("apps.json"), jsonText.toUtf8());
+    const Json json = Json::parse(jsonText.toStdString());
     ASSERT_EQ(json.size(), 3u);
     EXPECT_EQ(json[0]["origin"], "App Store");
     EXPECT_EQ(json[0]["daysSinceLastUse"], 10);
@@ -111,14 +113,20 @@ TEST(SearchResultsExportTest, ThreeFormsWithTheirColumns)
     EXPECT_EQ(tables[0][1], (QStringList{QStringLiteral("bericht.PDF"), QStringLiteral("/daten/a|b/bericht.PDF"),
                                          QStringLiteral("2 KB"), QStringLiteral("1500")}));
 
-    const auto rows = pythonCsvRows(ExportEngine::searchResultsExport(results, regex, ExportFormat::csv, context));
+    const QString csv = ExportEngine::searchResultsExport(results, regex, ExportFormat::csv, context);
+    expectGolden(QStringLiteral("search.csv"), csv.toUtf8());
+    const auto rows = pythonCsvRows(csv);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"Name", "Pfad", "Erweiterung", "Bytes", "Groesse"}));
+    for (const auto& row : rows)
+        EXPECT_EQ(row.size(), rows[0].size());
     EXPECT_EQ(rows[1][2], "pdf");
     EXPECT_EQ(rows[2][2], "");
     EXPECT_EQ(rows[2][4], "10 Bytes");
 
-    const Json json = Json::parse(ExportEngine::searchResultsExport(results, regex, ExportFormat::json, context).toStdString());
+    const QString jsonText = ExportEngine::searchResultsExport(results, regex, ExportFormat::json, context);
+    expectGolden(QStringLiteral("search.json"), jsonText.toUtf8());
+    const Json json = Json::parse(jsonText.toStdString());
     EXPECT_EQ(json["regex"], regex.toStdString());
     EXPECT_EQ(json["generatedAt"], "2026-03-14T09:26:53Z");
     EXPECT_TRUE(json["results"][0].contains("lastAccessed"));
@@ -190,20 +198,28 @@ TEST(HomebrewExportTest, AllFormsAndTheBrewfile)
     EXPECT_EQ(tables[0][2][1], QStringLiteral("Cask"));
     EXPECT_EQ(tables[0][2][4], QStringLiteral("—"));
 
-    const auto rows = pythonCsvRows(ExportEngine::homebrewExport(packages, ExportFormat::csv, context));
+    const QString csv = ExportEngine::homebrewExport(packages, ExportFormat::csv, context);
+    expectGolden(QStringLiteral("homebrew.csv"), csv.toUtf8());
+    const auto rows = pythonCsvRows(csv);
     ASSERT_EQ(rows.size(), 6u);
+    for (size_t i = 2; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].size(), rows[1].size());
+    EXPECT_EQ(rows[5][0], "bad name\nrm -rf ~") << "a line break stays inside its quoted field";
     EXPECT_EQ(rows[2][1], "formula");
     EXPECT_EQ(rows[2][5], "openssl;ca-certificates");
     EXPECT_EQ(rows[3][1], "cask");
     EXPECT_EQ(rows[3][5], "");
 
-    const Json json = Json::parse(ExportEngine::homebrewExport(packages, ExportFormat::json, context).toStdString());
+    const QString jsonText = ExportEngine::homebrewExport(packages, ExportFormat::json, context);
+    expectGolden(QStringLiteral("homebrew.json"), jsonText.toUtf8());
+    const Json json = Json::parse(jsonText.toStdString());
     EXPECT_EQ(json[0]["type"], "formula");
     EXPECT_EQ(json[0]["installedAt"], "2026-03-14T09:26:53Z");
     EXPECT_EQ(json[1]["dependencies"], Json::array());
     EXPECT_FALSE(json[1].contains("installedAt"));
 
     const QString brewfile = ExportEngine::homebrewExport(packages, ExportFormat::brewfile, context);
+    expectGolden(QStringLiteral("Brewfile"), brewfile.toUtf8());
     EXPECT_EQ(brewfile, QStringLiteral("# Drovenkel – Homebrew Brewfile\n# Erstellt: 14. März 2026, 09:26\n"
                                        "# Verwendung: brew bundle --file=<diese Datei>\n"
                                        "# 1 ungültige Paketnamen wurden sicher übersprungen.\n\n"

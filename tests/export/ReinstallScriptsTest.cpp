@@ -117,6 +117,8 @@ TEST(AppsReinstallScriptTest, GroupsInOrderWithHostileValuesInComments)
     const QString script = ExportEngine::appsReinstallScript(apps, germanContext(), lookups);
     expectGolden(QStringLiteral("apps-reinstall.sh"), script.toUtf8());
     expectSafeScript(script, QStringLiteral("bash"));
+    // Plain commands only: a POSIX shell reads it as well.
+    EXPECT_EQ(runTool(QStringLiteral("sh"), {QStringLiteral("-n")}, script.toUtf8()).exitCode, 0);
 
     const QStringList lines = script.split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.contains(QStringLiteral("mas install 409201541  # [store] Pages (com.example.pages), 14.1")));
@@ -136,6 +138,13 @@ TEST(AppsReinstallScriptTest, GroupsInOrderWithHostileValuesInComments)
         }
     }
     EXPECT_EQ(ExportEngine::appsReinstallScriptFileName(pinnedNow()), QStringLiteral("drovenkel-apps-reinstall-2026-03-14.sh"));
+
+    // Zero is no item number either; this system knows none at all.
+    lookups.appStoreItemID = [](const QUrl&) -> std::optional<qint64> { return 0; };
+    const QString zero = ExportEngine::appsReinstallScript({apps[6]}, germanContext(), lookups);
+    EXPECT_FALSE(zero.contains(QStringLiteral("mas install 0")));
+    EXPECT_TRUE(zero.contains(QStringLiteral("#   mas install <ADAM_ID>")));
+    EXPECT_FALSE(AppLookups::standard().appStoreItemID(apps[6].url));
 }
 
 TEST(AppsReinstallScriptTest, CaskTokens)

@@ -121,6 +121,7 @@ TEST(ReportAssemblyTest, JunkDuplicatesAndApps)
     EXPECT_EQ(r.junkCategories[0].totalBytes, 40);
     EXPECT_EQ(r.junkCategories[0].items[1].riskLevel, QStringLiteral("high"));
     EXPECT_EQ(r.junkCategories[1].itemCount, 0);
+    EXPECT_EQ(r.junkCategories[0].items[0].displayName, QStringLiteral("A"));
     EXPECT_EQ(r.duplicateGroupCount, 1);
     EXPECT_EQ(r.duplicateWastedBytes, 200);
 
@@ -136,6 +137,26 @@ TEST(ReportAssemblyTest, JunkDuplicatesAndApps)
     in.duplicateGroups = {*three, *huge, *huge};
     r = ExportEngine::makeReport(in, context);
     EXPECT_EQ(r.duplicateWastedBytes, std::numeric_limits<qint64>::max());
+}
+
+// The junk scan names categories and items by text keys: the report carries the words of
+// the export's language, never the keys.
+TEST(ReportAssemblyTest, JunkNamesAreWordsNotKeys)
+{
+    ReportInputs in;
+    JunkCategory junk;
+    junk.id = QStringLiteral("developer");
+    junk.displayName = QStringLiteral("junk.category.developer");
+    junk.items = {{QUuid(), QUrl::fromLocalFile(QStringLiteral("/home/a/.npm/_cacache")), QStringLiteral("junk.item.npm-cache.name"),
+                   {}, junk.id, RiskLevel::low, 6'000'000}};
+    in.junkCategories = {junk};
+    const ExportReport de = ExportEngine::makeReport(in, germanContext());
+    EXPECT_EQ(de.junkCategories[0].displayName, QStringLiteral("Entwickler-Caches"));
+    EXPECT_EQ(de.junkCategories[0].items[0].displayName, QStringLiteral("npm-Cache"));
+    const ExportContext english{pinnedNow(), QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()};
+    const ExportReport en = ExportEngine::makeReport(in, english);
+    EXPECT_EQ(en.junkCategories[0].displayName, QStringLiteral("Developer caches"));
+    EXPECT_TRUE(ExportEngine::markdownReport(de, germanContext()).contains(QStringLiteral("### Entwickler-Caches (6 MB)")));
 }
 
 TEST(ReportAssemblyTest, InsightsCollectionsAndTopMovers)

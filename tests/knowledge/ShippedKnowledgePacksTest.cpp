@@ -1,6 +1,7 @@
 // The packs compiled into the program: a broken pack stops the application at start, and a
 // storage source or category without an object goes unexplained, so both are build defects.
 
+#include "knowledge/BackupKnowledgeTable.h"
 #include "knowledge/KnowledgeBase.h"
 #include "knowledge/KnowledgePackLoader.h"
 #include "knowledge/KnowledgePackValidator.h"
@@ -98,5 +99,46 @@ TEST(ShippedKnowledgePacks, EveryMappedSourceAndCategoryIsExplainedWithTheTables
         // The source's own id among its related sources sends the help to the right area.
         const auto& related = found->second.relatedSourceIDs;
         EXPECT_NE(std::find(related.begin(), related.end(), source), related.end()) << source.toStdString();
+    }
+}
+
+// Every backup type is explained by an object of the shipped packs, under an id the validator
+// accepts and the history's prefix covers, and the object's id names its type again.
+TEST(ShippedKnowledgePacks, EveryBackupTypeIsExplained)
+{
+    const char* backupTypes[] = {"timeMachine", "apfsSnapshot", "carbonCopyCloner", "superDuper", "rsync", "arq", "generic"};
+    const auto packs = shippedPacks();
+    std::map<QString, KnowledgeObject> german, english;
+    try {
+        german = KnowledgeBase::resolveObjects(packs, kGerman);
+        english = KnowledgeBase::resolveObjects(packs, kEnglish);
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    std::set<QString> objectIDs;
+    for (const char* type : backupTypes) {
+        SCOPED_TRACE(type);
+        const auto id = BackupKnowledgeTable::objectID(QString::fromLatin1(type));
+        ASSERT_TRUE(id);
+        EXPECT_TRUE(KnowledgePackValidator::isStableID(*id));
+        EXPECT_TRUE(id->startsWith(QLatin1String(BackupKnowledgeTable::prefix)));
+        EXPECT_TRUE(objectIDs.insert(*id).second) << "two types share " << id->toStdString();
+        EXPECT_EQ(BackupKnowledgeTable::backupType(*id), QString::fromLatin1(type));
+        ASSERT_TRUE(german.count(*id)) << id->toStdString();
+        ASSERT_TRUE(english.count(*id)) << id->toStdString();
+        EXPECT_EQ(german.at(*id).kind, KnowledgeObjectKind::backup);
+        EXPECT_FALSE(german.at(*id).displayName.isEmpty());
+        EXPECT_NE(german.at(*id).whatIsIt, english.at(*id).whatIsIt);
+    }
+    EXPECT_EQ(BackupKnowledgeTable::rows.size(), std::size(backupTypes));
+    EXPECT_FALSE(BackupKnowledgeTable::objectID(u"TimeMachine"));
+    EXPECT_FALSE(BackupKnowledgeTable::objectID(u"time-machine"));
+    EXPECT_FALSE(BackupKnowledgeTable::backupType(u"drovenkel.backup.timeMachine"));
+    EXPECT_FALSE(BackupKnowledgeTable::backupType(u"iphone-backup"));
+    // Only the table's objects lie under the backup prefix, so history counts nothing else.
+    for (const auto& [id, object] : german) {
+        if (id.startsWith(QLatin1String(BackupKnowledgeTable::prefix))) {
+            EXPECT_TRUE(objectIDs.count(id)) << id.toStdString();
+        }
     }
 }

@@ -169,6 +169,11 @@ TEST(L10n, DateFormatters)
     EXPECT_EQ(L10n::formatAbbreviatedDateTime(d, de, utc), QStringLiteral("5. Jan. 2026, 15:04"));
     EXPECT_TRUE(L10n::formatAbbreviatedDateTime(d, en, utc).startsWith(QStringLiteral("Jan 5, 2026, 3:04")));
     EXPECT_EQ(L10n::mediumDate(d, de, QTimeZone(QByteArray("Asia/Tokyo"))), QStringLiteral("06.01.2026"));
+    // The date alone, as the reports print it, on the calendar day of the zone.
+    EXPECT_EQ(L10n::abbreviatedDate(d, de, utc), QStringLiteral("5. Jan. 2026"));
+    EXPECT_EQ(L10n::abbreviatedDate(d, en, utc), QStringLiteral("Jan 5, 2026"));
+    EXPECT_EQ(L10n::abbreviatedDate(d, de, QTimeZone(QByteArray("Asia/Tokyo"))), QStringLiteral("6. Jan. 2026"));
+    EXPECT_EQ(L10n::abbreviatedDate(Date(std::numeric_limits<double>::quiet_NaN()), en, utc), QStringLiteral("—"));
     EXPECT_EQ(L10n::mediumDate(d, QLocale(QStringLiteral("en_GB")), utc), QStringLiteral("5 Jan 2026"));
     EXPECT_FALSE(L10n::mediumDate(d, QLocale(QStringLiteral("fr_FR")), utc).contains(QStringLiteral("lundi")));
     // Values no calendar can show give the em dash instead of garbage.

@@ -3,9 +3,11 @@
 #include "core/FSNode.h"
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"
+#include "platform/DiagnosticLog.h"
 #include "core/CancellationError.h"
 #include "core/JsonCoding.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
@@ -66,6 +69,23 @@ std::optional<QByteArray> runPython(const QString& script, const QStringList& ar
     }
     return p.readAllStandardOutput();
 }
+
+class RecordingLog : public DiagnosticLog {
+public:
+    void log(DiagnosticLevel level, const QString& component, const QString&, const LogContext& context) override
+    {
+        if (component == QLatin1String("FileSearchIndexStore") && level == DiagnosticLevel::warning)
+            warnings.push_back(context);
+    }
+    std::vector<LogContext> warnings;
+};
+
+// Sends the shared log to a recording one for the lifetime of the guard.
+struct CapturedLog {
+    RecordingLog log;
+    DiagnosticLog* previous = DiagnosticLog::install(&log);
+    ~CapturedLog() { DiagnosticLog::install(previous); }
+};
 
 class FileSearchIndexStoreTest : public ::testing::Test {
 protected:
@@ -158,6 +178,80 @@ TEST_F(FileSearchIndexStoreTest, LoadReturnsTheIndexOnlyForTheSameScan)
     EXPECT_FALSE(store.load(std::nullopt, rootUrl));
     EXPECT_FALSE(store.load(d, std::nullopt));
     EXPECT_TRUE(QFile::exists(store.filePath()));
+}
+
+// The file keeps the scan date cut to the microsecond; a date one second off is off whatever
+// fraction of a microsecond the cut dropped, and one 0.999 s off is still the same scan.
+TEST_F(FileSearchIndexStoreTest, ScanDateIsComparedAtThePrecisionTheFileKeeps)
+{
+    const FSNodePtr root = folder(QStringLiteral("/home/änna/Projekte"));
+    root->addChild(file(QStringLiteral("/home/änna/Projekte/a"), 1));
+    for (const double fraction : {0.0, 0.25, 0.3000005, 0.0000009, 0.9999996, 0.1234567})
+        for (const double base : {1'700'000'000.0, 978'307'200.0 - 5.0 /* before 2001 */}) {
+            SCOPED_TRACE(testing::Message() << base << " + " << fraction);
+            const Date d = Date::fromSecondsSince1970(base + fraction);
+            for (const bool streamed : {false, true}) {
+                if (streamed)
+                    store.save(*root, d);
+                else {
+                    auto index = sampleIndex();
+                    index.scanDate = d;
+                    store.save(index);
+                }
+                EXPECT_TRUE(store.load(d, rootUrl));
+                struct Case {
+                    double offset;
+                    bool found;
+                };
+                for (const Case c : {Case{0.999, true}, Case{-0.999, true}, Case{1.0, false}, Case{-1.0, false}})
+                    EXPECT_EQ(store.load(d.addingSeconds(c.offset), rootUrl).has_value(), c.found)
+                        << c.offset << (streamed ? " streamed" : "");
+            }
+        }
+}
+
+// An index that is there but cannot be used is logged with the file and the reason; one of
+// another scan is not.
+TEST_F(FileSearchIndexStoreTest, UnusableFilesAreLoggedWithTheReason)
+{
+    const Date d = sampleIndex().scanDate;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reasonMentions; // null: nothing logged
+    };
+    const Case cases[] = {
+        {"damaged", [&] { ASSERT_TRUE(AtomicFile::write(store.filePath(), "bplist00 damaged")); }, "damaged"},
+        {"other version",
+         [&] {
+             auto index = sampleIndex();
+             index.version = 2;
+             store.save(index);
+         },
+         "version 2"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(store.filePath())); }, "regular file"},
+        {"another scan", [&] { store.save(sampleIndex()); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(store.filePath()).removeRecursively();
+        QFile::remove(store.filePath());
+        c.make();
+        CapturedLog captured;
+        EXPECT_FALSE(store.load(c.reasonMentions ? d : d.addingSeconds(60), rootUrl));
+        if (!c.reasonMentions) {
+            EXPECT_TRUE(captured.log.warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(captured.log.warnings.size(), 1u);
+        EXPECT_EQ(captured.log.warnings[0].value(QStringLiteral("file")), QStringLiteral("file-search-index.plist"));
+        EXPECT_TRUE(captured.log.warnings[0].value(QStringLiteral("reason")).contains(QString::fromLatin1(c.reasonMentions)))
+            << captured.log.warnings[0].value(QStringLiteral("reason")).toStdString();
+    }
+    QFile::remove(store.filePath());
+    CapturedLog captured;
+    EXPECT_FALSE(store.load(d, rootUrl)); // no file: nothing to say
+    EXPECT_TRUE(captured.log.warnings.empty());
 }
 
 TEST_F(FileSearchIndexStoreTest, UnusableFilesReadAsAbsentAndStayOnDisk)

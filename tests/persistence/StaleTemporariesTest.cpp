@@ -1,6 +1,8 @@
 // A writer killed mid-write leaves its temporary behind; every store removes those of its own
 // files when it starts and again before its next write, and leaves everything else alone.
 
+#include "analysis/files/FeaturePrintCache.h"
+#include "analysis/vm/VMDetailCache.h"
 #include "core/FSNode.h"
 #include "history/StorageSnapshot2.h"
 #include "persistence/DiagnosticLogger.h"
@@ -94,5 +96,42 @@ TEST(StaleTemporaries, EveryStoreRemovesItsOwnAtStartAndBeforeItsNextWrite)
             EXPECT_FALSE(QFile::exists(dir.filePath(name))) << "left at the write: " << name.toStdString();
         for (const auto& name : others)
             EXPECT_TRUE(QFile::exists(dir.filePath(name))) << "removed: " << name.toStdString();
+    }
+}
+
+// The caches of many files (image prints, machine details) take away, when they prune, the
+// temporaries a killed writer left of their own files, and nothing else: no prune counts them.
+TEST(StaleTemporaries, CachesRemoveTheirOwnWhenTheyPrune)
+{
+    const QString hex(64, QLatin1Char('a'));
+    struct Case {
+        const char* cache;
+        QString ownFile;
+        std::function<void(const QString& folder)> prune;
+    };
+    const Case cases[] = {
+        {"FeaturePrintCache", hex + QStringLiteral(".featureprint"),
+         [](const QString& folder) { EXPECT_TRUE(FeaturePrintCache(folder).prune()); }},
+        {"VMDetailCache", hex + QStringLiteral(".json"), [](const QString& folder) { VMDetailCache(folder).prune(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cache);
+        QTemporaryDir dir;
+        const QStringList leftovers{c.ownFile + QStringLiteral(".tmp-Ab12Cd"), c.ownFile + QStringLiteral(".tmp-000000")};
+        const QStringList others{c.ownFile, QStringLiteral("notes.txt.tmp-Ab12Cd"), c.ownFile + QStringLiteral(".tmp-Ab12C"),
+                                 QString(63, QLatin1Char('a')) + QStringLiteral(".json.tmp-Ab12Cd")};
+        for (const auto& name : leftovers + others)
+            leave(dir.filePath(name));
+        // A writer at work holds its temporary: it stays and still puts its file in place.
+        AtomicFile::Writer writer(dir.filePath(hex.left(63) + QStringLiteral("b") + c.ownFile.mid(64)));
+        ASSERT_TRUE(writer.open());
+
+        c.prune(dir.path());
+        for (const auto& name : leftovers)
+            EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
+        for (const auto& name : others)
+            EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+        ASSERT_TRUE(writer.write("x", 1));
+        EXPECT_TRUE(writer.commit());
     }
 }

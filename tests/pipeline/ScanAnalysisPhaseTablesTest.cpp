@@ -117,13 +117,15 @@ TEST(ScanAnalysisPhaseTables, ApplicationPhasesSayWhatThisSystemLacks)
     const bool updateTool = QFileInfo::exists(QStringLiteral("/usr/sbin/softwareupdate"));
     const bool homebrew = QFileInfo::exists(QStringLiteral("/opt/homebrew/bin/brew"))
                           || QFileInfo::exists(QStringLiteral("/usr/local/bin/brew"));
-    if (applicationFolders || updateTool || homebrew)
+    const bool library = QFileInfo::exists(QDir::homePath() + QStringLiteral("/Library"));
+    if (applicationFolders || updateTool || homebrew || library)
         GTEST_SKIP() << "this machine has the places the phases read";
     std::vector<AnyScanAnalysisPhase> phases;
     for (auto& p : deepAnalysisPhases([] { return true; }))
-        if (p.id == QLatin1String("apps") || p.id == QLatin1String("software-updates") || p.id == QLatin1String("homebrew"))
+        if (p.id == QLatin1String("apps") || p.id == QLatin1String("software-updates") || p.id == QLatin1String("homebrew")
+            || p.id == QLatin1String("browser"))
             phases.push_back(std::move(p));
-    ASSERT_EQ(phases.size(), 3u);
+    ASSERT_EQ(phases.size(), 4u);
     const auto r = runQuietly(phases);
     EXPECT_TRUE(r.apps.apps.empty());
     ASSERT_TRUE(r.apps.status);
@@ -134,6 +136,9 @@ TEST(ScanAnalysisPhaseTables, ApplicationPhasesSayWhatThisSystemLacks)
     EXPECT_TRUE(r.homebrew.empty());
     ASSERT_TRUE(r.homebrewStatus);
     EXPECT_EQ(r.homebrewStatus->kind, SourceStatus::Kind::notOnThisSystem);
+    EXPECT_TRUE(r.browsers.empty());
+    ASSERT_TRUE(r.browsersStatus);
+    EXPECT_EQ(r.browsersStatus->kind, SourceStatus::Kind::notOnThisSystem);
 }
 
 TEST(ScanAnalysisPhaseTables, TreeQueriesReadTheContextTree)

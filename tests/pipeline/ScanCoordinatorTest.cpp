@@ -322,11 +322,9 @@ TEST(ScanCoordinator, ARunPublishesItsResultsPersistsThemAndEndsComplete)
     EXPECT_EQ(metric(*s.lastScanMetrics(), "Traversal")->itemCount, 4);
     EXPECT_EQ(metric(*s.lastScanMetrics(), "Duplikate")->itemCount, 1);
     EXPECT_EQ(metric(*s.lastScanMetrics(), "Große Dateien")->resultStatus, ScanPhaseResultStatus::completed);
-    // An analysis this build does not have is reported as not available, not as empty.
-    const ScanPhaseMetric* browsers = metric(*s.lastScanMetrics(), "Browser");
-    EXPECT_EQ(browsers->resultStatus, ScanPhaseResultStatus::skipped);
-    EXPECT_EQ(browsers->fallbackReason, QStringLiteral("analysis-unavailable"));
-    EXPECT_FALSE(browsers->itemCount);
+    // The browser phase publishes its list together with what it could look at.
+    EXPECT_EQ(metric(*s.lastScanMetrics(), "Browser")->resultStatus, ScanPhaseResultStatus::completed);
+    EXPECT_TRUE(s.browserStatus());
     EXPECT_EQ(metric(*s.lastScanMetrics(), "Projekte")->resultStatus, ScanPhaseResultStatus::completed);
     EXPECT_EQ(s.lastScanMetrics()->filesScanned, 4);
 

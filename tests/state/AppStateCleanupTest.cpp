@@ -392,3 +392,55 @@ TEST(AppStateCleanup, ProtocolEditsApplyEvenWhenTheStoreFails)
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(s.cleanupHistory().empty());
 }
+
+// Just before a browser's data goes, the browser is asked whether it runs: a running one (or
+// one that cannot be asked) keeps its cookies and sessions, and the outcome says why.
+TEST(AppStateCleanup, ARunningBrowserKeepsItsCookiesAndSessions)
+{
+    BrowserEntry browser;
+    browser.name = QStringLiteral("Browser");
+    browser.bundleID = QStringLiteral("org.browser");
+    const auto category = [](const char* key, std::vector<QUrl> paths, qint64 size) {
+        BrowserCleanupCategory c;
+        c.key = QString::fromLatin1(key);
+        c.paths = std::move(paths);
+        c.estimatedSize = size;
+        return c;
+    };
+    browser.cleanupCategories = {category("httpCache", {fileUrl(QStringLiteral("/c/1")), fileUrl(QStringLiteral("/c/2"))}, 101),
+                                 category("cookies", {fileUrl(QStringLiteral("/k"))}, 7),
+                                 category("sessions", {fileUrl(QStringLiteral("/s"))}, 8)};
+    const QStringList all{QStringLiteral("httpCache"), QStringLiteral("cookies"), QStringLiteral("sessions")};
+
+    struct Case {
+        std::function<bool(const BrowserEntry&)> probe;
+        std::vector<QString> removed;
+        size_t refused;
+    };
+    const Case cases[] = {
+        {[](const BrowserEntry&) { return false; }, {"/c/1", "/c/2", "/k", "/s"}, 0},
+        {[](const BrowserEntry& b) { return b.bundleID == QLatin1String("org.browser"); }, {"/c/1", "/c/2"}, 2},
+        {{}, {"/c/1", "/c/2"}, 2},
+    };
+    for (const Case& c : cases) {
+        StateFixture f;
+        auto call = fakeEngine(f, {});
+        f.services.isBrowserRunning = c.probe;
+        AppState& s = f.make();
+        std::optional<CleanupOutcome> result;
+        s.performBrowserCleanup(browser, all, [&](const CleanupOutcome& o) { result = o; });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        std::vector<QString> removed;
+        qint64 bytes = 0;
+        for (const auto& item : call->items) {
+            removed.push_back(item.url.path());
+            bytes += item.size;
+        }
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(bytes, c.refused ? 101 : 116);
+        EXPECT_EQ(call->displayName, QStringLiteral("Browser"));
+        ASSERT_EQ(result->failed.size(), c.refused);
+        for (const auto& failure : result->failed)
+            EXPECT_TRUE(failure.reason.contains(QStringLiteral("Browser")));
+    }
+}

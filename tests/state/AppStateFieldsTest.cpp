@@ -62,7 +62,10 @@ TEST(AppStateFields, EqualStoresAreSilentExactlyForFieldsWithEquality)
         {"vmInventory", Field::vmInventory, [](AppState& s) { VirtualMachine m;
                                                          m.id = VMIdentity{QStringLiteral("a")};
                                                          s.setVmInventory(VMInventory{{m}, {}, {}}); }, 0},
-        {"backupEntries", Field::backupEntries, [&](AppState& s) { s.setBackupEntries({{id, QStringLiteral("b")}}); }, 0},
+        {"backupEntries", Field::backupEntries, [&](AppState& s) { BackupEntry e;
+                                                              e.id = id;
+                                                              e.name = QStringLiteral("b");
+                                                              s.setBackupEntries({e}); }, 0},
         {"mailAnalysisState", Field::mailAnalysisState,
          [](AppState& s) { s.setMailAnalysisState(OnDemandAnalysisState::failed(OnDemandAnalysisError::Kind::accessDenied)); }, 0},
         {"vmDetailResults", Field::vmDetailResults,

@@ -47,9 +47,11 @@ const std::vector<Analysis>& analyses()
 {
     static const std::vector<Analysis> rows{
         {"mail",
-         [](AppServices& s, Scan scan) { s.mailScan = [scan](const TaskHandle& t) { return mails(scan(t)); }; },
+         [](AppServices& s, Scan scan) { s.mailScan = [scan](const TaskHandle& t) { return MailScanResult{mails(scan(t)), {}}; }; },
          [](AppState& s) { s.startMailAnalysis(); },
-         [](AppState& s, Scan scan) { s.startMailAnalysis([scan](const TaskHandle& t) { return mails(scan(t)); }); },
+         [](AppState& s, Scan scan) {
+             s.startMailAnalysis([scan](const TaskHandle& t) { return MailScanResult{mails(scan(t)), {}}; });
+         },
          [](AppState& s) { s.cancelMailAnalysis(); },
          [](const AppState& s) { return s.mailAnalysisState(); },
          [](const AppState& s) { return s.mailAnalysisRunID(); },
@@ -291,6 +293,20 @@ TEST(AppStateOnDemand, DeviceBackupsReadTheLibraryOnlyInTheDirectBuild)
     }
 }
 
+TEST(AppStateOnDemand, DeviceBackupsKeepWhyTheirFolderWasNotLookedAt)
+{
+    StateFixture f;
+    f.services.iosBackupScan = [](const TaskHandle&, bool) {
+        return IOSBackupScanResult({}, SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"), QStringLiteral("/x")));
+    };
+    AppState& s = f.make();
+    s.startIOSBackupAnalysis();
+    ASSERT_TRUE(waitUntil([&] { return s.iosBackupAnalysisState().kind() == OnDemandAnalysisState::Kind::complete; }));
+    ASSERT_TRUE(s.iosBackupSourceStatus());
+    EXPECT_EQ(s.iosBackupSourceStatus()->kind, SourceStatus::Kind::notOnThisSystem);
+    EXPECT_TRUE(s.iosBackupEntries().empty());
+}
+
 // ---------------------------------------------------------------- backups
 
 namespace {
@@ -304,22 +320,41 @@ struct BackupProbe {
     size_t hintEntries = 0;
 };
 
-std::shared_ptr<BackupProbe> fakeBackups(StateFixture& f, std::shared_ptr<Gate> gate = {})
+TimeMachineDestination destination(const char* id, const char* name)
+{
+    TimeMachineDestination d;
+    d.id = QString::fromUtf8(id);
+    d.name = QString::fromUtf8(name);
+    return d;
+}
+
+BackupEntry namedEntry(const QString& name)
+{
+    BackupEntry e;
+    e.id = newUuid();
+    e.name = name;
+    return e;
+}
+
+std::shared_ptr<BackupProbe> fakeBackups(StateFixture& f, std::shared_ptr<Gate> gate = {}, bool timeMachineChecked = true)
 {
     auto probe = std::make_shared<BackupProbe>();
-    f.services.backupScan = [probe, gate](const TaskHandle&) {
+    f.services.backupScan = [probe, gate, timeMachineChecked](const TaskHandle&) {
         ++probe->scans;
         if (gate)
             gate->pass();
         BackupScanResults r;
-        r.timeMachine.destinations = {{QStringLiteral("tm1"), QStringLiteral("Disk A")}, {QStringLiteral("tm2"), QStringLiteral("Disk B")}};
+        r.timeMachine.destinations = {destination("tm1", "Disk A"), destination("tm2", "Disk B")};
         r.timeMachine.error = BackupScanError::timeout;
-        r.timeMachine.backupStatus = TMBackupStatus{true};
-        r.otherTools = {{newUuid(), QStringLiteral("Tool 1")}, {newUuid(), QStringLiteral("Tool 2")}, {newUuid(), QStringLiteral("Tool 3")}};
+        r.timeMachine.backupStatus = TMBackupStatus::running(QString(), std::nullopt);
+        r.otherTools = {namedEntry(QStringLiteral("Tool 1")), namedEntry(QStringLiteral("Tool 2")), namedEntry(QStringLiteral("Tool 3"))};
         r.snapshotGroups = {APFSSnapshotGroup(QStringLiteral("/"), QStringLiteral("Macintosh HD"), {})};
+        r.timeMachineChecked = timeMachineChecked;
+        r.sources = {{QStringLiteral("timeMachine"), timeMachineChecked ? SourceStatus::available()
+                                                                      : SourceStatus::notOnThisSystem(QStringLiteral("source.reason.macOnly"))}};
         return r;
     };
-    f.services.timeMachineBackupEntry = [](const TimeMachineDestination& d) { return BackupEntry{newUuid(), QStringLiteral("TM ") + d.name}; };
+    f.services.timeMachineBackupEntry = [](const TimeMachineDestination& d) { return namedEntry(QStringLiteral("TM ") + d.name); };
     f.services.backupHints = [probe](const std::vector<BackupEntry>& entries, const std::vector<TimeMachineDestination>&,
                                      const std::vector<APFSSnapshotGroup>&, const std::optional<QUrl>& folder, qint64, qint64,
                                      bool flag, const std::optional<BackupScanError>& error,
@@ -329,7 +364,7 @@ std::shared_ptr<BackupProbe> fakeBackups(StateFixture& f, std::shared_ptr<Gate> 
         probe->hintError = error;
         probe->hintStatus = status;
         probe->hintEntries = entries.size();
-        return std::vector<BackupHint>{{QStringLiteral("hint")}};
+        return std::vector<BackupHint>{{newUuid(), BackupHintPriority::information, QStringLiteral("hint"), std::nullopt}};
     };
     return probe;
 }
@@ -363,7 +398,9 @@ TEST(AppStateBackups, ARunMergesTimeMachineFirstAndFeedsTheHints)
     EXPECT_EQ(probe->hintFolder, QUrl::fromLocalFile(QStringLiteral("/home/u")));
     EXPECT_EQ(probe->hintFlag, true);
     EXPECT_EQ(probe->hintError, BackupScanError::timeout);
-    EXPECT_EQ(probe->hintStatus, TMBackupStatus{true});
+    EXPECT_EQ(probe->hintStatus, TMBackupStatus::running(QString(), std::nullopt));
+    ASSERT_EQ(s.backupSourceStatuses().size(), 1u);
+    EXPECT_TRUE(s.backupSourceStatuses()[0].status.isAvailable());
     EXPECT_EQ(probe->hintEntries, 5u);
     EXPECT_FALSE(s.backupScanTask());
     EXPECT_EQ(s.backupScanRunID(), run);
@@ -372,6 +409,19 @@ TEST(AppStateBackups, ARunMergesTimeMachineFirstAndFeedsTheHints)
     EXPECT_EQ(lines[0].context, (LogContext{{QStringLiteral("destinations"), QStringLiteral("2")},
                                             {QStringLiteral("entries"), QStringLiteral("5")},
                                             {QStringLiteral("snapshot_groups"), QStringLiteral("1")}}));
+}
+
+TEST(AppStateBackups, WhereTimeMachineIsNotCheckedItsErrorIsNeitherKeptNorHinted)
+{
+    StateFixture f;
+    auto probe = fakeBackups(f, {}, false);
+    AppState& s = f.make();
+    s.startBackupAnalysis();
+    ASSERT_TRUE(waitUntil([&] { return !s.backupScanInProgress(); }));
+    EXPECT_EQ(probe->hintFlag, false);
+    EXPECT_FALSE(s.backupScanError());
+    ASSERT_EQ(s.backupSourceStatuses().size(), 1u);
+    EXPECT_EQ(s.backupSourceStatuses()[0].status.kind, SourceStatus::Kind::notOnThisSystem);
 }
 
 TEST(AppStateBackups, DoubleStartsCancelsAndTheBuildGate)
@@ -539,4 +589,19 @@ TEST(AppStateUpdates, CancelDropsTheLateResultAndAMissingScannerSaysSo)
         EXPECT_EQ(s.appUpdates()[0].status.kind(), AppUpdateEntry::UpdateStatus::Kind::failed);
         EXPECT_FALSE(s.appUpdates()[0].status.message().isEmpty());
     }
+}
+
+// Where the mail clients' folders do not exist the state keeps that beside the empty list.
+TEST(AppStateOnDemand, MailAnalysisKeepsWhatThisSystemLacks)
+{
+    StateFixture f;
+    f.services.mailScan = [](const TaskHandle&) {
+        return MailScanResult{{}, SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noMailData"))};
+    };
+    AppState& s = f.make();
+    s.startMailAnalysis();
+    ASSERT_TRUE(waitUntil([&] { return s.mailAnalysisState().kind() == Kind::complete; }));
+    EXPECT_TRUE(s.mailEntries().empty());
+    ASSERT_TRUE(s.mailStatus());
+    EXPECT_EQ(s.mailStatus()->kind, SourceStatus::Kind::notOnThisSystem);
 }

@@ -604,3 +604,43 @@ TEST(AppStateServices, OwnLoginItemDefaultsToTheRunningProgram)
     ASSERT_EQ(s.systemServices()->loginItems.size(), 1u);
     EXPECT_EQ(s.systemServices()->loginItems[0].id(), standardizedPath(QCoreApplication::applicationFilePath()));
 }
+
+// The profiles go to the screen that asked, computed from the applications as they were at
+// the call; without a way to compute them the screen is told so instead of getting no apps.
+TEST(AppStateServices, SecurityProfilesAreHandedToTheCallerOrReportedMissing)
+{
+    {
+        StateFixture f;
+        f.services.isDirectBuild = false;
+        f.services.buildSecurityProfiles = [](const std::vector<AppUsageInfo>& apps, bool direct) {
+            EXPECT_FALSE(direct);
+            AppSecurityProfiles::Report r;
+            for (const AppUsageInfo& app : apps)
+                r.profiles.emplace_back(app, EvidenceState::unavailable, EvidenceState::unavailable,
+                                        std::vector<AppPermissionEntry>{}, false);
+            return r;
+        };
+        AppState& s = f.make();
+        AppUsageInfo::Init init;
+        init.url = QUrl::fromLocalFile(QStringLiteral("/Applications/Tool.app"));
+        init.name = QStringLiteral("Tool");
+        s.setInstalledApps({AppUsageInfo(init)});
+        std::optional<std::optional<AppSecurityProfiles::Report>> got;
+        s.loadSecurityProfiles([&](std::optional<AppSecurityProfiles::Report> r) { got = std::move(r); });
+        s.setInstalledApps({});
+        ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+        ASSERT_TRUE(*got);
+        ASSERT_EQ((*got)->profiles.size(), 1u) << "the copy taken at the call";
+        EXPECT_EQ((*got)->profiles[0].id(), QUrl::fromLocalFile(QStringLiteral("/Applications/Tool.app")));
+    }
+    {
+        StateFixture f;
+        f.recordLogs();
+        AppState& s = f.make();
+        std::optional<std::optional<AppSecurityProfiles::Report>> got;
+        s.loadSecurityProfiles([&](std::optional<AppSecurityProfiles::Report> r) { got = std::move(r); });
+        ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+        EXPECT_FALSE(*got);
+        EXPECT_EQ(f.logsWith(QStringLiteral("Sicherheitsprofile konnten nicht ermittelt werden")).size(), 1u);
+    }
+}

@@ -358,6 +358,74 @@ TEST(ScanCacheState, NamesThatAreNotTextComeBackByteForByte)
     }
 }
 
+// A restored result names its file by inode as the scan knew it, so a clean-up of it takes
+// only that file; members without one stay without, and an inode that is not positive is none.
+TEST(ScanCacheState, RestoredFilesKeepTheInodeTheScanKnew)
+{
+    StateFixture fa;
+    AppState& a = fa.make();
+    fillResults(a);
+    FSNodePtr folder = FSNode::create(kRoot, QStringLiteral("anna"), true, 0, std::nullopt, std::nullopt);
+    const auto child = [&](std::string_view name, std::optional<qint64> inode) {
+        FSNodePtr node = FSNode::createChild(folder.get(), name, false, 2048, std::nullopt, std::nullopt);
+        node->setDocumentIdentifier(inode);
+        folder->addChild(node);
+        return node;
+    };
+    const FSNodePtr known = child("a.bin", 4711);
+    const FSNodePtr unknown = child("b.bin", std::nullopt);
+    const FSNodePtr large = child("c.bin", (qint64(1) << 60) + 3); // beyond the node's compact form
+    const FSNodePtr alsoUnknown = child("d.bin", std::nullopt);
+    a.setLargeFiles({known, unknown, large});
+    auto withID = DuplicateGroup::make(newUuid(), 2048, {known, unknown}, QString(64, QLatin1Char('c')));
+    auto withoutIDs = DuplicateGroup::make(newUuid(), 2048, {unknown, alsoUnknown}, QString(64, QLatin1Char('d')));
+    ASSERT_TRUE(withID && withoutIDs);
+    a.setDuplicateGroups({*withID, *withoutIDs});
+
+    TempStore t;
+    t.store.saveScanCache(*buildScanCache(a));
+    const auto loaded = t.store.loadScanCache(720);
+    ASSERT_TRUE(loaded);
+    const Json doc = encode(*loaded);
+    EXPECT_EQ(doc["fileIDs"], Json({{"/home/anna/a.bin", 4711}, {"/home/anna/c.bin", (qint64(1) << 60) + 3}}));
+    const auto groupWithID = [](const AppState& s) -> const DuplicateGroup& {
+        for (const auto& g : s.duplicateGroups())
+            if (g.contentHash() == QString(64, QLatin1Char('c')))
+                return g;
+        ADD_FAILURE() << "no group";
+        return s.duplicateGroups().front();
+    };
+
+    const auto largeFile = [](const AppState& s, const char* name) -> std::optional<qint64> {
+        for (const auto& n : s.largeFiles())
+            if (n->name() == QLatin1String(name))
+                return n->documentIdentifier();
+        ADD_FAILURE() << "no " << name;
+        return std::nullopt;
+    };
+
+    StateFixture fb;
+    AppState& b = fb.make();
+    ASSERT_TRUE(restoreScanCache(b, *loaded, std::nullopt, {}, fakeKnowledge));
+    ASSERT_EQ(b.largeFiles().size(), 3u);
+    EXPECT_EQ(largeFile(b, "a.bin"), 4711);
+    EXPECT_FALSE(largeFile(b, "b.bin"));
+    EXPECT_EQ(largeFile(b, "c.bin"), (qint64(1) << 60) + 3);
+    ASSERT_EQ(b.duplicateGroups().size(), 2u);
+    EXPECT_EQ(groupWithID(b).members()[0]->documentIdentifier(), 4711);
+    EXPECT_FALSE(groupWithID(b).members()[1]->documentIdentifier());
+
+    // Edited by hand: an inode that is not positive is none.
+    ScanCache edited = *loaded;
+    edited.fileIDs[QStringLiteral("/home/anna/a.bin")] = -4711;
+    StateFixture fc;
+    AppState& c = fc.make();
+    ASSERT_TRUE(restoreScanCache(c, edited, std::nullopt, {}, fakeKnowledge));
+    EXPECT_FALSE(largeFile(c, "a.bin"));
+    ASSERT_EQ(c.duplicateGroups().size(), 2u);
+    EXPECT_FALSE(groupWithID(c).members()[0]->documentIdentifier());
+}
+
 TEST(ScanCacheState, NoCompletedScanBuildsNoDocument)
 {
     struct Case {

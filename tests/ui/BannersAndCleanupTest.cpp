@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
+#include "ui/components/FileNodeRow.h"
 #include "ui/design/Banners.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/FolderChooser.h"
@@ -208,4 +209,31 @@ TEST(CleanupActionButton, RemovesTheCountedItemsOnceAndShowsTheRealOutcome)
     ASSERT_TRUE(waitUntil([&] { return !reporter.outcomeText().isEmpty(); }));
     EXPECT_EQ(reporter.outcomeText(), QStringLiteral("1 item moved to the Trash (3 KB) · 1 could not be moved"));
     CleanupActionButton::setConfirmer({});
+}
+
+// A file row hands the clean-up the file it shows (inode and allocated size), so a path that
+// names another file by now is refused; a second link and a folder carry what they can.
+TEST(FileNodeRow, CleanupItemNamesTheScannedFile)
+{
+    const auto node = [](bool directory, qint64 size, std::optional<qint64> inode, bool secondLink = false) {
+        FSNodePtr n = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/home/anna/x")), QStringLiteral("x"), directory,
+                                     size, std::nullopt, std::nullopt);
+        n->setDocumentIdentifier(inode);
+        n->setHardlinkDuplicate(secondLink);
+        return n;
+    };
+    const CleanupItem file = FileNodeRow::cleanupItem(*node(false, 8192, 4711));
+    EXPECT_EQ(file.url, QUrl::fromLocalFile(QStringLiteral("/home/anna/x")));
+    EXPECT_EQ(file.size, 8192);
+    ASSERT_TRUE(file.scanned);
+    EXPECT_EQ(file.scanned->inode, 4711u);
+    EXPECT_EQ(file.scanned->allocatedSize, 8192);
+
+    const CleanupItem link = FileNodeRow::cleanupItem(*node(false, 0, 4711, true));
+    ASSERT_TRUE(link.scanned);
+    EXPECT_EQ(link.scanned->inode, 4711u);
+    EXPECT_FALSE(link.scanned->allocatedSize);
+
+    EXPECT_FALSE(FileNodeRow::cleanupItem(*node(false, 8192, std::nullopt)).scanned); // restored, or another device
+    EXPECT_FALSE(FileNodeRow::cleanupItem(*node(true, 8192, std::nullopt)).scanned);
 }

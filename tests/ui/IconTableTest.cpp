@@ -1,3 +1,4 @@
+#include "analysis/apps/PrivacyPermissions.h"
 #include "core/Grades.h"
 #include "core/OnboardingStep.h"
 #include "scan/SourceMapper.h"
@@ -72,6 +73,8 @@ TEST(IconTable, SymbolNamesOfTheProgramsTablesAreAllMapped)
         names.insert(sectionSystemImage(s));
     for (const FileCategory c : allCases<FileCategory>())
         names.insert(systemImage(c));
+    for (const AppPrivacyCategory c : allPrivacyCategories)
+        names.insert(PrivacyCategories::systemImage(c));
     for (const auto& step : OnboardingStep::steps())
         names.insert(step.icon);
     for (const auto& m : SourceMapper::defaultMappings())

@@ -2,7 +2,7 @@
 
 namespace drovenkel {
 
-// The error kinds of the Time Machine reading.
+// The error kinds of the Time Machine reading; the hints turn them into advice.
 enum class BackupScanError { accessDenied, timeout, parseFailure };
 
 } // namespace drovenkel

@@ -149,6 +149,12 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
             outcome.failed.push_back({item.url, notSameFileText(item.url)});
             continue;
         }
+        if (item.scanned && !(st.st_ino == item.scanned->inode
+                              && (S_ISDIR(st.st_mode) || !item.scanned->allocatedSize
+                                  || *item.scanned->allocatedSize == static_cast<qint64>(st.st_blocks) * 512))) {
+            outcome.failed.push_back({item.url, notSameFileText(item.url)});
+            continue;
+        }
         // The move takes exactly the file checked here, or nothing.
         checked[i] = item.expected.value_or(ExpectedFile{{st.st_dev, st.st_ino}, std::nullopt});
     }

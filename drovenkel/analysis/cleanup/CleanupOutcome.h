@@ -25,6 +25,13 @@ struct CleanupItem {
     // The file the caller's result describes; when given, a path that names another file by
     // now is refused.
     std::optional<ExpectedFile> expected;
+    // What a scan result knows of its file when it knows no device: the inode and, for a
+    // file, the allocated size. A path whose file differs in either by now is refused.
+    struct Scanned {
+        quint64 inode = 0;
+        std::optional<qint64> allocatedSize;
+    };
+    std::optional<Scanned> scanned;
 };
 
 struct CleanupFailure {

@@ -1,5 +1,6 @@
 #include "analysis/files/DownloadsScanner.h"
 
+#include "core/StandardizedPath.h"
 #include "platform/AppPaths.h"
 #include "platform/FolderWalker.h"
 
@@ -9,13 +10,6 @@
 namespace drovenkel::DownloadsScanner {
 
 namespace {
-
-QString withoutTrailingSlashes(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
 
 void sortLargestFirst(std::vector<DownloadEntry>& entries)
 {
@@ -27,7 +21,7 @@ void sortLargestFirst(std::vector<DownloadEntry>& entries)
 
 QUrl defaultFolder()
 {
-    return QUrl::fromLocalFile(withoutTrailingSlashes(AppPaths::homeDirectory()) + QStringLiteral("/Downloads"));
+    return QUrl::fromLocalFile(withoutTrailingSlash(AppPaths::homeDirectory()) + QStringLiteral("/Downloads"));
 }
 
 FSNodePtr findNode(const QUrl& folder, const FSNodePtr& root)
@@ -35,7 +29,7 @@ FSNodePtr findNode(const QUrl& folder, const FSNodePtr& root)
     if (!root)
         return {};
     const QString rootPath = root->path();
-    const QString folderPath = withoutTrailingSlashes(folder.toLocalFile());
+    const QString folderPath = withoutTrailingSlash(folder.toLocalFile());
     if (rootPath == folderPath)
         return root->isDirectory() ? root : FSNodePtr();
     const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
@@ -77,7 +71,7 @@ std::vector<DownloadEntry> scanDirectory(const FSNodePtr& root, const std::optio
 
 std::vector<DownloadEntry> scan(const std::optional<QUrl>& folder, const std::stop_token& stop, DirectoryAccess* access)
 {
-    const QByteArray root = QFile::encodeName(withoutTrailingSlashes(folder.value_or(defaultFolder()).toLocalFile()));
+    const QByteArray root = QFile::encodeName(withoutTrailingSlash(folder.value_or(defaultFolder()).toLocalFile()));
     std::vector<DownloadEntry> entries;
     FolderWalker::Options options;
     options.access = access;

@@ -128,6 +128,8 @@ bool FeaturePrintCache::store(const ImagePrint& print, const QString& key, const
 
 bool FeaturePrintCache::prune(qint64 budget) const
 {
+    // What a writer killed mid-write left would otherwise pile up: no prune counts it.
+    AtomicFile::removeStaleTemporaries(m_directory, [](const QString& name) { return isOwnFileName(name.toStdString()); });
     const QByteArray folder = QFile::encodeName(m_directory);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)

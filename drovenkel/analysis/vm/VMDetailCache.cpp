@@ -150,6 +150,8 @@ void VMDetailCache::pruneLocked()
     QDir dir(*m_directory);
     if (!dir.exists())
         return;
+    // What a writer killed mid-write left would otherwise pile up: no prune counts it.
+    AtomicFile::removeStaleTemporaries(*m_directory, &isCacheFileName);
     struct Entry {
         QString path;
         qint64 size = 0;

@@ -1,5 +1,7 @@
 #include "ui/map/AnalyzeModel.h"
 
+#include "ui/map/LargestFirst.h"
+
 #include "l10n/L10n.h"
 #include "ui/map/TreemapModel.h"
 
@@ -307,23 +309,26 @@ bool hubContains(double dx, double dy, double radius)
 
 std::vector<FSNodePtr> fileRows(const SourceCategory& category)
 {
-    struct Key {
-        qint64 size;
-        size_t index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(category.nodes.size());
-    for (size_t i = 0; i < category.nodes.size(); ++i) {
-        const qint64 size = category.nodes[i] ? category.nodes[i]->size() : 0;
+    const auto& nodes = category.nodes;
+    std::vector<LargestFirst::Key> keys;
+    keys.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const qint64 size = nodes[i] ? nodes[i]->size() : 0;
         if (size >= 1)
-            keys.push_back({size, i});
+            keys.push_back({static_cast<uint64_t>(size), static_cast<uint32_t>(i)});
     }
     // Largest first, equal sizes in list order (the order of a stable sort).
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.size > b.size || (a.size == b.size && a.index < b.index); });
+    LargestFirst::sort(keys);
     std::vector<FSNodePtr> rows;
     rows.reserve(keys.size());
-    for (const auto& k : keys)
-        rows.push_back(category.nodes[k.index]);
+    // Copying a row touches its node's reference count, in size order all over the tree: fetch
+    // the nodes a few rows ahead.
+    constexpr size_t kAhead = 12;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (k + kAhead < keys.size())
+            __builtin_prefetch(nodes[keys[k + kAhead].index].get(), 1);
+        rows.push_back(nodes[keys[k].index]);
+    }
     return rows;
 }
 

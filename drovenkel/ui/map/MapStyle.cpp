@@ -5,6 +5,7 @@
 #include "ui/design/UiText.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -55,6 +56,19 @@ QColor brightened(const QColor& color, double amount)
     const auto up = [amount](double c) { return std::clamp(c + amount, 0.0, 1.0); };
     return QColor::fromRgbF(static_cast<float>(up(color.redF())), static_cast<float>(up(color.greenF())),
                             static_cast<float>(up(color.blueF())), color.alphaF());
+}
+
+void paintBadge(QPainter& p, const QRectF& capsule, const QString& text, const QFont& font, const QColor& tint)
+{
+    const double radius = capsule.height() / 2;
+    p.setPen(QPen(QColor(0, 0, 0, 90), 1));
+    p.setBrush(tint);
+    p.drawRoundedRect(capsule, radius, radius);
+    p.setFont(font);
+    p.setPen(QColor(0, 0, 0, 64));
+    p.drawText(capsule.translated(0, 1), Qt::AlignCenter, text);
+    p.setPen(Qt::white);
+    p.drawText(capsule, Qt::AlignCenter, text);
 }
 
 QString lookKey()

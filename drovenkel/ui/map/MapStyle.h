@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QRectF>
 #include <QFont>
 #include <QString>
 #include <QStringList>
 #include <array>
+
+class QPainter;
 
 namespace drovenkel {
 
@@ -22,6 +25,9 @@ QString dataLabel(const QString& name);
 QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines);
 // The colour lightened by `amount` on each channel, as a hover brightens.
 QColor brightened(const QColor& color, double amount);
+// A change badge: the text in white on a capsule of the tint. A thin dark rim and a text
+// shadow keep it legible on a tile or arc of the same colour as its tint.
+void paintBadge(QPainter& p, const QRectF& capsule, const QString& text, const QFont& font, const QColor& tint);
 // What a cached picture of the map depends on besides its content: theme, appearance, language.
 QString lookKey();
 

@@ -284,6 +284,8 @@ namespace {
 
 constexpr int kLegendPad = 16;
 constexpr int kLegendSpacing = 8;
+// Wider across than down: one entry's byte count must not read as the next entry's.
+constexpr int kLegendColumnGap = 24;
 constexpr int kLegendMinColumn = 140;
 
 int legendRowHeight()
@@ -310,7 +312,7 @@ void MapLegend::setEntries(std::vector<Entry> entries)
 int MapLegend::columnCount(int width) const
 {
     const int inner = width - 2 * kLegendPad;
-    return std::max(1, (inner + kLegendSpacing) / (kLegendMinColumn + kLegendSpacing));
+    return std::max(1, (inner + kLegendColumnGap) / (kLegendMinColumn + kLegendColumnGap));
 }
 
 int MapLegend::heightForWidth(int width) const
@@ -339,9 +341,9 @@ void MapLegend::paintEvent(QPaintEvent*)
     const int columns = std::min<int>(columnCount(width()), static_cast<int>(m_entries.size()));
     const double inner = width() - 2.0 * kLegendPad;
     const int gridColumns = columnCount(width());
-    const double columnWidth = (inner - (gridColumns - 1) * kLegendSpacing) / gridColumns;
+    const double columnWidth = (inner - (gridColumns - 1) * kLegendColumnGap) / gridColumns;
     // A grid that is not full is centred.
-    const double used = columns * columnWidth + (columns - 1) * kLegendSpacing;
+    const double used = columns * columnWidth + (columns - 1) * kLegendColumnGap;
     const double left = kLegendPad + (inner - used) / 2;
     const int rowHeight = legendRowHeight();
     const QFont font = Typography::systemFont(11);
@@ -351,7 +353,7 @@ void MapLegend::paintEvent(QPaintEvent*)
         const auto& e = m_entries[i];
         const int column = static_cast<int>(i) % columns;
         const int line = static_cast<int>(i) / columns;
-        const QRectF cell(left + column * (columnWidth + kLegendSpacing), kLegendPad + line * (rowHeight + kLegendSpacing),
+        const QRectF cell(left + column * (columnWidth + kLegendColumnGap), kLegendPad + line * (rowHeight + kLegendSpacing),
                           columnWidth, rowHeight);
         p.setPen(Qt::NoPen);
         p.setBrush(e.color);

@@ -154,12 +154,7 @@ void SunburstChart::paintTexts(QPainter& p, size_t k) const
         capsule.moveTop(labelBox.bottom() + 1);
     QColor tint = Design::color(badge->attention ? R::warning : R::signalDeep);
     tint.setAlphaF(0.85f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tint);
-    p.drawRoundedRect(capsule, h / 2, h / 2);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(capsule, Qt::AlignCenter, badge->text);
+    MapStyle::paintBadge(p, capsule, badge->text, font, tint);
 }
 
 void SunburstChart::paintHub(QPainter& p) const

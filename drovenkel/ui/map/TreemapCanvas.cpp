@@ -175,12 +175,7 @@ void TreemapCanvas::paintTile(QPainter& p, const TreemapLayout::Placement& place
         const QRectF capsule(r.right() - 5 - w, r.top() + 5, w, h);
         QColor tint = Design::color(badge->attention ? R::warning : R::signalDeep);
         tint.setAlphaF(0.85f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(tint);
-        p.drawRoundedRect(capsule, h / 2, h / 2);
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(capsule, Qt::AlignCenter, badge->text);
+        MapStyle::paintBadge(p, capsule, badge->text, font, tint);
     }
     p.restore();
 }

@@ -1,6 +1,9 @@
 #include "ui/map/TreemapLayout.h"
 
+#include "ui/map/LargestFirst.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -19,11 +22,6 @@ namespace TreemapLayout {
 namespace {
 
 constexpr double kThin = 1e-10;
-
-struct Key {
-    double value;
-    uint32_t index;
-};
 
 } // namespace
 
@@ -60,22 +58,21 @@ std::vector<Placement> place(std::span<const double> values, const Frame& frame)
 
     // Only positive finite values are summed and sorted: a NaN would break the order, and a
     // negative or infinite one would make every share meaningless.
-    std::vector<Key> sorted;
+    std::vector<LargestFirst::Key> sorted;
     sorted.reserve(values.size());
     double total = 0;
     for (size_t i = 0; i < values.size(); ++i) {
         const double v = values[i];
         if (v > 0 && v <= std::numeric_limits<double>::max()) {
             total += v;
-            sorted.push_back({v, static_cast<uint32_t>(i)});
+            sorted.push_back({LargestFirst::keyOf(v), static_cast<uint32_t>(i)});
         }
     }
     if (!(total > 0))
         return out;
-    // Largest first, equal values in input order: the order of a stable sort, without its buffer.
-    std::sort(sorted.begin(), sorted.end(), [](const Key& a, const Key& b) {
-        return a.value > b.value || (a.value == b.value && a.index < b.index);
-    });
+    // Largest first, equal values in input order: the order of a stable sort.
+    LargestFirst::sort(sorted);
+    const auto valueAt = [&sorted](size_t k) { return std::bit_cast<double>(sorted[k].key); };
     out.reserve(sorted.size());
 
     double x = frame.x, y = frame.y, w = frame.width, h = frame.height;
@@ -90,7 +87,7 @@ std::vector<Placement> place(std::span<const double> values, const Frame& frame)
             const double columnWidth = w * ratio;
             double offset = y;
             for (size_t k = rowBegin; k < next; ++k) {
-                const double itemHeight = h * (sorted[k].value / rowSum);
+                const double itemHeight = h * (valueAt(k) / rowSum);
                 out.push_back({sorted[k].index, x, offset, columnWidth, itemHeight});
                 offset += itemHeight;
             }
@@ -98,7 +95,7 @@ std::vector<Placement> place(std::span<const double> values, const Frame& frame)
             const double stripHeight = h * ratio;
             double offset = x;
             for (size_t k = rowBegin; k < next; ++k) {
-                const double itemWidth = w * (sorted[k].value / rowSum);
+                const double itemWidth = w * (valueAt(k) / rowSum);
                 out.push_back({sorted[k].index, offset, y, itemWidth, stripHeight});
                 offset += itemWidth;
             }
@@ -119,10 +116,10 @@ std::vector<Placement> place(std::span<const double> values, const Frame& frame)
                 placeRow();
             break;
         }
-        const double v = sorted[next].value;
+        const double v = valueAt(next);
         if (next > rowBegin) {
-            const double largest = sorted[rowBegin].value;
-            const double current = worstRatio(rowSum, largest, sorted[next - 1].value, side, remaining);
+            const double largest = valueAt(rowBegin);
+            const double current = worstRatio(rowSum, largest, valueAt(next - 1), side, remaining);
             const double candidate = worstRatio(rowSum + v, largest, v, side, remaining);
             if (candidate > current) {
                 const double ratio = placeRow();
@@ -158,7 +155,25 @@ std::vector<TreemapRect> layout(const std::vector<TreemapItem>& items, const Fra
     const std::vector<Placement> placed = place(values, frame);
     std::vector<TreemapRect> out;
     out.reserve(placed.size());
-    for (const auto& p : placed) {
+    // The items are visited in size order, which jumps through the list: fetch each item, and
+    // then the shared text blocks its strings point to, a few steps ahead of their use, so that
+    // copying the strings does not wait on memory each time.
+    const auto fetch = [](const QString& text) {
+        // The block's header (with its reference count) lies just before the characters.
+        __builtin_prefetch(reinterpret_cast<const char*>(text.constData()) - sizeof(QArrayData), 1);
+    };
+    constexpr size_t kItemAhead = 16;
+    constexpr size_t kTextAhead = 8;
+    for (size_t k = 0; k < placed.size(); ++k) {
+        if (k + kItemAhead < placed.size())
+            __builtin_prefetch(&items[placed[k + kItemAhead].index]);
+        if (k + kTextAhead < placed.size()) {
+            const TreemapItem& ahead = items[placed[k + kTextAhead].index];
+            fetch(ahead.id);
+            fetch(ahead.sourceID);
+            fetch(ahead.label);
+        }
+        const auto& p = placed[k];
         const TreemapItem& item = items[p.index];
         out.push_back({item.id, p.x, p.y, p.width, p.height, item.value, item.sourceID, item.label});
     }

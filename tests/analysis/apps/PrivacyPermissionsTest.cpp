@@ -1,6 +1,10 @@
 #include "analysis/apps/AppFixtures.h"
 #include "analysis/apps/AppSecurityProfiles.h"
 #include "analysis/apps/PrivacyPermissions.h"
+#include "core/LaunchItem.h"
+#include "core/LoginItem.h"
+#include "core/SystemExtensionItem.h"
+#include "l10n/L10n.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -187,4 +191,29 @@ TEST(AppSecurityProfiles, TwoCopiesKeepTheirOwnDeclarationsAndNothingReadsAsAllC
     const auto store = AppSecurityProfiles::build(apps, false);
     EXPECT_EQ(store.permissions.sourceStates, (std::vector<T>{T::inaccessible}));
     EXPECT_FALSE(store.permissionsStatus.isAvailable());
+}
+
+// Every category, place and source the screens label has its text in both languages, as do
+// the reasons that explain what could not be checked.
+TEST(PrivacyTexts, EveryLabelAndReasonIsWrittenInBothLanguages)
+{
+    QStringList keys;
+    for (const AppPrivacyCategory c : allPrivacyCategories)
+        keys << QStringLiteral("appperm.") + rawValue(c);
+    for (const auto& c : EnumTable<LaunchItem::Scope>::cases)
+        keys << QString::fromLatin1(c.raw);
+    for (const auto& c : EnumTable<LoginItem::Source>::cases)
+        keys << QString::fromLatin1(c.raw);
+    for (const auto& c : EnumTable<SystemExtensionItem::Category>::cases)
+        keys << QString::fromLatin1(c.raw);
+    for (const char* reason : {"permissionsUnknowable", "permissionsStoreBuild", "codeSigningUncheckable"})
+        keys << QStringLiteral("source.reason.") + QLatin1String(reason);
+    ASSERT_EQ(keys.size(), 14 + 4 + 3 + 4 + 3);
+    for (const char* language : {"de", "en"}) {
+        const L10nBundle bundle = L10n::bundle(QLocale(QLatin1String(language)));
+        for (const QString& key : keys)
+            EXPECT_NE(L10n::string(key, bundle), key) << language << " " << key.toStdString();
+    }
+    EXPECT_EQ(L10n::string(QStringLiteral("appperm.screenRecording"), L10n::bundle(QLocale(QStringLiteral("de")))),
+              QStringLiteral("Bildschirmaufnahme"));
 }

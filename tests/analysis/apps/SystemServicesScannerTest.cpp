@@ -168,13 +168,22 @@ TEST(SystemServicesScanner, SystemExtensions)
     ext("TEAM2", "plain.systemextension", K::key("CFBundleIdentifier", "com.b.plain"));
     ext("TEAM2", "noid.systemextension", K::key("CFBundleName", "No Identifier"));
     ext("TEAM2", "other.bundle", K::key("CFBundleIdentifier", "com.b.other"));
+    // Equal names: ordered by id, whatever order the folders are listed in.
+    ext("TEAM3", "z1.systemextension", K::key("CFBundleIdentifier", "com.c.z1") + K::key("CFBundleName", "zwilling"));
+    ext("TEAM1", "z2.systemextension", K::key("CFBundleIdentifier", "com.c.z2") + K::key("CFBundleName", "zwilling"));
+    ext("TEAM2", "z3.systemextension", K::key("CFBundleIdentifier", "com.c.z3") + K::key("CFBundleName", "zwilling"));
+    ext("TEAM3", "z0.systemextension", K::key("CFBundleIdentifier", "com.c.z0") + K::key("CFBundleName", "zwilling"));
 
     const auto items = scannerFor(t).systemExtensions();
     QStringList names;
     for (const auto& i : items)
         names << i.appName();
+    const QString twin = QStringLiteral("zwilling");
     EXPECT_EQ(names, (QStringList{QStringLiteral("Beta 9"), QStringLiteral("Beta 10"), QStringLiteral("drv"),
-                                  QStringLiteral("plain")}));
+                                  QStringLiteral("plain"), twin, twin, twin, twin}));
+    ASSERT_EQ(items.size(), 8u);
+    for (size_t i = 5; i < items.size(); ++i)
+        EXPECT_LT(items[i - 1].id(), items[i].id());
     using C = SystemExtensionItem::Category;
     EXPECT_EQ(items[0].category(), C::endpointSecurity);
     EXPECT_EQ(items[1].category(), C::networkExtension);

@@ -6,7 +6,9 @@
 #include "platform/SettingsStore.h"
 #include "scan/ExclusionList.h"
 
+#include <QFile>
 #include <QLocale>
+#include <functional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
@@ -316,6 +318,59 @@ TEST_F(CleanupEngineTest, AnItemThatIsNoLongerTheScannedFileIsRefused)
     // The same file, still there: it moves.
     item.url = urlOf(path("home/work/kept"));
     EXPECT_EQ(clean({item}).trashed.size(), 1u);
+}
+
+// A scan result knows its file by inode and allocated size, without the device: a path that
+// names another file, or the same file grown or shrunk, is refused with the whole request.
+TEST_F(CleanupEngineTest, AResultsFileIsKnownByInodeAndSize)
+{
+    const auto scannedOf = [](const QByteArray& p, bool withSize = true) {
+        struct stat st;
+        EXPECT_EQ(::lstat(p.constData(), &st), 0);
+        return CleanupItem::Scanned{st.st_ino, withSize ? std::optional<qint64>(qint64(st.st_blocks) * 512) : std::nullopt};
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const QByteArray& p)> change; // after the scan
+        bool withSize;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"unchanged", [](const QByteArray&) {}, true, true},
+        {"replaced by another file of the same name",
+         [this](const QByteArray& p) {
+             ASSERT_EQ(::rename(p.constData(), path("home/work/elsewhere").constData()), 0);
+             file("work/report.pdf", "someone else's");
+         },
+         true, false},
+        {"the same file grown", [](const QByteArray& p) { ASSERT_TRUE(writeFile(p, QByteArray(256 * 1024, 'x'))); }, true,
+         false},
+        {"the same file grown, size not known", [](const QByteArray& p) { ASSERT_TRUE(writeFile(p, QByteArray(256 * 1024, 'x'))); },
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromUtf8(path("home/work/elsewhere")));
+        const QByteArray p = file("work/report.pdf", "scanned");
+        CleanupItem item{urlOf(p), 7};
+        item.scanned = scannedOf(p, c.withSize);
+        c.change(p);
+        const QByteArray now = readFile(p);
+        const QByteArray other = file("work/other");
+        const auto out = clean({item, {urlOf(other), 1}});
+        if (c.moves) {
+            EXPECT_EQ(out.trashed.size(), 2u);
+            EXPECT_FALSE(exists(p));
+            continue;
+        }
+        EXPECT_TRUE(out.trashed.empty());
+        ASSERT_EQ(out.failed.size(), 1u);
+        EXPECT_EQ(out.failed[0].reason, QStringLiteral("\"report.pdf\" ist nicht mehr die Datei, die die Analyse gefunden hat."));
+        EXPECT_EQ(readFile(p), now);
+        EXPECT_TRUE(exists(other));
+        QFile::remove(QString::fromUtf8(p));
+        QFile::remove(QString::fromUtf8(other));
+    }
 }
 
 TEST_F(CleanupEngineTest, FailureTextsFollowTheLanguageShown)

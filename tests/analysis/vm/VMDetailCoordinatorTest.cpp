@@ -351,6 +351,8 @@ TEST(VMDetailCache, PruneKeepsTheBudgetAndTouchesOnlyItsOwnFiles)
     writeSized(d + QStringLiteral("/notes.json"), VMDetailCache::budgetBytes, 10);
     QDir(d).mkpath(QStringLiteral("folder"));
     writeSized(d + QStringLiteral("/folder/") + cacheName(9), VMDetailCache::budgetBytes, 10);
+    // A writer's temporary file, half written, belongs to a store under way.
+    writeSized(d + QLatin1Char('/') + cacheName(8) + QStringLiteral(".tmp-Ab12Cd"), VMDetailCache::budgetBytes, 10);
     QTemporaryDir outside;
     writeSized(outside.path() + QStringLiteral("/victim"), VMDetailCache::budgetBytes, 10);
     ASSERT_EQ(::symlink(QFile::encodeName(outside.path() + QStringLiteral("/victim")).constData(),
@@ -367,6 +369,7 @@ TEST(VMDetailCache, PruneKeepsTheBudgetAndTouchesOnlyItsOwnFiles)
     EXPECT_TRUE(QFile::exists(d + QLatin1Char('/') + cacheName(2)));
     EXPECT_TRUE(QFile::exists(d + QLatin1Char('/') + cacheName(3)));
     EXPECT_TRUE(QFile::exists(d + QStringLiteral("/notes.json")));
+    EXPECT_TRUE(QFile::exists(d + QLatin1Char('/') + cacheName(8) + QStringLiteral(".tmp-Ab12Cd")));
     EXPECT_TRUE(QFile::exists(d + QStringLiteral("/folder/") + cacheName(9)));
     EXPECT_TRUE(QFileInfo(d + QLatin1Char('/') + cacheName(7)).isSymLink());
     EXPECT_TRUE(QFile::exists(outside.path() + QStringLiteral("/victim")));

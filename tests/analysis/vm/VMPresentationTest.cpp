@@ -3,6 +3,7 @@
 
 #include "analysis/vm/VMDetailPresentation.h"
 #include "analysis/vm/VMOverviewPresentation.h"
+#include "l10n/L10n.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,18 @@ TEST(VMOverviewPresentation, FiltersAndOrderOfMachines)
               (QStringList{QStringLiteral("big"), QStringLiteral("anon"), QStringLiteral("A"), QStringLiteral("A2"),
                            QStringLiteral("b")}));
 
+    // Names compare by the code points of their composed form: a decomposed "é" ties with the
+    // composed one (input order kept), and a letter beyond the 16-bit range sorts after U+FF21
+    // although its UTF-16 form would sort first.
+    VMInventory text;
+    text.machines = {named(QStringLiteral("emoji"), QString::fromUcs4(U"\U0001F600"), 10),
+                     named(QStringLiteral("fullwidth"), QStringLiteral("\uFF21"), 10),
+                     named(QStringLiteral("decomposed"), QStringLiteral("e\u0301"), 10),
+                     named(QStringLiteral("composed"), QStringLiteral("\u00E9"), 10)};
+    EXPECT_EQ(ids(VMOverviewPresentation(text, UserProfileID::standard).machines(VMOverviewFilter::all)),
+              (QStringList{QStringLiteral("decomposed"), QStringLiteral("composed"), QStringLiteral("fullwidth"),
+                           QStringLiteral("emoji")}));
+
     VMInventory kinds;
     kinds.machines = {named(QStringLiteral("user"), {}, 1, VMClassification::userManaged),
                       named(QStringLiteral("system"), {}, 2, VMClassification::systemManaged),
@@ -233,4 +246,21 @@ TEST(VMOverviewPresentation, FiguresCountSharedStorageOnce)
     EXPECT_EQ(m.snapshotAllocatedSize, 27);
     EXPECT_EQ(m.totalAllocatedSize, 100 + 7 + 20 + 1 + 50 + 3);
     EXPECT_EQ(m.issueCount, 1); // the unassigned disk never counts
+}
+
+// Every notice, size and filter the screens show has its text in both languages.
+TEST(VMPresentationTexts, NoticesSizesAndFiltersAreWrittenInBothLanguages)
+{
+    QStringList keys;
+    for (const auto& c : EnumTable<VMDetailNotice>::cases)
+        keys << QStringLiteral("vm.notice.") + QLatin1String(c.raw);
+    for (const char* size : {"virtual", "logical", "allocated"})
+        keys << QStringLiteral("vm.detail.size.") + QLatin1String(size);
+    for (const auto& c : EnumTable<VMOverviewFilter>::cases)
+        keys << QStringLiteral("vm.filter.") + QLatin1String(c.raw);
+    for (const char* language : {"de", "en"}) {
+        const L10nBundle bundle = L10n::bundle(QLocale(QLatin1String(language)));
+        for (const QString& key : keys)
+            EXPECT_NE(L10n::string(key, bundle), key) << language << " " << key.toStdString();
+    }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace drovenkel;
 using namespace drovenkel::AnalyzeModel;
@@ -350,4 +351,20 @@ TEST(AnalyzeModel, FileRowsAreLargestFirstAndStable)
     EXPECT_EQ(rows[0], big); // folders are listed too
     EXPECT_EQ(rows[1], first);
     EXPECT_EQ(rows[2], second);
+}
+
+TEST(AnalyzeModel, LongFileListsAreLargestFirstAndStableToo)
+{
+    // Long lists are sorted another way than short ones; the order must not differ.
+    SourceCategory c;
+    c.id = QStringLiteral("c");
+    const qint64 sizes[] = {1, 4096, 4096, 0, 1LL << 62, 123456789, 7, std::numeric_limits<qint64>::max(), -5, 4096};
+    for (int i = 0; i < 6000; ++i)
+        c.nodes.push_back(file(QStringLiteral("f%1").arg(i), sizes[i % 10] + (i % 7 == 0 && sizes[i % 10] < (1LL << 40) ? i : 0)));
+    std::vector<FSNodePtr> expected;
+    for (const auto& n : c.nodes)
+        if (n->size() >= 1)
+            expected.push_back(n);
+    std::stable_sort(expected.begin(), expected.end(), [](const FSNodePtr& a, const FSNodePtr& b) { return a->size() > b->size(); });
+    EXPECT_EQ(fileRows(c), expected);
 }

@@ -4,6 +4,7 @@
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/Design.h"
 #include "ui/design/SharedViews.h"
+#include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/map/MapExplanation.h"
 #include "ui/map/MapScreens.h"
@@ -13,8 +14,11 @@
 #include "ui/map/SunburstView.h"
 #include "ui/map/TreemapCanvas.h"
 #include "ui/map/TreemapView.h"
+#include "ui/shell/DetailView.h"
+#include "ui/shell/ScreenRegistry.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -94,6 +98,24 @@ TEST(TreemapView, DrillsByTapsAndCrumbsAndListsTheCategorysFilesLargestFirst)
     EXPECT_EQ(view.shownLevel(), Level::source);
     view.header()->allSourcesCrumb()->click();
     EXPECT_EQ(view.shownLevel(), Level::top);
+}
+
+TEST(TreemapView, TheWindowShowsTheMapForItsSection)
+{
+    ScreenRegistry::registerBuiltScreens();
+    StateFixture f;
+    AppState& s = f.make();
+    MapScreens::fixture(s);
+    DetailView window(s);
+    s.navigate(NavigationTarget::fromSection(AppSection::analyze), NavigationSource::sidebar);
+    ASSERT_EQ(window.decision().body, DetailRouter::Body::section);
+    ASSERT_NE(window.body(), nullptr);
+    auto* map = qobject_cast<TreemapView*>(window.body());
+    if (!map)
+        map = window.body()->findChild<TreemapView*>();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->canvas(), nullptr);
+    EXPECT_EQ(map->canvas()->scene().items.size(), s.storageSources().size());
 }
 
 TEST(TreemapView, RescansResetTheDrillWhenWhatWasDrilledIsGone)
@@ -212,6 +234,95 @@ TEST(TreemapView, SunburstWithoutSizedSourcesShowsTheEmptyStateNotTheRootNodes)
     EXPECT_FALSE(view.canvas()->scene().translateLabels);
     view.handleTileTap(view.canvas()->scene().items.front().sourceID);
     EXPECT_EQ(view.shownLevel(), Level::top);
+}
+
+TEST(TreemapView, SizesAreMeasuredOncePerListOfSourcesNotPerDrawing)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    const FSNodePtr growing = file(QStringLiteral("/t/grows"), 40);
+    auto sources = twoSources();
+    sources[1].categories.front().nodes.push_back(growing);
+    s.setStorageSources(sources);
+    TreemapView view(s);
+    const auto valueOf = [](const std::vector<TreemapItem>& items, const char* id) {
+        for (const auto& i : items)
+            if (i.id == QLatin1String(id))
+                return i.value;
+        return -1.0;
+    };
+    ASSERT_EQ(valueOf(view.canvas()->scene().items, "b"), 60);
+    // The node changes behind the list's back: what is drawn keeps the sizes measured when the
+    // list came, through drills, other changes of the state and the other rendering.
+    growing->setSize(4000);
+    view.drillIntoSource(QStringLiteral("b"));
+    EXPECT_EQ(valueOf(view.canvas()->scene().items, "b.one"), 60);
+    view.showAllSources();
+    s.setCurrentInsights({});
+    EXPECT_EQ(valueOf(view.canvas()->scene().items, "b"), 60);
+    EXPECT_EQ(view.legend()->entries().back().bytes, 60);
+    view.setViewMode(AnalyzeViewMode::sunburst);
+    const auto& slices = view.sunburst()->chart()->scene().slices;
+    const auto b = std::find_if(slices.begin(), slices.end(), [](const SunburstSlice& x) { return x.id == QStringLiteral("b"); });
+    ASSERT_NE(b, slices.end());
+    EXPECT_EQ(b->value, 60);
+    EXPECT_EQ(view.sunburst()->chart()->scene().hubTotal, 115);
+    // A new list is measured again.
+    view.setViewMode(AnalyzeViewMode::treemap);
+    s.setStorageSources(sources);
+    EXPECT_EQ(valueOf(view.canvas()->scene().items, "b"), 4020);
+}
+
+TEST(MapStyle, LabelsFitTheirRoomAndNamesTheScanStoredAreShownInTheWindowsLanguage)
+{
+    {
+        LanguageScope en("en");
+        EXPECT_EQ(MapStyle::dataLabel(QStringLiteral("Dokumente")), QStringLiteral("Documents"));
+        EXPECT_EQ(MapStyle::dataLabel(QStringLiteral("Musik & Audio")), QStringLiteral("Music & Audio"));
+        EXPECT_EQ(MapStyle::dataLabel(QStringLiteral("Alle Quellen")), QStringLiteral("All sources"));
+        EXPECT_EQ(MapStyle::dataLabel(QStringLiteral("node_modules")), QStringLiteral("node_modules"));
+    }
+    {
+        LanguageScope de("de");
+        EXPECT_EQ(MapStyle::dataLabel(QStringLiteral("Dokumente")), QStringLiteral("Dokumente"));
+    }
+    const QFont font = Typography::systemFont(11, QFont::DemiBold);
+    const QFontMetricsF fm(font);
+    const QString name = QStringLiteral("Application Support Caches of a rather verbose program");
+    const QString word = QStringLiteral("com.example.averyveryverylongbundleidentifier");
+    const struct {
+        QString text;
+        double width;
+        int maxLines;
+    } cases[] = {{name, 80, 1}, {name, 80, 2}, {name, 30, 2}, {word, 90, 2}, {word, 4, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.text.toStdString() << " in " << c.width << "/" << c.maxLines);
+        const QStringList lines = MapStyle::wrapped(c.text, font, c.width, c.maxLines);
+        EXPECT_LE(lines.size(), c.maxLines);
+        for (const QString& line : lines)
+            EXPECT_LE(fm.horizontalAdvance(line), c.width + 0.5) << line.toStdString();
+        if (!lines.isEmpty()) { // the text goes on: the last line says so
+            EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+        }
+    }
+    EXPECT_EQ(MapStyle::wrapped(QStringLiteral("npm"), font, 200, 2), QStringList{QStringLiteral("npm")});
+    EXPECT_TRUE(MapStyle::wrapped(name, font, 0, 2).isEmpty());
+}
+
+TEST(TreemapView, FileCategoryTilesAndLegendReadInTheWindowsLanguage)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    FileCategoryResult documents;
+    documents.id = FileCategory::document;
+    documents.totalSize = 5000;
+    s.setCategoryResults({documents});
+    TreemapView view(s);
+    ASSERT_NE(view.canvas(), nullptr);
+    EXPECT_TRUE(view.canvas()->scene().translateLabels);
+    ASSERT_EQ(view.legend()->entries().size(), 1u);
+    EXPECT_EQ(view.legend()->entries().front().label, QStringLiteral("Documents"));
 }
 
 TEST(TreemapView, TheNewestExplanationRequestWins)

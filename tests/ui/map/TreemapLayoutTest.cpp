@@ -130,6 +130,11 @@ TEST(TreemapLayout, ExamplesLayOutAsWritten)
     expectBoxes(TreemapLayout::layout(itemsOf({5, 3, 2, 1}), {0, 0, 800, 500}),
                 {{0, 0, 800, 2500.0 / 11}, {0, 2500.0 / 11, 800, 1500.0 / 11}, {0, 4000.0 / 11, 800, 1000.0 / 11},
                  {0, 5000.0 / 11, 800, 500.0 / 11}});
+    // 6 and 2 against side 4 and total 8: the row [6] and the row [6, 2] both test 2. A tie
+    // keeps growing the row, so both share one column.
+    EXPECT_EQ(TreemapLayout::worstRatio(std::vector<double>{6}, 4, 8), 2);
+    EXPECT_EQ(TreemapLayout::worstRatio(std::vector<double>{6, 2}, 4, 8), 2);
+    expectBoxes(TreemapLayout::layout(itemsOf({6, 2}), {0, 0, 8, 4}), {{0, 0, 8, 3}, {0, 3, 8, 1}});
     // A single item fills the frame, wherever it lies; a square frame makes a column at the left.
     expectBoxes(TreemapLayout::layout(itemsOf({7}), {10, 20, 30, 40}), {{10, 20, 30, 40}});
     expectBoxes(TreemapLayout::layout(itemsOf({2e9, 1e9}), {0, 0, 300, 300}), {{0, 0, 200, 300}, {200, 0, 100, 300}});
@@ -211,6 +216,36 @@ TEST(TreemapLayout, RunningSumsGiveTheSameBitsAsRescanningTheRow)
             ASSERT_EQ(ours[i].width, expected[i].width);
             ASSERT_EQ(ours[i].height, expected[i].height);
         }
+    }
+}
+
+TEST(TreemapLayout, LongListsComeOutInTheOrderOfAStableSortLargestFirst)
+{
+    // Long lists are sorted differently from short ones; the order must be the same: largest
+    // first, equal values in input order, whatever the range of the values.
+    std::mt19937_64 random(5);
+    std::lognormal_distribution<double> bytes(14, 4);
+    std::uniform_int_distribution<int> pick(0, 9);
+    for (const size_t n : {size_t(2047), size_t(2048), size_t(60'000)}) {
+        std::vector<double> values(n);
+        for (auto& v : values) {
+            switch (pick(random)) {
+            case 0: v = 4096; break;                 // many ties
+            case 1: v = 0.75; break;                 // below one
+            case 2: v = 1e15; break;                 // huge
+            case 3: v = 5e-324; break;               // the smallest positive
+            default: v = std::round(bytes(random)) + 1;
+            }
+        }
+        std::vector<uint32_t> expected(n);
+        std::iota(expected.begin(), expected.end(), 0u);
+        std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) { return values[a] > values[b]; });
+        const auto placed = TreemapLayout::place(values, {0, 0, 1000, 420});
+        ASSERT_FALSE(placed.empty());
+        ASSERT_LE(placed.size(), n);
+        EXPECT_GT(placed.size(), n / 2);
+        for (size_t i = 0; i < placed.size(); ++i)
+            ASSERT_EQ(placed[i].index, expected[i]) << "n " << n << " at " << i;
     }
 }
 
