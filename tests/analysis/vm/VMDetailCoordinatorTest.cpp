@@ -13,6 +13,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -351,8 +352,13 @@ TEST(VMDetailCache, PruneKeepsTheBudgetAndTouchesOnlyItsOwnFiles)
     writeSized(d + QStringLiteral("/notes.json"), VMDetailCache::budgetBytes, 10);
     QDir(d).mkpath(QStringLiteral("folder"));
     writeSized(d + QStringLiteral("/folder/") + cacheName(9), VMDetailCache::budgetBytes, 10);
-    // A writer's temporary file, half written, belongs to a store under way.
+    // A writer's temporary file, half written and held, belongs to a store under way.
     writeSized(d + QLatin1Char('/') + cacheName(8) + QStringLiteral(".tmp-Ab12Cd"), VMDetailCache::budgetBytes, 10);
+    const int heldTemporary =
+        ::open(QFile::encodeName(d + QLatin1Char('/') + cacheName(8) + QStringLiteral(".tmp-Ab12Cd")).constData(),
+               O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(heldTemporary, 0);
+    ASSERT_EQ(::flock(heldTemporary, LOCK_EX | LOCK_NB), 0);
     QTemporaryDir outside;
     writeSized(outside.path() + QStringLiteral("/victim"), VMDetailCache::budgetBytes, 10);
     ASSERT_EQ(::symlink(QFile::encodeName(outside.path() + QStringLiteral("/victim")).constData(),
@@ -383,4 +389,9 @@ TEST(VMDetailCache, PruneKeepsTheBudgetAndTouchesOnlyItsOwnFiles)
     cache.prune();
     EXPECT_TRUE(QFile::exists(a));
     EXPECT_FALSE(QFile::exists(d + QLatin1Char('/') + cacheName(2)));
+
+    // Once its writer is gone, the prune takes the temporary it left.
+    ::close(heldTemporary);
+    cache.prune();
+    EXPECT_FALSE(QFile::exists(d + QLatin1Char('/') + cacheName(8) + QStringLiteral(".tmp-Ab12Cd")));
 }
