@@ -24,6 +24,15 @@
 
 namespace drovenkel::testing {
 
+// A file at an absolute path with these bytes, its folders made first.
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
 class TreeFixture {
 public:
     TreeFixture() { EXPECT_TRUE(m_dir.isValid()); }

@@ -9,16 +9,10 @@
 
 using namespace drovenkel;
 using drovenkel::testing::TreeFixture;
+using drovenkel::testing::writeFile;
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QByteArray plist(const QByteArray& body)
 {
@@ -184,17 +178,17 @@ TEST(SuperDuperScanner, ScheduledCopies)
     TreeFixture t;
     const QString dir = t.path(QStringLiteral("Scheduled Copies"));
     t.mkdir(QStringLiteral("dest"));
-    write(dir + QStringLiteral("/a.sdsp"),
+    writeFile(dir + QStringLiteral("/a.sdsp"),
           plist("<key>Destination Path</key><string>" + t.path(QStringLiteral("dest")).toUtf8()
                 + "</string><key>Source Path</key><string>/</string><key>Task Name</key><string>Nightly</string>"
                   "<key>Last Successful Copy</key><date>2026-11-01T10:00:00Z</date>"));
-    write(dir + QStringLiteral("/b.plist"),
+    writeFile(dir + QStringLiteral("/b.plist"),
           plist("<key>destinationPath</key><string>/no/such/disk</string><key>taskName</key><string>Weekly</string>"));
-    write(dir + QStringLiteral("/c.plist"),
+    writeFile(dir + QStringLiteral("/c.plist"),
           plist("<key>Destination Path</key><integer>3</integer><key>destinationPath</key><string>/srv/x</string>"));
-    write(dir + QStringLiteral("/d.PLIST"), plist("<key>destinationPath</key><string>/ignored</string>"));
-    write(dir + QStringLiteral("/e.plist"), plist("<key>taskName</key><string>No destination</string>"));
-    write(dir + QStringLiteral("/f.sdsp"), "not a property list");
+    writeFile(dir + QStringLiteral("/d.PLIST"), plist("<key>destinationPath</key><string>/ignored</string>"));
+    writeFile(dir + QStringLiteral("/e.plist"), plist("<key>taskName</key><string>No destination</string>"));
+    writeFile(dir + QStringLiteral("/f.sdsp"), "not a property list");
 
     SuperDuperScanner::Environment env;
     env.scheduledDirectory = dir;

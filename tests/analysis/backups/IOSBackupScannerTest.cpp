@@ -10,18 +10,12 @@
 
 using namespace drovenkel;
 using drovenkel::testing::TreeFixture;
+using drovenkel::testing::writeFile;
 
 namespace {
 
 const QString kBackups = QStringLiteral("Library/Application Support/MobileSync/Backup");
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QByteArray info(const QByteArray& body)
 {
@@ -77,11 +71,11 @@ TEST(IOSBackupScanner, FolderTable)
 
     const QString root = kBackups + QLatin1Char('/');
     home.file(root + QStringLiteral("small/data"), 5 * 4096);
-    write(home.path(root + QStringLiteral("small/Info.plist")),
+    writeFile(home.path(root + QStringLiteral("small/Info.plist")),
           info("<key>Device Name</key><string>Anna's iPhone</string><key>Last Backup Date</key><date>2026-10-01T08:00:00Z</date>"
                "<key>Product Version</key><string>18.1</string><key>Product Type</key><string>iPhone15,2</string>"));
     home.file(root + QStringLiteral("big/aa/data"), 12 * 4096);
-    write(home.path(root + QStringLiteral("big/Info.plist")),
+    writeFile(home.path(root + QStringLiteral("big/Info.plist")),
           drovenkel::testing::toBinaryPlist(info("<key>Device Name</key><integer>7</integer>"
                                                  "<key>Product Version</key><string>17.0</string>")));
     home.mkdir(root + QStringLiteral("empty"));

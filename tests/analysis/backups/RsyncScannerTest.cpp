@@ -7,16 +7,10 @@
 
 using namespace drovenkel;
 using drovenkel::testing::TreeFixture;
+using drovenkel::testing::writeFile;
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Runs a real tool; the tests need it installed (scripts/install-deps) and fail loudly without it.
 QString runTool(const QString& program, const QStringList& arguments)
@@ -74,14 +68,14 @@ TEST(RsyncScanner, RsnapshotConfigurationStates)
     EXPECT_TRUE(missing.entries.empty());
     EXPECT_EQ(missing.sources.at(0).status.kind, SourceStatus::Kind::toolMissing);
 
-    write(t.path(QStringLiteral("spaces.conf")), "snapshot_root /x/\n");
+    writeFile(t.path(QStringLiteral("spaces.conf")), "snapshot_root /x/\n");
     env.rsnapshotConfigPath = t.path(QStringLiteral("spaces.conf"));
     const auto noRoot = RsyncScanner(env).scanRsnapshot();
     EXPECT_TRUE(noRoot.entries.empty());
     EXPECT_EQ(noRoot.sources.at(0).status.kind, SourceStatus::Kind::failed);
 
     // A configured root that does not exist now: offline, on an unknown (external) medium.
-    write(t.path(QStringLiteral("gone.conf")), "snapshot_root\t" + t.path(QStringLiteral("gone/")).toUtf8() + "\n");
+    writeFile(t.path(QStringLiteral("gone.conf")), "snapshot_root\t" + t.path(QStringLiteral("gone/")).toUtf8() + "\n");
     env.rsnapshotConfigPath = t.path(QStringLiteral("gone.conf"));
     const auto gone = RsyncScanner(env).scanRsnapshot();
     ASSERT_EQ(gone.entries.size(), 1u);
@@ -181,7 +175,7 @@ TEST(RsyncScanner, ReadsARealRsnapshotConfiguration)
                               "retain\talpha\t3\n"
                               "lockfile\t" + t.path(QStringLiteral("rsnapshot.pid")).toUtf8() + "\n"
                               "backup\t" + t.path(QStringLiteral("src/")).toUtf8() + "\tlocalhost/\n";
-    write(t.path(QStringLiteral("rsnapshot.conf")), config);
+    writeFile(t.path(QStringLiteral("rsnapshot.conf")), config);
     runTool(QStringLiteral("rsnapshot"), {QStringLiteral("-c"), t.path(QStringLiteral("rsnapshot.conf")), QStringLiteral("alpha")});
     // rsnapshot keeps the source's full path below the host folder.
     ASSERT_TRUE(QFileInfo::exists(t.path(QStringLiteral("snapshots/alpha.0/localhost")) + t.path(QStringLiteral("src/a.txt"))));
