@@ -292,13 +292,16 @@ PropertyListValue convert(plist_t node)
         plist_get_real_val(node, &v);
         return PropertyListValue::fromReal(v);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // Read with its stored length: libplist's copying getter aborts the process on a
+        // string with a NUL byte inside, which both forms can hold.
+        uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        return PropertyListValue::fromString(s ? QString::fromUtf8(s, static_cast<qsizetype>(length)) : QString());
+    }
     case PLIST_KEY: {
         char* s = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &s);
-        else
-            plist_get_key_val(node, &s);
+        plist_get_key_val(node, &s);
         return PropertyListValue::fromString(takeString(s));
     }
     case PLIST_DATA: {

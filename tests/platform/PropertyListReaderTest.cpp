@@ -149,6 +149,20 @@ TEST(PropertyListReader, DamagedInputNeverCrashes)
         EXPECT_FALSE(PropertyListReader::parse(junk).ok());
 }
 
+// libplist's copying string getter aborts on a NUL byte inside a string; both forms can hold one.
+TEST(PropertyListReader, StringsWithANulByteKeepTheirWholeText)
+{
+    const QByteArray xml = QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>id</key><string>com.ex")
+        + '\0' + QByteArray("ample</string></dict></plist>");
+    const QByteArray binary = toBinaryPlist(xmlPlist(R"(<dict><key>id</key><string>com.exXample</string></dict>)"))
+                                  .replace("com.exXample", QByteArray("com.ex\0ample", 12));
+    for (const QByteArray& bytes : {xml, binary}) {
+        const PropertyListReader::Result r = PropertyListReader::parse(bytes);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.value->string(QStringLiteral("id")), QString::fromUtf8("com.ex\0ample", 12));
+    }
+}
+
 TEST(PropertyListReader, FilesAreCappedAndMustExist)
 {
     TreeFixture t;
