@@ -12,7 +12,6 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   analysis/vm/UTMVMAdapter.cpp
   analysis/vm/VMConfigValue.cpp
   analysis/vm/VMDetailCache.cpp
-  analysis/vm/VMEntry.cpp
   analysis/vm/VMEnums.cpp
   analysis/vm/VMFacts.cpp
   analysis/vm/VMHardware.cpp
@@ -30,7 +29,6 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   analysis/vm/VirtualBoxVMAdapter.cpp
   analysis/vm/VirtualDisk.cpp
   analysis/vm/VirtualMachine.cpp
-  core/AppIdentityEnums.cpp
   core/AppInstallationID.cpp
   core/AppLogicalID.cpp
   core/AppUsageInfo.cpp
@@ -41,37 +39,17 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   core/BrowserStorageBreakdown.cpp
   core/CleanupRecord.cpp
   core/DiagnosticEvent.cpp
-  core/DownloadEntry.cpp
-  core/DuplicateGroup.cpp
   core/FSNode.cpp
-  core/Grades.cpp
   core/HomebrewPackage.cpp
   core/JsonCoding.cpp
   core/PathExtension.cpp
   core/ScanCoverage.cpp
-  core/SkippedDirectory.cpp
-  core/SourceCategory.cpp
   core/SourceMeasurement.cpp
   core/StablePathFingerprint.cpp
   core/StorageSnapshot.cpp
-  core/StorageSource.cpp
   core/VolumeIdentity.cpp
-  export/ExportEngine.cpp
-  export/ExportError.cpp
-  export/ExportFormat.cpp
-  export/ExportReport.cpp
-  export/ExportText.cpp
-  export/ReinstallScripts.cpp
-  export/ReportWriters.cpp
-  history/AggregateIndex.cpp
-  history/GrowthAnalysis.cpp
-  history/GrowthRecord.cpp
-  history/ScanChangeSummary.cpp
   history/SnapshotComparisonKey.cpp
   history/StorageSnapshot2.cpp
-  history/ThematicCollection.cpp
-  history/ThematicCollectionEngine.cpp
-  knowledge/Insight.cpp
   knowledge/KnowledgeBase.cpp
   knowledge/KnowledgeObject.cpp
   knowledge/KnowledgePackDocuments.cpp
@@ -79,8 +57,6 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   knowledge/KnowledgePackValidator.cpp
   knowledge/ObjectAggregate.cpp
   knowledge/TextOrder.cpp
-  l10n/L10n.cpp
-  l10n/RelativeDate.cpp
   l10n/StringsTable.cpp
   persistence/DiagnosticLogger.cpp
   persistence/FileSearchIndex.cpp
@@ -112,6 +88,5 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/SettingsStore.cpp
   platform/Sha256.cpp
   platform/SourceStatus.cpp
-  platform/SystemError.cpp
   platform/VolumeProbe.cpp
 )

@@ -308,13 +308,14 @@ with open(sys.argv[1], 'wb') as f:
     EXPECT_EQ(index->entries, expected);
 }
 
-// No path holds a NUL byte: an index with one is unusable, like any other damaged cache.
+// No path holds a NUL character: an index with one (where libplist keeps it, as in UTF-16
+// strings) is unusable, like any other damaged cache.
 TEST_F(FileSearchIndexStoreTest, APathWithANulByteMakesTheIndexUnusable)
 {
     const QString script = QStringLiteral(R"(
 import plistlib, sys, datetime
 d = {'version': 1, 'scanDate': datetime.datetime(2024, 5, 6, 7, 8, 9),
-     'rootPath': '/home/anna', 'entries': [{'path': '/home/anna/a\x00b', 'size': 7}]}
+     'rootPath': '/home/anna', 'entries': [{'path': '/home/änna/a\x00b', 'size': 7}]}
 with open(sys.argv[1], 'wb') as f:
     plistlib.dump(d, f, fmt=plistlib.FMT_BINARY)
 )");
