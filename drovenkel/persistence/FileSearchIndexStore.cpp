@@ -43,13 +43,13 @@ std::optional<QString> stringValue(plist_t node)
 {
     if (!node || plist_get_node_type(node) != PLIST_STRING)
         return std::nullopt;
-    char* raw = nullptr;
-    plist_get_string_val(node, &raw);
-    if (!raw)
+    // By its stored length (the copying getter aborts on a NUL byte inside the string); no
+    // path holds a NUL byte, so such a text makes the index unusable.
+    uint64_t length = 0;
+    const char* raw = plist_get_string_ptr(node, &length);
+    if (!raw || std::memchr(raw, 0, static_cast<size_t>(length)))
         return std::nullopt;
-    QString s = QString::fromUtf8(raw);
-    free(raw);
-    return s;
+    return QString::fromUtf8(raw, static_cast<qsizetype>(length));
 }
 
 // Integers of a binary property list are signed 64-bit; the library hands them out unsigned.

@@ -60,6 +60,7 @@ public:
 
         m_state.assign(m_count, 0);
         m_expanded.assign(m_count, 0);
+        m_keyState.assign(m_count, 0);
         uint64_t totalRefs = 0;
         // Every container's references, counted once: the copies libplist may make are
         // measured against them.
@@ -131,13 +132,47 @@ private:
 
     uint64_t ref(uint64_t at) const { return be(m_data + at, m_refSize); }
 
-    bool isStringObject(uint64_t index) const
+    // A dictionary key must be a string without a NUL character: libplist aborts the process
+    // when it hands out such a key. Each key object is read once, however often it is used.
+    bool isKeyString(uint64_t index)
+    {
+        if (m_keyState[index] == 0)
+            m_keyState[index] = keyStringSound(index) ? 1 : 2;
+        return m_keyState[index] == 1;
+    }
+
+    bool keyStringSound(uint64_t index) const
     {
         uint64_t off = 0;
         if (!objectOffset(index, off))
             return false;
-        const uint8_t kind = m_data[off] >> 4;
-        return kind == 0x5 || kind == 0x6 || kind == 0x7;
+        const uint8_t marker = m_data[off];
+        const uint8_t kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6 && kind != 0x7)
+            return false;
+        uint64_t pos = off + 1;
+        uint64_t count = marker & 0x0F;
+        if (count == 0x0F) {
+            if (pos >= m_tableOffset)
+                return false;
+            const uint8_t intMarker = m_data[pos];
+            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3)
+                return false;
+            const unsigned n = 1u << (intMarker & 0x0F);
+            if (pos + 1 + n > m_tableOffset)
+                return false;
+            count = be(m_data + pos + 1, n);
+            pos += 1 + n;
+        }
+        const uint64_t unit = kind == 0x6 ? 2 : 1; // UTF-16 code units or bytes
+        if (count > (m_tableOffset - pos) / unit)
+            return false;
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint8_t* c = m_data + pos + i * unit;
+            if (c[0] == 0 && (unit == 1 || c[1] == 0))
+                return false;
+        }
+        return true;
     }
 
     // Depth-first over the containers, without recursion. State per object: 0 unvisited,
@@ -193,7 +228,7 @@ private:
             ++f.next;
             if (child >= m_count)
                 return false;
-            if (isKey && !isStringObject(child))
+            if (isKey && !isKeyString(child))
                 return false;
             const uint8_t state = m_state[child];
             if (state == 1)
@@ -232,6 +267,7 @@ private:
     uint64_t m_expansionLimit = 0;
     std::vector<uint8_t> m_state;
     std::vector<uint64_t> m_expanded;
+    std::vector<uint8_t> m_keyState; // 0 not read yet, 1 a sound key, 2 not
 };
 
 // ---------------------------------------------------------------- conversion
@@ -292,13 +328,19 @@ PropertyListValue convert(plist_t node)
         plist_get_real_val(node, &v);
         return PropertyListValue::fromReal(v);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // Not through the copying getter, which aborts the process on a string with a NUL
+        // character inside (both forms can hold one). The text ends at the NUL, as libplist
+        // keeps nothing reliable after it.
+        uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        if (!s)
+            return PropertyListValue::fromString(QString());
+        return PropertyListValue::fromString(QString::fromUtf8(s, static_cast<qsizetype>(::strnlen(s, length))));
+    }
     case PLIST_KEY: {
         char* s = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &s);
-        else
-            plist_get_key_val(node, &s);
+        plist_get_key_val(node, &s);
         return PropertyListValue::fromString(takeString(s));
     }
     case PLIST_DATA: {

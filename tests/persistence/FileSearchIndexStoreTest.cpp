@@ -403,6 +403,25 @@ with open(sys.argv[1], 'wb') as f:
     EXPECT_EQ(index->entries, expected);
 }
 
+// No path holds a NUL character: an index with one (where libplist keeps it, as in UTF-16
+// strings) is unusable, like any other damaged cache.
+TEST_F(FileSearchIndexStoreTest, APathWithANulByteMakesTheIndexUnusable)
+{
+    const QString script = QStringLiteral(R"(
+import plistlib, sys, datetime
+d = {'version': 1, 'scanDate': datetime.datetime(2024, 5, 6, 7, 8, 9),
+     'rootPath': '/home/anna', 'entries': [{'path': '/home/änna/a\x00b', 'size': 7}]}
+with open(sys.argv[1], 'wb') as f:
+    plistlib.dump(d, f, fmt=plistlib.FMT_BINARY)
+)");
+    const auto out = runPython(script, {store.filePath()});
+    if (!out)
+        GTEST_SKIP() << "python3 is not installed";
+    QFile f(store.filePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(FileSearchIndexStore::decode(f.readAll()));
+}
+
 // A large index needs wider object references and offsets; both readers must still agree.
 TEST_F(FileSearchIndexStoreTest, LargeIndexesRoundTripThroughBothReaders)
 {

@@ -149,6 +149,43 @@ TEST(PropertyListReader, DamagedInputNeverCrashes)
         EXPECT_FALSE(PropertyListReader::parse(junk).ok());
 }
 
+// libplist's copying string getter aborts on a NUL character inside a string; both forms can
+// hold one. The text ends there.
+TEST(PropertyListReader, StringsWithANulCharacterEndAtIt)
+{
+    const QByteArray xml = QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>id</key><string>com.ex")
+        + '\0' + QByteArray("ample</string></dict></plist>");
+    const QByteArray binary = toBinaryPlist(xmlPlist(R"(<dict><key>id</key><string>com.exXample</string></dict>)"))
+                                  .replace("com.exXample", QByteArray("com.ex\0ample", 12));
+    // UTF-16 in the binary form: "äX" with the X made U+0000.
+    const QByteArray utf16 = toBinaryPlist(xmlPlist(R"(<dict><key>id</key><string>com.exäXample</string></dict>)"))
+                                 .replace(QByteArray("\0X", 2), QByteArray(2, '\0'));
+    for (const QByteArray& bytes : {xml, binary, utf16}) {
+        const PropertyListReader::Result r = PropertyListReader::parse(bytes);
+        ASSERT_TRUE(r.ok());
+        EXPECT_TRUE(r.value->string(QStringLiteral("id"))->startsWith(QStringLiteral("com.ex")));
+        EXPECT_FALSE(r.value->string(QStringLiteral("id"))->contains(QChar(0)));
+    }
+}
+
+// libplist aborts on a dictionary key with a NUL character when it hands it out: the binary
+// check refuses such a key in either string form.
+TEST(PropertyListReader, BinaryKeysWithANulCharacterAreRefused)
+{
+    const QByteArray sound = toBinaryPlist(xmlPlist(R"(<dict><key>aXb</key><integer>1</integer><key>äXb</key><integer>2</integer></dict>)"));
+    ASSERT_TRUE(PropertyListReader::parse(sound).ok());
+    QByteArray ascii = sound;
+    ascii.replace("aXb", QByteArray("a\0b", 3));
+    QByteArray utf16 = sound;
+    utf16.replace(QByteArray("\0X\0b", 4), QByteArray(4, '\0'));
+    for (const QByteArray& bytes : {ascii, utf16}) {
+        ASSERT_NE(bytes, sound);
+        const PropertyListReader::Result r = PropertyListReader::parse(bytes);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.error, PropertyListReader::Error::malformed);
+    }
+}
+
 TEST(PropertyListReader, FilesAreCappedAndMustExist)
 {
     TreeFixture t;
