@@ -4,6 +4,21 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   analysis/apps/AppcastReader.cpp
   analysis/apps/SoftwareUpdateScanner.cpp
   analysis/apps/VersionComparator.cpp
+  analysis/backups/APFSSnapshotScanner.cpp
+  analysis/backups/BackupEntry.cpp
+  analysis/backups/BackupEnums.cpp
+  analysis/backups/BackupEvidence.cpp
+  analysis/backups/BackupFolderListing.cpp
+  analysis/backups/BackupVolumes.cpp
+  analysis/backups/IOSBackupScanner.cpp
+  analysis/backups/RsyncScanner.cpp
+  analysis/backups/SuperDuperScanner.cpp
+  analysis/backups/TMBackupStatus.cpp
+  analysis/backups/TimeMachineDestination.cpp
+  analysis/backups/TimeMachineScanner.cpp
+  analysis/cleanup/BrowserScanner.cpp
+  analysis/cleanup/BrowserScannerChromium.cpp
+  analysis/cleanup/BrowserScannerGecko.cpp
   analysis/files/FeaturePrintCache.cpp
   analysis/files/HashCache.cpp
   analysis/vm/ManagedVMAdapter.cpp
@@ -29,6 +44,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   analysis/vm/VirtualBoxVMAdapter.cpp
   analysis/vm/VirtualDisk.cpp
   analysis/vm/VirtualMachine.cpp
+  core/APFSSnapshotGroup.cpp
   core/AppInstallationID.cpp
   core/AppLogicalID.cpp
   core/AppUsageInfo.cpp
@@ -41,7 +57,9 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   core/DiagnosticEvent.cpp
   core/FSNode.cpp
   core/HomebrewPackage.cpp
+  core/IOSBackupEntry.cpp
   core/JsonCoding.cpp
+  core/OnDemandAnalysisError.cpp
   core/PathExtension.cpp
   core/ScanCoverage.cpp
   core/SourceMeasurement.cpp
@@ -66,6 +84,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/AppPaths.cpp
   platform/AtomicFile.cpp
   platform/AutostartEntry.cpp
+  platform/BoundedFanOut.cpp
   platform/CalendarDays.cpp
   platform/CappedFileReader.cpp
   platform/CappedJsonReader.cpp
@@ -75,16 +94,21 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/DeferredRunner.cpp
   platform/DiagnosticLog.cpp
   platform/DirectoryAccess.cpp
+  platform/DirectorySize.cpp
   platform/ErrorInfo.cpp
   platform/FileAttributes.cpp
+  platform/FileTimes.cpp
+  platform/FolderWalker.cpp
   platform/FreedesktopTrash.cpp
   platform/ImageDecoding.cpp
   platform/ImagePrint.cpp
   platform/JsonFields.cpp
+  platform/PackageExtensions.cpp
   platform/PathNormalization.cpp
   platform/PropertyListReader.cpp
   platform/PropertyListValue.cpp
   platform/ResourceBundle.cpp
+  platform/RunningApplications.cpp
   platform/SettingsStore.cpp
   platform/Sha256.cpp
   platform/SourceStatus.cpp

@@ -2,8 +2,13 @@
 # fuzz/corpus/<name>/, with the inputs of crashes found earlier in fuzz/regressions/<name>/.
 # A new target is its source file and one line here.
 set(DROVENKEL_FUZZ_TARGETS
+  apfs_snapshots
   appcast
   autostart_entry
+  backup_status
+  backup_tools
+  browser_chromium
+  browser_gecko
   capped_json
   cleanup_records
   diagnostics
