@@ -110,20 +110,10 @@ private:
             return true;
         c.isContainer = true;
         c.isDictionary = kind == 0xD;
-        uint64_t pos = off + 1;
-        uint64_t count = marker & 0x0F;
-        if (count == 0x0F) {
-            if (pos >= m_tableOffset)
-                return false;
-            const uint8_t intMarker = m_data[pos];
-            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3)
-                return false;
-            const unsigned n = 1u << (intMarker & 0x0F);
-            if (pos + 1 + n > m_tableOffset)
-                return false;
-            count = be(m_data + pos + 1, n);
-            pos += 1 + n;
-        }
+        uint64_t pos = 0;
+        uint64_t count = 0;
+        if (!lengthOf(off, pos, count))
+            return false;
         c.count = count;
         c.refsAt = pos;
         const uint64_t room = (m_tableOffset - pos) / m_refSize;
@@ -131,6 +121,27 @@ private:
     }
 
     uint64_t ref(uint64_t at) const { return be(m_data + at, m_refSize); }
+
+    // The length an object's marker gives (in its low four bits, or as the integer after it),
+    // and where its contents start. False when that integer is malformed or past the table.
+    bool lengthOf(uint64_t off, uint64_t& pos, uint64_t& count) const
+    {
+        pos = off + 1;
+        count = m_data[off] & 0x0F;
+        if (count != 0x0F)
+            return true;
+        if (pos >= m_tableOffset)
+            return false;
+        const uint8_t intMarker = m_data[pos];
+        if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3)
+            return false;
+        const unsigned n = 1u << (intMarker & 0x0F);
+        if (pos + 1 + n > m_tableOffset)
+            return false;
+        count = be(m_data + pos + 1, n);
+        pos += 1 + n;
+        return true;
+    }
 
     // A dictionary key must be a string without a NUL character: libplist aborts the process
     // when it hands out such a key. Each key object is read once, however often it is used.
@@ -150,20 +161,10 @@ private:
         const uint8_t kind = marker >> 4;
         if (kind != 0x5 && kind != 0x6 && kind != 0x7)
             return false;
-        uint64_t pos = off + 1;
-        uint64_t count = marker & 0x0F;
-        if (count == 0x0F) {
-            if (pos >= m_tableOffset)
-                return false;
-            const uint8_t intMarker = m_data[pos];
-            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3)
-                return false;
-            const unsigned n = 1u << (intMarker & 0x0F);
-            if (pos + 1 + n > m_tableOffset)
-                return false;
-            count = be(m_data + pos + 1, n);
-            pos += 1 + n;
-        }
+        uint64_t pos = 0;
+        uint64_t count = 0;
+        if (!lengthOf(off, pos, count))
+            return false;
         const uint64_t unit = kind == 0x6 ? 2 : 1; // UTF-16 code units or bytes
         if (count > (m_tableOffset - pos) / unit)
             return false;

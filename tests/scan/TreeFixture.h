@@ -53,6 +53,18 @@ public:
         f.write(QByteArray(static_cast<qsizetype>(bytes), 'x'));
     }
 
+    // A stand-in for a command-line tool: a shell script at `relative`, executable by its owner.
+    QString tool(const QString& relative, const QByteArray& script) const
+    {
+        const QString p = path(relative);
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + script);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return p;
+    }
+
     // A file with a logical size but no blocks on disk.
     void sparse(const QString& relative, qint64 bytes) const
     {

@@ -25,16 +25,9 @@ bool same(const SoftwareUpdate& a, const SoftwareUpdate& b)
            && a.isRecommended == b.isRecommended && a.requiresRestart == b.requiresRestart;
 }
 
-// A stand-in for the tool: a shell script at a path of the test's choosing.
 QString tool(const TreeFixture& t, const char* name, const QByteArray& script)
 {
-    const QString path = t.path(QLatin1String(name));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n" + script);
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return t.tool(QLatin1String(name), script);
 }
 
 SoftwareUpdateScanner scannerFor(const QString& program, std::chrono::milliseconds timeout = 10s)

@@ -12,13 +12,7 @@ namespace {
 
 QString tool(const TreeFixture& t, const char* name, const QByteArray& script)
 {
-    const QString path = t.path(QLatin1String(name));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n" + script);
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return t.tool(QLatin1String(name), script);
 }
 
 Date localTime(int y, int mo, int d, int h, int mi, int s, const QTimeZone& zone)
