@@ -170,14 +170,7 @@ void ScanCoordinator::logInfo(const QString& message, const LogContext& context)
 
 void ScanCoordinator::logError(const std::exception_ptr& error, const LogContext& context)
 {
-    ErrorInfo info{QStringLiteral("unknown"), 0, {}};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        info = errorInfoOf(e);
-    } catch (...) {
-    }
-    logger().error(info, QString::fromLatin1(kComponent), context);
+    logger().error(errorInfoOf(error), QString::fromLatin1(kComponent), context);
 }
 
 ScanPhaseMetric ScanCoordinator::coreGroupMetric(qint64 durationMs, const std::vector<ScanPhaseMetric>& phaseMetrics)

@@ -19,4 +19,15 @@ ErrorInfo errorInfoOf(const std::exception& e)
     return {QStringLiteral("std.exception"), 0, QString::fromUtf8(e.what())};
 }
 
+ErrorInfo errorInfoOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return errorInfoOf(e);
+    } catch (...) {
+        return {QStringLiteral("unknown"), 0, {}};
+    }
+}
+
 } // namespace drovenkel

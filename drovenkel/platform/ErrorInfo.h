@@ -26,5 +26,7 @@ private:
 
 // Describes any caught exception for logging; unknown ones get the domain "unknown".
 ErrorInfo errorInfoOf(const std::exception& e);
+// The same for a stored exception; one that is no std::exception gets the domain "unknown".
+ErrorInfo errorInfoOf(const std::exception_ptr& error);
 
 } // namespace drovenkel

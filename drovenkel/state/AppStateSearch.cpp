@@ -14,6 +14,16 @@ void removeWhere(std::vector<T>& v, Pred pred)
 {
     v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
 }
+
+// A collection that failed, as a warning with the error's domain and code.
+void logFailure(const AppServices& services, const QString& message, const std::exception_ptr& error)
+{
+    if (!services.logWarning)
+        return;
+    const ErrorInfo info = errorInfoOf(error);
+    services.logWarning(message, QStringLiteral("AppState"),
+                        {{QStringLiteral("domain"), info.domain}, {QStringLiteral("code"), QString::number(info.code)}});
+}
 } // namespace
 
 // ---------------------------------------------------------------- file search
@@ -308,18 +318,9 @@ void AppState::loadSystemServices(std::function<void()> done)
                     result.loginItems.insert(result.loginItems.begin(), own);
                 }
                 setSystemServices(std::move(result));
-            } else if (m_services.logWarning) {
+            } else {
                 // Nothing collected: the list stays absent rather than claiming there are no services.
-                ErrorInfo info{QStringLiteral("unknown"), 0, {}};
-                try {
-                    std::rethrow_exception(out.error);
-                } catch (const std::exception& e) {
-                    info = errorInfoOf(e);
-                } catch (...) {
-                }
-                m_services.logWarning(QStringLiteral("Hintergrunddienste konnten nicht gesammelt werden"),
-                                      QStringLiteral("AppState"),
-                                      {{QStringLiteral("domain"), info.domain}, {QStringLiteral("code"), QString::number(info.code)}});
+                logFailure(m_services, QStringLiteral("Hintergrunddienste konnten nicht gesammelt werden"), out.error);
             }
             setIsLoadingSystemServices(false);
             if (done)
@@ -345,17 +346,7 @@ void AppState::loadSecurityProfiles(std::function<void(std::optional<AppSecurity
                     done(std::move(*out.value));
                 return;
             }
-            ErrorInfo info{QStringLiteral("unknown"), 0, {}};
-            try {
-                std::rethrow_exception(out.error);
-            } catch (const std::exception& e) {
-                info = errorInfoOf(e);
-            } catch (...) {
-            }
-            if (m_services.logWarning)
-                m_services.logWarning(QStringLiteral("Sicherheitsprofile konnten nicht ermittelt werden"),
-                                      QStringLiteral("AppState"),
-                                      {{QStringLiteral("domain"), info.domain}, {QStringLiteral("code"), QString::number(info.code)}});
+            logFailure(m_services, QStringLiteral("Sicherheitsprofile konnten nicht ermittelt werden"), out.error);
             if (done)
                 done(std::nullopt);
         });
