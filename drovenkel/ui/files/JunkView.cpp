@@ -1,5 +1,6 @@
 #include "ui/files/JunkView.h"
 
+#include "l10n/L10n.h"
 #include "state/AppState.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/DKBadge.h"
@@ -59,6 +60,12 @@ QWidget* summaryCard(const JunkModel::Screen& s, QWidget* parent)
     return card;
 }
 
+// A scanner stores a key or, for a folder it found, the folder's own name: shown as it is.
+QString keyOrName(const QString& text)
+{
+    return L10n::text(text, L10n::bundle(UiText::locale()));
+}
+
 QWidget* itemRow(AppState& state, const JunkItem& item, QWidget* parent)
 {
     auto* rowWidget = new QWidget(parent);
@@ -67,7 +74,7 @@ QWidget* itemRow(AppState& state, const JunkItem& item, QWidget* parent)
     row->setSpacing(12);
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
-    const QString name = t(item.displayName);
+    const QString name = keyOrName(item.displayName);
     left->addWidget(UiText::label(name, Typography::brandBody(13, QFont::Medium), R::text, 1.0, rowWidget));
     if (!item.description.isEmpty())
         left->addWidget(wrappedLabel(t(item.description), Typography::brandCaption(11), R::text, 0.6, 2, rowWidget));

@@ -192,11 +192,11 @@ SimilarImageGroupView::SimilarImageGroupView(AppState& state, const SimilarImage
 
 SimilarImageGroupView::SimilarImageGroupView(AppState& state, const SimilarImageGroup& group, QWidget* content,
                                              QAbstractButton* toggleButton, QWidget* parent)
-    : PanelBox(L10n::text(QStringLiteral("similarimages.group.members"), L10n::bundle(UiText::locale()),
-                          {L10nArg(qint64(group.members().size()))}),
-               std::nullopt, content, toggleButton, parent),
-      m_state(state), m_group(group), m_content(content), m_toggle(toggleButton)
+    : PanelBox(QString(), std::nullopt, content, toggleButton, parent), m_state(state), m_group(group), m_content(content),
+      m_toggle(toggleButton)
 {
+    setTitleText(L10n::text(QStringLiteral("similarimages.group.members"), L10n::bundle(UiText::locale()),
+                            {L10nArg(qint64(group.members().size()))}));
     setSubtitleText(L10n::text(QStringLiteral("similarimages.group.savings"), L10n::bundle(UiText::locale()),
                                {L10nArg(UiText::bytes(group.potentialSavingsBytes()))}));
     auto* toggle = static_cast<QPushButton*>(m_toggle);
