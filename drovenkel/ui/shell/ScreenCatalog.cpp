@@ -1,5 +1,6 @@
 #include "ui/shell/ScreenRegistry.h"
 
+#include "ui/files/FileScreens.h"
 #include "ui/map/MapScreens.h"
 #include "ui/shell/Screenshots.h"
 
@@ -62,6 +63,9 @@ void registerBuiltScreens()
     });
     registerScreenshot({QStringLiteral("gallery-filters-cards"), Fixtures::fresh, std::nullopt, FoundationGallery::filtersAndCards});
     registerScreenshot({QStringLiteral("gallery-charts"), Fixtures::fresh, std::nullopt, FoundationGallery::charts});
+
+    // Large and forgotten files, junk, file search and similar images.
+    FileScreens::registerScreens();
 }
 
 } // namespace drovenkel::ScreenRegistry
