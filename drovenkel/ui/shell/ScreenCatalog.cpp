@@ -4,6 +4,7 @@
 #include "ui/shell/Screenshots.h"
 
 #include "state/AppState.h"
+#include "ui/apps/AppScreenGalleries.h"
 #include "ui/help/LocalHelpView.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/overview/OverviewView.h"
@@ -50,6 +51,9 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("help-search"), Fixtures::fresh, std::nullopt, G::helpSearch});
     registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
     registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
+
+    // App screens: dashboard, privacy report, security report, remnants, updates.
+    AppScreens::registerScreens();
 }
 
 } // namespace drovenkel::ScreenRegistry
