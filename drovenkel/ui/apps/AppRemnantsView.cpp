@@ -147,7 +147,8 @@ void AppRemnantsView::rebuild()
                 buttonLine->addWidget(button);
             }
             rows->addLayout(buttonLine);
-            auto* box = new PanelBox(panel.appName, std::nullopt, body, nullptr, content);
+            auto* box = new PanelBox(QString(), std::nullopt, body, nullptr, content);
+            box->setTitleText(panel.appName); // a name from the disk, never looked up
             box->setSubtitleText(panel.subtitle);
             column->addWidget(box);
         }
