@@ -1,5 +1,6 @@
 #include "ui/shell/ScreenRegistry.h"
 
+#include "ui/files/FileScreens.h"
 #include "ui/map/MapScreens.h"
 #include "ui/shell/Screenshots.h"
 
@@ -50,6 +51,9 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("help-search"), Fixtures::fresh, std::nullopt, G::helpSearch});
     registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
     registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
+
+    // Large and forgotten files, junk, file search and similar images.
+    FileScreens::registerScreens();
 }
 
 } // namespace drovenkel::ScreenRegistry
