@@ -988,13 +988,13 @@ TEST(ScanCoordinator, StorageMapHoldsTheRootsChildrenWithSpaceLargestFirst)
 namespace {
 
 // What a run published, with the fixture's root taken out and the values that differ from
-// run to run by design (dates, random identifiers, timings) left out.
+// run to run by design (dates, random identifiers, inode numbers, timings) left out.
 QString publishedOutcome(const AppState& s, const QString& root)
 {
     Json cache = *buildScanCache(s);
     const std::function<void(Json&)> scrub = [&](Json& j) {
         if (j.is_object()) {
-            for (const char* key : {"id", "scanDate", "lastModified", "lastAccessed", "modificationDate", "lastUsed"})
+            for (const char* key : {"id", "fileIDs", "scanDate", "lastModified", "lastAccessed", "modificationDate", "lastUsed"})
                 j.erase(key);
             for (auto& [key, value] : j.items())
                 scrub(value);
@@ -1047,7 +1047,11 @@ TEST(ScanCoordinator, StartingTheDuplicateSearchWithTheFirstPhasesPublishesTheSa
         outcomes[early] = publishedOutcome(s, p.tree.root());
         storedDigests[early] = p.store->loadHashCache().entries.size();
     }
-    EXPECT_EQ(outcomes[true], outcomes[false]);
+    const QStringList early = outcomes[true].split(QLatin1Char('\n'));
+    const QStringList late = outcomes[false].split(QLatin1Char('\n'));
+    ASSERT_EQ(early.size(), late.size());
+    for (qsizetype i = 0; i < early.size(); ++i)
+        EXPECT_EQ(early[i].toStdString(), late[i].toStdString());
     EXPECT_EQ(storedDigests[true], storedDigests[false]);
 }
 
