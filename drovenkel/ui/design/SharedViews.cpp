@@ -76,6 +76,7 @@ PanelBox::PanelBox(const QString& titleKey, const std::optional<QString>& subtit
     auto* title = UiText::label(UiText::t(titleKey), Typography::brandDisplay(14, QFont::DemiBold), R::text, 1.0, this);
     title->setAccessibleDescription(QStringLiteral("heading"));
     titles->addWidget(title);
+    m_title = title;
     if (subtitleKey)
         setSubtitleText(UiText::t(*subtitleKey));
     header->addLayout(titles);
@@ -94,6 +95,11 @@ void PanelBox::setSubtitleText(const QString& text)
         m_titles->addWidget(m_subtitle);
     }
     m_subtitle->setText(text);
+}
+
+void PanelBox::setTitleText(const QString& text)
+{
+    m_title->setText(text);
 }
 
 QString PanelBox::subtitleText() const
