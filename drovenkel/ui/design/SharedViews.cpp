@@ -88,6 +88,8 @@ PanelBox::PanelBox(const QString& titleKey, const std::optional<QString>& subtit
         column->addWidget(content);
 }
 
+void PanelBox::setTitleText(const QString& text) { m_title->setText(text); }
+
 void PanelBox::setSubtitleText(const QString& text)
 {
     if (!m_subtitle) {
@@ -95,11 +97,6 @@ void PanelBox::setSubtitleText(const QString& text)
         m_titles->addWidget(m_subtitle);
     }
     m_subtitle->setText(text);
-}
-
-void PanelBox::setTitleText(const QString& text)
-{
-    m_title->setText(text);
 }
 
 QString PanelBox::subtitleText() const

@@ -46,7 +46,7 @@ public:
              QWidget* trailingHeader = nullptr, QWidget* parent = nullptr);
     // A subtitle already in words (a filled pattern), shown as given.
     void setSubtitleText(const QString& text);
-    // A title already in words (a name from the disk), shown as given.
+    // A title already in words (a filled pattern), shown as given.
     void setTitleText(const QString& text);
     QString subtitleText() const;
 
@@ -55,7 +55,7 @@ protected:
 
 private:
     QVBoxLayout* m_titles;
-    QLabel* m_title;
+    QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
 };
 
