@@ -70,7 +70,7 @@ void registerBuiltScreens()
     const auto developer = NavigationTarget::fromSection(AppSection::developer);
     registerScreenshot({QStringLiteral("developer"), DeveloperScreens::scannedDeveloperHome, developer, {}});
     registerScreenshot({QStringLiteral("developer-selection"), Fixtures::fresh, std::nullopt, DeveloperScreens::selectionGallery});
-    registerScreenshot({QStringLiteral("developer-empty"), Fixtures::fresh, developer, {}});
+    registerScreenshot({QStringLiteral("developer-empty"), DeveloperScreens::scannedWithoutDeveloperData, developer, {}});
     registerSection(AppSection::browser, [](AppState& s, QWidget* p) -> QWidget* { return new BrowserView(s, p); });
     const auto browserCleanup = NavigationTarget::fromSection(AppSection::browser);
     registerScreenshot({QStringLiteral("browser-cleanup"), BrowserScreens::scannedBrowsers, browserCleanup, {}});
@@ -82,6 +82,7 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("mail-failed-repeat"), MailScreens::failedRepeat, mail, {}});
     registerScreenshot({QStringLiteral("mail-first-run"), MailScreens::scannedHome, mail, {}});
     registerScreenshot({QStringLiteral("mail-running"), MailScreens::runningFirst, mail, {}});
+    registerScreenshot({QStringLiteral("mail-unavailable"), MailScreens::mailNotHere, mail, {}});
 }
 
 } // namespace drovenkel::ScreenRegistry
