@@ -52,14 +52,6 @@ std::optional<QUrl> askForFolder(QWidget* parent)
     return dialog.selectedUrls().front();
 }
 
-// One loader for every thumbnail of the screen: bounded decodes and a cache, so collapsing and
-// expanding a group does not decode its pictures again.
-ThumbnailLoader& thumbnails()
-{
-    static auto* loader = new ThumbnailLoader;
-    return *loader;
-}
-
 // The place a moved picture is recorded under in the clean-up protocol.
 const QString kSimilarImagesID = QStringLiteral("similarImages");
 
@@ -70,8 +62,9 @@ const QString kSimilarImagesID = QStringLiteral("similarImages");
 ImageThumbnailView::ImageThumbnailView(QUrl url, int size, QWidget* parent) : QWidget(parent), m_url(std::move(url)), m_size(size)
 {
     setFixedSize(size, size);
-    // Decoded at twice the shown size off the main thread; a view gone by then gets nothing.
-    thumbnails().request(m_url.toLocalFile(), QSize(size * 2, size * 2), this, [this](const QImage& image) {
+    // Decoded at twice the shown size by the shared loader (four decodes at most, cached); a
+    // view that goes away cancels its request.
+    ThumbnailLoader::shared().request(m_url.toLocalFile(), QSize(size * 2, size * 2), this, [this](const QImage& image) {
         if (image.isNull())
             return;
         m_image = image;
