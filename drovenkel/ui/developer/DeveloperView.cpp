@@ -124,7 +124,9 @@ DeveloperView::DeveloperView(AppState& state, QWidget* parent)
         using F = AppState::Field;
         if (f == F::storageSources)
             m_index.reset(); // it points into the list that was just replaced
-        if (f == F::storageSources || f == F::projectFinds || f == F::lastScanDate || f == F::cleanupPathsInProgress)
+        // Not on the paths in progress: the buttons follow those themselves, and a rebuild
+        // meanwhile would drop the button that is to report the outcome.
+        if (f == F::storageSources || f == F::projectFinds || f == F::lastScanDate)
             scheduleRebuild();
     });
     connect(m_lookup, &ExplanationLookup::answered, this, [this](std::optional<KnowledgeObject> object) {

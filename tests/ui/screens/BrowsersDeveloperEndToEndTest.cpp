@@ -147,6 +147,7 @@ TEST(EndToEnd, DeveloperBatchMovesExactlyTheConfirmedFolders)
     view = screen<DeveloperView>(w);
     ASSERT_NE(view, nullptr);
     view->rebuild();
+    EXPECT_FALSE(view->lastOutcomeText().isEmpty());
     EXPECT_EQ(view->categoryRemoveButton(npm), nullptr); // nothing left to remove
     EXPECT_EQ(view->nodeTick(url(QStringLiteral(".gradle/caches/transforms-3/t2/out.bin"))), nullptr);
     EXPECT_NE(view->nodeTick(url(QStringLiteral(".gradle/caches/modules-2/files/lib.jar"))), nullptr);
