@@ -160,7 +160,7 @@ void writeReport(const ExportReport& report, ExportFormat format, const QString&
     case ExportFormat::brewfile: throw ExportError(ExportError::Kind::unsupportedFormat);
     }
     QString error;
-    if (!AtomicFile::write(path, data, &error))
+    if (!AtomicFile::writeChosenFile(path, data, &error))
         throw ExportError(ExportError::Kind::writeFailed, error);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DataFolderLock.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/StorageNotices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -186,6 +187,8 @@ void SettingsStore::load()
                       {{QStringLiteral("file"), name},
                        {QStringLiteral("movedTo"), QFileInfo(moved).fileName()},
                        {QStringLiteral("reason"), c.unreadable}});
+        StorageNotices::post({moved.isEmpty() ? StorageNotice::Kind::notWritable : StorageNotice::Kind::setAside,
+                              m_filePath, moved.isEmpty() ? c.unreadable : moved});
         return;
     }
     m_values = c.values;
@@ -220,6 +223,7 @@ void SettingsStore::write(const QString& key, const std::optional<QVariant>& val
             return;
         }
         const QString keptName = QFileInfo(kept).fileName();
+        StorageNotices::post({StorageNotice::Kind::setAside, m_filePath, kept});
         if (!c.unreadable.isEmpty())
             log().warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), kComponent,
                           {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("movedTo"), keptName},
@@ -236,9 +240,11 @@ void SettingsStore::write(const QString& key, const std::optional<QVariant>& val
     for (auto it = values.begin(); it != values.end(); ++it)
         doc[utf8(it.key())] = encodeValue(it.value());
     QString error;
-    if (!AtomicFile::write(m_filePath, QByteArray::fromStdString(doc.dump(2)), &error))
+    if (!AtomicFile::write(m_filePath, QByteArray::fromStdString(doc.dump(2)), &error)) {
         log().warning(QStringLiteral("Einstellungen nicht geschrieben"), kComponent,
                       {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("reason"), error}});
+        StorageNotices::post({StorageNotice::Kind::notWritable, m_filePath, error});
+    }
 }
 
 QVariant SettingsStore::value(const QString& key) const
