@@ -11,6 +11,8 @@
 #include "ui/scan/ScanProgressView.h"
 #include "ui/scan/ScanStartView.h"
 #include "ui/scan/ScheduledScanBanner.h"
+#include "ui/files/DownloadsView.h"
+#include "ui/files/FileScreenGalleries.h"
 
 namespace drovenkel::ScreenRegistry {
 
@@ -50,6 +52,13 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("help-search"), Fixtures::fresh, std::nullopt, G::helpSearch});
     registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
     registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
+
+    // Downloads, duplicates with the near-duplicate search, file categories and their sheets.
+    {
+        namespace F = FileScreenGalleries;
+        registerSection(AppSection::downloads, [](AppState& s, QWidget* p) -> QWidget* { return new DownloadsView(s, p); });
+        registerScreenshot({QStringLiteral("downloads"), F::downloads, NavigationTarget::fromSection(AppSection::downloads), {}});
+    }
 }
 
 } // namespace drovenkel::ScreenRegistry
