@@ -1,5 +1,6 @@
 #include "ui/shell/ScreenRegistry.h"
 
+#include "ui/files/FileScreens.h"
 #include "ui/map/MapScreens.h"
 #include "ui/shell/Screenshots.h"
 
@@ -52,6 +53,9 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("help-search"), Fixtures::fresh, std::nullopt, G::helpSearch});
     registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
     registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
+
+    // Large and forgotten files, junk, file search and similar images.
+    FileScreens::registerScreens();
 
     // Downloads, duplicates with the near-duplicate search, file categories and their sheets.
     {
