@@ -5,6 +5,7 @@
 #include "ui/shell/Screenshots.h"
 
 #include "state/AppState.h"
+#include "ui/apps/AppScreenGalleries.h"
 #include "ui/help/LocalHelpView.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/overview/OverviewView.h"
@@ -56,6 +57,9 @@ void registerBuiltScreens()
 
     // Large and forgotten files, junk, file search and similar images.
     FileScreens::registerScreens();
+
+    // App screens: dashboard, privacy report, security report, remnants, updates.
+    AppScreens::registerScreens();
 
     // Downloads, duplicates with the near-duplicate search, file categories and their sheets.
     {
