@@ -1,8 +1,11 @@
 #include "ui/files/FileScreenGalleries.h"
 
 #include "state/AppState.h"
+#include "ui/design/Design.h"
+#include "ui/files/CategoryView.h"
 #include "ui/shell/Screenshots.h"
 
+#include <QGridLayout>
 
 namespace drovenkel::FileScreenGalleries {
 
@@ -35,6 +38,20 @@ DuplicateGroup group(qint64 size, std::initializer_list<const char*> paths)
         age += 40;
     }
     return *DuplicateGroup::make(QUuid::createUuid(), size, std::move(members), QStringLiteral("0"));
+}
+
+QWidget* stage(QWidget* sheet, QWidget* parent)
+{
+    auto* host = new QWidget(parent);
+    host->setAutoFillBackground(true);
+    QPalette p = host->palette();
+    p.setColor(QPalette::Window, Design::color(DKColorRole::content));
+    host->setPalette(p);
+    auto* grid = new QGridLayout(host);
+    sheet->setParent(host);
+    sheet->setWindowFlags(Qt::Widget);
+    grid->addWidget(sheet, 0, 0, Qt::AlignCenter);
+    return host;
 }
 
 std::vector<FileCategoryResult> categoryResults(bool withFiles)
@@ -142,6 +159,24 @@ void cachedCategories(AppState& state)
 {
     Fixtures::cached(state);
     state.setCategoryResults(categoryResults(false));
+}
+
+QWidget* categorySheet(AppState& state, QWidget* parent)
+{
+    categories(state);
+    return stage(new CategoryDetailSheet(state.categoryResults()[0]), parent);
+}
+
+QWidget* categoryRescanSheet(AppState& state, QWidget* parent)
+{
+    cachedCategories(state);
+    return stage(new CategoryDetailSheet(state.categoryResults()[1]), parent);
+}
+
+QWidget* archiveSheet(AppState& state, QWidget* parent)
+{
+    categories(state);
+    return stage(new ArchiveDetailSheet(state, state.categoryResults()[2]), parent);
 }
 
 } // namespace drovenkel::FileScreenGalleries

@@ -19,5 +19,9 @@ void categories(AppState& state);
 // The categories as restored from the cache: totals without file lists.
 void cachedCategories(AppState& state);
 
+QWidget* categorySheet(AppState& state, QWidget* parent);
+QWidget* categoryRescanSheet(AppState& state, QWidget* parent);
+QWidget* archiveSheet(AppState& state, QWidget* parent);
+
 } // namespace FileScreenGalleries
 } // namespace drovenkel
