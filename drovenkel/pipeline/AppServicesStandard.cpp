@@ -3,6 +3,9 @@
 #include "analysis/apps/AppSecurityProfiles.h"
 #include "analysis/apps/AppUpdatesScanner.h"
 #include "analysis/apps/SystemServicesScanner.h"
+#include "analysis/apps/UnusedAppsScanner.h"
+#include "analysis/cleanup/HomebrewScanner.h"
+#include "export/ExportEngine.h"
 #include "analysis/cleanup/BrowserScanner.h"
 #include "analysis/backups/BackupRecommendationEngine.h"
 #include "analysis/backups/IOSBackupScanner.h"
@@ -47,6 +50,10 @@ AppServices standardAppServices()
     // A new scanner per analysis, over the current user's home folder.
     s.mailScan = [](const TaskHandle& task) { return MailScanner(AppPaths::homeDirectory()).scan(task.stopToken()); };
     s.isBrowserRunning = BrowserScanner::Environment::current().isRunning;
+    s.browserScan = [](const TaskHandle& task) {
+        auto result = BrowserScanner().scan(task.stopToken());
+        return BrowserScanResults{std::move(result.entries), std::move(result.status)};
+    };
     s.searchTree = [](const FSNodePtr& root, const FileSearchQuery& query, int limit, const std::stop_token& stop) {
         return FileSearchEngine::search(root, query, limit, stop);
     };
@@ -122,6 +129,18 @@ AppServices standardAppServices()
         env.isLibraryAccessAllowed = libraryAccess;
         return IOSBackupScanner(env).scan(task.stopToken());
     };
+
+    // The screens' actions: a new scanner per request over the current user's home folder.
+    s.appDataFootprint = [](const AppUsageInfo& app, const std::stop_token& stop) {
+        auto footprint = UnusedAppsScanner().appDataFootprint(app, AppPaths::homeDirectory(), stop);
+        return std::pair(std::move(footprint.locations), footprint.status);
+    };
+    s.homebrewFootprint = [](const HomebrewPackage& package) {
+        return HomebrewScanner().footprint(package, AppPaths::homeDirectory());
+    };
+    s.clearDiagnosticLog = [] { DiagnosticLogger::shared().clear(); };
+    s.diagnosticLogText = [](const std::optional<Date>& since) { return DiagnosticLogger::shared().exportText(since); };
+    s.writeExportFile = &ExportEngine::writeFile;
     return s;
 }
 

@@ -1,6 +1,8 @@
 #include "ui/files/SimilarImagesView.h"
 
 #include "l10n/L10n.h"
+#include "platform/DefaultApplication.h"
+#include "platform/ThumbnailLoader.h"
 #include "state/AppState.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/Design.h"
@@ -12,13 +14,10 @@
 #include "ui/design/UiText.h"
 #include "ui/files/FileScreenParts.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
-#include <QThreadPool>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -60,19 +59,6 @@ std::optional<QUrl> askForFolder(QWidget* parent)
     return dialog.selectedUrls().front();
 }
 
-// A picture's thumbnail of at most `pixels` on its longer side, turned as its metadata says;
-// null for a file that is missing, unreadable, not a picture or implausibly large.
-QImage decodeThumbnail(const QString& path, int pixels)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (!full.isValid() || full.width() > 30000 || full.height() > 30000)
-        return {};
-    reader.setScaledSize(full.scaled(QSize(pixels, pixels), Qt::KeepAspectRatioByExpanding).boundedTo(full));
-    return reader.read();
-}
-
 // The place a moved picture is recorded under in the clean-up protocol.
 const QString kSimilarImagesID = QStringLiteral("similarImages");
 
@@ -83,18 +69,14 @@ const QString kSimilarImagesID = QStringLiteral("similarImages");
 ImageThumbnailView::ImageThumbnailView(QUrl url, int size, QWidget* parent) : QWidget(parent), m_url(std::move(url)), m_size(size)
 {
     setFixedSize(size, size);
-    // Decoded at twice the shown size off the main thread; a view gone by then is not touched.
+    // Decoded at twice the shown size by the shared loader (four decodes at most, cached); a
+    // view that goes away cancels its request.
     const int pixels = size * 2;
-    const QString path = m_url.toLocalFile();
-    QPointer<ImageThumbnailView> self(this);
-    QThreadPool::globalInstance()->start([self, path, pixels] {
-        QImage image = decodeThumbnail(path, pixels);
-        QMetaObject::invokeMethod(qApp, [self, image = std::move(image)] {
-            if (self && !image.isNull()) {
-                self->m_image = image;
-                self->update();
-            }
-        });
+    ThumbnailLoader::shared().request(m_url.toLocalFile(), QSize(pixels, pixels), this, [this](const QImage& image) {
+        if (!image.isNull()) {
+            m_image = image;
+            update();
+        }
     });
 }
 
@@ -127,7 +109,7 @@ bool SimilarImageRow::open(const QUrl& url)
 {
     if (opener())
         return opener()(url);
-    return QDesktopServices::openUrl(url);
+    return openWithDefaultApplication(url);
 }
 
 SimilarImageRow::SimilarImageRow(AppState& state, const SimilarImageEntry& entry, QWidget* parent)

@@ -6,8 +6,16 @@
 
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
+#include "ui/browser/BrowserScreens.h"
+#include "ui/browser/BrowserView.h"
+#include "ui/developer/DeveloperScreens.h"
+#include "ui/developer/DeveloperView.h"
+#include "ui/design/FoundationGallery.h"
 #include "ui/help/LocalHelpView.h"
+#include "ui/mail/MailAttachmentsView.h"
+#include "ui/mail/MailScreens.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/overview/KnowledgeObjectSheet.h"
 #include "ui/overview/OverviewView.h"
 #include "ui/overview/ScreenGalleries.h"
 #include "ui/scan/ScanProgressView.h"
@@ -53,11 +61,40 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
     registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
 
+    // Shared screen components; the explanation sheet every screen's "explain" opens.
+    registerKnowledgeSheet([](AppState&, const KnowledgeObject& object, std::optional<qint64> bytes,
+                              std::optional<Insight> insight, QWidget* parent) {
+        auto* sheet = new KnowledgeObjectSheet(object, bytes, std::move(insight), parent ? parent->window() : nullptr);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
+    registerScreenshot({QStringLiteral("gallery-filters-cards"), Fixtures::fresh, std::nullopt, FoundationGallery::filtersAndCards});
+    registerScreenshot({QStringLiteral("gallery-charts"), Fixtures::fresh, std::nullopt, FoundationGallery::charts});
+
     // Large and forgotten files, junk, file search and similar images.
     FileScreens::registerScreens();
 
     // App screens: dashboard, privacy report, security report, remnants, updates.
     AppScreens::registerScreens();
+
+    // Developer projects, browsers and mail.
+    registerSection(AppSection::developer, [](AppState& s, QWidget* p) -> QWidget* { return new DeveloperView(s, p); });
+    const auto developer = NavigationTarget::fromSection(AppSection::developer);
+    registerScreenshot({QStringLiteral("developer"), DeveloperScreens::scannedDeveloperHome, developer, {}});
+    registerScreenshot({QStringLiteral("developer-selection"), Fixtures::fresh, std::nullopt, DeveloperScreens::selectionGallery});
+    registerScreenshot({QStringLiteral("developer-empty"), DeveloperScreens::scannedWithoutDeveloperData, developer, {}});
+    registerSection(AppSection::browser, [](AppState& s, QWidget* p) -> QWidget* { return new BrowserView(s, p); });
+    const auto browserCleanup = NavigationTarget::fromSection(AppSection::browser);
+    registerScreenshot({QStringLiteral("browser-cleanup"), BrowserScreens::scannedBrowsers, browserCleanup, {}});
+    registerScreenshot({QStringLiteral("browser-cleanup-unavailable"), BrowserScreens::browsersNotHere, browserCleanup, {}});
+    registerSection(AppSection::mailAttachments, [](AppState& s, QWidget* p) -> QWidget* { return new MailAttachmentsView(s, p); });
+    const auto mail = NavigationTarget::fromSection(AppSection::mailAttachments);
+    registerScreenshot({QStringLiteral("mail"), MailScreens::analysedMail, mail, {}});
+    registerScreenshot({QStringLiteral("mail-open"), Fixtures::fresh, std::nullopt, MailScreens::openCardGallery});
+    registerScreenshot({QStringLiteral("mail-failed-repeat"), MailScreens::failedRepeat, mail, {}});
+    registerScreenshot({QStringLiteral("mail-first-run"), MailScreens::scannedHome, mail, {}});
+    registerScreenshot({QStringLiteral("mail-running"), MailScreens::runningFirst, mail, {}});
+    registerScreenshot({QStringLiteral("mail-unavailable"), MailScreens::mailNotHere, mail, {}});
 }
 
 } // namespace drovenkel::ScreenRegistry
