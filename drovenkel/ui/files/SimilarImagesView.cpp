@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,12 +31,6 @@ using R = DKColorRole;
 using UiText::t;
 
 namespace {
-
-SimilarImageRow::Opener& opener()
-{
-    static SimilarImageRow::Opener o;
-    return o;
-}
 
 SimilarImagesView::FolderPanel& folderPanel()
 {
@@ -71,12 +64,11 @@ ImageThumbnailView::ImageThumbnailView(QUrl url, int size, QWidget* parent) : QW
     setFixedSize(size, size);
     // Decoded at twice the shown size by the shared loader (four decodes at most, cached); a
     // view that goes away cancels its request.
-    const int pixels = size * 2;
-    ThumbnailLoader::shared().request(m_url.toLocalFile(), QSize(pixels, pixels), this, [this](const QImage& image) {
-        if (!image.isNull()) {
-            m_image = image;
-            update();
-        }
+    ThumbnailLoader::shared().request(m_url.toLocalFile(), QSize(size * 2, size * 2), this, [this](const QImage& image) {
+        if (image.isNull())
+            return;
+        m_image = image;
+        update();
     });
 }
 
@@ -102,15 +94,6 @@ void ImageThumbnailView::paintEvent(QPaintEvent*)
 }
 
 // ---------------------------------------------------------------- row
-
-void SimilarImageRow::setOpener(Opener o) { opener() = std::move(o); }
-
-bool SimilarImageRow::open(const QUrl& url)
-{
-    if (opener())
-        return opener()(url);
-    return openWithDefaultApplication(url);
-}
 
 SimilarImageRow::SimilarImageRow(AppState& state, const SimilarImageEntry& entry, QWidget* parent)
     : QWidget(parent), m_entry(entry)
@@ -158,10 +141,10 @@ SimilarImageRow::SimilarImageRow(AppState& state, const SimilarImageEntry& entry
     setAccessibleName(name + QStringLiteral(", ") + size);
 
     const QUrl url = entry.url;
-    connect(m_open, &QAbstractButton::clicked, this, [url] { open(url); });
+    connect(m_open, &QAbstractButton::clicked, this, [url] { openWithDefaultApplication(url); });
     connect(m_info, &QAbstractButton::clicked, this, [this, url] {
         PathActions::revealItem(url);
-        QTimer::singleShot(300, this, [url] { open(url); });
+        QTimer::singleShot(300, this, [url] { openWithDefaultApplication(url); });
     });
 }
 
