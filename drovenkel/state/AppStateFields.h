@@ -46,6 +46,7 @@
     SILENT(OptionalSourceStatus, browserStatus, BrowserStatus, {}) \
     NOTIFY(BrowserList, browserEntries, BrowserEntries, {}) \
     NOTIFY(DownloadList, downloadEntries, DownloadEntries, {}) \
+    SILENT(OptionalSourceStatus, downloadsStatus, DownloadsStatus, {}) \
     NOTIFY(SoftwareUpdateList, softwareUpdates, SoftwareUpdates, {}) \
     SILENT(OptionalSourceStatus, softwareUpdatesStatus, SoftwareUpdatesStatus, {}) \
     NOTIFY(VMEntryList, vmEntries, VmEntries, {}) \

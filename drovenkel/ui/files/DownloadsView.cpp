@@ -120,6 +120,13 @@ protected:
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (FilesWidgets::isEnter(event))
+            click();
+        else
+            QAbstractButton::keyPressEvent(event);
+    }
 
 private:
     QString m_figure;
