@@ -53,10 +53,11 @@ public:
     void setDouble(const QString& key, double v) { setValue(key, QVariant(v)); }
     void setString(const QString& key, const QString& v) { setValue(key, QVariant(v)); }
     void setData(const QString& key, const QByteArray& v) { setValue(key, QVariant(v)); }
-    void setStringList(const QString& key, const QStringList& v) { setValue(key, QVariant(v)); }
+    bool setStringList(const QString& key, const QStringList& v) { return setValue(key, QVariant(v)); }
     void setStringMap(const QString& key, const QMap<QString, QString>& v);
     // Accepts bool, integer, double, QString, QByteArray, QStringList and QVariantMap of texts.
-    void setValue(const QString& key, const QVariant& v);
+    // False when the file could not be written (the value is kept in memory all the same).
+    bool setValue(const QString& key, const QVariant& v);
     void remove(const QString& key);
 
     QString filePath() const { return m_filePath; }
@@ -73,7 +74,7 @@ private:
     Contents read() const;
     void load();
     // Caller holds m_mutex. Applies the change to the file as it is now and writes it.
-    void write(const QString& key, const std::optional<QVariant>& value);
+    bool write(const QString& key, const std::optional<QVariant>& value);
     DiagnosticLog& log() const;
 
     QString m_filePath;

@@ -11,6 +11,7 @@
 #include "ui/scan/ScanProgressView.h"
 #include "ui/scan/ScanStartView.h"
 #include "ui/scan/ScheduledScanBanner.h"
+#include "ui/settings/SettingsScreens.h"
 
 namespace drovenkel::ScreenRegistry {
 
@@ -50,6 +51,9 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("help-search"), Fixtures::fresh, std::nullopt, G::helpSearch});
     registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
     registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
+
+    // Settings, exclusion editor, privacy report, report export and diagnostics log.
+    SettingsScreens::registerScreens();
 }
 
 } // namespace drovenkel::ScreenRegistry
