@@ -236,11 +236,12 @@ bool SettingsStore::write(const QString& key, const std::optional<QVariant>& val
     for (auto it = values.begin(); it != values.end(); ++it)
         doc[utf8(it.key())] = encodeValue(it.value());
     QString error;
-    if (AtomicFile::write(m_filePath, QByteArray::fromStdString(doc.dump(2)), &error))
-        return true;
-    log().warning(QStringLiteral("Einstellungen nicht geschrieben"), kComponent,
-                  {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("reason"), error}});
-    return false;
+    if (!AtomicFile::write(m_filePath, QByteArray::fromStdString(doc.dump(2)), &error)) {
+        log().warning(QStringLiteral("Einstellungen nicht geschrieben"), kComponent,
+                      {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("reason"), error}});
+        return false;
+    }
+    return true;
 }
 
 QVariant SettingsStore::value(const QString& key) const
@@ -342,12 +343,12 @@ std::optional<QMap<QString, QString>> SettingsStore::stringMapValue(const QStrin
     return out;
 }
 
-void SettingsStore::setStringMap(const QString& key, const QMap<QString, QString>& v)
+bool SettingsStore::setStringMap(const QString& key, const QMap<QString, QString>& v)
 {
     QVariantMap map;
     for (auto it = v.begin(); it != v.end(); ++it)
         map.insert(it.key(), it.value());
-    setValue(key, QVariant(map));
+    return setValue(key, QVariant(map));
 }
 
 bool SettingsStore::setValue(const QString& key, const QVariant& v)
@@ -369,7 +370,7 @@ void SettingsStore::remove(const QString& key)
 {
     std::lock_guard lock(m_mutex);
     if (m_values.contains(key))
-        write(key, std::nullopt);
+        (void)write(key, std::nullopt);
 }
 
 } // namespace drovenkel

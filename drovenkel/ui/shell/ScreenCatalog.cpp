@@ -1,9 +1,11 @@
 #include "ui/shell/ScreenRegistry.h"
 
+#include "ui/files/FileScreens.h"
 #include "ui/map/MapScreens.h"
 #include "ui/shell/Screenshots.h"
 
 #include "state/AppState.h"
+#include "ui/apps/AppScreenGalleries.h"
 #include "ui/help/LocalHelpView.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/overview/OverviewView.h"
@@ -51,6 +53,12 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("help-search"), Fixtures::fresh, std::nullopt, G::helpSearch});
     registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
     registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
+
+    // Large and forgotten files, junk, file search and similar images.
+    FileScreens::registerScreens();
+
+    // App screens: dashboard, privacy report, security report, remnants, updates.
+    AppScreens::registerScreens();
 
     // Settings, exclusion editor, privacy report, report export and diagnostics log.
     SettingsScreens::registerScreens();
