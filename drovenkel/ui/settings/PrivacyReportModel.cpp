@@ -13,9 +13,10 @@ Row statement(const char* icon, const char* label)
     return {Row::Kind::statement, QString::fromUtf8(icon), QString::fromUtf8(label), {}};
 }
 
-Row storage(const char* icon, const char* title, QString detail)
+// The detail's key is looked up here, so the row holds words.
+Row storage(const char* icon, const char* title, const QString& detailKey)
 {
-    return {Row::Kind::storage, QString::fromUtf8(icon), QString::fromUtf8(title), std::move(detail)};
+    return {Row::Kind::storage, QString::fromUtf8(icon), QString::fromUtf8(title), L10n::text(detailKey, L10n::bundle(QLocale()))};
 }
 
 } // namespace
@@ -46,7 +47,7 @@ std::vector<Panel> panels(const PrivacyReport& report, const LastScan& scan, con
     const QString retention = L10n::plural(QStringLiteral("privacy.diagnostic.detail"), report.diagnosticRetentionDays(), QLocale());
     out.push_back({QStringLiteral("Was lokal gespeichert wird"), QStringLiteral("privacy.local.subtitle"),
                    {storage("externaldrive", "privacy.storage.caches.title", QStringLiteral("privacy.storage.caches.detail")),
-                    storage("list.bullet.clipboard", "Diagnose-Protokoll", retention),
+                    {Row::Kind::storage, QStringLiteral("list.bullet.clipboard"), QStringLiteral("Diagnose-Protokoll"), retention},
                     storage("chart.bar", "Speicher-Snapshots", QStringLiteral("Anonyme Größensummen je Quelle · keine Pfade, keine Inhalte")),
                     storage("clock.arrow.trianglehead.counterclockwise.rotate.90", "Bereinigungsprotokoll",
                             QStringLiteral("Kategorie, Zeitpunkt, Größe · kein Dateiinhalt, kein voller Pfad"))}});

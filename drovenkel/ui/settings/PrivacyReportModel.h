@@ -17,7 +17,7 @@ struct Row {
     enum class Kind { statement, storage, detail } kind;
     QString icon;
     QString title;  // a key (statement, storage title, detail label)
-    QString detail; // storage: a key or text in words; detail: the value as shown
+    QString detail; // in words: the explanation, or the value as shown
 };
 
 struct Panel {

@@ -89,7 +89,7 @@ void PrivacyReportView::rebuild()
                 texts->addWidget(title);
                 m_texts << title->text();
                 if (row.kind == M::Row::Kind::storage) {
-                    auto* detail = UiText::label(UiText::t(row.detail), Typography::brandBody(11), R::muted, 1.0, box);
+                    auto* detail = UiText::label(row.detail, Typography::brandBody(11), R::muted, 1.0, box);
                     detail->setWordWrap(true);
                     texts->addWidget(detail);
                     m_texts << detail->text();

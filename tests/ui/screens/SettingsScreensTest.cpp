@@ -388,6 +388,7 @@ TEST(PrivacyReport, PanelsFollowTheLastScanAndLocalStorageNamesTheCaches)
     EXPECT_EQ(panels[2].titleKey, QStringLiteral("Was lokal gespeichert wird"));
     const auto& storage = panels[2].rows;
     EXPECT_EQ(storage[0].title, QStringLiteral("privacy.storage.caches.title"));
+    EXPECT_TRUE(storage[0].detail.contains(QStringLiteral("paths of every scanned file"))) << storage[0].detail.toStdString();
     EXPECT_EQ(storage[1].detail, QStringLiteral("Events of the last 7 days · no file names, no paths in the home folder"));
 
     PrivacyReportModel::LastScan scan{Date::fromSecondsSince1970(QDateTime(QDate(2026, 3, 4), QTime(9, 5)).toSecsSinceEpoch()),
