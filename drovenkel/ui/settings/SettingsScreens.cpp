@@ -3,7 +3,10 @@
 #include "platform/SettingsStore.h"
 #include "scan/ExclusionList.h"
 #include "state/AppState.h"
+#include "ui/overview/ScreenGalleries.h"
+#include "ui/settings/DiagnosticLogView.h"
 #include "ui/settings/ExclusionListView.h"
+#include "ui/settings/ExportView.h"
 #include "ui/settings/PrivacyReportView.h"
 #include "ui/settings/SettingsRows.h"
 #include "ui/settings/SettingsView.h"
@@ -42,6 +45,30 @@ void scheduled(AppState& s)
     AppState::saveScanBookmark(QUrl::fromLocalFile(QStringLiteral("/media/anna/Archiv-Platte/Fotos")), s.defaults());
 }
 
+DiagnosticEvent logEvent(DiagnosticLevel level, const char* message, const char* component, LogContext context, double ago)
+{
+    DiagnosticEvent e;
+    e.id = QUuid::createUuid();
+    e.level = level;
+    e.message = QString::fromUtf8(message);
+    e.component = QString::fromUtf8(component);
+    e.context = std::move(context);
+    e.timestamp = Date::now().addingSeconds(-ago);
+    return e;
+}
+
+void withLog(AppState& s)
+{
+    ScreenGalleries::scannedHome(s);
+    s.setDiagnosticEvents(
+        {logEvent(DiagnosticLevel::info, "Scan abgeschlossen", "ScanCoordinator", {{QStringLiteral("files"), QStringLiteral("412877")}}, 60),
+         logEvent(DiagnosticLevel::warning, "Ordner ohne Berechtigung übersprungen", "ScanEngine",
+                  {{QStringLiteral("count"), QStringLiteral("2")}, {QStringLiteral("reason"), QStringLiteral("permissionDenied")}}, 90),
+         logEvent(DiagnosticLevel::error, "Hash-Cache konnte nicht gelesen werden und wurde beiseitegelegt, ein neuer wird beim nächsten Scan angelegt", "JSONFileStore",
+                  {{QStringLiteral("domain"), QStringLiteral("Drovenkel.FileSystemError")}, {QStringLiteral("code"), QStringLiteral("1")}}, 3 * 86400),
+         logEvent(DiagnosticLevel::info, "Einstellungen geladen", "SettingsStore", {}, 4 * 86400)});
+}
+
 ScreenRegistry::ScreenFactory settingsAt(SettingsCategory category)
 {
     return [category](AppState& s, QWidget* p) -> QWidget* {
@@ -59,6 +86,8 @@ void registerScreens()
     registerSection(AppSection::settings, [](AppState& s, QWidget* p) -> QWidget* { return new SettingsView(s, p); });
     registerSection(AppSection::exclusionList,
                     [](AppState& s, QWidget* p) -> QWidget* { return new ExclusionListView(s, ExclusionList::shared(), p); });
+    registerSection(AppSection::exportReport, [](AppState& s, QWidget* p) -> QWidget* { return new ExportView(s, p); });
+    registerSection(AppSection::diagnostics, [](AppState& s, QWidget* p) -> QWidget* { return new DiagnosticLogView(s, p); });
     registerSection(AppSection::privacy, [](AppState& s, QWidget* p) -> QWidget* {
         return new PrivacyReportView(s, ExclusionList::shared(), PrivacyReport(std::nullopt, {}), p);
     });
@@ -86,6 +115,19 @@ void registerScreens()
     registerScreenshot({QStringLiteral("exclusions-empty"), Fixtures::fresh, NavigationTarget::fromSection(AppSection::exclusionList), {}});
     registerScreenshot({QStringLiteral("privacy-report"), Fixtures::scanned, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
                             return new PrivacyReportView(s, fixtureExclusions(), PrivacyReport(std::nullopt, {}), p);
+                        }});
+    registerScreenshot({QStringLiteral("export"), Fixtures::scanned, NavigationTarget::fromSection(AppSection::exportReport), {}});
+    registerScreenshot({QStringLiteral("export-no-scan"), Fixtures::fresh, std::nullopt,
+                        [](AppState& s, QWidget* p) -> QWidget* { return new ExportView(s, p); }});
+    registerScreenshot({QStringLiteral("diagnostics"), withLog, NavigationTarget::fromSection(AppSection::diagnostics), {}});
+    registerScreenshot({QStringLiteral("diagnostics-empty"), Fixtures::fresh, std::nullopt,
+                        [](AppState& s, QWidget* p) -> QWidget* { return new DiagnosticLogView(s, p); }});
+    registerScreenshot({QStringLiteral("sheet-diagnostics-export"), withLog, std::nullopt, [](AppState&, QWidget* p) -> QWidget* {
+                            auto* sheet = new DiagnoseExportSheet(QStringLiteral("Drovenkel 1.16.11 – Diagnose-Export\n\n"
+                                                                                 "2026-03-04T09:05:07Z INFO ScanCoordinator Scan abgeschlossen files=412877\n"),
+                                                                  p);
+                            sheet->setWindowFlags(Qt::Widget);
+                            return sheet;
                         }});
     registerScreenshot({QStringLiteral("privacy-report-no-scan"), Fixtures::fresh, NavigationTarget::fromSection(AppSection::privacy), {}});
 }

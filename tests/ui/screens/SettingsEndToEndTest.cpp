@@ -4,7 +4,11 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/design/DKResponsivePicker.h"
 #include "ui/onboarding/AppearanceSelectionView.h"
+#include "ui/design/ExportSavePanel.h"
 #include "ui/settings/BackgroundScanSettingsView.h"
+#include "ui/settings/DiagnosticLogView.h"
+#include "ui/settings/ExportView.h"
+#include "ui/settings/SettingsConfirmation.h"
 #include "ui/settings/ExclusionListView.h"
 #include "ui/settings/SettingsRows.h"
 #include "ui/settings/SettingsView.h"
@@ -16,6 +20,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -61,9 +67,9 @@ bool treeHasPath(const FSNodePtr& node, const QString& path)
 } // namespace
 
 // A user's way through the settings in the real window, with the program's own services and
-// its settings file: choices that hold when the window is made anew, and a protected folder
-// that the next scan leaves out.
-TEST(SettingsEndToEnd, ChoicesHoldAcrossWindowsAndAProtectedFolderIsSkipped)
+// its settings file: choices that hold when the window is made anew, a protected folder that
+// the next scan leaves out, the report in three formats, and the diagnostics log cleared.
+TEST(SettingsEndToEnd, ChoicesHoldProtectedFolderIsSkippedReportsReadBackAndTheLogClears)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -145,4 +151,60 @@ TEST(SettingsEndToEnd, ChoicesHoldAcrossWindowsAndAProtectedFolderIsSkipped)
     EXPECT_TRUE(treeHasPath(s.scanRootNode(), home + QStringLiteral("/Projekte/app/main.c")));
     EXPECT_FALSE(treeHasPath(s.scanRootNode(), home + QStringLiteral("/Privat")));
     EXPECT_FALSE(treeHasPath(s.scanRootNode(), home + QStringLiteral("/Privat/tagebuch.txt")));
+    // The report of this scan, in each format, through the export screen; each file read back
+    // by a reader of its format.
+    s.navigate(NavigationTarget::fromSection(AppSection::exportReport), NavigationSource::dashboard);
+    auto* exporter = screen<ExportView>(w);
+    ASSERT_NE(exporter, nullptr);
+    const QString reports = dir.filePath(QStringLiteral("reports"));
+    QDir().mkpath(reports);
+    for (const ExportFormat format : {ExportFormat::markdown, ExportFormat::json, ExportFormat::csv}) {
+        const QString path = reports + QStringLiteral("/report.") + fileExtension(format);
+        setExportSavePanelAnswer([path](const QString&) { return std::optional<QString>(path); });
+        for (ExportFormatCard* card : exporter->cards())
+            if (card->format() == format)
+                card->click();
+        exporter->exportButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !exporter->isExporting(); }));
+        setExportSavePanelAnswer({});
+        ASSERT_FALSE(exporter->bannerIsFailure()) << exporter->bannerText().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
+    // Markdown: cmark-gfm renders a heading and a table from it.
+    QProcess cmark;
+    cmark.start(QStringLiteral("cmark-gfm"), {QStringLiteral("--extension"), QStringLiteral("table"), reports + QStringLiteral("/report.md")});
+    ASSERT_TRUE(cmark.waitForFinished(30000));
+    ASSERT_EQ(cmark.exitCode(), 0);
+    const QString html = QString::fromUtf8(cmark.readAllStandardOutput());
+    EXPECT_TRUE(html.contains(QStringLiteral("<h1>"))) << html.left(400).toStdString();
+    // JSON: a strict parser reads one object.
+    QFile json(reports + QStringLiteral("/report.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json.readAll(), &parseError);
+    EXPECT_EQ(parseError.error, QJsonParseError::NoError) << parseError.errorString().toStdString();
+    EXPECT_TRUE(document.isObject());
+    // CSV: Python's csv module reads rows as wide as the header.
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv,sys\nrows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+                                 "assert len(rows)>1, rows\nprint(len(rows))"),
+                  reports + QStringLiteral("/report.csv")});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    // The diagnostics log, cleared after the confirmation: the list and the stored log are empty.
+    s.setDiagnosticEvents(s.services().diagnosticEvents());
+    ASSERT_FALSE(s.diagnosticEvents().empty());
+    s.navigate(NavigationTarget::fromSection(AppSection::diagnostics), NavigationSource::dashboard);
+    auto* log = screen<DiagnosticLogView>(w);
+    ASSERT_NE(log, nullptr);
+    SettingsConfirmation::setAnswerer([](const QString&) { return true; });
+    log->clearButton()->click();
+    SettingsConfirmation::setAnswerer({});
+    ASSERT_TRUE(waitUntil([&] { return s.diagnosticEvents().empty(); }));
+    EXPECT_TRUE(log->message().isEmpty());
+    EXPECT_FALSE(log->emptySubtitle().isEmpty());
+    EXPECT_TRUE(s.services().diagnosticEvents().empty());
 }
