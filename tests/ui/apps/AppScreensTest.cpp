@@ -5,6 +5,8 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/apps/AppPrivacyReportView.h"
 #include "ui/apps/AppRemnantsView.h"
+#include "ui/apps/AppsDashboardView.h"
+#include "ui/design/StatCard.h"
 #include "ui/apps/AppUpdateList.h"
 #include "ui/apps/AppUpdatesView.h"
 #include "ui/apps/SecurityReportView.h"
@@ -348,4 +350,55 @@ TEST(AppPrivacyReportView, ChipsFilterAndOrphanedItemsShowNoRunningDot)
     view.scopeChip(LaunchItem::Scope::systemLaunchDaemon)->click();
     settle();
     EXPECT_EQ(view.selectedScope(), std::nullopt) << "a second click returns to all";
+}
+
+TEST(AppPrivacyReportView, StoreBuildShowsTheApplicationsAloneWithoutSandboxColumn)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    f.services.isDirectBuild = false;
+    AppState& s = f.make();
+    s.setInstalledApps({app(QStringLiteral("A"), AppOrigin::appStore)});
+    int servicesLoads = 0;
+    ReportLoaders loaders;
+    loaders.profiles = [](AppState& st, ReportLoaders::ProfilesDone done) {
+        AppSecurityProfiles::Report r;
+        r.profiles.emplace_back(st.installedApps().front(), EvidenceState::unavailable, EvidenceState::unavailable,
+                                std::vector<AppPermissionEntry>{}, false);
+        done(r);
+    };
+    loaders.services = [&](AppState&) { ++servicesLoads; };
+    loaders.runningBundles = [] { return QStringList(); };
+    AppPrivacyReportView view(s, loaders);
+    view.load();
+    view.rebuild();
+    const QStringList texts = view.visibleTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Signature and requested privacy permissions of every installed app")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Sandbox")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Launch items")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Sandboxed")));
+    EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("permission databases cannot be read")));
+    EXPECT_EQ(view.listedRowCount(), 1);
+    EXPECT_EQ(servicesLoads, 1) << "the services are still collected, though not shown";
+}
+
+// ---------------------------------------------------------------- dashboard
+
+TEST(AppsDashboardView, CardsLeadToTheirScreensFromTheDashboard)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    s.setLastScanDate(Date::now());
+    s.setInstalledApps({app(QStringLiteral("Feed"), AppOrigin::sparkle), app(QStringLiteral("Store"), AppOrigin::appStore)});
+    AppsDashboardView view(s);
+    StatCard* updates = view.card(QStringLiteral("apps.dashboard.updates"));
+    ASSERT_NE(updates, nullptr);
+    EXPECT_EQ(updates->valueText(), QStringLiteral("\u2014"));
+    EXPECT_EQ(updates->detailText(), QStringLiteral("Not checked yet"));
+    StatCard* remnants = view.card(QStringLiteral("apps.dashboard.remnants"));
+    ASSERT_NE(remnants, nullptr);
+    remnants->click();
+    EXPECT_EQ(s.selectedSection(), AppSection::appRemnants);
+    EXPECT_EQ(s.navigation().current().context.source, NavigationSource::dashboard);
 }

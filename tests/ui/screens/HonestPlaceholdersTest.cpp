@@ -2,7 +2,10 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/design/SharedViews.h"
 #include "ui/map/MapExplanation.h"
+#include "ui/map/MapScreens.h"
+#include "ui/map/TreemapView.h"
 #include "ui/overview/KnowledgeObjectSheet.h"
+#include "ui/shell/MainWindow.h"
 #include "ui/shell/ScreenRegistry.h"
 #include "ui/shell/StandIns.h"
 
@@ -16,18 +19,26 @@ using namespace drovenkel::testing;
 
 TEST(HonestPlaceholders, TheMapsExplainOpensTheExplanationSheetOverTheWindow)
 {
-    ScreenRegistry::registerBuiltScreens();
     StateFixture fx;
     AppState& state = fx.make();
-    QWidget window;
-    auto* button = new QWidget(&window);
+    MapScreens::fixture(state);
+    MainWindow window(state);
+    window.resize(1100, 700);
     window.show();
+    state.navigate(NavigationTarget::fromSection(AppSection::analyze), NavigationSource::sidebar);
+    QCoreApplication::processEvents();
+    auto* map = window.findChild<TreemapView*>();
+    ASSERT_NE(map, nullptr);
+
     KnowledgeObject object;
     object.id = QStringLiteral("npm.cache");
     object.displayName = QStringLiteral("npm cache");
     object.whatIsIt = QStringLiteral("Downloaded packages kept for the next install.");
-    MapExplanation::present(state, object, button);
+    ExplanationLookup::setLookup([object](const QString&, ExplanationLookup::Reply reply) { reply(object); });
+    map->explain(QStringLiteral("npm.cache"));
+    ExplanationLookup::setLookup({});
     QCoreApplication::processEvents();
+
     const auto sheets = window.findChildren<KnowledgeObjectSheet*>();
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_TRUE(sheets.front()->isVisible());
@@ -35,8 +46,7 @@ TEST(HonestPlaceholders, TheMapsExplainOpensTheExplanationSheetOverTheWindow)
     EXPECT_EQ(sheets.front()->presentation().displayName, QStringLiteral("npm cache"));
     EXPECT_TRUE(window.findChildren<QMessageBox*>().isEmpty());
     QTest::keyClick(sheets.front(), Qt::Key_Escape);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window.findChildren<KnowledgeObjectSheet*>().isEmpty() || !sheets.front()->isVisible());
+    EXPECT_FALSE(sheets.front()->isVisible());
 }
 
 TEST(HonestPlaceholders, ASectionWithoutAScreenClaimsNothingAboutTheOthers)
