@@ -304,7 +304,7 @@ int DiagnosticLogView::shownEventCount() const
 QString DiagnosticLogView::emptySubtitle() const
 {
     auto* empty = qobject_cast<EmptyStateView*>(m_empty);
-    return empty && !empty->isHidden() ? empty->subtitleText() : QString();
+    return empty ? empty->subtitleText() : QString(); // it exists only while the list is empty
 }
 
 QString DiagnosticLogView::message() const
