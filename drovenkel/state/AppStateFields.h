@@ -116,4 +116,6 @@
     SILENT(bool, isDeletingAnalysisCache, IsDeletingAnalysisCache, false) \
     NOTIFY(QStringList, analysisCacheDeletionFailures, AnalysisCacheDeletionFailures, {}) \
     SILENT(OptionalTask, knowledgeReloadTask, KnowledgeReloadTask, {}) \
-    SILENT(StringSet, cleanupPathsInProgress, CleanupPathsInProgress, {})
+    SILENT(StringSet, cleanupPathsInProgress, CleanupPathsInProgress, {}) \
+    /* notices about the program's own files */ \
+    NOTIFY(StorageNoticeList, storageNotices, StorageNotices, {})

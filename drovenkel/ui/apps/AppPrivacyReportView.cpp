@@ -270,6 +270,15 @@ QWidget* tableBlock(QWidget* header, const std::vector<QWidget*>& rows, QWidget*
     return w;
 }
 
+// What an empty service list means: nothing there only where the places were read; not read
+// (a failed collection) or not on this system otherwise.
+const char* emptyKey(const std::optional<SystemServicesResult>& services, const char* unavailable, const char* empty)
+{
+    if (!services)
+        return "appsprivacy.services.notloaded";
+    return services->status.isAvailable() ? empty : unavailable;
+}
+
 QWidget* emptyText(const char* key, QWidget* parent)
 {
     auto* label = P::note(UiText::t(key), 12, parent);
@@ -569,7 +578,7 @@ QWidget* AppPrivacyReportView::buildLaunchPanel(QWidget* parent)
             rows.push_back(launchRow(item, columns));
         column->addWidget(tableBlock(P::headerRow(columns, 4), rows, body));
     } else {
-        column->addWidget(emptyText(services && !services->status.isAvailable() ? "appsprivacy.launch.unavailable" : "appsprivacy.launch.empty",
+        column->addWidget(emptyText(emptyKey(services, "appsprivacy.launch.unavailable", "appsprivacy.launch.empty"),
                                     body));
     }
     return body;
@@ -624,7 +633,7 @@ QWidget* AppPrivacyReportView::buildLoginPanel(QWidget* parent)
             rows.push_back(loginRow(item, m_runningBundles, columns));
         column->addWidget(tableBlock(P::headerRow(columns, 4), rows, body));
     } else {
-        column->addWidget(emptyText(services && !services->status.isAvailable() ? "sysservices.login.unavailable" : "sysservices.login.empty",
+        column->addWidget(emptyText(emptyKey(services, "sysservices.login.unavailable", "sysservices.login.empty"),
                                     body));
     }
     return body;
@@ -648,8 +657,7 @@ QWidget* AppPrivacyReportView::buildExtensionsPanel(QWidget* parent)
             rows.push_back(extensionRow(item, columns));
         column->addWidget(tableBlock(P::headerRow(columns, 4), rows, body));
     } else {
-        column->addWidget(emptyText(services && !services->status.isAvailable() ? "sysservices.extensions.unavailable"
-                                                                                 : "sysservices.extensions.empty",
+        column->addWidget(emptyText(emptyKey(services, "sysservices.extensions.unavailable", "sysservices.extensions.empty"),
                                     body));
     }
     return body;
