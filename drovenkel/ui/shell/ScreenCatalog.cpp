@@ -6,6 +6,7 @@
 
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
+#include "ui/backups/SystemScreens.h"
 #include "ui/browser/BrowserDashboardView.h"
 #include "ui/browser/BrowserScreens.h"
 #include "ui/browser/BrowserView.h"
@@ -104,6 +105,9 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("mail-first-run"), MailScreens::scannedHome, mail, {}});
     registerScreenshot({QStringLiteral("mail-running"), MailScreens::runningFirst, mail, {}});
     registerScreenshot({QStringLiteral("mail-unavailable"), MailScreens::mailNotHere, mail, {}});
+
+    // System screens: backups, virtual machines, snapshots, maintenance, device backups, updates.
+    SystemScreens::registerScreens();
 
     // Settings, exclusion editor, privacy report, report export and diagnostics log.
     SettingsScreens::registerScreens();
