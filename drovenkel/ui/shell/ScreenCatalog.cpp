@@ -6,6 +6,7 @@
 
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
+#include "ui/apps/PackageScreenGalleries.h"
 #include "ui/backups/SystemScreens.h"
 #include "ui/browser/BrowserDashboardView.h"
 #include "ui/browser/BrowserScreens.h"
@@ -84,6 +85,9 @@ void registerBuiltScreens()
 
     // App screens: dashboard, privacy report, security report, remnants, updates.
     AppScreens::registerScreens();
+
+    // Installed apps and their uninstall sheet, package manager.
+    PackageScreens::registerScreens();
 
     // Developer projects, browsers and mail.
     registerSection(AppSection::developer, [](AppState& s, QWidget* p) -> QWidget* { return new DeveloperView(s, p); });
