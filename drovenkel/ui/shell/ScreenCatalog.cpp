@@ -29,6 +29,8 @@
 #include "ui/files/DuplicatesView.h"
 #include "ui/files/FileScreenGalleries.h"
 
+#include "ui/settings/SettingsScreens.h"
+
 namespace drovenkel::ScreenRegistry {
 
 // Every screen built so far, and its pictures. A screen issue adds its lines here:
@@ -130,6 +132,9 @@ void registerBuiltScreens()
         registerScreenshot({QStringLiteral("sheet-category-rescan"), F::cachedCategories, std::nullopt, F::categoryRescanSheet});
         registerScreenshot({QStringLiteral("sheet-archive"), F::categories, std::nullopt, F::archiveSheet});
     }
+
+    // Settings, exclusion editor, privacy report, report export and diagnostics log.
+    SettingsScreens::registerScreens();
 }
 
 } // namespace drovenkel::ScreenRegistry
