@@ -5,6 +5,9 @@
 
 #include "state/AppState.h"
 #include "ui/help/LocalHelpView.h"
+#include "ui/history/CleanupHistoryView.h"
+#include "ui/history/HistoryGalleries.h"
+#include "ui/history/RecommendationsView.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/overview/OverviewView.h"
 #include "ui/overview/ScreenGalleries.h"
@@ -50,6 +53,11 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("help-search"), Fixtures::fresh, std::nullopt, G::helpSearch});
     registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
     registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
+
+    // History and insights: storage history, recommendations and the clean-up protocol.
+    registerSection(AppSection::recommendations, [](AppState& s, QWidget* p) -> QWidget* { return new RecommendationsView(s, p); });
+    registerSection(AppSection::cleanupHistory, [](AppState& s, QWidget* p) -> QWidget* { return new CleanupHistoryView(s, p); });
+    HistoryGalleries::registerScreenshots();
 }
 
 } // namespace drovenkel::ScreenRegistry
