@@ -119,6 +119,26 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                         removeIf(c.nodes, [&](const FSNodePtr& n) { return isTrashed(n->url()); });
                 setStorageSources(std::move(sources));
 
+                // File search hits and similar-image groups: a moved picture leaves its group,
+                // and a group with one picture left is no group.
+                if (std::any_of(m_searchResults.begin(), m_searchResults.end(), [&](const FSNodePtr& n) { return isTrashed(n->url()); }))
+                    modifySearchResults(dropNodes);
+                std::vector<SimilarImageGroup> similar;
+                bool similarChanged = false;
+                for (const auto& g : m_similarImageGroups) {
+                    std::vector<SimilarImageEntry> members = g.members();
+                    removeIf(members, [&](const SimilarImageEntry& e) { return isTrashed(e.url); });
+                    if (members.size() == g.members().size()) {
+                        similar.push_back(g);
+                        continue;
+                    }
+                    similarChanged = true;
+                    if (auto group = SimilarImageGroup::make(g.id(), std::move(members)))
+                        similar.push_back(std::move(*group));
+                }
+                if (similarChanged)
+                    setSimilarImageGroups(std::move(similar));
+
                 qint64 freeSpace = saturatingAdd(m_availableDiskSpace, outcome.bytesFreed);
                 if (m_totalDiskCapacity > 0)
                     freeSpace = std::min(freeSpace, m_totalDiskCapacity);

@@ -94,3 +94,40 @@ TEST(AppStateSimilarImages, CancelAndReplace)
     EXPECT_EQ(state.similarImagesProgress()->phase.kind(), Kind::done);
     EXPECT_EQ(state.similarImageGroups().size(), 1u);
 }
+
+// A picture moved to the Trash leaves its group and the file search hits; a group left with
+// one picture goes, and the sums of the rest are those of the pictures still there.
+TEST(AppStateSimilarImages, MovedPictureLeavesItsGroupAndTheSearchHits)
+{
+    SimilarFixture f;
+    const auto entry = [](const char* path, qint64 size) {
+        SimilarImageEntry e;
+        e.id = QUuid::createUuid();
+        e.url = QUrl::fromLocalFile(QString::fromUtf8(path));
+        e.fileSize = size;
+        return e;
+    };
+    CleanupOutcome outcome;
+    outcome.trashed = {QUrl::fromLocalFile("/p/a2.jpg"), QUrl::fromLocalFile("/p/b1.jpg")};
+    f.services.cleanup = [outcome](const std::vector<CleanupItem>&, const QString&, const QString&, const QString&) { return outcome; };
+    AppState& state = f.make();
+    const QUuid threeID = QUuid::createUuid();
+    state.setSimilarImageGroups({*SimilarImageGroup::make(threeID, {entry("/p/a1.jpg", 300), entry("/p/a2.jpg", 200), entry("/p/a3.jpg", 100)}),
+                                 *SimilarImageGroup::make(QUuid::createUuid(), {entry("/p/b1.jpg", 50), entry("/p/b2.jpg", 40)})});
+    state.setSearchResults({FSNode::create(QUrl::fromLocalFile("/p/b1.jpg"), "b1.jpg", false, 50, {}, {}),
+                            FSNode::create(QUrl::fromLocalFile("/p/c.txt"), "c.txt", false, 5, {}, {})});
+
+    bool done = false;
+    state.performCleanup({{QUrl::fromLocalFile("/p/a2.jpg"), 200}, {QUrl::fromLocalFile("/p/b1.jpg"), 50}}, "similarImages",
+                         "similarImages", "a2.jpg", [&](const CleanupOutcome&) { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+
+    ASSERT_EQ(state.similarImageGroups().size(), 1u);
+    const SimilarImageGroup& left = state.similarImageGroups().front();
+    EXPECT_EQ(left.id(), threeID);
+    ASSERT_EQ(left.members().size(), 2u);
+    EXPECT_EQ(left.totalBytes(), 400);
+    EXPECT_EQ(left.potentialSavingsBytes(), 100);
+    ASSERT_EQ(state.searchResults().size(), 1u);
+    EXPECT_EQ(state.searchResults().front()->name(), "c.txt");
+}

@@ -21,6 +21,15 @@ using Phase = SimilarImagesScanProgress::Phase;
 // 0001-01-01T00:00:00Z: the date of a picture that has none.
 constexpr Date kDistantPast(-63114076800.0);
 
+bool isImageName(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 >= name.size())
+        return false;
+    const QString ext = QString::fromUtf8(name.substr(dot + 1)).toLower();
+    return SimilarImagesScanner::imageExtensions().contains(ext);
+}
+
 SimilarImagesScanProgress record(Phase phase, qint64 completed, qint64 total, qint64 qualified)
 {
     SimilarImagesScanProgress p;
@@ -107,26 +116,40 @@ std::vector<FSNodePtr> SimilarImagesScanner::collectFolderEntries(const QString&
     // Nodes are built below their folder's node, so that their paths keep the file system's
     // bytes; they remember them when the root goes.
     std::unordered_map<QByteArray, FSNode*> folders{{root, rootNode.get()}};
+    // The walk ends on the caller's stop or once one picture more than a scan compares was seen.
+    std::stop_source walkStop;
+    const std::stop_callback forward(stop, [&walkStop] { walkStop.request_stop(); });
     FolderWalker::Options options;
     options.descendIntoPackages = false;
-    options.stop = stop;
-    const FolderWalker::Outcome outcome = FolderWalker::walk(
+    options.stop = walkStop.get_token();
+    qsizetype found = 0;
+    FolderWalker::walk(
         root,
         [&](const QByteArray& parentPath, const DirectoryEntry& entry) {
-            if (entry.name.empty() || entry.name.front() == '.' || !entry.hasValues)
+            if (entry.name.empty() || entry.name.front() == '.' || !entry.hasValues || walkStop.stop_requested())
                 return false;
             FSNode* parent = folders.at(parentPath);
             const bool isDirectory = entry.type == DirectoryEntry::Type::directory;
-            FSNodePtr node = FSNode::createChild(parent, entry.name, isDirectory, isDirectory ? 0 : entry.fileSize,
-                                                 std::nullopt, entry.lastModified);
-            parent->addChild(node);
-            if (isDirectory)
+            if (isDirectory) {
+                FSNodePtr node = FSNode::createChild(parent, entry.name, true, 0, std::nullopt, entry.lastModified);
+                parent->addChild(node);
                 folders.emplace(FolderWalker::childPath(parentPath, entry.name), node.get());
+                return true;
+            }
+            // Only pictures a scan would compare are kept: a folder of millions of other files
+            // costs a walk, not millions of nodes.
+            if (entry.fileSize < 1 || !isImageName(entry.name))
+                return false;
+            FSNodePtr node = FSNode::createChild(parent, entry.name, false, entry.fileSize, std::nullopt, entry.lastModified);
+            parent->addChild(node);
             out.push_back(std::move(node));
+            // The one beyond the cap stays in the list, so the scan can tell that pictures were left out.
+            if (++found > kCandidateCap)
+                walkStop.request_stop();
             return true;
         },
         options);
-    if (outcome.cancelled || stop.stop_requested())
+    if (stop.stop_requested())
         return {};
     return out;
 }

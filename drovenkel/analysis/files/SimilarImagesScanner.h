@@ -72,9 +72,11 @@ public:
     // it is also the key of its translations).
     static QString printerUnavailableMessage();
 
-    // Every entry below `folder` for a scan: depth first, hidden entries skipped, packages
-    // listed but not entered, links not followed; files with their logical size and
-    // modification date. Unreadable folders are passed over. Empty once `stop` is requested.
+    // The pictures below `folder` a scan would compare: files of at least one byte with an image
+    // extension, depth first, hidden entries skipped, packages not entered, links not followed,
+    // with their logical size and modification date. Unreadable folders are passed over. The
+    // walk ends after `kCandidateCap` + 1 pictures (the last one tells that more were left
+    // out). Empty once `stop` is requested.
     static std::vector<FSNodePtr> collectFolderEntries(const QString& folder, const std::stop_token& stop = {});
 
     // The nodes that take part: files of at least one byte with an image extension, in

@@ -76,6 +76,7 @@ PanelBox::PanelBox(const QString& titleKey, const std::optional<QString>& subtit
     auto* title = UiText::label(UiText::t(titleKey), Typography::brandDisplay(14, QFont::DemiBold), R::text, 1.0, this);
     title->setAccessibleDescription(QStringLiteral("heading"));
     titles->addWidget(title);
+    m_title = title;
     if (subtitleKey)
         setSubtitleText(UiText::t(*subtitleKey));
     header->addLayout(titles);
@@ -86,6 +87,8 @@ PanelBox::PanelBox(const QString& titleKey, const std::optional<QString>& subtit
     if (content)
         column->addWidget(content);
 }
+
+void PanelBox::setTitleText(const QString& text) { m_title->setText(text); }
 
 void PanelBox::setSubtitleText(const QString& text)
 {

@@ -46,6 +46,8 @@ public:
              QWidget* trailingHeader = nullptr, QWidget* parent = nullptr);
     // A subtitle already in words (a filled pattern), shown as given.
     void setSubtitleText(const QString& text);
+    // A title already in words (a filled pattern), shown as given.
+    void setTitleText(const QString& text);
     QString subtitleText() const;
 
 protected:
@@ -53,6 +55,7 @@ protected:
 
 private:
     QVBoxLayout* m_titles;
+    QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
 };
 

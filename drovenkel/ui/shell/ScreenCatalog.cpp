@@ -1,5 +1,6 @@
 #include "ui/shell/ScreenRegistry.h"
 
+#include "ui/files/FileScreens.h"
 #include "ui/map/MapScreens.h"
 #include "ui/shell/Screenshots.h"
 
@@ -58,6 +59,9 @@ void registerBuiltScreens()
     registerSection(AppSection::recommendations, [](AppState& s, QWidget* p) -> QWidget* { return new RecommendationsView(s, p); });
     registerSection(AppSection::cleanupHistory, [](AppState& s, QWidget* p) -> QWidget* { return new CleanupHistoryView(s, p); });
     HistoryGalleries::registerScreenshots();
+
+    // Large and forgotten files, junk, file search and similar images.
+    FileScreens::registerScreens();
 }
 
 } // namespace drovenkel::ScreenRegistry

@@ -4,6 +4,9 @@
 #include "analysis/files/SimilarImagesClusterer.h"
 #include "analysis/files/SimilarImagesScanner.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cmath>
@@ -326,4 +329,47 @@ TEST(SimilarImagesScanner, CancelBelongsToItsRun)
     f.printer->gate->open();
     scanner.reset(); // waits for the run
     EXPECT_LT(f.printer->calls.load() - before, 9);
+}
+
+// The folder walk keeps only the pictures a scan compares (hidden entries, packages, empty
+// files and other files left out, capitals in extensions counted) and stops one picture past
+// the cap, which tells the scan that more were left out.
+TEST(SimilarImagesScanner, WalkKeepsPicturesOnlyAndStopsPastTheCap)
+{
+    QTemporaryDir tmp;
+    const auto touch = [&](const QString& rel, qint64 size) {
+        const QString path = tmp.filePath(rel);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+    };
+    touch("a/IMG_1.JPG", 10);
+    touch("a/notes.txt", 10);
+    touch("a/empty.png", 0);
+    touch("a/.hidden.jpg", 10);
+    touch(".cache/b.jpg", 10);
+    touch("Viewer.app/inside.png", 10);
+    touch("b/album.jpg/c.webp", 10); // a folder named like a picture is entered, not kept
+    QStringList names;
+    for (const FSNodePtr& n : SimilarImagesScanner::collectFolderEntries(tmp.path()))
+        names << n->name();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"IMG_1.JPG", "c.webp"}));
+
+    QTemporaryDir many;
+    for (qsizetype i = 0; i < SimilarImagesScanner::kCandidateCap + 40; ++i) {
+        QFile f(many.filePath(QStringLiteral("%1.png").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const auto walked = SimilarImagesScanner::collectFolderEntries(many.path());
+    EXPECT_EQ(qsizetype(walked.size()), SimilarImagesScanner::kCandidateCap + 1);
+    qint64 qualified = 0;
+    EXPECT_EQ(qsizetype(SimilarImagesScanner::candidates(walked, &qualified).size()), SimilarImagesScanner::kCandidateCap);
+    EXPECT_GT(qualified, SimilarImagesScanner::kCandidateCap);
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(SimilarImagesScanner::collectFolderEntries(tmp.path(), stop.get_token()).empty());
 }

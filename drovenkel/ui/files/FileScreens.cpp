@@ -1,0 +1,125 @@
+#include "ui/files/FileScreens.h"
+
+#include "analysis/files/SimilarImagesScanner.h"
+#include "platform/UuidText.h"
+#include "state/AppState.h"
+#include "ui/files/JunkView.h"
+#include "ui/files/SimilarImagesView.h"
+#include "ui/shell/ScreenRegistry.h"
+#include "ui/shell/Screenshots.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+namespace drovenkel {
+
+namespace {
+
+constexpr qint64 kMB = 1000 * 1000;
+
+JunkItem junkItem(const QString& path, const QString& name, const QString& description, const QString& category,
+                  RiskLevel risk, qint64 size)
+{
+    return {newUuid(), QUrl::fromLocalFile(path), name, description, category, risk, size};
+}
+
+// A picture for the screenshots: a few shapes on a gradient, varied by `seed`.
+QString writePicture(const QString& folder, const QString& name, int seed, int width)
+{
+    QImage image(width, width * 3 / 4, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 0, image.height());
+    sky.setColorAt(0, QColor::fromHsv((200 + seed * 40) % 360, 120, 230));
+    sky.setColorAt(1, QColor::fromHsv((30 + seed * 40) % 360, 160, 200));
+    p.fillRect(image.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromHsv((seed * 70) % 360, 200, 120));
+    p.drawEllipse(QPointF(image.width() * 0.35, image.height() * 0.6), image.width() * 0.2, image.width() * 0.2);
+    p.setBrush(QColor(40, 60, 40));
+    p.drawRect(QRectF(0, image.height() * 0.8, image.width(), image.height() * 0.2));
+    p.end();
+    const QString path = folder + QLatin1Char('/') + name;
+    image.save(path);
+    return path;
+}
+
+SimilarImageEntry picture(const QString& path, qint64 size, int daysAgo)
+{
+    SimilarImageEntry e;
+    e.id = newUuid();
+    e.url = QUrl::fromLocalFile(path);
+    e.fileSize = size;
+    e.contentModificationDate = Date::fromSecondsSinceReference(Date::now().secondsSinceReferenceDate() - daysAgo * 86400.0);
+    return e;
+}
+
+} // namespace
+
+void FileScreens::similarImagesFixture(AppState& state)
+{
+    Fixtures::scanned(state);
+    const QString folder = QDir::temp().filePath(QStringLiteral("drovenkel-screenshot-pictures"));
+    QDir().mkpath(folder);
+    std::vector<SimilarImageGroup> groups;
+    const auto group = [&](std::vector<SimilarImageEntry> members) {
+        if (auto g = SimilarImageGroup::make(newUuid(), std::move(members)))
+            groups.push_back(std::move(*g));
+    };
+    group({picture(writePicture(folder, QStringLiteral("IMG_2041.jpg"), 1, 640), 4200000, 40),
+           picture(writePicture(folder, QStringLiteral("IMG_2041 (bearbeitet).jpg"), 1, 480), 2900000, 12)});
+    group({picture(writePicture(folder, QStringLiteral("Strand-Sonnenuntergang-mit-einem-sehr-langen-Dateinamen.png"), 3, 640), 8100000, 200),
+           picture(writePicture(folder, QStringLiteral("Strand-Kopie.png"), 3, 600), 7900000, 190),
+           picture(writePicture(folder, QStringLiteral("Strand-klein.png"), 3, 320), 1200000, 5)});
+    state.setSimilarImagesHasRun(true);
+    SimilarImagesScanProgress done;
+    done.phase = SimilarImagesScanProgress::Phase::Kind::done;
+    done.completed = done.total = done.qualified = 14;
+    state.setSimilarImagesProgress(done);
+    state.setSimilarImageGroups(std::move(groups));
+}
+
+void FileScreens::junkFixture(AppState& state)
+{
+    Fixtures::scanned(state);
+    const QString home = QStringLiteral("/home/anna");
+    JunkCategory system{QStringLiteral("system-caches"), QStringLiteral("junk.category.system"), QStringLiteral("internaldrive"), {}};
+    system.items = {junkItem(home + QStringLiteral("/.cache/thumbnails"), QStringLiteral("thumbnails"),
+                             QStringLiteral("junk.item.app-cache.description"), system.id, RiskLevel::low, 612 * kMB),
+                    junkItem(home + QStringLiteral("/.cache/mozilla/firefox/x1y2z3.default-release/cache2"),
+                             QStringLiteral("junk.item.firefox-cache.name"), QStringLiteral("junk.item.firefox-cache.description"),
+                             system.id, RiskLevel::low, 1240 * kMB)};
+    JunkCategory developer{QStringLiteral("developer"), QStringLiteral("junk.category.developer"), QStringLiteral("terminal"), {}};
+    developer.items = {junkItem(home + QStringLiteral("/.npm/_cacache"), QStringLiteral("junk.item.npm-cache.name"),
+                                QStringLiteral("junk.item.npm-cache.description"), developer.id, RiskLevel::medium, 3800 * kMB),
+                       junkItem(home + QStringLiteral("/.gradle/caches"), QStringLiteral("junk.item.gradle-cache.name"),
+                                QStringLiteral("junk.item.gradle-cache.description"), developer.id, RiskLevel::high, 2600 * kMB)};
+    state.setJunkCategories({system, developer});
+    state.setJunkStatuses({{QStringLiteral("logs"), QStringLiteral("junk.category.logs"), QStringLiteral("list.bullet.clipboard"),
+                            SourceStatus::notOnThisSystem(QStringLiteral("junk.reason.noFolders"))}});
+}
+
+void FileScreens::registerScreens()
+{
+    using ScreenRegistry::registerScreenshot;
+    ScreenRegistry::registerSection(AppSection::junk, [](AppState& s, QWidget* p) -> QWidget* { return new JunkView(s, p); });
+    const auto junk = NavigationTarget::fromSection(AppSection::junk);
+    registerScreenshot({QStringLiteral("junk"), junkFixture, junk, {}});
+    registerScreenshot({QStringLiteral("junk-empty"), Fixtures::scanned, junk, {}});
+
+    ScreenRegistry::registerSection(AppSection::similarImages, [](AppState& s, QWidget* p) -> QWidget* { return new SimilarImagesView(s, p); });
+    const auto similar = NavigationTarget::fromSection(AppSection::similarImages);
+    registerScreenshot({QStringLiteral("similar-images"), similarImagesFixture, similar, {}});
+    registerScreenshot({QStringLiteral("similar-images-start"), Fixtures::scanned, similar, {}});
+    registerScreenshot({QStringLiteral("similar-images-failed"),
+                        [](AppState& s) {
+                            Fixtures::scanned(s);
+                            s.setSimilarImagesHasRun(true);
+                            SimilarImagesScanProgress failed;
+                            failed.phase = SimilarImagesScanProgress::Phase::failed(SimilarImagesScanner::printerUnavailableMessage());
+                            s.setSimilarImagesProgress(failed);
+                        },
+                        similar, {}});
+}
+
+} // namespace drovenkel

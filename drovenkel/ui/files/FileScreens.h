@@ -1,0 +1,14 @@
+#pragma once
+
+namespace drovenkel {
+
+class AppState;
+
+// The file screens' registration with the window and their screenshot fixtures.
+namespace FileScreens {
+void registerScreens();
+void junkFixture(AppState& state);
+void similarImagesFixture(AppState& state);
+} // namespace FileScreens
+
+} // namespace drovenkel

@@ -1,0 +1,227 @@
+#include "ui/files/SearchResultRow.h"
+
+#include "ui/design/Design.h"
+#include "ui/design/IconTable.h"
+#include "ui/design/Icons.h"
+#include "ui/design/PathActions.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
+#include "ui/files/SearchModel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace drovenkel {
+
+using R = DKColorRole;
+
+namespace {
+constexpr double kPad = 10;
+constexpr double kGap = 10;
+constexpr double kRowGap = 6;
+constexpr double kIcon = 20;
+
+QFont nameFont() { return Typography::brandBody(13, QFont::Medium); }
+QFont folderFont() { return Typography::brandMono(10); }
+QFont sizeFont() { return Typography::brandMono(12); }
+
+FSNodePtr nodeAt(const QModelIndex& index) { return index.data(SearchResultListModel::NodeRole).value<FSNodePtr>(); }
+} // namespace
+
+SearchResultListModel::SearchResultListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void SearchResultListModel::setNodes(std::vector<FSNodePtr> nodes)
+{
+    beginResetModel();
+    m_nodes = std::move(nodes);
+    endResetModel();
+}
+
+int SearchResultListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_nodes.size()); }
+
+QVariant SearchResultListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_nodes.size()))
+        return {};
+    const FSNodePtr& node = m_nodes[size_t(index.row())];
+    switch (role) {
+    case NodeRole: return QVariant::fromValue(node);
+    case Qt::AccessibleTextRole:
+    case Qt::DisplayRole: return node->name() + QStringLiteral(", ") + UiText::bytes(node->size());
+    default: return {};
+    }
+}
+
+SearchResultRow::SearchResultRow(QObject* parent) : QStyledItemDelegate(parent) {}
+
+SearchResultRow::Geometry SearchResultRow::geometry(const QRect& itemRect, const FSNode& node, const QModelIndex& index) const
+{
+    Geometry g;
+    g.row = QRectF(itemRect).adjusted(0, 0, 0, -kRowGap);
+    const QRectF inner = g.row.adjusted(kPad, kPad, -kPad, -kPad);
+    const double middle = inner.center().y();
+    g.icon = QRectF(inner.left(), middle - 8, kIcon, 16);
+
+    const QFont chip = PathChip::chipFont();
+    const bool hoverHere = m_hoverIndex == index;
+    const bool copied = m_copied == node.id() && !m_copied.isNull();
+    const QSize copySize = PathChip::chipSize(chip, UiText::t(copied ? "path.copied" : "path.copy"),
+                                              copied || (hoverHere && m_hoverPart == Part::copy));
+    const QSize revealSize = PathChip::chipSize(chip, UiText::t("path.reveal"), hoverHere && m_hoverPart == Part::reveal);
+    g.copy = QRectF(inner.right() - copySize.width(), middle - copySize.height() / 2.0, copySize.width(), copySize.height());
+    g.reveal = QRectF(g.copy.left() - 4 - revealSize.width(), middle - revealSize.height() / 2.0, revealSize.width(),
+                      revealSize.height());
+    const QString sizeText = UiText::bytes(node.size());
+    const double sizeWidth = QFontMetrics(sizeFont()).horizontalAdvance(sizeText);
+    g.size = QRectF(g.reveal.left() - kGap - sizeWidth, inner.top(), sizeWidth, inner.height());
+
+    const double left = inner.left() + kIcon + kGap;
+    const double right = std::max(left, g.size.left() - kGap);
+    const double nameHeight = QFontMetrics(nameFont()).height();
+    const double folderHeight = QFontMetrics(folderFont()).height();
+    const double top = middle - (nameHeight + 2 + folderHeight) / 2.0;
+    g.name = QRectF(left, top, right - left, nameHeight);
+    g.folder = QRectF(left, g.name.bottom() + 2, right - left, folderHeight);
+    g.folderText = QFontMetrics(folderFont()).elidedText(SearchModel::folderPath(node), Qt::ElideMiddle, int(g.folder.width()));
+    return g;
+}
+
+SearchResultRow::Part SearchResultRow::partAt(const QRect& itemRect, const QModelIndex& index, const QPointF& position) const
+{
+    const FSNodePtr node = nodeAt(index);
+    if (!node)
+        return Part::none;
+    const Geometry g = geometry(itemRect, *node, index);
+    if (g.reveal.contains(position))
+        return Part::reveal;
+    if (g.copy.contains(position))
+        return Part::copy;
+    return Part::none;
+}
+
+QSize SearchResultRow::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    const double text = QFontMetrics(nameFont()).height() + 2 + QFontMetrics(folderFont()).height();
+    const double chips = PathChip::chipSize(PathChip::chipFont(), QString(), false).height();
+    return {200, int(std::ceil(std::max(text, chips) + 2 * kPad + kRowGap))};
+}
+
+void SearchResultRow::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const FSNodePtr node = nodeAt(index);
+    if (!node)
+        return;
+    const Geometry g = geometry(option.rect, *node, index);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->setBrush(Design::color(R::panel, 0.7));
+    p->drawRoundedRect(g.row, 14, 14);
+    Icons::paint(*p, g.icon, IconTable::resourcePath(DKIcon::file), Design::color(R::accent));
+    p->setFont(nameFont());
+    p->setPen(Design::color(R::text));
+    p->drawText(g.name, Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetrics(nameFont()).elidedText(node->name(), Qt::ElideRight, int(g.name.width())));
+    p->setFont(folderFont());
+    p->setPen(Design::color(R::muted));
+    p->drawText(g.folder.adjusted(0, 0, 8, 0), Qt::AlignVCenter | Qt::AlignLeft, g.folderText);
+    p->setFont(sizeFont());
+    p->drawText(g.size, Qt::AlignVCenter | Qt::AlignRight, UiText::bytes(node->size()));
+    p->setFont(PathChip::chipFont());
+    const bool hoverHere = m_hoverIndex == index;
+    PathChip::paintChip(*p, g.reveal, QStringLiteral("folder"), UiText::t("path.reveal"), Design::color(R::accent),
+                        hoverHere && m_hoverPart == Part::reveal);
+    const bool copied = m_copied == node->id() && !m_copied.isNull();
+    PathChip::paintChip(*p, g.copy, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
+                        UiText::t(copied ? "path.copied" : "path.copy"), Design::color(copied ? R::success : R::accent),
+                        copied || (hoverHere && m_hoverPart == Part::copy));
+    p->restore();
+}
+
+bool SearchResultRow::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        setHover(index, partAt(option.rect, index, static_cast<QMouseEvent*>(event)->position()));
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto* m = static_cast<QMouseEvent*>(event);
+        return m->button() == Qt::LeftButton && partAt(option.rect, index, m->position()) != Part::none;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* m = static_cast<QMouseEvent*>(event);
+        if (m->button() != Qt::LeftButton)
+            return false;
+        switch (partAt(option.rect, index, m->position())) {
+        case Part::reveal: reveal(index); return true;
+        case Part::copy: copy(index); return true;
+        case Part::none: return false;
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+void SearchResultRow::setHover(const QModelIndex& index, Part part)
+{
+    const QPersistentModelIndex target = part == Part::none ? QPersistentModelIndex() : QPersistentModelIndex(index);
+    if (target == m_hoverIndex && part == m_hoverPart)
+        return;
+    m_hoverIndex = target;
+    m_hoverPart = part;
+    Q_EMIT rowsChanged();
+}
+
+void SearchResultRow::reveal(const QModelIndex& index)
+{
+    if (const FSNodePtr node = nodeAt(index))
+        PathActions::revealItem(node->url());
+}
+
+void SearchResultRow::copy(const QModelIndex& index)
+{
+    const FSNodePtr node = nodeAt(index);
+    if (!node || !PathActions::copyPath(node->path()))
+        return;
+    m_copied = node->id();
+    const int generation = ++m_copyGeneration;
+    Q_EMIT rowsChanged();
+    QTimer::singleShot(1500, this, [this, generation] {
+        if (generation != m_copyGeneration)
+            return;
+        m_copied = QUuid();
+        Q_EMIT rowsChanged();
+    });
+}
+
+SearchResultListView::SearchResultListView(QWidget* parent) : QListView(parent), m_delegate(new SearchResultRow(this))
+{
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(m_delegate, &SearchResultRow::rowsChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+void SearchResultListView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_delegate->setHover(index, index.isValid() ? m_delegate->partAt(visualRect(index), index, event->position())
+                                                : SearchResultRow::Part::none);
+    QListView::mouseMoveEvent(event);
+}
+
+void SearchResultListView::leaveEvent(QEvent* event)
+{
+    m_delegate->setHover({}, SearchResultRow::Part::none);
+    QListView::leaveEvent(event);
+}
+
+} // namespace drovenkel

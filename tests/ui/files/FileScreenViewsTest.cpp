@@ -1,0 +1,160 @@
+#include "UiTestSupport.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/design/CleanupActionButton.h"
+#include "ui/design/PathActions.h"
+#include "ui/design/SharedViews.h"
+#include "ui/files/JunkView.h"
+#include "ui/files/SimilarImagesView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+
+namespace {
+
+JunkItem item(const QString& path, const QString& category, qint64 size)
+{
+    return {QUuid::createUuid(), QUrl::fromLocalFile(path), QStringLiteral("junk.item.npm-cache.name"),
+            QStringLiteral("junk.item.npm-cache.description"), category, RiskLevel::medium, size};
+}
+
+QStringList texts(const QWidget& w)
+{
+    QStringList out;
+    for (const QLabel* l : w.findChildren<QLabel*>())
+        if (!l->isHidden())
+            out << l->text();
+    return out;
+}
+
+} // namespace
+
+// A row moves exactly its item, recorded under its category as source and category, named in
+// words; when the last item of the last category is gone the screen says the scan left nothing,
+// not that there is no scan.
+TEST(JunkView, RowCleanupAndWhatAnEmptiedResultSays)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    struct Call {
+        std::vector<CleanupItem> items;
+        QString source, category, name;
+    };
+    auto call = std::make_shared<Call>();
+    f.services.cleanup = [call](const std::vector<CleanupItem>& items, const QString& s, const QString& c, const QString& n) {
+        *call = {items, s, c, n};
+        CleanupOutcome out;
+        for (const auto& i : items)
+            out.trashed.push_back(i.url);
+        return out;
+    };
+    AppState& s = f.make();
+    s.setLastScanDate(Date::now());
+    JunkCategory dev{QStringLiteral("developer"), QStringLiteral("junk.category.developer"), QStringLiteral("terminal"),
+                     {item(QStringLiteral("/h/.npm/_cacache"), QStringLiteral("developer"), 3'000'000)}};
+    s.setJunkCategories({dev});
+    JunkView view(s);
+    ASSERT_EQ(view.screen().display, JunkModel::Display::list);
+    EXPECT_FALSE(texts(view).filter("npm").isEmpty());
+    for (const QString& t : texts(view))
+        EXPECT_FALSE(t.startsWith("junk.")) << t.toStdString();
+    ASSERT_EQ(view.cleanupButtons().size(), 1);
+
+    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    view.cleanupButtons().front()->press();
+    CleanupActionButton::setConfirmer({});
+    ASSERT_TRUE(waitUntil([&] { return s.junkCategories().empty(); }));
+    ASSERT_EQ(call->items.size(), 1u);
+    EXPECT_EQ(call->items[0].url, QUrl::fromLocalFile("/h/.npm/_cacache"));
+    EXPECT_EQ(call->items[0].purpose, PathGuard::Purpose::general);
+    EXPECT_EQ(call->source, "developer");
+    EXPECT_EQ(call->category, "developer");
+    EXPECT_FALSE(call->name.startsWith("junk."));
+
+    ASSERT_TRUE(waitUntil([&] { return view.screen().display == JunkModel::Display::nothing; }));
+    EXPECT_TRUE(texts(view).contains("No junk left"));
+    EXPECT_FALSE(texts(view).contains("No scan yet"));
+}
+
+// The scan belongs to the state: a screen built while one runs shows its progress and can
+// cancel it; a failed scan shows its message.
+TEST(SimilarImagesView, ProgressCancelAndFailure)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    {
+        SimilarImagesView fresh(s);
+        EXPECT_NE(fresh.triggerButton(), nullptr);
+        EXPECT_EQ(fresh.cancelButton(), nullptr);
+        EXPECT_TRUE(fresh.groupViews().isEmpty());
+        EXPECT_TRUE(fresh.resultsText().isEmpty());
+    }
+    s.setSimilarImagesHasRun(true);
+    s.setIsScanningSimilarImages(true);
+    SimilarImagesScanProgress p;
+    p.phase = SimilarImagesScanProgress::Phase::Kind::analyzingImages;
+    p.completed = 50;
+    p.total = 200;
+    s.setSimilarImagesProgress(p);
+    SimilarImagesView view(s);
+    EXPECT_EQ(view.triggerButton(), nullptr);
+    ASSERT_NE(view.cancelButton(), nullptr);
+    EXPECT_DOUBLE_EQ(view.screen().fraction, 0.2);
+    EXPECT_TRUE(texts(view).contains("Analysing images: 50 of 200"));
+
+    p.phase = SimilarImagesScanProgress::Phase::failed(QStringLiteral("The pictures could not be read."));
+    s.setSimilarImagesProgress(p);
+    s.setIsScanningSimilarImages(false);
+    view.rebuild();
+    EXPECT_NE(view.triggerButton(), nullptr);
+    EXPECT_EQ(view.screen().results, SimilarImagesModel::Results::failed);
+    EXPECT_TRUE(texts(view).contains("The pictures could not be read."));
+    EXPECT_FALSE(texts(view).contains("No similar images found"));
+}
+
+// A group of two shows its count, its saving and one divider's worth of rows; collapsing
+// removes the rows and expanding builds them again.
+TEST(SimilarImagesView, GroupCollapsesAndExpands)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    const auto entry = [](const char* path, qint64 size) {
+        SimilarImageEntry e;
+        e.id = QUuid::createUuid();
+        e.url = QUrl::fromLocalFile(QString::fromUtf8(path));
+        e.fileSize = size;
+        return e;
+    };
+    SimilarImageGroupView group(s, *SimilarImageGroup::make(QUuid::createUuid(), {entry("/nowhere/a.jpg", 2'000'000), entry("/nowhere/b.jpg", 1'000'000)}));
+    EXPECT_TRUE(group.isExpanded());
+    ASSERT_EQ(group.rows().size(), 2);
+    EXPECT_TRUE(texts(group).contains("2 similar images"));
+    EXPECT_TRUE(group.subtitleText().contains("1 MB"));
+    // A file that cannot be decoded keeps the placeholder.
+    settle();
+    EXPECT_FALSE(group.rows().front()->thumbnail()->hasThumbnail());
+    EXPECT_EQ(group.toggleButton()->accessibleName(), "Collapse");
+    group.toggleExpanded();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(group.isExpanded());
+    EXPECT_EQ(group.toggleButton()->accessibleName(), "Expand");
+    group.toggleExpanded();
+    EXPECT_EQ(group.rows().size(), 2);
+
+    // Open and show: the file manager first, then the default application.
+    std::vector<QString> calls;
+    PathActions::setRevealer([&](const QUrl& u) { calls.push_back("reveal " + u.fileName()); return true; });
+    SimilarImageRow::setOpener([&](const QUrl& u) { calls.push_back("open " + u.fileName()); return true; });
+    group.rows().front()->openButton()->click();
+    group.rows().front()->infoButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 3; }));
+    PathActions::setRevealer({});
+    SimilarImageRow::setOpener({});
+    const QString first = group.rows().front()->entry().url.fileName();
+    EXPECT_EQ(calls, (std::vector<QString>{"open " + first, "reveal " + first, "open " + first}));
+}
