@@ -191,11 +191,11 @@ void SettingsStore::load()
     m_values = c.values;
 }
 
-void SettingsStore::write(const QString& key, const std::optional<QVariant>& value)
+bool SettingsStore::write(const QString& key, const std::optional<QVariant>& value)
 {
     if (m_filePath.isEmpty()) {
         value ? (void)m_values.insert(key, *value) : (void)m_values.remove(key);
-        return;
+        return true;
     }
     const QFileInfo info(m_filePath);
     QDir().mkpath(info.absolutePath());
@@ -217,7 +217,7 @@ void SettingsStore::write(const QString& key, const std::optional<QVariant>& val
             log().warning(QStringLiteral("Einstellungen nicht geschrieben: unlesbare Datei nicht beiseitegelegt"),
                           kComponent, {{QStringLiteral("file"), info.fileName()}});
             value ? (void)m_values.insert(key, *value) : (void)m_values.remove(key);
-            return;
+            return false;
         }
         const QString keptName = QFileInfo(kept).fileName();
         if (!c.unreadable.isEmpty())
@@ -236,9 +236,12 @@ void SettingsStore::write(const QString& key, const std::optional<QVariant>& val
     for (auto it = values.begin(); it != values.end(); ++it)
         doc[utf8(it.key())] = encodeValue(it.value());
     QString error;
-    if (!AtomicFile::write(m_filePath, QByteArray::fromStdString(doc.dump(2)), &error))
+    if (!AtomicFile::write(m_filePath, QByteArray::fromStdString(doc.dump(2)), &error)) {
         log().warning(QStringLiteral("Einstellungen nicht geschrieben"), kComponent,
                       {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("reason"), error}});
+        return false;
+    }
+    return true;
 }
 
 QVariant SettingsStore::value(const QString& key) const
@@ -340,15 +343,15 @@ std::optional<QMap<QString, QString>> SettingsStore::stringMapValue(const QStrin
     return out;
 }
 
-void SettingsStore::setStringMap(const QString& key, const QMap<QString, QString>& v)
+bool SettingsStore::setStringMap(const QString& key, const QMap<QString, QString>& v)
 {
     QVariantMap map;
     for (auto it = v.begin(); it != v.end(); ++it)
         map.insert(it.key(), it.value());
-    setValue(key, QVariant(map));
+    return setValue(key, QVariant(map));
 }
 
-void SettingsStore::setValue(const QString& key, const QVariant& v)
+bool SettingsStore::setValue(const QString& key, const QVariant& v)
 {
     std::lock_guard lock(m_mutex);
     QVariant stored = v;
@@ -360,14 +363,14 @@ void SettingsStore::setValue(const QString& key, const QVariant& v)
     case QMetaType::Float: stored = QVariant(v.toDouble()); break;
     default: break;
     }
-    write(key, stored);
+    return write(key, stored);
 }
 
 void SettingsStore::remove(const QString& key)
 {
     std::lock_guard lock(m_mutex);
     if (m_values.contains(key))
-        write(key, std::nullopt);
+        (void)write(key, std::nullopt);
 }
 
 } // namespace drovenkel

@@ -48,15 +48,17 @@ public:
     std::optional<QStringList> stringListValue(const QString& key) const;
     std::optional<QMap<QString, QString>> stringMapValue(const QString& key) const;
 
-    void setBool(const QString& key, bool v) { setValue(key, QVariant(v)); }
-    void setInteger(const QString& key, qint64 v) { setValue(key, QVariant(v)); }
-    void setDouble(const QString& key, double v) { setValue(key, QVariant(v)); }
-    void setString(const QString& key, const QString& v) { setValue(key, QVariant(v)); }
-    void setData(const QString& key, const QByteArray& v) { setValue(key, QVariant(v)); }
-    void setStringList(const QString& key, const QStringList& v) { setValue(key, QVariant(v)); }
-    void setStringMap(const QString& key, const QMap<QString, QString>& v);
+    // The setters return whether the value reached the file (always true in memory); the
+    // value is kept for this run either way.
+    bool setBool(const QString& key, bool v) { return setValue(key, QVariant(v)); }
+    bool setInteger(const QString& key, qint64 v) { return setValue(key, QVariant(v)); }
+    bool setDouble(const QString& key, double v) { return setValue(key, QVariant(v)); }
+    bool setString(const QString& key, const QString& v) { return setValue(key, QVariant(v)); }
+    bool setData(const QString& key, const QByteArray& v) { return setValue(key, QVariant(v)); }
+    bool setStringList(const QString& key, const QStringList& v) { return setValue(key, QVariant(v)); }
+    bool setStringMap(const QString& key, const QMap<QString, QString>& v);
     // Accepts bool, integer, double, QString, QByteArray, QStringList and QVariantMap of texts.
-    void setValue(const QString& key, const QVariant& v);
+    bool setValue(const QString& key, const QVariant& v);
     void remove(const QString& key);
 
     QString filePath() const { return m_filePath; }
@@ -73,7 +75,8 @@ private:
     Contents read() const;
     void load();
     // Caller holds m_mutex. Applies the change to the file as it is now and writes it.
-    void write(const QString& key, const std::optional<QVariant>& value);
+    // False when the file could not be written.
+    bool write(const QString& key, const std::optional<QVariant>& value);
     DiagnosticLog& log() const;
 
     QString m_filePath;

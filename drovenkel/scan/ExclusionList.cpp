@@ -160,18 +160,18 @@ bool ExclusionList::isLegacyUpdateExcluded(const QString& bundleID) const
     return m_legacyUpdateExcluded.contains(bundleID);
 }
 
-void ExclusionList::excludeFromUpdates(const AppUsageInfo& app)
+bool ExclusionList::excludeFromUpdates(const AppUsageInfo& app)
 {
     std::lock_guard lock(m_lock);
     m_updateExcluded.insert_or_assign(app.id.rawValue, PersistedUpdateExclusion{app.id.rawValue, app.bundleID, app.name});
-    saveUpdateExclusions();
+    return saveUpdateExclusions();
 }
 
-void ExclusionList::removeUpdateExclusion(const QString& installationID)
+bool ExclusionList::removeUpdateExclusion(const QString& installationID)
 {
     std::lock_guard lock(m_lock);
     m_updateExcluded.erase(installationID);
-    saveUpdateExclusions();
+    return saveUpdateExclusions();
 }
 
 void ExclusionList::addLegacyUpdateExclusion(const QString& bundleID, const QString& appName)
@@ -217,12 +217,12 @@ void ExclusionList::saveExcludedPaths()
     m_defaults.setStringList(pathKey, QStringList(m_excluded.begin(), m_excluded.end()));
 }
 
-void ExclusionList::saveLegacyUpdateExclusions()
+bool ExclusionList::saveLegacyUpdateExclusions()
 {
-    m_defaults.setStringMap(updateKey, m_legacyUpdateExcluded);
+    return m_defaults.setStringMap(updateKey, m_legacyUpdateExcluded);
 }
 
-void ExclusionList::saveUpdateExclusions()
+bool ExclusionList::saveUpdateExclusions()
 {
     std::string text;
     try {
@@ -231,9 +231,9 @@ void ExclusionList::saveUpdateExclusions()
             arr.push_back(encode(e));
         text = arr.dump();
     } catch (const std::exception&) {
-        return; // nothing written; the change stays in memory
+        return false; // nothing written; the change stays in memory
     }
-    m_defaults.setData(updateV2Key, QByteArray::fromStdString(text));
+    return m_defaults.setData(updateV2Key, QByteArray::fromStdString(text));
 }
 
 } // namespace drovenkel

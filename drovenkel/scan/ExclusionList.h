@@ -70,8 +70,9 @@ public:
     std::vector<UpdateExclusion> updateExclusions() const;
     bool isUpdateExcluded(const AppUsageInfo& app) const;
     bool isLegacyUpdateExcluded(const QString& bundleID) const;
-    void excludeFromUpdates(const AppUsageInfo& app);
-    void removeUpdateExclusion(const QString& installationID); // the raw value
+    // These two return whether the change was saved; unsaved, it holds for this run only.
+    bool excludeFromUpdates(const AppUsageInfo& app);
+    bool removeUpdateExclusion(const QString& installationID); // the raw value
     void addLegacyUpdateExclusion(const QString& bundleID, const QString& appName);
     void removeLegacyUpdateExclusion(const QString& bundleID);
     void migrateLegacyUpdateExclusions(const std::vector<AppUsageInfo>& apps);
@@ -79,8 +80,8 @@ public:
 private:
     bool isUpdateExcludedLocked(const AppUsageInfo& app) const;
     void saveExcludedPaths();
-    void saveLegacyUpdateExclusions();
-    void saveUpdateExclusions();
+    bool saveLegacyUpdateExclusions();
+    bool saveUpdateExclusions();
 
     SettingsStore& m_defaults;
     mutable std::mutex m_lock;

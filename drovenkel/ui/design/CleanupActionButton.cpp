@@ -183,6 +183,12 @@ void CleanupActionButton::press()
     const bool confirmed = confirm(snapshot, m_config.additionalWarning, this);
     if (!confirmed || m_state.isCleanupInProgress(snapshot))
         return;
+    if (m_recheck) {
+        if (const std::optional<QString> refusal = m_recheck()) {
+            showRefusal(*refusal);
+            return;
+        }
+    }
     m_outcome->hide();
     QPointer<CleanupActionButton> self(this);
     m_state.performCleanup(snapshot, m_config.sourceID, m_config.categoryID, m_config.displayName,
@@ -192,6 +198,14 @@ void CleanupActionButton::press()
                                    self->showOutcome(outcome);
                            });
     refresh();
+}
+
+void CleanupActionButton::showRefusal(const QString& reason)
+{
+    m_outcome->setText(reason);
+    UiText::setColor(m_outcome, Design::color(R::warning));
+    m_outcome->setToolTip({});
+    m_outcome->show();
 }
 
 void CleanupActionButton::showOutcome(const CleanupOutcome& outcome)

@@ -36,6 +36,9 @@ public:
     CleanupActionButton(AppState& state, Config config, QWidget* parent = nullptr);
 
     void setItems(std::vector<CleanupItem> items);
+    // Asked after the confirmation, just before anything moves: a reason in words stops the
+    // removal and is shown (what the screen showed may have changed since it was drawn).
+    void setRecheck(std::function<std::optional<QString>()> recheck) { m_recheck = std::move(recheck); }
     const std::vector<CleanupItem>& items() const { return m_config.items; }
     bool isWorking() const;
     QAbstractButton* button() const { return m_button; }
@@ -63,9 +66,11 @@ Q_SIGNALS:
 private:
     void refresh();
     void showOutcome(const CleanupOutcome& outcome);
+    void showRefusal(const QString& reason);
 
     AppState& m_state;
     Config m_config;
+    std::function<std::optional<QString>()> m_recheck;
     QAbstractButton* m_button;
     QLabel* m_outcome;
 };

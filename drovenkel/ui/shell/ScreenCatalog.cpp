@@ -5,6 +5,7 @@
 #include "ui/shell/Screenshots.h"
 
 #include "state/AppState.h"
+#include "ui/apps/AppScreenGalleries.h"
 #include "ui/help/LocalHelpView.h"
 #include "ui/history/CleanupHistoryView.h"
 #include "ui/history/HistoryGalleries.h"
@@ -62,6 +63,9 @@ void registerBuiltScreens()
 
     // Large and forgotten files, junk, file search and similar images.
     FileScreens::registerScreens();
+
+    // App screens: dashboard, privacy report, security report, remnants, updates.
+    AppScreens::registerScreens();
 }
 
 } // namespace drovenkel::ScreenRegistry

@@ -1,0 +1,733 @@
+#include "ui/apps/AppPrivacyReportView.h"
+
+#include "l10n/L10n.h"
+#include "state/AppState.h"
+#include "state/TaskHandle.h"
+#include "ui/apps/AppScreenParts.h"
+#include "ui/design/Icons.h"
+#include "ui/design/IconTable.h"
+#include "ui/design/Design.h"
+#include "ui/design/Dot.h"
+#include "ui/design/ElidedLabel.h"
+#include "ui/design/FlowRowLayout.h"
+#include "ui/design/Icons.h"
+#include "ui/design/PathActions.h"
+#include "ui/design/SharedViews.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace drovenkel {
+
+using R = DKColorRole;
+namespace P = AppScreenParts;
+namespace M = AppPrivacyModel;
+
+namespace {
+
+QColor lookColor(const M::Look& look)
+{
+    return Design::color(look.role, look.opacity);
+}
+
+// A capsule chip of a filter: its text and its count; filled with the accent when chosen.
+class CountChip : public QAbstractButton {
+public:
+    CountChip(const QString& text, qint64 count, bool selected, QWidget* parent)
+        : QAbstractButton(parent), m_text(text), m_count(QString::number(count)), m_selected(selected)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(m_text + QStringLiteral(", ") + m_count);
+        setText(m_text);
+        setCheckable(false);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics body(Typography::brandBody(11));
+        const QFontMetrics mono(Typography::brandMono(10));
+        return {body.horizontalAdvance(m_text) + 4 + mono.horizontalAdvance(m_count) + 20, std::max(body.height(), mono.height()) + 10};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(m_selected ? Qt::NoPen : QPen(Design::color(R::divider), 1));
+        p.setBrush(m_selected ? Design::color(R::accent) : Design::color(R::panel));
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        if (hasFocus()) {
+            p.setPen(QPen(Design::color(R::accent), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r.adjusted(1, 1, -1, -1), r.height() / 2, r.height() / 2);
+        }
+        const QColor textColor = m_selected ? Design::onFill(Design::color(R::accent)) : Design::color(R::text);
+        QColor countColor = m_selected ? textColor : Design::color(R::muted);
+        if (m_selected)
+            countColor.setAlphaF(0.7);
+        const QFont body = Typography::brandBody(11);
+        const QFont mono = Typography::brandMono(10);
+        const int textWidth = QFontMetrics(body).horizontalAdvance(m_text);
+        QRect left = rect().adjusted(10, 0, 0, 0);
+        p.setFont(body);
+        p.setPen(textColor);
+        p.drawText(left, Qt::AlignVCenter | Qt::AlignLeft, m_text);
+        p.setFont(mono);
+        p.setPen(countColor);
+        p.drawText(left.adjusted(textWidth + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, m_count);
+    }
+
+private:
+    QString m_text;
+    QString m_count;
+    bool m_selected;
+};
+
+// A permission of an application: its category's symbol on a faint circle of the status colour.
+class PermissionChip : public QWidget {
+public:
+    PermissionChip(const AppPermissionEntry& entry, QWidget* parent) : QWidget(parent)
+    {
+        const M::Look look = M::permissionLook(entry.status);
+        m_color = lookColor(look);
+        m_symbol = IconTable::symbolResourcePathOrQuestionMark(M::categorySymbol(entry.category));
+        setFixedSize(20, 20);
+        const QString name = UiText::t(M::categoryKey(entry.category));
+        setToolTip(name);
+        setAccessibleName(name);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_color;
+        fill.setAlphaF(m_color.alphaF() * 0.12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(rect()));
+        Icons::paint(p, QRectF(rect()).adjusted(5, 5, -5, -5), m_symbol, m_color);
+    }
+
+private:
+    QColor m_color;
+    QString m_symbol;
+};
+
+QWidget* evidenceIcon(const M::Look& look, QWidget* parent)
+{
+    auto* icon = P::symbol(look.symbol, 12, lookColor(look), parent);
+    icon->setAccessibleName(UiText::t(look.key));
+    icon->setToolTip(UiText::t(look.key));
+    return icon;
+}
+
+QWidget* originBadge(AppOrigin origin, QWidget* parent)
+{
+    const auto role = M::originRole(origin);
+    const QColor color = role ? Design::color(*role) : Design::orangeAccent();
+    return new P::TintBadge(UiText::t(labelKey(origin)), color, 0.12, Typography::systemFont(10, QFont::Medium), parent);
+}
+
+QWidget* combinedRow(const AppSecurityProfile& profile, bool showsSandbox, const std::vector<P::Column>& columns)
+{
+    auto* row = new P::HoverRow();
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(4, 8, 4, 8);
+    column->setSpacing(4);
+
+    auto* app = new QWidget;
+    auto* appLine = new QHBoxLayout(app);
+    appLine->setContentsMargins(0, 0, 0, 0);
+    appLine->setSpacing(8);
+    appLine->addWidget(P::symbol(QStringLiteral("app.fill"), 16, Design::color(R::muted, 0.3), app));
+    auto* name = UiText::label(profile.app.name, Typography::brandBody(12, QFont::Medium), R::text, 1.0, app);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    appLine->addWidget(name, 1);
+    auto* bundle = new ElidedLabel(profile.app.bundleID.value_or(QStringLiteral("\u2014")), Qt::ElideMiddle, Design::color(R::muted));
+    bundle->setFont(Typography::brandMono(10));
+    bundle->setFixedWidth(186);
+    std::vector<QWidget*> cells{app, originBadge(profile.app.origin, nullptr)};
+    if (showsSandbox)
+        cells.push_back(evidenceIcon(M::sandboxLook(profile.sandboxState), nullptr));
+    cells.push_back(evidenceIcon(M::signatureLook(profile.signatureState), nullptr));
+    cells.push_back(bundle);
+    column->addLayout(P::rowLayout(columns, cells));
+
+    const M::Chips chips = M::chips(qint64(profile.permissions.size()), profile.hasPrivilegedHelpers);
+    if (chips.hasSecondLine) {
+        auto* second = new QHBoxLayout;
+        second->setSpacing(4);
+        second->addSpacing(24);
+        for (int i = 0; i < chips.shown; ++i)
+            second->addWidget(new PermissionChip(profile.permissions[size_t(i)], row));
+        if (chips.overflow > 0)
+            second->addWidget(new P::TintBadge(L10n::format(UiText::t("+%lld"), {chips.overflow}), Design::color(R::muted), 0.0,
+                                               Typography::brandMono(9), row));
+        if (profile.hasPrivilegedHelpers) {
+            auto* mark = new P::TintBadge(UiText::t("appsprivacy.combined.privileged"), Design::color(R::danger), 0.1,
+                                          Typography::systemFont(9, QFont::Medium), row);
+            mark->setToolTip(UiText::t("appsprivacy.combined.privileged.hint"));
+            second->addWidget(mark);
+        }
+        second->addStretch(1);
+        column->addLayout(second);
+    }
+    row->setAccessibleName(profile.app.name);
+    return row;
+}
+
+QWidget* launchRow(const LaunchItem& item, const std::vector<P::Column>& columns)
+{
+    auto* row = new P::HoverRow(item.isOrphaned() ? std::optional<QColor>(Design::color(R::danger, 0.04)) : std::nullopt);
+    auto* label = new QWidget;
+    auto* texts = new QVBoxLayout(label);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(3);
+    auto* title = new QHBoxLayout;
+    title->setSpacing(6);
+    auto* name = UiText::label(item.label(), Typography::brandBody(12, QFont::Medium), item.isOrphaned() ? R::muted : R::text, 1.0, label);
+    QFont f = name->font();
+    f.setStrikeOut(item.isDisabled());
+    name->setFont(f);
+    title->addWidget(name);
+    if (item.isOrphaned()) {
+        auto* mark = P::symbolLine(QStringLiteral("exclamationmark.triangle.fill"), Design::color(R::danger),
+                                   UiText::t("appsprivacy.launch.orphaned"), label);
+        for (auto* l : mark->findChildren<QLabel*>()) {
+            l->setFont(Typography::systemFont(9, QFont::Medium));
+            UiText::setColor(l, Design::color(R::danger));
+            l->setWordWrap(false);
+        }
+        mark->setToolTip(UiText::t("appsprivacy.launch.orphaned.hint"));
+        title->addWidget(mark);
+    }
+    if (item.isDisabled())
+        title->addWidget(new P::TintBadge(UiText::t("appsprivacy.launch.disabled"), Design::color(R::muted), 0.12,
+                                          Typography::systemFont(9, QFont::Medium), label));
+    if (item.hasMachServices()) {
+        auto* mach = P::symbolLine(QStringLiteral("antenna.radiowaves.left.and.right"), Design::color(R::muted),
+                                   UiText::t("appsprivacy.launch.mach"), label);
+        for (auto* l : mach->findChildren<QLabel*>()) {
+            l->setFont(Typography::systemFont(9));
+            l->setWordWrap(false);
+        }
+        title->addWidget(mach);
+    }
+    if (item.scope() == LaunchItem::Scope::bundledAgent) {
+        auto* hint = P::symbol(QStringLiteral("questionmark.circle"), 10, Design::color(R::muted), label);
+        hint->setToolTip(UiText::t("appsprivacy.launch.bundled.hint"));
+        title->addWidget(hint);
+    }
+    title->addStretch(1);
+    texts->addLayout(title);
+    auto* detail = new QHBoxLayout;
+    detail->setSpacing(8);
+    if (item.programPath()) {
+        auto* path = new ElidedLabel(*item.programPath(), Qt::ElideMiddle, Design::color(R::muted), label);
+        path->setFont(Typography::brandMono(10));
+        detail->addWidget(path, 1);
+    }
+    if (item.startInterval())
+        if (const auto interval = M::intervalText(*item.startInterval()))
+            detail->addWidget(UiText::label(*interval, Typography::brandMono(10), R::muted, 1.0, label));
+    if (detail->count() > 0)
+        texts->addLayout(detail);
+    else
+        delete detail;
+
+    const M::Look scope = M::scopeLook(item.scope());
+    auto* scopeCell = new QWidget;
+    auto* scopeLine = new QHBoxLayout(scopeCell);
+    scopeLine->setContentsMargins(0, 0, 0, 0);
+    scopeLine->setSpacing(4);
+    scopeLine->addWidget(P::symbol(scope.symbol, 10, lookColor(scope), scopeCell));
+    auto* scopeText = UiText::label(UiText::t(scope.key), Typography::brandBody(11), scope.role, scope.opacity, scopeCell);
+    scopeLine->addWidget(scopeText);
+
+    const auto mark = [](bool on, const char* onSymbol, QColor onColor, const char* yes, const char* no) {
+        auto* icon = P::symbol(on ? QString::fromLatin1(onSymbol) : QStringLiteral("circle"), 12,
+                               on ? onColor : Design::color(R::muted, 0.3));
+        icon->setAccessibleName(UiText::t(on ? yes : no));
+        return static_cast<QWidget*>(icon);
+    };
+    auto* actions = new PathActions(item.sourceFile().toLocalFile(), item.sourceFile());
+    auto* layout = P::rowLayout(columns, {label, scopeCell,
+                                          mark(item.runAtLoad(), "checkmark.circle.fill", Design::color(R::warning),
+                                               "appsprivacy.launch.runatload.yes", "appsprivacy.launch.runatload.no"),
+                                          mark(item.keepAlive(), "arrow.clockwise.circle.fill", Design::color(R::danger, 0.7),
+                                               "appsprivacy.launch.keepalive.yes", "appsprivacy.launch.keepalive.no"),
+                                          actions});
+    layout->setContentsMargins(4, 8, 4, 8);
+    row->setLayout(layout);
+    return row;
+}
+
+QWidget* loginRow(const LoginItem& item, const QStringList& running, const std::vector<P::Column>& columns)
+{
+    auto* row = new P::HoverRow(item.isOrphaned() ? std::optional<QColor>(Design::color(R::danger, 0.04)) : std::nullopt);
+    auto* nameCell = new QWidget;
+    auto* texts = new QVBoxLayout(nameCell);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(3);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    line->addWidget(UiText::label(item.name(), Typography::brandBody(12, QFont::Medium), item.isOrphaned() ? R::muted : R::text, 1.0, nameCell));
+    if (item.isOrphaned()) {
+        auto* mark = P::symbolLine(QStringLiteral("exclamationmark.triangle.fill"), Design::color(R::danger),
+                                   UiText::t("sysservices.login.orphaned"), nameCell);
+        for (auto* l : mark->findChildren<QLabel*>()) {
+            l->setFont(Typography::systemFont(9, QFont::Medium));
+            UiText::setColor(l, Design::color(R::danger));
+            l->setWordWrap(false);
+        }
+        line->addWidget(mark);
+    } else if (M::isRunning(item, running)) {
+        auto* dot = new Dot(6, Design::color(R::success), nameCell);
+        dot->setObjectName(QStringLiteral("runningDot"));
+        dot->setToolTip(UiText::t("Aktuell aktiv"));
+        line->addWidget(dot);
+    }
+    line->addStretch(1);
+    texts->addLayout(line);
+    if (item.isHidden())
+        texts->addWidget(UiText::label(UiText::t("sysservices.login.hidden"), Typography::brandBody(10), R::muted, 1.0, nameCell));
+
+    auto* parent = new ElidedLabel(item.parentAppName().value_or(QStringLiteral("\u2014")), Qt::ElideRight, Design::color(R::muted));
+    parent->setFont(Typography::brandBody(11));
+    parent->setFixedWidth(196);
+    const M::Look source = M::loginSourceLook(item.source());
+    auto* sourceCell = new QWidget;
+    auto* sourceLine = new QHBoxLayout(sourceCell);
+    sourceLine->setContentsMargins(0, 0, 0, 0);
+    sourceLine->setSpacing(4);
+    sourceLine->addWidget(P::symbol(source.symbol, 10, lookColor(source), sourceCell));
+    sourceLine->addWidget(UiText::label(UiText::t(source.key), Typography::brandBody(11), R::muted, 1.0, sourceCell));
+    QWidget* actions = item.appURL() ? static_cast<QWidget*>(new PathActions(item.appURL()->toLocalFile(), *item.appURL()))
+                                     : new QWidget;
+    auto* layout = P::rowLayout(columns, {nameCell, parent, sourceCell, actions});
+    layout->setContentsMargins(4, 8, 4, 8);
+    row->setLayout(layout);
+    return row;
+}
+
+QWidget* extensionRow(const SystemExtensionItem& item, const std::vector<P::Column>& columns)
+{
+    auto* row = new P::HoverRow();
+    auto* name = UiText::label(item.appName(), Typography::brandBody(12, QFont::Medium), R::text);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* bundle = new ElidedLabel(item.bundleIdentifier(), Qt::ElideMiddle, Design::color(R::muted));
+    bundle->setFont(Typography::brandMono(10));
+    bundle->setFixedWidth(216);
+    const M::Look look = M::extensionCategoryLook(item.category());
+    auto* category = new QWidget;
+    auto* line = new QHBoxLayout(category);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    line->addWidget(new Dot(7, lookColor(look), category));
+    line->addWidget(UiText::label(UiText::t(look.key), Typography::brandBody(11), look.role, look.opacity, category));
+    auto* layout = P::rowLayout(columns, {name, bundle, category});
+    layout->setContentsMargins(4, 8, 4, 8);
+    row->setLayout(layout);
+    return row;
+}
+
+QWidget* tableBlock(QWidget* header, const std::vector<QWidget*>& rows, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header);
+    column->addWidget(P::divider(w));
+    for (auto* r : rows) {
+        column->addWidget(r);
+        column->addWidget(P::divider(w));
+    }
+    return w;
+}
+
+QWidget* emptyText(const char* key, QWidget* parent)
+{
+    auto* label = P::note(UiText::t(key), 12, parent);
+    label->setContentsMargins(0, 8, 0, 8);
+    return label;
+}
+
+} // namespace
+
+AppPrivacyReportView::AppPrivacyReportView(AppState& state, ReportLoaders loaders, QWidget* parent)
+    : QWidget(parent), m_state(state), m_loaders(ReportLoaders::withDefaults(std::move(loaders)))
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
+        using F = AppState::Field;
+        if (f == F::installedApps) {
+            // New applications: their profiles are computed again, not left from the last load.
+            loadProfiles();
+            scheduleRebuild();
+        } else if (f == F::systemServices || f == F::isLoadingSystemServices) {
+            scheduleRebuild();
+        }
+    });
+    rebuild();
+}
+
+void AppPrivacyReportView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    load();
+}
+
+void AppPrivacyReportView::load()
+{
+    m_loaders.services(m_state);
+    loadProfiles();
+}
+
+void AppPrivacyReportView::loadProfiles()
+{
+    const quint64 id = m_generation.next();
+    QPointer<AppPrivacyReportView> self(this);
+    // The running applications, read once for this load and off the main thread.
+    runInBackground(this, [read = m_loaders.runningBundles] { return read(); }, [self, id](Outcome<QStringList> out) {
+        if (!self || !self->m_generation.isCurrent(id))
+            return;
+        self->m_runningBundles = out.value.value_or(QStringList());
+        self->scheduleRebuild();
+    });
+    if (m_state.installedApps().empty()) {
+        m_isLoadingPermissions = false;
+        m_profiles.clear();
+        scheduleRebuild();
+        return;
+    }
+    m_loaders.profiles(m_state, [self, id](std::optional<AppSecurityProfiles::Report> report) {
+        if (!self || !self->m_generation.isCurrent(id))
+            return; // an older computation never replaces a newer one
+        if (report) {
+            self->m_profiles = std::move(report->profiles);
+            self->m_isTCCAvailable = report->permissions.anyAvailable();
+        } else {
+            self->m_profiles.clear();
+            self->m_isTCCAvailable = false;
+        }
+        self->m_isLoadingPermissions = false;
+        self->scheduleRebuild();
+    });
+}
+
+void AppPrivacyReportView::scheduleRebuild()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_pending)
+            rebuild();
+    });
+}
+
+QAbstractButton* AppPrivacyReportView::scopeChip(std::optional<LaunchItem::Scope> scope) const
+{
+    if (!m_content)
+        return nullptr;
+    const QString name = scope ? QStringLiteral("scope:") + rawValue(*scope) : QStringLiteral("scope:all");
+    return m_content->findChild<QAbstractButton*>(name);
+}
+
+QStringList AppPrivacyReportView::visibleTexts() const
+{
+    QStringList texts;
+    if (!m_content)
+        return texts;
+    for (auto* label : m_content->findChildren<QLabel*>())
+        if (label->isVisibleTo(m_content))
+            texts << label->text();
+    return texts;
+}
+
+QWidget* AppPrivacyReportView::buildCombinedPanel(QWidget* parent)
+{
+    const bool direct = m_state.services().isDirectBuild;
+    auto* body = new QWidget(parent);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Legend.
+    auto* legend = new QWidget(body);
+    legend->setObjectName(QStringLiteral("legend"));
+    legend->setAttribute(Qt::WA_StyledBackground);
+    legend->setStyleSheet(QStringLiteral("#legend { background: %1; border-radius: 6px; }").arg(Design::color(R::panel).name(QColor::HexArgb)));
+    auto* legendColumn = new QVBoxLayout(legend);
+    legendColumn->setContentsMargins(10, 8, 10, 8);
+    legendColumn->setSpacing(6);
+    auto* evidence = new FlowRowLayout(14, 6);
+    const auto legendItem = [&](const QString& symbol, const QColor& color, const char* key) {
+        auto* item = new QWidget(legend);
+        auto* line = new QHBoxLayout(item);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(4);
+        line->addWidget(P::symbol(symbol, 11, color, item));
+        line->addWidget(UiText::label(UiText::t(key), Typography::brandBody(10), R::muted, 1.0, item));
+        evidence->addWidget(item);
+    };
+    legendItem(QStringLiteral("checkmark.seal.fill"), Design::color(R::success), "appsprivacy.legend.signed");
+    legendItem(QStringLiteral("xmark.seal"), Design::color(R::warning), "appsprivacy.legend.unsigned");
+    legendItem(QStringLiteral("questionmark.circle"), Design::color(R::muted), "appsprivacy.legend.unavailable");
+    if (direct) {
+        legendItem(QStringLiteral("checkmark.shield.fill"), Design::color(R::success), "appsprivacy.legend.sandboxed");
+        legendItem(QStringLiteral("shield.slash"), Design::color(R::muted, 0.6), "appsprivacy.legend.notsandboxed");
+    }
+    legendColumn->addLayout(evidence);
+    auto* swatches = new FlowRowLayout(14, 6);
+    swatches->addWidget(UiText::label(UiText::t("appsprivacy.legend.perms.label"), Typography::brandBody(10, QFont::DemiBold), R::muted, 1.0, legend));
+    const auto swatch = [&](R role, const char* key) {
+        auto* item = new QWidget(legend);
+        auto* line = new QHBoxLayout(item);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(4);
+        line->addWidget(new Dot(8, Design::color(role), item));
+        line->addWidget(UiText::label(UiText::t(key), Typography::brandBody(10), R::muted, 1.0, item));
+        swatches->addWidget(item);
+    };
+    swatch(R::success, "appsprivacy.legend.perms.granted");
+    swatch(R::danger, "appsprivacy.legend.perms.denied");
+    swatch(R::muted, "appsprivacy.legend.perms.requested");
+    legendColumn->addLayout(swatches);
+    auto* rule = P::divider(legend);
+    legendColumn->addWidget(rule);
+    auto* categories = new FlowRowLayout(8, 6);
+    for (const auto category : allPrivacyCategories) {
+        auto* item = new QWidget(legend);
+        item->setMinimumWidth(110);
+        auto* line = new QHBoxLayout(item);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(4);
+        line->addWidget(P::symbol(M::categorySymbol(category), 10, Design::color(R::muted), item));
+        line->addWidget(UiText::label(UiText::t(M::categoryKey(category)), Typography::brandBody(10), R::muted, 1.0, item));
+        line->addStretch(1);
+        categories->addWidget(item);
+    }
+    legendColumn->addLayout(categories);
+    column->addWidget(legend);
+    column->addSpacing(10);
+
+    if (!m_isTCCAvailable) {
+        column->addWidget(P::note(UiText::t("appsprivacy.tcc.unavailable"), 11, body));
+        column->addSpacing(10);
+    }
+    std::vector<P::Column> columns{{QStringLiteral("appsprivacy.col.app"), 0}, {QStringLiteral("appsprivacy.col.origin"), 110}};
+    if (direct)
+        columns.push_back({QStringLiteral("appsprivacy.col.sandbox"), 80, Qt::AlignHCenter});
+    columns.push_back({QStringLiteral("appsprivacy.col.signed"), 80, Qt::AlignHCenter});
+    columns.push_back({QStringLiteral("appsprivacy.col.bundleid"), 190});
+    column->addWidget(P::divider(body));
+    column->addWidget(P::headerRow(columns, 6, body));
+    column->addWidget(P::divider(body));
+    m_listedRows = 0;
+    m_truncation.clear();
+    if (m_isLoadingPermissions) {
+        column->addWidget(P::loadingRow(QStringLiteral("appsperm.loading"), body));
+    } else {
+        const qint64 listed = M::listedCount(qint64(m_profiles.size()));
+        for (qint64 i = 0; i < listed; ++i) {
+            column->addWidget(combinedRow(m_profiles[size_t(i)], direct, columns));
+            column->addWidget(P::divider(body));
+        }
+        m_listedRows = int(listed);
+        if (const qint64 rest = M::truncatedCount(qint64(m_profiles.size())); rest > 0) {
+            m_truncation = L10n::plural(QStringLiteral("apps.privacy.truncated"), rest, UiText::locale());
+            auto* note = P::note(m_truncation, 11, body);
+            note->setContentsMargins(10, 10, 10, 10);
+            column->addWidget(note);
+        }
+    }
+    return body;
+}
+
+QWidget* AppPrivacyReportView::buildLaunchPanel(QWidget* parent)
+{
+    const auto& services = m_state.systemServices();
+    auto* body = new QWidget(parent);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    constexpr LaunchItem::Scope kScopes[] = {LaunchItem::Scope::userLaunchAgent, LaunchItem::Scope::systemLaunchAgent,
+                                             LaunchItem::Scope::systemLaunchDaemon, LaunchItem::Scope::bundledAgent};
+    if (!m_state.isLoadingSystemServices()) {
+        auto* summary = new FlowRowLayout(16, 6);
+        for (const auto scope : kScopes) {
+            const M::Look look = M::scopeLook(scope);
+            const qint64 n = M::launchItemCount(services, scope);
+            auto* item = new QWidget(body);
+            auto* line = new QHBoxLayout(item);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(6);
+            line->addWidget(P::symbol(look.symbol, 11, lookColor(look), item));
+            line->addWidget(UiText::label(QString::number(n), Typography::brandMono(12, QFont::DemiBold), n > 0 ? R::text : R::muted, 1.0, item));
+            line->addWidget(UiText::label(UiText::t(look.key), Typography::brandBody(11), R::muted, 1.0, item));
+            summary->addWidget(item);
+        }
+        column->addLayout(summary);
+    }
+    if (services && !services->launchAgents.empty()) {
+        auto* chips = new FlowRowLayout(6, 6);
+        const auto chip = [&](std::optional<LaunchItem::Scope> scope, const QString& key) {
+            auto* c = new CountChip(UiText::t(key), M::launchItemCount(services, scope), m_selectedScope == scope, body);
+            c->setObjectName(scope ? QStringLiteral("scope:") + rawValue(*scope) : QStringLiteral("scope:all"));
+            connect(c, &QAbstractButton::clicked, this, [this, scope] {
+                m_selectedScope = M::toggledSelection(m_selectedScope, scope);
+                scheduleRebuild();
+            });
+            chips->addWidget(c);
+        };
+        chip(std::nullopt, QStringLiteral("appsprivacy.launch.all"));
+        for (const auto scope : kScopes)
+            chip(scope, M::scopeLook(scope).key);
+        column->addLayout(chips);
+    }
+    const auto items = M::filteredLaunchItems(services, m_selectedScope);
+    if (m_state.isLoadingSystemServices()) {
+        column->addWidget(P::loadingRow(QStringLiteral("appsprivacy.launch.loading"), body));
+    } else if (!items.empty()) {
+        const std::vector<P::Column> columns{{QStringLiteral("appsprivacy.launch.col.label"), 0},
+                                             {QStringLiteral("appsprivacy.launch.col.scope"), 160},
+                                             {QStringLiteral("appsprivacy.launch.col.runatload"), 80, Qt::AlignHCenter},
+                                             {QStringLiteral("appsprivacy.launch.col.keepalive"), 80, Qt::AlignHCenter},
+                                             {QString(), 60, Qt::AlignRight}};
+        std::vector<QWidget*> rows;
+        for (const auto& item : items)
+            rows.push_back(launchRow(item, columns));
+        column->addWidget(tableBlock(P::headerRow(columns, 4), rows, body));
+    } else {
+        column->addWidget(emptyText(services && !services->status.isAvailable() ? "appsprivacy.launch.unavailable" : "appsprivacy.launch.empty",
+                                    body));
+    }
+    return body;
+}
+
+QWidget* AppPrivacyReportView::buildLoginPanel(QWidget* parent)
+{
+    const auto& services = m_state.systemServices();
+    auto* body = new QWidget(parent);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* noteBox = new QWidget(body);
+    noteBox->setObjectName(QStringLiteral("smnote"));
+    noteBox->setAttribute(Qt::WA_StyledBackground);
+    noteBox->setStyleSheet(QStringLiteral("#smnote { background: %1; border-radius: 6px; }").arg(Design::color(R::panel).name(QColor::HexArgb)));
+    auto* noteRow = new QHBoxLayout(noteBox);
+    noteRow->setContentsMargins(10, 10, 10, 10);
+    noteRow->setSpacing(8);
+    noteRow->addWidget(P::symbol(QStringLiteral("info.circle"), 11, Design::color(R::muted), noteBox), 0, Qt::AlignTop);
+    noteRow->addWidget(P::note(UiText::t("sysservices.login.smservice.note"), 11, noteBox), 1);
+    column->addWidget(noteBox);
+
+    constexpr LoginItem::Source kSources[] = {LoginItem::Source::legacyPlist, LoginItem::Source::bundledHelper,
+                                              LoginItem::Source::smAppService};
+    if (services && !services->loginItems.empty()) {
+        auto* chips = new FlowRowLayout(6, 6);
+        const auto chip = [&](std::optional<LoginItem::Source> source, const QString& key) {
+            auto* c = new CountChip(UiText::t(key), M::loginItemCount(services, source), m_selectedLoginSource == source, body);
+            c->setObjectName(source ? QStringLiteral("source:") + QString::number(int(*source)) : QStringLiteral("source:all"));
+            connect(c, &QAbstractButton::clicked, this, [this, source] {
+                m_selectedLoginSource = M::toggledSelection(m_selectedLoginSource, source);
+                scheduleRebuild();
+            });
+            chips->addWidget(c);
+        };
+        chip(std::nullopt, QStringLiteral("appsprivacy.launch.all"));
+        for (const auto source : kSources)
+            chip(source, M::loginSourceLook(source).key);
+        column->addLayout(chips);
+    }
+    const auto items = M::filteredLoginItems(services, m_selectedLoginSource);
+    if (m_state.isLoadingSystemServices()) {
+        column->addWidget(P::loadingRow(QStringLiteral("appsprivacy.launch.loading"), body));
+    } else if (!items.empty()) {
+        const std::vector<P::Column> columns{{QStringLiteral("sysservices.login.col.name"), 0},
+                                             {QStringLiteral("sysservices.login.col.parent"), 200},
+                                             {QStringLiteral("sysservices.login.col.source"), 130},
+                                             {QString(), 60, Qt::AlignRight}};
+        std::vector<QWidget*> rows;
+        for (const auto& item : items)
+            rows.push_back(loginRow(item, m_runningBundles, columns));
+        column->addWidget(tableBlock(P::headerRow(columns, 4), rows, body));
+    } else {
+        column->addWidget(emptyText(services && !services->status.isAvailable() ? "sysservices.login.unavailable" : "sysservices.login.empty",
+                                    body));
+    }
+    return body;
+}
+
+QWidget* AppPrivacyReportView::buildExtensionsPanel(QWidget* parent)
+{
+    const auto& services = m_state.systemServices();
+    auto* body = new QWidget(parent);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (m_state.isLoadingSystemServices()) {
+        column->addWidget(P::loadingRow(QStringLiteral("appsprivacy.launch.loading"), body));
+    } else if (services && !services->systemExtensions.empty()) {
+        const std::vector<P::Column> columns{{QStringLiteral("sysservices.login.col.name"), 0},
+                                             {QStringLiteral("appsprivacy.col.bundleid"), 220},
+                                             {QStringLiteral("sysservices.extensions.col.category"), 140}};
+        std::vector<QWidget*> rows;
+        for (const auto& item : services->systemExtensions)
+            rows.push_back(extensionRow(item, columns));
+        column->addWidget(tableBlock(P::headerRow(columns, 4), rows, body));
+    } else {
+        column->addWidget(emptyText(services && !services->status.isAvailable() ? "sysservices.extensions.unavailable"
+                                                                                 : "sysservices.extensions.empty",
+                                    body));
+    }
+    return body;
+}
+
+void AppPrivacyReportView::rebuild()
+{
+    m_pending = false;
+    if (m_content) {
+        m_content->hide();
+        m_column->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    const bool direct = m_state.services().isDirectBuild;
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    if (!m_state.installedApps().empty())
+        column->addWidget(new PanelBox(QStringLiteral("appsprivacy.combined.title"),
+                                       direct ? QStringLiteral("appsprivacy.combined.subtitle.direct")
+                                              : QStringLiteral("appsprivacy.combined.subtitle.appstore"),
+                                       buildCombinedPanel(content), nullptr, content));
+    if (direct) {
+        column->addWidget(new PanelBox(QStringLiteral("appsprivacy.launch.title"), QStringLiteral("appsprivacy.launch.subtitle"),
+                                       buildLaunchPanel(content), nullptr, content));
+        column->addWidget(new PanelBox(QStringLiteral("sysservices.login.title"), QStringLiteral("sysservices.login.subtitle"),
+                                       buildLoginPanel(content), nullptr, content));
+        column->addWidget(new PanelBox(QStringLiteral("sysservices.extensions.title"), QStringLiteral("sysservices.extensions.subtitle"),
+                                       buildExtensionsPanel(content), nullptr, content));
+    }
+    column->addStretch(1);
+    m_content = content;
+    m_column->addWidget(content);
+}
+
+} // namespace drovenkel

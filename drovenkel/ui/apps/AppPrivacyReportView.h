@@ -1,0 +1,70 @@
+#pragma once
+
+#include "analysis/apps/AppSecurityProfiles.h"
+#include "core/LaunchItem.h"
+#include "core/LoginItem.h"
+#include "ui/apps/AppPrivacyModel.h"
+#include "ui/apps/ReportLoaders.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace drovenkel {
+
+class AppState;
+
+// The privacy and security table of the installed applications and, in the direct build, the
+// launch items, login items and system extensions. The profiles are computed again whenever
+// the installed applications change, and only the newest computation is shown; the process
+// list is read once per load, off the main thread.
+class AppPrivacyReportView : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppPrivacyReportView(AppState& state, ReportLoaders loaders = {}, QWidget* parent = nullptr);
+
+    bool isLoadingPermissions() const { return m_isLoadingPermissions; }
+    bool isTCCAvailable() const { return m_isTCCAvailable; }
+    const std::vector<AppSecurityProfile>& profiles() const { return m_profiles; }
+    int listedRowCount() const { return m_listedRows; }
+    QString truncationText() const { return m_truncation; }
+    std::optional<LaunchItem::Scope> selectedScope() const { return m_selectedScope; }
+    std::optional<LoginItem::Source> selectedLoginSource() const { return m_selectedLoginSource; }
+    // The chip of a scope (none: the "all" chip) in the launch-item panel.
+    QAbstractButton* scopeChip(std::optional<LaunchItem::Scope> scope) const;
+    QStringList visibleTexts() const;
+    void rebuild();
+    // Starts the loads a showing of the screen starts (the window does it by showing it).
+    void load();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void loadProfiles();
+    void scheduleRebuild();
+    QWidget* buildCombinedPanel(QWidget* parent);
+    QWidget* buildLaunchPanel(QWidget* parent);
+    QWidget* buildLoginPanel(QWidget* parent);
+    QWidget* buildExtensionsPanel(QWidget* parent);
+
+    AppState& m_state;
+    ReportLoaders m_loaders;
+    std::vector<AppSecurityProfile> m_profiles;
+    bool m_isLoadingPermissions = true;
+    bool m_isTCCAvailable = false;
+    QStringList m_runningBundles;
+    std::optional<LaunchItem::Scope> m_selectedScope;
+    std::optional<LoginItem::Source> m_selectedLoginSource;
+    AppPrivacyModel::Generation m_generation;
+    int m_listedRows = 0;
+    QString m_truncation;
+    QVBoxLayout* m_column;
+    QWidget* m_content = nullptr;
+    bool m_pending = false;
+};
+
+} // namespace drovenkel

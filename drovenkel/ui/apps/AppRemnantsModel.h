@@ -1,0 +1,53 @@
+#pragma once
+
+#include "analysis/cleanup/CleanupOutcome.h"
+#include "core/AppRemnant.h"
+#include "core/AppUsageInfo.h"
+
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace drovenkel {
+
+class AppState;
+
+// The remnants screen: which state it shows and one panel per removed application.
+namespace AppRemnantsModel {
+
+enum class State { unavailable, placeholder, list };
+
+struct Row {
+    QString path;
+    bool isDirectory = false;
+    qint64 size = 0;
+};
+
+struct Panel {
+    QUuid id;
+    QString appName;
+    QString bundleID;
+    qint64 totalBytes = 0;
+    QString subtitle; // "bundleID · total"
+    std::vector<Row> rows;
+    std::vector<CleanupItem> items; // every node, purpose general
+    // The application is installed again since the scan: its data are live, nothing is offered.
+    bool isInstalledAgain = false;
+};
+
+struct Screen {
+    State state = State::placeholder;
+    std::vector<Panel> panels;
+};
+
+// Bundle ids of the installed applications (lower-case), from the inventory and the set the
+// remnant search used.
+QSet<QString> installedIdentifiers(const std::vector<AppUsageInfo>& apps, const QSet<QString>& installedBundleIDs);
+bool isInstalled(const QString& bundleID, const QSet<QString>& installedLowerCase);
+Panel panel(const AppRemnant& remnant, const QSet<QString>& installedLowerCase);
+Screen make(const std::vector<AppRemnant>& remnants, bool isDirectBuild, const QSet<QString>& installedLowerCase);
+Screen make(const AppState& state, bool isDirectBuild);
+
+} // namespace AppRemnantsModel
+} // namespace drovenkel

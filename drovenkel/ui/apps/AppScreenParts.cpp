@@ -1,0 +1,177 @@
+#include "ui/apps/AppScreenParts.h"
+
+#include "ui/design/Design.h"
+#include "ui/design/Icons.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+
+namespace drovenkel::AppScreenParts {
+
+using R = DKColorRole;
+
+IconView* symbol(const QString& name, int size, const QColor& color, QWidget* parent)
+{
+    auto* icon = new IconView(parent);
+    icon->setSymbol(name);
+    icon->setIconSize(size);
+    icon->setBoxSize(QSize(size + 2, size + 2));
+    icon->setColor(color);
+    return icon;
+}
+
+namespace {
+
+class Line : public QWidget {
+public:
+    explicit Line(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Design::color(R::divider));
+    }
+};
+
+} // namespace
+
+QWidget* divider(QWidget* parent)
+{
+    return new Line(parent);
+}
+
+QWidget* loadingRow(const QString& key, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(8);
+    auto* busy = new QProgressBar(w);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedSize(48, 6);
+    row->addWidget(busy, 0, Qt::AlignVCenter);
+    row->addWidget(UiText::label(UiText::t(key), Typography::brandBody(12), R::muted, 1.0, w), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    return w;
+}
+
+QWidget* symbolLine(const QString& symbolName, const QColor& color, const QString& text, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(symbol(symbolName, 14, color, w), 0, Qt::AlignTop);
+    auto* label = UiText::label(text, Typography::brandBody(12), R::muted, 1.0, w);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    return w;
+}
+
+QLabel* note(const QString& text, double size, QWidget* parent)
+{
+    auto* label = UiText::label(text, Typography::brandBody(size), R::muted, 1.0, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QHBoxLayout* rowLayout(const std::vector<Column>& columns, const std::vector<QWidget*>& cells)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (size_t i = 0; i < columns.size() && i < cells.size(); ++i) {
+        QWidget* cell = cells[i];
+        if (!cell)
+            cell = new QWidget;
+        if (columns[i].width > 0) {
+            auto* box = new QWidget;
+            box->setFixedWidth(columns[i].width);
+            auto* inner = new QHBoxLayout(box);
+            inner->setContentsMargins(0, 0, 0, 0);
+            inner->addWidget(cell, 0, columns[i].alignment | Qt::AlignVCenter);
+            row->addWidget(box);
+        } else {
+            cell->setMinimumWidth(40);
+            row->addWidget(cell, 1);
+        }
+    }
+    return row;
+}
+
+QWidget* headerRow(const std::vector<Column>& columns, int verticalPadding, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    std::vector<QWidget*> cells;
+    for (const auto& c : columns)
+        cells.push_back(c.headerKey.isEmpty()
+                            ? new QWidget
+                            : UiText::label(UiText::t(c.headerKey), Typography::systemFont(10, QFont::DemiBold), R::muted));
+    auto* row = rowLayout(columns, cells);
+    row->setContentsMargins(4, verticalPadding, 4, verticalPadding);
+    w->setLayout(row);
+    return w;
+}
+
+TintBadge::TintBadge(QString text, QColor color, qreal fillOpacity, QFont font, QWidget* parent)
+    : QWidget(parent), m_text(std::move(text)), m_color(color), m_fillOpacity(fillOpacity)
+{
+    setFont(font);
+    setAccessibleName(m_text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TintBadge::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(m_text) + 10, fm.height() + 4};
+}
+
+void TintBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_color;
+    fill.setAlphaF(m_color.alphaF() * m_fillOpacity);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setPen(m_color);
+    p.drawText(rect(), Qt::AlignCenter, m_text);
+}
+
+HoverRow::HoverRow(std::optional<QColor> fixedTint, QWidget* parent) : QWidget(parent), m_fixed(std::move(fixedTint))
+{
+    setAttribute(Qt::WA_Hover);
+}
+
+void HoverRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (m_fixed)
+        p.fillRect(rect(), *m_fixed);
+    else if (m_hovered)
+        p.fillRect(rect(), Design::color(R::panel, 0.5));
+}
+
+void HoverRow::enterEvent(QEnterEvent*)
+{
+    m_hovered = true;
+    update();
+}
+
+void HoverRow::leaveEvent(QEvent*)
+{
+    m_hovered = false;
+    update();
+}
+
+} // namespace drovenkel::AppScreenParts

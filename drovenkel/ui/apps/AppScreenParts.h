@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/DKColorRole.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QHBoxLayout;
+
+namespace drovenkel {
+
+class IconView;
+
+// Pieces the app screens' tables and panels share.
+namespace AppScreenParts {
+
+// A symbol of the icon table, tinted, in a box of its size.
+IconView* symbol(const QString& name, int size, const QColor& color, QWidget* parent = nullptr);
+// A one-point line in the divider colour.
+QWidget* divider(QWidget* parent = nullptr);
+// A small busy bar and the text of `key`, muted.
+QWidget* loadingRow(const QString& key, QWidget* parent = nullptr);
+// A symbol and a text (already in words), 6 points apart; the text wraps.
+QWidget* symbolLine(const QString& symbolName, const QColor& color, const QString& text, QWidget* parent = nullptr);
+// Muted body text that wraps.
+QLabel* note(const QString& text, double size = 12, QWidget* parent = nullptr);
+
+// A column of a table: its width (0: the remaining width) and alignment.
+struct Column {
+    QString headerKey; // empty: no header text
+    int width = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+// The header row of a table, padded as the rows are.
+QWidget* headerRow(const std::vector<Column>& columns, int verticalPadding, QWidget* parent = nullptr);
+// A row of cells in the columns' widths; `cells` are handed over in column order.
+QHBoxLayout* rowLayout(const std::vector<Column>& columns, const std::vector<QWidget*>& cells);
+
+// A short text on a capsule of its colour at a low opacity.
+class TintBadge : public QWidget {
+    Q_OBJECT
+public:
+    TintBadge(QString text, QColor color, qreal fillOpacity, QFont font, QWidget* parent = nullptr);
+    QString text() const { return m_text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+    qreal m_fillOpacity;
+};
+
+// A row that paints a background: a fixed tint, else a hover tint while the pointer is over it.
+class HoverRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit HoverRow(std::optional<QColor> fixedTint = std::nullopt, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    std::optional<QColor> m_fixed;
+    bool m_hovered = false;
+};
+
+} // namespace AppScreenParts
+} // namespace drovenkel

@@ -1,0 +1,413 @@
+#include "ui/apps/AppUpdatesView.h"
+
+#include "l10n/L10n.h"
+#include "scan/ExclusionList.h"
+#include "state/AppState.h"
+#include "ui/apps/AppScreenParts.h"
+#include "ui/design/Icons.h"
+#include "ui/design/IconTable.h"
+#include "ui/apps/AppUpdatesModel.h"
+#include "ui/design/Design.h"
+#include "ui/design/Icons.h"
+#include "ui/design/SharedViews.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace drovenkel {
+
+using R = DKColorRole;
+namespace P = AppScreenParts;
+namespace M = AppUpdatesModel;
+
+namespace {
+
+AppUpdatesView::ConsentAsker& consentAsker()
+{
+    static AppUpdatesView::ConsentAsker asker = [](const QString& title, const QString& message, QWidget* parent) {
+        QMessageBox box(QMessageBox::Information, title, message, QMessageBox::NoButton, parent);
+        box.setWindowModality(Qt::WindowModal);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* cancel = box.addButton(UiText::t("Abbrechen"), QMessageBox::RejectRole);
+        QPushButton* go = box.addButton(UiText::t("updates.privacy.continue"), QMessageBox::AcceptRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == go;
+    };
+    return asker;
+}
+
+AppUpdatesView::UrlOpener& urlOpener()
+{
+    static AppUpdatesView::UrlOpener opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+// A rounded card on a colour.
+class Card : public QWidget {
+public:
+    Card(QColor fill, qreal radius, QWidget* parent) : QWidget(parent), m_fill(fill), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_fill);
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    QColor m_fill;
+    qreal m_radius;
+};
+
+QWidget* resultRow(const AppUpdateEntry& entry, QWidget* parent)
+{
+    auto* card = new Card(Design::color(R::panel), 14, parent);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    row->addWidget(P::symbol(QStringLiteral("app.fill"), 30, Design::color(R::muted, 0.3), card));
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(UiText::label(entry.app.name, Typography::systemFont(13, QFont::DemiBold), R::text, 1.0, card));
+    const M::SourceLook source = M::sourceLook(entry.app.updateSource);
+    head->addWidget(new P::TintBadge(UiText::t(source.badgeKey), Design::color(source.role), 0.15,
+                                     Typography::systemFont(9, QFont::DemiBold), card));
+    head->addStretch(1);
+    texts->addLayout(head);
+    const M::StatusLine status = M::statusLine(entry);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(4);
+    if (status.symbol)
+        line->addWidget(P::symbol(*status.symbol, 11, Design::color(status.iconRole), card));
+    line->addWidget(UiText::label(status.text, Typography::brandBody(11), status.textRole, 1.0, card));
+    line->addStretch(1);
+    texts->addLayout(line);
+    row->addLayout(texts, 1);
+
+    if (const std::optional<QUrl> target = M::updateTarget(entry)) {
+        auto* button = makePlainButton(UiText::t(source.actionKey), Typography::systemFont(11, QFont::Medium),
+                                       Design::color(R::accent), card);
+        button->setObjectName(QStringLiteral("updateAction"));
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 6px; padding: 5px 10px; }")
+                                  .arg(Design::color(R::accent).name(QColor::HexArgb), Design::color(R::accent, 0.15).name(QColor::HexArgb)));
+        const QUrl url = *target;
+        QObject::connect(button, &QPushButton::clicked, button, [url] { urlOpener()(url); });
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    card->setAccessibleName(entry.app.name + QStringLiteral(", ") + status.text);
+    return card;
+}
+
+} // namespace
+
+void AppUpdatesView::setConsentAsker(ConsentAsker asker)
+{
+    consentAsker() = std::move(asker);
+}
+
+void AppUpdatesView::setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = std::move(opener);
+}
+
+AppUpdatesView::AppUpdatesView(AppState& state, ExclusionList* exclusions, QWidget* parent)
+    : QWidget(parent), m_state(state), m_exclusions(exclusions ? *exclusions : ExclusionList::shared())
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
+        using F = AppState::Field;
+        if (f == F::installedApps) {
+            prepareSelection();
+            scheduleRebuild();
+        } else if (f == F::appUpdates || f == F::isCheckingUpdates) {
+            scheduleRebuild();
+        }
+    });
+    prepareSelection();
+    rebuild();
+}
+
+void AppUpdatesView::prepareSelection()
+{
+    const auto candidates = M::candidateApps(m_state.installedApps());
+    const QStringList ids = M::candidateIDs(candidates);
+    if (candidates.empty()) {
+        m_selected.clear();
+        m_candidateIDs.clear();
+        return;
+    }
+    if (ids == m_candidateIDs)
+        return;
+    m_selected = M::prepareSelection(m_exclusions, candidates, m_selected, m_candidateIDs);
+    m_candidateIDs = ids;
+}
+
+void AppUpdatesView::scheduleRebuild()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_pending)
+            rebuild();
+    });
+}
+
+QList<QCheckBox*> AppUpdatesView::selectionBoxes() const
+{
+    return m_content ? m_content->findChildren<QCheckBox*>() : QList<QCheckBox*>{};
+}
+
+QAbstractButton* AppUpdatesView::ignoreButton(const QString& appName) const
+{
+    return m_content ? m_content->findChild<QAbstractButton*>(QStringLiteral("ignore:") + appName) : nullptr;
+}
+
+QAbstractButton* AppUpdatesView::restoreButton(const QString& appName) const
+{
+    return m_content ? m_content->findChild<QAbstractButton*>(QStringLiteral("restore:") + appName) : nullptr;
+}
+
+QList<QAbstractButton*> AppUpdatesView::updateButtons() const
+{
+    return m_content ? m_content->findChildren<QAbstractButton*>(QStringLiteral("updateAction")) : QList<QAbstractButton*>{};
+}
+
+QString AppUpdatesView::saveErrorText() const
+{
+    return m_saveError && !m_saveError->isHidden() ? m_saveError->text() : QString();
+}
+
+QString AppUpdatesView::bannerText() const
+{
+    return m_banner ? m_banner->text() : QString();
+}
+
+void AppUpdatesView::requestCheck()
+{
+    if (m_state.isCheckingUpdates() || m_selected.isEmpty())
+        return;
+    if (m_state.isUpdatePrivacyAcknowledged()) {
+        startCheck();
+        return;
+    }
+    const bool direct = m_state.services().isDirectBuild;
+    const QString message = UiText::t(direct ? "updates.privacy.message" : "updates.privacy.message.appstore");
+    if (!consentAsker()(UiText::t("updates.privacy.title"), message, this))
+        return;
+    m_state.acknowledgeUpdatePrivacy();
+    startCheck(); // this very check is agreed to, also where the agreement is not kept
+}
+
+void AppUpdatesView::startCheck()
+{
+    if (m_state.isCheckingUpdates() || m_selected.isEmpty())
+        return;
+    const M::ExclusionSets sets = M::exclusionSets(m_exclusions.updateExclusions());
+    m_state.startAppUpdateCheck(m_state.installedApps(), m_selected, sets.installationIDs, sets.legacyBundleIDs, true);
+}
+
+void AppUpdatesView::ignorePermanently(const QString& appID)
+{
+    for (const auto& app : m_state.installedApps()) {
+        if (app.id.rawValue != appID)
+            continue;
+        showSaveResult(m_exclusions.excludeFromUpdates(app));
+        m_selected.remove(app.id);
+        break;
+    }
+    scheduleRebuild();
+}
+
+void AppUpdatesView::restoreFromPermanent(const QString& appID)
+{
+    bool saved = m_exclusions.removeUpdateExclusion(appID);
+    for (const auto& app : m_state.installedApps()) {
+        if (app.id.rawValue == appID && app.bundleID && m_exclusions.isLegacyUpdateExcluded(*app.bundleID)) {
+            m_exclusions.removeLegacyUpdateExclusion(*app.bundleID);
+            saved = saved && !m_exclusions.isLegacyUpdateExcluded(*app.bundleID);
+        }
+    }
+    showSaveResult(saved);
+    m_selected.insert(AppInstallationID{appID});
+    scheduleRebuild();
+}
+
+void AppUpdatesView::showSaveResult(bool saved)
+{
+    // The change holds for this session either way; the user learns it will not survive a restart.
+    m_saveFailed = !saved;
+}
+
+QWidget* AppUpdatesView::buildSelectionCard(QWidget* parent)
+{
+    auto* card = new Card(Design::color(R::panel), 14, parent);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(8);
+    column->addWidget(UiText::label(UiText::t("updates.selection.title"), Typography::brandBody(12, QFont::DemiBold), R::text, 1.0, card));
+    m_saveError = P::note(UiText::t("updates.selection.save-failed"), 11, card);
+    UiText::setColor(m_saveError, Design::color(R::danger));
+    m_saveError->setVisible(m_saveFailed);
+    column->addWidget(m_saveError);
+
+    for (const auto& app : M::candidateApps(m_state.installedApps())) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 3, 0, 3);
+        row->setSpacing(10);
+        const QString id = app.id.rawValue;
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(UiText::label(app.name, Typography::brandBody(12, QFont::Medium), R::text, 1.0, card));
+        if (m_exclusions.isUpdateExcluded(app)) {
+            auto* icon = P::symbol(QStringLiteral("shield.slash"), 14, Design::color(R::warning), card);
+            icon->setFixedWidth(18);
+            row->addWidget(icon);
+            texts->addWidget(UiText::label(UiText::t("updates.selection.permanent"), Typography::brandBody(10), R::muted, 1.0, card));
+            row->addLayout(texts, 1);
+            auto* restore = makeSecondaryButton(UiText::t("updates.selection.restore"), card);
+            restore->setObjectName(QStringLiteral("restore:") + app.name);
+            connect(restore, &QPushButton::clicked, this, [this, id] { restoreFromPermanent(id); });
+            row->addWidget(restore);
+        } else {
+            const bool included = m_selected.contains(app.id);
+            auto* box = new QCheckBox(card);
+            box->setChecked(included);
+            box->setAccessibleName(app.name);
+            const AppInstallationID appID = app.id;
+            connect(box, &QCheckBox::toggled, this, [this, appID](bool on) {
+                on ? (void)m_selected.insert(appID) : (void)m_selected.remove(appID);
+                scheduleRebuild();
+            });
+            row->addWidget(box, 0, Qt::AlignTop);
+            texts->addWidget(UiText::label(UiText::t(included ? "updates.selection.included" : "updates.selection.this-check"),
+                                           Typography::brandBody(10), R::muted, 1.0, card));
+            row->addLayout(texts, 1);
+            auto* ignore = makePlainButton(UiText::t("updates.selection.ignore-permanently"), Typography::brandBody(10),
+                                           Design::color(R::warning), card);
+            ignore->setObjectName(QStringLiteral("ignore:") + app.name);
+            connect(ignore, &QPushButton::clicked, this, [this, id] { ignorePermanently(id); });
+            row->addWidget(ignore);
+        }
+        column->addLayout(row);
+    }
+    return card;
+}
+
+QWidget* AppUpdatesView::buildCheckBar(QWidget* parent)
+{
+    auto* card = new Card(Design::color(R::panel), 14, parent);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(14);
+    m_checkButton = nullptr;
+    m_cancelButton = nullptr;
+    if (m_state.isCheckingUpdates()) {
+        row->addWidget(P::loadingRow(QStringLiteral("updates.checking"), card));
+        m_cancelButton = makeSecondaryButton(UiText::t("Abbrechen"), card);
+        connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_state.cancelAppUpdateCheck(); });
+        row->addWidget(m_cancelButton);
+    } else {
+        m_checkButton = makePrimarySmallButton(UiText::t("updates.check.button"), card);
+        m_checkButton->setIcon(Icons::icon(DKIcon::refresh, Design::onFill(Design::color(R::accent)), Design::color(R::muted)));
+        m_checkButton->setEnabled(!m_selected.isEmpty());
+        connect(m_checkButton, &QPushButton::clicked, this, [this] { requestCheck(); });
+        row->addWidget(m_checkButton);
+        row->addWidget(UiText::label(L10n::plural(QStringLiteral("updates.app.count"), qint64(m_state.installedApps().size()), UiText::locale()), Typography::brandBody(12), R::muted, 1.0, card));
+    }
+    row->addStretch(1);
+    return card;
+}
+
+QWidget* AppUpdatesView::buildResults(QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_banner = nullptr;
+    const qint64 available = M::availableCount(m_state.appUpdates());
+    if (available > 0) {
+        auto* banner = new Card(Design::color(R::warning, 0.1), 8, w);
+        auto* line = new QHBoxLayout(banner);
+        line->setContentsMargins(12, 12, 12, 12);
+        line->setSpacing(8);
+        line->addWidget(P::symbol(QStringLiteral("exclamationmark.circle.fill"), 14, Design::color(R::warning), banner));
+        m_banner = UiText::label(L10n::plural(QStringLiteral("updates.available.count"), available, UiText::locale()),
+                                 Typography::brandBody(12, QFont::Medium), R::text, 1.0, banner);
+        line->addWidget(m_banner, 1);
+        column->addWidget(banner);
+        column->addSpacing(6);
+    }
+    for (const auto& entry : m_state.appUpdates())
+        column->addWidget(resultRow(entry, w));
+    return w;
+}
+
+void AppUpdatesView::rebuild()
+{
+    m_pending = false;
+    if (m_content) {
+        m_content->hide();
+        m_column->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_checkButton = m_cancelButton = nullptr;
+    m_saveError = m_banner = nullptr;
+    if (m_state.installedApps().empty()) {
+        m_content = new EmptyStateView(QStringLiteral("arrow.clockwise.circle"), std::nullopt, QStringLiteral("updates.empty.title"),
+                                       QStringLiteral("updates.empty.hint"), this);
+        m_column->addWidget(m_content);
+        return;
+    }
+    // The screen scrolls itself (the window gives it no scroll view).
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto* notice = new Card(Design::color(R::accent, 0.08), 8, content);
+    auto* noticeRow = new QHBoxLayout(notice);
+    noticeRow->setContentsMargins(12, 12, 12, 12);
+    noticeRow->setSpacing(10);
+    noticeRow->addWidget(P::symbol(QStringLiteral("network"), 14, Design::color(R::accent), notice), 0, Qt::AlignTop);
+    noticeRow->addWidget(P::note(UiText::t(m_state.services().isDirectBuild ? "updates.privacy.notice" : "updates.privacy.notice.appstore"),
+                                 11, notice),
+                         1);
+    column->addWidget(notice);
+    column->addWidget(buildSelectionCard(content));
+    column->addWidget(buildCheckBar(content));
+    if (!m_state.appUpdates().empty())
+        column->addWidget(buildResults(content));
+    column->addStretch(1);
+    scroll->setWidget(content);
+    m_content = scroll;
+    m_column->addWidget(scroll);
+}
+
+} // namespace drovenkel

@@ -1,0 +1,147 @@
+#include "UiTestSupport.h"
+#include "analysis/apps/AppUpdatesScanner.h"
+#include "analysis/apps/FakeHttpServer.h"
+#include "pipeline/AppServicesStandard.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/apps/AppRemnantsView.h"
+#include "ui/apps/AppUpdatesView.h"
+#include "ui/design/CleanupActionButton.h"
+#include "ui/shell/DetailView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/ScreenRegistry.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void writeBundle(const QString& path, const QByteArray& identifier, const QByteArray& name, const QByteArray& extra)
+{
+    writeFile(path + QStringLiteral("/Contents/Info.plist"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>" + identifier + "</string>"
+              "<key>CFBundleName</key><string>" + name + "</string>"
+              "<key>CFBundleShortVersionString</key><string>1.0</string>" + extra + "</dict></plist>");
+    writeFile(path + QStringLiteral("/Contents/MacOS/") + QString::fromLatin1(name), QByteArray(4096, 'x'));
+}
+
+template <typename T>
+T* screen(MainWindow& w)
+{
+    QCoreApplication::processEvents();
+    return w.detail()->findChild<T*>();
+}
+
+} // namespace
+
+// The app screens in the real window over a fixture home: two installed bundles and the data
+// of a removed application; the remnants go to the Trash, and the update check asks first and
+// then finds an update in a feed served on this machine.
+TEST(AppScreensEndToEnd, RemnantsToTheTrashAndAnUpdateFromALocalFeed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+
+    FakeHttpServer feed;
+    feed.answer = [](const QUrl& url) -> FakeHttpServer::Answer {
+        if (url.path() != QStringLiteral("/alpha/appcast.xml"))
+            return {404, {}, 0, false, "text/plain"};
+        return {200,
+                "<?xml version=\"1.0\"?><rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>"
+                "<item><title>2.0</title><enclosure url=\"https://alpha.example.org/Alpha-2.0.zip\" sparkle:version=\"2.0\"/></item>"
+                "</channel></rss>",
+                0, false, "application/xml"};
+    };
+    writeBundle(home + QStringLiteral("/Applications/Alpha.app"), "com.alpha.app", "Alpha",
+                "<key>SUFeedURL</key><string>" + feed.base().toUtf8() + "/alpha/appcast.xml</string>");
+    writeBundle(home + QStringLiteral("/Applications/Beta.app"), "org.beta.viewer", "Beta", {});
+    const QString support = home + QStringLiteral("/Library/Application Support/com.removedvendor.tool");
+    writeFile(support + QStringLiteral("/state.db"), QByteArray(20000, 'r'));
+    writeFile(home + QStringLiteral("/Library/Caches/com.removedvendor.tool/cache.bin"), QByteArray(3000, 'p'));
+
+    LanguageScope en("en");
+    ScreenRegistry::registerBuiltScreens();
+    StateFixture f;
+    f.services = standardAppServices();
+    f.services.checkUpdates = [](const std::vector<AppUsageInfo>& apps, const QSet<QString>& excludedBundleIDs,
+                                 const QSet<AppInstallationID>& skip, const TaskHandle& task) {
+        AppUpdatesScanner::Environment env;
+        env.allowPlainHttpToLoopback = true; // the feed is served on this machine
+        env.requestTimeout = std::chrono::milliseconds(10000);
+        QSet<QString> skipped;
+        for (const auto& id : skip)
+            skipped.insert(id.rawValue);
+        return AppUpdatesScanner(env).checkUpdates(apps, excludedBundleIDs, skipped, task.stopToken());
+    };
+    AppState& s = f.make();
+    s.setHasCompletedOnboarding(true);
+    MainWindow w(s);
+    w.show();
+
+    s.startScan(QUrl::fromLocalFile(home));
+    ASSERT_TRUE(waitUntil([&] { return !s.isScanning(); }, 120000));
+    ASSERT_TRUE(s.hasScanResult());
+    ASSERT_EQ(s.installedApps().size(), 2u);
+    ASSERT_EQ(s.appRemnants().size(), 1u);
+    EXPECT_EQ(s.appRemnants().front().bundleID(), QStringLiteral("com.removedvendor.tool"));
+
+    // The remnants screen moves the removed application's data to the Trash.
+    s.navigate(NavigationTarget::fromSection(AppSection::appRemnants), NavigationSource::sidebar);
+    auto* remnants = screen<AppRemnantsView>(w);
+    ASSERT_NE(remnants, nullptr);
+    ASSERT_EQ(remnants->cleanupButtons().size(), 1);
+    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    remnants->cleanupButtons().front()->button()->click();
+    CleanupActionButton::setConfirmer({});
+    ASSERT_TRUE(waitUntil([&] { return s.appRemnants().empty(); }));
+    EXPECT_FALSE(QFileInfo::exists(support));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/com.removedvendor.tool")));
+    ASSERT_TRUE(waitUntil([&] { return remnants->screen().state == AppRemnantsModel::State::placeholder; }));
+
+    // The update screen asks before it sends anything, then lists the feed's newer version.
+    s.navigate(NavigationTarget::fromSection(AppSection::updates), NavigationSource::sidebar);
+    auto* updates = screen<AppUpdatesView>(w);
+    ASSERT_NE(updates, nullptr);
+    ASSERT_NE(updates->checkButton(), nullptr);
+    int asked = 0;
+    AppUpdatesView::setConsentAsker([&](const QString&, const QString&, QWidget*) {
+        ++asked;
+        EXPECT_EQ(feed.requests(), 0) << "nothing is sent before the agreement";
+        return true;
+    });
+    updates->checkButton()->click();
+    AppUpdatesView::setConsentAsker({});
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(waitUntil([&] { return !s.isCheckingUpdates() && !s.appUpdates().empty(); }, 60000));
+    bool found = false;
+    for (const auto& e : s.appUpdates())
+        if (e.app.name == QStringLiteral("Alpha")) {
+            EXPECT_EQ(e.status.kind(), AppUpdateEntry::UpdateStatus::Kind::updateAvailable) << e.status.message().toStdString();
+            EXPECT_EQ(e.latestVersion, QStringLiteral("2.0"));
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    EXPECT_GE(feed.requests(), 1);
+    ASSERT_TRUE(waitUntil([&] { return screen<AppUpdatesView>(w) && screen<AppUpdatesView>(w)->bannerText().contains(QStringLiteral("1")); }));
+}

@@ -1,0 +1,347 @@
+#include "UiTestSupport.h"
+#include "core/AppRemnant.h"
+#include "platform/SettingsStore.h"
+#include "scan/ExclusionList.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/apps/AppPrivacyReportView.h"
+#include "ui/apps/AppRemnantsView.h"
+#include "ui/apps/AppUpdatesView.h"
+#include "ui/apps/SecurityReportView.h"
+#include "ui/design/CleanupActionButton.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+
+namespace {
+
+AppUsageInfo app(const QString& name, AppOrigin origin, const QString& bundleID = {})
+{
+    AppUsageInfo::Init init;
+    init.url = QUrl::fromLocalFile(QStringLiteral("/Applications/%1.app").arg(name));
+    init.name = name;
+    init.bundleID = bundleID.isEmpty() ? QStringLiteral("org.example.") + name : bundleID;
+    init.origin = origin;
+    init.version = QStringLiteral("1.0");
+    return AppUsageInfo(init);
+}
+
+FSNodePtr node(const QString& path, bool dir, qint64 size)
+{
+    return FSNode::create(QUrl::fromLocalFile(path), QFileInfo(path).fileName(), dir, size, std::nullopt, std::nullopt);
+}
+
+AppRemnant remnant(const QString& name, const QString& bundleID)
+{
+    return *AppRemnant::make(QUuid::createUuid(), name, bundleID,
+                             {node(QStringLiteral("/h/Library/Caches/") + bundleID, true, 5000)}, TrustLevel::review);
+}
+
+bool anyTextContains(const QWidget& w, const QString& part)
+{
+    for (auto* label : w.findChildren<QLabel*>())
+        if (label->text().contains(part))
+            return true;
+    return false;
+}
+
+// Restores the default hooks of the screens after a test.
+struct HookReset {
+    ~HookReset()
+    {
+        CleanupActionButton::setConfirmer({});
+        AppRemnantsView::setInstalledNow({});
+        AppUpdatesView::setConsentAsker({});
+        AppUpdatesView::setUrlOpener({});
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- remnants
+
+TEST(AppRemnantsView, AReinstalledApplicationsDataIsNeverMoved)
+{
+    HookReset reset;
+    LanguageScope en("en");
+    StateFixture f;
+    auto calls = std::make_shared<int>(0);
+    f.services.cleanup = [calls](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
+        ++*calls;
+        CleanupOutcome out;
+        for (const auto& i : items)
+            out.trashed.push_back(i.url);
+        return out;
+    };
+    AppState& s = f.make();
+    s.setAppRemnants({remnant(QStringLiteral("Gone"), QStringLiteral("com.gone.app")),
+                      remnant(QStringLiteral("Back"), QStringLiteral("com.back.app"))});
+    s.setInstalledApps({app(QStringLiteral("Back"), AppOrigin::direct, QStringLiteral("com.back.app"))});
+    AppRemnantsView view(s);
+    // Installed again at scan time: the panel shows why, and offers no button.
+    ASSERT_EQ(view.cleanupButtons().size(), 1);
+    EXPECT_TRUE(anyTextContains(view, QStringLiteral("installed again")));
+
+    // Installed again after the scan: the check just before the move refuses it.
+    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    AppRemnantsView::setInstalledNow([] { return QSet<QString>{QStringLiteral("com.gone.app")}; });
+    CleanupActionButton* button = view.cleanupButtons().front();
+    button->press();
+    EXPECT_TRUE(button->outcomeText().contains(QStringLiteral("installed again")));
+    settle();
+    EXPECT_EQ(*calls, 0);
+
+    // Still removed: it moves, and the panel goes.
+    AppRemnantsView::setInstalledNow([] { return QSet<QString>{}; });
+    view.cleanupButtons().front()->press();
+    ASSERT_TRUE(waitUntil([&] { return s.appRemnants().size() == 1; }));
+    EXPECT_EQ(*calls, 1);
+    EXPECT_EQ(s.appRemnants().front().bundleID(), QStringLiteral("com.back.app"));
+}
+
+TEST(AppRemnantsView, StoreBuildShowsUnavailableEvenWithRemnants)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    f.services.isDirectBuild = false;
+    AppState& s = f.make();
+    s.setAppRemnants({remnant(QStringLiteral("Gone"), QStringLiteral("com.gone.app"))});
+    AppRemnantsView view(s);
+    EXPECT_EQ(view.screen().state, AppRemnantsModel::State::unavailable);
+    EXPECT_TRUE(view.cleanupButtons().isEmpty());
+}
+
+// ---------------------------------------------------------------- updates
+
+namespace {
+
+struct UpdateFixture {
+    StateFixture f;
+    std::shared_ptr<int> checks = std::make_shared<int>(0);
+    AppState* state = nullptr;
+
+    explicit UpdateFixture(bool direct)
+    {
+        f.services.isDirectBuild = direct;
+        auto counter = checks;
+        f.services.checkUpdates = [counter](const std::vector<AppUsageInfo>& apps, const QSet<QString>&,
+                                            const QSet<AppInstallationID>& skip, const TaskHandle&) {
+            ++*counter;
+            std::vector<AppUpdateEntry> out;
+            for (const auto& a : apps)
+                out.emplace_back(a, skip.contains(a.id) ? AppUpdateEntry::UpdateStatus(AppUpdateEntry::UpdateStatus::Kind::excluded)
+                                                        : AppUpdateEntry::UpdateStatus(AppUpdateEntry::UpdateStatus::Kind::upToDate));
+            return out;
+        };
+        state = &f.make();
+        state->setInstalledApps({app(QStringLiteral("Feed"), AppOrigin::sparkle), app(QStringLiteral("Store"), AppOrigin::appStore),
+                                 app(QStringLiteral("Plain"), AppOrigin::direct)});
+    }
+};
+
+} // namespace
+
+TEST(AppUpdatesView, ConsentIsAskedBeforeAnythingIsSent)
+{
+    HookReset reset;
+    LanguageScope en("en");
+    for (const bool direct : {true, false}) {
+        UpdateFixture u(direct);
+        SettingsStore store{QString()};
+        ExclusionList list(store);
+        AppUpdatesView view(*u.state, &list);
+        EXPECT_EQ(view.selectionBoxes().size(), 2) << "only applications with an update source";
+        int asked = 0;
+        AppUpdatesView::setConsentAsker([&](const QString&, const QString&, QWidget*) { return ++asked, false; });
+        view.requestCheck();
+        settle();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(*u.checks, 0) << "declined: nothing is sent";
+        EXPECT_FALSE(u.state->isCheckingUpdates());
+
+        AppUpdatesView::setConsentAsker([&](const QString&, const QString&, QWidget*) { return ++asked, true; });
+        view.requestCheck();
+        ASSERT_TRUE(waitUntil([&] { return !u.state->isCheckingUpdates() && *u.checks == 1; }));
+        view.requestCheck();
+        ASSERT_TRUE(waitUntil([&] { return !u.state->isCheckingUpdates() && *u.checks == 2; }));
+        // The direct build remembers the agreement; the store build asks before every check.
+        EXPECT_EQ(asked, direct ? 2 : 3) << direct;
+    }
+}
+
+TEST(AppUpdatesView, PermanentExclusionsAndAFailedSave)
+{
+    HookReset reset;
+    LanguageScope en("en");
+    UpdateFixture u(true);
+    QTemporaryDir dir;
+    // A settings file whose folder cannot exist (its parent is a file): every save fails.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SettingsStore store(dir.filePath(QStringLiteral("blocker/settings.json")));
+    ExclusionList list(store);
+    AppUpdatesView view(*u.state, &list);
+    ASSERT_NE(view.ignoreButton(QStringLiteral("Feed")), nullptr);
+    view.ignoreButton(QStringLiteral("Feed"))->click();
+    settle();
+    EXPECT_NE(view.restoreButton(QStringLiteral("Feed")), nullptr);
+    EXPECT_EQ(view.selectedAppIDs().size(), 1);
+    EXPECT_FALSE(view.saveErrorText().isEmpty()) << "the failed save is reported";
+    view.restoreButton(QStringLiteral("Feed"))->click();
+    settle();
+    EXPECT_NE(view.ignoreButton(QStringLiteral("Feed")), nullptr);
+    EXPECT_EQ(view.selectedAppIDs().size(), 2);
+}
+
+TEST(AppUpdatesView, CancelKeepsTheOldResultsAndOnlyHttpsLinksOpen)
+{
+    HookReset reset;
+    LanguageScope en("en");
+    StateFixture f;
+    auto gate = f.gate();
+    f.services.checkUpdates = [gate](const std::vector<AppUsageInfo>& apps, const QSet<QString>&, const QSet<AppInstallationID>&,
+                                     const TaskHandle&) {
+        gate->pass();
+        return std::vector<AppUpdateEntry>{AppUpdateEntry(apps[0], AppUpdateEntry::UpdateStatus::Kind::upToDate)};
+    };
+    AppState& s = f.make();
+    s.setInstalledApps({app(QStringLiteral("Safe"), AppOrigin::sparkle), app(QStringLiteral("Odd"), AppOrigin::sparkle)});
+    using K = AppUpdateEntry::UpdateStatus::Kind;
+    s.setAppUpdates({AppUpdateEntry(s.installedApps()[0], K::updateAvailable, QStringLiteral("2"), QUrl(QStringLiteral("https://example.org/2"))),
+                     AppUpdateEntry(s.installedApps()[1], K::updateAvailable, QStringLiteral("2"), QUrl(QStringLiteral("javascript:alert(1)")))});
+    s.acknowledgeUpdatePrivacy();
+    SettingsStore store{QString()};
+    ExclusionList list(store);
+    AppUpdatesView view(s, &list);
+    std::vector<QUrl> opened;
+    AppUpdatesView::setUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    ASSERT_EQ(view.updateButtons().size(), 1);
+    view.updateButtons().front()->click();
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl(QStringLiteral("https://example.org/2"))});
+    EXPECT_TRUE(view.bannerText().contains(QStringLiteral("2")));
+
+    view.requestCheck();
+    settle(0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(s.isCheckingUpdates());
+    ASSERT_TRUE(waitUntil([&] { return view.cancelButton() != nullptr; }));
+    view.cancelButton()->click();
+    gate->open();
+    settle();
+    EXPECT_FALSE(s.isCheckingUpdates());
+    EXPECT_EQ(s.appUpdates().size(), 2u) << "the cancelled run never replaces the results";
+    ASSERT_TRUE(waitUntil([&] { return view.checkButton() != nullptr; }));
+}
+
+// ---------------------------------------------------------------- reports
+
+namespace {
+
+AppSecurityProfiles::Report reportFor(const std::vector<AppUsageInfo>& apps, EvidenceState signature)
+{
+    AppSecurityProfiles::Report r;
+    for (const auto& a : apps)
+        r.profiles.emplace_back(a, signature, EvidenceState::unavailable, std::vector<AppPermissionEntry>{}, false);
+    return r;
+}
+
+} // namespace
+
+TEST(SecurityReportView, SaysWhatItCannotCheckInsteadOfAllClear)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    s.setInstalledApps({app(QStringLiteral("A"), AppOrigin::direct)});
+    ReportLoaders loaders;
+    loaders.profiles = [](AppState& st, ReportLoaders::ProfilesDone done) { done(reportFor(st.installedApps(), EvidenceState::unavailable)); };
+    loaders.services = [](AppState&) {};
+    SecurityReportView view(s, loaders);
+    view.load();
+    view.rebuild();
+    const QStringList unsignedTexts = view.panelTexts(QStringLiteral("security.unsigned.title"));
+    EXPECT_TRUE(unsignedTexts.join(QLatin1Char('|')).contains(QStringLiteral("cannot be checked"))) << unsignedTexts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(unsignedTexts.contains(QStringLiteral("Every app carries a valid signature.")));
+    const QString persistence = view.panelTexts(QStringLiteral("security.persistence.title")).join(QLatin1Char('|'));
+    EXPECT_TRUE(persistence.contains(QStringLiteral("not been read"))) << persistence.toStdString();
+    EXPECT_TRUE(view.panelTexts(QStringLiteral("security.updates.title")).join(QString()).contains(QStringLiteral("No update check")));
+}
+
+TEST(AppPrivacyReportView, NewerComputationWinsAndAppChangesRecompute)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    std::vector<AppUsageInfo> many;
+    for (int i = 0; i < 201; ++i)
+        many.push_back(app(QStringLiteral("App%1").arg(i), AppOrigin::direct));
+    s.setInstalledApps(many);
+    std::vector<std::pair<std::vector<AppUsageInfo>, ReportLoaders::ProfilesDone>> pending;
+    ReportLoaders loaders;
+    loaders.profiles = [&](AppState& st, ReportLoaders::ProfilesDone done) { pending.emplace_back(st.installedApps(), std::move(done)); };
+    loaders.services = [](AppState&) {};
+    loaders.runningBundles = [] { return QStringList(); };
+    AppPrivacyReportView view(s, loaders);
+    view.load();
+    EXPECT_TRUE(view.isLoadingPermissions());
+    // A new scan changes the applications: a second computation starts.
+    s.setInstalledApps({app(QStringLiteral("Only"), AppOrigin::direct)});
+    ASSERT_EQ(pending.size(), 2u);
+    // The newer answers first; the older one arriving later changes nothing.
+    pending[1].second(reportFor(pending[1].first, EvidenceState::unavailable));
+    pending[0].second(reportFor(pending[0].first, EvidenceState::unavailable));
+    settle();
+    view.rebuild();
+    ASSERT_EQ(view.profiles().size(), 1u);
+    EXPECT_EQ(view.profiles().front().app.name, QStringLiteral("Only"));
+    EXPECT_EQ(view.listedRowCount(), 1);
+    EXPECT_TRUE(view.truncationText().isEmpty());
+
+    // 201 profiles: 200 rows and a note for the one left out.
+    s.setInstalledApps(many);
+    ASSERT_EQ(pending.size(), 3u);
+    pending[2].second(reportFor(pending[2].first, EvidenceState::unavailable));
+    view.rebuild();
+    EXPECT_EQ(view.listedRowCount(), 200);
+    EXPECT_EQ(view.truncationText(), QStringLiteral("1 more app is not listed."));
+}
+
+TEST(AppPrivacyReportView, ChipsFilterAndOrphanedItemsShowNoRunningDot)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    const QUrl running = QUrl::fromLocalFile(QStringLiteral("/Applications/Run.app"));
+    SystemServicesResult services;
+    services.launchAgents = {LaunchItem(QStringLiteral("a"), std::nullopt, {}, false, false, false, false, std::nullopt, false,
+                                        QUrl::fromLocalFile(QStringLiteral("/tmp/a.plist")), LaunchItem::Scope::userLaunchAgent),
+                             LaunchItem(QStringLiteral("d"), std::nullopt, {}, false, true, false, false, std::nullopt, false,
+                                        QUrl::fromLocalFile(QStringLiteral("/tmp/d.plist")), LaunchItem::Scope::systemLaunchDaemon)};
+    services.loginItems = {LoginItem(QStringLiteral("live"), running, std::nullopt, false, LoginItem::Source::legacyPlist, false),
+                           LoginItem(QStringLiteral("dead"), running, std::nullopt, false, LoginItem::Source::legacyPlist, true)};
+    s.setSystemServices(services);
+    ReportLoaders loaders;
+    loaders.profiles = [](AppState&, ReportLoaders::ProfilesDone done) { done(AppSecurityProfiles::Report{}); };
+    loaders.services = [](AppState&) {};
+    loaders.runningBundles = [] { return QStringList{QStringLiteral("/Applications/Run.app")}; };
+    AppPrivacyReportView view(s, loaders);
+    view.load();
+    ASSERT_TRUE(waitUntil([&] { return view.findChildren<QWidget*>(QStringLiteral("runningDot")).size() == 1; }));
+
+    auto* daemons = view.scopeChip(LaunchItem::Scope::systemLaunchDaemon);
+    ASSERT_NE(daemons, nullptr);
+    daemons->click();
+    settle();
+    EXPECT_EQ(view.selectedScope(), LaunchItem::Scope::systemLaunchDaemon);
+    view.scopeChip(LaunchItem::Scope::systemLaunchDaemon)->click();
+    settle();
+    EXPECT_EQ(view.selectedScope(), std::nullopt) << "a second click returns to all";
+}
