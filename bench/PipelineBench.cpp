@@ -11,6 +11,7 @@
 #include "pipeline/AppServicesStandard.h"
 #include "pipeline/ScanAnalysisPhaseTables.h"
 #include "platform/SettingsStore.h"
+#include "platform/Signpost.h"
 #include "state/AppState.h"
 #include "state/ScanCacheRestorer.h"
 #include "core/JsonCoding.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +81,32 @@ qint64 walkMs(const std::optional<ScanRunMetrics>& metrics)
     return -1;
 }
 
+// Every recorded stage of the run with its start and length, so that no time goes unaccounted;
+// `untrackedMs` is the part of the run that no stage covers (the hops between threads).
+void addStages(nlohmann::ordered_json& line, qint64 startNs, qint64 endNs)
+{
+    auto stages = nlohmann::ordered_json::array();
+    std::vector<std::pair<qint64, qint64>> spans;
+    for (const auto& interval : Signpost::recorded()) {
+        stages.push_back({{"name", interval.name},
+                          {"atMs", (interval.beginNs - startNs) / 1'000'000},
+                          {"ms", (interval.endNs - interval.beginNs) / 1'000'000}});
+        spans.emplace_back(interval.beginNs, interval.endNs);
+    }
+    std::sort(spans.begin(), spans.end());
+    qint64 covered = 0;
+    qint64 reach = startNs;
+    for (auto [from, to] : spans) {
+        from = std::max(from, reach);
+        if (to > from) {
+            covered += to - from;
+            reach = to;
+        }
+    }
+    line["stages"] = stages;
+    line["untrackedMs"] = std::max<qint64>(0, endNs - startNs - covered) / 1'000'000;
+}
+
 int runPipeline(const std::vector<std::string>& args)
 {
     if (args.size() != 1) {
@@ -93,12 +121,15 @@ int runPipeline(const std::vector<std::string>& args)
         return 1;
     AppState& state = *started;
 
+    Signpost::startRecording();
     const auto start = std::chrono::steady_clock::now();
     scanThroughPipeline(state, *folder);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto finish = std::chrono::steady_clock::now();
+    Signpost::stopRecording();
+    const double seconds = std::chrono::duration<double>(finish - start).count();
     DiagnosticLogger::shared().persist();
 
-    const nlohmann::ordered_json line{
+    nlohmann::ordered_json line{
         {"phase", phaseText(state.scanPhase().kind())},
         {"files", state.scanProgress().filesScanned},
         {"bytes", state.scanProgress().bytesScanned},
@@ -109,6 +140,10 @@ int runPipeline(const std::vector<std::string>& args)
         {"walkMs", walkMs(state.lastScanMetrics())},
         {"seconds", seconds},
         {"peakRssKiB", peakRssKiB()}};
+    const auto ns = [](auto t) {
+        return static_cast<qint64>(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+    };
+    addStages(line, ns(start), ns(finish));
     std::printf("%s\n", line.dump().c_str());
     if (state.lastError())
         std::fprintf(stderr, "drovenkel-bench: %s\n", qUtf8Printable(state.lastError()->errorDescription()));

@@ -1,5 +1,7 @@
 #include "pipeline/DuplicateStage.h"
 
+#include "platform/Signpost.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -60,10 +62,12 @@ Candidates collectDuplicateCandidates(const FSNodePtr& root, qint64 minimumSize,
     return result;
 }
 
-Result run(const FSNodePtr& root, const Dependencies& dependencies, std::stop_token stop)
+Result search(const FSNodePtr& root, const Dependencies& dependencies, std::stop_token stop)
 {
     Result result;
+    Signpost::begin("Duplicates.Candidates");
     Candidates candidates = collectDuplicateCandidates(root);
+    Signpost::end("Duplicates.Candidates");
     if (candidates.limitExceeded) {
         DiagnosticLogger::shared().warning(QStringLiteral("Duplikat-Suche übersprungen (zu viele Kandidaten)"), kComponent,
                                            {{QStringLiteral("count"), QStringLiteral(">") + QString::number(kCandidateLimit)},
@@ -74,10 +78,14 @@ Result run(const FSNodePtr& root, const Dependencies& dependencies, std::stop_to
     stage.start();
 
     DuplicateFinder finder(dependencies.reader, dependencies.cloneIdentity);
+    Signpost::begin("Duplicates.HashCacheLoad");
     finder.setHashCache(dependencies.loadHashCache ? dependencies.loadHashCache() : HashCache::empty());
+    Signpost::end("Duplicates.HashCacheLoad");
 
+    Signpost::begin("Duplicates.Hashing");
     result.groups = runLoggedPhase(kPhaseLabel, std::vector<DuplicateGroup>{},
                                    [&] { return finder.findDuplicates(candidates.nodes, {}, stop); });
+    Signpost::end("Duplicates.Hashing");
 
     if (dependencies.isDirectBuild && dependencies.collectInstalledBundleIDs) {
         InstalledBundleIdentifiers::Collected installed = dependencies.collectInstalledBundleIDs();
@@ -90,23 +98,39 @@ Result run(const FSNodePtr& root, const Dependencies& dependencies, std::stop_to
 
     // Entries of files this scan did not see stay (another folder's scan reuses them); only the
     // budget trims the cache, oldest first, so it can never outgrow every save.
-    HashCache cache = finder.currentHashCache();
-    cache.trimToBudget(dependencies.hashCacheBudget, dependencies.encodedHashCacheSize);
-    if (dependencies.saveHashCache) {
+    result.cacheToSave = finder.currentHashCache();
+    result.cacheToSave->trimToBudget(dependencies.hashCacheBudget, dependencies.encodedHashCacheSize);
+
+    result.candidates = std::move(candidates.nodes);
+    result.durationMs = stage.elapsed();
+    return result;
+}
+
+void finish(Result& result, const Dependencies& dependencies)
+{
+    QElapsedTimer stage;
+    stage.start();
+    if (result.cacheToSave && dependencies.saveHashCache) {
+        Signpost::Scope save("Duplicates.HashCacheSave");
         try {
-            dependencies.saveHashCache(cache);
+            dependencies.saveHashCache(*result.cacheToSave);
         } catch (const std::exception& e) {
             DiagnosticLogger::shared().error(errorInfoOf(e), kComponent,
                                              {{QStringLiteral("operation"), QStringLiteral("hash-cache-save")}});
         }
     }
-
-    result.candidates = std::move(candidates.nodes);
-    result.durationMs = stage.elapsed();
+    result.cacheToSave.reset();
+    result.durationMs += stage.elapsed();
     DiagnosticLogger::shared().info(QStringLiteral("Phase 4 Gruppe 1 – Duplikate"), kComponent,
                                     {{QStringLiteral("ms"), QString::number(result.durationMs)},
                                      {QStringLiteral("duplikat_gruppen"), QString::number(result.groups.size())},
                                      {QStringLiteral("fuzzy_kandidaten"), QString::number(result.candidates.size())}});
+}
+
+Result run(const FSNodePtr& root, const Dependencies& dependencies, std::stop_token stop)
+{
+    Result result = search(root, dependencies, stop);
+    finish(result, dependencies);
     return result;
 }
 

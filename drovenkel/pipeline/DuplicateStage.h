@@ -21,9 +21,9 @@
 
 namespace drovenkel {
 
-// The duplicate stage of a scan: after the first publication it picks the larger files of
-// the tree, searches them for exact duplicates with the persistent hash cache, saves the
-// cache and reports the stage in the log.
+// The duplicate stage of a scan: it picks the larger files of the tree, searches them for
+// exact duplicates with the persistent hash cache, saves the cache and reports the stage in
+// the log. Its results are published after the first publication.
 //
 // run() blocks until the search is done; call it off the main thread and hand the result
 // back (the caller writes `candidates` to the state's fuzzy-search candidates and
@@ -96,9 +96,21 @@ struct Result {
     // Absent where they are not collected (the store build).
     std::optional<SourceStatus> installedBundleIDsStatus;
     qint64 durationMs = 0; // the whole stage, for the run metrics
+    // The cache to save after the search, trimmed to its budget; gone once saved.
+    std::optional<HashCache> cacheToSave;
 };
 
-// Throws CancellationError when `stop` ends the search; the hash cache is then not saved.
+// The search without the save: the cache is written only once the run decides to go on, so
+// that a search may start early and still leave the stored cache alone when it is dropped.
+// Throws CancellationError when `stop` ends the search.
+Result search(const FSNodePtr& root, const Dependencies& dependencies, std::stop_token stop = {});
+
+// Saves `result`'s cache (a failure is logged), adds the save to `durationMs` and logs the
+// stage.
+void finish(Result& result, const Dependencies& dependencies);
+
+// search() and finish(). Throws CancellationError when `stop` ends the search; the hash cache
+// is then not saved.
 Result run(const FSNodePtr& root, const Dependencies& dependencies, std::stop_token stop = {});
 
 } // namespace DuplicateStage

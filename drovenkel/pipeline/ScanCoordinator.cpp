@@ -33,6 +33,7 @@
 #include <limits>
 #include <utility>
 #include <mutex>
+#include <thread>
 
 namespace drovenkel {
 
@@ -312,6 +313,10 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
     if (!isCurrent())
         return fail(std::make_exception_ptr(CancellationError()));
     m_state->setScanPhase(ScanPhase::Kind::mapping);
+    // The index needs only the tree: it is written while the analyses run.
+    prepareSearchIndex();
+    if (m_env.searchDuplicatesEarly.value_or(std::thread::hardware_concurrency() >= 4))
+        startDuplicateSearch();
 
     SourceMapper* mapper = m_env.sourceMapper ? m_env.sourceMapper : &SourceMapper::shared();
     KnowledgeBase* knowledge = m_env.knowledgeBase ? m_env.knowledgeBase : &KnowledgeBase::shared();
@@ -326,7 +331,9 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
             CoreStage r;
             QElapsedTimer step;
             step.start();
+            Signpost::begin("Phase2.Mapping");
             r.sources = mapper->mapSources(tree);
+            Signpost::end("Phase2.Mapping");
             const qint64 mappingMs = step.elapsed();
             logger().info(QStringLiteral("Phase 2 – Mapping"), QString::fromLatin1(kComponent),
                           {{QStringLiteral("ms"), number(mappingMs)},
@@ -334,8 +341,10 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
             r.metrics.push_back(completedMetric("Mapping", mappingMs, static_cast<qint64>(r.sources.size())));
 
             step.restart();
+            Signpost::begin("Phase3.Recommendations");
             r.recommendations = RecommendationScoring::sortedByPriority(RecommendationScoring::score(r.sources, *knowledge));
             const qint64 recommendationMs = step.elapsed();
+            Signpost::end("Phase3.Recommendations");
             logger().info(QStringLiteral("Phase 3 – Empfehlungen"), QString::fromLatin1(kComponent),
                           {{QStringLiteral("ms"), number(recommendationMs)},
                            {QStringLiteral("empfehlungen"), number(static_cast<qint64>(r.recommendations.size()))}});
@@ -347,11 +356,14 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
             r.volumeID = r.volume.volumeUUID ? r.volume.volumeUUID
                                               : std::optional<QString>(stablePathFingerprint(r.volume.mountPoint));
             const ScanAnalysisContext context{tree, root, r.volumeID, {}, std::nullopt};
+            Signpost::begin("Phase4.Core");
             r.core = ScanAnalysisPhaseRunner::run(phases(), context, stop);
+            Signpost::end("Phase4.Core");
             r.metrics.insert(r.metrics.end(), r.core.metrics.begin(), r.core.metrics.end());
             r.metrics.push_back(coreGroupMetric(step.elapsed(), r.core.metrics));
 
             throwIfCancelled(stop);
+            Signpost::Scope figures("Phase4.CapacityCloudMap");
             r.capacity = capacityOf(tree->path());
 
             // Cloud placeholders of the whole tree, the root included.
@@ -387,6 +399,7 @@ void ScanCoordinator::coreFinished(Outcome<CoreStage> out)
     m_cloudCount = r.cloudCount;
     m_cloudBytes = r.cloudBytes;
     m_storageMap = std::move(r.storageMap);
+    Signpost::Scope publication("Publish.First");
     if (!publishFirst())
         return fail(std::make_exception_ptr(CancellationError()));
     afterFirstPublication();
@@ -431,7 +444,6 @@ void ScanCoordinator::publishCommon()
 
 void ScanCoordinator::afterFirstPublication()
 {
-    prepareSearchIndex();
     if (!m_env.beforePostScanAnalysis)
         return startDuplicates();
     auto hook = m_env.beforePostScanAnalysis;
@@ -451,11 +463,8 @@ void ScanCoordinator::afterFirstPublication()
         });
 }
 
-void ScanCoordinator::startDuplicates()
+DuplicateStage::Dependencies ScanCoordinator::duplicateDependencies() const
 {
-    if (isCancelled() || !isCurrent())
-        return fail(std::make_exception_ptr(CancellationError()));
-    Signpost::begin("Phase4.Gruppe1.parallel");
     DuplicateStage::Dependencies deps = m_env.duplicates;
     JSONFileStore* store = m_env.store ? m_env.store : &JSONFileStore::shared();
     const std::stop_token stop = m_task.stopToken();
@@ -466,9 +475,56 @@ void ScanCoordinator::startDuplicates()
     deps.isDirectBuild = m_env.isDirectBuild.value_or(Capabilities::isDirectBuild());
     if (!deps.collectInstalledBundleIDs)
         deps.collectInstalledBundleIDs = [] { return InstalledBundleIdentifiers::collect(); };
+    return deps;
+}
+
+void ScanCoordinator::startDuplicateSearch()
+{
+    m_duplicateSearchStarted = true;
+    const DuplicateStage::Dependencies deps = duplicateDependencies();
     const FSNodePtr tree = m_tree;
-    background([tree, deps, stop] { return DuplicateStage::run(tree, deps, stop); },
-               [this](Outcome<DuplicateStage::Result> out) { duplicatesFinished(std::move(out)); });
+    const std::stop_token stop = m_task.stopToken();
+    background(
+        [tree, deps, stop] {
+            Signpost::Scope search("Duplicates.Search");
+            return DuplicateStage::search(tree, deps, stop);
+        },
+        [this](Outcome<DuplicateStage::Result> out) { duplicateSearchDone(std::move(out)); });
+}
+
+void ScanCoordinator::duplicateSearchDone(Outcome<DuplicateStage::Result> out)
+{
+    m_duplicateSearch = std::move(out);
+    if (auto next = std::exchange(m_afterDuplicateSearch, {}))
+        next();
+}
+
+void ScanCoordinator::startDuplicates()
+{
+    if (isCancelled() || !isCurrent())
+        return fail(std::make_exception_ptr(CancellationError()));
+    Signpost::begin("Phase4.Gruppe1.parallel");
+    if (!m_duplicateSearchStarted)
+        startDuplicateSearch();
+    // Saves the cache once the search is done, then hands the stage on.
+    auto finish = [this] {
+        Outcome<DuplicateStage::Result> out = std::move(*std::exchange(m_duplicateSearch, std::nullopt));
+        if (!out.ok())
+            return duplicatesFinished(std::move(out));
+        if (isCancelled() || !isCurrent())
+            return fail(std::make_exception_ptr(CancellationError()));
+        const DuplicateStage::Dependencies deps = duplicateDependencies();
+        background(
+            [result = std::move(*out.value), deps]() mutable {
+                DuplicateStage::finish(result, deps);
+                return std::move(result);
+            },
+            [this](Outcome<DuplicateStage::Result> saved) { duplicatesFinished(std::move(saved)); });
+    };
+    if (m_duplicateSearch)
+        finish();
+    else
+        m_afterDuplicateSearch = finish;
 }
 
 void ScanCoordinator::duplicatesFinished(Outcome<DuplicateStage::Result> out)
@@ -485,9 +541,11 @@ void ScanCoordinator::duplicatesFinished(Outcome<DuplicateStage::Result> out)
     m_duplicateGroups = std::move(r.groups);
     m_installedBundleIDs = r.installedBundleIDs;
     m_installedBundleIDsStatus = r.installedBundleIDsStatus;
+    Signpost::begin("Publish.Duplicates");
     m_state->setFuzzySearchCandidates(std::move(r.candidates));
     m_state->setExactDuplicateHashes(std::move(r.exactDuplicateHashes));
     m_state->setInstalledBundleIDs(m_installedBundleIDs);
+    Signpost::end("Publish.Duplicates");
 
     Signpost::begin("Phase4.Gruppe2.parallel");
     m_stepTimer.restart();
@@ -518,6 +576,7 @@ void ScanCoordinator::deepFinished(Outcome<ScanAnalysisResults> out)
     m_metrics.insert(m_metrics.end(), m_deep.metrics.begin(), m_deep.metrics.end());
     if (isCancelled())
         return fail(std::make_exception_ptr(CancellationError()));
+    Signpost::Scope publication("Publish.Second");
     if (!publishSecond())
         return fail(std::make_exception_ptr(CancellationError()));
     startTail();
@@ -557,6 +616,7 @@ void ScanCoordinator::startTail()
     const QUrl root = m_root;
     background(
         [knowledge, sources, root] {
+            Signpost::Scope resolution("Tail.Resolution");
             ResolutionStage r;
             r.observations = ObservationNormalizer::normalize(sources, root, Date::now());
             r.resolved = ObjectResolver::resolve(r.observations, *knowledge);
@@ -599,18 +659,25 @@ void ScanCoordinator::tailResolved(Outcome<ResolutionStage> out)
     const std::stop_token stop = m_task.stopToken();
     background(
         [store, knowledge, snapshot, sources, preferences, stop] {
+            Signpost::begin("Tail.SnapshotSave");
             try {
                 store->saveSnapshot2(snapshot, stop);
             } catch (...) {
                 logError(std::current_exception(), {{QStringLiteral("operation"), QStringLiteral("snapshot2-save")}});
             }
+            Signpost::end("Tail.SnapshotSave");
             HistoryStage h;
             h.series.push_back(snapshot);
+            Signpost::begin("Tail.HistoryLoad");
             for (StorageSnapshot2& stored : store->loadSnapshots2(kHistoryLimit))
                 if (stored.id != snapshot.id)
                     h.series.push_back(std::move(stored));
+            Signpost::end("Tail.HistoryLoad");
+            Signpost::begin("Tail.Forecast");
             h.forecast = StorageForecastEngine::forecast(h.series);
+            Signpost::end("Tail.Forecast");
             // The engines look objects up by id as the knowledge base holds them.
+            Signpost::Scope engines("Tail.HistoryEngines");
             h.results = ScanHistory::evaluate(snapshot, h.series, knowledge->objectMap(), sources, preferences);
             h.objects = knowledge->allObjects();
             return h;
@@ -626,6 +693,7 @@ void ScanCoordinator::tailHistory(Outcome<HistoryStage> out)
         return fail(std::make_exception_ptr(CancellationError()));
     HistoryStage& h = *out.value;
     AppState& s = *m_state;
+    Signpost::begin("Publish.History");
     s.setCurrentKnowledgeObjects(std::move(h.objects));
     s.setLatestSnapshot2(m_snapshot);
     ScanHistoryResults& r = h.results;
@@ -638,11 +706,15 @@ void ScanCoordinator::tailHistory(Outcome<HistoryStage> out)
     s.setHistoricalSnapshots2(std::move(h.series));
     s.setPersonalInsights(std::move(r.personalInsights));
     s.setCurrentCollections(std::move(r.collections));
+    Signpost::end("Publish.History");
 
-    saveCacheAndIndex(m_env.buildScanCache(s));
+    Signpost::begin("Tail.ScanCacheBuild");
+    std::optional<ScanCache> cache = m_env.buildScanCache(s);
+    Signpost::end("Tail.ScanCacheBuild");
+    saveCacheAndIndex(std::move(cache));
 }
 
-// The search index of the tree is written ahead while the duplicates are searched: it is
+// The search index of the tree is written ahead while the analyses run: it is
 // hundreds of megabytes for a large tree. It becomes the index only at its place in the tail,
 // dated with the scan date then in the state.
 void ScanCoordinator::prepareSearchIndex()
@@ -656,7 +728,9 @@ void ScanCoordinator::prepareSearchIndex()
     auto slot = std::make_shared<PreparedIndexSlot>();
     m_preparedIndex = slot;
     background([indexStore, tree, stop, slot] {
+                   Signpost::begin("SearchIndex.Prepare");
                    auto prepared = indexStore->prepare(*tree, stop);
+                   Signpost::end("SearchIndex.Prepare");
                    std::lock_guard lock(slot->mutex);
                    if (!slot->abandoned)
                        slot->prepared = std::move(prepared);
@@ -664,6 +738,7 @@ void ScanCoordinator::prepareSearchIndex()
                },
                [this](Outcome<bool> out) {
                    m_indexPreparation = IndexPreparation::done;
+                   Signpost::end("Tail.WaitForSearchIndex");
                    if (!out.ok())
                        m_preparedIndexError = out.error;
                    if (auto next = std::exchange(m_afterIndexPrepared, {}))
@@ -674,6 +749,7 @@ void ScanCoordinator::prepareSearchIndex()
 void ScanCoordinator::saveCacheAndIndex(std::optional<ScanCache> cache)
 {
     if (m_indexPreparation == IndexPreparation::running) {
+        Signpost::begin("Tail.WaitForSearchIndex");
         m_afterIndexPrepared = [this, cache = std::move(cache)]() mutable { saveCacheAndIndex(std::move(cache)); };
         return;
     }
@@ -693,6 +769,7 @@ void ScanCoordinator::saveCacheAndIndex(std::optional<ScanCache> cache)
     background(
         [cache = std::move(cache), store, indexStore, buildIndex, scanDate, tree, stop, prepared, preparationError] {
             if (cache) {
+                Signpost::Scope save("Tail.ScanCacheSave");
                 try {
                     store->saveScanCache(*cache, stop);
                 } catch (...) {
@@ -700,6 +777,7 @@ void ScanCoordinator::saveCacheAndIndex(std::optional<ScanCache> cache)
                 }
             }
             if (buildIndex) {
+                Signpost::Scope commit("Tail.SearchIndexCommit");
                 try {
                     if (preparationError)
                         std::rethrow_exception(preparationError);
@@ -730,6 +808,7 @@ void ScanCoordinator::tailSaved()
     JSONFileStore* store = m_env.store ? m_env.store : &JSONFileStore::shared();
     background(
         [store] {
+            Signpost::Scope loads("Tail.Loads");
             TailLoads l;
             try {
                 l.cleanupRecords = store->loadCleanupRecords();
@@ -754,6 +833,7 @@ void ScanCoordinator::tailLoaded(Outcome<TailLoads> out)
     if (!isCurrent())
         return fail(std::make_exception_ptr(CancellationError()));
     TailLoads& l = *out.value;
+    Signpost::Scope finish("Tail.Finish");
     const auto newestFirst = [](const auto& a, const auto& b) { return a.timestamp > b.timestamp; };
     std::stable_sort(l.cleanupRecords.begin(), l.cleanupRecords.end(), newestFirst);
     std::reverse(l.events.begin(), l.events.end());
@@ -834,6 +914,7 @@ void ScanCoordinator::end()
         slot->prepared.reset();
     }
     m_afterIndexPrepared = {};
+    m_afterDuplicateSearch = {};
     if (m_done)
         m_done();
     deleteLater();

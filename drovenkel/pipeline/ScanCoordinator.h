@@ -63,6 +63,11 @@ public:
         // Awaited once, right after the first publication, off the main thread. A failure
         // other than cancellation is logged and the run goes on.
         std::function<void(std::stop_token)> beforePostScanAnalysis;
+        // Whether the duplicate search starts right after the walk, beside the first group of
+        // phases (its results are still published after the first publication, and the hash
+        // cache is saved only then). Default: where there are at least four processors, so
+        // that the first results are not slowed down on a small machine.
+        std::optional<bool> searchDuplicatesEarly;
         // The scan cache of the state's results (none without a completed scan), and its
         // restore after a cancellation before anything was published. Default: the state's
         // own builder and restorer.
@@ -115,6 +120,9 @@ private:
     bool publishFirst();
     void afterFirstPublication();
     void startDuplicates();
+    void startDuplicateSearch();
+    void duplicateSearchDone(Outcome<DuplicateStage::Result> outcome);
+    DuplicateStage::Dependencies duplicateDependencies() const;
     void duplicatesFinished(Outcome<DuplicateStage::Result> outcome);
     void deepFinished(Outcome<ScanAnalysisResults> outcome);
     bool publishSecond();
@@ -179,6 +187,12 @@ private:
     std::shared_ptr<PreparedIndexSlot> m_preparedIndex;
     std::exception_ptr m_preparedIndexError;
     std::function<void()> m_afterIndexPrepared;
+
+    // The duplicate search, started early or after the first publication; its outcome waits
+    // here until the run is ready for it.
+    bool m_duplicateSearchStarted = false;
+    std::optional<Outcome<DuplicateStage::Result>> m_duplicateSearch;
+    std::function<void()> m_afterDuplicateSearch;
 };
 
 } // namespace drovenkel

@@ -44,6 +44,15 @@ std::vector<FSNodePtr> ScanEngine::largeFiles(const FSNodePtr& root, int limit)
     kept.reserve(cap);
     std::vector<FSNode*> candidates;
     size_t filesSeen = 0;
+    // The first of the smallest kept files, found again only when it is replaced: most files
+    // of a large tree are compared with it alone.
+    size_t smallest = 0;
+    const auto findSmallest = [&] {
+        smallest = 0;
+        for (size_t i = 1; i < kept.size(); ++i)
+            if (kept[i]->size() < kept[smallest]->size())
+                smallest = i;
+    };
 
     while (!stack.empty()) {
         FSNode* n = stack.back();
@@ -58,13 +67,11 @@ std::vector<FSNodePtr> ScanEngine::largeFiles(const FSNodePtr& root, int limit)
             candidates.clear(); // enough files: directories will not be needed
         if (kept.size() < cap) {
             kept.push_back(n);
-        } else if (!kept.empty()) {
-            size_t smallest = 0;
-            for (size_t i = 1; i < kept.size(); ++i)
-                if (kept[i]->size() < kept[smallest]->size())
-                    smallest = i;
-            if (kept[smallest]->size() < n->size())
-                kept[smallest] = n;
+            if (kept.size() == cap)
+                findSmallest();
+        } else if (kept[smallest]->size() < n->size()) {
+            kept[smallest] = n;
+            findSmallest();
         }
     }
     stableSizeSort(kept);

@@ -10,7 +10,10 @@
 #include "scan/TreeFixture.h"
 #include "knowledge/KnowledgeBase.h"
 #include "state/AppStateTestSupport.h"
+#include "state/ScanCacheBuilder.h"
 #include "state/ScanCacheRestorer.h"
+#include "core/JsonCoding.h"
+#include "platform/Signpost.h"
 #include "platform/UuidText.h"
 
 #include <QFile>
@@ -978,4 +981,103 @@ TEST(ScanCoordinator, StorageMapHoldsTheRootsChildrenWithSpaceLargestFirst)
     bare->addChild(FSNode::create(QUrl::fromLocalFile(QStringLiteral("/e/x")), QStringLiteral("x"), false, 0,
                                   std::nullopt, std::nullopt));
     EXPECT_TRUE(ScanCoordinator::storageMapRootNodes(bare).empty());
+}
+
+// ---------------------------------------------------------------- scheduling
+
+namespace {
+
+// What a run published, with the fixture's root taken out and the values that differ from
+// run to run by design (dates, random identifiers, inode numbers, timings) left out.
+QString publishedOutcome(const AppState& s, const QString& root)
+{
+    Json cache = *buildScanCache(s);
+    const std::function<void(Json&)> scrub = [&](Json& j) {
+        if (j.is_object()) {
+            for (const char* key : {"id", "fileIDs", "scanDate", "lastModified", "lastAccessed", "modificationDate", "lastUsed"})
+                j.erase(key);
+            for (auto& [key, value] : j.items())
+                scrub(value);
+        } else if (j.is_array()) {
+            for (Json& value : j)
+                scrub(value);
+        }
+    };
+    scrub(cache);
+    QStringList lines{QString::fromStdString(cache.dump())};
+    for (const auto& m : s.lastScanMetrics()->phases)
+        lines << QStringLiteral("metric %1 %2 %3").arg(m.label).arg(m.itemCount.value_or(-1)).arg(m.resultStatus ? rawValue(*m.resultStatus) : QString());
+    QStringList candidates;
+    for (const FSNodePtr& n : s.fuzzySearchCandidates())
+        candidates << n->path();
+    candidates.sort();
+    lines << candidates;
+    QStringList hashes(s.exactDuplicateHashes().begin(), s.exactDuplicateHashes().end());
+    hashes.sort();
+    lines << hashes;
+    for (const ProjectFind& f : s.projectFinds())
+        lines << QStringLiteral("project %1 %2 %3").arg(f.targetURL.toLocalFile()).arg(f.size).arg(f.physicalExtents.size());
+    lines << QStringLiteral("files %1 bytes %2 skipped %3")
+                 .arg(s.scanProgress().filesScanned)
+                 .arg(s.scanProgress().bytesScanned)
+                 .arg(s.scanProgress().skipped);
+    lines << QStringLiteral("snapshot %1").arg(s.latestSnapshot2() ? s.latestSnapshot2()->totalBytes : -1);
+    return lines.join(QLatin1Char('\n')).replace(root, QStringLiteral("<root>"));
+}
+
+} // namespace
+
+TEST(ScanCoordinator, StartingTheDuplicateSearchWithTheFirstPhasesPublishesTheSameResults)
+{
+    std::map<bool, QString> outcomes;
+    std::map<bool, qint64> storedDigests;
+    for (const bool early : {false, true}) {
+        Pipeline p;
+        p.populate();
+        p.tree.file(QStringLiteral("media/b.mov"), 3 * MiB);
+        p.tree.file(QStringLiteral("media/old/b-again.mov"), 3 * MiB);
+        p.tree.file(QStringLiteral("code/app/package.json"), 100);
+        p.tree.file(QStringLiteral("code/app/node_modules/left/index.js"), 5000);
+        p.tree.file(QStringLiteral("code/app/node_modules/left/big.bin"), 2 * MiB);
+        p.adjust = [early](ScanCoordinator::Environment& env) { env.searchDuplicatesEarly = early; };
+        AppState& s = p.make();
+        ASSERT_TRUE(p.scan());
+        ASSERT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+        EXPECT_EQ(s.duplicateGroups().size(), 2u);
+        outcomes[early] = publishedOutcome(s, p.tree.root());
+        storedDigests[early] = p.store->loadHashCache().entries.size();
+    }
+    const QStringList early = outcomes[true].split(QLatin1Char('\n'));
+    const QStringList late = outcomes[false].split(QLatin1Char('\n'));
+    ASSERT_EQ(early.size(), late.size());
+    for (qsizetype i = 0; i < early.size(); ++i)
+        EXPECT_EQ(early[i].toStdString(), late[i].toStdString());
+    EXPECT_EQ(storedDigests[true], storedDigests[false]);
+}
+
+TEST(ScanCoordinator, ADuplicateSearchStartedEarlyLeavesTheHashCacheAloneWhenTheRunIsCancelled)
+{
+    Pipeline p;
+    p.populate();
+    HoldPoint& gate = p.gate();
+    p.adjust = [&gate](ScanCoordinator::Environment& env) {
+        env.searchDuplicatesEarly = true;
+        env.beforePostScanAnalysis = [&gate](std::stop_token) { gate.pass(); };
+    };
+    AppState& s = p.make();
+    Signpost::startRecording();
+    p.start();
+    ASSERT_TRUE(waitUntil([&] { return gate.entered(); }));
+    // The search is done by now; its digests are still not stored.
+    ASSERT_TRUE(waitUntil([] {
+        const auto done = Signpost::recorded();
+        return std::any_of(done.begin(), done.end(), [](const auto& i) { return i.name == "Duplicates.Search"; });
+    }));
+    Signpost::stopRecording();
+    s.cancelScan();
+    gate.open();
+    ASSERT_TRUE(p.waitForEnd(1));
+    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+    EXPECT_TRUE(s.duplicateGroups().empty());
+    EXPECT_TRUE(p.store->loadHashCache().entries.isEmpty());
 }

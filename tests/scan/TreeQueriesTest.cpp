@@ -1,6 +1,8 @@
 #include "scan/ScanEngine.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -116,4 +118,52 @@ TEST(TreeQueries, ForgottenFilesStaysBoundedAndKeepsTheLargest)
     EXPECT_EQ(found[0]->size(), 1999);
     EXPECT_EQ(found[1]->size(), 1998);
     EXPECT_EQ(found[2]->size(), 1997);
+}
+
+// The kept files, checked against the plain rule on trees with many equal sizes: visit last
+// child first, replace the first of the smallest kept files by a strictly larger one.
+TEST(TreeQueries, LargeFilesMatchesThePlainRuleOnTreesWithManyTies)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        auto root = makeRoot();
+        std::vector<FSNode*> folders{root.get()};
+        std::vector<FSNode*> visitOrder;
+        for (int i = 0; i < 400; ++i) {
+            FSNode* parent = folders[random() % folders.size()];
+            if (random() % 8 == 0)
+                folders.push_back(addDir(parent, "d" + std::to_string(i), 0));
+            else
+                addFile(parent, "f" + std::to_string(i), static_cast<qint64>(random() % 40));
+        }
+        std::vector<FSNode*> stack{root.get()};
+        while (!stack.empty()) {
+            FSNode* n = stack.back();
+            stack.pop_back();
+            if (!n->isDirectory())
+                visitOrder.push_back(n);
+            for (const auto& c : n->children())
+                stack.push_back(c.get());
+        }
+        for (const size_t cap : {size_t(1), size_t(7), size_t(50)}) {
+            std::vector<FSNode*> kept;
+            for (FSNode* n : visitOrder) {
+                if (kept.size() < cap) {
+                    kept.push_back(n);
+                    continue;
+                }
+                size_t smallest = 0;
+                for (size_t i = 1; i < kept.size(); ++i)
+                    if (kept[i]->size() < kept[smallest]->size())
+                        smallest = i;
+                if (kept[smallest]->size() < n->size())
+                    kept[smallest] = n;
+            }
+            std::stable_sort(kept.begin(), kept.end(), [](FSNode* a, FSNode* b) { return a->size() > b->size(); });
+            std::vector<std::string> expected;
+            for (FSNode* n : kept)
+                expected.emplace_back(n->nativeName());
+            EXPECT_EQ(namesOf(ScanEngine::largeFiles(root, static_cast<int>(cap))), expected) << round << " " << cap;
+        }
+    }
 }

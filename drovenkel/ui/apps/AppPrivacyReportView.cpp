@@ -236,11 +236,13 @@ QWidget* launchRow(const LaunchItem& item, const std::vector<P::Column>& columns
     if (item.programPath()) {
         auto* path = new ElidedLabel(*item.programPath(), Qt::ElideMiddle, Design::color(R::muted), label);
         path->setFont(Typography::brandMono(10));
-        detail->addWidget(path, 1);
+        detail->addWidget(path);
     }
     if (item.startInterval())
         if (const auto interval = M::intervalText(*item.startInterval()))
             detail->addWidget(UiText::label(*interval, Typography::brandMono(10), R::muted, 1.0, label));
+    if (detail->count() > 0)
+        detail->addStretch(1);
     if (detail->count() > 0)
         texts->addLayout(detail);
     else
@@ -312,7 +314,10 @@ QWidget* loginRow(const LoginItem& item, const QStringList& running, const std::
     sourceLine->setContentsMargins(0, 0, 0, 0);
     sourceLine->setSpacing(4);
     sourceLine->addWidget(P::symbol(source.symbol, 10, lookColor(source), sourceCell));
-    sourceLine->addWidget(UiText::label(UiText::t(source.key), Typography::brandBody(11), R::muted, 1.0, sourceCell));
+    auto* sourceText = new ElidedLabel(UiText::t(source.key), Qt::ElideRight, Design::color(R::muted), sourceCell);
+    sourceText->setFont(Typography::brandBody(11));
+    sourceText->setToolTip(UiText::t(source.key));
+    sourceLine->addWidget(sourceText, 1);
     QWidget* actions = item.appURL() ? static_cast<QWidget*>(new PathActions(item.appURL()->toLocalFile(), *item.appURL()))
                                      : new QWidget;
     auto* layout = P::rowLayout(columns, {nameCell, parent, sourceCell, actions});

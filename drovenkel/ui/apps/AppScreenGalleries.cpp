@@ -11,6 +11,7 @@
 
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace drovenkel::AppScreens {
@@ -86,7 +87,7 @@ ReportLoaders fixtureLoaders()
 // The screen as the detail pane shows it: 24 points around it, scrolling.
 class Pane : public QScrollArea {
 public:
-    Pane(QWidget* screen, QWidget* parent) : QScrollArea(parent)
+    Pane(QWidget* screen, QWidget* parent, bool atEnd = false) : QScrollArea(parent), m_atEnd(atEnd)
     {
         auto* framed = new QWidget;
         auto* frame = new QVBoxLayout(framed);
@@ -98,12 +99,23 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (m_atEnd) {
+            widget()->adjustSize();
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        }
+    }
     void paintEvent(QPaintEvent* event) override
     {
         QPainter p(viewport());
         p.fillRect(viewport()->rect(), Design::color(DKColorRole::content));
         QScrollArea::paintEvent(event);
     }
+
+private:
+    bool m_atEnd;
 };
 
 } // namespace
@@ -186,6 +198,9 @@ void registerScreens()
     registerScreenshot({QStringLiteral("apps-updates"), fixtureApps, NavigationTarget::fromSection(AppSection::updates), {}});
     registerScreenshot({QStringLiteral("apps-privacy"), fixtureApps, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
                             return new Pane(new AppPrivacyReportView(s, fixtureLoaders()), p);
+                        }});
+    registerScreenshot({QStringLiteral("apps-privacy-services"), fixtureApps, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
+                            return new Pane(new AppPrivacyReportView(s, fixtureLoaders()), p, true);
                         }});
     registerScreenshot({QStringLiteral("apps-security"), fixtureApps, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
                             return new Pane(new SecurityReportView(s, fixtureLoaders()), p);

@@ -95,8 +95,12 @@ QHBoxLayout* rowLayout(const std::vector<Column>& columns, const std::vector<QWi
             auto* box = new QWidget;
             box->setFixedWidth(columns[i].width);
             auto* inner = new QHBoxLayout(box);
-            inner->setContentsMargins(0, 0, 0, 0);
-            inner->addWidget(cell, 0, columns[i].alignment | Qt::AlignVCenter);
+            inner->setContentsMargins(0, 0, 6, 0); // keeps a long cell off the next column
+            // A leading cell that can grow takes the column's width (an elided text then fits);
+            // the others keep their own width at their alignment.
+            const bool fills = !(columns[i].alignment & (Qt::AlignHCenter | Qt::AlignRight))
+                               && (cell->sizePolicy().horizontalPolicy() & QSizePolicy::GrowFlag);
+            inner->addWidget(cell, fills ? 1 : 0, fills ? Qt::AlignVCenter : (columns[i].alignment | Qt::AlignVCenter));
             row->addWidget(box);
         } else {
             cell->setMinimumWidth(40);
@@ -125,13 +129,20 @@ TintBadge::TintBadge(QString text, QColor color, qreal fillOpacity, QFont font, 
 {
     setFont(font);
     setAccessibleName(m_text);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setToolTip(m_text);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+QSize TintBadge::minimumSizeHint() const
+{
+    const QSize full = sizeHint();
+    return {std::min(full.width(), 40), full.height()};
 }
 
 QSize TintBadge::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(m_text) + 10, fm.height() + 4};
+    return {fm.horizontalAdvance(m_text) + 14, fm.height() + 4};
 }
 
 void TintBadge::paintEvent(QPaintEvent*)
@@ -145,7 +156,7 @@ void TintBadge::paintEvent(QPaintEvent*)
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setPen(m_color);
-    p.drawText(rect(), Qt::AlignCenter, m_text);
+    p.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignCenter, fontMetrics().elidedText(m_text, Qt::ElideRight, width() - 8));
 }
 
 HoverRow::HoverRow(std::optional<QColor> fixedTint, QWidget* parent) : QWidget(parent), m_fixed(std::move(fixedTint))

@@ -48,7 +48,7 @@ public:
     TintBadge(QString text, QColor color, qreal fillOpacity, QFont font, QWidget* parent = nullptr);
     QString text() const { return m_text; }
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override; // narrower than the text: it is then elided
 
 protected:
     void paintEvent(QPaintEvent* event) override;

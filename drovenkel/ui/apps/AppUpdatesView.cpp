@@ -4,6 +4,7 @@
 #include "scan/ExclusionList.h"
 #include "state/AppState.h"
 #include "ui/apps/AppScreenParts.h"
+#include "ui/apps/AppUpdateList.h"
 #include "ui/design/Icons.h"
 #include "ui/design/IconTable.h"
 #include "ui/apps/AppUpdatesModel.h"
@@ -73,48 +74,6 @@ private:
     QColor m_fill;
     qreal m_radius;
 };
-
-QWidget* resultRow(const AppUpdateEntry& entry, QWidget* parent)
-{
-    auto* card = new Card(Design::color(R::panel), 14, parent);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(12);
-    row->addWidget(P::symbol(QStringLiteral("app.fill"), 30, Design::color(R::muted, 0.3), card));
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(6);
-    head->addWidget(UiText::label(entry.app.name, Typography::systemFont(13, QFont::DemiBold), R::text, 1.0, card));
-    const M::SourceLook source = M::sourceLook(entry.app.updateSource);
-    head->addWidget(new P::TintBadge(UiText::t(source.badgeKey), Design::color(source.role), 0.15,
-                                     Typography::systemFont(9, QFont::DemiBold), card));
-    head->addStretch(1);
-    texts->addLayout(head);
-    const M::StatusLine status = M::statusLine(entry);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(4);
-    if (status.symbol)
-        line->addWidget(P::symbol(*status.symbol, 11, Design::color(status.iconRole), card));
-    line->addWidget(UiText::label(status.text, Typography::brandBody(11), status.textRole, 1.0, card));
-    line->addStretch(1);
-    texts->addLayout(line);
-    row->addLayout(texts, 1);
-
-    if (const std::optional<QUrl> target = M::updateTarget(entry)) {
-        auto* button = makePlainButton(UiText::t(source.actionKey), Typography::systemFont(11, QFont::Medium),
-                                       Design::color(R::accent), card);
-        button->setObjectName(QStringLiteral("updateAction"));
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 6px; padding: 5px 10px; }")
-                                  .arg(Design::color(R::accent).name(QColor::HexArgb), Design::color(R::accent, 0.15).name(QColor::HexArgb)));
-        const QUrl url = *target;
-        QObject::connect(button, &QPushButton::clicked, button, [url] { urlOpener()(url); });
-        row->addWidget(button, 0, Qt::AlignVCenter);
-    }
-    card->setAccessibleName(entry.app.name + QStringLiteral(", ") + status.text);
-    return card;
-}
 
 } // namespace
 
@@ -187,9 +146,9 @@ QAbstractButton* AppUpdatesView::restoreButton(const QString& appName) const
     return m_content ? m_content->findChild<QAbstractButton*>(QStringLiteral("restore:") + appName) : nullptr;
 }
 
-QList<QAbstractButton*> AppUpdatesView::updateButtons() const
+AppUpdateListView* AppUpdatesView::resultList() const
 {
-    return m_content ? m_content->findChildren<QAbstractButton*>(QStringLiteral("updateAction")) : QList<QAbstractButton*>{};
+    return m_content ? m_content->findChild<AppUpdateListView*>() : nullptr;
 }
 
 QString AppUpdatesView::saveErrorText() const
@@ -358,8 +317,11 @@ QWidget* AppUpdatesView::buildResults(QWidget* parent)
         column->addWidget(banner);
         column->addSpacing(6);
     }
-    for (const auto& entry : m_state.appUpdates())
-        column->addWidget(resultRow(entry, w));
+    auto* list = new AppUpdateListView(w);
+    list->setOpener([](const QUrl& url) { urlOpener()(url); });
+    list->listModel()->setEntries(m_state.appUpdates(), {});
+    list->setAccessibleName(UiText::t("updates.results.title"));
+    column->addWidget(list);
     return w;
 }
 

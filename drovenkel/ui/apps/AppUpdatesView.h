@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace drovenkel {
 
 class AppState;
+class AppUpdateListView;
 class ExclusionList;
 
 // The update check: a notice that it goes online, the applications that take part, the
@@ -34,7 +35,8 @@ public:
     // The permanent-exclusion and restore buttons of the selection rows, by application name.
     QAbstractButton* ignoreButton(const QString& appName) const;
     QAbstractButton* restoreButton(const QString& appName) const;
-    QList<QAbstractButton*> updateButtons() const;
+    // The result rows (none before a check).
+    AppUpdateListView* resultList() const;
     QString saveErrorText() const;
     QString bannerText() const;
 

@@ -5,6 +5,7 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/apps/AppPrivacyReportView.h"
 #include "ui/apps/AppRemnantsView.h"
+#include "ui/apps/AppUpdateList.h"
 #include "ui/apps/AppUpdatesView.h"
 #include "ui/apps/SecurityReportView.h"
 #include "ui/design/CleanupActionButton.h"
@@ -223,8 +224,11 @@ TEST(AppUpdatesView, CancelKeepsTheOldResultsAndOnlyHttpsLinksOpen)
     AppUpdatesView view(s, &list);
     std::vector<QUrl> opened;
     AppUpdatesView::setUrlOpener([&](const QUrl& url) { opened.push_back(url); });
-    ASSERT_EQ(view.updateButtons().size(), 1);
-    view.updateButtons().front()->click();
+    AppUpdateListView* results = view.resultList();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->buttonCount(), 1);
+    EXPECT_FALSE(results->activate(1)) << "a javascript: address gets no button";
+    EXPECT_TRUE(results->activate(0));
     EXPECT_EQ(opened, std::vector<QUrl>{QUrl(QStringLiteral("https://example.org/2"))});
     EXPECT_TRUE(view.bannerText().contains(QStringLiteral("2")));
 
