@@ -47,6 +47,10 @@ AppServices standardAppServices()
     // A new scanner per analysis, over the current user's home folder.
     s.mailScan = [](const TaskHandle& task) { return MailScanner(AppPaths::homeDirectory()).scan(task.stopToken()); };
     s.isBrowserRunning = BrowserScanner::Environment::current().isRunning;
+    s.browserScan = [](const TaskHandle& task) {
+        auto result = BrowserScanner().scan(task.stopToken());
+        return BrowserScanResults{std::move(result.entries), std::move(result.status)};
+    };
     s.searchTree = [](const FSNodePtr& root, const FileSearchQuery& query, int limit, const std::stop_token& stop) {
         return FileSearchEngine::search(root, query, limit, stop);
     };

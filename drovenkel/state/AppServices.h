@@ -30,6 +30,7 @@
 #include "history/StorageSnapshot2.h"
 #include "core/DiagnosticEvent.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/SourceStatus.h"
 #include "state/TaskHandle.h"
 
 #include <QLocale>
@@ -61,6 +62,12 @@ struct BackupScanResults {
     std::vector<BackupSourceState> sources;
 };
 
+// What a browser scan found, off the main thread.
+struct BrowserScanResults {
+    std::vector<BrowserEntry> entries;
+    std::optional<SourceStatus> status;
+};
+
 // Thrown by a service that this build does not have yet: the action fails openly instead of
 // pretending that it ran and found nothing.
 class ServiceUnavailableError : public Error {
@@ -89,6 +96,9 @@ struct AppServices {
     std::function<MailScanResult(const TaskHandle&)> mailScan;
     // Whether the browser of an entry is running now.
     std::function<bool(const BrowserEntry&)> isBrowserRunning;
+    // A fresh look at the browsers (after a browser clean-up): the entries in table order and
+    // whether their places could be read.
+    std::function<BrowserScanResults(const TaskHandle&)> browserScan;
     std::function<IOSBackupScanResult(const TaskHandle&, bool libraryAccess)> iosBackupScan;
     std::function<BackupScanResults(const TaskHandle&)> backupScan;
     std::function<BackupEntry(const TimeMachineDestination&)> timeMachineBackupEntry;

@@ -300,6 +300,16 @@ public:
     // cookies and sessions are left in place and reported as failures with the reason.
     void performBrowserCleanup(const BrowserEntry& browser, const QStringList& categoryKeys,
                                std::function<void(const CleanupOutcome&)> done = {});
+    // Moves one clean-up category of a browser to the Trash, then scans the browsers anew.
+    // Just before, the browser is asked whether it runs; while it runs (or cannot be asked) a
+    // category that holds its sign-ins or site data is refused, every item with the reason.
+    void cleanBrowserCategory(const BrowserEntry& browser, bool heldWhileRunning, std::vector<CleanupItem> items,
+                              QString sourceID, QString categoryID, QString displayName,
+                              std::function<void(const CleanupOutcome&)> done = {});
+    // Scans the browsers and replaces `browserEntries` and `browserStatus`. Every rescan takes
+    // a new generation; one that finishes after a later one started stores nothing.
+    void rescanBrowsers(std::function<void()> done = {});
+    quint64 browserRescanGeneration() const { return m_browserRescanGeneration; }
     // Whether a removal of any of these items is running.
     bool isCleanupInProgress(const std::vector<CleanupItem>& items) const;
     void loadPersistedData(std::function<void()> done = {});
@@ -466,6 +476,8 @@ private:
     // Counts the writes of the snapshot series, so that a load that was overtaken by a newer
     // series (a scan, the restore, clearing the history) does not bring back the older one.
     quint64 m_historicalSnapshotsWrites = 0;
+    // The newest browser rescan; older ones finishing later are dropped.
+    quint64 m_browserRescanGeneration = 0;
 };
 
 template <> struct EnumTable<AppState::AppearancePreference> {

@@ -113,10 +113,27 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                 }
                 setJunkCategories(std::move(junk));
 
+                // A moved folder takes what lies below it along: those nodes go too, and a
+                // category whose own folder was moved holds nothing any more.
+                const auto isTrashedOrInside = [&](const QUrl& u) {
+                    QUrl at = u.adjusted(QUrl::StripTrailingSlash);
+                    while (!at.path().isEmpty() && at.path() != QLatin1String("/")) {
+                        if (trashed.contains(at))
+                            return true;
+                        at = at.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+                    }
+                    return false;
+                };
                 std::vector<StorageSource> sources = m_storageSources;
                 for (auto& s : sources)
-                    for (auto& c : s.categories)
-                        removeIf(c.nodes, [&](const FSNodePtr& n) { return isTrashed(n->url()); });
+                    for (auto& c : s.categories) {
+                        if (c.rootURL && isTrashedOrInside(*c.rootURL)) {
+                            c = SourceCategory::restored(c.id, c.displayName, 0, c.rootURL, c.riskLevel, c.trustLevel,
+                                                         c.benefitLevel);
+                            continue;
+                        }
+                        removeIf(c.nodes, [&](const FSNodePtr& n) { return isTrashedOrInside(n->url()); });
+                    }
                 setStorageSources(std::move(sources));
 
                 // File search hits and similar-image groups: a moved picture leaves its group,

@@ -462,3 +462,26 @@ TEST(AppStateCleanup, ARunningBrowserKeepsItsCookiesAndSessions)
             EXPECT_TRUE(failure.reason.contains(QStringLiteral("Browser")));
     }
 }
+
+// A moved folder takes its contents along: a category loses the nodes below it, and a
+// category whose own folder moved is empty, so no screen offers those files again.
+TEST(AppStateCleanup, AMovedFolderEmptiesWhatLiesBelowIt)
+{
+    StateFixture f;
+    CleanupOutcome outcome;
+    outcome.trashed = {fileUrl(QStringLiteral("/cache/npm/")), fileUrl(QStringLiteral("/g/d"))};
+    fakeEngine(f, outcome);
+    AppState& s = f.make();
+    SourceCategory rooted(QStringLiteral("npm.cache"), QStringLiteral("npm"), RiskLevel::low, TrustLevel::safe, BenefitLevel::high,
+                          {node(QStringLiteral("/cache/npm/a"), false, 40)}, fileUrl(QStringLiteral("/cache/npm/")));
+    SourceCategory files(QStringLiteral("g.cache"), QStringLiteral("g"), RiskLevel::low, TrustLevel::safe, BenefitLevel::high,
+                         {node(QStringLiteral("/g/d"), true, 30), node(QStringLiteral("/g/d/x"), false, 30),
+                          node(QStringLiteral("/g/dd"), false, 5)},
+                         std::nullopt);
+    s.setStorageSources({{QStringLiteral("npm"), QStringLiteral("npm"), QStringLiteral("icon"), {rooted, files}, QStringLiteral("npm")}});
+    runCleanup(s);
+    const auto& categories = s.storageSources()[0].categories;
+    EXPECT_TRUE(categories[0].nodes.empty());
+    EXPECT_EQ(categories[0].size(), 0);
+    EXPECT_EQ(paths(categories[1].nodes), std::vector<QString>{QStringLiteral("/g/dd")});
+}

@@ -6,10 +6,16 @@
 
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
+#include "ui/browser/BrowserScreens.h"
+#include "ui/browser/BrowserView.h"
+#include "ui/developer/DeveloperScreens.h"
+#include "ui/developer/DeveloperView.h"
 #include "ui/help/LocalHelpView.h"
 #include "ui/history/CleanupHistoryView.h"
 #include "ui/history/HistoryGalleries.h"
 #include "ui/history/RecommendationsView.h"
+#include "ui/mail/MailAttachmentsView.h"
+#include "ui/mail/MailScreens.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/overview/OverviewView.h"
 #include "ui/overview/ScreenGalleries.h"
@@ -66,6 +72,24 @@ void registerBuiltScreens()
 
     // App screens: dashboard, privacy report, security report, remnants, updates.
     AppScreens::registerScreens();
+
+    // Developer projects, browsers and mail.
+    registerSection(AppSection::developer, [](AppState& s, QWidget* p) -> QWidget* { return new DeveloperView(s, p); });
+    const auto developer = NavigationTarget::fromSection(AppSection::developer);
+    registerScreenshot({QStringLiteral("developer"), DeveloperScreens::scannedDeveloperHome, developer, {}});
+    registerScreenshot({QStringLiteral("developer-selection"), Fixtures::fresh, std::nullopt, DeveloperScreens::selectionGallery});
+    registerScreenshot({QStringLiteral("developer-empty"), Fixtures::fresh, developer, {}});
+    registerSection(AppSection::browser, [](AppState& s, QWidget* p) -> QWidget* { return new BrowserView(s, p); });
+    const auto browserCleanup = NavigationTarget::fromSection(AppSection::browser);
+    registerScreenshot({QStringLiteral("browser-cleanup"), BrowserScreens::scannedBrowsers, browserCleanup, {}});
+    registerScreenshot({QStringLiteral("browser-cleanup-unavailable"), BrowserScreens::browsersNotHere, browserCleanup, {}});
+    registerSection(AppSection::mailAttachments, [](AppState& s, QWidget* p) -> QWidget* { return new MailAttachmentsView(s, p); });
+    const auto mail = NavigationTarget::fromSection(AppSection::mailAttachments);
+    registerScreenshot({QStringLiteral("mail"), MailScreens::analysedMail, mail, {}});
+    registerScreenshot({QStringLiteral("mail-open"), Fixtures::fresh, std::nullopt, MailScreens::openCardGallery});
+    registerScreenshot({QStringLiteral("mail-failed-repeat"), MailScreens::failedRepeat, mail, {}});
+    registerScreenshot({QStringLiteral("mail-first-run"), MailScreens::scannedHome, mail, {}});
+    registerScreenshot({QStringLiteral("mail-running"), MailScreens::runningFirst, mail, {}});
 }
 
 } // namespace drovenkel::ScreenRegistry

@@ -1,0 +1,132 @@
+#include "ui/browser/BrowserScreens.h"
+
+#include "state/AppState.h"
+
+namespace drovenkel::BrowserScreens {
+
+namespace {
+
+const QString kHome = QStringLiteral("/home/anna");
+constexpr qint64 MB = 1000LL * 1000;
+const Date kScanDate = Date::fromSecondsSince1970(1765450800);
+
+QUrl home(const QString& relative)
+{
+    return QUrl::fromLocalFile(kHome + QLatin1Char('/') + relative);
+}
+
+BrowserCleanupCategory category(const QString& key, qint64 size, bool safe, const QString& folder)
+{
+    BrowserCleanupCategory c;
+    c.key = key;
+    c.localizationKey = QStringLiteral("browser.cleanup.") + key;
+    c.estimatedSize = size;
+    c.isSafe = safe;
+    c.paths = {home(folder)};
+    return c;
+}
+
+BrowserProfile profile(const QString& dir, const QString& name, qint64 size, std::optional<double> daysAgo, qint64 extensions,
+                       const QString& base)
+{
+    BrowserProfile p;
+    p.directoryName = dir;
+    p.displayName = name;
+    p.profileDir = home(base + QLatin1Char('/') + dir);
+    p.totalSize = size;
+    if (daysAgo)
+        p.lastUsedDate = Date::now().addingSeconds(-86400.0 * *daysAgo);
+    p.extensionCount = extensions;
+    return p;
+}
+
+BrowserExtension extension(const QString& id, const QString& name, const QString& version, std::optional<QString> developer,
+                           qint64 size, bool store)
+{
+    BrowserExtension x;
+    x.extensionID = id;
+    x.name = name;
+    x.version = version;
+    x.developer = std::move(developer);
+    x.installSize = size;
+    x.isFromStore = store;
+    return x;
+}
+
+} // namespace
+
+void scannedBrowsers(AppState& state)
+{
+    state.setLastScanDate(kScanDate);
+    state.setLastScanRoot(QUrl::fromLocalFile(kHome));
+    state.setScanPhase(ScanPhase::Kind::complete);
+
+    BrowserEntry chrome;
+    chrome.name = QStringLiteral("Google Chrome");
+    chrome.bundleID = QStringLiteral("com.google.Chrome");
+    chrome.vendor = QStringLiteral("Google");
+    chrome.version = QStringLiteral("131.0.6778.86");
+    chrome.appURL = QUrl::fromLocalFile(QStringLiteral("/opt/google/chrome"));
+    chrome.engineType = BrowserEntry::EngineType::chromium;
+    chrome.isInstalled = true;
+    chrome.isDefaultBrowser = true;
+    const QString chromeBase = QStringLiteral(".config/google-chrome");
+    chrome.profiles = {profile(QStringLiteral("Default"), QStringLiteral("Anna"), 1450 * MB, 0.2, 3, chromeBase),
+                       profile(QStringLiteral("Profile 2"), QStringLiteral("Arbeit <Büro>"), 620 * MB, 9, 1, chromeBase),
+                       profile(QStringLiteral("Profile 3"), QStringLiteral("Test"), 40 * MB, std::nullopt, 0, chromeBase)};
+    chrome.extensions = {extension(QStringLiteral("a1"), QStringLiteral("uBlock Origin"), QStringLiteral("1.61.0"),
+                                   QStringLiteral("Raymond Hill"), 4 * MB, true),
+                         extension(QStringLiteral("a2"), QStringLiteral("<img src=x>Notes"), QStringLiteral("0.3"), std::nullopt, 0, false),
+                         extension(QStringLiteral("a3"), QStringLiteral("Bitwarden"), QStringLiteral("2024.11.1"),
+                                   QStringLiteral("Bitwarden Inc."), 18 * MB, true),
+                         extension(QStringLiteral("a4"), QStringLiteral("adblock"), QStringLiteral("5.2"), std::nullopt, 2 * MB, true)};
+    chrome.storageBreakdown = {830 * MB, 210 * MB, 44 * MB, 12 * MB, 38 * MB, 420 * MB, 96 * MB, 0, 23 * MB, 390 * MB};
+    chrome.cleanupCategories = {category(QStringLiteral("httpCache"), 830 * MB, true, chromeBase + QStringLiteral("/Default/Cache")),
+                                category(QStringLiteral("codeCache"), 210 * MB, true, chromeBase + QStringLiteral("/Default/Code Cache")),
+                                category(QStringLiteral("gpuCache"), 44 * MB, true, chromeBase + QStringLiteral("/Default/GPUCache")),
+                                category(QStringLiteral("cookies"), 12 * MB, false, chromeBase + QStringLiteral("/Default/Cookies")),
+                                category(QStringLiteral("indexedDB"), 420 * MB, false, chromeBase + QStringLiteral("/Default/IndexedDB")),
+                                category(QStringLiteral("sessions"), 23 * MB, false, chromeBase + QStringLiteral("/Default/Sessions"))};
+
+    BrowserEntry firefox;
+    firefox.name = QStringLiteral("Firefox");
+    firefox.bundleID = QStringLiteral("org.mozilla.firefox");
+    firefox.vendor = QStringLiteral("Mozilla");
+    firefox.version = QStringLiteral("133.0");
+    firefox.engineType = BrowserEntry::EngineType::gecko;
+    firefox.isInstalled = true;
+    firefox.profiles = {profile(QStringLiteral("abcd.default-release"), QStringLiteral("default-release"), 910 * MB, 1, 0,
+                                QStringLiteral(".mozilla/firefox"))};
+    firefox.storageBreakdown = {640 * MB, 0, 0, 8 * MB, 0, 0, 0, 180 * MB, 4 * MB, 78 * MB};
+    firefox.cleanupCategories = {category(QStringLiteral("httpCache"), 640 * MB, true, QStringLiteral(".cache/mozilla/firefox")),
+                                 category(QStringLiteral("websiteData"), 180 * MB, false, QStringLiteral(".mozilla/firefox/storage"))};
+
+    BrowserEntry vivaldi;
+    vivaldi.name = QStringLiteral("Vivaldi");
+    vivaldi.bundleID = QStringLiteral("com.vivaldi.Vivaldi");
+    vivaldi.vendor = QStringLiteral("Vivaldi Technologies");
+    vivaldi.engineType = BrowserEntry::EngineType::chromium;
+    vivaldi.storageBreakdown.cookies = 3 * MB;
+    vivaldi.cleanupCategories = {category(QStringLiteral("cookies"), 3 * MB, false, QStringLiteral(".config/vivaldi/Default/Cookies"))};
+
+    BrowserEntry other;
+    other.name = QStringLiteral("Nischenbrowser");
+    other.bundleID = QStringLiteral("org.example.niche");
+    other.vendor = QStringLiteral("Example");
+    other.engineType = BrowserEntry::EngineType::unknown;
+    other.isInstalled = true;
+
+    state.setBrowserStatus(SourceStatus::available());
+    state.setBrowserEntries({chrome, firefox, vivaldi, other});
+}
+
+void browsersNotHere(AppState& state)
+{
+    state.setLastScanDate(kScanDate);
+    state.setLastScanRoot(QUrl::fromLocalFile(kHome));
+    state.setScanPhase(ScanPhase::Kind::complete);
+    state.setBrowserStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noBrowserData")));
+    state.setBrowserEntries({});
+}
+
+} // namespace drovenkel::BrowserScreens

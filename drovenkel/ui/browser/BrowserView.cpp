@@ -1,0 +1,478 @@
+#include "ui/browser/BrowserView.h"
+
+#include "l10n/SourceStatusText.h"
+#include "state/AppState.h"
+#include "state/TaskHandle.h"
+#include "ui/browser/BrowserIconThumb.h"
+#include "ui/design/Design.h"
+#include "ui/design/Icons.h"
+#include "ui/design/SharedViews.h"
+#include "ui/design/SymbolButton.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
+#include "ui/map/MapExplanation.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace drovenkel {
+
+using R = DKColorRole;
+namespace M = BrowserScreenModel;
+
+namespace {
+
+BrowserView::Confirmer& confirmer()
+{
+    static BrowserView::Confirmer c;
+    return c;
+}
+
+bool askWithDialog(const QString& title, const QString& message, QWidget* parent)
+{
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(title);
+    box.setInformativeText(message);
+    auto* proceed = box.addButton(UiText::t("browser.confirm.proceed"), QMessageBox::DestructiveRole);
+    auto* cancel = box.addButton(UiText::t("Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == proceed;
+}
+
+QString rowKey(const QString& bundleID, const QString& categoryKey)
+{
+    return bundleID + QLatin1Char('\n') + categoryKey;
+}
+
+class Panel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Design::color(R::panel));
+        p.drawRoundedRect(QRectF(rect()), 14, 14);
+    }
+};
+
+// The clean button: a small rounded chip tinted by the category's safety.
+class CleanChip : public QPushButton {
+public:
+    CleanChip(const QString& text, bool safe, QWidget* parent) : QPushButton(text, parent), m_safe(safe)
+    {
+        setFont(Typography::systemFont(11, QFont::Medium));
+        setCursor(Qt::PointingHandCursor);
+        setFlat(true);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(text()) + 24, fm.height() + 10};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const R fill = m_safe ? R::signal : R::warning;
+        const R ink = m_safe ? R::accent : R::warning;
+        const qreal alpha = isEnabled() ? 1.0 : 0.4;
+        p.setPen(hasFocus() ? QPen(Design::color(R::accent), 1.5) : Qt::NoPen);
+        p.setBrush(Design::color(fill, 0.15 * alpha));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 7, 7);
+        p.setPen(Design::color(ink, alpha));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool m_safe;
+};
+
+QWidget* divider(QWidget* parent, int indent = 0)
+{
+    auto* holder = new QWidget(parent);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(indent, 0, 0, 0);
+    auto* line = new QWidget(holder);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, Design::color(R::divider));
+    line->setPalette(pal);
+    row->addWidget(line);
+    return holder;
+}
+
+} // namespace
+
+void BrowserView::setConfirmer(Confirmer c)
+{
+    confirmer() = std::move(c);
+}
+
+BrowserView::BrowserView(AppState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_lookup(new ExplanationLookup(this))
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
+        using F = AppState::Field;
+        if (f == F::browserEntries || f == F::lastScanDate || f == F::browserStatus)
+            scheduleRebuild();
+    });
+    connect(m_lookup, &ExplanationLookup::answered, this, [this](std::optional<KnowledgeObject> object) {
+        if (object)
+            MapExplanation::present(m_state, *object, window());
+    });
+    rebuild();
+}
+
+void BrowserView::scheduleRebuild()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_pending)
+            rebuild();
+    });
+}
+
+void BrowserView::checkRunning(const BrowserEntry& entry)
+{
+    // Taken once when the card first appears; off the main thread, as asking may take a while.
+    QPointer<BrowserView> self(this);
+    auto probe = m_state.services().isBrowserRunning;
+    const QString id = entry.bundleID;
+    runInBackground(
+        this, [probe, entry] { return probe && probe(entry); },
+        [self, id](Outcome<bool> out) {
+            if (!self || !out.ok() || !self->m_cards.contains(id) || self->m_cards[id].running == *out.value)
+                return;
+            self->m_cards[id].running = *out.value;
+            self->scheduleRebuild();
+        });
+}
+
+void BrowserView::rebuild()
+{
+    m_pending = false;
+    const auto& entries = m_state.browserEntries();
+    m_content = M::content(m_state.services().isDirectBuild, entries, m_state.lastScanDate(), m_state.browserStatus());
+    // Cards of browsers that went keep nothing; new ones start open and not running.
+    QHash<QString, CardState> cards;
+    for (const auto& e : entries) {
+        if (m_cards.contains(e.bundleID)) {
+            cards.insert(e.bundleID, m_cards.value(e.bundleID));
+        } else {
+            cards.insert(e.bundleID, CardState());
+            if (m_content == M::Content::entries)
+                checkRunning(e);
+        }
+    }
+    m_cards = std::move(cards);
+
+    const QWidget* focused = focusWidget();
+    const QString focusName = focused && isAncestorOf(focused) ? focused->objectName() : QString();
+    if (m_body) {
+        m_body->hide();
+        m_column->removeWidget(m_body);
+        m_body->deleteLater();
+    }
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    switch (m_content) {
+    case M::Content::sandbox: {
+        auto* content = new QWidget;
+        auto* row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        auto* icon = new IconView(content);
+        icon->setSymbol(QStringLiteral("lock.shield"));
+        icon->setColor(Design::color(R::warning));
+        icon->setIconSize(18);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto* text = UiText::label(UiText::t("browser.sandbox.detail"), Typography::brandBody(13), R::text, 1.0, content);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        column->addWidget(new PanelBox(QStringLiteral("browser.sandbox.title"), std::nullopt, content, nullptr, body));
+        column->addStretch(1);
+        break;
+    }
+    case M::Content::empty:
+    case M::Content::noResults: {
+        const bool empty = m_content == M::Content::empty;
+        column->addWidget(new EmptyStateView(QStringLiteral("globe"), std::nullopt,
+                                             empty ? QStringLiteral("browser.empty.title") : QStringLiteral("browser.noResults.title"),
+                                             empty ? QStringLiteral("browser.empty.hint") : QStringLiteral("browser.noResults.hint"), body),
+                          1);
+        break;
+    }
+    case M::Content::unavailable: {
+        // The browsers' places do not exist here: say so and why, never "none found".
+        const SourceStatus status = m_state.browserStatus().value_or(SourceStatus());
+        auto* view = new EmptyStateView(QStringLiteral("globe"), std::nullopt, QString(), QString(), body);
+        const auto labels = view->findChildren<QLabel*>();
+        if (labels.size() >= 2) {
+            labels[0]->setText(SourceStatusText::title(status, UiText::locale()));
+            labels[1]->setText(SourceStatusText::reason(status, UiText::locale()));
+        }
+        column->addWidget(view, 1);
+        break;
+    }
+    case M::Content::entries:
+        for (const auto& e : entries)
+            column->addWidget(makeCard(e, body));
+        column->addStretch(1);
+        break;
+    }
+    m_body = body;
+    m_column->addWidget(body);
+    if (!focusName.isEmpty())
+        if (auto* w = body->findChild<QWidget*>(focusName))
+            w->setFocus();
+}
+
+QWidget* BrowserView::makeCard(const BrowserEntry& entry, QWidget* parent)
+{
+    const CardState state = m_cards.value(entry.bundleID);
+    auto* card = new Panel(parent);
+    card->setObjectName(QStringLiteral("card:") + entry.bundleID);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 16, 16, 16);
+    header->setSpacing(12);
+    header->addWidget(new BrowserIconThumb(entry.bundleID, entry.appURL, 28, card));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(6);
+    nameRow->addWidget(UiText::label(entry.name, Typography::systemFont(14, QFont::DemiBold), R::text, 1.0, card));
+    if (state.running) {
+        auto* badge = UiText::label(UiText::t("browser.running.badge"), Typography::systemFont(9, QFont::Bold), R::warning, 1.0, card);
+        badge->setContentsMargins(5, 2, 5, 2);
+        badge->setAutoFillBackground(true);
+        QPalette pal = badge->palette();
+        pal.setColor(QPalette::Window, Design::color(R::warning, 0.15));
+        badge->setPalette(pal);
+        badge->setObjectName(QStringLiteral("running"));
+        nameRow->addWidget(badge);
+    }
+    nameRow->addStretch(1);
+    titles->addLayout(nameRow);
+    titles->addWidget(UiText::label(M::dataLine(entry), Typography::brandBody(11), R::muted, 1.0, card));
+    header->addLayout(titles, 1);
+
+    const QString id = entry.bundleID;
+    auto* details = makePlainButton(UiText::t("Details"), Typography::brandBody(11), Design::color(R::accent), card);
+    details->setObjectName(QStringLiteral("details:") + id);
+    connect(details, &QAbstractButton::clicked, this, [this, id] {
+        m_state.navigate(NavigationTarget::fromSection(AppSection::browser, NavigationDetailTarget::browser(id)),
+                         NavigationSource::report);
+    });
+    header->addWidget(details);
+    auto* info = new SymbolButton(QStringLiteral("info.circle"), 13, Design::color(R::muted), UiText::t("browser.row.info.label"), card);
+    info->setObjectName(QStringLiteral("info:") + id);
+    connect(info, &QAbstractButton::clicked, this, [this] { m_lookup->request(QStringLiteral("browser.cache")); });
+    header->addWidget(info);
+    auto* expand = new SymbolButton(state.expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 11,
+                                    Design::color(R::muted),
+                                    UiText::t(state.expanded ? "browser.card.collapse" : "browser.card.expand"), card);
+    expand->setObjectName(QStringLiteral("expand:") + id);
+    connect(expand, &QAbstractButton::clicked, this, [this, id] {
+        m_cards[id].expanded = !m_cards[id].expanded;
+        scheduleRebuild();
+    });
+    header->addWidget(expand);
+    column->addLayout(header);
+
+    if (state.expanded) {
+        column->addWidget(divider(card));
+        const auto safe = M::safeCategories(entry);
+        const auto caution = M::cautionCategories(entry);
+        if (!safe.empty())
+            column->addWidget(makeGroup(entry, safe, true, card));
+        if (!caution.empty()) {
+            if (!safe.empty())
+                column->addWidget(divider(card));
+            column->addWidget(makeGroup(entry, caution, false, card));
+        }
+        if (safe.empty() && caution.empty()) {
+            auto* none = UiText::label(UiText::t("browser.data.empty"), Typography::brandBody(12), R::muted, 1.0, card);
+            none->setContentsMargins(16, 16, 16, 16);
+            column->addWidget(none);
+        }
+    }
+    return card;
+}
+
+QWidget* BrowserView::makeGroup(const BrowserEntry& entry, const std::vector<BrowserCleanupCategory>& categories, bool safe,
+                                QWidget* parent)
+{
+    auto* group = new QWidget(parent);
+    group->setObjectName(QStringLiteral("group:") + entry.bundleID + (safe ? QStringLiteral(":safe") : QStringLiteral(":caution")));
+    auto* column = new QVBoxLayout(group);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* heading = new QVBoxLayout;
+    heading->setContentsMargins(16, 12, 16, 4);
+    heading->setSpacing(4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    if (!safe) {
+        auto* sign = new IconView(group);
+        sign->setSymbol(QStringLiteral("exclamationmark.triangle.fill"));
+        sign->setColor(Design::color(R::warning));
+        sign->setIconSize(10);
+        titleRow->addWidget(sign);
+    }
+    titleRow->addWidget(UiText::label(UiText::t(safe ? "browser.cleanup.safe.title" : "browser.cleanup.caution.title").toUpper(),
+                                      Typography::systemFont(10, QFont::DemiBold), safe ? R::muted : R::warning, 1.0, group));
+    titleRow->addStretch(1);
+    heading->addLayout(titleRow);
+    auto* hint = UiText::label(UiText::t(safe ? "browser.cleanup.safe.hint" : "browser.cleanup.caution.hint"),
+                               Typography::brandBody(11), R::muted, 1.0, group);
+    hint->setWordWrap(true);
+    heading->addWidget(hint);
+    column->addLayout(heading);
+    for (const auto& category : categories) {
+        column->addWidget(makeRow(entry, category, group));
+        column->addWidget(divider(group, 16));
+    }
+    return group;
+}
+
+QWidget* BrowserView::makeRow(const BrowserEntry& entry, const BrowserCleanupCategory& category, QWidget* parent)
+{
+    const QString key = rowKey(entry.bundleID, category.key);
+    const RowState state = m_rows.value(key);
+    auto* rowWidget = new QWidget(parent);
+    rowWidget->setObjectName(QStringLiteral("row:") + key);
+    auto* row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(UiText::label(M::categoryName(category), Typography::brandBody(12, QFont::Medium), R::text, 1.0, rowWidget));
+    texts->addWidget(UiText::label(UiText::bytes(category.estimatedSize), Typography::brandMono(11), R::muted, 1.0, rowWidget));
+    row->addLayout(texts);
+    row->addStretch(1);
+    if (state.error) {
+        auto* error = UiText::label(*state.error, Typography::brandBody(10), R::danger, 1.0, rowWidget);
+        error->setObjectName(QStringLiteral("error"));
+        error->setWordWrap(true);
+        error->setMaximumWidth(360);
+        error->setToolTip(*state.error);
+        row->addWidget(error, 0, Qt::AlignVCenter);
+    }
+    if (state.working) {
+        auto* progress = new QProgressBar(rowWidget);
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedSize(70, 6);
+        progress->setObjectName(QStringLiteral("working"));
+        row->addWidget(progress);
+    } else {
+        auto* clean = new CleanChip(UiText::t("browser.row.clean"), category.isSafe, rowWidget);
+        clean->setObjectName(QStringLiteral("clean:") + key);
+        clean->setEnabled(!category.paths.empty());
+        clean->setAccessibleName(UiText::t("browser.row.clean") + QStringLiteral(", ") + M::categoryName(category));
+        const BrowserEntry e = entry;
+        const BrowserCleanupCategory c = category;
+        connect(clean, &QAbstractButton::clicked, this, [this, e, c] {
+            const bool running = m_cards.value(e.bundleID).running;
+            const auto& ask = confirmer() ? confirmer() : askWithDialog;
+            if (ask(M::confirmationTitle(e, c), M::confirmationMessage(e, c, running), window()))
+                this->clean(e, c);
+        });
+        row->addWidget(clean);
+    }
+    return rowWidget;
+}
+
+void BrowserView::clean(const BrowserEntry& entry, const BrowserCleanupCategory& category)
+{
+    const QString key = rowKey(entry.bundleID, category.key);
+    if (category.paths.empty() || m_rows.value(key).working)
+        return;
+    m_rows[key] = RowState{true, std::nullopt};
+    const auto ids = M::cleanupIdentifiers(entry, category);
+    // The work belongs to the state: it finishes (and rescans) even when this screen is gone.
+    QPointer<BrowserView> self(this);
+    m_state.cleanBrowserCategory(entry, M::isHeldWhileRunning(category), M::makeItems(category), ids.sourceID,
+                                 ids.categoryID, ids.displayName, [self, key](const CleanupOutcome& outcome) {
+                                     if (!self)
+                                         return;
+                                     self->m_rows[key] = RowState{false, M::errorFor(outcome)};
+                                     self->scheduleRebuild();
+                                 });
+    scheduleRebuild();
+}
+
+QAbstractButton* BrowserView::cleanButton(const QString& bundleID, const QString& categoryKey) const
+{
+    return m_body ? m_body->findChild<QAbstractButton*>(QStringLiteral("clean:") + rowKey(bundleID, categoryKey)) : nullptr;
+}
+
+QAbstractButton* BrowserView::expandButton(const QString& bundleID) const
+{
+    return m_body ? m_body->findChild<QAbstractButton*>(QStringLiteral("expand:") + bundleID) : nullptr;
+}
+
+QAbstractButton* BrowserView::detailsButton(const QString& bundleID) const
+{
+    return m_body ? m_body->findChild<QAbstractButton*>(QStringLiteral("details:") + bundleID) : nullptr;
+}
+
+QLabel* BrowserView::rowError(const QString& bundleID, const QString& categoryKey) const
+{
+    auto* row = m_body ? m_body->findChild<QWidget*>(QStringLiteral("row:") + rowKey(bundleID, categoryKey)) : nullptr;
+    return row ? row->findChild<QLabel*>(QStringLiteral("error")) : nullptr;
+}
+
+bool BrowserView::isRowWorking(const QString& bundleID, const QString& categoryKey) const
+{
+    return m_rows.value(rowKey(bundleID, categoryKey)).working;
+}
+
+bool BrowserView::isCardExpanded(const QString& bundleID) const
+{
+    return m_cards.value(bundleID).expanded;
+}
+
+QStringList BrowserView::shownCategories(const QString& bundleID) const
+{
+    QStringList keys;
+    if (!m_body)
+        return keys;
+    const QString prefix = QStringLiteral("row:") + bundleID + QLatin1Char('\n');
+    for (auto* w : m_body->findChildren<QWidget*>())
+        if (w->objectName().startsWith(prefix))
+            keys << w->objectName().mid(prefix.size());
+    return keys;
+}
+
+} // namespace drovenkel

@@ -1,0 +1,65 @@
+#include "ui/mail/MailScreenModel.h"
+
+#include "core/SaturatingMath.h"
+#include "l10n/L10n.h"
+#include "ui/design/UiText.h"
+
+namespace drovenkel::MailScreenModel {
+
+Content content(bool isDirectBuild, const std::vector<MailClientEntry>& entries, const OnDemandAnalysisState& state,
+                const std::optional<SourceStatus>& status)
+{
+    using K = OnDemandAnalysisState::Kind;
+    if (!isDirectBuild)
+        return Content::storeBuild;
+    if (!entries.empty())
+        return Content::results;
+    switch (state.kind()) {
+    case K::idle: return Content::neverAnalyzed;
+    case K::running: return Content::running;
+    case K::failed: return Content::failed;
+    case K::complete: break;
+    }
+    return status && !status->isAvailable() ? Content::notOnThisSystem : Content::noClients;
+}
+
+bool showsErrorBanner(const std::vector<MailClientEntry>& entries, const OnDemandAnalysisState& state)
+{
+    return !entries.empty() && state.kind() == OnDemandAnalysisState::Kind::failed;
+}
+
+std::optional<QString> startButtonKey(const std::vector<MailClientEntry>& entries, const OnDemandAnalysisState& state)
+{
+    if (state.kind() == OnDemandAnalysisState::Kind::running)
+        return std::nullopt;
+    return entries.empty() ? QStringLiteral("mail.manual.action") : QStringLiteral("analysis.refresh");
+}
+
+qint64 totalBytes(const std::vector<MailClientEntry>& entries)
+{
+    qint64 sum = 0;
+    for (const auto& e : entries)
+        sum = saturatingAdd(sum, std::max<qint64>(e.totalSize, 0));
+    return sum;
+}
+
+CardTexts card(const MailClientEntry& entry)
+{
+    CardTexts t;
+    if (!entry.granularity.isIndividual()) {
+        t.subLabel = UiText::t("mail.embedded.hint");
+        return t;
+    }
+    const qint64 count = qint64(entry.granularity.attachments().size());
+    t.attachmentCount = int(std::min<qint64>(count, INT_MAX));
+    t.subLabel = L10n::format(UiText::t(L10n::pluralKey(QStringLiteral("mail.attachment.count"), count)), {count});
+    t.hasToggle = count > 0;
+    t.visibleCount = int(std::min<qint64>(count, maxVisibleAttachments));
+    if (count > maxVisibleAttachments) {
+        const qint64 hidden = count - maxVisibleAttachments;
+        t.moreLine = L10n::format(UiText::t(L10n::pluralKey(QStringLiteral("mail.more.attachments"), hidden)), {hidden});
+    }
+    return t;
+}
+
+} // namespace drovenkel::MailScreenModel

@@ -1,0 +1,338 @@
+#include "UiTestSupport.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/browser/BrowserInlineDetails.h"
+#include "ui/browser/BrowserScreenModel.h"
+#include "ui/browser/BrowserView.h"
+#include "ui/design/UiText.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+namespace M = BrowserScreenModel;
+
+namespace {
+
+BrowserEntry browser(const QString& name, qint64 http = 0, qint64 cookies = 0)
+{
+    BrowserEntry e;
+    e.name = name;
+    e.bundleID = QStringLiteral("org.example.") + name.toLower();
+    e.vendor = QStringLiteral("Example");
+    e.engineType = BrowserEntry::EngineType::chromium;
+    e.storageBreakdown.httpCache = http;
+    e.storageBreakdown.cookies = cookies;
+    return e;
+}
+
+BrowserCleanupCategory category(const QString& key, qint64 size, bool safe, int paths = 1)
+{
+    BrowserCleanupCategory c;
+    c.key = key;
+    c.localizationKey = QStringLiteral("browser.cleanup.") + key;
+    c.estimatedSize = size;
+    c.isSafe = safe;
+    for (int i = 0; i < paths; ++i)
+        c.paths.push_back(QUrl::fromLocalFile(QStringLiteral("/home/u/%1/%2").arg(key).arg(i)));
+    return c;
+}
+
+BrowserExtension extension(const QString& name)
+{
+    BrowserExtension x;
+    x.extensionID = name + QStringLiteral("-id");
+    x.name = name;
+    return x;
+}
+
+} // namespace
+
+TEST(BrowserScreenModel, ContentByBuildEntriesScanAndStatus)
+{
+    const std::vector<BrowserEntry> none;
+    const std::vector<BrowserEntry> one{browser(QStringLiteral("A"))};
+    const Date date = Date::now();
+    const auto missing = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noBrowserData"));
+    EXPECT_EQ(M::content(false, one, date, std::nullopt), M::Content::sandbox);
+    EXPECT_EQ(M::content(true, none, std::nullopt, std::nullopt), M::Content::empty);
+    EXPECT_EQ(M::content(true, none, date, SourceStatus::available()), M::Content::noResults);
+    EXPECT_EQ(M::content(true, none, date, missing), M::Content::unavailable);
+    EXPECT_EQ(M::content(true, one, date, missing), M::Content::entries);
+}
+
+TEST(BrowserScreenModel, DashboardFiguresTiesAndTints)
+{
+    LanguageScope en("en");
+    auto a = browser(QStringLiteral("A"), 100);
+    auto b = browser(QStringLiteral("B"), 0, 300);
+    auto c = browser(QStringLiteral("C"), 100);
+    b.isDefaultBrowser = c.isDefaultBrowser = true;
+    a.extensions = {extension(QStringLiteral("x")), extension(QStringLiteral("y"))};
+    c.extensions = {extension(QStringLiteral("z")), extension(QStringLiteral("w"))};
+    b.profiles.resize(2);
+    const std::vector<BrowserEntry> entries{a, b, c};
+    const auto f = M::figures(entries, QSet<QString>{c.bundleID, QStringLiteral("other")});
+    EXPECT_EQ(f.installed, 3);
+    EXPECT_EQ(f.defaultBrowser->name, QStringLiteral("B"));
+    EXPECT_EQ(f.totalData, 500);
+    EXPECT_EQ(f.totalCache, 200);
+    EXPECT_EQ(f.running, 1);
+    EXPECT_EQ(f.totalProfiles, 4); // none counts as one
+    EXPECT_EQ(f.largest->name, QStringLiteral("B"));
+    EXPECT_EQ(f.mostExtensions->name, QStringLiteral("A")); // the earlier one on a tie
+    // Equal totals keep their order.
+    ASSERT_EQ(f.sorted.size(), 3u);
+    EXPECT_EQ(f.sorted[0]->name, QStringLiteral("B"));
+    EXPECT_EQ(f.sorted[1]->name, QStringLiteral("A"));
+    EXPECT_EQ(f.sorted[2]->name, QStringLiteral("C"));
+
+    const auto overview = M::overviewCards(f);
+    ASSERT_EQ(overview.size(), 4u);
+    EXPECT_EQ(overview[0].sublabel, QStringLiteral("Default: B"));
+    EXPECT_TRUE(overview[1].opensCleanup && overview[2].opensCleanup);
+    EXPECT_FALSE(overview[0].opensCleanup || overview[3].opensCleanup);
+    EXPECT_EQ(overview[3].tint, DKColorRole::warning);
+    const auto details = M::detailCards(f);
+    EXPECT_EQ(details[0].sublabel, QStringLiteral("Most: A (2)"));
+    EXPECT_EQ(details[1].tint, DKColorRole::accent);
+
+    // Nothing stored, nobody running, one profile in all: muted figures, the zero text.
+    const std::vector<BrowserEntry> idle{browser(QStringLiteral("Z"))};
+    const auto z = M::figures(idle, QSet<QString>{});
+    const auto zc = M::overviewCards(z);
+    EXPECT_EQ(zc[1].tint, DKColorRole::muted);
+    EXPECT_EQ(zc[2].tint, DKColorRole::muted);
+    EXPECT_EQ(zc[1].value, UiText::bytes(0));
+    EXPECT_EQ(zc[3].sublabel, QStringLiteral("No browser open"));
+    EXPECT_EQ(M::detailCards(z)[1].tint, DKColorRole::muted);
+    EXPECT_EQ(M::detailCards(z)[0].sublabel, QStringLiteral("Most: Z (0)"));
+    // Not yet known who runs: no figure claimed.
+    EXPECT_EQ(M::overviewCards(M::figures(idle, std::nullopt))[3].value, QStringLiteral("—"));
+}
+
+TEST(BrowserScreenModel, RowCellsShowDashesForNothing)
+{
+    auto cookiesOnly = browser(QStringLiteral("A"), 0, 4096);
+    const auto cells = M::rowCells(cookiesOnly);
+    EXPECT_FALSE(cells.data.muted);
+    EXPECT_EQ(cells.cache.text, QStringLiteral("—"));
+    EXPECT_TRUE(cells.cache.muted);
+    EXPECT_EQ(cells.extensions.text, QStringLiteral("—"));
+    EXPECT_EQ(cells.profiles.text, QStringLiteral("1"));
+    EXPECT_EQ(M::engineText(BrowserEntry::EngineType::unknown), QStringLiteral("—"));
+    EXPECT_EQ(M::engineTone(BrowserEntry::EngineType::unknown), DKBadgeTone::neutral);
+    EXPECT_EQ(M::engineTone(BrowserEntry::EngineType::gecko), DKBadgeTone::accent);
+}
+
+TEST(BrowserScreenModel, InlineDetailsFactsExtensionsAndStorage)
+{
+    LanguageScope en("en");
+    auto e = browser(QStringLiteral("A"));
+    EXPECT_EQ(M::generalFacts(e, false).size(), 5u);
+    e.version = QStringLiteral("131.0");
+    e.appURL = QUrl::fromLocalFile(QStringLiteral("/opt/a b/A.app"));
+    const auto facts = M::generalFacts(e, true);
+    ASSERT_EQ(facts.size(), 7u);
+    EXPECT_EQ(facts[4].value, QStringLiteral("/opt/a b/A.app"));
+    EXPECT_EQ(facts[6].value, QStringLiteral("Yes"));
+
+    e.extensions = {extension(QStringLiteral("Zoom")), extension(QStringLiteral("adblock")), extension(QStringLiteral("Adblock"))};
+    QStringList names;
+    for (const auto& x : M::sortedExtensions(e))
+        names << x.name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Adblock"), QStringLiteral("Zoom"), QStringLiteral("adblock")}));
+
+    auto none = browser(QStringLiteral("B"));
+    EXPECT_FALSE(M::showsExtensionsNotScanned(none));
+    none.engineType = BrowserEntry::EngineType::webkit;
+    EXPECT_TRUE(M::showsExtensionsNotScanned(none));
+
+    BrowserStorageBreakdown b;
+    EXPECT_TRUE(M::storageRows(b).empty());
+    EXPECT_EQ(M::storageSummary(none).size(), 2u);
+    b.other = 5;
+    b.sessions = -3;
+    const auto rows = M::storageRows(b);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].labelKey, QStringLiteral("browser.detail.storage.other"));
+    EXPECT_FALSE(rows[0].warning);
+}
+
+TEST(BrowserScreenModel, CleanupItemsIdentifiersMessagesAndErrors)
+{
+    LanguageScope en("en");
+    auto safari = browser(QStringLiteral("Safari"));
+    safari.bundleID = QStringLiteral("com.apple.Safari");
+    safari.cleanupCategories = {category(QStringLiteral("httpCache"), 100, true, 3), category(QStringLiteral("gpuCache"), 0, true),
+                                category(QStringLiteral("cookies"), 40, false), category(QStringLiteral("sessions"), -1, false),
+                                category(QStringLiteral("localStorage"), 7, false)};
+    EXPECT_EQ(M::safeCategories(safari).size(), 1u);
+    EXPECT_EQ(M::cautionCategories(safari).size(), 2u);
+
+    const auto items = M::makeItems(safari.cleanupCategories[0]);
+    ASSERT_EQ(items.size(), 3u);
+    for (const auto& i : items)
+        EXPECT_EQ(i.size, 33);
+    EXPECT_TRUE(M::makeItems(category(QStringLiteral("x"), 9, true, 0)).empty());
+
+    const auto ids = M::cleanupIdentifiers(safari, safari.cleanupCategories[2]);
+    EXPECT_EQ(ids.sourceID, QStringLiteral("browser.com.apple.Safari.cookies"));
+    EXPECT_EQ(ids.categoryID, QStringLiteral("browser.cookies"));
+    EXPECT_EQ(ids.displayName, QStringLiteral("Safari – Cookies"));
+
+    // Alone and safe: one line. Cautious on a running browser with two others: four.
+    auto lone = browser(QStringLiteral("Lone"));
+    lone.cleanupCategories = {category(QStringLiteral("httpCache"), 100, true), category(QStringLiteral("codeCache"), 0, true)};
+    EXPECT_EQ(M::confirmationMessage(lone, lone.cleanupCategories[0], false).count(QStringLiteral("\n\n")), 0);
+    const QString four = M::confirmationMessage(safari, safari.cleanupCategories[2], true);
+    const QStringList lines = four.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(": ") + UiText::t("browser.cleanup.httpCache") + QStringLiteral(", ")
+                                  + UiText::t("browser.cleanup.localStorage")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(M::confirmationTitle(safari, safari.cleanupCategories[2]).contains(QStringLiteral("Safari")));
+    EXPECT_TRUE(M::isHeldWhileRunning(safari.cleanupCategories[2]));
+    EXPECT_FALSE(M::isHeldWhileRunning(safari.cleanupCategories[0]));
+
+    const QUrl a = QUrl::fromLocalFile(QStringLiteral("/a"));
+    CleanupOutcome nothing;
+    EXPECT_EQ(M::errorFor(nothing), UiText::t("browser.clean.failed"));
+    CleanupOutcome refused;
+    refused.failed = {{a, QStringLiteral("first")}, {a, QStringLiteral("second")}};
+    EXPECT_EQ(M::errorFor(refused), QStringLiteral("first"));
+    CleanupOutcome partial = refused;
+    partial.trashed = {a};
+    ASSERT_TRUE(M::errorFor(partial));
+    EXPECT_TRUE(M::errorFor(partial)->contains(QStringLiteral("2 left")));
+    CleanupOutcome done;
+    done.trashed = {a};
+    EXPECT_FALSE(M::errorFor(done));
+}
+
+// The rescan after a clean-up: a stale one (started before a newer one) never overwrites it,
+// and a cautious category of a running browser is refused when confirmed.
+TEST(BrowserCleanupState, StaleRescanLosesAndRunningBrowserKeepsItsSiteData)
+{
+    StateFixture f;
+    auto first = std::make_shared<Gate>();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    f.services.browserScan = [first, calls](const TaskHandle&) {
+        const int n = ++*calls;
+        if (n == 1)
+            first->pass();
+        BrowserScanResults r;
+        r.entries = {browser(QStringLiteral("Scan%1").arg(n))};
+        r.status = SourceStatus::available();
+        return r;
+    };
+    f.services.isBrowserRunning = [](const BrowserEntry&) { return true; };
+    std::vector<std::vector<CleanupItem>> moved;
+    f.services.cleanup = [&moved](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
+        moved.push_back(items);
+        CleanupOutcome o;
+        for (const auto& i : items)
+            o.trashed.push_back(i.url);
+        return o;
+    };
+    AppState& s = f.make();
+    s.rescanBrowsers();
+    ASSERT_TRUE(waitUntil([&] { return calls->load() == 1; }));
+    bool secondDone = false;
+    s.rescanBrowsers([&] { secondDone = true; });
+    ASSERT_TRUE(waitUntil([&] { return secondDone; }));
+    ASSERT_EQ(s.browserEntries().size(), 1u);
+    EXPECT_EQ(s.browserEntries()[0].name, QStringLiteral("Scan2"));
+    // The first finishes last and is dropped.
+    first->open();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(s.browserEntries()[0].name, QStringLiteral("Scan2"));
+    EXPECT_EQ(s.browserRescanGeneration(), 2u);
+
+    auto chrome = browser(QStringLiteral("Chrome"));
+    std::optional<CleanupOutcome> outcome;
+    s.cleanBrowserCategory(chrome, true, {CleanupItem(QUrl::fromLocalFile(QStringLiteral("/c/Cookies")), 10)}, QStringLiteral("s"),
+                           QStringLiteral("c"), QStringLiteral("d"), [&](const CleanupOutcome& o) { outcome = o; });
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(moved.empty());
+    ASSERT_EQ(outcome->failed.size(), 1u);
+    EXPECT_TRUE(outcome->failed[0].reason.contains(QStringLiteral("Chrome")));
+    EXPECT_EQ(calls->load(), 3); // rescanned all the same
+
+    outcome.reset();
+    s.cleanBrowserCategory(chrome, false, {CleanupItem(QUrl::fromLocalFile(QStringLiteral("/c/Cache")), 10)}, QStringLiteral("s"),
+                           QStringLiteral("c"), QStringLiteral("d"), [&](const CleanupOutcome& o) { outcome = o; });
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(outcome->trashed.size(), 1u);
+}
+
+// The clean-up screen keeps each card's state across a new list, shows only categories with
+// data, and says why a refused category stayed.
+TEST(BrowserView, CardsKeepTheirStateAndRowsShowRefusals)
+{
+    LanguageScope de("de");
+    StateFixture f;
+    f.services.isBrowserRunning = [](const BrowserEntry&) { return false; };
+    f.services.browserScan = [](const TaskHandle&) { return BrowserScanResults{}; };
+    f.services.cleanup = [](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
+        CleanupOutcome o;
+        for (const auto& i : items)
+            o.failed.push_back({i.url, QStringLiteral("Pfad nicht gefunden")});
+        return o;
+    };
+    AppState& s = f.make();
+    auto a = browser(QStringLiteral("A"), 100);
+    a.cleanupCategories = {category(QStringLiteral("httpCache"), 100, true), category(QStringLiteral("codeCache"), 0, true),
+                           category(QStringLiteral("cookies"), 5, false, 0)};
+    auto b = browser(QStringLiteral("B"));
+    b.cleanupCategories = {category(QStringLiteral("cookies"), 5, false)};
+    s.setLastScanDate(Date::now());
+    s.setBrowserEntries({a, b});
+    BrowserView view(s);
+    ASSERT_EQ(view.content(), M::Content::entries);
+    EXPECT_EQ(view.shownCategories(a.bundleID), (QStringList{QStringLiteral("httpCache"), QStringLiteral("cookies")}));
+    EXPECT_FALSE(view.cleanButton(a.bundleID, QStringLiteral("cookies"))->isEnabled()); // no paths
+    // Caution only: no safe group.
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("group:") + b.bundleID + QStringLiteral(":safe")), nullptr);
+
+    view.expandButton(a.bundleID)->click();
+    view.rebuild();
+    EXPECT_FALSE(view.isCardExpanded(a.bundleID));
+    s.setBrowserEntries({b, a});
+    view.rebuild();
+    EXPECT_FALSE(view.isCardExpanded(a.bundleID));
+    EXPECT_TRUE(view.isCardExpanded(b.bundleID));
+
+    QString asked;
+    BrowserView::setConfirmer([&](const QString& title, const QString&, QWidget*) {
+        asked = title;
+        return true;
+    });
+    view.cleanButton(b.bundleID, QStringLiteral("cookies"))->click();
+    BrowserView::setConfirmer({});
+    EXPECT_TRUE(asked.contains(QStringLiteral("B")));
+    EXPECT_TRUE(view.isRowWorking(b.bundleID, QStringLiteral("cookies")));
+    ASSERT_TRUE(waitUntil([&] { return !view.isRowWorking(b.bundleID, QStringLiteral("cookies")); }));
+    // The fake rescan found nothing; the row's state outlives the list until it comes back.
+    s.setBrowserEntries({b});
+    view.rebuild();
+    ASSERT_NE(view.rowError(b.bundleID, QStringLiteral("cookies")), nullptr);
+    EXPECT_EQ(view.rowError(b.bundleID, QStringLiteral("cookies"))->text(), QStringLiteral("Pfad nicht gefunden"));
+    EXPECT_EQ(view.rowError(b.bundleID, QStringLiteral("cookies"))->textFormat(), Qt::PlainText);
+}
+
+TEST(BrowserInlineDetails, TabsShowTheirContent)
+{
+    LanguageScope en("en");
+    auto e = browser(QStringLiteral("<b>A</b>"));
+    BrowserInlineDetails details(e, false);
+    EXPECT_EQ(details.selectedTab(), M::Tab::overview);
+    EXPECT_EQ(details.generalFactLabels().size(), 5);
+    details.tabButton(M::Tab::extensions)->click();
+    EXPECT_EQ(details.selectedTab(), M::Tab::extensions);
+    EXPECT_EQ(details.tabContent()->findChildren<QLabel*>().size(), 1); // Chromium: only "none found"
+    details.tabButton(M::Tab::storage)->click();
+    EXPECT_TRUE(details.tabContent()->findChildren<QWidget*>(QStringLiteral("storage")).isEmpty());
+}

@@ -1,0 +1,261 @@
+#include "UiTestSupport.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/design/CleanupActionButton.h"
+#include "ui/developer/DeveloperScreenModel.h"
+#include "ui/developer/DeveloperScreens.h"
+#include "ui/developer/DeveloperView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+namespace M = DeveloperScreenModel;
+
+namespace {
+
+constexpr qint64 MB = 1000LL * 1000;
+
+QUrl at(const QString& path)
+{
+    return QUrl::fromLocalFile(QStringLiteral("/home/u/") + path);
+}
+
+FSNodePtr node(const QString& path, qint64 size, bool folder = false)
+{
+    return FSNode::create(at(path), at(path).fileName(), folder, size, std::nullopt, std::nullopt);
+}
+
+SourceCategory category(const QString& id, RiskLevel risk, std::vector<FSNodePtr> nodes, std::optional<QUrl> root = std::nullopt)
+{
+    return SourceCategory(id, id, risk, TrustLevel::verified, BenefitLevel::high, std::move(nodes), std::move(root));
+}
+
+StorageSource source(const QString& id, std::vector<SourceCategory> categories)
+{
+    StorageSource s;
+    s.id = id;
+    s.displayName = id;
+    s.categories = std::move(categories);
+    return s;
+}
+
+ProjectFind find(const QString& project, const QString& target, qint64 size)
+{
+    ProjectFind f;
+    f.projectURL = at(project);
+    f.targetURL = at(project + QLatin1Char('/') + target);
+    f.size = size;
+    return f;
+}
+
+QStringList paths(const std::vector<CleanupItem>& items)
+{
+    QStringList out;
+    for (const auto& i : items)
+        out << i.url.toLocalFile().mid(8);
+    return out;
+}
+
+} // namespace
+
+TEST(DeveloperScreenModel, ContentFollowsBuildResultsAndScanDate)
+{
+    const std::vector<StorageSource> all{source(QStringLiteral("npm"), {category(QStringLiteral("npm.cache"), RiskLevel::low, {})}),
+                                         source(QStringLiteral("downloads"), {})};
+    const auto dev = M::developerSources(all);
+    ASSERT_EQ(dev.size(), 1u);
+    EXPECT_EQ(dev[0]->id, QStringLiteral("npm"));
+    const std::vector<const StorageSource*> none;
+    const Date date = Date::now();
+    EXPECT_EQ(M::content(false, dev, {}, date), M::Content::sandbox);
+    EXPECT_EQ(M::content(true, none, {}, std::nullopt), M::Content::empty);
+    EXPECT_EQ(M::content(true, none, {}, date), M::Content::noResults);
+    EXPECT_EQ(M::content(true, none, {find(QStringLiteral("p"), QStringLiteral("target"), 1)}, std::nullopt), M::Content::screen);
+    EXPECT_EQ(M::content(true, dev, {}, std::nullopt), M::Content::screen);
+}
+
+TEST(DeveloperScreenModel, RemovalOnlyForLowRiskWithDataAndRootFolderIsOneItem)
+{
+    const auto root = category(QStringLiteral("a"), RiskLevel::low, {node(QStringLiteral("c"), 0, true), node(QStringLiteral("c/x"), 5)},
+                               at(QStringLiteral("c/")));
+    const auto items = M::categoryItems(root);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].url, at(QStringLiteral("c/")));
+    EXPECT_EQ(items[0].size, 5);
+    const auto files = category(QStringLiteral("b"), RiskLevel::low, {node(QStringLiteral("d"), 9, true), node(QStringLiteral("d/y"), 4),
+                                                                    node(QStringLiteral("d/z"), 5)});
+    EXPECT_EQ(paths(M::categoryItems(files)), (QStringList{QStringLiteral("d/y"), QStringLiteral("d/z")}));
+
+    EXPECT_TRUE(M::offersRemoval(files));
+    EXPECT_FALSE(M::offersRemoval(category(QStringLiteral("m"), RiskLevel::medium, {node(QStringLiteral("m"), 5)})));
+    EXPECT_FALSE(M::offersRemoval(category(QStringLiteral("h"), RiskLevel::high, {node(QStringLiteral("h"), 5)})));
+    EXPECT_FALSE(M::offersRemoval(category(QStringLiteral("e"), RiskLevel::low, {})));
+
+    const std::vector<StorageSource> all{source(QStringLiteral("npm"), {files, category(QStringLiteral("m"), RiskLevel::medium,
+                                                                                        {node(QStringLiteral("m"), 50)})})};
+    EXPECT_EQ(M::safelyCleanableBytes(M::developerSources(all)), 9);
+}
+
+TEST(DeveloperScreenModel, FilesArePagedInFifties)
+{
+    struct Case {
+        int nodes;
+        std::optional<int> visible;
+        int limit, remaining;
+    } cases[] = {{120, std::nullopt, 50, 70}, {120, 100, 100, 20}, {120, 150, 120, 0}, {30, std::nullopt, 30, 0}, {0, std::nullopt, 0, 0}};
+    for (const auto& c : cases) {
+        const auto page = M::nodePage(c.nodes, c.visible);
+        EXPECT_EQ(page.limit, c.limit) << c.nodes;
+        EXPECT_EQ(page.remaining, c.remaining) << c.nodes;
+    }
+}
+
+TEST(DeveloperScreenModel, ProjectGroupsBySizeThenPath)
+{
+    const auto groups = M::projectGroups({find(QStringLiteral("big"), QStringLiteral("out"), 550 * MB),
+                                          find(QStringLiteral("three"), QStringLiteral("a"), 100 * MB),
+                                          find(QStringLiteral("three/"), QStringLiteral("b"), 300 * MB),
+                                          find(QStringLiteral("three"), QStringLiteral("c"), 200 * MB),
+                                          find(QStringLiteral("zeta"), QStringLiteral("t"), 7),
+                                          find(QStringLiteral("alpha"), QStringLiteral("t"), 7)});
+    ASSERT_EQ(groups.size(), 4u);
+    // A trailing slash names the same project; its finds largest first.
+    EXPECT_EQ(groups[0].total, 600 * MB);
+    ASSERT_EQ(groups[0].finds.size(), 3u);
+    EXPECT_EQ(groups[0].finds[0].size, 300 * MB);
+    EXPECT_EQ(groups[0].finds[1].size, 200 * MB);
+    EXPECT_EQ(groups[0].finds[2].size, 100 * MB);
+    EXPECT_EQ(groups[1].total, 550 * MB);
+    EXPECT_EQ(groups[2].projectURL, at(QStringLiteral("alpha")));
+    EXPECT_EQ(groups[3].projectURL, at(QStringLiteral("zeta")));
+}
+
+TEST(DeveloperSelection, UntickingACategoryUnticksItsFiles)
+{
+    const auto cat = category(QStringLiteral("c"), RiskLevel::low, {node(QStringLiteral("x"), 1), node(QStringLiteral("y"), 1)});
+    DeveloperSelection s;
+    s.toggleNode(at(QStringLiteral("x")));
+    s.toggleNode(at(QStringLiteral("y")));
+    s.toggleNode(at(QStringLiteral("other")));
+    s.toggleCategory(QStringLiteral("k"), cat);
+    EXPECT_EQ(s.nodes().size(), 3);
+    s.toggleCategory(QStringLiteral("k"), cat);
+    EXPECT_FALSE(s.isCategorySelected(QStringLiteral("k")));
+    EXPECT_EQ(s.nodes(), QSet<QUrl>{at(QStringLiteral("other"))});
+    s.clear();
+    EXPECT_FALSE(s.hasSelection());
+}
+
+// What a batch holds: each path once, nothing inside a folder that is removed as well, only
+// low-risk categories, and keys that name nothing or no data are not counted.
+TEST(DeveloperSelection, BatchHoldsEachThingOnceAndOnlyWhatRowsMayRemove)
+{
+    const std::vector<StorageSource> all{
+        source(QStringLiteral("npm"),
+               {category(QStringLiteral("npm.cache"), RiskLevel::low,
+                         {node(QStringLiteral(".npm/c"), 0, true), node(QStringLiteral(".npm/c/a"), 10), node(QStringLiteral(".npm/c/b"), 20)},
+                         at(QStringLiteral(".npm/c/"))),
+                category(QStringLiteral("npm.empty"), RiskLevel::low, {})}),
+        source(QStringLiteral("gradle"),
+               {category(QStringLiteral("gradle.cache"), RiskLevel::low,
+                         {node(QStringLiteral(".g/d"), 70, true), node(QStringLiteral(".g/d/f1"), 30), node(QStringLiteral(".g/d/f2"), 40),
+                          node(QStringLiteral(".g/e"), 5)})}),
+        source(QStringLiteral("xcode"), {category(QStringLiteral("xcode.archives"), RiskLevel::high, {node(QStringLiteral("arch"), 900)})}),
+        source(QStringLiteral("docker"), {category(QStringLiteral("docker.images"), RiskLevel::medium, {node(QStringLiteral("raw"), 800)})})};
+    const auto dev = M::developerSources(all);
+
+    struct Case {
+        const char* name;
+        QStringList categories;
+        QStringList nodes;
+        QStringList items;
+        qint64 total;
+        int categoryCount, nodeCount;
+        const char* summaryKey;
+    } cases[] = {
+        {"a root folder and a file inside it: the folder alone", {QStringLiteral("npm.npm.cache")}, {QStringLiteral(".npm/c/a")},
+         {QStringLiteral(".npm/c/")}, 30, 1, 1, "selected"},
+        {"a category's files and their ticked folder: the folder alone", {QStringLiteral("gradle.gradle.cache")}, {QStringLiteral(".g/d")},
+         {QStringLiteral(".g/e"), QStringLiteral(".g/d")}, 75, 1, 1, "selected"},
+        {"a file also ticked in its category: once", {QStringLiteral("gradle.gradle.cache")}, {QStringLiteral(".g/e")},
+         {QStringLiteral(".g/d/f1"), QStringLiteral(".g/d/f2"), QStringLiteral(".g/e")}, 75, 1, 1, "selected"},
+        {"high and medium risk never in a batch",
+         {QStringLiteral("xcode.xcode.archives"), QStringLiteral("docker.docker.images")},
+         {QStringLiteral("arch"), QStringLiteral("raw")}, {}, 0, 0, 0, "files"},
+        {"stale and empty keys are not counted", {QStringLiteral("npm.gone"), QStringLiteral("npm.npm.empty")},
+         {QStringLiteral(".g/e"), QStringLiteral("vanished")}, {QStringLiteral(".g/e")}, 5, 0, 1, "files"},
+    };
+    for (const auto& c : cases) {
+        DeveloperSelection s;
+        for (const auto& key : c.categories) {
+            s.toggleCategory(key, SourceCategory());
+        }
+        for (const auto& p : c.nodes)
+            s.toggleNode(at(p));
+        const auto batch = s.batch(dev);
+        EXPECT_EQ(paths(batch.items), c.items) << c.name;
+        EXPECT_EQ(batch.total, c.total) << c.name;
+        EXPECT_EQ(batch.categoryCount, c.categoryCount) << c.name;
+        EXPECT_EQ(batch.nodeCount, c.nodeCount) << c.name;
+        LanguageScope en("en");
+        const QString summary = DeveloperSelection::summary(batch);
+        EXPECT_EQ(summary.contains(QStringLiteral("folder")), QLatin1String(c.summaryKey) == QLatin1String("files"))
+            << c.name << " " << summary.toStdString();
+    }
+}
+
+// The screen in the window's widgets: ticking and unticking, the bar, paging and the risk rule.
+TEST(DeveloperView, TicksBarPagingAndRiskInTheWidget)
+{
+    LanguageScope de("de");
+    StateFixture f;
+    f.defaults->setString(QStringLiteral("drovenkel.language"), QStringLiteral("de"));
+    AppState& s = f.make();
+    DeveloperScreens::scannedDeveloperHome(s);
+    DeveloperView view(s);
+    ASSERT_EQ(view.content(), M::Content::screen);
+    EXPECT_EQ(view.selectionBar(), nullptr);
+
+    // A medium-risk category cannot be ticked and has no removal button.
+    ASSERT_NE(view.categoryTick(QStringLiteral("docker.docker.images")), nullptr);
+    EXPECT_FALSE(view.categoryTick(QStringLiteral("docker.docker.images"))->isEnabled());
+    EXPECT_EQ(view.categoryRemoveButton(QStringLiteral("docker.docker.images")), nullptr);
+    EXPECT_NE(view.categoryRemoveButton(QStringLiteral("npm.npm.cache")), nullptr);
+
+    // 64 files: 50 listed, then the rest.
+    view.expandButton(QStringLiteral("npm.npm.cache"))->click();
+    view.rebuild();
+    ASSERT_NE(view.loadMoreButton(QStringLiteral("npm.npm.cache")), nullptr);
+    const QUrl fiftieth = QUrl::fromLocalFile(QStringLiteral("/home/anna/.npm/_cacache/content-v2/sha512/31.blob"));
+    const QUrl last = QUrl::fromLocalFile(QStringLiteral("/home/anna/.npm/_cacache/content-v2/sha512/3f.blob"));
+    EXPECT_NE(view.nodeTick(fiftieth), nullptr);
+    EXPECT_EQ(view.nodeTick(last), nullptr);
+    view.loadMoreButton(QStringLiteral("npm.npm.cache"))->click();
+    view.rebuild();
+    EXPECT_NE(view.nodeTick(last), nullptr);
+    EXPECT_EQ(view.loadMoreButton(QStringLiteral("npm.npm.cache")), nullptr);
+
+    // A file and its category: one item, the folder; unticking the category unticks the file.
+    view.nodeTick(last)->click();
+    view.rebuild();
+    ASSERT_NE(view.batchButton(), nullptr);
+    EXPECT_EQ(view.batchButton()->items().size(), 1u);
+    view.categoryTick(QStringLiteral("npm.npm.cache"))->click();
+    view.rebuild();
+    ASSERT_EQ(view.batchButton()->items().size(), 1u);
+    EXPECT_EQ(view.batchButton()->items()[0].url, QUrl::fromLocalFile(QStringLiteral("/home/anna/.npm/_cacache/")));
+    EXPECT_TRUE(view.selectionSummary()->text().startsWith(QStringLiteral("1 ausgewählt"))) << view.selectionSummary()->text().toStdString();
+    view.categoryTick(QStringLiteral("npm.npm.cache"))->click();
+    view.rebuild();
+    EXPECT_FALSE(view.selection().hasSelection());
+    EXPECT_EQ(view.selectionBar(), nullptr);
+
+    // The store build shows only its notice.
+    StateFixture store;
+    store.services.isDirectBuild = false;
+    AppState& st = store.make();
+    DeveloperScreens::scannedDeveloperHome(st);
+    EXPECT_EQ(DeveloperView(st).content(), M::Content::sandbox);
+}
