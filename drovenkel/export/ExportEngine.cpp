@@ -159,6 +159,11 @@ void writeReport(const ExportReport& report, ExportFormat format, const QString&
     case ExportFormat::csv: data = csvReport(report, context).toUtf8(); break;
     case ExportFormat::brewfile: throw ExportError(ExportError::Kind::unsupportedFormat);
     }
+    writeFile(path, data);
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
     QString error;
     if (!AtomicFile::write(path, data, &error))
         throw ExportError(ExportError::Kind::writeFailed, error);

@@ -65,6 +65,9 @@ QString csvReport(const ExportReport& report, const ExportContext& context);
 // written) and when the file cannot be written (an existing file keeps its content).
 void writeReport(const ExportReport& report, ExportFormat format, const QString& path, const ExportContext& context);
 QString reportFileName(ExportFormat format, Date now);
+// Writes an export's bytes atomically (a temporary renamed into place, so a failed write
+// leaves no half file and an existing file keeps its content); throws ExportError.
+void writeFile(const QString& path, const QByteArray& data);
 
 // One CSV field: quoted where CSV needs it; a text a spreadsheet would take for a formula
 // gets a leading apostrophe.

@@ -3,6 +3,9 @@
 #include "analysis/apps/AppSecurityProfiles.h"
 #include "analysis/apps/AppUpdatesScanner.h"
 #include "analysis/apps/SystemServicesScanner.h"
+#include "analysis/apps/UnusedAppsScanner.h"
+#include "analysis/cleanup/HomebrewScanner.h"
+#include "export/ExportEngine.h"
 #include "analysis/cleanup/BrowserScanner.h"
 #include "analysis/backups/BackupRecommendationEngine.h"
 #include "analysis/backups/IOSBackupScanner.h"
@@ -126,6 +129,18 @@ AppServices standardAppServices()
         env.isLibraryAccessAllowed = libraryAccess;
         return IOSBackupScanner(env).scan(task.stopToken());
     };
+
+    // The screens' actions: a new scanner per request over the current user's home folder.
+    s.appDataFootprint = [](const AppUsageInfo& app, const std::stop_token& stop) {
+        auto footprint = UnusedAppsScanner().appDataFootprint(app, AppPaths::homeDirectory(), stop);
+        return std::pair(std::move(footprint.locations), footprint.status);
+    };
+    s.homebrewFootprint = [](const HomebrewPackage& package) {
+        return HomebrewScanner().footprint(package, AppPaths::homeDirectory());
+    };
+    s.clearDiagnosticLog = [] { DiagnosticLogger::shared().clear(); };
+    s.diagnosticLogText = [](const std::optional<Date>& since) { return DiagnosticLogger::shared().exportText(since); };
+    s.writeExportFile = &ExportEngine::writeFile;
     return s;
 }
 

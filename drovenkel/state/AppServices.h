@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/AppUsageInfo.h"
+#include "analysis/apps/AppDataLocation.h"
+#include "core/HomebrewFootprintItem.h"
+#include "core/HomebrewPackage.h"
+#include "platform/SourceStatus.h"
 #include "analysis/apps/AppSecurityProfiles.h"
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
@@ -155,6 +159,22 @@ struct AppServices {
     std::function<std::vector<DiagnosticEvent>()> diagnosticEvents;
     std::function<void(const QString& message, const QString& component, const LogContext& context)> logInfo;
     std::function<void(const QString& message, const QString& component, const LogContext& context)> logWarning;
+
+    // ---- actions of the screens (off the main thread)
+    // An application's data in the user's library, largest first; `notOnThisSystem` without
+    // a library folder. A requested stop ends it early.
+    std::function<std::pair<std::vector<AppDataLocation>, SourceStatus>(const AppUsageInfo& app, const std::stop_token& stop)>
+        appDataFootprint;
+    // What a cask's application left outside the package's folder (empty for formulae).
+    std::function<std::vector<HomebrewFootprintItem>(const HomebrewPackage& package)> homebrewFootprint;
+    // Empties the diagnostic log and writes the empty log at once.
+    std::function<void()> clearDiagnosticLog;
+    // The plain-text form of the diagnostic log: every event, or those at or after `since`.
+    std::function<QString(const std::optional<Date>& since)> diagnosticLogText;
+
+    // ---- exports (off the main thread)
+    // Writes an export file atomically; throws ExportError. Empty: ExportEngine::writeFile.
+    std::function<void(const QString& path, const QByteArray& data)> writeExportFile;
 
     bool isDirectBuild = true;
 };

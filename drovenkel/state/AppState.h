@@ -67,11 +67,14 @@
 #include "knowledge/KnowledgeObject.h"
 #include "state/AppServices.h"
 #include "state/AppStateFields.h"
+#include "state/ExportResult.h"
+#include "export/ExportFormat.h"
 #include "state/FavoriteItem.h"
 #include "state/NavigationCoordinator.h"
 #include "state/TaskHandle.h"
 
 #include <QLocale>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -391,6 +394,38 @@ public:
     // The application bundle's location, for the application's own login item.
     QUrl applicationLocation;
 
+    // ---- exports
+    // Makes the content with `makeContent` off the main thread (it must own what it reads) and
+    // writes it atomically to `path`; `done` gets the path or the failure in plain words on
+    // the main thread. The work is not tied to a screen: leaving it does not stop the write.
+    void exportFile(QString path, std::function<QByteArray()> makeContent, std::function<void(const ExportResult&)> done);
+    // The analysis report of the current results in `format`, taken from the state now.
+    void exportReport(ExportFormat format, QString path, std::function<void(const ExportResult&)> done);
+
+    // ---- actions of the screens
+    // Each call is a run with its own id, off the main thread. A newer call for the same
+    // subject (the same application, package or browser) replaces the older run, which is
+    // cancelled where it can be and whose late answer is dropped: `done` runs at most once,
+    // on the main thread, and only for the newest run of its subject. A run that could not
+    // answer gives nothing instead of an empty list.
+    struct AppDataFootprint {
+        std::vector<AppDataLocation> locations; // largest first
+        SourceStatus status;
+    };
+    QUuid appDataFootprint(const AppUsageInfo& app, std::function<void(std::optional<AppDataFootprint>)> done);
+    QUuid homebrewFootprint(const HomebrewPackage& package,
+                            std::function<void(std::optional<std::vector<HomebrewFootprintItem>>)> done);
+    // Whether the browser runs now; nothing when that cannot be told.
+    QUuid queryBrowserRunning(const BrowserEntry& browser, std::function<void(std::optional<bool>)> done);
+    // Whether `runID` is the newest run of its subject and has not answered yet.
+    bool isCurrentActionRun(const QUuid& runID) const;
+    // Empties the diagnostic log (and `diagnosticEvents`); `done` gets whether it worked.
+    void clearDiagnosticLog(std::function<void(bool cleared)> done = {});
+    // The diagnostic log as text (every event, or those at or after `since`), for copying.
+    QUuid diagnosticLogText(std::optional<Date> since, std::function<void(std::optional<QString>)> done);
+    // The same text written to `path` through the export service.
+    void exportDiagnosticLog(std::optional<Date> since, QString path, std::function<void(const ExportResult&)> done);
+
     // ---- preference loaders (used by the constructor)
     static UserProfilePreferences loadProfilePreferences(const SettingsStore& defaults);
     static std::vector<FavoriteItem> loadFavorites(const SettingsStore& defaults);
@@ -478,6 +513,16 @@ private:
     quint64 m_historicalSnapshotsWrites = 0;
     // The newest browser rescan; older ones finishing later are dropped.
     quint64 m_browserRescanGeneration = 0;
+    // The newest run of each screen action's subject ("kind:subject"), with its task.
+    struct ActionRun {
+        QUuid id;
+        TaskHandle task;
+    };
+    QHash<QString, ActionRun> m_actionRuns;
+    // Starts a run for `subject`, replacing (and cancelling) the one before.
+    ActionRun beginActionRun(const QString& subject);
+    // Whether `run` is still the newest of `subject`; ends it when it is.
+    bool finishActionRun(const QString& subject, const QUuid& run);
 };
 
 template <> struct EnumTable<AppState::AppearancePreference> {

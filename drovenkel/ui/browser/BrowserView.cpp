@@ -1,18 +1,19 @@
 #include "ui/browser/BrowserView.h"
 
-#include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
 #include "state/TaskHandle.h"
 #include "ui/browser/BrowserIconThumb.h"
 #include "ui/design/Design.h"
 #include "ui/design/Icons.h"
 #include "ui/design/SharedViews.h"
+#include "ui/design/SourceUnavailableView.h"
 #include "ui/design/SymbolButton.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/map/MapExplanation.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -87,6 +88,13 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            click();
+        else
+            QPushButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -228,18 +236,12 @@ void BrowserView::rebuild()
                           1);
         break;
     }
-    case M::Content::unavailable: {
+    case M::Content::unavailable:
         // The browsers' places do not exist here: say so and why, never "none found".
-        const SourceStatus status = m_state.browserStatus().value_or(SourceStatus());
-        auto* view = new EmptyStateView(QStringLiteral("globe"), std::nullopt, QString(), QString(), body);
-        const auto labels = view->findChildren<QLabel*>();
-        if (labels.size() >= 2) {
-            labels[0]->setText(SourceStatusText::title(status, UiText::locale()));
-            labels[1]->setText(SourceStatusText::reason(status, UiText::locale()));
-        }
-        column->addWidget(view, 1);
+        column->addWidget(makeSourceUnavailableView(QStringLiteral("globe"), std::nullopt,
+                                                    m_state.browserStatus().value_or(SourceStatus()), body),
+                          1);
         break;
-    }
     case M::Content::entries:
         for (const auto& e : entries)
             column->addWidget(makeCard(e, body));

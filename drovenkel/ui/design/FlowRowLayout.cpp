@@ -66,26 +66,38 @@ void FlowRowLayout::setGeometry(const QRect& rect)
     arrange(rect, true);
 }
 
-int FlowRowLayout::arrange(const QRect& rect, bool apply) const
+int FlowRowLayout::widestLineForWidth(int width) const
+{
+    int widest = 0;
+    arrange(QRect(0, 0, width, 0), false, &widest);
+    return widest;
+}
+
+int FlowRowLayout::arrange(const QRect& rect, bool apply, int* widest) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     int x = area.left();
     int y = area.top();
     int lineHeight = 0;
+    int widestLine = 0;
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
-        if (x > area.left() && x + hint.width() > area.right() + 1) {
+        // Strict: an item ending exactly at the edge stays on the line.
+        if (x > area.left() && x + hint.width() > area.left() + area.width()) {
             x = area.left();
             y += lineHeight + m_lineSpacing;
             lineHeight = 0;
         }
         if (apply)
-            item->setGeometry(QRect(QPoint(x, y), QSize(std::min(hint.width(), area.width()), hint.height())));
+            item->setGeometry(QRect(QPoint(x, y), hint));
+        widestLine = std::max(widestLine, x + hint.width() - area.left());
         x += hint.width() + m_spacing;
         lineHeight = std::max(lineHeight, hint.height());
     }
+    if (widest)
+        *widest = widestLine;
     const QMargins m = contentsMargins();
     return y + lineHeight - area.top() + m.top() + m.bottom();
 }

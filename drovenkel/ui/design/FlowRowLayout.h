@@ -6,9 +6,13 @@
 namespace drovenkel {
 
 // Items side by side at their own width, left to right, continuing on the next line when the
-// width runs out (badge rows that must not cut a label off in a narrow sheet).
+// next item would pass the right edge (badge and chip rows that must not cut a label off in a
+// narrow sheet). Lines are top-aligned; an item wider than the whole line starts its own line
+// and keeps its width. The size hint is the widest line, never an unbounded width.
 class FlowRowLayout : public QLayout {
 public:
+    // One gap between items and between lines.
+    explicit FlowRowLayout(int spacing, QWidget* parent = nullptr) : FlowRowLayout(spacing, spacing, parent) {}
     FlowRowLayout(int spacing, int lineSpacing, QWidget* parent = nullptr);
     ~FlowRowLayout() override;
 
@@ -22,9 +26,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
+    // The width of the widest line when laid out in `width`.
+    int widestLineForWidth(int width) const;
 
 private:
-    int arrange(const QRect& rect, bool apply) const;
+    // Returns the height used; `widest` gets the widest line.
+    int arrange(const QRect& rect, bool apply, int* widest = nullptr) const;
 
     std::vector<QLayoutItem*> m_items;
     int m_spacing;

@@ -4,6 +4,7 @@
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace drovenkel {
@@ -34,6 +35,15 @@ void SymbolButton::setSymbolColor(const QColor& color)
 QSize SymbolButton::sizeHint() const
 {
     return {m_size + 8, m_size + 8};
+}
+
+void SymbolButton::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void SymbolButton::paintEvent(QPaintEvent*)

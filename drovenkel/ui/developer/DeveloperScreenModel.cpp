@@ -2,6 +2,7 @@
 
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
+#include "platform/PathNormalization.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -62,6 +63,27 @@ std::vector<CleanupItem> categoryItems(const SourceCategory& category)
         if (!node->isDirectory())
             items.emplace_back(node->url(), node->size());
     return items;
+}
+
+NodeIndex::NodeIndex(const std::vector<const StorageSource*>& sources)
+{
+    qint64 order = 0;
+    for (const auto* s : sources)
+        for (const auto& c : s->categories)
+            for (const auto& n : c.nodes)
+                m_byName.emplace(n->nativeName(), NodeRef{s, &c, n.get(), order++});
+}
+
+const NodeRef* NodeIndex::find(const QUrl& url) const
+{
+    const QByteArray path = nativePathFromFileUrl(url.adjusted(QUrl::StripTrailingSlash));
+    const qsizetype slash = path.lastIndexOf('/');
+    const std::string_view name(path.constData() + slash + 1, size_t(path.size() - slash - 1));
+    const auto [first, last] = m_byName.equal_range(name);
+    for (auto it = first; it != last; ++it)
+        if (it->second.node->nativePath() == path)
+            return &it->second;
+    return nullptr;
 }
 
 NodePage nodePage(int nodeCount, std::optional<int> visibleCount)
@@ -135,26 +157,31 @@ void DeveloperSelection::clear()
     m_nodes.clear();
 }
 
-void DeveloperSelection::prune(const std::vector<const StorageSource*>& sources)
+void DeveloperSelection::prune(const std::vector<const StorageSource*>& sources, const DeveloperScreenModel::NodeIndex& index)
 {
     QSet<QString> keys;
-    QSet<QUrl> urls;
     for (const auto* s : sources)
         for (const auto& c : s->categories) {
-            if (!DeveloperScreenModel::offersRemoval(c))
-                continue;
             const QString key = DeveloperScreenModel::categoryKey(*s, c);
-            if (m_categories.contains(key))
+            if (DeveloperScreenModel::offersRemoval(c) && m_categories.contains(key))
                 keys.insert(key);
-            for (const auto& n : c.nodes)
-                if (m_nodes.contains(n->url()))
-                    urls.insert(n->url());
+        }
+    QSet<QUrl> urls;
+    QHash<const SourceCategory*, bool> removable; // a category's size adds up all its nodes
+    for (const auto& url : std::as_const(m_nodes))
+        if (const auto* ref = index.find(url)) {
+            auto it = removable.find(ref->category);
+            if (it == removable.end())
+                it = removable.insert(ref->category, DeveloperScreenModel::offersRemoval(*ref->category));
+            if (*it)
+                urls.insert(url);
         }
     m_categories = std::move(keys);
     m_nodes = std::move(urls);
 }
 
-DeveloperSelection::Batch DeveloperSelection::batch(const std::vector<const StorageSource*>& sources) const
+DeveloperSelection::Batch DeveloperSelection::batch(const std::vector<const StorageSource*>& sources,
+                                                    const DeveloperScreenModel::NodeIndex& index) const
 {
     using namespace DeveloperScreenModel;
     Batch b;
@@ -166,17 +193,21 @@ DeveloperSelection::Batch DeveloperSelection::batch(const std::vector<const Stor
                 for (auto& item : categoryItems(c))
                     joined.push_back(std::move(item));
             }
-    for (const auto* s : sources)
-        for (const auto& c : s->categories) {
-            if (!offersRemoval(c))
-                continue;
-            for (const auto& n : c.nodes)
-                if (m_nodes.contains(n->url())) {
-                    ++b.nodeCount;
-                    joined.emplace_back(n->url(), n->size());
-                }
+    std::vector<std::pair<qint64, const NodeRef*>> ticked;
+    QHash<const SourceCategory*, bool> removable; // a category's size adds up all its nodes
+    for (const auto& url : m_nodes)
+        if (const auto* ref = index.find(url)) {
+            auto it = removable.find(ref->category);
+            if (it == removable.end())
+                it = removable.insert(ref->category, offersRemoval(*ref->category));
+            if (*it)
+                ticked.emplace_back(ref->order, ref);
         }
-
+    std::sort(ticked.begin(), ticked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, ref] : ticked) {
+        ++b.nodeCount;
+        joined.emplace_back(ref->node->url(), ref->node->size());
+    }
     // Each path once (the first wins), then nothing that lies inside a folder kept as well:
     // moving the folder takes it along, and counting it again would claim bytes twice.
     std::vector<QString> paths;

@@ -5,10 +5,13 @@
 #include "core/StorageSource.h"
 #include "platform/Date.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QUrl>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace drovenkel {
@@ -32,6 +35,27 @@ bool offersRemoval(const SourceCategory& category);
 // One item for the category's folder when it has one, else one per file (folders hold their
 // files, which the list also holds).
 std::vector<CleanupItem> categoryItems(const SourceCategory& category);
+
+// Every listed file and folder of the developer sources, found by URL. Built from the
+// nodes' own names (no path is made per node), so a screen can build it for a result of
+// half a million files; a lookup compares the full path only of nodes of the same name.
+struct NodeRef {
+    const StorageSource* source = nullptr;
+    const SourceCategory* category = nullptr;
+    const FSNode* node = nullptr;
+    qint64 order = 0; // position in list order
+};
+class NodeIndex {
+public:
+    NodeIndex() = default;
+    explicit NodeIndex(const std::vector<const StorageSource*>& sources);
+    const NodeRef* find(const QUrl& url) const;
+    size_t size() const { return m_byName.size(); }
+
+private:
+    std::unordered_multimap<std::string_view, NodeRef> m_byName;
+};
+inline NodeIndex nodeIndex(const std::vector<const StorageSource*>& sources) { return NodeIndex(sources); }
 
 inline constexpr int nodePageSize = 50;
 struct NodePage {
@@ -67,7 +91,7 @@ public:
     void clear();
     // Forgets what names nothing removable in the current results any more (gone, emptied,
     // or of a risk no batch takes), so nothing stale is counted or kept ticked.
-    void prune(const std::vector<const StorageSource*>& sources);
+    void prune(const std::vector<const StorageSource*>& sources, const DeveloperScreenModel::NodeIndex& index);
 
     struct Batch {
         std::vector<CleanupItem> items;
@@ -77,7 +101,7 @@ public:
     };
     // Categories first, then files, each path once; an item inside another item's folder is
     // left out (the folder takes it along). Only what a single row may remove takes part.
-    Batch batch(const std::vector<const StorageSource*>& sources) const;
+    Batch batch(const std::vector<const StorageSource*>& sources, const DeveloperScreenModel::NodeIndex& index) const;
     // "2 selected · 1.2 GB", or the file form when no category counts.
     static QString summary(const Batch& batch);
 

@@ -107,6 +107,13 @@ void scannedDeveloperHome(AppState& state)
     });
 }
 
+void scannedWithoutDeveloperData(AppState& state)
+{
+    state.setLastScanDate(kScanDate);
+    state.setLastScanRoot(QUrl::fromLocalFile(kHome));
+    state.setScanPhase(ScanPhase::Kind::complete);
+}
+
 QWidget* selectionGallery(AppState& state, QWidget* parent)
 {
     scannedDeveloperHome(state);

@@ -122,6 +122,8 @@ DeveloperView::DeveloperView(AppState& state, QWidget* parent)
     m_column->setContentsMargins(0, 0, 0, 0);
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
         using F = AppState::Field;
+        if (f == F::storageSources)
+            m_index.reset(); // it points into the list that was just replaced
         if (f == F::storageSources || f == F::projectFinds || f == F::lastScanDate || f == F::cleanupPathsInProgress)
             scheduleRebuild();
     });
@@ -143,6 +145,16 @@ void DeveloperView::scheduleRebuild()
     });
 }
 
+const DeveloperScreenModel::NodeIndex& DeveloperView::nodeIndex()
+{
+    static const M::NodeIndex none;
+    if (m_selection.nodes().isEmpty() && !m_index)
+        return none;
+    if (!m_index)
+        m_index = M::nodeIndex(M::developerSources(m_state.storageSources()));
+    return *m_index;
+}
+
 QString DeveloperView::lastOutcomeText() const
 {
     return m_lastOutcome;
@@ -156,7 +168,7 @@ void DeveloperView::rebuild()
     const QString focusName = focused && isAncestorOf(focused) ? focused->objectName() : QString();
 
     const auto sources = M::developerSources(m_state.storageSources());
-    m_selection.prune(sources);
+    m_selection.prune(sources, nodeIndex());
     m_content = M::content(m_state.services().isDirectBuild, sources, m_state.projectFinds(), m_state.lastScanDate());
     m_groups = M::projectGroups(m_state.projectFinds());
     if (m_body) {
@@ -289,7 +301,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
 {
     const QString key = M::categoryKey(source, category);
     const qint64 size = category.size();
-    const bool removable = M::offersRemoval(category);
+    const bool removable = category.riskLevel == RiskLevel::low && size >= 1; // as M::offersRemoval, sized once
     auto* block = new QWidget(parent);
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
@@ -361,7 +373,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
         const auto it = m_visibleNodeCount.constFind(key);
         const M::NodePage page = M::nodePage(count, it == m_visibleNodeCount.cend() ? std::nullopt : std::optional<int>(*it));
         for (int i = 0; i < page.limit; ++i)
-            files->addWidget(makeFileRow(source, category, *category.nodes[size_t(i)], list));
+            files->addWidget(makeFileRow(source, category, removable, *category.nodes[size_t(i)], list));
         if (page.remaining >= 1) {
             auto* more = makePlainButton(L10n::plural(QStringLiteral("dev.nodes.load.more"), page.remaining, UiText::locale()),
                                          Typography::brandBody(12), Design::color(R::accent), list);
@@ -382,11 +394,10 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
     return block;
 }
 
-QWidget* DeveloperView::makeFileRow(const StorageSource& source, const SourceCategory& category, const FSNode& node,
-                                    QWidget* parent)
+QWidget* DeveloperView::makeFileRow(const StorageSource& source, const SourceCategory& category, bool removable,
+                                    const FSNode& node, QWidget* parent)
 {
     const QUrl url = node.url();
-    const bool removable = M::offersRemoval(category);
     const bool ticked = removable && m_selection.isNodeSelected(url);
     auto* rowWidget = ticked ? static_cast<QWidget*>(new Surface(R::signal, 0.06, 0, std::nullopt, parent))
                              : new QWidget(parent);
@@ -506,7 +517,7 @@ QWidget* DeveloperView::makeProjectsPanel(QWidget* parent)
 
 QWidget* DeveloperView::makeSelectionBar(QWidget* parent)
 {
-    const DeveloperSelection::Batch batch = m_selection.batch(M::developerSources(m_state.storageSources()));
+    const DeveloperSelection::Batch batch = m_selection.batch(M::developerSources(m_state.storageSources()), nodeIndex());
     auto* bar = new Surface(R::panel, 1.0, 10, Design::color(R::signal, 0.4), parent);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(14, 10, 14, 10);

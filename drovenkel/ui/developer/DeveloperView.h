@@ -46,10 +46,13 @@ public:
 
 private:
     void scheduleRebuild();
+    // The files by URL for the ticked ones; built on first need after each new result.
+    const DeveloperScreenModel::NodeIndex& nodeIndex();
     QWidget* makeHeader(QWidget* parent);
     QWidget* makeSourcePanel(const StorageSource& source, QWidget* parent);
     QWidget* makeCategoryBlock(const StorageSource& source, const SourceCategory& category, QWidget* parent);
-    QWidget* makeFileRow(const StorageSource& source, const SourceCategory& category, const FSNode& node, QWidget* parent);
+    QWidget* makeFileRow(const StorageSource& source, const SourceCategory& category, bool removable, const FSNode& node,
+                         QWidget* parent);
     QWidget* makeProjectsPanel(QWidget* parent);
     QWidget* makeSelectionBar(QWidget* parent);
     CleanupActionButton* makeRemoveButton(const QString& titleKey, std::vector<CleanupItem> items, const QString& sourceID,
@@ -64,6 +67,7 @@ private:
     QSet<QString> m_expandedProjects; // project folder paths
     QHash<QString, int> m_visibleNodeCount;
     std::vector<DeveloperScreenModel::ProjectGroup> m_groups;
+    std::optional<DeveloperScreenModel::NodeIndex> m_index;
     QVBoxLayout* m_column;
     QWidget* m_body = nullptr;
     QWidget* m_bar = nullptr;

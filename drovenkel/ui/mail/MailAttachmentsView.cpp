@@ -1,7 +1,6 @@
 #include "ui/mail/MailAttachmentsView.h"
 
 #include "l10n/L10n.h"
-#include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
 #include "ui/design/DKNoticeBox.h"
 #include "ui/design/Design.h"
@@ -9,6 +8,7 @@
 #include "ui/design/Icons.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/SharedViews.h"
+#include "ui/design/SourceUnavailableView.h"
 #include "ui/design/SymbolButton.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
@@ -182,17 +182,11 @@ void MailAttachmentsView::rebuild()
                                                QStringLiteral("mail.empty.subtitle"), below),
                             1);
             break;
-        case M::Content::notOnThisSystem: {
+        case M::Content::notOnThisSystem:
             // The places were not there to look at: say so and why, never "nothing found".
-            const SourceStatus status = m_state.mailStatus().value_or(SourceStatus());
-            auto* view = new EmptyStateView(std::nullopt, DKIcon::file, QString(), QString(), below);
-            if (auto* title = view->findChildren<QLabel*>().value(0))
-                title->setText(SourceStatusText::title(status, UiText::locale()));
-            if (auto* reason = view->findChildren<QLabel*>().value(1))
-                reason->setText(SourceStatusText::reason(status, UiText::locale()));
-            rest->addWidget(view, 1);
+            rest->addWidget(makeSourceUnavailableView(std::nullopt, DKIcon::file, m_state.mailStatus().value_or(SourceStatus()), below),
+                            1);
             break;
-        }
         case M::Content::failed:
             rest->addWidget(new EmptyStateView(std::nullopt, DKIcon::file, QStringLiteral("analysis.error.title"),
                                                QStringLiteral("analysis.error.subtitle"), below),

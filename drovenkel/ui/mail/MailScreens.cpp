@@ -63,6 +63,14 @@ void failedRepeat(AppState& state)
     state.setMailAnalysisState(OnDemandAnalysisState::failed(OnDemandAnalysisError::Kind::accessDenied));
 }
 
+void mailNotHere(AppState& state)
+{
+    scannedHome(state);
+    state.setMailStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noMailData")));
+    state.setMailLastAnalyzedAt(kDate);
+    state.setMailAnalysisState(OnDemandAnalysisState::Kind::complete);
+}
+
 void runningFirst(AppState& state)
 {
     scannedHome(state);

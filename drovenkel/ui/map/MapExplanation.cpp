@@ -2,9 +2,9 @@
 
 #include "knowledge/KnowledgeBase.h"
 #include "state/TaskHandle.h"
+#include "ui/overview/KnowledgeObjectSheet.h"
 #include "ui/shell/ScreenRegistry.h"
 
-#include <QMessageBox>
 #include <QPointer>
 
 namespace drovenkel {
@@ -55,12 +55,7 @@ void MapExplanation::present(AppState& state, const KnowledgeObject& object, QWi
         (*sheet)(state, object, std::nullopt, std::nullopt, parent);
         return;
     }
-    // Until the explanation sheet is registered: the object's name and what it is.
-    QMessageBox box(parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(object.displayName);
-    box.setInformativeText(object.whatIsIt);
-    box.exec();
+    KnowledgeObjectSheet::present(object, parent);
 }
 
 } // namespace drovenkel

@@ -8,6 +8,7 @@
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
 #include "ui/design/SharedViews.h"
+#include "ui/design/StatCard.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/history/RecommendationRow.h"
@@ -132,56 +133,6 @@ private:
 
 } // namespace
 
-// ---------------------------------------------------------------- OverviewMetricCard
-
-OverviewMetricCard::OverviewMetricCard(const OverviewModel::MetricCard& card, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent)
-{
-    setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(82);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(12);
-    row->addWidget(iconView(card.icon, 20, R::accent, this), 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    m_value = passThrough(UiText::label(card.value, Typography::brandMono(15, QFont::DemiBold), R::text, 1.0, this));
-    texts->addWidget(m_value);
-    m_label = passThrough(UiText::label(UiText::t(card.labelKey), Typography::brandBody(11), R::muted, 1.0, this));
-    texts->addWidget(m_label);
-    if (card.detail) {
-        m_detail = passThrough(UiText::label(*card.detail, Typography::brandMono(10), R::signal, 1.0, this));
-        texts->addWidget(m_detail);
-    }
-    row->addLayout(texts, 1);
-    row->addSpacing(4);
-    row->addWidget(iconView(DKIcon::chevronRight, 14, R::muted, this), 0, Qt::AlignVCenter);
-    QStringList a11y{m_label->text(), m_value->text()};
-    if (m_detail)
-        a11y << m_detail->text();
-    setAccessibleName(a11y.join(QStringLiteral(", ")));
-    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-}
-
-QString OverviewMetricCard::valueText() const { return m_value->text(); }
-QString OverviewMetricCard::labelText() const { return m_label->text(); }
-QString OverviewMetricCard::detailText() const { return m_detail ? m_detail->text() : QString(); }
-QSize OverviewMetricCard::sizeHint() const { return layout()->sizeHint().expandedTo(QSize(0, 82)); }
-QSize OverviewMetricCard::minimumSizeHint() const { return layout()->minimumSize().expandedTo(QSize(0, 82)); }
-
-void OverviewMetricCard::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Design::color(R::panel));
-    p.drawRoundedRect(QRectF(rect()), 14, 14);
-    if (isDown()) {
-        p.setBrush(Design::color(R::text, 0.07));
-        p.drawRoundedRect(QRectF(rect()), 14, 14);
-    }
-}
-
 // ---------------------------------------------------------------- OverviewView
 
 OverviewView::OverviewView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
@@ -223,9 +174,9 @@ void OverviewView::scheduleRebuild()
     });
 }
 
-QList<OverviewMetricCard*> OverviewView::metricCards() const
+QList<StatCard*> OverviewView::metricCards() const
 {
-    return m_content ? m_content->findChildren<OverviewMetricCard*>() : QList<OverviewMetricCard*>{};
+    return m_content ? m_content->findChildren<StatCard*>() : QList<StatCard*>{};
 }
 
 QList<QAbstractButton*> OverviewView::shortcutButtons() const
@@ -269,7 +220,8 @@ void OverviewView::rebuild()
     auto* grid = new AdaptiveGridLayout(190, 10, 10);
     for (const auto& card : d.cards) {
         const NavigationTarget target = card.target;
-        grid->addWidget(new OverviewMetricCard(card, [&state, target] {
+        const StatCardContent face{card.icon, card.value, UiText::t(card.labelKey), card.detail};
+        grid->addWidget(new StatCard(face, [&state, target] {
             state.navigate(target, NavigationSource::dashboard);
         }, content));
     }

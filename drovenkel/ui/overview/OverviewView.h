@@ -13,27 +13,7 @@ namespace drovenkel {
 
 class AppState;
 class RecommendationRow;
-
-// A key figure of the dashboard: icon, figure, caption and an optional third line; pressing
-// it runs its action.
-class OverviewMetricCard : public QAbstractButton {
-    Q_OBJECT
-public:
-    OverviewMetricCard(const OverviewModel::MetricCard& card, std::function<void()> action, QWidget* parent = nullptr);
-    QString valueText() const;
-    QString labelText() const;
-    QString detailText() const; // empty without a third line
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QLabel* m_value;
-    QLabel* m_label;
-    QLabel* m_detail = nullptr;
-};
+class StatCard;
 
 // The dashboard of the overview hub: the disk, six key figures, the pinned favourites, the
 // most notable change and the best low-risk recommendation. Rebuilt from the state whenever
@@ -44,7 +24,7 @@ public:
     explicit OverviewView(AppState& state, QWidget* parent = nullptr);
 
     const OverviewModel::Dashboard& dashboard() const { return m_dashboard; }
-    QList<OverviewMetricCard*> metricCards() const;
+    QList<StatCard*> metricCards() const;
     QWidget* storageCard() const { return m_storage; }
     QWidget* shortcutsPanel() const { return m_shortcuts; }
     QAbstractButton* changeCard() const { return m_change; }

@@ -68,8 +68,8 @@ QWidget* plainReport(const QString& title, const QString& subtitleKey, DKIcon ic
 // An object whose report belongs to a screen not built yet.
 QWidget* pendingReport(QWidget* parent)
 {
-    return new EmptyStateView(std::nullopt, DKIcon::info, QStringLiteral("screen.pending.title"),
-                              QStringLiteral("screen.pending.subtitle"), parent);
+    return new EmptyStateView(std::nullopt, DKIcon::info, QStringLiteral("report.pending.title"),
+                              QStringLiteral("report.pending.subtitle"), parent);
 }
 
 } // namespace

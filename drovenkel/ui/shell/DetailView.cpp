@@ -36,6 +36,8 @@ void discard(W*& w)
 
 DetailView::DetailView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
+    // The scan start and progress screens come from the catalogue, also without a window.
+    ScreenRegistry::registerBuiltScreens();
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
@@ -136,10 +138,10 @@ void DetailView::update(bool force)
         body = new NavigationUnavailableView(m_state, in.target, this);
         break;
     case DetailRouter::Body::scanProgress:
-        body = ScreenRegistry::scanProgress() ? (*ScreenRegistry::scanProgress())(m_state, this) : makeScanProgressStandIn(m_state, this);
+        body = ScreenRegistry::scanProgress() ? (*ScreenRegistry::scanProgress())(m_state, this) : new QWidget(this);
         break;
     case DetailRouter::Body::scanStart:
-        body = ScreenRegistry::scanStart() ? (*ScreenRegistry::scanStart())(m_state, this) : makeScanStartStandIn(m_state, this);
+        body = ScreenRegistry::scanStart() ? (*ScreenRegistry::scanStart())(m_state, this) : new QWidget(this);
         break;
     case DetailRouter::Body::section: {
         // 24 points around every screen; a screen that scrolls itself gets no second scroll view.

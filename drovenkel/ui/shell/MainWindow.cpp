@@ -11,7 +11,6 @@
 #include "ui/shell/DetailView.h"
 #include "ui/shell/ScreenRegistry.h"
 #include "ui/shell/SidebarView.h"
-#include "ui/shell/StandIns.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -238,18 +237,10 @@ void MainWindow::refreshHelp()
     sheet->setWindowTitle(UiText::t("help.title"));
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
-    if (const auto* factory = ScreenRegistry::help()) {
-        // The help brings its own header with the close button.
-        sheet->resize(680, 600);
+    // The help brings its own header with the close button.
+    sheet->resize(680, 600);
+    if (const auto* factory = ScreenRegistry::help())
         column->addWidget((*factory)(m_state, sheet), 1);
-    } else {
-        sheet->resize(620, 480);
-        column->setContentsMargins(0, 0, 0, 12);
-        column->addWidget(makeHelpStandIn(sheet), 1);
-        auto* close = makeSecondaryButton(UiText::t(QStringLiteral("Schließen")), sheet);
-        connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
-        column->addWidget(close, 0, Qt::AlignHCenter);
-    }
     // Closing the sheet in any way clears the flag.
     connect(sheet, &QDialog::finished, this, [this] { m_state.setIsHelpPresented(false); });
     m_helpSheet = sheet;

@@ -10,6 +10,7 @@
 #include "ui/browser/BrowserView.h"
 #include "ui/developer/DeveloperScreens.h"
 #include "ui/developer/DeveloperView.h"
+#include "ui/design/FoundationGallery.h"
 #include "ui/help/LocalHelpView.h"
 #include "ui/history/CleanupHistoryView.h"
 #include "ui/history/HistoryGalleries.h"
@@ -17,6 +18,7 @@
 #include "ui/mail/MailAttachmentsView.h"
 #include "ui/mail/MailScreens.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/overview/KnowledgeObjectSheet.h"
 #include "ui/overview/OverviewView.h"
 #include "ui/overview/ScreenGalleries.h"
 #include "ui/scan/ScanProgressView.h"
@@ -67,6 +69,16 @@ void registerBuiltScreens()
     registerSection(AppSection::cleanupHistory, [](AppState& s, QWidget* p) -> QWidget* { return new CleanupHistoryView(s, p); });
     HistoryGalleries::registerScreenshots();
 
+    // Shared screen components; the explanation sheet every screen's "explain" opens.
+    registerKnowledgeSheet([](AppState&, const KnowledgeObject& object, std::optional<qint64> bytes,
+                              std::optional<Insight> insight, QWidget* parent) {
+        auto* sheet = new KnowledgeObjectSheet(object, bytes, std::move(insight), parent ? parent->window() : nullptr);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
+    registerScreenshot({QStringLiteral("gallery-filters-cards"), Fixtures::fresh, std::nullopt, FoundationGallery::filtersAndCards});
+    registerScreenshot({QStringLiteral("gallery-charts"), Fixtures::fresh, std::nullopt, FoundationGallery::charts});
+
     // Large and forgotten files, junk, file search and similar images.
     FileScreens::registerScreens();
 
@@ -78,7 +90,7 @@ void registerBuiltScreens()
     const auto developer = NavigationTarget::fromSection(AppSection::developer);
     registerScreenshot({QStringLiteral("developer"), DeveloperScreens::scannedDeveloperHome, developer, {}});
     registerScreenshot({QStringLiteral("developer-selection"), Fixtures::fresh, std::nullopt, DeveloperScreens::selectionGallery});
-    registerScreenshot({QStringLiteral("developer-empty"), Fixtures::fresh, developer, {}});
+    registerScreenshot({QStringLiteral("developer-empty"), DeveloperScreens::scannedWithoutDeveloperData, developer, {}});
     registerSection(AppSection::browser, [](AppState& s, QWidget* p) -> QWidget* { return new BrowserView(s, p); });
     const auto browserCleanup = NavigationTarget::fromSection(AppSection::browser);
     registerScreenshot({QStringLiteral("browser-cleanup"), BrowserScreens::scannedBrowsers, browserCleanup, {}});
@@ -90,6 +102,7 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("mail-failed-repeat"), MailScreens::failedRepeat, mail, {}});
     registerScreenshot({QStringLiteral("mail-first-run"), MailScreens::scannedHome, mail, {}});
     registerScreenshot({QStringLiteral("mail-running"), MailScreens::runningFirst, mail, {}});
+    registerScreenshot({QStringLiteral("mail-unavailable"), MailScreens::mailNotHere, mail, {}});
 }
 
 } // namespace drovenkel::ScreenRegistry

@@ -336,3 +336,24 @@ TEST(BrowserInlineDetails, TabsShowTheirContent)
     details.tabButton(M::Tab::storage)->click();
     EXPECT_TRUE(details.tabContent()->findChildren<QWidget*>(QStringLiteral("storage")).isEmpty());
 }
+
+// Without the browsers' places the screen says so and why, not "no browsers found".
+TEST(BrowserView, MissingPlacesAreNotAvailableWithTheReason)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    f.defaults->setString(QStringLiteral("drovenkel.language"), QStringLiteral("en"));
+    AppState& s = f.make();
+    s.setLastScanDate(Date::now());
+    const auto status = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noBrowserData"));
+    s.setBrowserStatus(status);
+    BrowserView view(s);
+    ASSERT_EQ(view.content(), M::Content::unavailable);
+    QStringList shown;
+    for (auto* label : view.findChildren<QLabel*>())
+        if (label->isVisibleTo(&view))
+            shown << label->text();
+    EXPECT_TRUE(shown.contains(UiText::t(status.kindKey())));
+    EXPECT_TRUE(shown.contains(UiText::t(status.reasonKey)));
+    EXPECT_FALSE(shown.contains(UiText::t("browser.noResults.title")));
+}

@@ -165,6 +165,8 @@ TEST(DeveloperSelection, BatchHoldsEachThingOnceAndOnlyWhatRowsMayRemove)
         source(QStringLiteral("xcode"), {category(QStringLiteral("xcode.archives"), RiskLevel::high, {node(QStringLiteral("arch"), 900)})}),
         source(QStringLiteral("docker"), {category(QStringLiteral("docker.images"), RiskLevel::medium, {node(QStringLiteral("raw"), 800)})})};
     const auto dev = M::developerSources(all);
+    const auto index = M::nodeIndex(dev);
+    EXPECT_EQ(index.size(), 9u);
 
     struct Case {
         const char* name;
@@ -194,7 +196,7 @@ TEST(DeveloperSelection, BatchHoldsEachThingOnceAndOnlyWhatRowsMayRemove)
         }
         for (const auto& p : c.nodes)
             s.toggleNode(at(p));
-        const auto batch = s.batch(dev);
+        const auto batch = s.batch(dev, index);
         EXPECT_EQ(paths(batch.items), c.items) << c.name;
         EXPECT_EQ(batch.total, c.total) << c.name;
         EXPECT_EQ(batch.categoryCount, c.categoryCount) << c.name;
@@ -204,6 +206,24 @@ TEST(DeveloperSelection, BatchHoldsEachThingOnceAndOnlyWhatRowsMayRemove)
         EXPECT_EQ(summary.contains(QStringLiteral("folder")), QLatin1String(c.summaryKey) == QLatin1String("files"))
             << c.name << " " << summary.toStdString();
     }
+}
+
+// What names nothing removable any more is forgotten: gone, emptied, or of a risk no batch takes.
+TEST(DeveloperSelection, PruneForgetsWhatNamesNothingRemovable)
+{
+    const std::vector<StorageSource> all{
+        source(QStringLiteral("npm"), {category(QStringLiteral("npm.cache"), RiskLevel::low, {node(QStringLiteral("a"), 10)}),
+                                       category(QStringLiteral("npm.empty"), RiskLevel::low, {})}),
+        source(QStringLiteral("docker"), {category(QStringLiteral("docker.images"), RiskLevel::medium, {node(QStringLiteral("raw"), 800)})})};
+    const auto dev = M::developerSources(all);
+    DeveloperSelection s;
+    for (const char* key : {"npm.npm.cache", "npm.npm.empty", "npm.gone", "docker.docker.images"})
+        s.toggleCategory(QString::fromLatin1(key), SourceCategory());
+    for (const char* path : {"a", "raw", "vanished"})
+        s.toggleNode(at(QString::fromLatin1(path)));
+    s.prune(dev, M::nodeIndex(dev));
+    EXPECT_EQ(s.categories(), QSet<QString>{QStringLiteral("npm.npm.cache")});
+    EXPECT_EQ(s.nodes(), QSet<QUrl>{at(QStringLiteral("a"))});
 }
 
 // The screen in the window's widgets: ticking and unticking, the bar, paging and the risk rule.

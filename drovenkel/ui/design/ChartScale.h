@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+namespace drovenkel {
+
+// Axis arithmetic of the charts, without widgets.
+namespace ChartScale {
+
+// About `count` evenly spaced round values (steps of 1, 2, 2.5 or 5 times a power of ten)
+// from at or below `lo` to at or above `hi`. A span of zero is widened around its value.
+std::vector<double> niceTicks(double lo, double hi, int count);
+
+// About `count` dates (seconds since 2001-01-01 UTC) at local midnights, whole days apart
+// (1, 2, 7, 14, 30, 91 or 365 days), inside [lo, hi].
+std::vector<double> dateTicks(double lo, double hi, int count);
+
+// The index of the value nearest to `x`; on equal distance the earlier one. None when empty.
+std::optional<size_t> nearestIndex(const std::vector<double>& values, double x);
+
+} // namespace ChartScale
+} // namespace drovenkel

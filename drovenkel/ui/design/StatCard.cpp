@@ -1,0 +1,94 @@
+#include "ui/design/StatCard.h"
+
+#include "ui/design/Design.h"
+#include "ui/design/Icons.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace drovenkel {
+
+using R = DKColorRole;
+
+namespace {
+constexpr int kMinHeight = 82;
+constexpr qreal kRadius = 14;
+
+template <typename W>
+W* passThrough(W* w)
+{
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return w;
+}
+} // namespace
+
+StatCard::StatCard(const StatCardContent& content, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), m_actionable(bool(action))
+{
+    setMinimumHeight(kMinHeight);
+    if (m_actionable)
+        setCursor(Qt::PointingHandCursor);
+    else
+        setFocusPolicy(Qt::NoFocus);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(12);
+    row->addWidget(passThrough(new IconView(content.icon, 20, Design::color(content.iconRole), this)), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_value = passThrough(UiText::label(content.value, Typography::brandMono(15, QFont::DemiBold), R::text, 1.0, this));
+    texts->addWidget(m_value);
+    m_label = passThrough(UiText::label(content.label, Typography::brandBody(11), R::muted, 1.0, this));
+    m_label->setWordWrap(true);
+    texts->addWidget(m_label);
+    if (content.detail) {
+        m_detail = passThrough(UiText::label(*content.detail, Typography::brandMono(10), content.detailRole, 1.0, this));
+        m_detail->setWordWrap(true);
+        texts->addWidget(m_detail);
+    }
+    row->addLayout(texts, 1);
+    if (m_actionable) {
+        row->addSpacing(4);
+        row->addWidget(passThrough(new IconView(DKIcon::chevronRight, 14, Design::color(R::muted), this)), 0, Qt::AlignVCenter);
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+    QStringList a11y{m_label->text(), m_value->text()};
+    if (m_detail)
+        a11y << m_detail->text();
+    setAccessibleName(a11y.join(QStringLiteral(", ")));
+}
+
+QString StatCard::valueText() const { return m_value->text(); }
+QString StatCard::labelText() const { return m_label->text(); }
+QString StatCard::detailText() const { return m_detail ? m_detail->text() : QString(); }
+QSize StatCard::sizeHint() const { return layout()->sizeHint().expandedTo(QSize(0, kMinHeight)); }
+QSize StatCard::minimumSizeHint() const { return layout()->minimumSize().expandedTo(QSize(0, kMinHeight)); }
+// Captions wrap, so the card grows with its text instead of cutting it.
+bool StatCard::hasHeightForWidth() const { return true; }
+int StatCard::heightForWidth(int width) const { return std::max(layout()->totalHeightForWidth(width), kMinHeight); }
+
+void StatCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Design::color(R::panel));
+    const QRectF r(rect());
+    p.drawRoundedRect(r, kRadius, kRadius);
+    if (m_actionable && isDown()) {
+        p.setBrush(Design::color(R::text, 0.07));
+        p.drawRoundedRect(r, kRadius, kRadius);
+    }
+    if (m_actionable && hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Design::color(R::signal), 2));
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+    }
+}
+
+} // namespace drovenkel

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/DKColorRole.h"
+#include "core/DKIcon.h"
+
+#include <QAbstractButton>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace drovenkel {
+
+// What a stat card shows; texts are already looked up.
+struct StatCardContent {
+    DKIcon icon = DKIcon::info;
+    QString value;
+    QString label;
+    std::optional<QString> detail; // a third line
+    DKColorRole iconRole = DKColorRole::accent;
+    DKColorRole detailRole = DKColorRole::signal;
+};
+
+// A key figure on a panel: icon, figure, caption and an optional third line. With an action
+// it is a button (pointer, chevron, Tab stop, Enter or Space presses it); without one it is a
+// plain tile.
+class StatCard : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit StatCard(const StatCardContent& content, std::function<void()> action = {}, QWidget* parent = nullptr);
+
+    QString valueText() const;
+    QString labelText() const;
+    QString detailText() const; // empty without a third line
+    bool isActionable() const { return m_actionable; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_value;
+    QLabel* m_label;
+    QLabel* m_detail = nullptr;
+    bool m_actionable;
+};
+
+} // namespace drovenkel

@@ -1,0 +1,146 @@
+#include "UiTestSupport.h"
+#include "platform/Date.h"
+#include "ui/design/BarChart.h"
+#include "ui/design/ChartScale.h"
+#include "ui/design/FlowRowLayout.h"
+#include "ui/design/TimelineChart.h"
+#include "ui/design/TrendBadge.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+
+namespace {
+constexpr double kDay = 86400;
+
+// A widget with a fixed size hint, as a chip in a flow row.
+class Block : public QWidget {
+public:
+    Block(int w, int h) : m_size(w, h) {}
+    QSize sizeHint() const override { return m_size; }
+
+private:
+    QSize m_size;
+};
+} // namespace
+
+TEST(FlowRowLayout, BreaksStrictlyAtTheEdgeAndReportsTheWidestLine)
+{
+    struct Case { const char* what; int width; std::vector<int> items; std::vector<QPoint> at; int height; int widest; };
+    const Case cases[] = {
+        {"three fit exactly, the fourth wraps", 100, {30, 30, 30, 30}, {{0, 0}, {34, 0}, {68, 0}, {0, 14}}, 24, 98},
+        {"an over-wide first item overflows, the next wraps", 100, {140, 30}, {{0, 0}, {0, 14}}, 24, 140},
+        {"no width: one item per line", 0, {30, 30}, {{0, 0}, {0, 14}}, 24, 30},
+        {"nothing to lay out", 100, {}, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        QWidget host;
+        auto* flow = new FlowRowLayout(4, &host);
+        std::vector<Block*> blocks;
+        for (int w : c.items) {
+            blocks.push_back(new Block(w, 10));
+            flow->addWidget(blocks.back());
+        }
+        EXPECT_EQ(flow->heightForWidth(c.width), c.height) << c.what;
+        EXPECT_EQ(flow->widestLineForWidth(c.width), c.widest) << c.what;
+        flow->setGeometry(QRect(0, 0, c.width, 100));
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_EQ(blocks[i]->geometry().topLeft(), c.at[i]) << c.what << " item " << i;
+            EXPECT_EQ(blocks[i]->geometry().width(), c.items[i]) << c.what << " keeps its width";
+        }
+        // Unconstrained, everything is one line as wide as its items, never unbounded.
+        if (!c.items.empty()) {
+            EXPECT_LT(flow->sizeHint().width(), 1000) << c.what;
+        }
+    }
+}
+
+TEST(ChartScale, TicksAreRoundAndCoverTheValues)
+{
+    const auto ticks = ChartScale::niceTicks(0, 730'000'000'000, 4);
+    ASSERT_GE(ticks.size(), 3u);
+    EXPECT_LE(ticks.front(), 0);
+    EXPECT_GE(ticks.back(), 730'000'000'000);
+    EXPECT_DOUBLE_EQ(ticks[1] - ticks[0], 250'000'000'000);
+    EXPECT_FALSE(ChartScale::niceTicks(5, 5, 4).empty()); // one value still gets an axis
+
+    const double start = Date::fromSecondsSince1970(1767225600).secondsSinceReferenceDate(); // 1 Jan 2026
+    const auto days = ChartScale::dateTicks(start, start + 30 * kDay, 5);
+    ASSERT_GE(days.size(), 3u);
+    ASSERT_LE(days.size(), 7u);
+    for (double d : days) {
+        EXPECT_GE(d, start);
+        EXPECT_LE(d, start + 30 * kDay);
+    }
+}
+
+TEST(ChartScale, NearestKeepsTheEarlierPointOnATie)
+{
+    EXPECT_EQ(ChartScale::nearestIndex({10, 20, 30}, 15), 0u);
+    EXPECT_EQ(ChartScale::nearestIndex({10, 20, 30}, 16), 1u);
+    EXPECT_EQ(ChartScale::nearestIndex({10, 20, 30}, 99), 2u);
+    EXPECT_FALSE(ChartScale::nearestIndex({}, 1));
+}
+
+TEST(TimelineChart, ADragReportsTheDateUnderThePointerAndHoverOnlyReadsOut)
+{
+    TimelineChart chart;
+    chart.resize(600, 180);
+    const double t0 = 800'000'000;
+    std::vector<QPointF> points;
+    for (int i = 0; i < 10; ++i)
+        points.emplace_back(t0 + i * kDay, 1e9 + i * 1e8);
+    chart.setSeries({{points, DKColorRole::signal, 1.0, true}});
+    chart.setHoverReadOut(true);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+
+    QSignalSpy dragged(&chart, &TimelineChart::dateDragged);
+    const int x3 = int(std::round(chart.xForDate(t0 + 3 * kDay)));
+    QTest::mouseMove(&chart, QPoint(x3, 90));
+    ASSERT_TRUE(chart.hoveredPoint());
+    EXPECT_EQ(chart.hoveredPoint()->x(), t0 + 3 * kDay);
+    EXPECT_FALSE(chart.readOutText().isEmpty());
+    EXPECT_TRUE(dragged.isEmpty()); // hovering selects nothing
+
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(x3, 90));
+    ASSERT_EQ(dragged.size(), 1);
+    EXPECT_NEAR(dragged.at(0).at(0).toDouble(), t0 + 3 * kDay, kDay / 10);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(x3, 90));
+
+    chart.setDragMode(TimelineChart::DragMode::selectRange);
+    QSignalSpy range(&chart, &TimelineChart::rangeSelected);
+    const int x7 = int(std::round(chart.xForDate(t0 + 7 * kDay)));
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(x7, 90));
+    QMouseEvent move(QEvent::MouseMove, QPointF(x3, 90), chart.mapToGlobal(QPointF(x3, 90)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&chart, &move);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(x3, 90));
+    ASSERT_EQ(range.size(), 1);
+    EXPECT_NEAR(range.at(0).at(0).toDouble(), t0 + 3 * kDay, kDay / 10); // ordered, whichever way it was dragged
+    EXPECT_NEAR(range.at(0).at(1).toDouble(), t0 + 7 * kDay, kDay / 10);
+    ASSERT_TRUE(chart.selectedRange());
+}
+
+TEST(BarChart, DrawsEveryBarInTheOrderGivenScaledToTheLargest)
+{
+    BarChart chart(QStringLiteral("Nach Typ"), {{QStringLiteral("Time Machine"), 400}, {QStringLiteral("rsync"), 100},
+                                                {QStringLiteral("leer"), 0}});
+    chart.resize(400, chart.sizeHint().height());
+    EXPECT_GE(chart.sizeHint().height(), 34 * 3 + 8);
+    const QRectF first = chart.barRect(0);
+    const QRectF second = chart.barRect(1);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NEAR(second.width(), first.width() / 4, 1);
+    EXPECT_LT(first.top(), second.top());
+    EXPECT_TRUE(chart.barRect(2).isEmpty());
+}
+
+TEST(TrendBadge, TintsFollowTheDirectionUnlessGiven)
+{
+    EXPECT_EQ(TrendBadge(TrendBadge::Trend::growing, QStringLiteral("wächst")).tint(), DKColorRole::warning);
+    EXPECT_EQ(TrendBadge(TrendBadge::Trend::stable, QStringLiteral("stabil")).tint(), DKColorRole::muted);
+    EXPECT_EQ(TrendBadge(TrendBadge::Trend::shrinking, QStringLiteral("sinkt")).tint(), DKColorRole::success);
+    EXPECT_EQ(TrendBadge(TrendBadge::Trend::growing, QStringLiteral("+"), DKColorRole::success).tint(), DKColorRole::success);
+}
