@@ -11,10 +11,10 @@
 
 #include "core/DrovenkelError.h"
 #include "export/ExportEngine.h"
+#include "state/ReportInputsBuilder.h"
 #include "knowledge/KnowledgeBase.h"
 #include "persistence/DiagnosticLogger.h"
 #include "pipeline/AppServicesStandard.h"
-#include "platform/BuildInfo.h"
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "state/ScanCacheRestorer.h"
@@ -60,11 +60,7 @@ int runExport(const std::vector<std::string>& args)
 
     const auto start = std::chrono::steady_clock::now();
     const ExportContext context = ExportContext::current();
-    const ReportInputs inputs{state.lastScanRoot(),         state.totalDiskCapacity(), state.availableDiskSpace(),
-                              state.storageSources(),       state.largeFiles(),        state.junkCategories(),
-                              state.installedApps(),        state.duplicateGroups(),   state.cleanupHistory(),
-                              state.currentInsights(),      state.currentCollections(), state.currentChangeSummary(),
-                              QString::fromUtf8(buildinfo::kVersion)};
+    const ReportInputs inputs = ReportInputsBuilder::fromState(state);
     const ExportReport report = ExportEngine::makeReport(inputs, context);
     const double assembleMs = msSince(start);
     try {

@@ -3,14 +3,19 @@
 //    the time the window's thread spends in the call, the time until the hits arrive, the
 //    longest stall of the window's thread meanwhile, and for five searches in quick succession
 //    that only the last one's hits are shown;
-//  - list_fill_ms / list_first_frame_ms: the search screen's hit list and the large-files
-//    screen with 100,000 rows: model filled, and the first frame drawn.
+//  - the search screen's hit list and the large-files screen with 100,000 rows: from the
+//    state's change to the first frame drawn, and the longest frame while the hits scroll.
 
 #include "analysis/files/FileSearchEngine.h"
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
+#include "ui/files/LargeFilesView.h"
+#include "ui/files/SearchResultRow.h"
+#include "ui/files/SearchResultsView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
@@ -42,6 +47,31 @@ FSNodePtr tree(qint64 n)
         }
     }
     return root;
+}
+
+// The time from the state's list change to the screen's first frame: the change, the screen's
+// rebuild (posted to the event loop) and one full drawing.
+template <typename Change>
+double fillAndDraw(QWidget& screen, Change change)
+{
+    QElapsedTimer t;
+    t.start();
+    change();
+    QCoreApplication::processEvents();
+    screen.grab();
+    return msSince(t);
+}
+
+std::vector<FSNodePtr> rows(int n, bool old)
+{
+    std::vector<FSNodePtr> out;
+    out.reserve(size_t(n));
+    const std::optional<Date> accessed = old ? std::optional<Date>(Date::fromSecondsSinceReference(0)) : std::nullopt;
+    for (int i = 0; i < n; ++i)
+        out.push_back(FSNode::create(QUrl::fromLocalFile(QStringLiteral("/bench/folder-%1/file-%2.mov").arg(i / 1000).arg(i)),
+                                     QStringLiteral("file-%1.mov").arg(i), false, 600'000'000 + qint64(n - i) * 1000, accessed,
+                                     std::nullopt));
+    return out;
 }
 
 } // namespace
@@ -116,10 +146,45 @@ int main(int argc, char** argv)
                        && state.searchResults().front()->name().startsWith(QStringLiteral("holiday-99-"));
     ticker.stop();
 
-    std::printf("{\"bench\":\"file-screens\",\"entries\":%lld,\"search_call_ms\":%.3f,\"search_answer_ms\":%.1f,\"hits\":%zu,"
+    // Lists of 100,000 rows: the search hits (the state hands over at most 500, the screen does
+    // not rely on it) and the forgotten files.
+    constexpr int kRows = 100'000;
+    std::vector<FSNodePtr> hitRows = rows(kRows, false);
+    SearchResultsView searchScreen(state);
+    searchScreen.resize(836, 2000);
+    searchScreen.show();
+    searchScreen.grab();
+    const double searchFillMs = fillAndDraw(searchScreen, [&] { state.setSearchResults(hitRows); });
+
+    // Scrolling the hits: the longest of 120 frames, each a step of three rows.
+    double longestScrollFrameMs = 0;
+    if (QAbstractItemView* list = searchScreen.resultList()) {
+        QScrollBar* bar = list->verticalScrollBar();
+        for (int i = 0; i < 120; ++i) {
+            QElapsedTimer frame;
+            frame.start();
+            bar->setValue(bar->value() + bar->singleStep() * 3 + 150);
+            list->viewport()->grab();
+            longestScrollFrameMs = std::max(longestScrollFrameMs, msSince(frame));
+        }
+    }
+
+    std::vector<FSNodePtr> forgotten = rows(kRows, true);
+    std::vector<FSNodePtr> largest(forgotten.begin(), forgotten.begin() + 50);
+    LargeFilesView largeScreen(state);
+    largeScreen.resize(836, 2000);
+    largeScreen.show();
+    largeScreen.grab();
+    const double largeFillMs = fillAndDraw(largeScreen, [&] {
+        state.setForgottenFiles(forgotten);
+        state.setLargeFiles(largest);
+    });
+
+    std::printf("{\"bench\":\"file-screens\",\"entries\":%lld,\"search_rows_fill_and_first_frame_ms\":%.1f,"
+                "\"large_rows_fill_and_first_frame_ms\":%.1f,\"rows\":%d,\"longest_scroll_frame_ms\":%.1f,\"search_call_ms\":%.3f,\"search_answer_ms\":%.1f,\"hits\":%zu,"
                 "\"burst_longest_call_ms\":%.3f,\"burst_answer_ms\":%.1f,\"burst_only_last_shown\":%s,"
                 "\"window_longest_stall_ms\":%.1f}\n",
-                static_cast<long long>(n), callMs, answerMs, hits, burstCallMs, burstAnswerMs, lastOnly ? "true" : "false",
+                static_cast<long long>(n), searchFillMs, largeFillMs, kRows, longestScrollFrameMs, callMs, answerMs, hits, burstCallMs, burstAnswerMs, lastOnly ? "true" : "false",
                 longestStall);
     std::fflush(stdout);
     std::_Exit(0);

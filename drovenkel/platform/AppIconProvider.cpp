@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmap>
 #include <QProcessEnvironment>
@@ -79,6 +80,24 @@ std::optional<DesktopEntry> readEntry(const QString& path)
     if (entry.icon.isEmpty() || hidden)
         return std::nullopt;
     return entry;
+}
+
+// The entries of a folder, read once per process and folder (a list of many rows asks for
+// many icons).
+std::vector<DesktopEntry> entriesIn(const QString& folder)
+{
+    static QMutex mutex;
+    static QHash<QString, std::vector<DesktopEntry>> cache;
+    QMutexLocker lock(&mutex);
+    if (const auto it = cache.constFind(folder); it != cache.constEnd())
+        return *it;
+    std::vector<DesktopEntry> entries;
+    const QDir dir(folder);
+    for (const QString& file : dir.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name))
+        if (auto e = readEntry(dir.filePath(file)))
+            entries.push_back(std::move(*e));
+    cache.insert(folder, entries);
+    return entries;
 }
 
 AppIconSource fromEntry(const DesktopEntry& e)
@@ -159,14 +178,10 @@ AppIconSource locate(const QString& bundlePath, const std::optional<QString>& bu
         }
         if (name.isEmpty())
             continue;
-        const QStringList files = dir.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
-        for (const QString& file : files) {
-            const auto e = readEntry(dir.filePath(file));
-            if (!e)
-                continue;
-            if (!byWmClass && e->wmClass.compare(name, Qt::CaseInsensitive) == 0)
+        for (const DesktopEntry& e : entriesIn(folder)) {
+            if (!byWmClass && e.wmClass.compare(name, Qt::CaseInsensitive) == 0)
                 byWmClass = e;
-            if (!byName && (e->name.compare(name, Qt::CaseInsensitive) == 0 || e->fileStem.compare(name, Qt::CaseInsensitive) == 0))
+            if (!byName && (e.name.compare(name, Qt::CaseInsensitive) == 0 || e.fileStem.compare(name, Qt::CaseInsensitive) == 0))
                 byName = e;
         }
     }
@@ -177,12 +192,12 @@ AppIconSource locate(const QString& bundlePath, const std::optional<QString>& bu
     return {};
 }
 
-QIcon iconFor(const AppIconSource& source)
+QIcon iconFor(const AppIconSource& source, bool neutralWhenMissing)
 {
     static QHash<QString, QIcon> cache;
     const QString key = QString::number(int(source.kind)) + QLatin1Char('|') + source.value;
     if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
+        return it->isNull() && neutralWhenMissing ? neutralIcon() : *it;
     QIcon icon;
     switch (source.kind) {
     case AppIconSource::Kind::bundleFile:
@@ -190,10 +205,8 @@ QIcon iconFor(const AppIconSource& source)
     case AppIconSource::Kind::themeName: icon = QIcon::fromTheme(source.value); break;
     case AppIconSource::Kind::neutral: break;
     }
-    if (icon.isNull())
-        icon = neutralIcon();
     cache.insert(key, icon);
-    return icon;
+    return icon.isNull() && neutralWhenMissing ? neutralIcon() : icon;
 }
 
 QIcon icon(const QString& bundlePath, const std::optional<QString>& bundleID, const QString& name)

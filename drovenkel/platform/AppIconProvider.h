@@ -34,9 +34,11 @@ QStringList desktopEntryFolders();
 AppIconSource locate(const QString& bundlePath, const std::optional<QString>& bundleID, const QString& name,
                      const QStringList& entryFolders = desktopEntryFolders());
 
-// The icon itself (cached by source). Main thread, with a QGuiApplication.
+// The icon itself (cached by source): a neutral icon where nothing was found or the file
+// or theme icon could not be loaded, unless `neutralWhenMissing` is off (then a null icon,
+// for a caller with a placeholder of its own). Main thread, with a QGuiApplication.
 QIcon icon(const QString& bundlePath, const std::optional<QString>& bundleID, const QString& name);
-QIcon iconFor(const AppIconSource& source);
+QIcon iconFor(const AppIconSource& source, bool neutralWhenMissing = true);
 
 } // namespace AppIconProvider
 } // namespace drovenkel

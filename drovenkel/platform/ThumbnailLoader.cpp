@@ -2,6 +2,7 @@
 
 #include "platform/ImageDecoding.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,14 @@ ThumbnailLoader::ThumbnailLoader(qint64 cacheBytes, QObject* parent)
 {
     m_pool.setMaxThreadCount(kMaxConcurrentDecodes);
     m_cache.setMaxCost(std::max<qint64>(cacheBytes / 1024, 1)); // cost in KiB
+}
+
+ThumbnailLoader& ThumbnailLoader::shared()
+{
+    static QPointer<ThumbnailLoader> loader;
+    if (!loader)
+        loader = new ThumbnailLoader(64 * 1024 * 1024, QCoreApplication::instance());
+    return *loader;
 }
 
 ThumbnailLoader::~ThumbnailLoader()

@@ -29,6 +29,8 @@ public:
     static constexpr int kMaxConcurrentDecodes = 4;
 
     explicit ThumbnailLoader(qint64 cacheBytes = 64 * 1024 * 1024, QObject* parent = nullptr);
+    // The loader the screens share, owned by the application object. Main thread.
+    static ThumbnailLoader& shared();
     ~ThumbnailLoader() override;
 
     // Asks for the picture of `path` fitted into `size`. `done` gets it on the loader's thread,

@@ -110,6 +110,15 @@ TEST(TimelineChart, ADragReportsTheDateUnderThePointerAndHoverOnlyReadsOut)
     EXPECT_NEAR(dragged.at(0).at(0).toDouble(), t0 + 3 * kDay, kDay / 10);
     QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(x3, 90));
 
+    // The keyboard steps from the chosen point to its neighbours.
+    chart.setSelectedPoint(points[3]);
+    chart.setFocus();
+    QTest::keyClick(&chart, Qt::Key_Right);
+    ASSERT_EQ(dragged.size(), 2);
+    EXPECT_EQ(dragged.at(1).at(0).toDouble(), t0 + 4 * kDay);
+    QTest::keyClick(&chart, Qt::Key_Home);
+    EXPECT_EQ(dragged.at(2).at(0).toDouble(), t0);
+
     chart.setDragMode(TimelineChart::DragMode::selectRange);
     QSignalSpy range(&chart, &TimelineChart::rangeSelected);
     const int x7 = int(std::round(chart.xForDate(t0 + 7 * kDay)));

@@ -1,9 +1,11 @@
 #include "UiTestSupport.h"
+#include "state/AppStateTestSupport.h"
 #include "ui/design/ExportSavePanel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -38,4 +40,31 @@ TEST(ExportSavePanel, AnAnswerSetByATestStandsInForThePanel)
     QCoreApplication::processEvents();
     setExportSavePanelAnswer({});
     EXPECT_EQ(chosen, QStringLiteral("/tmp/liste.csv"));
+}
+
+TEST(ExportSavePanel, TheWholeExportWritesTheChosenFileOrNothingOnCancel)
+{
+    drovenkel::testing::StateFixture fx;
+    AppState& state = fx.make();
+    QTemporaryDir dir;
+    std::optional<QString> answer = dir.filePath(QStringLiteral("liste.csv"));
+    setExportSavePanelAnswer([&answer](const QString&) { return answer; });
+    std::vector<std::optional<ExportResult>> results;
+    const auto record = [&results](std::optional<ExportResult> r) { results.push_back(std::move(r)); };
+
+    exportThroughSavePanel(state, QStringLiteral("liste.csv"), nullptr, [] { return QByteArray("a;b\n"); }, record);
+    ASSERT_TRUE(drovenkel::testing::waitUntil([&] { return results.size() == 1; }));
+    ASSERT_TRUE(results[0].has_value());
+    EXPECT_TRUE(results[0]->succeeded());
+    QFile written(*answer);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("a;b\n"));
+
+    answer.reset(); // the user cancels
+    bool made = false;
+    exportThroughSavePanel(state, QStringLiteral("liste.csv"), nullptr, [&made] { made = true; return QByteArray(); }, record);
+    ASSERT_TRUE(drovenkel::testing::waitUntil([&] { return results.size() == 2; }));
+    EXPECT_FALSE(results[1].has_value());
+    EXPECT_FALSE(made);
+    setExportSavePanelAnswer({});
 }

@@ -1,6 +1,7 @@
 #include "ui/apps/AppPrivacyReportView.h"
 
 #include "l10n/L10n.h"
+#include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
 #include "state/TaskHandle.h"
 #include "ui/apps/AppScreenParts.h"
@@ -424,9 +425,13 @@ void AppPrivacyReportView::loadProfiles()
         if (report) {
             self->m_profiles = std::move(report->profiles);
             self->m_isTCCAvailable = report->permissions.anyAvailable();
+            self->m_permissionsReason = report->permissionsStatus.isAvailable()
+                                            ? QString()
+                                            : SourceStatusText::reason(report->permissionsStatus, UiText::locale());
         } else {
             self->m_profiles.clear();
             self->m_isTCCAvailable = false;
+            self->m_permissionsReason.clear();
         }
         self->m_isLoadingPermissions = false;
         self->scheduleRebuild();
@@ -531,7 +536,8 @@ QWidget* AppPrivacyReportView::buildCombinedPanel(QWidget* parent)
     column->addSpacing(10);
 
     if (!m_isTCCAvailable) {
-        column->addWidget(P::note(UiText::t("appsprivacy.tcc.unavailable"), 11, body));
+        // Why, where the system says so: the databases do not exist here, or may not be read.
+        column->addWidget(P::note(m_permissionsReason.isEmpty() ? UiText::t("appsprivacy.tcc.unavailable") : m_permissionsReason, 11, body));
         column->addSpacing(10);
     }
     std::vector<P::Column> columns{{QStringLiteral("appsprivacy.col.app"), 0}, {QStringLiteral("appsprivacy.col.origin"), 110}};
@@ -733,6 +739,7 @@ void AppPrivacyReportView::rebuild()
     column->addStretch(1);
     m_content = content;
     m_column->addWidget(content);
+    content->show(); // now, not at the next turn: the scroll view sizes from it
 }
 
 } // namespace drovenkel

@@ -56,6 +56,7 @@ private:
     std::vector<AppSecurityProfile> m_profiles;
     bool m_isLoadingPermissions = true;
     bool m_isTCCAvailable = false;
+    QString m_permissionsReason; // why the databases could not be read, in words
     QStringList m_runningBundles;
     std::optional<LaunchItem::Scope> m_selectedScope;
     std::optional<LoginItem::Source> m_selectedLoginSource;

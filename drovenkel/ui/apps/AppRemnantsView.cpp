@@ -158,6 +158,7 @@ void AppRemnantsView::rebuild()
     }
     m_content = content;
     m_column->addWidget(content);
+    content->show(); // now, not at the next turn: the scroll view sizes from it
 }
 
 } // namespace drovenkel

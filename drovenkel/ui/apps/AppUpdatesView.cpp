@@ -339,6 +339,7 @@ void AppUpdatesView::rebuild()
         m_content = new EmptyStateView(QStringLiteral("arrow.clockwise.circle"), std::nullopt, QStringLiteral("updates.empty.title"),
                                        QStringLiteral("updates.empty.hint"), this);
         m_column->addWidget(m_content);
+        m_content->show();
         return;
     }
     // The screen scrolls itself (the window gives it no scroll view).
@@ -370,6 +371,7 @@ void AppUpdatesView::rebuild()
     scroll->setWidget(content);
     m_content = scroll;
     m_column->addWidget(scroll);
+    scroll->show();
 }
 
 } // namespace drovenkel

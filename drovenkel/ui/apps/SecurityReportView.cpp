@@ -326,6 +326,7 @@ void SecurityReportView::rebuild()
     column->addStretch(1);
     m_content = content;
     m_column->addWidget(content);
+    content->show(); // now, not at the next turn: the scroll view sizes from it
 }
 
 } // namespace drovenkel

@@ -1,5 +1,6 @@
 #include "ui/browser/BrowserIconThumb.h"
 
+#include "platform/AppIconProvider.h"
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
@@ -14,6 +15,10 @@ BrowserIconThumb::BrowserIconThumb(QString bundleID, std::optional<QUrl> appURL,
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The application's own icon or its desktop entry's; nothing found keeps the globe.
+    const AppIconSource source = AppIconProvider::locate(m_appURL ? m_appURL->toLocalFile() : QString(), m_bundleID, QString());
+    if (source.kind != AppIconSource::Kind::neutral)
+        m_icon = AppIconProvider::iconFor(source, false);
 }
 
 void BrowserIconThumb::paintEvent(QPaintEvent*)

@@ -1,5 +1,7 @@
 #include "ui/design/ExportSavePanel.h"
 
+#include "state/AppState.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -55,6 +57,24 @@ void showExportSavePanel(const QString& suggestedName, QWidget* parent, std::fun
             done(std::nullopt);
     });
     panel->open();
+}
+
+void exportThroughSavePanel(AppState& state, const QString& suggestedName, QWidget* parent,
+                            std::function<QByteArray()> makeContent, std::function<void(std::optional<ExportResult>)> done)
+{
+    QPointer<AppState> target(&state);
+    showExportSavePanel(suggestedName, parent,
+                        [target, makeContent = std::move(makeContent), done = std::move(done)](std::optional<QString> path) mutable {
+                            if (!path || !target) {
+                                if (done)
+                                    done(std::nullopt);
+                                return;
+                            }
+                            target->exportFile(*path, std::move(makeContent), [done](const ExportResult& result) {
+                                if (done)
+                                    done(result);
+                            });
+                        });
 }
 
 } // namespace drovenkel

@@ -31,6 +31,10 @@ StatCard::StatCard(const StatCardContent& content, std::function<void()> action,
     : QAbstractButton(parent), m_actionable(bool(action))
 {
     setMinimumHeight(kMinHeight);
+    // Cards in one row of a grid take the row's height, so their panels line up.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     if (m_actionable)
         setCursor(Qt::PointingHandCursor);
     else
@@ -41,6 +45,7 @@ StatCard::StatCard(const StatCardContent& content, std::function<void()> action,
     row->addWidget(passThrough(new IconView(content.icon, 20, Design::color(content.iconRole), this)), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
+    texts->addStretch(1); // the lines stay together, centred in a taller card
     m_value = passThrough(UiText::label(content.value, Typography::brandMono(15, QFont::DemiBold), R::text, 1.0, this));
     texts->addWidget(m_value);
     m_label = passThrough(UiText::label(content.label, Typography::brandBody(11), R::muted, 1.0, this));
@@ -51,6 +56,7 @@ StatCard::StatCard(const StatCardContent& content, std::function<void()> action,
         m_detail->setWordWrap(true);
         texts->addWidget(m_detail);
     }
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     if (m_actionable) {
         row->addSpacing(4);

@@ -8,6 +8,7 @@
 #include "ui/design/UiText.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,6 +54,7 @@ TimelineChart::TimelineChart(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(180);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
@@ -299,6 +301,11 @@ void TimelineChart::paintBase(QPainter& p) const
 void TimelineChart::paintOverlay(QPainter& p) const
 {
     p.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus()) {
+        p.setPen(QPen(Design::color(R::signal), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
     const auto band = [&](double a, double b) {
         const qreal x0 = std::clamp<qreal>(xForDate(std::min(a, b)), m_plot.left(), m_plot.right());
         const qreal x1 = std::clamp<qreal>(xForDate(std::max(a, b)), m_plot.left(), m_plot.right());
@@ -340,6 +347,36 @@ void TimelineChart::paintOverlay(QPainter& p) const
         p.setPen(Design::color(R::text));
         p.drawText(r, Qt::AlignCenter, text);
     }
+}
+
+void TimelineChart::keyPressEvent(QKeyEvent* event)
+{
+    if (m_points.empty() || m_dragMode != DragMode::pickDate)
+        return QWidget::keyPressEvent(event);
+    std::optional<size_t> at;
+    if (m_selected)
+        at = ChartScale::nearestIndex(m_pointDates, m_selected->x());
+    size_t next = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: next = at ? (*at > 0 ? *at - 1 : 0) : m_points.size() - 1; break;
+    case Qt::Key_Right: next = at ? std::min(*at + 1, m_points.size() - 1) : 0; break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = m_points.size() - 1; break;
+    default: return QWidget::keyPressEvent(event);
+    }
+    Q_EMIT dateDragged(m_points[next].x());
+}
+
+void TimelineChart::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TimelineChart::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void TimelineChart::updateHover(double widgetX)

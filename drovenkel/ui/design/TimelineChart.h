@@ -40,6 +40,8 @@ struct TimelineRule {
 // Pressing and dragging reports the date under the pointer (`dateDragged`, also for a plain
 // click); in range mode a drag marks a span instead (`rangeSelected` when released). With
 // the read-out on, hovering shows the nearest point's date and value without selecting it.
+// With the keyboard, Left and Right report the date of the point before or after the chosen
+// one (Home and End: the first and last).
 class TimelineChart : public QWidget {
     Q_OBJECT
 public:
@@ -88,6 +90,9 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

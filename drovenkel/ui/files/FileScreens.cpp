@@ -4,6 +4,8 @@
 #include "platform/UuidText.h"
 #include "state/AppState.h"
 #include "ui/files/JunkView.h"
+#include "ui/files/LargeFilesView.h"
+#include "ui/files/SearchResultsView.h"
 #include "ui/files/SimilarImagesView.h"
 #include "ui/shell/ScreenRegistry.h"
 #include "ui/shell/Screenshots.h"
@@ -54,7 +56,48 @@ SimilarImageEntry picture(const QString& path, qint64 size, int daysAgo)
     return e;
 }
 
+FSNodePtr fileNode(const QString& path, qint64 size, std::optional<double> accessedDaysAgo)
+{
+    std::optional<Date> accessed;
+    if (accessedDaysAgo)
+        accessed = Date::fromSecondsSinceReference(Date::now().secondsSinceReferenceDate() - *accessedDaysAgo * 86400);
+    return FSNode::create(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), false, size, accessed, std::nullopt);
+}
+
 } // namespace
+
+void FileScreens::largeFilesFixture(AppState& state)
+{
+    Fixtures::scanned(state);
+    const QString home = QStringLiteral("/home/anna");
+    std::vector<FSNodePtr> forgotten{
+        fileNode(home + QStringLiteral("/Videos/Hochzeit-2019-Rohmaterial.mov"), 48 * kMB * 1000, 900),
+        fileNode(home + QStringLiteral("/Downloads/ubuntu-22.04.3-desktop-amd64.iso"), 4900 * kMB, 600),
+        fileNode(home + QStringLiteral("/Backups/alte-festplatte-2018.tar.gz"), 3100 * kMB, 1400)};
+    std::vector<FSNodePtr> largest{
+        forgotten[0],
+        fileNode(home + QStringLiteral("/.local/share/containers/storage/overlay/l/vm-disk.qcow2"), 21 * kMB * 1000, 2),
+        fileNode(home + QStringLiteral("/Videos/Urlaub-Kroatien-4K.mp4"), 9800 * kMB, 40),
+        forgotten[1],
+        fileNode(home + QStringLiteral("/Musik/Sammlung.flac"), 2400 * kMB, 120),
+        fileNode(home + QStringLiteral("/Dokumente/Steuer/Belege-2024-gescannt.pdf"), 1100 * kMB, 10),
+        fileNode(home + QStringLiteral("/Projekte/render/frames.zip"), 950 * kMB, 75)};
+    state.setForgottenFiles(std::move(forgotten));
+    state.setLargeFiles(std::move(largest));
+}
+
+void FileScreens::searchFixture(AppState& state)
+{
+    Fixtures::scanned(state);
+    const QString home = QStringLiteral("/home/anna");
+    state.setSearchResults({fileNode(home + QStringLiteral("/Dokumente/Rechnungen/Rechnung-2024-03-Strom.pdf"), 184000, {}),
+                            fileNode(home + QStringLiteral("/Dokumente/Rechnungen/Rechnung-2024-07-Internet.pdf"), 96000, {}),
+                            fileNode(home + QStringLiteral("/Downloads/Rechnung_Handwerker_Bad_Sanierung_final_v2_unterschrieben.pdf"), 2300000, {}),
+                            fileNode(home + QStringLiteral("/Rechnung.pdf"), 51000, {})});
+    state.setGlobalSearchResults({GlobalSearchResult(AppSection::search),
+                                  GlobalSearchResult(GlobalSearchResult::StorageSourceHit{QStringLiteral("documents"), QStringLiteral("Dokumente"), 0})});
+    state.navigation().updateContext([](NavigationContext& c) { c.searchText = QStringLiteral("Rechnung"); });
+}
 
 void FileScreens::similarImagesFixture(AppState& state)
 {
@@ -106,6 +149,27 @@ void FileScreens::registerScreens()
     const auto junk = NavigationTarget::fromSection(AppSection::junk);
     registerScreenshot({QStringLiteral("junk"), junkFixture, junk, {}});
     registerScreenshot({QStringLiteral("junk-empty"), Fixtures::scanned, junk, {}});
+
+    ScreenRegistry::registerSection(AppSection::largeFiles, [](AppState& s, QWidget* p) -> QWidget* { return new LargeFilesView(s, p); });
+    const auto large = NavigationTarget::fromSection(AppSection::largeFiles);
+    registerScreenshot({QStringLiteral("large-files"), largeFilesFixture, large, {}});
+    registerScreenshot({QStringLiteral("large-files-empty"), Fixtures::scanned, large, {}});
+
+    ScreenRegistry::registerSection(AppSection::search, [](AppState& s, QWidget* p) -> QWidget* { return new SearchResultsView(s, p); });
+    const auto search = NavigationTarget::fromSection(AppSection::search);
+    registerScreenshot({QStringLiteral("search"), Fixtures::scanned, search, {}});
+    registerScreenshot({QStringLiteral("search-results"),
+                        [search](AppState& s) {
+                            s.navigate(search, NavigationSource::menu);
+                            searchFixture(s);
+                        },
+                        std::nullopt, {}});
+    registerScreenshot({QStringLiteral("search-error"),
+                        [](AppState& s) {
+                            Fixtures::scanned(s);
+                            s.setSearchError(FileSearchError::invalidRegularExpression(QStringLiteral("missing closing parenthesis at offset 9")));
+                        },
+                        search, {}});
 
     ScreenRegistry::registerSection(AppSection::similarImages, [](AppState& s, QWidget* p) -> QWidget* { return new SimilarImagesView(s, p); });
     const auto similar = NavigationTarget::fromSection(AppSection::similarImages);

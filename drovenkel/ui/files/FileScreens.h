@@ -8,6 +8,8 @@ class AppState;
 namespace FileScreens {
 void registerScreens();
 void junkFixture(AppState& state);
+void largeFilesFixture(AppState& state);
+void searchFixture(AppState& state);
 void similarImagesFixture(AppState& state);
 } // namespace FileScreens
 

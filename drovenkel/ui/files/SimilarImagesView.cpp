@@ -1,6 +1,8 @@
 #include "ui/files/SimilarImagesView.h"
 
 #include "l10n/L10n.h"
+#include "platform/DefaultApplication.h"
+#include "platform/ThumbnailLoader.h"
 #include "state/AppState.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/Design.h"
@@ -12,13 +14,9 @@
 #include "ui/design/UiText.h"
 #include "ui/files/FileScreenParts.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
-#include <QThreadPool>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -33,12 +31,6 @@ using R = DKColorRole;
 using UiText::t;
 
 namespace {
-
-SimilarImageRow::Opener& opener()
-{
-    static SimilarImageRow::Opener o;
-    return o;
-}
 
 SimilarImagesView::FolderPanel& folderPanel()
 {
@@ -60,19 +52,6 @@ std::optional<QUrl> askForFolder(QWidget* parent)
     return dialog.selectedUrls().front();
 }
 
-// A picture's thumbnail of at most `pixels` on its longer side, turned as its metadata says;
-// null for a file that is missing, unreadable, not a picture or implausibly large.
-QImage decodeThumbnail(const QString& path, int pixels)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (!full.isValid() || full.width() > 30000 || full.height() > 30000)
-        return {};
-    reader.setScaledSize(full.scaled(QSize(pixels, pixels), Qt::KeepAspectRatioByExpanding).boundedTo(full));
-    return reader.read();
-}
-
 // The place a moved picture is recorded under in the clean-up protocol.
 const QString kSimilarImagesID = QStringLiteral("similarImages");
 
@@ -83,18 +62,13 @@ const QString kSimilarImagesID = QStringLiteral("similarImages");
 ImageThumbnailView::ImageThumbnailView(QUrl url, int size, QWidget* parent) : QWidget(parent), m_url(std::move(url)), m_size(size)
 {
     setFixedSize(size, size);
-    // Decoded at twice the shown size off the main thread; a view gone by then is not touched.
-    const int pixels = size * 2;
-    const QString path = m_url.toLocalFile();
-    QPointer<ImageThumbnailView> self(this);
-    QThreadPool::globalInstance()->start([self, path, pixels] {
-        QImage image = decodeThumbnail(path, pixels);
-        QMetaObject::invokeMethod(qApp, [self, image = std::move(image)] {
-            if (self && !image.isNull()) {
-                self->m_image = image;
-                self->update();
-            }
-        });
+    // Decoded at twice the shown size by the shared loader (four decodes at most, cached); a
+    // view that goes away cancels its request.
+    ThumbnailLoader::shared().request(m_url.toLocalFile(), QSize(size * 2, size * 2), this, [this](const QImage& image) {
+        if (image.isNull())
+            return;
+        m_image = image;
+        update();
     });
 }
 
@@ -120,15 +94,6 @@ void ImageThumbnailView::paintEvent(QPaintEvent*)
 }
 
 // ---------------------------------------------------------------- row
-
-void SimilarImageRow::setOpener(Opener o) { opener() = std::move(o); }
-
-bool SimilarImageRow::open(const QUrl& url)
-{
-    if (opener())
-        return opener()(url);
-    return QDesktopServices::openUrl(url);
-}
 
 SimilarImageRow::SimilarImageRow(AppState& state, const SimilarImageEntry& entry, QWidget* parent)
     : QWidget(parent), m_entry(entry)
@@ -176,10 +141,10 @@ SimilarImageRow::SimilarImageRow(AppState& state, const SimilarImageEntry& entry
     setAccessibleName(name + QStringLiteral(", ") + size);
 
     const QUrl url = entry.url;
-    connect(m_open, &QAbstractButton::clicked, this, [url] { open(url); });
+    connect(m_open, &QAbstractButton::clicked, this, [url] { openWithDefaultApplication(url); });
     connect(m_info, &QAbstractButton::clicked, this, [this, url] {
         PathActions::revealItem(url);
-        QTimer::singleShot(300, this, [url] { open(url); });
+        QTimer::singleShot(300, this, [url] { openWithDefaultApplication(url); });
     });
 }
 

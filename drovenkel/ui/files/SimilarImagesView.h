@@ -47,11 +47,6 @@ public:
     CleanupActionButton* cleanupButton() const { return m_cleanup; }
     const SimilarImageEntry& entry() const { return m_entry; }
 
-    // Opens a file with its default application; tests replace it.
-    using Opener = std::function<bool(const QUrl&)>;
-    static void setOpener(Opener opener);
-    static bool open(const QUrl& url);
-
 private:
     SimilarImageEntry m_entry;
     ImageThumbnailView* m_thumbnail;

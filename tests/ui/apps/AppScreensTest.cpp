@@ -349,3 +349,33 @@ TEST(AppPrivacyReportView, ChipsFilterAndOrphanedItemsShowNoRunningDot)
     settle();
     EXPECT_EQ(view.selectedScope(), std::nullopt) << "a second click returns to all";
 }
+
+TEST(AppPrivacyReportView, StoreBuildShowsTheApplicationsAloneWithoutSandboxColumn)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    f.services.isDirectBuild = false;
+    AppState& s = f.make();
+    s.setInstalledApps({app(QStringLiteral("A"), AppOrigin::appStore)});
+    int servicesLoads = 0;
+    ReportLoaders loaders;
+    loaders.profiles = [](AppState& st, ReportLoaders::ProfilesDone done) {
+        AppSecurityProfiles::Report r;
+        r.profiles.emplace_back(st.installedApps().front(), EvidenceState::unavailable, EvidenceState::unavailable,
+                                std::vector<AppPermissionEntry>{}, false);
+        done(r);
+    };
+    loaders.services = [&](AppState&) { ++servicesLoads; };
+    loaders.runningBundles = [] { return QStringList(); };
+    AppPrivacyReportView view(s, loaders);
+    view.load();
+    view.rebuild();
+    const QStringList texts = view.visibleTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Signature and requested privacy permissions of every installed app")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Sandbox")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Launch items")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Sandboxed")));
+    EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("permission databases cannot be read")));
+    EXPECT_EQ(view.listedRowCount(), 1);
+    EXPECT_EQ(servicesLoads, 1) << "the services are still collected, though not shown";
+}

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
+#include "platform/DefaultApplication.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/SharedViews.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -123,14 +125,19 @@ TEST(SimilarImagesView, GroupCollapsesAndExpands)
     LanguageScope en("en");
     StateFixture f;
     AppState& s = f.make();
-    const auto entry = [](const char* path, qint64 size) {
+    // Files that are there but are no pictures.
+    QTemporaryDir dir;
+    const auto entry = [&](const char* name, qint64 size) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
         SimilarImageEntry e;
         e.id = QUuid::createUuid();
-        e.url = QUrl::fromLocalFile(QString::fromUtf8(path));
+        e.url = QUrl::fromLocalFile(file.fileName());
         e.fileSize = size;
         return e;
     };
-    SimilarImageGroupView group(s, *SimilarImageGroup::make(QUuid::createUuid(), {entry("/nowhere/a.jpg", 2'000'000), entry("/nowhere/b.jpg", 1'000'000)}));
+    SimilarImageGroupView group(s, *SimilarImageGroup::make(QUuid::createUuid(), {entry("a.jpg", 2'000'000), entry("b.jpg", 1'000'000)}));
     EXPECT_TRUE(group.isExpanded());
     ASSERT_EQ(group.rows().size(), 2);
     EXPECT_TRUE(texts(group).contains("2 similar images"));
@@ -149,12 +156,12 @@ TEST(SimilarImagesView, GroupCollapsesAndExpands)
     // Open and show: the file manager first, then the default application.
     std::vector<QString> calls;
     PathActions::setRevealer([&](const QUrl& u) { calls.push_back("reveal " + u.fileName()); return true; });
-    SimilarImageRow::setOpener([&](const QUrl& u) { calls.push_back("open " + u.fileName()); return true; });
+    setDefaultApplicationHook([&](const QUrl& u) { calls.push_back("open " + u.fileName()); return true; });
     group.rows().front()->openButton()->click();
     group.rows().front()->infoButton()->click();
     ASSERT_TRUE(waitUntil([&] { return calls.size() == 3; }));
     PathActions::setRevealer({});
-    SimilarImageRow::setOpener({});
+    setDefaultApplicationHook({});
     const QString first = group.rows().front()->entry().url.fileName();
     EXPECT_EQ(calls, (std::vector<QString>{"open " + first, "reveal " + first, "open " + first}));
 }
