@@ -1,6 +1,7 @@
 #include "app/AppMenus.h"
 
 #include "state/AppState.h"
+#include "ui/files/SearchResultsView.h"
 #include "ui/design/FolderChooser.h"
 #include "ui/design/UiText.h"
 #include "ui/shell/MainWindow.h"
@@ -31,6 +32,9 @@ AppMenus::AppMenus(MainWindow& window, AppState& state, QObject* parent)
     connect(m_search, &QAction::triggered, this, [this] {
         // Navigating to the section on show adds no history entry.
         m_state.navigate(NavigationTarget::fromSection(AppSection::search), NavigationSource::menu);
+        // Already there: the cursor goes back to the quick search all the same.
+        if (auto* search = m_window.findChild<SearchResultsView*>())
+            search->focusQuickSearch();
     });
 
     m_navigation = bar->addMenu(QString());

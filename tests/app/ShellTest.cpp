@@ -1,12 +1,14 @@
 #include "AppTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
+#include "ui/files/SearchResultsView.h"
 #include "app/DrovenkelApp.h"
 #include "app/MenuBarController.h"
 #include "app/SessionSignals.h"
 #include "ui/shell/MainWindow.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -93,8 +95,18 @@ TEST(AppMenus, EnabledStatesFollowTheScanAndTheHistory)
     EXPECT_EQ(t.state().navigation().current().target.appSection(), AppSection::search);
     const size_t back = t.state().navigation().backStack().size();
     EXPECT_EQ(back, 1u);
+    // Ctrl+F on the search screen with the cursor elsewhere brings it back to the quick search.
+    t.state().setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/home")));
+    t.state().setLastScanDate(Date::now());
+    for (int i = 0; i < 20 && !window.findChild<SearchResultsView*>(); ++i)
+        QCoreApplication::processEvents();
+    auto* search = window.findChild<SearchResultsView*>();
+    ASSERT_NE(search, nullptr);
+    window.setFocus();
     menus.fileSearch()->trigger();
     EXPECT_EQ(t.state().navigation().backStack().size(), back);
+    EXPECT_EQ(window.focusWidget(), static_cast<QWidget*>(search->quickField()));
+    EXPECT_EQ(menus.fileSearch()->shortcut(), QKeySequence(QKeySequence::Find));
     EXPECT_TRUE(window.backAction()->isEnabled());
     window.backAction()->trigger();
     EXPECT_TRUE(window.forwardAction()->isEnabled());

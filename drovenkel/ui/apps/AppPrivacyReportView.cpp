@@ -1,6 +1,7 @@
 #include "ui/apps/AppPrivacyReportView.h"
 
 #include "l10n/L10n.h"
+#include "platform/AppIconProvider.h"
 #include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
 #include "state/TaskHandle.h"
@@ -140,7 +141,18 @@ QWidget* originBadge(AppOrigin origin, QWidget* parent)
     return new P::TintBadge(UiText::t(labelKey(origin)), color, 0.12, Typography::systemFont(10, QFont::Medium), parent);
 }
 
-QWidget* combinedRow(const AppSecurityProfile& profile, bool showsSandbox, const std::vector<P::Column>& columns)
+QWidget* appIcon(const std::optional<AppIconSource>& source, QWidget* parent)
+{
+    if (!source)
+        return P::symbol(QStringLiteral("app.fill"), 16, Design::color(R::muted, 0.3), parent);
+    auto* label = new QLabel(parent);
+    label->setFixedSize(16, 16);
+    label->setPixmap(AppIconProvider::iconFor(*source).pixmap(QSize(16, 16), label->devicePixelRatioF()));
+    return label;
+}
+
+QWidget* combinedRow(const AppSecurityProfile& profile, bool showsSandbox, const std::vector<P::Column>& columns,
+                     const std::optional<AppIconSource>& icon)
 {
     auto* row = new P::HoverRow();
     auto* column = new QVBoxLayout(row);
@@ -151,7 +163,7 @@ QWidget* combinedRow(const AppSecurityProfile& profile, bool showsSandbox, const
     auto* appLine = new QHBoxLayout(app);
     appLine->setContentsMargins(0, 0, 0, 0);
     appLine->setSpacing(8);
-    appLine->addWidget(P::symbol(QStringLiteral("app.fill"), 16, Design::color(R::muted, 0.3), app));
+    appLine->addWidget(appIcon(icon, app));
     auto* name = UiText::label(profile.app.name, Typography::brandBody(12, QFont::Medium), R::text, 1.0, app);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     appLine->addWidget(name, 1);
@@ -435,7 +447,39 @@ void AppPrivacyReportView::loadProfiles()
         }
         self->m_isLoadingPermissions = false;
         self->scheduleRebuild();
+        self->loadIcons(id);
     });
+}
+
+void AppPrivacyReportView::loadIcons(quint64 id)
+{
+    struct Wanted {
+        QString path;
+        std::optional<QString> bundleID;
+        QString name;
+    };
+    std::vector<Wanted> wanted;
+    const qint64 listed = M::listedCount(qint64(m_profiles.size()));
+    for (qint64 i = 0; i < listed; ++i) {
+        const AppUsageInfo& app = m_profiles[size_t(i)].app;
+        wanted.push_back({app.url.toLocalFile(), app.bundleID, app.name});
+    }
+    QPointer<AppPrivacyReportView> self(this);
+    // Where each icon comes from is worked out once per load, off the main thread.
+    runInBackground(
+        this,
+        [wanted] {
+            QHash<QString, AppIconSource> sources;
+            for (const auto& w : wanted)
+                sources.insert(w.path, AppIconProvider::locate(w.path, w.bundleID, w.name));
+            return sources;
+        },
+        [self, id](Outcome<QHash<QString, AppIconSource>> out) {
+            if (!self || !self->m_generation.isCurrent(id) || !out.value)
+                return;
+            self->m_iconSources = std::move(*out.value);
+            self->scheduleRebuild();
+        });
 }
 
 void AppPrivacyReportView::scheduleRebuild()
@@ -555,7 +599,10 @@ QWidget* AppPrivacyReportView::buildCombinedPanel(QWidget* parent)
     } else {
         const qint64 listed = M::listedCount(qint64(m_profiles.size()));
         for (qint64 i = 0; i < listed; ++i) {
-            column->addWidget(combinedRow(m_profiles[size_t(i)], direct, columns));
+            const AppSecurityProfile& profile = m_profiles[size_t(i)];
+            const auto source = m_iconSources.constFind(profile.app.url.toLocalFile());
+            column->addWidget(combinedRow(profile, direct, columns,
+                                          source == m_iconSources.constEnd() ? std::nullopt : std::optional<AppIconSource>(*source)));
             column->addWidget(P::divider(body));
         }
         m_listedRows = int(listed);

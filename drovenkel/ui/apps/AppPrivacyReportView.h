@@ -2,10 +2,12 @@
 
 #include "analysis/apps/AppSecurityProfiles.h"
 #include "core/LaunchItem.h"
+#include "platform/AppIconProvider.h"
 #include "core/LoginItem.h"
 #include "ui/apps/AppPrivacyModel.h"
 #include "ui/apps/ReportLoaders.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 #include <optional>
@@ -45,6 +47,7 @@ protected:
 
 private:
     void loadProfiles();
+    void loadIcons(quint64 generation);
     void scheduleRebuild();
     QWidget* buildCombinedPanel(QWidget* parent);
     QWidget* buildLaunchPanel(QWidget* parent);
@@ -58,6 +61,7 @@ private:
     bool m_isTCCAvailable = false;
     QString m_permissionsReason; // why the databases could not be read, in words
     QStringList m_runningBundles;
+    QHash<QString, AppIconSource> m_iconSources; // by bundle path, for the listed rows
     std::optional<LaunchItem::Scope> m_selectedScope;
     std::optional<LoginItem::Source> m_selectedLoginSource;
     AppPrivacyModel::Generation m_generation;

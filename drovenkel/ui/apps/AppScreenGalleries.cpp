@@ -5,9 +5,11 @@
 #include "ui/apps/AppPrivacyReportView.h"
 #include "ui/apps/AppRemnantsView.h"
 #include "ui/apps/AppUpdatesView.h"
+#include "ui/apps/AppsDashboardView.h"
 #include "ui/apps/SecurityReportView.h"
 #include "ui/design/Design.h"
 #include "ui/shell/ScreenRegistry.h"
+#include "ui/shell/Screenshots.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -32,8 +34,9 @@ AppUsageInfo app(const QString& name, const QString& bundleID, AppOrigin origin,
     init.origin = origin;
     init.size = size;
     init.version = version;
+    // Last uses count back from today, so the dashboard's "long unused" stays as pictured.
     if (daysAgo)
-        init.lastUsedDate = Date::fromSecondsSince1970(kScanDate.secondsSince1970() - *daysAgo * 86400);
+        init.lastUsedDate = Date::fromSecondsSince1970(Date::now().secondsSince1970() - *daysAgo * 86400);
     return AppUsageInfo(init);
 }
 
@@ -189,11 +192,14 @@ void fixtureApps(AppState& state)
 void registerScreens()
 {
     using namespace ScreenRegistry;
+    registerSection(AppSection::appsDashboard, [](AppState& s, QWidget* p) -> QWidget* { return new AppsDashboardView(s, p); });
     registerSection(AppSection::appsPrivacy, [](AppState& s, QWidget* p) -> QWidget* { return new AppPrivacyReportView(s, {}, p); });
     registerSection(AppSection::securityReport, [](AppState& s, QWidget* p) -> QWidget* { return new SecurityReportView(s, {}, p); });
     registerSection(AppSection::appRemnants, [](AppState& s, QWidget* p) -> QWidget* { return new AppRemnantsView(s, p); });
     registerSection(AppSection::updates, [](AppState& s, QWidget* p) -> QWidget* { return new AppUpdatesView(s, nullptr, p); });
 
+    registerScreenshot({QStringLiteral("apps-dashboard"), fixtureApps, NavigationTarget::fromSection(AppSection::appsDashboard), {}});
+    registerScreenshot({QStringLiteral("apps-dashboard-noscan"), Fixtures::fresh, NavigationTarget::fromSection(AppSection::appsDashboard), {}});
     registerScreenshot({QStringLiteral("apps-remnants"), fixtureApps, NavigationTarget::fromSection(AppSection::appRemnants), {}});
     registerScreenshot({QStringLiteral("apps-updates"), fixtureApps, NavigationTarget::fromSection(AppSection::updates), {}});
     registerScreenshot({QStringLiteral("apps-privacy"), fixtureApps, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {

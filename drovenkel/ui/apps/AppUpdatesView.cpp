@@ -1,6 +1,9 @@
 #include "ui/apps/AppUpdatesView.h"
 
 #include "l10n/L10n.h"
+#include "platform/AppIconProvider.h"
+#include "platform/DefaultApplication.h"
+#include "state/TaskHandle.h"
 #include "scan/ExclusionList.h"
 #include "state/AppState.h"
 #include "ui/apps/AppScreenParts.h"
@@ -15,13 +18,14 @@
 #include "ui/design/UiText.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,7 +55,7 @@ AppUpdatesView::ConsentAsker& consentAsker()
 
 AppUpdatesView::UrlOpener& urlOpener()
 {
-    static AppUpdatesView::UrlOpener opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    static AppUpdatesView::UrlOpener opener = [](const QUrl& url) { openWithDefaultApplication(url); };
     return opener;
 }
 
@@ -319,7 +323,39 @@ QWidget* AppUpdatesView::buildResults(QWidget* parent)
     }
     auto* list = new AppUpdateListView(w);
     list->setOpener([](const QUrl& url) { urlOpener()(url); });
-    list->listModel()->setEntries(m_state.appUpdates(), {});
+    std::vector<QIcon> icons;
+    std::vector<std::tuple<QString, std::optional<QString>, QString>> missing;
+    for (const auto& entry : m_state.appUpdates()) {
+        const QString path = entry.app.url.toLocalFile();
+        if (const auto it = m_iconSources.constFind(path); it != m_iconSources.constEnd()) {
+            icons.push_back(AppIconProvider::iconFor(*it));
+        } else {
+            icons.emplace_back();
+            if (!m_iconsRequested.contains(path)) {
+                m_iconsRequested.insert(path);
+                missing.emplace_back(path, entry.app.bundleID, entry.app.name);
+            }
+        }
+    }
+    list->listModel()->setEntries(m_state.appUpdates(), std::move(icons));
+    if (!missing.empty()) {
+        // Where the icons come from is worked out off the main thread, once per application.
+        QPointer<AppUpdatesView> self(this);
+        runInBackground(
+            this,
+            [missing] {
+                QHash<QString, AppIconSource> sources;
+                for (const auto& [path, bundleID, name] : missing)
+                    sources.insert(path, AppIconProvider::locate(path, bundleID, name));
+                return sources;
+            },
+            [self](Outcome<QHash<QString, AppIconSource>> out) {
+                if (!self || !out.value)
+                    return;
+                self->m_iconSources.insert(*out.value);
+                self->scheduleRebuild();
+            });
+    }
     list->setAccessibleName(UiText::t("updates.results.title"));
     column->addWidget(list);
     return w;
@@ -328,28 +364,52 @@ QWidget* AppUpdatesView::buildResults(QWidget* parent)
 void AppUpdatesView::rebuild()
 {
     m_pending = false;
-    if (m_content) {
-        m_content->hide();
-        m_column->removeWidget(m_content);
-        m_content->deleteLater();
-    }
     m_checkButton = m_cancelButton = nullptr;
     m_saveError = m_banner = nullptr;
     if (m_state.installedApps().empty()) {
+        if (m_scroll) {
+            m_scroll->hide();
+            m_column->removeWidget(m_scroll);
+            m_scroll->deleteLater();
+            m_scroll = nullptr;
+        }
+        if (m_content)
+            m_content->deleteLater();
         m_content = new EmptyStateView(QStringLiteral("arrow.clockwise.circle"), std::nullopt, QStringLiteral("updates.empty.title"),
                                        QStringLiteral("updates.empty.hint"), this);
         m_column->addWidget(m_content);
         m_content->show();
         return;
     }
-    // The screen scrolls itself (the window gives it no scroll view).
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
+    if (!m_scroll) {
+        if (m_content) {
+            m_content->hide();
+            m_column->removeWidget(m_content);
+            m_content->deleteLater();
+            m_content = nullptr;
+        }
+        // The screen scrolls itself (the window gives it no scroll view). It stays while the
+        // content is rebuilt, so a click in a long list keeps its place.
+        m_scroll = new QScrollArea(this);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        auto* host = new QWidget;
+        host->setAutoFillBackground(false);
+        auto* hostColumn = new QVBoxLayout(host);
+        hostColumn->setContentsMargins(0, 0, 0, 0);
+        m_scroll->setWidget(host);
+        m_column->addWidget(m_scroll);
+        m_scroll->show();
+    }
+    QWidget* host = m_scroll->widget();
+    const int position = m_scroll->verticalScrollBar()->value();
+    if (m_content) {
+        m_content->hide();
+        host->layout()->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    auto* content = new QWidget(host);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -368,10 +428,11 @@ void AppUpdatesView::rebuild()
     if (!m_state.appUpdates().empty())
         column->addWidget(buildResults(content));
     column->addStretch(1);
-    scroll->setWidget(content);
-    m_content = scroll;
-    m_column->addWidget(scroll);
-    scroll->show();
+    host->layout()->addWidget(content);
+    content->show();
+    m_content = content;
+    host->layout()->activate();
+    m_scroll->verticalScrollBar()->setValue(position);
 }
 
 } // namespace drovenkel

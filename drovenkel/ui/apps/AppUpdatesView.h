@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/AppInstallationID.h"
+#include "platform/AppIconProvider.h"
+
+#include <QHash>
 
 #include <QSet>
 #include <QStringList>
@@ -12,6 +15,7 @@ class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace drovenkel {
@@ -67,8 +71,11 @@ private:
     QSet<AppInstallationID> m_selected;
     QStringList m_candidateIDs;
     bool m_saveFailed = false;
+    QHash<QString, AppIconSource> m_iconSources; // by bundle path
+    QSet<QString> m_iconsRequested;
     QVBoxLayout* m_column;
     QWidget* m_content = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QPushButton* m_checkButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QLabel* m_saveError = nullptr;

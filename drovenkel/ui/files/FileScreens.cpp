@@ -149,6 +149,12 @@ void FileScreens::registerScreens()
     const auto junk = NavigationTarget::fromSection(AppSection::junk);
     registerScreenshot({QStringLiteral("junk"), junkFixture, junk, {}});
     registerScreenshot({QStringLiteral("junk-empty"), Fixtures::scanned, junk, {}});
+    registerScreenshot({QStringLiteral("junk-unchecked"),
+                        [](AppState& s) {
+                            junkFixture(s);
+                            s.setJunkCategories({});
+                        },
+                        junk, {}});
 
     ScreenRegistry::registerSection(AppSection::largeFiles, [](AppState& s, QWidget* p) -> QWidget* { return new LargeFilesView(s, p); });
     const auto large = NavigationTarget::fromSection(AppSection::largeFiles);

@@ -8,6 +8,7 @@
 #include "ui/design/UiText.h"
 #include "ui/files/SearchModel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -128,6 +129,12 @@ void SearchResultRow::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->drawText(g.folder.adjusted(0, 0, 8, 0), Qt::AlignVCenter | Qt::AlignLeft, g.folderText);
     p->setFont(sizeFont());
     p->drawText(g.size, Qt::AlignVCenter | Qt::AlignRight, UiText::bytes(node->size()));
+    // The row the keyboard is on: Enter shows it in its folder, Ctrl+C copies its path.
+    if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
+        p->setPen(QPen(Design::color(R::accent), 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(g.row.adjusted(1, 1, -1, -1), 13, 13);
+    }
     p->setFont(PathChip::chipFont());
     const bool hoverHere = m_hoverIndex == index;
     PathChip::paintChip(*p, g.reveal, QStringLiteral("folder"), UiText::t("path.reveal"), Design::color(R::accent),
@@ -208,6 +215,28 @@ SearchResultListView::SearchResultListView(QWidget* parent) : QListView(parent),
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     connect(m_delegate, &SearchResultRow::rowsChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+void SearchResultListView::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        m_delegate->reveal(current);
+        return;
+    }
+    if (current.isValid() && event->matches(QKeySequence::Copy)) {
+        m_delegate->copy(current);
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void SearchResultListView::focusInEvent(QFocusEvent* event)
+{
+    // Tab into the list lands on its first hit.
+    if (!currentIndex().isValid() && model() && model()->rowCount() > 0)
+        setCurrentIndex(model()->index(0, 0));
+    QListView::focusInEvent(event);
 }
 
 void SearchResultListView::mouseMoveEvent(QMouseEvent* event)

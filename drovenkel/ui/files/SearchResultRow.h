@@ -60,7 +60,8 @@ private:
     int m_copyGeneration = 0;
 };
 
-// The list of hits: rows of one height, no selection, the chips' hover.
+// The list of hits: rows of one height, no selection, the chips' hover; on the keyboard the
+// arrows move between hits, Enter shows one in its folder and Ctrl+C copies its path.
 class SearchResultListView : public QListView {
     Q_OBJECT
 public:
@@ -68,6 +69,8 @@ public:
     SearchResultRow* rowDelegate() const { return m_delegate; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

@@ -236,10 +236,13 @@ void SearchResultsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Ctrl+F lands here: the cursor goes to the quick search.
-    QTimer::singleShot(0, m_quick, [q = QPointer<QLineEdit>(m_quick)] {
-        if (q)
-            q->setFocus(Qt::ShortcutFocusReason);
-    });
+    QTimer::singleShot(0, this, [this] { focusQuickSearch(); });
+}
+
+void SearchResultsView::focusQuickSearch()
+{
+    m_quick->setFocus(Qt::ShortcutFocusReason);
+    m_quick->selectAll();
 }
 
 void SearchResultsView::setText(const QString& text)

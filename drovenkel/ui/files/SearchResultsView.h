@@ -48,6 +48,8 @@ public:
     QAbstractButton* exportButton() const { return m_export; }
     QString resultAreaText() const; // the title or message of a state without hits
 
+    // Puts the cursor into the quick search, its text selected (what Ctrl+F leads to).
+    void focusQuickSearch();
     void runSearch();
     void resetSearch();
     void addRule();

@@ -5,6 +5,8 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/apps/AppRemnantsView.h"
 #include "ui/apps/AppUpdatesView.h"
+#include "ui/apps/AppsDashboardView.h"
+#include "ui/design/StatCard.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
@@ -106,6 +108,15 @@ TEST(AppScreensEndToEnd, RemnantsToTheTrashAndAnUpdateFromALocalFeed)
     ASSERT_EQ(s.appRemnants().size(), 1u);
     EXPECT_EQ(s.appRemnants().front().bundleID(), QStringLiteral("com.removedvendor.tool"));
 
+    // The dashboard counts the two applications and the removed one's remnants.
+    s.navigate(NavigationTarget::fromSection(AppSection::appsDashboard), NavigationSource::sidebar);
+    auto* dashboard = screen<AppsDashboardView>(w);
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_NE(dashboard->card(QStringLiteral("apps.dashboard.total")), nullptr);
+    EXPECT_EQ(dashboard->card(QStringLiteral("apps.dashboard.total"))->valueText(), QStringLiteral("2"));
+    EXPECT_EQ(dashboard->card(QStringLiteral("apps.dashboard.remnants"))->valueText(), QStringLiteral("1"));
+    EXPECT_EQ(dashboard->card(QStringLiteral("apps.dashboard.updates"))->detailText(), QStringLiteral("Not checked yet"));
+
     // The remnants screen moves the removed application's data to the Trash.
     s.navigate(NavigationTarget::fromSection(AppSection::appRemnants), NavigationSource::sidebar);
     auto* remnants = screen<AppRemnantsView>(w);
@@ -144,4 +155,12 @@ TEST(AppScreensEndToEnd, RemnantsToTheTrashAndAnUpdateFromALocalFeed)
     EXPECT_TRUE(found);
     EXPECT_GE(feed.requests(), 1);
     ASSERT_TRUE(waitUntil([&] { return screen<AppUpdatesView>(w) && screen<AppUpdatesView>(w)->bannerText().contains(QStringLiteral("1")); }));
+
+    // Back on the dashboard the update is counted.
+    s.navigate(NavigationTarget::fromSection(AppSection::appsDashboard), NavigationSource::sidebar);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* d = screen<AppsDashboardView>(w);
+        return d && d->card(QStringLiteral("apps.dashboard.updates")) && d->card(QStringLiteral("apps.dashboard.updates"))->valueText() == QStringLiteral("1");
+    }));
+    EXPECT_EQ(screen<AppsDashboardView>(w)->card(QStringLiteral("apps.dashboard.remnants"))->valueText(), QStringLiteral("0"));
 }

@@ -5,6 +5,8 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/apps/AppPrivacyReportView.h"
 #include "ui/apps/AppRemnantsView.h"
+#include "ui/apps/AppsDashboardView.h"
+#include "ui/design/StatCard.h"
 #include "ui/apps/AppUpdateList.h"
 #include "ui/apps/AppUpdatesView.h"
 #include "ui/apps/SecurityReportView.h"
@@ -378,4 +380,25 @@ TEST(AppPrivacyReportView, StoreBuildShowsTheApplicationsAloneWithoutSandboxColu
     EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("permission databases cannot be read")));
     EXPECT_EQ(view.listedRowCount(), 1);
     EXPECT_EQ(servicesLoads, 1) << "the services are still collected, though not shown";
+}
+
+// ---------------------------------------------------------------- dashboard
+
+TEST(AppsDashboardView, CardsLeadToTheirScreensFromTheDashboard)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    s.setLastScanDate(Date::now());
+    s.setInstalledApps({app(QStringLiteral("Feed"), AppOrigin::sparkle), app(QStringLiteral("Store"), AppOrigin::appStore)});
+    AppsDashboardView view(s);
+    StatCard* updates = view.card(QStringLiteral("apps.dashboard.updates"));
+    ASSERT_NE(updates, nullptr);
+    EXPECT_EQ(updates->valueText(), QStringLiteral("\u2014"));
+    EXPECT_EQ(updates->detailText(), QStringLiteral("Not checked yet"));
+    StatCard* remnants = view.card(QStringLiteral("apps.dashboard.remnants"));
+    ASSERT_NE(remnants, nullptr);
+    remnants->click();
+    EXPECT_EQ(s.selectedSection(), AppSection::appRemnants);
+    EXPECT_EQ(s.navigation().current().context.source, NavigationSource::dashboard);
 }

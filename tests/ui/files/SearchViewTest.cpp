@@ -1,12 +1,16 @@
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/design/ExportSavePanel.h"
+#include "ui/design/PathActions.h"
+#include "ui/files/SearchResultRow.h"
 #include "ui/design/UiText.h"
 #include "ui/files/SearchResultsView.h"
 #include "ui/overview/KnowledgeObjectSheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
@@ -112,4 +116,27 @@ TEST(SearchResultsView, ExportNamesTheFileOrSaysWhyNot)
     settle();
     EXPECT_EQ(view.exportMessageLabel()->text(), failure);
     setExportSavePanelAnswer({});
+}
+
+// The hits on the keyboard: the list starts at its first hit, the arrows move, Enter shows the
+// hit in its folder and Ctrl+C copies its path.
+TEST(SearchResultsView, HitsOnTheKeyboard)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    s.setLastScanDate(Date::now());
+    s.setSearchResults({hit(QStringLiteral("/h/a.pdf")), hit(QStringLiteral("/h/Mein Ordner/b ä.pdf"))});
+    SearchResultsView view(s);
+    SearchResultListView* list = view.resultList();
+    ASSERT_NE(list, nullptr);
+    QUrl revealed;
+    PathActions::setRevealer([&](const QUrl& u) { revealed = u; return true; });
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(list, &in);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    PathActions::setRevealer({});
+    EXPECT_EQ(revealed, QUrl::fromLocalFile(QStringLiteral("/h/Mein Ordner/b ä.pdf")));
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("/h/Mein Ordner/b ä.pdf"));
 }
