@@ -5,6 +5,7 @@
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/design/CleanupActionButton.h"
+#include "ui/developer/DeveloperFileList.h"
 #include "ui/developer/DeveloperView.h"
 
 #include <QAbstractButton>
@@ -74,8 +75,15 @@ int main(int argc, char** argv)
     view.rebuild();
     const double rebuildOpen = timed(nullptr);
     const double tickCategory = timed(view.categoryTick(key));
-    const double tickFirstFile = timed(view.nodeTick(QUrl::fromLocalFile(QStringLiteral("/bench/.npm/_cacache/index-0/blob-1"))));
-    const double tickSecondFile = timed(view.nodeTick(QUrl::fromLocalFile(QStringLiteral("/bench/.npm/_cacache/index-0/blob-2"))));
+    const auto tickFile = [&](int row) {
+        QElapsedTimer clock;
+        clock.start();
+        view.fileList(key)->activate(row, DeveloperFileList::Part::tick);
+        view.rebuild();
+        return msSince(clock);
+    };
+    const double tickFirstFile = tickFile(2);
+    const double tickSecondFile = tickFile(3);
     std::printf("{\"bench\":\"developer_screen\",\"files\":%lld,\"first_build_ms\":%.1f,\"rebuild_open_ms\":%.1f,\"tick_category_ms\":%.1f,"
                 "\"tick_first_file_ms\":%.1f,\"tick_next_file_ms\":%.1f,\"batch_items\":%zu}\n",
                 static_cast<long long>(n), firstBuild, rebuildOpen, tickCategory, tickFirstFile, tickSecondFile,

@@ -145,6 +145,7 @@ void BrowserInlineDetails::selectTab(M::Tab tab)
         return;
     m_tab = tab;
     showTab();
+    Q_EMIT tabSelected(tab);
 }
 
 void BrowserInlineDetails::showTab()

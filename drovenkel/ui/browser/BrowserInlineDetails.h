@@ -24,6 +24,9 @@ public:
     QStringList generalFactLabels() const;
     QWidget* tabContent() const { return m_content; }
 
+Q_SIGNALS:
+    void tabSelected(drovenkel::BrowserScreenModel::Tab tab);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

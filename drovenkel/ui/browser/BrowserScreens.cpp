@@ -1,6 +1,11 @@
 #include "ui/browser/BrowserScreens.h"
 
 #include "state/AppState.h"
+#include "ui/browser/BrowserDashboardView.h"
+#include "ui/browser/BrowserInlineDetails.h"
+
+#include <QAbstractButton>
+#include <QVBoxLayout>
 
 namespace drovenkel::BrowserScreens {
 
@@ -118,6 +123,29 @@ void scannedBrowsers(AppState& state)
 
     state.setBrowserStatus(SourceStatus::available());
     state.setBrowserEntries({chrome, firefox, vivaldi, other});
+}
+
+QWidget* openRowGallery(AppState& state, int tab, QWidget* parent)
+{
+    scannedBrowsers(state);
+    auto* host = new QWidget(parent);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(24, 24, 24, 24);
+    if (tab == 0) {
+        // The dashboard with the row open, as the user meets it.
+        auto* view = new BrowserDashboardView(state, host);
+        column->addWidget(view);
+        if (auto* details = view->detailsButton(QStringLiteral("com.google.Chrome")))
+            details->click();
+        view->rebuild();
+        return host;
+    }
+    // The other tabs as the panel shows them under the row.
+    auto* details = new BrowserInlineDetails(state.browserEntries().front(), false, host);
+    details->selectTab(static_cast<BrowserScreenModel::Tab>(tab));
+    column->addWidget(details);
+    column->addStretch(1);
+    return host;
 }
 
 void browsersNotHere(AppState& state)

@@ -10,6 +10,8 @@ class AppState;
 namespace BrowserScreens {
 // Four browsers of every engine, with profiles, extensions and clean-up categories.
 void scannedBrowsers(AppState& state);
+// The dashboard with Chrome's row open (0), or its details panel at the tab 1 to 3.
+QWidget* openRowGallery(AppState& state, int tab, QWidget* parent);
 // A scan on a system without any of the browsers' places.
 void browsersNotHere(AppState& state);
 } // namespace BrowserScreens

@@ -166,18 +166,15 @@ void BrowserView::scheduleRebuild()
 
 void BrowserView::checkRunning(const BrowserEntry& entry)
 {
-    // Taken once when the card first appears; off the main thread, as asking may take a while.
+    // Taken once when the card first appears; the state asks off the main thread.
     QPointer<BrowserView> self(this);
-    auto probe = m_state.services().isBrowserRunning;
     const QString id = entry.bundleID;
-    runInBackground(
-        this, [probe, entry] { return probe && probe(entry); },
-        [self, id](Outcome<bool> out) {
-            if (!self || !out.ok() || !self->m_cards.contains(id) || self->m_cards[id].running == *out.value)
-                return;
-            self->m_cards[id].running = *out.value;
-            self->scheduleRebuild();
-        });
+    m_state.queryBrowserRunning(entry, [self, id](std::optional<bool> running) {
+        if (!self || !running || !self->m_cards.contains(id) || self->m_cards[id].running == *running)
+            return;
+        self->m_cards[id].running = *running;
+        self->scheduleRebuild();
+    });
 }
 
 void BrowserView::rebuild()

@@ -1,6 +1,7 @@
 #include "ui/developer/DeveloperScreens.h"
 
 #include "state/AppState.h"
+#include "ui/developer/DeveloperFileList.h"
 #include "ui/developer/DeveloperView.h"
 
 #include <QAbstractButton>
@@ -130,7 +131,9 @@ QWidget* selectionGallery(AppState& state, QWidget* parent)
     };
     click(view->expandButton(QStringLiteral("gradle.gradle.cache")));
     click(view->categoryTick(QStringLiteral("npm.npm.cache")));
-    click(view->nodeTick(home(QStringLiteral(".gradle/caches/transforms-3.bin"))));
+    if (auto* list = view->fileList(QStringLiteral("gradle.gradle.cache")))
+        list->activate(list->rowOf(home(QStringLiteral(".gradle/caches/transforms-3.bin"))), DeveloperFileList::Part::tick);
+    view->rebuild();
     click(view->projectExpandButton(home(QStringLiteral("Projekte/parser"))));
     return host;
 }

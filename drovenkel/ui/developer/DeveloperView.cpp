@@ -16,6 +16,7 @@
 #include "ui/design/SymbolButton.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
+#include "ui/developer/DeveloperFileList.h"
 #include "ui/map/MapExplanation.h"
 
 #include <QHBoxLayout>
@@ -124,7 +125,9 @@ DeveloperView::DeveloperView(AppState& state, QWidget* parent)
         using F = AppState::Field;
         if (f == F::storageSources)
             m_index.reset(); // it points into the list that was just replaced
-        if (f == F::storageSources || f == F::projectFinds || f == F::lastScanDate || f == F::cleanupPathsInProgress)
+        // Not on the paths in progress: the buttons follow those themselves, and a rebuild
+        // meanwhile would drop the button that is to report the outcome.
+        if (f == F::storageSources || f == F::projectFinds || f == F::lastScanDate)
             scheduleRebuild();
     });
     connect(m_lookup, &ExplanationLookup::answered, this, [this](std::optional<KnowledgeObject> object) {
@@ -166,6 +169,8 @@ void DeveloperView::rebuild()
     // Keyboard focus stays on the control that stands for the same thing.
     const QWidget* focused = focusWidget();
     const QString focusName = focused && isAncestorOf(focused) ? focused->objectName() : QString();
+    const auto* focusedList = qobject_cast<const DeveloperFileList*>(focused);
+    const int focusRow = focusedList ? focusedList->currentIndex().row() : -1;
 
     const auto sources = M::developerSources(m_state.storageSources());
     m_selection.prune(sources, nodeIndex());
@@ -237,8 +242,11 @@ void DeveloperView::rebuild()
     m_body = body;
     m_column->addWidget(body);
     if (!focusName.isEmpty())
-        if (auto* w = body->findChild<QWidget*>(focusName))
+        if (auto* w = body->findChild<QWidget*>(focusName)) {
             w->setFocus();
+            if (auto* list = qobject_cast<DeveloperFileList*>(w); list && focusRow >= 0 && focusRow < list->rowCount())
+                list->setCurrentIndex(list->model()->index(focusRow, 0));
+        }
 }
 
 QWidget* DeveloperView::makeHeader(QWidget* parent)
@@ -372,8 +380,29 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
         const int count = int(std::min<size_t>(category.nodes.size(), size_t(INT_MAX)));
         const auto it = m_visibleNodeCount.constFind(key);
         const M::NodePage page = M::nodePage(count, it == m_visibleNodeCount.cend() ? std::nullopt : std::optional<int>(*it));
-        for (int i = 0; i < page.limit; ++i)
-            files->addWidget(makeFileRow(source, category, removable, *category.nodes[size_t(i)], list));
+        std::vector<FSNodePtr> shown(category.nodes.begin(), category.nodes.begin() + page.limit);
+        auto* fileList = new DeveloperFileList(m_state, std::move(shown), removable,
+                                               [this](const QUrl& url) { return m_selection.isNodeSelected(url); }, list);
+        fileList->setObjectName(QStringLiteral("files:") + key);
+        fileList->setAccessibleName(category.displayName);
+        connect(fileList, &DeveloperFileList::tickToggled, this, [this](const QUrl& url) {
+            m_selection.toggleNode(url);
+            scheduleRebuild();
+        });
+        const QString sourceID = source.id;
+        const QString categoryID = category.id;
+        connect(fileList, &DeveloperFileList::removeConfirmed, this,
+                [this, sourceID, categoryID](const CleanupItem& item, const QString& name) {
+                    QPointer<DeveloperView> self(this);
+                    m_state.performCleanup({item}, sourceID, categoryID, name, [self](const CleanupOutcome& outcome) {
+                        if (!self)
+                            return;
+                        self->m_lastOutcome = CleanupActionModel::outcomeText(outcome);
+                        self->m_lastOutcomeDetails = CleanupActionModel::failureDetails(outcome);
+                        self->scheduleRebuild();
+                    });
+                });
+        files->addWidget(fileList);
         if (page.remaining >= 1) {
             auto* more = makePlainButton(L10n::plural(QStringLiteral("dev.nodes.load.more"), page.remaining, UiText::locale()),
                                          Typography::brandBody(12), Design::color(R::accent), list);
@@ -392,42 +421,6 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
         column->addWidget(list);
     }
     return block;
-}
-
-QWidget* DeveloperView::makeFileRow(const StorageSource& source, const SourceCategory& category, bool removable,
-                                    const FSNode& node, QWidget* parent)
-{
-    const QUrl url = node.url();
-    const bool ticked = removable && m_selection.isNodeSelected(url);
-    auto* rowWidget = ticked ? static_cast<QWidget*>(new Surface(R::signal, 0.06, 0, std::nullopt, parent))
-                             : new QWidget(parent);
-    auto* row = new QHBoxLayout(rowWidget);
-    row->setContentsMargins(12, 4, 4, 4);
-    row->setSpacing(8);
-    if (removable) {
-        auto* tick = tickBox(ticked, node.name(), rowWidget);
-        tick->setObjectName(QStringLiteral("node:") + url.toString());
-        connect(tick, &QAbstractButton::clicked, this, [this, url] {
-            m_selection.toggleNode(url);
-            scheduleRebuild();
-        });
-        row->addWidget(tick);
-    }
-    auto* icon = new IconView(rowWidget);
-    icon->setSymbol(node.isDirectory() ? QStringLiteral("folder") : QStringLiteral("doc"));
-    icon->setColor(Design::color(R::muted));
-    icon->setIconSize(13);
-    icon->setBoxSize({14, 14});
-    row->addWidget(icon);
-    auto* name = new ElidedLabel(node.name(), Qt::ElideMiddle, Design::color(R::text), rowWidget);
-    name->setFont(Typography::brandMono(12));
-    row->addWidget(name, 1);
-    row->addWidget(UiText::label(UiText::bytes(node.size()), Typography::brandMono(12), R::muted, 1.0, rowWidget));
-    row->addWidget(new PathActions(pathText(url), url, rowWidget));
-    if (removable)
-        row->addWidget(makeRemoveButton(QStringLiteral("Löschen"), {CleanupItem(url, node.size())}, source.id, category.id,
-                                        node.name(), std::nullopt, rowWidget));
-    return rowWidget;
 }
 
 QWidget* DeveloperView::makeProjectsPanel(QWidget* parent)
@@ -593,9 +586,9 @@ QAbstractButton* DeveloperView::categoryTick(const QString& key) const
     return m_body ? m_body->findChild<QAbstractButton*>(QStringLiteral("category:") + key) : nullptr;
 }
 
-QAbstractButton* DeveloperView::nodeTick(const QUrl& url) const
+DeveloperFileList* DeveloperView::fileList(const QString& key) const
 {
-    return m_body ? m_body->findChild<QAbstractButton*>(QStringLiteral("node:") + url.toString()) : nullptr;
+    return m_body ? m_body->findChild<DeveloperFileList*>(QStringLiteral("files:") + key) : nullptr;
 }
 
 QAbstractButton* DeveloperView::expandButton(const QString& key) const

@@ -15,6 +15,7 @@ namespace drovenkel {
 
 class AppState;
 class CleanupActionButton;
+class DeveloperFileList;
 class ExplanationLookup;
 
 // The developer screen: the tools' caches by source with their files, the rebuildable
@@ -29,7 +30,8 @@ public:
     const DeveloperSelection& selection() const { return m_selection; }
     // The controls by what they stand for (null when not shown).
     QAbstractButton* categoryTick(const QString& key) const;
-    QAbstractButton* nodeTick(const QUrl& url) const;
+    // The file list of an open category.
+    DeveloperFileList* fileList(const QString& key) const;
     QAbstractButton* expandButton(const QString& key) const;
     QAbstractButton* loadMoreButton(const QString& key) const;
     CleanupActionButton* categoryRemoveButton(const QString& key) const;
@@ -51,8 +53,6 @@ private:
     QWidget* makeHeader(QWidget* parent);
     QWidget* makeSourcePanel(const StorageSource& source, QWidget* parent);
     QWidget* makeCategoryBlock(const StorageSource& source, const SourceCategory& category, QWidget* parent);
-    QWidget* makeFileRow(const StorageSource& source, const SourceCategory& category, bool removable, const FSNode& node,
-                         QWidget* parent);
     QWidget* makeProjectsPanel(QWidget* parent);
     QWidget* makeSelectionBar(QWidget* parent);
     CleanupActionButton* makeRemoveButton(const QString& titleKey, std::vector<CleanupItem> items, const QString& sourceID,

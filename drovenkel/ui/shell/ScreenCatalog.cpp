@@ -6,6 +6,7 @@
 
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
+#include "ui/browser/BrowserDashboardView.h"
 #include "ui/browser/BrowserScreens.h"
 #include "ui/browser/BrowserView.h"
 #include "ui/developer/DeveloperScreens.h"
@@ -91,6 +92,13 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("developer"), DeveloperScreens::scannedDeveloperHome, developer, {}});
     registerScreenshot({QStringLiteral("developer-selection"), Fixtures::fresh, std::nullopt, DeveloperScreens::selectionGallery});
     registerScreenshot({QStringLiteral("developer-empty"), DeveloperScreens::scannedWithoutDeveloperData, developer, {}});
+    registerSection(AppSection::browserDashboard, [](AppState& s, QWidget* p) -> QWidget* { return new BrowserDashboardView(s, p); });
+    const auto browserDashboard = NavigationTarget::fromSection(AppSection::browserDashboard);
+    registerScreenshot({QStringLiteral("browser-dashboard"), BrowserScreens::scannedBrowsers, browserDashboard, {}});
+    for (int tab = 0; tab < 4; ++tab)
+        registerScreenshot({QStringLiteral("browser-dashboard-open-%1").arg(tab), Fixtures::fresh, std::nullopt,
+                            [tab](AppState& s, QWidget* p) { return BrowserScreens::openRowGallery(s, tab, p); }});
+    registerScreenshot({QStringLiteral("browser-dashboard-unavailable"), BrowserScreens::browsersNotHere, browserDashboard, {}});
     registerSection(AppSection::browser, [](AppState& s, QWidget* p) -> QWidget* { return new BrowserView(s, p); });
     const auto browserCleanup = NavigationTarget::fromSection(AppSection::browser);
     registerScreenshot({QStringLiteral("browser-cleanup"), BrowserScreens::scannedBrowsers, browserCleanup, {}});

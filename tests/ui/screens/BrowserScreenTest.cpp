@@ -305,6 +305,10 @@ TEST(BrowserView, CardsKeepTheirStateAndRowsShowRefusals)
     EXPECT_FALSE(view.isCardExpanded(a.bundleID));
     EXPECT_TRUE(view.isCardExpanded(b.bundleID));
 
+    view.detailsButton(a.bundleID)->click();
+    ASSERT_TRUE(s.currentNavigationTarget().detail.has_value());
+    EXPECT_EQ(s.currentNavigationTarget().detail->text, a.bundleID);
+
     QString asked;
     BrowserView::setConfirmer([&](const QString& title, const QString&, QWidget*) {
         asked = title;

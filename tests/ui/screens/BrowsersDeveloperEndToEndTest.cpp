@@ -3,6 +3,7 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/browser/BrowserView.h"
 #include "ui/design/CleanupActionButton.h"
+#include "ui/developer/DeveloperFileList.h"
 #include "ui/developer/DeveloperView.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -110,18 +112,22 @@ TEST(EndToEnd, DeveloperBatchMovesExactlyTheConfirmedFolders)
     const auto url = [&](const QString& relative) { return QUrl::fromLocalFile(fx.at(relative)); };
     view->categoryTick(npm)->click();
     view->rebuild();
+    // A click on a file's tick box in its category's list.
+    const auto tick = [&](const QString& key, const QString& relative) {
+        DeveloperFileList* list = view->fileList(key);
+        ASSERT_NE(list, nullptr);
+        const int row = list->rowOf(url(relative));
+        ASSERT_GE(row, 0) << relative.toStdString();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->partRect(row, DeveloperFileList::Part::tick).center());
+        view->rebuild();
+    };
     view->expandButton(npm)->click();
     view->rebuild();
-    ASSERT_NE(view->nodeTick(url(QStringLiteral(".npm/_cacache/content-v2/sha512/aa/blob1"))), nullptr);
-    view->nodeTick(url(QStringLiteral(".npm/_cacache/content-v2/sha512/aa/blob1")))->click();
-    view->rebuild();
+    tick(npm, QStringLiteral(".npm/_cacache/content-v2/sha512/aa/blob1"));
     view->expandButton(gradle)->click();
     view->rebuild();
-    ASSERT_NE(view->nodeTick(url(QStringLiteral(".gradle/caches/transforms-3"))), nullptr);
-    view->nodeTick(url(QStringLiteral(".gradle/caches/transforms-3")))->click();
-    view->rebuild();
-    view->nodeTick(url(QStringLiteral(".gradle/caches/transforms-3/t1/out.bin")))->click();
-    view->rebuild();
+    tick(gradle, QStringLiteral(".gradle/caches/transforms-3"));
+    tick(gradle, QStringLiteral(".gradle/caches/transforms-3/t1/out.bin"));
     ASSERT_NE(view->batchButton(), nullptr);
     ASSERT_EQ(view->batchButton()->items().size(), 2u);
 
@@ -147,9 +153,11 @@ TEST(EndToEnd, DeveloperBatchMovesExactlyTheConfirmedFolders)
     view = screen<DeveloperView>(w);
     ASSERT_NE(view, nullptr);
     view->rebuild();
+    EXPECT_FALSE(view->lastOutcomeText().isEmpty());
     EXPECT_EQ(view->categoryRemoveButton(npm), nullptr); // nothing left to remove
-    EXPECT_EQ(view->nodeTick(url(QStringLiteral(".gradle/caches/transforms-3/t2/out.bin"))), nullptr);
-    EXPECT_NE(view->nodeTick(url(QStringLiteral(".gradle/caches/modules-2/files/lib.jar"))), nullptr);
+    ASSERT_NE(view->fileList(gradle), nullptr);
+    EXPECT_EQ(view->fileList(gradle)->rowOf(url(QStringLiteral(".gradle/caches/transforms-3/t2/out.bin"))), -1);
+    EXPECT_GE(view->fileList(gradle)->rowOf(url(QStringLiteral(".gradle/caches/modules-2/files/lib.jar"))), 0);
     EXPECT_EQ(view->selectionBar(), nullptr);
 }
 

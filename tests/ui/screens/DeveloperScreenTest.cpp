@@ -1,12 +1,14 @@
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/design/CleanupActionButton.h"
+#include "ui/developer/DeveloperFileList.h"
 #include "ui/developer/DeveloperScreenModel.h"
 #include "ui/developer/DeveloperScreens.h"
 #include "ui/developer/DeveloperView.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -56,6 +58,17 @@ QStringList paths(const std::vector<CleanupItem>& items)
     for (const auto& i : items)
         out << i.url.toLocalFile().mid(8);
     return out;
+}
+
+// Clicks a file's tick box in the open category's list, as the pointer would.
+void clickTick(DeveloperView& view, const QString& key, const QUrl& url)
+{
+    DeveloperFileList* list = view.fileList(key);
+    ASSERT_NE(list, nullptr);
+    const int row = list->rowOf(url);
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->partRect(row, DeveloperFileList::Part::tick).center());
+    view.rebuild();
 }
 
 } // namespace
@@ -250,16 +263,23 @@ TEST(DeveloperView, TicksBarPagingAndRiskInTheWidget)
     ASSERT_NE(view.loadMoreButton(QStringLiteral("npm.npm.cache")), nullptr);
     const QUrl fiftieth = QUrl::fromLocalFile(QStringLiteral("/home/anna/.npm/_cacache/content-v2/sha512/31.blob"));
     const QUrl last = QUrl::fromLocalFile(QStringLiteral("/home/anna/.npm/_cacache/content-v2/sha512/3f.blob"));
-    EXPECT_NE(view.nodeTick(fiftieth), nullptr);
-    EXPECT_EQ(view.nodeTick(last), nullptr);
-    view.loadMoreButton(QStringLiteral("npm.npm.cache"))->click();
+    const QString npm = QStringLiteral("npm.npm.cache");
+    EXPECT_EQ(view.fileList(npm)->rowCount(), 50);
+    EXPECT_EQ(view.fileList(npm)->rowOf(fiftieth), 49);
+    EXPECT_EQ(view.fileList(npm)->rowOf(last), -1);
+    view.loadMoreButton(npm)->click();
     view.rebuild();
-    EXPECT_NE(view.nodeTick(last), nullptr);
-    EXPECT_EQ(view.loadMoreButton(QStringLiteral("npm.npm.cache")), nullptr);
+    EXPECT_EQ(view.fileList(npm)->rowOf(last), 63);
+    EXPECT_EQ(view.loadMoreButton(npm), nullptr);
+    // The medium-risk category's files offer neither tick nor removal.
+    view.expandButton(QStringLiteral("docker.docker.images"))->click();
+    view.rebuild();
+    EXPECT_FALSE(view.fileList(QStringLiteral("docker.docker.images"))->isRemovable());
+    EXPECT_TRUE(view.fileList(QStringLiteral("docker.docker.images"))->partRect(0, DeveloperFileList::Part::tick).isEmpty());
 
     // A file and its category: one item, the folder; unticking the category unticks the file.
-    view.nodeTick(last)->click();
-    view.rebuild();
+    clickTick(view, npm, last);
+    EXPECT_TRUE(view.fileList(npm)->isTicked(63));
     ASSERT_NE(view.batchButton(), nullptr);
     EXPECT_EQ(view.batchButton()->items().size(), 1u);
     view.categoryTick(QStringLiteral("npm.npm.cache"))->click();

@@ -1,0 +1,64 @@
+#include "UiTestSupport.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/browser/BrowserDashboardView.h"
+#include "ui/browser/BrowserInlineDetails.h"
+#include "ui/browser/BrowserScreens.h"
+#include "ui/design/StatCard.h"
+
+#include <QAbstractButton>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+namespace M = BrowserScreenModel;
+
+// The dashboard over four browsers: rows largest first, one open row at a time, the two byte
+// figures lead to the clean-up screen and the others do nothing.
+TEST(BrowserDashboardView, RowsCardsAndTheOneOpenRow)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    f.defaults->setString(QStringLiteral("drovenkel.language"), QStringLiteral("en"));
+    f.services.isBrowserRunning = [](const BrowserEntry& e) { return e.name == QLatin1String("Firefox"); };
+    AppState& s = f.make();
+    BrowserScreens::scannedBrowsers(s);
+    BrowserDashboardView view(s);
+    ASSERT_EQ(view.content(), M::Content::entries);
+    EXPECT_EQ(view.rowOrder(), (QStringList{QStringLiteral("com.google.Chrome"), QStringLiteral("org.mozilla.firefox"),
+                                            QStringLiteral("com.vivaldi.Vivaldi"), QStringLiteral("org.example.niche")}));
+    ASSERT_TRUE(waitUntil([&] { return view.figures().running.has_value(); }));
+    view.rebuild();
+    EXPECT_EQ(view.figures().running, 1);
+
+    const auto cards = view.cards();
+    ASSERT_EQ(cards.size(), 7);
+    int actionable = 0;
+    for (auto* c : cards)
+        actionable += c->isActionable() ? 1 : 0;
+    EXPECT_EQ(actionable, 2);
+    for (auto* c : cards)
+        if (c->isActionable()) {
+            c->click();
+            EXPECT_EQ(s.selectedSection(), AppSection::browser);
+            break;
+        }
+
+    view.detailsButton(QStringLiteral("org.mozilla.firefox"))->click();
+    view.rebuild();
+    EXPECT_EQ(view.expandedBrowserID(), QStringLiteral("org.mozilla.firefox"));
+    ASSERT_NE(view.inlineDetails(), nullptr);
+    EXPECT_EQ(view.inlineDetails()->selectedTab(), M::Tab::overview);
+    view.detailsButton(QStringLiteral("com.google.Chrome"))->click();
+    view.rebuild();
+    EXPECT_EQ(view.expandedBrowserID(), QStringLiteral("com.google.Chrome"));
+    view.detailsButton(QStringLiteral("com.google.Chrome"))->click();
+    view.rebuild();
+    EXPECT_FALSE(view.expandedBrowserID());
+    EXPECT_EQ(view.inlineDetails(), nullptr);
+
+    StateFixture store;
+    store.services.isDirectBuild = false;
+    AppState& st = store.make();
+    BrowserScreens::scannedBrowsers(st);
+    EXPECT_EQ(BrowserDashboardView(st).content(), M::Content::sandbox);
+}
