@@ -784,6 +784,7 @@ void AppPrivacyReportView::rebuild()
                                        buildExtensionsPanel(content), nullptr, content));
     }
     column->addStretch(1);
+    P::pressOnEnterBelow(content);
     m_content = content;
     m_column->addWidget(content);
     content->show(); // now, not at the next turn: the scroll view sizes from it

@@ -156,6 +156,7 @@ void AppRemnantsView::rebuild()
         break;
     }
     }
+    P::pressOnEnterBelow(content);
     m_content = content;
     m_column->addWidget(content);
     content->show(); // now, not at the next turn: the scroll view sizes from it

@@ -5,7 +5,9 @@
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
+#include <QAbstractButton>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +16,39 @@
 namespace drovenkel::AppScreenParts {
 
 using R = DKColorRole;
+
+namespace {
+
+class EnterPresses : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+                if (auto* button = qobject_cast<QAbstractButton*>(watched); button && button->isEnabled()) {
+                    button->click();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void pressOnEnter(QAbstractButton* button)
+{
+    static EnterPresses* filter = new EnterPresses;
+    button->installEventFilter(filter);
+}
+
+void pressOnEnterBelow(QWidget* root)
+{
+    for (auto* button : root->findChildren<QAbstractButton*>())
+        pressOnEnter(button);
+}
 
 IconView* symbol(const QString& name, int size, const QColor& color, QWidget* parent)
 {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QHBoxLayout;
 
@@ -18,6 +19,11 @@ class IconView;
 
 // Pieces the app screens' tables and panels share.
 namespace AppScreenParts {
+
+// Enter and Return press the button too (as Space does), like every control of the screens.
+void pressOnEnter(QAbstractButton* button);
+// The same for every button below `root`.
+void pressOnEnterBelow(QWidget* root);
 
 // A symbol of the icon table, tinted, in a box of its size.
 IconView* symbol(const QString& name, int size, const QColor& color, QWidget* parent = nullptr);

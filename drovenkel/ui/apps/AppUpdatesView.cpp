@@ -428,6 +428,7 @@ void AppUpdatesView::rebuild()
     if (!m_state.appUpdates().empty())
         column->addWidget(buildResults(content));
     column->addStretch(1);
+    P::pressOnEnterBelow(content);
     host->layout()->addWidget(content);
     content->show();
     m_content = content;

@@ -138,6 +138,8 @@ QWidget* openRowGallery(AppState& state, int tab, QWidget* parent)
         if (auto* details = view->detailsButton(QStringLiteral("com.google.Chrome")))
             details->click();
         view->rebuild();
+        // The picture is as tall as the content, as the scrolling pane would show it.
+        view->setMinimumHeight(view->sizeHint().height());
         return host;
     }
     // The other tabs as the panel shows them under the row.

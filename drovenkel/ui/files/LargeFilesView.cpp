@@ -151,14 +151,16 @@ void LargeFilesView::rebuild()
     column->addLayout(m_results, 1);
     m_content = content;
     m_column->addWidget(content);
-    rebuildResults();
+    rebuildResults(false);
 }
 
-void LargeFilesView::rebuildResults()
+void LargeFilesView::rebuildResults(bool filtersChanged)
 {
     if (!m_results)
         return;
-    m_lists = LargeFilesModel::make(m_state.forgottenFiles(), m_state.largeFiles(), m_filters);
+    // A rebuild of the whole screen has just derived the lists.
+    if (filtersChanged)
+        m_lists = LargeFilesModel::make(m_state.forgottenFiles(), m_state.largeFiles(), m_filters);
     m_countRow->setVisible(m_filters.activeCount() > 0);
     m_count->setText(L10n::filesOfTotal(qint64(m_lists.filtered.size()), qint64(m_lists.candidateCount), UiText::locale()));
     if (m_resultsWidget) {

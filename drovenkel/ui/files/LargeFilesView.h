@@ -40,7 +40,7 @@ public:
     void rebuild();
 
 private:
-    void rebuildResults();
+    void rebuildResults(bool filtersChanged = true);
 
     AppState& m_state;
     LargeFilesModel::Filters m_filters;

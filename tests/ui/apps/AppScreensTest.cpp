@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -347,9 +348,10 @@ TEST(AppPrivacyReportView, ChipsFilterAndOrphanedItemsShowNoRunningDot)
     daemons->click();
     settle();
     EXPECT_EQ(view.selectedScope(), LaunchItem::Scope::systemLaunchDaemon);
-    view.scopeChip(LaunchItem::Scope::systemLaunchDaemon)->click();
+    // Enter presses a chip as a click does; pressing the chosen one returns to all.
+    QTest::keyClick(view.scopeChip(LaunchItem::Scope::systemLaunchDaemon), Qt::Key_Return);
     settle();
-    EXPECT_EQ(view.selectedScope(), std::nullopt) << "a second click returns to all";
+    EXPECT_EQ(view.selectedScope(), std::nullopt) << "a second press returns to all";
 }
 
 TEST(AppPrivacyReportView, StoreBuildShowsTheApplicationsAloneWithoutSandboxColumn)

@@ -6,6 +6,7 @@
 #include "ui/design/StatCard.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -61,4 +62,33 @@ TEST(BrowserDashboardView, RowsCardsAndTheOneOpenRow)
     AppState& st = store.make();
     BrowserScreens::scannedBrowsers(st);
     EXPECT_EQ(BrowserDashboardView(st).content(), M::Content::sandbox);
+}
+
+// Names read from browser, project and mail files are shown as plain text on every screen of
+// this group: no label that shows such a name may interpret it as markup.
+TEST(BrowserDashboardView, NamesFromFilesArePlainText)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    BrowserScreens::scannedBrowsers(s);
+    std::vector<BrowserEntry> entries = s.browserEntries();
+    entries[0].name = QStringLiteral("<b>Chr</b>ome");
+    s.setBrowserEntries(entries);
+    BrowserDashboardView dashboard(s);
+    BrowserInlineDetails details(entries.front(), false);
+    int checked = 0;
+    const auto checkLabels = [&checked](QWidget& w, const char* where) {
+        for (auto* label : w.findChildren<QLabel*>()) {
+            if (label->text().contains(QLatin1Char('<'))) {
+                ++checked;
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << where << ": " << label->text().toStdString();
+            }
+        }
+    };
+    checkLabels(dashboard, "dashboard");
+    for (const auto tab : {M::Tab::overview, M::Tab::profiles, M::Tab::extensions, M::Tab::storage}) {
+        details.selectTab(tab);
+        checkLabels(details, "details");
+    }
+    EXPECT_GE(checked, 3); // the default and largest browser's cards and the name fact
 }

@@ -1,0 +1,114 @@
+// drovenkel-apps-screens-bench [N]: the privacy report and the update results with N installed
+// applications (default 1,000), one JSON line: the time from the profiles' arrival to the
+// report's first frame, the longest stall of the window's thread while the profiles are computed
+// and shown, and the update results' rebuild and first frame.
+
+#include "platform/SettingsStore.h"
+#include "state/AppState.h"
+#include "ui/apps/AppPrivacyReportView.h"
+#include "ui/apps/AppUpdatesView.h"
+#include "scan/ExclusionList.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+using namespace drovenkel;
+
+namespace {
+
+double msSince(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+std::vector<AppUsageInfo> apps(int n)
+{
+    std::vector<AppUsageInfo> out;
+    for (int i = 0; i < n; ++i) {
+        AppUsageInfo::Init init;
+        init.url = QUrl::fromLocalFile(QStringLiteral("/bench/Applications/App%1.app").arg(i));
+        init.name = QStringLiteral("App %1").arg(i);
+        init.bundleID = QStringLiteral("org.bench.app%1").arg(i);
+        init.origin = i % 3 == 0 ? AppOrigin::sparkle : i % 3 == 1 ? AppOrigin::appStore : AppOrigin::direct;
+        init.version = QStringLiteral("1.%1").arg(i % 10);
+        out.emplace_back(init);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    SettingsStore defaults{QString()};
+    AppServices services;
+    // The profiles as the analysis gives them, built off the main thread with a little work each.
+    services.buildSecurityProfiles = [](const std::vector<AppUsageInfo>& list, bool) {
+        AppSecurityProfiles::Report r;
+        for (const auto& a : list) {
+            std::vector<AppPermissionEntry> perms;
+            for (int c = 0; c < int(a.name.size() % 14); ++c)
+                perms.push_back({allPrivacyCategories[size_t(c)], AppPermissionStatus::declared});
+            r.profiles.emplace_back(a, EvidenceState::unavailable, EvidenceState::unavailable, perms, false);
+        }
+        QThread::msleep(200); // bundles and databases take time
+        return r;
+    };
+    AppState state(defaults, services);
+    state.setLastScanDate(Date::now());
+    state.setInstalledApps(apps(n));
+
+    QElapsedTimer clock;
+    clock.start();
+    double lastTick = 0, longestStall = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double now = msSince(clock);
+        longestStall = std::max(longestStall, now - lastTick);
+        lastTick = now;
+    });
+
+    // Privacy report: shown, profiles computed, rows drawn.
+    ReportLoaders loaders;
+    loaders.services = [](AppState&) {};
+    loaders.runningBundles = [] { return QStringList(); };
+    AppPrivacyReportView privacy(state, loaders);
+    privacy.resize(1000, 800);
+    QElapsedTimer t;
+    t.start();
+    lastTick = msSince(clock);
+    longestStall = 0;
+    ticker.start();
+    privacy.show();
+    while (privacy.isLoadingPermissions() && msSince(t) < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    privacy.grab();
+    const double privacyMs = msSince(t);
+    const double privacyStall = longestStall;
+    ticker.stop();
+
+    // Update results: one row per application.
+    ExclusionList exclusions(defaults);
+    AppUpdatesView updates(state, &exclusions);
+    updates.resize(1000, 800);
+    updates.show();
+    QCoreApplication::processEvents();
+    std::vector<AppUpdateEntry> entries;
+    for (const auto& a : state.installedApps())
+        entries.emplace_back(a, AppUpdateEntry::UpdateStatus::Kind::upToDate, a.version);
+    t.restart();
+    state.setAppUpdates(entries);
+    QCoreApplication::processEvents();
+    updates.grab();
+    const double updatesMs = msSince(t);
+
+    std::printf("{\"bench\":\"app-screens\",\"apps\":%d,\"privacyListedRows\":%d,\"privacyFirstFrameMs\":%.1f,"
+                "\"privacyLongestStallMs\":%.1f,\"updatesFirstFrameMs\":%.1f}\n",
+                n, privacy.listedRowCount(), privacyMs, privacyStall, updatesMs);
+    return 0;
+}
