@@ -519,6 +519,8 @@ private:
         TaskHandle task;
     };
     QHash<QString, ActionRun> m_actionRuns;
+    // Counts the clears of the diagnostic log, so that a load begun before one keeps nothing.
+    quint64 m_diagnosticLogClears = 0;
     // Starts a run for `subject`, replacing (and cancelling) the one before.
     ActionRun beginActionRun(const QString& subject);
     // Whether `run` is still the newest of `subject`; ends it when it is.

@@ -123,6 +123,7 @@ void AppState::clearDiagnosticLog(std::function<void(bool)> done)
             ++it;
         }
     }
+    ++m_diagnosticLogClears;
     auto clear = m_services.clearDiagnosticLog;
     runInBackground(
         this,

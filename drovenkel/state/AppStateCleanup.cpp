@@ -264,6 +264,7 @@ void AppState::loadPersistedData(std::function<void()> done)
         std::vector<StorageSnapshot> snapshots;
     };
     const AppServices services = m_services;
+    const quint64 logClears = m_diagnosticLogClears;
     runInBackground(
         this,
         [services] {
@@ -279,14 +280,15 @@ void AppState::loadPersistedData(std::function<void()> done)
             }
             return l;
         },
-        [this, done](Outcome<Loaded> out) {
+        [this, done, logClears](Outcome<Loaded> out) {
             Loaded l = out.ok() ? std::move(*out.value) : Loaded{};
             const auto newestFirst = [](const auto& a, const auto& b) { return a.timestamp > b.timestamp; };
             if (m_cleanupHistory.empty()) {
                 std::stable_sort(l.records.begin(), l.records.end(), newestFirst);
                 setCleanupHistory(std::move(l.records));
             }
-            if (m_diagnosticEvents.empty()) {
+            // Events read before the log was cleared stay cleared.
+            if (m_diagnosticEvents.empty() && logClears == m_diagnosticLogClears) {
                 std::reverse(l.events.begin(), l.events.end());
                 setDiagnosticEvents(std::move(l.events));
             }

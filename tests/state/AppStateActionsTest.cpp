@@ -119,6 +119,24 @@ TEST(AppStateActions, ClearingTheLogEmptiesItAndDropsATextReadBeforeTheClear)
     EXPECT_TRUE(state.diagnosticEvents().empty());
     EXPECT_TRUE(texts.empty());
 
+    // The events a start-up load read before the clear do not come back after it.
+    StateFixture loading;
+    auto held = loading.gate();
+    loading.services.diagnosticEvents = [held, event] {
+        held->pass();
+        return std::vector<DiagnosticEvent>{event};
+    };
+    loading.services.clearDiagnosticLog = [] {};
+    AppState& starting = loading.make();
+    bool loaded = false;
+    starting.loadPersistedData([&loaded] { loaded = true; });
+    std::optional<bool> clearedWhileLoading;
+    starting.clearDiagnosticLog([&](bool ok) { clearedWhileLoading = ok; });
+    ASSERT_TRUE(waitUntil([&] { return clearedWhileLoading.has_value(); }));
+    held->open();
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    EXPECT_TRUE(starting.diagnosticEvents().empty());
+
     // A clear that fails says so and keeps the list.
     StateFixture failing;
     failing.services.clearDiagnosticLog = [] { throw std::runtime_error("disk gone"); };
