@@ -5,7 +5,10 @@
 #include "platform/CalendarDays.h"
 #include "ui/design/FilterChipRow.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -201,4 +204,25 @@ TEST(FilterChipRow, ShowsTheLabelAndTitlesInTheChosenLanguageAndNamesEachChip)
     std::unique_ptr<FilterChipRow> types(makeFilterChipRow<FileType>(FileType::all, [](const FileType&) {}));
     EXPECT_EQ(types->chips()[4]->text(), QStringLiteral("Images"));
     EXPECT_EQ(types->chips()[6]->text(), QStringLiteral("Other"));
+}
+
+TEST(FilterChipRow, ANarrowRowScrollsItsChipsWithTheWheelAndToTheFocusedChip)
+{
+    std::unique_ptr<FilterChipRow> row(makeFilterChipRow<FileType>(FileType::all, [](const FileType&) {}));
+    row->resize(260, row->sizeHint().height());
+    row->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(row.get()));
+    FilterChip* last = row->chips().back();
+    const auto shownLeft = [&] { return last->mapTo(row.get(), QPoint(0, 0)).x(); };
+    const int before = shownLeft();
+    ASSERT_GT(before, row->width()); // out of sight
+    QWheelEvent wheel(QPointF(200, 5), row->mapToGlobal(QPointF(200, 5)), QPoint(), QPoint(0, -240), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(row->findChild<QScrollArea*>()->viewport(), &wheel);
+    EXPECT_LT(shownLeft(), before);
+    row->chips().front()->setFocus();
+    QApplication::processEvents();
+    last->setFocus();
+    QApplication::processEvents();
+    EXPECT_LE(shownLeft() + last->width(), row->width());
 }

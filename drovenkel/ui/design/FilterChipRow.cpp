@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace drovenkel {
@@ -99,6 +100,8 @@ FilterChipRow::FilterChipRow(const QString& labelKey, const QStringList& titleKe
     m_scroll->setFocusPolicy(Qt::NoFocus);
     const int height = strip->sizeHint().height();
     m_scroll->setFixedHeight(height);
+    // Without a scroll bar, the mouse wheel moves the chips sideways.
+    m_scroll->viewport()->installEventFilter(this);
     row->addWidget(m_scroll, 1, Qt::AlignVCenter);
     // A chip reached with Tab scrolls into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -106,6 +109,20 @@ FilterChipRow::FilterChipRow(const QString& labelKey, const QStringList& titleKe
             if (chip == now)
                 m_scroll->ensureWidgetVisible(chip, 4, 0);
     });
+}
+
+bool FilterChipRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        QScrollBar* bar = m_scroll->horizontalScrollBar();
+        if (bar->maximum() > 0) {
+            bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FilterChipRow::setSelectedIndex(int index)

@@ -43,6 +43,9 @@ public:
 Q_SIGNALS:
     void selectedIndexChanged(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void choose(int index);
 
