@@ -72,6 +72,7 @@
 #include "state/FavoriteItem.h"
 #include "state/NavigationCoordinator.h"
 #include "state/TaskHandle.h"
+#include "platform/StorageNotices.h"
 
 #include <QLocale>
 #include <QHash>
@@ -162,6 +163,7 @@ public:
     using OptionalSimilarImagesProgress = std::optional<SimilarImagesScanProgress>;
     using OptionalSearchError = std::optional<FileSearchError>;
     using GlobalSearchResultList = std::vector<GlobalSearchResult>;
+    using StorageNoticeList = std::vector<StorageNotice>;
 
 #define DROVENKEL_FIELD_ENUM(T, name, Name, init) name,
     enum class Field {
@@ -322,6 +324,12 @@ public:
     using StoreEditDone = std::function<void(const std::optional<ErrorInfo>& failure)>;
     void deleteCleanupRecord(const QUuid& id, StoreEditDone done = {});
     void clearCleanupHistory(StoreEditDone done = {});
+
+    // ---- notices about the program's own files
+    // Takes in what the stores posted since the last call (a file set aside, one that cannot
+    // be written, a scan not saved in the history) into `storageNotices`.
+    void collectStorageNotices();
+    void dismissStorageNotices();
 
     // ---- on-demand analyses
     using MailScanOperation = std::function<MailScanResult(const TaskHandle&)>;
