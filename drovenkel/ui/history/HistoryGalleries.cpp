@@ -228,7 +228,9 @@ void registerScreenshots()
     const auto history = NavigationTarget::fromSection(AppSection::storageHistory);
     const auto recommendations = NavigationTarget::fromSection(AppSection::recommendations);
     const auto protocol = NavigationTarget::fromSection(AppSection::cleanupHistory);
-    (void)history;
+    registerScreenshot({QStringLiteral("history"), historyWithSeries, history, {}});
+    registerScreenshot({QStringLiteral("history-first-scan"), historyFirstScan, history, {}});
+    registerScreenshot({QStringLiteral("history-empty"), historyEmpty, history, {}});
     registerScreenshot({QStringLiteral("recommendations"), ScreenGalleries::scannedHome, recommendations, {}});
     registerScreenshot({QStringLiteral("recommendations-empty"), noRecommendations, recommendations, {}});
     registerScreenshot({QStringLiteral("cleanup-protocol"), cleanupProtocol, protocol, {}});

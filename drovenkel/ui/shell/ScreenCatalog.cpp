@@ -16,6 +16,7 @@
 #include "ui/history/CleanupHistoryView.h"
 #include "ui/history/HistoryGalleries.h"
 #include "ui/history/RecommendationsView.h"
+#include "ui/history/StorageHistoryView.h"
 #include "ui/mail/MailAttachmentsView.h"
 #include "ui/mail/MailScreens.h"
 #include "ui/onboarding/OnboardingView.h"
@@ -68,6 +69,7 @@ void registerBuiltScreens()
     // History and insights: storage history, recommendations and the clean-up protocol.
     registerSection(AppSection::recommendations, [](AppState& s, QWidget* p) -> QWidget* { return new RecommendationsView(s, p); });
     registerSection(AppSection::cleanupHistory, [](AppState& s, QWidget* p) -> QWidget* { return new CleanupHistoryView(s, p); });
+    registerSection(AppSection::storageHistory, [](AppState& s, QWidget* p) -> QWidget* { return new StorageHistoryView(s, p); });
     HistoryGalleries::registerScreenshots();
 
     // Shared screen components; the explanation sheet every screen's "explain" opens.
