@@ -26,6 +26,7 @@
     NOTIFY(DuplicateGroupList, duplicateGroups, DuplicateGroups, {}) \
     NOTIFY(FuzzyGroupList, fuzzyDuplicateGroups, FuzzyDuplicateGroups, {}) \
     NOTIFY(NodeList, fuzzySearchCandidates, FuzzySearchCandidates, {}) \
+    SILENT(bool, isFindingFuzzyDuplicates, IsFindingFuzzyDuplicates, false) \
     SILENT(StringSet, exactDuplicateHashes, ExactDuplicateHashes, {}) \
     NOTIFY(AppRemnantList, appRemnants, AppRemnants, {}) \
     SILENT(OptionalSourceStatus, appRemnantsStatus, AppRemnantsStatus, {}) \
