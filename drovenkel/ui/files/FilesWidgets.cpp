@@ -2,6 +2,7 @@
 
 #include "ui/design/Design.h"
 
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 
@@ -82,6 +83,20 @@ void RowButton::paintEvent(QPaintEvent*)
         }
     }
     paintFocusRing(this, QRectF(rect()), m_radius);
+}
+
+bool isEnter(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+void RowButton::keyPressEvent(QKeyEvent* event)
+{
+    if (isEnter(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void RowButton::enterEvent(QEnterEvent*) { update(); }

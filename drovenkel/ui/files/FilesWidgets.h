@@ -13,6 +13,8 @@ namespace FilesWidgets {
 
 // The widget no longer takes the mouse, so a click reaches the row button behind it.
 QWidget* passThrough(QWidget* widget);
+// Whether a key press is Enter or Return, which press a focused button.
+bool isEnter(const QKeyEvent* event);
 // The keyboard focus ring of the design: an accent outline inside `rect`.
 void paintFocusRing(QWidget* widget, const QRectF& rect, qreal radius);
 
@@ -33,7 +35,7 @@ private:
 };
 
 // A plain button whose face is its layout's children; an optional rounded fill, a hover tint
-// and the focus ring.
+// and the focus ring. Enter presses it as Space does.
 class RowButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -48,6 +50,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     qreal m_radius;

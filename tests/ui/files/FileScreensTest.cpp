@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -83,7 +84,7 @@ TEST(DuplicatesView, FiltersCountAllGroupsShowFiftyAndReopenPairs)
 
     // The context keeps what is open; a later screen for the same entry opens the same cards.
     const QUuid triple = v.cards()[0]->group().id();
-    v.cards()[0]->header()->click();
+    QTest::keyClick(v.cards()[0]->header(), Qt::Key_Return); // Enter opens a card as a click does
     EXPECT_TRUE(v.cards()[0]->isExpanded());
     EXPECT_TRUE(s.navigation().current().context.expandedIDs.contains(triple.toString(QUuid::WithoutBraces).toUpper()));
     EXPECT_EQ(s.navigation().lastTransition(), NavigationTransition::contextUpdate);
