@@ -38,11 +38,16 @@ public:
     QAction* helpAction() const { return m_help; }
     QWidget* scheduledScanBanner() const { return m_banner; }
     QDialog* helpSheet() const { return m_helpSheet; }
+    // The first-run flow's sheet while it is open; it opens once this window is shown.
+    QDialog* onboardingSheet() const { return m_onboarding; }
     AppearanceController& appearance() const { return *m_appearance; }
     int columnsBuilt() const { return m_builds; }
 
     // Rebuilds both columns now (what an appearance or language change does).
     void rebuildColumns();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refreshToolbar();
