@@ -37,6 +37,13 @@ AppMenus::AppMenus(MainWindow& window, AppState& state, QObject* parent)
             search->focusQuickSearch();
     });
 
+    m_settings = m_edit->addAction(QString());
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setMenuRole(QAction::PreferencesRole);
+    connect(m_settings, &QAction::triggered, this, [this] {
+        m_state.navigate(NavigationTarget::fromSection(AppSection::settings), NavigationSource::menu);
+    });
+
     m_navigation = bar->addMenu(QString());
     m_navigation->addAction(window.backAction());
     m_navigation->addAction(window.forwardAction());
@@ -74,6 +81,7 @@ void AppMenus::retitle()
     m_quit->setText(UiText::t("menu.file.quit"));
     m_edit->setTitle(UiText::t("menu.edit"));
     m_search->setText(UiText::t("Dateisuche"));
+    m_settings->setText(UiText::t("menu.edit.settings"));
     m_navigation->setTitle(UiText::t("navigation.menu"));
     m_analyze->setTitle(UiText::t("menu.analyze"));
     m_analyzeNow->setText(UiText::t("menu.analyze.now"));

@@ -32,6 +32,7 @@ public:
     QAction* fileSearch() const { return m_search; }
     QAction* analyzeNow() const { return m_analyzeNow; }
     QAction* cancelScan() const { return m_cancel; }
+    QAction* settings() const { return m_settings; }
 
     void retitle();
     void refreshEnabled();
@@ -48,6 +49,7 @@ private:
     QAction* m_search;
     QAction* m_analyzeNow;
     QAction* m_cancel;
+    QAction* m_settings;
 };
 
 } // namespace drovenkel

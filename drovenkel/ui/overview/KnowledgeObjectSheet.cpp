@@ -1,5 +1,6 @@
 #include "ui/overview/KnowledgeObjectSheet.h"
 
+#include "knowledge/KnowledgeBase.h"
 #include "knowledge/PresentationBuilder.h"
 #include "ui/design/Design.h"
 #include "ui/design/UiText.h"
@@ -54,13 +55,24 @@ QList<ExplainQuestionRow*> ExplainInspectorContent::rows() const
     return findChildren<ExplainQuestionRow*>();
 }
 
+namespace {
+
+// Objects reach the sheet from stored scan results and from lookups made before a language
+// change; the texts shown are always those of the window's language.
+KnowledgeObject inWindowLanguage(const KnowledgeObject& object)
+{
+    return KnowledgeBase::shared().object(object.id, UiText::locale()).value_or(object);
+}
+
+} // namespace
+
 KnowledgeObjectSheet::KnowledgeObjectSheet(const KnowledgeObject& object, std::optional<qint64> bytes,
                                            std::optional<Insight> insight, QWidget* parent)
     : QDialog(parent),
-      m_presentation(PresentationBuilder::presentation(object, bytes, std::move(insight), UiText::locale()))
+      m_presentation(PresentationBuilder::presentation(inWindowLanguage(object), bytes, std::move(insight), UiText::locale()))
 {
     setFixedSize(kSize);
-    setWindowTitle(object.displayName);
+    setWindowTitle(m_presentation.displayName);
     setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
