@@ -113,4 +113,6 @@
     SILENT(bool, isHelpPresented, IsHelpPresented, false) \
     SILENT(OptionalString, helpQuery, HelpQuery, {}) \
     SILENT(OptionalTask, knowledgeReloadTask, KnowledgeReloadTask, {}) \
-    SILENT(StringSet, cleanupPathsInProgress, CleanupPathsInProgress, {})
+    SILENT(StringSet, cleanupPathsInProgress, CleanupPathsInProgress, {}) \
+    /* notices about the program's own files */ \
+    NOTIFY(StorageNoticeList, storageNotices, StorageNotices, {})

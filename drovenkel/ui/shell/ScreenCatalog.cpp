@@ -7,6 +7,7 @@
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
+#include "ui/backups/SystemScreens.h"
 #include "ui/browser/BrowserDashboardView.h"
 #include "ui/browser/BrowserScreens.h"
 #include "ui/browser/BrowserView.h"
@@ -104,6 +105,9 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("mail-first-run"), MailScreens::scannedHome, mail, {}});
     registerScreenshot({QStringLiteral("mail-running"), MailScreens::runningFirst, mail, {}});
     registerScreenshot({QStringLiteral("mail-unavailable"), MailScreens::mailNotHere, mail, {}});
+
+    // System screens: backups, virtual machines, snapshots, maintenance, device backups, updates.
+    SystemScreens::registerScreens();
 
     // First use: the sunburst after a scan that recognised no source.
     registerScreenshot({QStringLiteral("map-sunburst-no-sources"),
