@@ -58,10 +58,21 @@ QList<ExplainQuestionRow*> ExplainInspectorContent::rows() const
 namespace {
 
 // Objects reach the sheet from stored scan results and from lookups made before a language
-// change; the texts shown are always those of the window's language.
+// change: a bundled object in another language than the window's is shown in the window's.
+// Objects that are no bundled text (made up elsewhere) are shown as they come.
 KnowledgeObject inWindowLanguage(const KnowledgeObject& object)
 {
-    return KnowledgeBase::shared().object(object.id, UiText::locale()).value_or(object);
+    const KnowledgeBase& base = KnowledgeBase::shared();
+    const QLocale window = UiText::locale();
+    const QString shown = KnowledgeBase::resolvedLanguageCode(window);
+    for (const char* code : {"de", "en"}) {
+        if (shown == QLatin1String(code))
+            continue;
+        const auto other = base.object(object.id, QLocale(QString::fromLatin1(code)));
+        if (other && other->displayName == object.displayName && other->whatIsIt == object.whatIsIt)
+            return base.object(object.id, window).value_or(object);
+    }
+    return object;
 }
 
 } // namespace

@@ -303,7 +303,6 @@ void MainWindow::refreshOnboarding()
     m_onboarding = sheet;
     column->activate();
     sheet->open();
-    sheet->raise();
     sheet->activateWindow();
 }
 
