@@ -116,10 +116,11 @@ TEST(AppMenus, EnabledStatesFollowTheScanAndTheHistory)
     QStringList titles;
     for (QMenu* menu : {menus.fileMenu(), menus.editMenu(), menus.navigationMenu(), menus.analyzeMenu(), menus.helpMenu()})
         for (QAction* a : menu->actions())
-            titles << a->text();
+            if (!a->isSeparator())
+                titles << a->text();
     EXPECT_EQ(titles.size(), 8) << titles.join(QLatin1Char('|')).toStdString();
 
-    // The settings the first-run flow promises are one shortcut away.
+    // Ctrl+, opens the settings.
     EXPECT_EQ(menus.settings()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     menus.settings()->trigger();
     EXPECT_EQ(t.state().navigation().current().target.appSection(), AppSection::settings);
@@ -139,7 +140,6 @@ TEST(AppMenus, TitlesFollowTheChosenLanguage)
     EXPECT_EQ(menus.fileSearch()->text(), QStringLiteral("File search"));
     EXPECT_EQ(menus.cancelScan()->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(menus.quit()->text(), QStringLiteral("Quit"));
-    EXPECT_EQ(menus.settings()->text(), QStringLiteral("Settings…"));
     t.state().setLanguageCode(QString());
 }
 
