@@ -4,6 +4,7 @@
 #include "ui/map/MapScreens.h"
 #include "ui/shell/Screenshots.h"
 
+#include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
 #include "ui/apps/PackageScreenGalleries.h"
@@ -127,6 +128,30 @@ void registerBuiltScreens()
 
     // System screens: backups, virtual machines, snapshots, maintenance, device backups, updates.
     SystemScreens::registerScreens();
+
+    // First use: the sunburst after a scan that recognised no source.
+    registerScreenshot({QStringLiteral("map-sunburst-no-sources"),
+                        [](AppState& s) {
+                            Fixtures::scanned(s);
+                            s.setStorageSources({});
+                            s.setStorageMapRootNodes({FSNode::create(QUrl::fromLocalFile(QStringLiteral("/usr/lib")), QStringLiteral("lib"), true,
+                                                                     3'200'000'000, std::nullopt, std::nullopt)});
+                            s.defaults().setString(QStringLiteral("drovenkel.analyzeMode"), QStringLiteral("sunburst"));
+                        },
+                        NavigationTarget::fromSection(AppSection::analyze), {}});
+    // First use: the overview and the map at the largest text size.
+    registerScreenshot({QStringLiteral("overview-largest-text"),
+                        [](AppState& s) {
+                            ScreenGalleries::scannedHome(s);
+                            s.setTextSize(DKTextSize::extraLarge);
+                        },
+                        NavigationTarget::fromSection(AppSection::overview), {}});
+    registerScreenshot({QStringLiteral("map-largest-text"),
+                        [](AppState& s) {
+                            ScreenGalleries::scannedHome(s);
+                            s.setTextSize(DKTextSize::extraLarge);
+                        },
+                        NavigationTarget::fromSection(AppSection::analyze), {}});
 
     // Downloads, duplicates with the near-duplicate search, file categories and their sheets.
     {
