@@ -23,6 +23,14 @@ QString homeDirectory()
     return QDir::homePath();
 }
 
+QString userCachesFolder(const QString& home)
+{
+    const QString value = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::cleanPath(home + QStringLiteral("/.cache"));
+}
+
 QString applicationSupportDirectory()
 {
     return xdg("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/Drovenkel");
