@@ -182,6 +182,17 @@ TEST(AppRemnantsModel, StatesTotalsAndReinstalledApplications)
     EXPECT_TRUE(AppRemnantsModel::make(remnants, true, ids).panels.at(0).isInstalledAgain);
     EXPECT_TRUE(AppRemnantsModel::make(remnants, true, AppRemnantsModel::installedIdentifiers({}, {QStringLiteral("com.vendor.tool")}))
                     .panels.at(0).isInstalledAgain);
+    // The same vendor's other application, or the preferences file of an installed one.
+    const struct {
+        const char* remnant;
+        const char* installed;
+        bool back;
+    } names[] = {{"com.vendor.tool.plist", "com.vendor.tool", true},
+                 {"com.vendor.Tool", "com.vendor.editor", true},
+                 {"com.vendor.tool", "org.other.app", false},
+                 {"not an identifier", "org.other.app", true}};
+    for (const auto& n : names)
+        EXPECT_EQ(AppRemnantsModel::isInstalled(QString::fromLatin1(n.remnant), {QString::fromLatin1(n.installed)}), n.back) << n.remnant;
 }
 
 // ---------------------------------------------------------------- updates
