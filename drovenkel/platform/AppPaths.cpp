@@ -32,11 +32,18 @@ QString userCachesFolder(const QString& home)
     return QDir::cleanPath(home + QStringLiteral("/.cache"));
 }
 
+QString userConfigFolder(const QString& home)
+{
+    const QString value = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::cleanPath(home + QStringLiteral("/.config"));
+}
+
 QString userDownloadFolder(const QString& home)
 {
     const QString fallback = QDir::cleanPath(home + QStringLiteral("/Downloads"));
-    const QString value = qEnvironmentVariable("XDG_CONFIG_HOME");
-    const QString config = !value.isEmpty() && QDir::isAbsolutePath(value) ? value : home + QStringLiteral("/.config");
+    const QString config = userConfigFolder(home);
     QFile file(config + QStringLiteral("/user-dirs.dirs"));
     if (file.size() > 64 * 1024 || !file.open(QIODevice::ReadOnly))
         return fallback;

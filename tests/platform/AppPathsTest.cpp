@@ -65,16 +65,24 @@ TEST(AppPaths, TheDownloadFolderFollowsTheUserFolders)
     EXPECT_EQ(AppPaths::userDownloadFolder(home), home + QStringLiteral("/Ladungen"));
 }
 
-TEST(AppPaths, TheCachesFolderIsTheEnvironmentsOrTheHomes)
+TEST(AppPaths, TheCachesAndConfigurationFoldersAreTheEnvironmentsOrTheHomes)
 {
-    {
-        const ScopedVariable unset("XDG_CACHE_HOME", QByteArray());
-        EXPECT_EQ(AppPaths::userCachesFolder(QStringLiteral("/home/u")), QStringLiteral("/home/u/.cache"));
+    const struct {
+        const char* variable;
+        QString (*folder)(const QString&);
+        const char* underHome;
+    } cases[] = {{"XDG_CACHE_HOME", AppPaths::userCachesFolder, "/home/u/.cache"},
+                 {"XDG_CONFIG_HOME", AppPaths::userConfigFolder, "/home/u/.config"}};
+    for (const auto& c : cases) {
+        {
+            const ScopedVariable unset(c.variable, QByteArray());
+            EXPECT_EQ(c.folder(QStringLiteral("/home/u")), QString::fromLatin1(c.underHome)) << c.variable;
+        }
+        {
+            const ScopedVariable relative(c.variable, "cache"); // ignored, as the rules say
+            EXPECT_EQ(c.folder(QStringLiteral("/home/u")), QString::fromLatin1(c.underHome)) << c.variable;
+        }
+        const ScopedVariable set(c.variable, "/var/tmp/c/");
+        EXPECT_EQ(c.folder(QStringLiteral("/home/u")), QStringLiteral("/var/tmp/c")) << c.variable;
     }
-    {
-        const ScopedVariable relative("XDG_CACHE_HOME", "cache"); // ignored, as the rules say
-        EXPECT_EQ(AppPaths::userCachesFolder(QStringLiteral("/home/u")), QStringLiteral("/home/u/.cache"));
-    }
-    const ScopedVariable set("XDG_CACHE_HOME", "/var/tmp/c/");
-    EXPECT_EQ(AppPaths::userCachesFolder(QStringLiteral("/home/u")), QStringLiteral("/var/tmp/c"));
 }
