@@ -7,6 +7,7 @@
 #include "history/SnapshotTimeSeries.h"
 #include "knowledge/KnowledgeBase.h"
 #include "l10n/L10n.h"
+#include "l10n/StorageNoticeText.h"
 #include "persistence/DiagnosticLogger.h"
 #include "pipeline/AppServicesStandard.h"
 #include "platform/AppPaths.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -109,6 +111,9 @@ int runHeadless(int argc, char** argv, const std::optional<QString>& chosenFolde
 
     if (state.scanPhase().kind() == ScanPhase::Kind::failed) {
         printError(scanFailure(state.lastError(), folder, table));
+        state.collectStorageNotices();
+        for (const StorageNotice& notice : state.storageNotices())
+            printError(storageNoticeText(notice, locale));
         return 1;
     }
 
@@ -142,7 +147,15 @@ int runHeadless(int argc, char** argv, const std::optional<QString>& chosenFolde
     printLine(line("headless.recommendations", locale.toString(static_cast<qint64>(state.recommendations().size())),
                    table));
     printLine(line("headless.duplicates", locale.toString(static_cast<qint64>(state.duplicateGroups().size())), table));
-    printLine(line("headless.history", locale.toString(static_cast<qint64>(state.historicalSnapshots2().size())), table));
+    // What the program could not keep is said on the error output, and the run fails.
+    state.collectStorageNotices();
+    bool historySaved = true;
+    for (const StorageNotice& notice : state.storageNotices()) {
+        printError(storageNoticeText(notice, locale));
+        historySaved = historySaved && notice.kind != StorageNotice::Kind::historyNotSaved;
+    }
+    const auto inHistory = static_cast<qint64>(state.historicalSnapshots2().size()) - (historySaved ? 0 : 1);
+    printLine(line("headless.history", locale.toString(std::max<qint64>(inHistory, 0)), table));
     const auto comparable = SnapshotTimeSeries::comparableSeries(state.historicalSnapshots2());
     if (comparable.series.size() >= 2)
         printLine(line("headless.history.comparable",
@@ -153,7 +166,7 @@ int runHeadless(int argc, char** argv, const std::optional<QString>& chosenFolde
     for (const QString& historyLine : headlessHistoryLines(state, locale))
         printLine(historyLine);
     printLine(line("headless.duration", locale.toString(seconds, 'f', 1), table));
-    return 0;
+    return historySaved ? 0 : 1;
 }
 
 } // namespace drovenkel

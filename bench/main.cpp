@@ -1,5 +1,8 @@
 #include "BenchCommand.h"
 
+#include "persistence/DiagnosticLogger.h"
+#include "platform/StandardOutput.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <fstream>
@@ -22,8 +25,9 @@ long peakRssKiB()
     return -1;
 }
 
-// drovenkel-bench: developer benchmarks; prints one JSON line per run on standard output.
-int main(int argc, char** argv)
+namespace {
+
+int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2 || std::string(argv[1]) == "--help") {
@@ -38,4 +42,14 @@ int main(int argc, char** argv)
         return 2;
     }
     return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+}
+
+} // namespace
+
+// drovenkel-bench: developer benchmarks; prints one JSON line per run on standard output.
+int main(int argc, char** argv)
+{
+    // The log is written and stopped before the program's static objects go away.
+    const drovenkel::DiagnosticLogger::ShutdownAtReturn logShutdown;
+    return drovenkel::finishStandardOutput(run(argc, argv), "drovenkel-bench");
 }

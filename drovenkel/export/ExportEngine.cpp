@@ -165,7 +165,7 @@ void writeReport(const ExportReport& report, ExportFormat format, const QString&
 void writeFile(const QString& path, const QByteArray& data)
 {
     QString error;
-    if (!AtomicFile::write(path, data, &error))
+    if (!AtomicFile::writeChosenFile(path, data, &error))
         throw ExportError(ExportError::Kind::writeFailed, error);
 }
 

@@ -227,6 +227,7 @@ int DirectoryAccess::readFallback(const char* path, const EntryVisitor& visit)
             }
         } else {
             e.hasValues = false;
+            e.valuesError = errno;
         }
         if (!visit(e)) {
             result = ECANCELED;

@@ -50,6 +50,7 @@ struct DirectoryEntry {
     // False when the entry's metadata could not be read (fallback reader only): everything
     // below is then unknown.
     bool hasValues = true;
+    int valuesError = 0; // why not, when hasValues is false (an error number; 0: not known)
     bool hasAllocatedSize = false;
     qint64 allocatedSize = 0; // bytes actually used on disk
     qint64 fileSize = 0;      // logical size

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -249,6 +250,21 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
         walk.report();
         releaseInBackground(std::move(root));
         throw CancellationError();
+    }
+
+    // A folder that cannot be listed at all is no result of zero bytes: the scan fails.
+    for (const auto& s : walk.skipped) {
+        if (s.url != root->url())
+            continue;
+        const DrovenkelError failure = s.posixCode == ENOENT || s.reason == SkipReason::missing
+            ? DrovenkelError::pathNotFound(rootURL)
+            : DrovenkelError::accessDenied(rootURL);
+        walk.progress.phase = ScanPhase::failed(failure.info());
+        walk.report();
+        log.warning(QStringLiteral("Scan-Ordner nicht lesbar"), kComponent,
+                    {{QStringLiteral("root"), rootName}, {QStringLiteral("errorCode"), QString::number(s.errorCode)}});
+        releaseInBackground(std::move(root));
+        throw failure;
     }
 
     // Roll-up: children stand after their parents, so one backwards pass sums every subtree.

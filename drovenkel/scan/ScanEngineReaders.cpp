@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 
 namespace drovenkel {
 
@@ -263,11 +264,14 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
 
     size_t seen = 0;
     bool gaveUp = false;
+    int valuesError = 0; // the first entry whose size could not be read, other than one gone meanwhile
     const int rc = ctx.access->readFallback(path.constData(), [&](const DirectoryEntry& e) {
         if (abandonNow(ctx, seen)) {
             gaveUp = true;
             return false;
         }
+        if (!e.hasValues && e.valuesError != 0 && e.valuesError != ENOENT && valuesError == 0)
+            valuesError = e.valuesError;
         if (e.name.empty() || (e.hasValues && e.type == DirectoryEntry::Type::symbolicLink))
             return true;
         const bool isDir = e.hasValues && e.type == DirectoryEntry::Type::directory;
@@ -322,6 +326,11 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
         result.skippedDirectory = SkippedDirectory::make(url, SystemError::posix(rc), Date::now(), ctx.homePath);
         return result;
     }
+    // A folder that can be listed but not entered (no search permission) gives its entries no
+    // sizes: it is a skipped folder as well, not one of files of zero bytes.
+    if (valuesError != 0)
+        result.skippedDirectory = SkippedDirectory::make(QUrl::fromLocalFile(QFile::decodeName(path)),
+                                                         SystemError::posix(valuesError), Date::now(), ctx.homePath);
     attach(directory, nodes);
     return result;
 }

@@ -478,4 +478,23 @@ void AppState::logInfo(const QString& message, const LogContext& context)
         m_services.logInfo(message, QStringLiteral("AppState"), context);
 }
 
+// ---------------------------------------------------------------- notices about the program's own files
+
+void AppState::collectStorageNotices()
+{
+    auto taken = StorageNotices::take();
+    if (taken.empty())
+        return;
+    m_storageNotices.insert(m_storageNotices.end(), taken.begin(), taken.end());
+    Q_EMIT changed(Field::storageNotices);
+}
+
+void AppState::dismissStorageNotices()
+{
+    if (m_storageNotices.empty())
+        return;
+    m_storageNotices.clear();
+    Q_EMIT changed(Field::storageNotices);
+}
+
 } // namespace drovenkel

@@ -71,6 +71,7 @@
 #include "state/FavoriteItem.h"
 #include "state/NavigationCoordinator.h"
 #include "state/TaskHandle.h"
+#include "platform/StorageNotices.h"
 
 #include <QLocale>
 #include <QHash>
@@ -161,6 +162,7 @@ public:
     using OptionalSimilarImagesProgress = std::optional<SimilarImagesScanProgress>;
     using OptionalSearchError = std::optional<FileSearchError>;
     using GlobalSearchResultList = std::vector<GlobalSearchResult>;
+    using StorageNoticeList = std::vector<StorageNotice>;
 
 #define DROVENKEL_FIELD_ENUM(T, name, Name, init) name,
     enum class Field {
@@ -315,6 +317,12 @@ public:
     // Whether a removal of any of these items is running.
     bool isCleanupInProgress(const std::vector<CleanupItem>& items) const;
     void loadPersistedData(std::function<void()> done = {});
+
+    // ---- notices about the program's own files
+    // Takes in what the stores posted since the last call (a file set aside, one that cannot
+    // be written, a scan not saved in the history) into `storageNotices`.
+    void collectStorageNotices();
+    void dismissStorageNotices();
     void deleteCleanupRecord(const QUuid& id, std::function<void()> done = {});
     void clearCleanupHistory(std::function<void()> done = {});
 

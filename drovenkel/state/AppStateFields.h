@@ -26,6 +26,7 @@
     NOTIFY(DuplicateGroupList, duplicateGroups, DuplicateGroups, {}) \
     NOTIFY(FuzzyGroupList, fuzzyDuplicateGroups, FuzzyDuplicateGroups, {}) \
     NOTIFY(NodeList, fuzzySearchCandidates, FuzzySearchCandidates, {}) \
+    SILENT(bool, isFindingFuzzyDuplicates, IsFindingFuzzyDuplicates, false) \
     SILENT(StringSet, exactDuplicateHashes, ExactDuplicateHashes, {}) \
     NOTIFY(AppRemnantList, appRemnants, AppRemnants, {}) \
     SILENT(OptionalSourceStatus, appRemnantsStatus, AppRemnantsStatus, {}) \
@@ -113,4 +114,6 @@
     SILENT(bool, isHelpPresented, IsHelpPresented, false) \
     SILENT(OptionalString, helpQuery, HelpQuery, {}) \
     SILENT(OptionalTask, knowledgeReloadTask, KnowledgeReloadTask, {}) \
-    SILENT(StringSet, cleanupPathsInProgress, CleanupPathsInProgress, {})
+    SILENT(StringSet, cleanupPathsInProgress, CleanupPathsInProgress, {}) \
+    /* notices about the program's own files */ \
+    NOTIFY(StorageNoticeList, storageNotices, StorageNotices, {})

@@ -312,19 +312,58 @@ TEST(ScanEngineWalk, ReadsAtMostFourDirectoriesAtOnce)
     }
 }
 
-TEST(ScanEngineWalk, UnreadableRootGivesAnEmptyRootAndOneRecord)
+// A root that cannot be read is no result of zero bytes: the walk fails with why.
+TEST(ScanEngineWalk, AnUnreadableRootFailsTheWalk)
+{
+    struct Case {
+        const char* what;
+        int listingError;  // 0: it lists
+        int entriesError;  // 0: its entries can be looked at
+        DrovenkelError::Kind kind;
+    };
+    const Case cases[] = {
+        {"no permission", EACCES, 0, DrovenkelError::Kind::accessDenied},
+        {"gone meanwhile", ENOENT, 0, DrovenkelError::Kind::pathNotFound},
+        {"listed but not entered", 0, EACCES, DrovenkelError::Kind::accessDenied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineHarness h;
+        h.tree.file(QStringLiteral("f"));
+        const std::string root = h.tree.root().toStdString();
+        h.access.bulkFailures.insert(root);
+        if (c.listingError)
+            h.access.fallbackFailures[root] = c.listingError;
+        if (c.entriesError)
+            h.access.unenterable[root] = c.entriesError;
+        try {
+            h.scan();
+            ADD_FAILURE() << "the walk of an unreadable root succeeded";
+        } catch (const DrovenkelError& e) {
+            EXPECT_EQ(e.kind(), c.kind);
+        }
+        EXPECT_EQ(h.reports.back().phase.kind(), ScanPhase::Kind::failed);
+    }
+}
+
+// A folder that can be listed but not entered has files of unknown size: it is skipped and
+// counted, and its entries keep their names.
+TEST(ScanEngineWalk, AFolderListedButNotEnteredIsSkipped)
 {
     EngineHarness h;
-    h.tree.file(QStringLiteral("f"));
-    const std::string root = h.tree.root().toStdString();
-    h.access.bulkFailures.insert(root);
-    h.access.fallbackFailures[root] = EACCES;
+    h.tree.file(QStringLiteral("open/a"), 4096);
+    h.tree.file(QStringLiteral("closed/b"), 4096);
+    const std::string closed = h.tree.path(QStringLiteral("closed")).toStdString();
+    h.access.bulkFailures.insert(closed);
+    h.access.unenterable[closed] = EACCES;
     const auto r = h.scan();
-    EXPECT_TRUE(r.root->children().empty());
-    EXPECT_EQ(r.root->size(), 0);
     ASSERT_EQ(r.skippedDirectories.size(), 1u);
-    EXPECT_EQ(r.skippedDirectories[0].reason, SkipReason::permissionDenied); // the home folder itself
+    EXPECT_EQ(r.skippedDirectories[0].url.toLocalFile().toStdString(), closed);
+    EXPECT_EQ(r.skippedDirectories[0].reason, SkipReason::permissionDenied);
     EXPECT_EQ(h.reports.back().skipped, 1);
+    FSNode* node = nodeWithPath(r.root.get(), QString::fromStdString(closed));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->children().size(), 1u);
 }
 
 TEST(ScanEngineWalk, AFailedBulkReadIsReadAgainWithoutLosingHardLinks)

@@ -1,6 +1,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include "state/AppState.h"
+#include "ui/design/Banners.h"
 #include "ui/design/Design.h"
 #include "ui/design/Emblem.h"
 #include "ui/design/IconTable.h"
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QTransform>
 #include <QVBoxLayout>
@@ -149,7 +151,15 @@ MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), 
             refreshHelp();
         else if (f == F::hasCompletedOnboarding)
             refreshOnboarding();
+        else if (f == F::storageNotices)
+            refreshNoticeBanner();
     });
+    // The stores post from their own threads; the window takes their notices in now and then.
+    auto* notices = new QTimer(this);
+    connect(notices, &QTimer::timeout, this, [this] { m_state.collectStorageNotices(); });
+    notices->start(1000);
+    m_state.collectStorageNotices();
+    refreshNoticeBanner();
     refreshToolbar();
     refreshBanner();
     refreshHelp();
@@ -221,6 +231,23 @@ void MainWindow::refreshBanner()
         connect(slide, &QAbstractAnimation::finished, m_banner, [banner = m_banner] { banner->setMaximumHeight(QWIDGETSIZE_MAX); });
         slide->start(QAbstractAnimation::DeleteWhenStopped);
     }
+}
+
+void MainWindow::refreshNoticeBanner()
+{
+    if (m_state.storageNotices().empty()) {
+        if (m_noticeBanner)
+            m_noticeBanner->deleteLater();
+        m_noticeBanner = nullptr;
+        return;
+    }
+    if (m_noticeBanner) {
+        static_cast<StorageNoticeBanner*>(m_noticeBanner.data())->refresh();
+        return;
+    }
+    m_noticeBanner = new StorageNoticeBanner(m_state, centralWidget());
+    m_noticeBanner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    static_cast<QVBoxLayout*>(centralWidget()->layout())->insertWidget(0, m_noticeBanner);
 }
 
 void MainWindow::refreshHelp()

@@ -37,6 +37,8 @@ public:
     QAction* forwardAction() const { return m_forward; }
     QAction* helpAction() const { return m_help; }
     QWidget* scheduledScanBanner() const { return m_banner; }
+    // The notices about the program's own files; null while there are none.
+    QWidget* storageNoticeBanner() const { return m_noticeBanner; }
     QDialog* helpSheet() const { return m_helpSheet; }
     AppearanceController& appearance() const { return *m_appearance; }
     int columnsBuilt() const { return m_builds; }
@@ -47,6 +49,7 @@ public:
 private:
     void refreshToolbar();
     void refreshBanner();
+    void refreshNoticeBanner();
     void refreshHelp();
     void refreshOnboarding();
 
@@ -59,6 +62,7 @@ private:
     QAction* m_forward;
     QAction* m_help;
     QPointer<QWidget> m_banner;
+    QPointer<QWidget> m_noticeBanner;
     QPointer<QDialog> m_helpSheet;
     QPointer<QDialog> m_onboarding;
     int m_builds = 0;

@@ -197,6 +197,19 @@ TEST(RsyncScanner, ReadsARealRsnapshotConfiguration)
     EXPECT_EQ(e.evidence->value(QStringLiteral("destination")),
               (BackupEvidence{BackupEvidenceQuality::authoritative, BackupEvidenceSource::providerConfiguration, std::nullopt}));
     EXPECT_EQ(report.sources.at(0).status.kind, SourceStatus::Kind::available);
+
+    // A second run links the unchanged file into the new snapshot: the backup holds two
+    // versions and takes the space of one file, as du counts it.
+    runTool(QStringLiteral("rsnapshot"), {QStringLiteral("-c"), t.path(QStringLiteral("rsnapshot.conf")), QStringLiteral("alpha")});
+    const BackupEntry again = RsyncScanner(env).scan({}).entries.at(0);
+    EXPECT_EQ(again.versionCount, 2);
+    ASSERT_TRUE(again.lastModified && again.oldestEntry);
+    EXPECT_GE(again.lastModified->secondsSinceReferenceDate(), again.oldestEntry->secondsSinceReferenceDate());
+    const QString du = runTool(QStringLiteral("du"), {QStringLiteral("-scB1"), t.path(QStringLiteral("snapshots/alpha.0")),
+                                                      t.path(QStringLiteral("snapshots/alpha.1"))});
+    const QStringList lines = du.trimmed().split(QLatin1Char('\n'));
+    EXPECT_EQ(again.size, lines.last().section(QLatin1Char('\t'), 0, 0).toLongLong());
+    EXPECT_EQ(again.evidence->value(QStringLiteral("size")).quality, BackupEvidenceQuality::observed);
 }
 
 TEST(RsyncScanner, VolumeRule)

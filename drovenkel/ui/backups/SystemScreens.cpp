@@ -1,0 +1,132 @@
+#include "ui/backups/SystemScreens.h"
+
+#include "history/StorageSnapshot2.h"
+#include "state/AppState.h"
+#include "ui/backups/BackupsView.h"
+#include "ui/shell/ScreenRegistry.h"
+
+namespace drovenkel::SystemScreens {
+
+namespace {
+
+constexpr qint64 GB = 1000LL * 1000 * 1000;
+const Date kNow = Date::fromSecondsSince1970(1765450800);
+
+BackupEntry backup(int n, BackupType type, QString name, BackupMedium medium, qint64 size, bool connected,
+                   std::optional<BackupAvailability> availability, double daysAgo)
+{
+    BackupEntry e;
+    e.id = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0')));
+    e.type = type;
+    e.name = std::move(name);
+    e.medium = medium;
+    e.size = size;
+    e.isConnected = connected;
+    e.availability = availability;
+    if (daysAgo >= 0)
+        e.lastModified = kNow.addingSeconds(-daysAgo * 86400);
+    return e;
+}
+
+StorageSnapshot2 snapshot(double daysAgo, std::vector<ObjectAggregate> aggregates)
+{
+    StorageSnapshot2 s;
+    s.id = QUuid::createUuid();
+    s.timestamp = kNow.addingSeconds(-daysAgo * 86400);
+    s.objectAggregates = std::move(aggregates);
+    s.scopeID = QStringLiteral("home");
+    s.coverage = ScanCoverage{};
+    return s;
+}
+
+void scanned(AppState& state)
+{
+    state.setLastScanDate(kNow);
+    state.setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/home/anna")));
+    state.setScanPhase(ScanPhase::Kind::complete);
+}
+
+} // namespace
+
+void analysedBackups(AppState& state)
+{
+    scanned(state);
+    using A = BackupAvailability;
+    auto rsnapshot = backup(1, BackupType::rsync, QStringLiteral("rsnapshot"), BackupMedium::external, 412 * GB, true, A::available, 0.4);
+    rsnapshot.destinationURL = QUrl::fromLocalFile(QStringLiteral("/media/anna/Sicherung/rsnapshot"));
+    rsnapshot.filesystem = QStringLiteral("ext4");
+    rsnapshot.versionCount = 14;
+    auto rdiff = backup(2, BackupType::rsync, QStringLiteral("Projekte <b>Archiv</b>"), BackupMedium::local, 38 * GB, true, A::available, 3);
+    rdiff.destinationURL = QUrl::fromLocalFile(QStringLiteral("/srv/backup/Projekte Archiv"));
+    auto nas = backup(3, BackupType::generic, QStringLiteral("NAS Wohnzimmer"), BackupMedium::network, 920 * GB, true, A::available, 1);
+    auto old = backup(4, BackupType::arq, QStringLiteral("Arq Cloud"), BackupMedium::network, 0, false, A::notChecked, -1);
+    auto offline = backup(5, BackupType::generic, QStringLiteral("USB-Platte Keller"), BackupMedium::external, 1800 * GB, false, A::offline, 44);
+    state.setBackupEntries({rsnapshot, rdiff, nas, old, offline});
+    BackupHint stale;
+    stale.id = QUuid::createUuid();
+    stale.priority = BackupHintPriority::warning;
+    stale.titleKey = QStringLiteral("backup.hint.someOffline.title");
+    stale.subtitleKey = QStringLiteral("backup.hint.someOffline.subtitle");
+    BackupHint same;
+    same.id = QUuid::createUuid();
+    same.priority = BackupHintPriority::recommendation;
+    same.titleKey = QStringLiteral("backup.hint.sameVolume.title");
+    same.subtitleKey = QStringLiteral("backup.hint.sameVolume.subtitle");
+    state.setBackupHints({stale, same});
+    state.setHasCompletedBackupAnalysis(true);
+    const auto agg = [](const char* id, qint64 bytes) {
+        ObjectAggregate a;
+        a.objectID = QString::fromLatin1(id);
+        a.bytes = bytes;
+        return a;
+    };
+    state.setHistoricalSnapshots2({
+        snapshot(0, {agg("drovenkel.backup.rsync", 450 * GB), agg("drovenkel.backup.generic", 920 * GB)}),
+        snapshot(20, {agg("drovenkel.backup.rsync", 400 * GB), agg("drovenkel.backup.arq", 60 * GB)}),
+        snapshot(45, {agg("drovenkel.backup.rsync", 380 * GB)}),
+        snapshot(70, {agg("drovenkel.backup.rsync", 300 * GB)}),
+    });
+}
+
+void backupsNothingFound(AppState& state)
+{
+    scanned(state);
+    state.setHasCompletedBackupAnalysis(true);
+    state.setBackupSourceStatuses({
+        {QLatin1String(BackupSourceState::kTimeMachine),
+         SourceStatus::notOnThisSystem(QStringLiteral("source.reason.toolMissing"), QStringLiteral("tmutil"))},
+        {QLatin1String(BackupSourceState::kRsnapshot),
+         SourceStatus::toolMissing(QStringLiteral("source.reason.fileMissing"), QStringLiteral("/etc/rsnapshot.conf"))},
+        {QLatin1String(BackupSourceState::kRdiffBackup), SourceStatus::available()},
+    });
+}
+
+void backupsNotAnalysed(AppState& state) { scanned(state); }
+
+void backupsFailedEmpty(AppState& state)
+{
+    scanned(state);
+    state.setHasCompletedBackupAnalysis(true);
+    state.setBackupScanError(BackupScanError::parseFailure);
+}
+
+void registerScreens()
+{
+    using namespace ScreenRegistry;
+    registerSection(AppSection::backups, [](AppState& s, QWidget* p) -> QWidget* { return new BackupsView(s, p); });
+    registerDetail(NavigationDetailTarget::Kind::backup, [](AppState& s, const NavigationDetailTarget& d, QWidget* p) {
+        return makeBackupDetailReport(s, d.backupID, p);
+    });
+    const auto backups = NavigationTarget::fromSection(AppSection::backups);
+    registerScreenshot({QStringLiteral("backups"), analysedBackups, backups, {}});
+    registerScreenshot({QStringLiteral("backups-nothing-found"), backupsNothingFound, backups, {}});
+    registerScreenshot({QStringLiteral("backups-not-analysed"), backupsNotAnalysed, backups, {}});
+    registerScreenshot({QStringLiteral("backups-failed"), backupsFailedEmpty, backups, {}});
+    registerScreenshot({QStringLiteral("backup-report"), analysedBackups,
+                        NavigationTarget::fromSection(AppSection::backups,
+                                                      NavigationDetailTarget::backup(QUuid::fromString(
+                                                          QStringLiteral("{00000000-0000-4000-8000-000000000001}")))),
+                        {}});
+}
+
+} // namespace drovenkel::SystemScreens
