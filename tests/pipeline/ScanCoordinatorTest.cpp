@@ -129,7 +129,16 @@ struct Pipeline {
     // Adjusts the environment of every run.
     std::function<void(ScanCoordinator::Environment&)> adjust;
 
-    Pipeline() { DiagnosticLogger::shared().clear(); }
+    // The user's caches folder is read by the junk phase: an empty one of the test's own, so
+    // the results do not follow the real caches (which change while other programs run).
+    QTemporaryDir caches;
+    QByteArray savedCaches = qgetenv("XDG_CACHE_HOME");
+
+    Pipeline()
+    {
+        DiagnosticLogger::shared().clear();
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(caches.path()));
+    }
 
     ~Pipeline()
     {
@@ -137,6 +146,10 @@ struct Pipeline {
             g->open();
         EXPECT_TRUE(waitUntil([this] { return runsEnded == runsStarted; }));
         QThreadPool::globalInstance()->waitForDone();
+        if (savedCaches.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", savedCaches);
     }
 
     HoldPoint& gate()
