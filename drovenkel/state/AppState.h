@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppUsageInfo.h"
+#include "platform/BuildInfo.h"
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupScanError.h"
@@ -277,12 +278,17 @@ public:
     void finishScanRun(std::optional<QUuid> runID, std::optional<ScanPhase> phase);
     bool isCurrentScanRun(std::optional<QUuid> runID) const;
     // Stops running work, deletes the stored caches and resets the results; `done` runs after.
+    // `isDeletingAnalysisCache` holds while it runs; `analysisCacheDeletionFailures` then names
+    // each cache that could not be deleted (empty: all were).
     void deleteAnalysisCache(std::function<void()> done = {});
     // The folder the user chose (the folder panel belongs to the window): stores it, then scans.
     void chooseFolderAndScan(const QUrl& chosenFolder);
     void chooseBackgroundScanFolder(const QUrl& chosenFolder);
     static std::optional<QUrl> resolveLastScanBookmark(SettingsStore& defaults);
     static void saveScanBookmark(const QUrl& folder, SettingsStore& defaults);
+    // The stored folder's path as chosen, read without checking or removing it, so a screen can
+    // show a drive that is not plugged in as unreachable and keep the user's choice.
+    static std::optional<QString> storedScanBookmarkPath(const SettingsStore& defaults);
     std::optional<QUrl> lastScanBookmarkURL() const { return resolveLastScanBookmark(m_defaults); }
     // Cancels whatever virtual-machine analysis runs (a new scan does).
     void cancelVMAnalysis();
@@ -534,9 +540,10 @@ template <> struct EnumTable<AppState::AppearancePreference> {
         {AppState::AppearancePreference::dark, "dark"}}};
 };
 
-// The marketing version and the build number of the application.
+// The marketing version and the build number of the application; both come from the build's
+// one version.
 namespace AppVersion {
-inline constexpr const char* marketing = "1.16.11";
+inline constexpr const char* marketing = buildinfo::kVersion;
 QString build();
 } // namespace AppVersion
 

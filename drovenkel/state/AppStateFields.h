@@ -46,6 +46,7 @@
     SILENT(OptionalSourceStatus, browserStatus, BrowserStatus, {}) \
     NOTIFY(BrowserList, browserEntries, BrowserEntries, {}) \
     NOTIFY(DownloadList, downloadEntries, DownloadEntries, {}) \
+    SILENT(OptionalSourceStatus, downloadsStatus, DownloadsStatus, {}) \
     NOTIFY(SoftwareUpdateList, softwareUpdates, SoftwareUpdates, {}) \
     SILENT(OptionalSourceStatus, softwareUpdatesStatus, SoftwareUpdatesStatus, {}) \
     NOTIFY(VMEntryList, vmEntries, VmEntries, {}) \
@@ -113,6 +114,9 @@
     NOTIFY(GlobalSearchResultList, globalSearchResults, GlobalSearchResults, {}) \
     SILENT(bool, isHelpPresented, IsHelpPresented, false) \
     SILENT(OptionalString, helpQuery, HelpQuery, {}) \
+    /* the analysis-cache deletion: running, and what the last one could not delete */ \
+    SILENT(bool, isDeletingAnalysisCache, IsDeletingAnalysisCache, false) \
+    NOTIFY(QStringList, analysisCacheDeletionFailures, AnalysisCacheDeletionFailures, {}) \
     SILENT(OptionalTask, knowledgeReloadTask, KnowledgeReloadTask, {}) \
     SILENT(StringSet, cleanupPathsInProgress, CleanupPathsInProgress, {}) \
     /* notices about the program's own files */ \
