@@ -4,6 +4,7 @@
 #include "state/AppState.h"
 #include "ui/backups/BackupsView.h"
 #include "ui/shell/ScreenRegistry.h"
+#include "ui/vm/VirtualMachinesView.h"
 
 namespace drovenkel::SystemScreens {
 
@@ -46,7 +47,65 @@ void scanned(AppState& state)
     state.setScanPhase(ScanPhase::Kind::complete);
 }
 
+VirtualMachine machine(const QString& name, VMProvider provider, const QString& os, qint64 diskBytes, int snapshots,
+                       VMClassification classification = VMClassification::userManaged)
+{
+    const QString path = QStringLiteral("/home/anna/VMs/") + name;
+    VirtualMachine m;
+    m.id = VMIdentity::providerKey(provider, QStringLiteral("path:") + path);
+    m.provider = provider;
+    m.classification = classification;
+    m.package = VMPackage{QUrl::fromLocalFile(path), VMPackageFormat::utm, std::nullopt};
+    m.facts.displayName = VMFact<QString>::structural(name, VMFactSource::packageStructure);
+    if (!os.isEmpty())
+        m.facts.operatingSystem = VMFact<QString>::structural(os, VMFactSource::providerConfiguration);
+    m.facts.architecture = VMFact<QString>::structural(QStringLiteral("aarch64"), VMFactSource::providerConfiguration);
+    VirtualDisk disk;
+    disk.id = path + QStringLiteral("/Data/disk.qcow2");
+    disk.name = QStringLiteral("disk.qcow2");
+    disk.format = VirtualDiskFormat::qcow2;
+    disk.storageLocation = VMStorageLocation::internal;
+    disk.referenceStatus = VMReferenceStatus::available;
+    disk.virtualCapacity = 64 * GB;
+    disk.storage = VMStorageExtent(disk.id, QUrl::fromLocalFile(disk.id), diskBytes, diskBytes);
+    m.disks.push_back(disk);
+    for (int i = 0; i < snapshots; ++i) {
+        VMSnapshot snap;
+        snap.id = QStringLiteral("s%1").arg(i);
+        snap.name = VMFact<QString>::structural(QStringLiteral("Vor Update %1").arg(i + 1), VMFactSource::providerConfiguration);
+        if (i > 0)
+            snap.parentSnapshotID = QStringLiteral("s%1").arg(i - 1);
+        m.snapshots.push_back(snap);
+    }
+    m.hardware.cpuCount = VMFact<qint64>::structural(4, VMFactSource::providerConfiguration);
+    m.hardware.memoryBytes = VMFact<qint64>::structural(8LL * 1024 * 1024 * 1024, VMFactSource::providerConfiguration);
+    return m;
+}
+
 } // namespace
+
+void virtualMachines(AppState& state)
+{
+    scanned(state);
+    VMInventory inventory;
+    inventory.machines = {machine(QStringLiteral("Debian Arbeit"), VMProvider::utm, QStringLiteral("Debian GNU/Linux"), 18 * GB, 2),
+                          machine(QStringLiteral("Windows 11 Pro"), VMProvider::parallels, QStringLiteral("Windows 11 Pro"), 41 * GB, 0),
+                          machine(QStringLiteral("<b>Test</b>.utm"), VMProvider::qemu, QString(), 3 * GB, 0)};
+    VirtualDisk loose;
+    loose.id = QStringLiteral("/home/anna/Downloads/ubuntu.qcow2");
+    loose.name = QStringLiteral("ubuntu.qcow2");
+    loose.format = VirtualDiskFormat::qcow2;
+    loose.storage = VMStorageExtent(loose.id, QUrl::fromLocalFile(loose.id), 2 * GB, 2 * GB);
+    inventory.unassignedDisks = {loose};
+    state.setVmInventory(inventory);
+    state.setIsVMInventoryAnalyzed(true);
+}
+
+void noVirtualMachines(AppState& state)
+{
+    scanned(state);
+    state.setIsVMInventoryAnalyzed(true);
+}
 
 void analysedBackups(AppState& state)
 {
@@ -113,6 +172,14 @@ void backupsFailedEmpty(AppState& state)
 void registerScreens()
 {
     using namespace ScreenRegistry;
+    registerSection(AppSection::virtualMachines, [](AppState& s, QWidget* p) -> QWidget* { return new VirtualMachinesView(s, p); });
+    registerDetail(NavigationDetailTarget::Kind::virtualMachine, [](AppState& s, const NavigationDetailTarget& d, QWidget* p) {
+        return makeVMDetailReport(s, d.text, p);
+    });
+    const auto vms = NavigationTarget::fromSection(AppSection::virtualMachines);
+    registerScreenshot({QStringLiteral("virtual-machines"), virtualMachines, vms, {}});
+    registerScreenshot({QStringLiteral("virtual-machines-empty"), noVirtualMachines, vms, {}});
+
     registerSection(AppSection::backups, [](AppState& s, QWidget* p) -> QWidget* { return new BackupsView(s, p); });
     registerDetail(NavigationDetailTarget::Kind::backup, [](AppState& s, const NavigationDetailTarget& d, QWidget* p) {
         return makeBackupDetailReport(s, d.backupID, p);
