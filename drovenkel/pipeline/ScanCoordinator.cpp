@@ -601,6 +601,7 @@ bool ScanCoordinator::publishSecond()
     s.setBrowserStatus(m_deep.browsersStatus);
     s.setBrowserEntries(m_deep.browsers);
     s.setDownloadEntries(m_deep.downloads);
+    s.setDownloadsStatus(m_deep.downloadsStatus);
     s.setSoftwareUpdates(m_deep.softwareUpdates);
     s.setSoftwareUpdatesStatus(m_deep.softwareUpdatesStatus);
     s.setCacheDate(std::nullopt);

@@ -228,6 +228,12 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             if (!isNew)
                 node->setHardlinkDuplicate(true);
             node->setDocumentIdentifier(documentIdentifier(e, ctx));
+            // A file with a length but no blocks may be a cloud file whose data are elsewhere.
+            if (size == 0 && isNew && e.fileSize > 0) {
+                const QUrl url = QUrl::fromLocalFile(QFile::decodeName(childPath(path, e.name)));
+                node->setCloudInfo(CloudPlaceholderDetector::detect(
+                    CloudPlaceholderDetector::ResourceValues{std::nullopt, std::nullopt, e.fileSize}, url, allocated));
+            }
             result.filesScanned += 1;
             result.bytesScanned = saturatingAdd(result.bytesScanned, size);
         }

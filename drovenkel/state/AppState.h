@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppUsageInfo.h"
+#include "platform/BuildInfo.h"
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupScanError.h"
@@ -534,9 +535,10 @@ template <> struct EnumTable<AppState::AppearancePreference> {
         {AppState::AppearancePreference::dark, "dark"}}};
 };
 
-// The marketing version and the build number of the application.
+// The marketing version and the build number of the application; both come from the build's
+// one version.
 namespace AppVersion {
-inline constexpr const char* marketing = "1.16.11";
+inline constexpr const char* marketing = buildinfo::kVersion;
 QString build();
 } // namespace AppVersion
 

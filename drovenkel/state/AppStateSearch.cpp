@@ -109,6 +109,7 @@ void AppState::findFuzzyDuplicates(std::function<void()> done)
     cancelFuzzyDuplicateSearch();
     const TaskHandle task = TaskHandle::create();
     m_fuzzyTask = task;
+    setIsFindingFuzzyDuplicates(true);
     const std::vector<FSNodePtr> candidates = m_fuzzySearchCandidates;
     auto find = m_services.findFuzzyDuplicates;
     runInBackground(
@@ -118,12 +119,15 @@ void AppState::findFuzzyDuplicates(std::function<void()> done)
                 throw ServiceUnavailableError(QStringLiteral("FuzzyDuplicateFinder"));
             return find(candidates, task.stopToken());
         },
-        [this, task, done](Outcome<std::vector<FuzzyDuplicateGroup>> out) {
-            if (m_fuzzyTask == task)
+        [this, task, candidates, done](Outcome<std::vector<FuzzyDuplicateGroup>> out) {
+            if (m_fuzzyTask == task) {
                 m_fuzzyTask.reset();
+                setIsFindingFuzzyDuplicates(false);
+            }
             // A cancelled search (a newer one, or a scan that replaced the candidates) and a
-            // failed one leave the groups as they were.
-            if (!task.isCancelled() && out.ok())
+            // failed one leave the groups as they were; so does a result for candidates that
+            // are no longer the current scan's.
+            if (!task.isCancelled() && out.ok() && candidates == m_fuzzySearchCandidates)
                 setFuzzyDuplicateGroups(std::move(*out.value));
             if (done)
                 done();
@@ -135,6 +139,7 @@ void AppState::cancelFuzzyDuplicateSearch()
     if (m_fuzzyTask)
         m_fuzzyTask->cancel();
     m_fuzzyTask.reset();
+    setIsFindingFuzzyDuplicates(false);
 }
 
 // ---------------------------------------------------------------- storage history

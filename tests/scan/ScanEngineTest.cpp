@@ -488,3 +488,36 @@ TEST(ScanEngineWalk, FoldersDeeperThanOnePathCanNameAreCountedExactly)
     EXPECT_GT(childNamed(n, "p.app")->size(), 0);
     EXPECT_EQ(h.reports.back().filesScanned, chain.fileCount());
 }
+
+// A file with a length but no blocks in a cloud provider's folder is a placeholder, whichever
+// reader listed its folder.
+TEST(ScanEngineWalk, CloudPlaceholdersAreRecognisedByBothReaders)
+{
+    for (const bool bulk : {true, false}) {
+        EngineHarness h;
+        const QString dropbox = h.tree.path(QStringLiteral("Library/CloudStorage/Dropbox"));
+        h.tree.mkdir(QStringLiteral("Library/CloudStorage/Dropbox"));
+        QFile sparse(dropbox + QStringLiteral("/plan.pdf"));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(5'000'000)); // a length, no data blocks
+        sparse.close();
+        h.tree.file(QStringLiteral("Library/CloudStorage/Dropbox/here.pdf"), 8192);
+        if (!bulk)
+            h.access.bulkFailures.insert(dropbox.toStdString());
+        const auto result = h.scan();
+        ASSERT_TRUE(result.root);
+        std::map<std::string, std::optional<CloudPlaceholderInfo>> found;
+        std::vector<const FSNode*> stack{result.root.get()};
+        while (!stack.empty()) {
+            const FSNode* n = stack.back();
+            stack.pop_back();
+            if (!n->isDirectory())
+                found[std::string(n->nativeName())] = n->cloudInfo();
+            for (const auto& c : n->children())
+                stack.push_back(c.get());
+        }
+        ASSERT_EQ(found.size(), 2u) << bulk;
+        EXPECT_EQ(found["plan.pdf"], (CloudPlaceholderInfo{CloudProvider::dropbox, 5'000'000})) << bulk;
+        EXPECT_EQ(found["here.pdf"], std::nullopt) << bulk;
+    }
+}

@@ -198,11 +198,25 @@ TEST(AppStateFuzzy, AScanStartStopsTheSearchAndAMissingFinderChangesNothing)
     AppState& s = f.make();
     bool done = false;
     s.findFuzzyDuplicates([&] { done = true; });
+    EXPECT_TRUE(s.isFindingFuzzyDuplicates());
     s.startScan(QUrl::fromLocalFile(QStringLiteral("/home/u")));
+    EXPECT_FALSE(s.isFindingFuzzyDuplicates()) << "a screen would show a search that no longer runs";
     gate->open();
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(*stopped);
     EXPECT_TRUE(s.fuzzyDuplicateGroups().empty());
+
+    // Candidates replaced without a scan start (results restored meanwhile): the answer for the
+    // old candidates is dropped, and the search no longer counts as running.
+    s.setFuzzySearchCandidates({fileNode(QStringLiteral("/1")), fileNode(QStringLiteral("/2"))});
+    done = false;
+    *stopped = false;
+    s.findFuzzyDuplicates([&] { done = true; });
+    s.setFuzzySearchCandidates({fileNode(QStringLiteral("/3")), fileNode(QStringLiteral("/4"))});
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(*stopped);
+    EXPECT_TRUE(s.fuzzyDuplicateGroups().empty()) << "groups of another scan's files replaced the list";
+    EXPECT_FALSE(s.isFindingFuzzyDuplicates());
 
     StateFixture g;
     AppState& t = g.make();

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 
 #include <dirent.h>
 #include <set>
@@ -128,6 +129,14 @@ std::optional<QString> RsyncScanner::snapshotRoot(const QString& configText)
     return std::nullopt;
 }
 
+bool RsyncScanner::hasRsnapshotSnapshot(const QString& root)
+{
+    static const QRegularExpression snapshot(QStringLiteral("^[A-Za-z0-9_-]+\\.[0-9]+$"));
+    const QStringList folders = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    return std::any_of(folders.begin(), folders.end(),
+                       [](const QString& name) { return snapshot.match(name).hasMatch(); });
+}
+
 BackupScanReport RsyncScanner::scanRsnapshot(std::stop_token stop) const
 {
     BackupScanReport report;
@@ -164,6 +173,9 @@ BackupScanReport RsyncScanner::scanRsnapshot(std::stop_token stop) const
     e.medium = BackupVolumes::medium(exists ? volumeValues(*root) : std::nullopt, BackupMedium::external);
     e.isConnected = exists;
     e.availability = exists ? BackupAvailability::available : BackupAvailability::offline;
+    // A root without a snapshot folder ("daily.0", "alpha.3", …) holds no backup yet.
+    if (exists && !hasRsnapshotSnapshot(*root))
+        e.availability = BackupAvailability::notPresent;
     e.evidence = QMap<QString, BackupEvidence>{
         {QLatin1String(BackupEvidence::kDestination),
          {BackupEvidenceQuality::authoritative, BackupEvidenceSource::providerConfiguration, std::nullopt}}};

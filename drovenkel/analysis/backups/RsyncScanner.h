@@ -50,6 +50,8 @@ public:
 
     // The value of the first "snapshot_root" line that holds a tab.
     static std::optional<QString> snapshotRoot(const QString& configText);
+    // Whether an rsnapshot root holds a snapshot folder yet ("<interval>.<number>").
+    static bool hasRsnapshotSnapshot(const QString& root);
     // The newest complete backup, from the "current_mirror.<time>.data" marker in
     // "rdiff-backup-data". An interrupted run leaves a second, newer marker; the older one is
     // then the last complete backup.

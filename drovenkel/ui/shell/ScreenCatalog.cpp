@@ -23,6 +23,10 @@
 #include "ui/scan/ScanProgressView.h"
 #include "ui/scan/ScanStartView.h"
 #include "ui/scan/ScheduledScanBanner.h"
+#include "ui/files/CategoryView.h"
+#include "ui/files/DownloadsView.h"
+#include "ui/files/DuplicatesView.h"
+#include "ui/files/FileScreenGalleries.h"
 
 namespace drovenkel::ScreenRegistry {
 
@@ -107,6 +111,21 @@ void registerBuiltScreens()
 
     // System screens: backups, virtual machines, snapshots, maintenance, device backups, updates.
     SystemScreens::registerScreens();
+
+    // Downloads, duplicates with the near-duplicate search, file categories and their sheets.
+    {
+        namespace F = FileScreenGalleries;
+        registerSection(AppSection::downloads, [](AppState& s, QWidget* p) -> QWidget* { return new DownloadsView(s, p); });
+        registerScreenshot({QStringLiteral("downloads"), F::downloads, NavigationTarget::fromSection(AppSection::downloads), {}});
+        registerSection(AppSection::duplicates, [](AppState& s, QWidget* p) -> QWidget* { return new DuplicatesView(s, p); });
+        registerSection(AppSection::categories, [](AppState& s, QWidget* p) -> QWidget* { return new CategoryView(s, p); });
+        registerScreenshot({QStringLiteral("duplicates"), F::duplicates, NavigationTarget::fromSection(AppSection::duplicates), {}});
+        registerScreenshot({QStringLiteral("duplicates-fuzzy"), F::duplicatesWithFuzzy, NavigationTarget::fromSection(AppSection::duplicates), {}});
+        registerScreenshot({QStringLiteral("categories"), F::categories, NavigationTarget::fromSection(AppSection::categories), {}});
+        registerScreenshot({QStringLiteral("sheet-category"), F::categories, std::nullopt, F::categorySheet});
+        registerScreenshot({QStringLiteral("sheet-category-rescan"), F::cachedCategories, std::nullopt, F::categoryRescanSheet});
+        registerScreenshot({QStringLiteral("sheet-archive"), F::categories, std::nullopt, F::archiveSheet});
+    }
 }
 
 } // namespace drovenkel::ScreenRegistry

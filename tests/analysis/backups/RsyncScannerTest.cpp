@@ -82,6 +82,18 @@ TEST(RsyncScanner, RsnapshotConfigurationStates)
     EXPECT_EQ(gone.entries[0].availability, BackupAvailability::offline);
     EXPECT_FALSE(gone.entries[0].isConnected);
     EXPECT_EQ(gone.entries[0].medium, BackupMedium::external);
+
+    // The default configuration before its first run: the root is there, no snapshot yet.
+    t.mkdir(QStringLiteral("fresh"));
+    t.file(QStringLiteral("fresh/.sync-notes"), 10);
+    t.mkdir(QStringLiteral("fresh/daily")); // not a snapshot folder: no number
+    writeFile(t.path(QStringLiteral("fresh.conf")), "snapshot_root\t" + t.path(QStringLiteral("fresh/")).toUtf8() + "\n");
+    env.rsnapshotConfigPath = t.path(QStringLiteral("fresh.conf"));
+    const auto fresh = RsyncScanner(env).scanRsnapshot();
+    ASSERT_EQ(fresh.entries.size(), 1u);
+    EXPECT_EQ(fresh.entries[0].availability, BackupAvailability::notPresent);
+    t.mkdir(QStringLiteral("fresh/daily.0"));
+    EXPECT_EQ(RsyncScanner(env).scanRsnapshot().entries.at(0).availability, BackupAvailability::available);
 }
 
 TEST(RsyncScanner, CurrentMirrorNames)
