@@ -3,6 +3,7 @@
 #include "history/StorageSnapshot2.h"
 #include "state/AppState.h"
 #include "ui/backups/BackupsView.h"
+#include "ui/backups/SnapshotsAndUpdatesViews.h"
 #include "ui/shell/ScreenRegistry.h"
 #include "ui/vm/VirtualMachinesView.h"
 
@@ -107,6 +108,26 @@ void noVirtualMachines(AppState& state)
     state.setIsVMInventoryAnalyzed(true);
 }
 
+void localSnapshotsAndUpdates(AppState& state)
+{
+    scanned(state);
+    const Date day = kNow.addingSeconds(-86400);
+    state.setApfsSnapshotGroups({APFSSnapshotGroup(
+        QStringLiteral("/"), QStringLiteral("Macintosh HD"),
+        {{QStringLiteral("com.apple.TimeMachine.2025-12-10-090000.local"), day.addingSeconds(-7200)},
+         {QStringLiteral("com.apple.TimeMachine.2025-12-10-110000.local"), day}})});
+    state.setSoftwareUpdates({{QStringLiteral("u1"), QStringLiteral("System Update 15.2"), QStringLiteral("15.2"), 3'100'000'000, true, true},
+                              {QStringLiteral("u2"), QStringLiteral("Safety Data"), QString(), 2'000'000, false, false}});
+}
+
+void sourcesNotHere(AppState& state)
+{
+    scanned(state);
+    const auto missing = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.toolMissing"), QStringLiteral("tmutil"));
+    state.setBackupSourceStatuses({{QLatin1String(BackupSourceState::kLocalSnapshots), missing}});
+    state.setSoftwareUpdatesStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.toolMissing"), QStringLiteral("softwareupdate")));
+}
+
 void analysedBackups(AppState& state)
 {
     scanned(state);
@@ -172,6 +193,14 @@ void backupsFailedEmpty(AppState& state)
 void registerScreens()
 {
     using namespace ScreenRegistry;
+    registerSection(AppSection::apfsSnapshots, [](AppState& s, QWidget* p) { return makeRebuildingScreen(s, makeApfsSnapshotsView, p); });
+    registerSection(AppSection::softwareUpdates, [](AppState& s, QWidget* p) { return makeRebuildingScreen(s, makeSoftwareUpdatesView, p); });
+    const auto snapshots = NavigationTarget::fromSection(AppSection::apfsSnapshots);
+    const auto updates = NavigationTarget::fromSection(AppSection::softwareUpdates);
+    registerScreenshot({QStringLiteral("apfs-snapshots"), localSnapshotsAndUpdates, snapshots, {}});
+    registerScreenshot({QStringLiteral("apfs-snapshots-unavailable"), sourcesNotHere, snapshots, {}});
+    registerScreenshot({QStringLiteral("software-updates"), localSnapshotsAndUpdates, updates, {}});
+    registerScreenshot({QStringLiteral("software-updates-unavailable"), sourcesNotHere, updates, {}});
     registerSection(AppSection::virtualMachines, [](AppState& s, QWidget* p) -> QWidget* { return new VirtualMachinesView(s, p); });
     registerDetail(NavigationDetailTarget::Kind::virtualMachine, [](AppState& s, const NavigationDetailTarget& d, QWidget* p) {
         return makeVMDetailReport(s, d.text, p);
