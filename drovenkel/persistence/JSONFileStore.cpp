@@ -440,10 +440,20 @@ std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours) const
     return migrated;
 }
 
+namespace {
+// A cache that is still there after the removal must not be reported as deleted.
+void removeOrThrow(const QString& path)
+{
+    QFile file(path);
+    if (!file.remove() && QFileInfo::exists(path))
+        throw FileSystemError(FileSystemError::Operation::write, path, file.errorString());
+}
+} // namespace
+
 void JSONFileStore::deleteScanCache()
 {
     const Serial serial(*this);
-    QFile::remove(filePath(scanCacheFile));
+    removeOrThrow(filePath(scanCacheFile));
 }
 
 // ---------------------------------------------------------------- hash cache
@@ -477,7 +487,7 @@ HashCache JSONFileStore::loadHashCache() const
 void JSONFileStore::deleteHashCache()
 {
     const Serial serial(*this);
-    QFile::remove(filePath(hashCacheFile));
+    removeOrThrow(filePath(hashCacheFile));
 }
 
 // ---------------------------------------------------------------- list files

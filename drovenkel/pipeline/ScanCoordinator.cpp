@@ -600,8 +600,8 @@ bool ScanCoordinator::publishSecond()
     s.setHomebrewPackages(m_deep.homebrew);
     s.setBrowserStatus(m_deep.browsersStatus);
     s.setBrowserEntries(m_deep.browsers);
+    s.setDownloadsStatus(m_deep.downloadsStatus); // before the list, which screens redraw on
     s.setDownloadEntries(m_deep.downloads);
-    s.setDownloadsStatus(m_deep.downloadsStatus);
     s.setSoftwareUpdates(m_deep.softwareUpdates);
     s.setSoftwareUpdatesStatus(m_deep.softwareUpdatesStatus);
     s.setCacheDate(std::nullopt);

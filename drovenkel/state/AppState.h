@@ -278,12 +278,17 @@ public:
     void finishScanRun(std::optional<QUuid> runID, std::optional<ScanPhase> phase);
     bool isCurrentScanRun(std::optional<QUuid> runID) const;
     // Stops running work, deletes the stored caches and resets the results; `done` runs after.
+    // `isDeletingAnalysisCache` holds while it runs; `analysisCacheDeletionFailures` then names
+    // each cache that could not be deleted (empty: all were).
     void deleteAnalysisCache(std::function<void()> done = {});
     // The folder the user chose (the folder panel belongs to the window): stores it, then scans.
     void chooseFolderAndScan(const QUrl& chosenFolder);
     void chooseBackgroundScanFolder(const QUrl& chosenFolder);
     static std::optional<QUrl> resolveLastScanBookmark(SettingsStore& defaults);
     static void saveScanBookmark(const QUrl& folder, SettingsStore& defaults);
+    // The stored folder's path as chosen, read without checking or removing it, so a screen can
+    // show a drive that is not plugged in as unreachable and keep the user's choice.
+    static std::optional<QString> storedScanBookmarkPath(const SettingsStore& defaults);
     std::optional<QUrl> lastScanBookmarkURL() const { return resolveLastScanBookmark(m_defaults); }
     // Cancels whatever virtual-machine analysis runs (a new scan does).
     void cancelVMAnalysis();

@@ -114,6 +114,9 @@
     NOTIFY(GlobalSearchResultList, globalSearchResults, GlobalSearchResults, {}) \
     SILENT(bool, isHelpPresented, IsHelpPresented, false) \
     SILENT(OptionalString, helpQuery, HelpQuery, {}) \
+    /* the analysis-cache deletion: running, and what the last one could not delete */ \
+    SILENT(bool, isDeletingAnalysisCache, IsDeletingAnalysisCache, false) \
+    NOTIFY(QStringList, analysisCacheDeletionFailures, AnalysisCacheDeletionFailures, {}) \
     SILENT(OptionalTask, knowledgeReloadTask, KnowledgeReloadTask, {}) \
     SILENT(StringSet, cleanupPathsInProgress, CleanupPathsInProgress, {}) \
     /* notices about the program's own files */ \

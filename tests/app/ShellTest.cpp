@@ -116,8 +116,14 @@ TEST(AppMenus, EnabledStatesFollowTheScanAndTheHistory)
     QStringList titles;
     for (QMenu* menu : {menus.fileMenu(), menus.editMenu(), menus.navigationMenu(), menus.analyzeMenu(), menus.helpMenu()})
         for (QAction* a : menu->actions())
-            titles << a->text();
-    EXPECT_EQ(titles.size(), 7) << titles.join(QLatin1Char('|')).toStdString();
+            if (!a->isSeparator())
+                titles << a->text();
+    EXPECT_EQ(titles.size(), 8) << titles.join(QLatin1Char('|')).toStdString();
+
+    // Ctrl+, opens the settings.
+    EXPECT_EQ(menus.settings()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    menus.settings()->trigger();
+    EXPECT_EQ(t.state().navigation().current().target.appSection(), AppSection::settings);
 }
 
 TEST(AppMenus, TitlesFollowTheChosenLanguage)

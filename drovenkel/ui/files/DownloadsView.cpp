@@ -1,4 +1,5 @@
 #include "ui/files/DownloadsView.h"
+#include "ui/design/SourceUnavailableView.h"
 
 #include "l10n/L10n.h"
 #include "state/AppState.h"
@@ -493,7 +494,7 @@ DownloadsView::DownloadsView(AppState& state, QWidget* parent) : QWidget(parent)
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-        if (f == AppState::Field::downloadEntries)
+        if (f == AppState::Field::downloadEntries || f == AppState::Field::downloadsStatus)
             rebuild();
     });
     rebuild();
@@ -533,10 +534,16 @@ void DownloadsView::rebuild()
             m_outcome = nullptr;
             m_chips.clear();
         }
-        if (!m_placeholder) {
-            m_placeholder = makePlaceholderView(AppSection::downloads, false, this);
-            m_column->addWidget(m_placeholder, 1);
+        // A download folder the scan did not cover is not "no downloads": say why.
+        if (m_placeholder) {
+            m_placeholder->hide();
+            m_placeholder->deleteLater();
         }
+        const auto status = m_state.downloadsStatus();
+        m_placeholder = status && !status->isAvailable()
+            ? makeSourceUnavailableView(QStringLiteral("arrow.down.circle"), std::nullopt, *status, this)
+            : makePlaceholderView(AppSection::downloads, false, this);
+        m_column->addWidget(m_placeholder, 1);
         return;
     }
     if (m_placeholder) {

@@ -6,6 +6,7 @@
 
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
+#include "ui/apps/PackageScreenGalleries.h"
 #include "ui/backups/SystemScreens.h"
 #include "ui/browser/BrowserDashboardView.h"
 #include "ui/browser/BrowserScreens.h"
@@ -27,6 +28,8 @@
 #include "ui/files/DownloadsView.h"
 #include "ui/files/DuplicatesView.h"
 #include "ui/files/FileScreenGalleries.h"
+
+#include "ui/settings/SettingsScreens.h"
 
 namespace drovenkel::ScreenRegistry {
 
@@ -83,6 +86,9 @@ void registerBuiltScreens()
     // App screens: dashboard, privacy report, security report, remnants, updates.
     AppScreens::registerScreens();
 
+    // Installed apps and their uninstall sheet, package manager.
+    PackageScreens::registerScreens();
+
     // Developer projects, browsers and mail.
     registerSection(AppSection::developer, [](AppState& s, QWidget* p) -> QWidget* { return new DeveloperView(s, p); });
     const auto developer = NavigationTarget::fromSection(AppSection::developer);
@@ -126,6 +132,9 @@ void registerBuiltScreens()
         registerScreenshot({QStringLiteral("sheet-category-rescan"), F::cachedCategories, std::nullopt, F::categoryRescanSheet});
         registerScreenshot({QStringLiteral("sheet-archive"), F::categories, std::nullopt, F::archiveSheet});
     }
+
+    // Settings, exclusion editor, privacy report, report export and diagnostics log.
+    SettingsScreens::registerScreens();
 }
 
 } // namespace drovenkel::ScreenRegistry

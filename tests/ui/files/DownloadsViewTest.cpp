@@ -2,6 +2,7 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/files/DownloadsView.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -40,4 +41,21 @@ TEST(DownloadsView, ChipsFilterTheGroupsAndTheTotalsStay)
     EXPECT_EQ(v.countText(), QStringLiteral("4")) << "the header ignores the chosen type";
     s.setDownloadEntries({});
     EXPECT_TRUE(v.showsPlaceholder());
+}
+
+// A scan that did not cover the download folder says so and why, instead of showing no
+// downloads.
+TEST(DownloadsView, ADownloadFolderOutsideTheScanIsSaidSo)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    s.setDownloadsStatus(SourceStatus::failed(QStringLiteral("downloads.reason.outsideScannedFolder"),
+                                              QStringLiteral("/home/u/Downloads")));
+    DownloadsView v(s);
+    QStringList texts;
+    for (const QLabel* l : v.findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.join(QLatin1Char('\n')).contains(QStringLiteral("The Downloads folder /home/u/Downloads lies outside the scanned folder")))
+        << texts.join(QLatin1Char('|')).toStdString();
 }
