@@ -28,9 +28,31 @@ namespace drovenkel {
 
 namespace {
 
+// Names from the disk may hold line breaks and other control characters: written out as
+// escapes, so that every line of the summary stays one line.
+QString escapeControlCharacters(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\n')
+            out += QStringLiteral("\\n");
+        else if (u == '\t')
+            out += QStringLiteral("\\t");
+        else if (u == '\r')
+            out += QStringLiteral("\\r");
+        else if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 void printLine(const QString& text)
 {
-    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::printf("%s\n", escapeControlCharacters(text).toLocal8Bit().constData());
 }
 
 // One line of the summary: a table entry with one value filled in.
@@ -41,7 +63,7 @@ QString line(const char* key, const QString& value, const L10nBundle& table)
 
 void printError(const QString& text)
 {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", escapeControlCharacters(text).toLocal8Bit().constData());
 }
 
 // A failed scan's reason in the chosen language.

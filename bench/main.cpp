@@ -4,7 +4,9 @@
 #include "platform/StandardOutput.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -12,6 +14,15 @@ std::map<std::string, BenchEntry>& benchCommands()
 {
     static std::map<std::string, BenchEntry> commands;
     return commands;
+}
+
+void leaveNow(int status, std::initializer_list<QTemporaryDir*> temporaries)
+{
+    for (QTemporaryDir* dir : temporaries)
+        dir->remove();
+    drovenkel::DiagnosticLogger::shutdownShared();
+    std::fflush(stderr);
+    std::_Exit(drovenkel::finishStandardOutput(status, "drovenkel-bench"));
 }
 
 long peakRssKiB()

@@ -36,6 +36,7 @@ run() {
 }
 
 run "$bench" scan "$tree"
+run "$bench" scan-deep 2000
 run "$bench" pipeline "$tree"
 run "$bench" duplicates "$tree"
 run "$bench" similar "$tree"

@@ -55,6 +55,8 @@ bool admitSubdirectory(const QByteArray& dirPath, std::string_view name, const D
     const bool userExcludes = ctx.exclusions && ctx.exclusions->hasExcludedPaths();
     if (!callerExcludes && !userExcludes)
         return true;
+    if (ctx.longestExcludedPath >= 0 && path.size() > ctx.longestExcludedPath)
+        return true;
     const QString plain = QFile::decodeName(path);
     if (callerExcludes && ctx.excludedPaths->contains(plain))
         return false;
@@ -171,7 +173,7 @@ bool ScanEngine::LockedFileIDs::contains(const FileIdentity& id) const
 }
 
 std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* directory, const QByteArray& path,
-                                                                   const ReadContext& ctx)
+                                                                   const ReadContext& ctx, int parentFd, bool keep)
 {
     DirResult result;
     result.directory = directory;
@@ -196,7 +198,8 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
     };
     size_t seen = 0;
     bool gaveUp = false;
-    const int rc = ctx.access->readBulk(path.constData(), [&](const DirectoryEntry& e) {
+    const FolderLocation at{path.constData(), parentFd, dirName, keep ? &result.keptFd : nullptr};
+    const int rc = ctx.access->readBulkAt(at, [&](const DirectoryEntry& e) {
         if (abandonNow(ctx, seen)) {
             gaveUp = true;
             return false;
@@ -258,7 +261,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
 }
 
 ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const QByteArray& path,
-                                                        const ReadContext& ctx)
+                                                        const ReadContext& ctx, int parentFd, bool keep)
 {
     DirResult result;
     result.directory = directory;
@@ -271,7 +274,8 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
     size_t seen = 0;
     bool gaveUp = false;
     int valuesError = 0; // the first entry whose size could not be read, other than one gone meanwhile
-    const int rc = ctx.access->readFallback(path.constData(), [&](const DirectoryEntry& e) {
+    const FolderLocation at{path.constData(), parentFd, dirName, keep ? &result.keptFd : nullptr};
+    const int rc = ctx.access->readFallbackAt(at, [&](const DirectoryEntry& e) {
         if (abandonNow(ctx, seen)) {
             gaveUp = true;
             return false;

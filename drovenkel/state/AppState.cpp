@@ -378,7 +378,9 @@ bool AppState::isShowingCachedResults() const
 {
     if (m_cacheDate)
         return true;
-    return isScanning() && m_lastScanDate.has_value();
+    // An earlier run's results stay on screen while a scan walks; once this run has published
+    // its own (complete while its tail still runs) they are no saved results.
+    return isScanning() && m_lastScanDate.has_value() && m_scanPhase.kind() != ScanPhase::Kind::complete;
 }
 
 std::optional<Date> AppState::displayedScanDate() const

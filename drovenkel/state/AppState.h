@@ -53,6 +53,7 @@
 #include "core/SoftwareUpdate.h"
 #include "core/StorageSnapshot.h"
 #include "core/StorageSource.h"
+#include "platform/ErrorInfo.h"
 #include "platform/SourceStatus.h"
 #include "core/SystemServicesResult.h"
 #include "history/GrowthRecord.h"
@@ -323,14 +324,18 @@ public:
     // Whether a removal of any of these items is running.
     bool isCleanupInProgress(const std::vector<CleanupItem>& items) const;
     void loadPersistedData(std::function<void()> done = {});
+    // Edits of the stored protocol and history. The list on screen changes only after the
+    // store wrote the change, so what is still on disk never vanishes from the screen only to
+    // come back at the next load; a failure is logged and handed to `done` (none on success).
+    using StoreEditDone = std::function<void(const std::optional<ErrorInfo>& failure)>;
+    void deleteCleanupRecord(const QUuid& id, StoreEditDone done = {});
+    void clearCleanupHistory(StoreEditDone done = {});
 
     // ---- notices about the program's own files
     // Takes in what the stores posted since the last call (a file set aside, one that cannot
     // be written, a scan not saved in the history) into `storageNotices`.
     void collectStorageNotices();
     void dismissStorageNotices();
-    void deleteCleanupRecord(const QUuid& id, std::function<void()> done = {});
-    void clearCleanupHistory(std::function<void()> done = {});
 
     // ---- on-demand analyses
     using MailScanOperation = std::function<MailScanResult(const TaskHandle&)>;
@@ -378,8 +383,10 @@ public:
     void searchForSearchText();
     void updateGlobalSearch(const QString& query);
     void clearGlobalSearch();
-    void deleteStorageSnapshot(const QUuid& id, std::function<void()> done = {});
-    void clearStorageHistory(std::function<void()> done = {});
+    void deleteStorageSnapshot(const QUuid& id, StoreEditDone done = {});
+    // Empties both snapshot files; once written, the series and every record derived from
+    // them (growth, change summary, insights, hotspots, forecast, personal insights) are gone.
+    void clearStorageHistory(StoreEditDone done = {});
 
     // ---- favourites, observed folders, services, history loading
     std::vector<FavoriteItem> pinnedFavorites() const;
@@ -474,9 +481,10 @@ private:
         Q_EMIT changed(field);
     }
     void afterChange(Field field);
-    // Runs `storeCall` off the main thread (its failure is not reported: the list on screen
-    // changes anyway), then `apply` and `done` on the main thread.
-    void runStoreEdit(std::function<void()> storeCall, std::function<void()> apply, std::function<void()> done);
+    // Runs `storeCall` off the main thread, then on the main thread `apply` when it succeeded
+    // (else logs `what` failed), and `done` with the failure.
+    void runStoreEdit(std::function<void()> storeCall, std::function<void()> apply, StoreEditDone done,
+                      const QString& what);
     void writePreferenceData(const char* key, const Json& json);
     void persistFavorites();
     void persistObservedFolders();

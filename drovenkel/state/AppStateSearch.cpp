@@ -144,7 +144,7 @@ void AppState::cancelFuzzyDuplicateSearch()
 
 // ---------------------------------------------------------------- storage history
 
-void AppState::deleteStorageSnapshot(const QUuid& id, std::function<void()> done)
+void AppState::deleteStorageSnapshot(const QUuid& id, StoreEditDone done)
 {
     auto remove = m_services.deleteSnapshot;
     runStoreEdit(
@@ -152,19 +152,27 @@ void AppState::deleteStorageSnapshot(const QUuid& id, std::function<void()> done
         [this, id] {
             modifyStorageSnapshots([&](SnapshotList& l) { removeWhere(l, [&](const StorageSnapshot& s) { return s.id == id; }); });
         },
-        std::move(done));
+        std::move(done), QStringLiteral("Verlaufseintrag nicht gelöscht"));
 }
 
-void AppState::clearStorageHistory(std::function<void()> done)
+void AppState::clearStorageHistory(StoreEditDone done)
 {
     runStoreEdit(m_services.clearSnapshots,
                  [this] {
                      setStorageSnapshots({});
                      setLatestSnapshot2(std::nullopt);
-                     // The comparable series is gone from disk too, so it must not stay on screen.
                      setHistoricalSnapshots2({});
+                     // Everything computed from the series goes with it, or a cleared history
+                     // would stay on screen in its cards.
+                     setCurrentGrowthRecords({});
+                     setChangeSummaryUnavailableReason(std::nullopt);
+                     setCurrentChangeSummary(std::nullopt);
+                     setCurrentInsights({});
+                     setCurrentHotspots({});
+                     setCurrentForecast(std::nullopt);
+                     setPersonalInsights({});
                  },
-                 std::move(done));
+                 std::move(done), QStringLiteral("Verlauf nicht gelöscht"));
 }
 
 void AppState::loadHistoricalSnapshotsIfNeeded(std::function<void()> done)

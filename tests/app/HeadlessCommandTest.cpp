@@ -192,3 +192,17 @@ TEST(HeadlessCommand, AFullStandardOutputFailsTheRun)
         EXPECT_TRUE(r.err.contains(QStringLiteral("write error"))) << r.err.toStdString();
     }
 }
+
+// A name with a line break stays on its line of the summary.
+TEST(HeadlessCommand, ControlCharactersInNamesAreWrittenAsEscapes)
+{
+    Headless program(QStringLiteral("en"));
+    const QString folder = program.path(QStringLiteral("two\nlines\x1b[31m"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const Outcome r = program.run({folder});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("two\\nlines\\x1b[31m"))) << r.out.toStdString();
+    for (const QString& line : r.out.split(QLatin1Char('\n')))
+        EXPECT_FALSE(line.startsWith(QStringLiteral("lines"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QChar(0x1b)));
+}

@@ -247,16 +247,16 @@ TEST(ScanEngineWalk, CancellationFailsWithoutATreeUnlessNothingIsLeftToStart)
     EXPECT_EQ(h.reports.back().phase.error()->code, DrovenkelError::scanCancelled().info().code);
     EXPECT_EQ(h.messages(), (std::vector<QString>{QStringLiteral("Scan gestartet")}));
 
-    // A stop that arrives while the last directory is read finds nothing more to start: that
-    // read runs to its end, however long, and the walk completes.
+    // A stop that arrives while the only directory is read is seen inside that read: a
+    // folder of a great many entries does not keep a cancel waiting.
     EngineHarness single;
     for (int i = 0; i < 300; ++i)
         single.tree.file(QStringLiteral("f%1").arg(i), 0);
     std::stop_source late;
     single.access.onRead = [&](const char*) { late.request_stop(); };
-    const auto r = single.scan({}, {}, late.get_token());
-    EXPECT_EQ(r.root->children().size(), 300u);
-    EXPECT_EQ(single.reports.back().phase.kind(), ScanPhase::Kind::complete);
+    EXPECT_THROW(single.scan({}, {}, late.get_token()), CancellationError);
+    EXPECT_LT(single.access.visitedCounts[single.tree.root().toStdString()], 300u);
+    EXPECT_EQ(single.reports.back().phase.kind(), ScanPhase::Kind::failed);
 }
 
 TEST(ScanEngineWalk, ReadsUnderWayAreGivenUpWhenTheWalkIsCancelledAnyway)
@@ -466,27 +466,33 @@ TEST(ScanEngineWalk, ExcludedFoldersAreNotEntered)
 // Depth is bounded only by the tree: a chain longer than PATH_MAX allows in one path (three
 // times over) is walked to its end, the bundle at the bottom included, and every file is
 // counted as du counts it.
+// By path, and as the kernel-backed reads go: each deep folder opened inside its open parent.
 TEST(ScanEngineWalk, FoldersDeeperThanOnePathCanNameAreCountedExactly)
 {
-    EngineHarness h;
-    const DeepChain chain(h.tree.root(), 130, 100);
-    ASSERT_GT(chain.deepestPath().size(), 3 * 4096);
-    const auto r = h.scan();
-    EXPECT_TRUE(r.skippedDirectories.empty());
-    EXPECT_EQ(r.root->size(), chain.allocatedBytes());
-    EXPECT_EQ(sumOfLeaves(r.root.get()), chain.allocatedBytes());
+    for (const bool fromOpenParents : {false, true}) {
+        SCOPED_TRACE(fromOpenParents ? "from open parents" : "by path");
+        EngineHarness h;
+        if (fromOpenParents)
+            h.env.access = &DirectoryAccess::system();
+        const DeepChain chain(h.tree.root(), 130, 100);
+        ASSERT_GT(chain.deepestPath().size(), 3 * 4096);
+        const auto r = h.scan();
+        EXPECT_TRUE(r.skippedDirectories.empty());
+        EXPECT_EQ(r.root->size(), chain.allocatedBytes());
+        EXPECT_EQ(sumOfLeaves(r.root.get()), chain.allocatedBytes());
 
-    const FSNode* n = r.root.get();
-    int depth = 0;
-    while (const FSNode* next = childNamed(n, chain.folderName())) {
-        n = next;
-        ++depth;
+        const FSNode* n = r.root.get();
+        int depth = 0;
+        while (const FSNode* next = childNamed(n, chain.folderName())) {
+            n = next;
+            ++depth;
+        }
+        EXPECT_EQ(depth, 130);
+        EXPECT_TRUE(n->nativePath() == chain.deepestPath());
+        ASSERT_NE(childNamed(n, "p.app"), nullptr);
+        EXPECT_GT(childNamed(n, "p.app")->size(), 0);
+        EXPECT_EQ(h.reports.back().filesScanned, chain.fileCount());
     }
-    EXPECT_EQ(depth, 130);
-    EXPECT_TRUE(n->nativePath() == chain.deepestPath());
-    ASSERT_NE(childNamed(n, "p.app"), nullptr);
-    EXPECT_GT(childNamed(n, "p.app")->size(), 0);
-    EXPECT_EQ(h.reports.back().filesScanned, chain.fileCount());
 }
 
 // A file with a length but no blocks in a cloud provider's folder is a placeholder, whichever

@@ -5,6 +5,8 @@
 #include "ui/apps/AppScreenGalleries.h"
 #include "ui/apps/InstalledAppList.h"
 #include "ui/apps/InstalledAppsView.h"
+#include "ui/apps/HomebrewDeinstallSheet.h"
+#include "ui/apps/PackageManagerView.h"
 #include "ui/design/Design.h"
 #include "ui/shell/ScreenRegistry.h"
 #include "ui/shell/Screenshots.h"
@@ -83,6 +85,38 @@ QWidget* pane(QWidget* screen, QWidget* parent)
     return scroll;
 }
 
+void homebrewPackages(AppState& state)
+{
+    AppScreens::fixtureApps(state);
+    const auto package = [](const QString& name, const QString& version, HomebrewPackageType type, qint64 size,
+                            std::vector<QString> deps, std::optional<int> daysAgo) {
+        HomebrewPackage p;
+        p.name = name;
+        p.version = version;
+        p.type = type;
+        p.sizeBytes = size;
+        p.dependencies = std::move(deps);
+        p.cellarURL = QUrl::fromLocalFile(QStringLiteral("/opt/homebrew/Cellar/") + name);
+        if (daysAgo)
+            p.installedAt = Date::fromSecondsSince1970(1'765'500'000 - double(*daysAgo) * 86400);
+        return p;
+    };
+    using T = HomebrewPackageType;
+    state.setHomebrewPackages({package(QStringLiteral("wget"), QStringLiteral("1.24.5"), T::formula, 4 * MB, {QStringLiteral("openssl@3"), QStringLiteral("libidn2")}, 40),
+                               package(QStringLiteral("openssl@3"), QStringLiteral("3.4.0"), T::formula, 42 * MB, {}, 40),
+                               package(QStringLiteral("libidn2"), QStringLiteral("2.3.7"), T::formula, 1 * MB, {}, 40),
+                               package(QStringLiteral("terminalo"), QStringLiteral("1.18"), T::cask, 156 * MB, {}, 3),
+                               package(QStringLiteral("ffmpeg"), QStringLiteral("7.1"), T::formula, 118 * MB, {QStringLiteral("openssl@3")}, std::nullopt)});
+    state.setHomebrewStatus(SourceStatus::available());
+}
+
+void noHomebrew(AppState& state)
+{
+    AppScreens::fixtureApps(state);
+    state.setHomebrewPackages({});
+    state.setHomebrewStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.packageManagerMissing"), QStringLiteral("Homebrew")));
+}
+
 } // namespace
 
 void registerScreens()
@@ -103,6 +137,19 @@ void registerScreens()
                         }});
     registerScreenshot({QStringLiteral("app-uninstall-sheet"), AppScreens::fixtureApps, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
                             return stage(new AppDeinstallSheet(s, sheetApp(), sheetFootprint()), p);
+                        }});
+
+    registerSection(AppSection::packageManager, [](AppState& s, QWidget* p) -> QWidget* { return new PackageManagerView(s, p); });
+    const auto packages = NavigationTarget::fromSection(AppSection::packageManager);
+    registerScreenshot({QStringLiteral("packages"), homebrewPackages, packages, {}});
+    registerScreenshot({QStringLiteral("packages-not-available"), noHomebrew, packages, {}});
+    registerScreenshot({QStringLiteral("packages-noscan"), Fixtures::fresh, packages, {}});
+    registerScreenshot({QStringLiteral("homebrew-sheet"), homebrewPackages, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
+                            HomebrewPackage formula;
+                            formula.name = QStringLiteral("openssl@3");
+                            formula.version = QStringLiteral("3.4.0");
+                            formula.sizeBytes = 42 * MB;
+                            return stage(new HomebrewDeinstallSheet(s, formula, 3), p);
                         }});
 }
 

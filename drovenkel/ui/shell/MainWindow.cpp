@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -163,10 +164,18 @@ MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), 
     refreshToolbar();
     refreshBanner();
     refreshHelp();
-    refreshOnboarding();
+    // The first-run flow waits for showEvent: a sheet opened before this window exists is
+    // no child of it for the window manager and can end up behind it.
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Queued, so the window is mapped before its sheet asks to be placed over it.
+    QMetaObject::invokeMethod(this, &MainWindow::refreshOnboarding, Qt::QueuedConnection);
+}
 
 void MainWindow::rebuildColumns()
 {
@@ -284,8 +293,8 @@ void MainWindow::refreshOnboarding()
             static_cast<Sheet*>(m_onboarding.data())->finish();
         return;
     }
-    if (!factory || m_onboarding)
-        return; // the first-run flow is not built yet: nothing to present
+    if (!factory || m_onboarding || !isVisible())
+        return; // not built yet, already open, or waiting for this window to be shown
     auto* sheet = new Sheet(this, false);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(sheet);
@@ -294,6 +303,7 @@ void MainWindow::refreshOnboarding()
     m_onboarding = sheet;
     column->activate();
     sheet->open();
+    sheet->activateWindow();
 }
 
 } // namespace drovenkel

@@ -40,11 +40,16 @@ public:
     // The notices about the program's own files; null while there are none.
     QWidget* storageNoticeBanner() const { return m_noticeBanner; }
     QDialog* helpSheet() const { return m_helpSheet; }
+    // The first-run flow's sheet while it is open; it opens once this window is shown.
+    QDialog* onboardingSheet() const { return m_onboarding; }
     AppearanceController& appearance() const { return *m_appearance; }
     int columnsBuilt() const { return m_builds; }
 
     // Rebuilds both columns now (what an appearance or language change does).
     void rebuildColumns();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refreshToolbar();

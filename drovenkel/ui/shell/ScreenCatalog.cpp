@@ -4,6 +4,7 @@
 #include "ui/map/MapScreens.h"
 #include "ui/shell/Screenshots.h"
 
+#include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
 #include "ui/apps/PackageScreenGalleries.h"
@@ -15,6 +16,10 @@
 #include "ui/developer/DeveloperView.h"
 #include "ui/design/FoundationGallery.h"
 #include "ui/help/LocalHelpView.h"
+#include "ui/history/CleanupHistoryView.h"
+#include "ui/history/HistoryGalleries.h"
+#include "ui/history/RecommendationsView.h"
+#include "ui/history/StorageHistoryView.h"
 #include "ui/mail/MailAttachmentsView.h"
 #include "ui/mail/MailScreens.h"
 #include "ui/onboarding/OnboardingView.h"
@@ -70,6 +75,12 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
     registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
 
+    // History and insights: storage history, recommendations and the clean-up protocol.
+    registerSection(AppSection::recommendations, [](AppState& s, QWidget* p) -> QWidget* { return new RecommendationsView(s, p); });
+    registerSection(AppSection::cleanupHistory, [](AppState& s, QWidget* p) -> QWidget* { return new CleanupHistoryView(s, p); });
+    registerSection(AppSection::storageHistory, [](AppState& s, QWidget* p) -> QWidget* { return new StorageHistoryView(s, p); });
+    HistoryGalleries::registerScreenshots();
+
     // Shared screen components; the explanation sheet every screen's "explain" opens.
     registerKnowledgeSheet([](AppState&, const KnowledgeObject& object, std::optional<qint64> bytes,
                               std::optional<Insight> insight, QWidget* parent) {
@@ -117,6 +128,30 @@ void registerBuiltScreens()
 
     // System screens: backups, virtual machines, snapshots, maintenance, device backups, updates.
     SystemScreens::registerScreens();
+
+    // First use: the sunburst after a scan that recognised no source.
+    registerScreenshot({QStringLiteral("map-sunburst-no-sources"),
+                        [](AppState& s) {
+                            Fixtures::scanned(s);
+                            s.setStorageSources({});
+                            s.setStorageMapRootNodes({FSNode::create(QUrl::fromLocalFile(QStringLiteral("/usr/lib")), QStringLiteral("lib"), true,
+                                                                     3'200'000'000, std::nullopt, std::nullopt)});
+                            s.defaults().setString(QStringLiteral("drovenkel.analyzeMode"), QStringLiteral("sunburst"));
+                        },
+                        NavigationTarget::fromSection(AppSection::analyze), {}});
+    // First use: the overview and the map at the largest text size.
+    registerScreenshot({QStringLiteral("overview-largest-text"),
+                        [](AppState& s) {
+                            ScreenGalleries::scannedHome(s);
+                            s.setTextSize(DKTextSize::extraLarge);
+                        },
+                        NavigationTarget::fromSection(AppSection::overview), {}});
+    registerScreenshot({QStringLiteral("map-largest-text"),
+                        [](AppState& s) {
+                            ScreenGalleries::scannedHome(s);
+                            s.setTextSize(DKTextSize::extraLarge);
+                        },
+                        NavigationTarget::fromSection(AppSection::analyze), {}});
 
     // Downloads, duplicates with the near-duplicate search, file categories and their sheets.
     {
