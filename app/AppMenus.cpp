@@ -17,6 +17,12 @@ AppMenus::AppMenus(MainWindow& window, AppState& state, QObject* parent)
 {
     QMenuBar* bar = window.menuBar();
     m_file = bar->addMenu(QString());
+    m_settings = m_file->addAction(QString());
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setMenuRole(QAction::PreferencesRole);
+    connect(m_settings, &QAction::triggered, this,
+            [this] { m_state.navigate(NavigationTarget::fromSection(AppSection::settings), NavigationSource::menu); });
+    m_file->addSeparator();
     m_quit = m_file->addAction(QString());
     m_quit->setShortcut(QKeySequence::Quit);
     m_quit->setMenuRole(QAction::QuitRole);
@@ -71,6 +77,7 @@ AppMenus::AppMenus(MainWindow& window, AppState& state, QObject* parent)
 void AppMenus::retitle()
 {
     m_file->setTitle(UiText::t("menu.file"));
+    m_settings->setText(UiText::t("menu.file.settings"));
     m_quit->setText(UiText::t("menu.file.quit"));
     m_edit->setTitle(UiText::t("menu.edit"));
     m_search->setText(UiText::t("Dateisuche"));

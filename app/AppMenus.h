@@ -11,7 +11,7 @@ namespace drovenkel {
 class AppState;
 class MainWindow;
 
-// The window's menu bar: File with Quit, Edit with the file search, Navigation with back and
+// The window's menu bar: File with the settings and Quit, Edit with the file search, Navigation with back and
 // forward, Analyse with scan and cancel, Help. Titles follow the chosen language; the enabled
 // states follow the state. Back, forward and help are the toolbar's own actions, so each
 // shortcut has one owner.
@@ -29,6 +29,7 @@ public:
     QMenu* analyzeMenu() const { return m_analyze; }
     QMenu* helpMenu() const { return m_helpMenu; }
     QAction* quit() const { return m_quit; }
+    QAction* settings() const { return m_settings; }
     QAction* fileSearch() const { return m_search; }
     QAction* analyzeNow() const { return m_analyzeNow; }
     QAction* cancelScan() const { return m_cancel; }
@@ -45,6 +46,7 @@ private:
     QMenu* m_analyze;
     QMenu* m_helpMenu;
     QAction* m_quit;
+    QAction* m_settings;
     QAction* m_search;
     QAction* m_analyzeNow;
     QAction* m_cancel;

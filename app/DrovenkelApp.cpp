@@ -60,6 +60,8 @@ void DrovenkelApp::start(const LaunchOptions& options)
     const bool inTray = options.autostart && m_state->menuBarEnabled() && m_env.trayAvailable();
     if (!inTray)
         openMainWindow();
+    else
+        watchTray();
     loadPersisted([this, folder = options.folder] {
         if (folder)
             m_state->chooseFolderAndScan(QUrl::fromLocalFile(*folder));
@@ -134,6 +136,28 @@ void DrovenkelApp::openMainWindow()
     m_window->activateWindow();
 }
 
+void DrovenkelApp::watchTray()
+{
+    if (!m_trayWatch) {
+        m_trayWatch = new QTimer(this);
+        m_trayWatch->setInterval(m_env.trayWatchInterval);
+        connect(m_trayWatch, &QTimer::timeout, this, &DrovenkelApp::checkTray);
+    }
+    m_trayWatch->start();
+}
+
+void DrovenkelApp::checkTray()
+{
+    if (m_window->isVisible()) {
+        m_trayWatch->stop();
+        return;
+    }
+    if (!m_env.trayAvailable()) {
+        m_trayWatch->stop();
+        openMainWindow();
+    }
+}
+
 bool DrovenkelApp::keepAlive() const
 {
     return m_state->scanSchedule().isEnabled && m_state->menuBarEnabled() && m_env.trayAvailable();
@@ -150,8 +174,10 @@ bool DrovenkelApp::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window.get() && event->type() == QEvent::Close) {
         // Decided after the event, when the window is really gone.
         QTimer::singleShot(0, this, [this] {
-            if (!m_window->isVisible())
+            if (!m_window->isVisible()) {
                 m_delegate->mainWindowClosed();
+                watchTray();
+            }
         });
     }
     return QObject::eventFilter(watched, event);

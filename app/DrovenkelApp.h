@@ -6,6 +6,8 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -25,6 +27,8 @@ struct ShellEnvironment {
     QString loginItemPath;                            // default: the user's autostart folder
     QStringList loginItemCommand;                     // default: this program with --autostart
     BackgroundScanScheduler::Environment scheduler;   // its window check is the shell's own
+    // How often a hidden window looks whether the tray is still there.
+    std::chrono::milliseconds trayWatchInterval{2000};
 };
 
 // The desktop program: the one state, the main window with its menus, the application
@@ -67,6 +71,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // While the window is hidden, the tray item is the only way back: when the tray goes
+    // away (its panel was removed or crashed), the window comes back.
+    void watchTray();
+    void checkTray();
     void loadPersisted(std::function<void()> then);
     void wire();
     void applyMenuBarPreference();
@@ -78,6 +86,7 @@ private:
     std::unique_ptr<BackgroundScanScheduler> m_scheduler;
     std::unique_ptr<LoginItemManager> m_loginItems;
     std::unique_ptr<MainWindow> m_window;
+    QTimer* m_trayWatch = nullptr;
     std::unique_ptr<AppMenus> m_menus;
     bool m_loaded = false;
 };

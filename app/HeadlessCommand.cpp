@@ -6,6 +6,7 @@
 #include "history/SnapshotTimeSeries.h"
 #include "knowledge/KnowledgeBase.h"
 #include "l10n/L10n.h"
+#include "l10n/StorageNoticeText.h"
 #include "persistence/DiagnosticLogger.h"
 #include "pipeline/AppServicesStandard.h"
 #include "platform/AppPaths.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -26,9 +28,31 @@ namespace drovenkel {
 
 namespace {
 
+// Names from the disk may hold line breaks and other control characters: written out as
+// escapes, so that every line of the summary stays one line.
+QString escapeControlCharacters(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\n')
+            out += QStringLiteral("\\n");
+        else if (u == '\t')
+            out += QStringLiteral("\\t");
+        else if (u == '\r')
+            out += QStringLiteral("\\r");
+        else if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 void printLine(const QString& text)
 {
-    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::printf("%s\n", escapeControlCharacters(text).toLocal8Bit().constData());
 }
 
 // One line of the summary: a table entry with one value filled in.
@@ -39,7 +63,7 @@ QString line(const char* key, const QString& value, const L10nBundle& table)
 
 void printError(const QString& text)
 {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", escapeControlCharacters(text).toLocal8Bit().constData());
 }
 
 // A failed scan's reason in the chosen language.
@@ -108,6 +132,9 @@ int runHeadless(int argc, char** argv, const std::optional<QString>& chosenFolde
 
     if (state.scanPhase().kind() == ScanPhase::Kind::failed) {
         printError(scanFailure(state.lastError(), folder, table));
+        state.collectStorageNotices();
+        for (const StorageNotice& notice : state.storageNotices())
+            printError(storageNoticeText(notice, locale));
         return 1;
     }
 
@@ -140,7 +167,15 @@ int runHeadless(int argc, char** argv, const std::optional<QString>& chosenFolde
     printLine(line("headless.recommendations", locale.toString(static_cast<qint64>(state.recommendations().size())),
                    table));
     printLine(line("headless.duplicates", locale.toString(static_cast<qint64>(state.duplicateGroups().size())), table));
-    printLine(line("headless.history", locale.toString(static_cast<qint64>(state.historicalSnapshots2().size())), table));
+    // What the program could not keep is said on the error output, and the run fails.
+    state.collectStorageNotices();
+    bool historySaved = true;
+    for (const StorageNotice& notice : state.storageNotices()) {
+        printError(storageNoticeText(notice, locale));
+        historySaved = historySaved && notice.kind != StorageNotice::Kind::historyNotSaved;
+    }
+    const auto inHistory = static_cast<qint64>(state.historicalSnapshots2().size()) - (historySaved ? 0 : 1);
+    printLine(line("headless.history", locale.toString(std::max<qint64>(inHistory, 0)), table));
     const auto comparable = SnapshotTimeSeries::comparableSeries(state.historicalSnapshots2());
     if (comparable.series.size() >= 2)
         printLine(line("headless.history.comparable",
@@ -151,7 +186,7 @@ int runHeadless(int argc, char** argv, const std::optional<QString>& chosenFolde
     for (const QString& historyLine : headlessHistoryLines(state, locale))
         printLine(historyLine);
     printLine(line("headless.duration", locale.toString(seconds, 'f', 1), table));
-    return 0;
+    return historySaved ? 0 : 1;
 }
 
 } // namespace drovenkel

@@ -12,6 +12,7 @@
 #include "persistence/DiagnosticLogger.h"
 #include "pipeline/AppServicesStandard.h"
 #include "platform/SettingsStore.h"
+#include "platform/StandardOutput.h"
 #include "state/AppState.h"
 #include "ui/design/Design.h"
 #include "ui/design/Emblem.h"
@@ -108,9 +109,7 @@ int runDesktop(int argc, char** argv, const LaunchOptions& options)
     return code;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     // Every line is in the program's chosen language from the first one on, as the state will set it.
     QLocale::setDefault(AppState::localeForLanguage(AppState::storedLanguageCode(SettingsStore::standard())));
@@ -130,4 +129,13 @@ int main(int argc, char** argv)
     if (options.headless)
         return runHeadless(argc, argv, options.folder);
     return runDesktop(argc, argv, options);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The log is written and stopped before the program's static objects go away.
+    const DiagnosticLogger::ShutdownAtReturn logShutdown;
+    return finishStandardOutput(run(argc, argv), "drovenkel");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ struct BenchRegistration {
         benchCommands()[name] = {usage, std::move(fn)};
     }
 };
+
+class QTemporaryDir;
+
+// Leaves at once without releasing what the run built, as a command-line tool may: the given
+// temporary folders are removed first, the log is written, and output that could not be
+// written fails the run.
+[[noreturn]] void leaveNow(int status, std::initializer_list<QTemporaryDir*> temporaries = {});
 
 // Peak resident memory of this process in KiB (VmHWM).
 long peakRssKiB();

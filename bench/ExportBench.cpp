@@ -76,8 +76,7 @@ int runExport(const std::vector<std::string>& args)
                                       {"totalMs", msSince(start)},
                                       {"peakRssKiB", peakRssKiB()}};
     std::printf("%s\n", line.dump().c_str());
-    std::fflush(stdout);
-    std::_Exit(0);
+    leaveNow(0);
 }
 
 // 1,000,000 files in 10 sources of 100 categories, with full lists of everything else.
@@ -162,8 +161,7 @@ int runExportSpeed(const std::vector<std::string>&)
     }
     line["peakRssKiB"] = peakRssKiB();
     std::printf("%s\n", line.dump().c_str());
-    std::fflush(stdout);
-    std::_Exit(0);
+    leaveNow(0, {&dir});
 }
 
 const BenchRegistration exportRegistration("export", "markdown|json|csv DIR OUT", runExport);

@@ -148,9 +148,7 @@ int runPipeline(const std::vector<std::string>& args)
     if (state.lastError())
         std::fprintf(stderr, "drovenkel-bench: %s\n", qUtf8Printable(state.lastError()->errorDescription()));
     // Leave without releasing the tree, as the scan benchmark does.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(state.scanPhase().kind() == ScanPhase::Kind::complete ? 0 : 1);
+    leaveNow(state.scanPhase().kind() == ScanPhase::Kind::complete ? 0 : 1);
 }
 
 const BenchRegistration pipelineRegistration("pipeline", "DIR", runPipeline);

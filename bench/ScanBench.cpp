@@ -8,7 +8,11 @@
 #include "scan/ScanEngine.h"
 #include "core/JsonCoding.h"
 
+#include <QFile>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -56,8 +60,80 @@ int runScan(const std::vector<std::string>& args)
     std::printf("%s\n", line.dump().c_str());
     // Leave without releasing the tree, as any command-line tool would: the system takes the
     // memory back at once.
-    std::fflush(stdout);
-    std::_Exit(0);
+    b.log.shutdown();
+    leaveNow(0, {&b.logDir});
+}
+
+// A chain of LEVELS nested folders (each named "d", one small file every thousand levels) in a
+// temporary folder, walked once; its time grows with the depth, not with its square.
+int runDeep(const std::vector<std::string>& args)
+{
+    const int levels = args.empty() ? 30000 : std::atoi(args[0].c_str());
+    if (args.size() > 1 || levels < 1) {
+        std::fprintf(stderr, "usage: drovenkel-bench scan-deep [LEVELS]\n");
+        return 2;
+    }
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/drovenkel-bench-deep-XXXXXX"));
+    const int top = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int at = ::dup(top);
+    for (int i = 0; i < levels && at >= 0; ++i) {
+        if (::mkdirat(at, "d", 0755) != 0)
+            break;
+        const int next = ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (i % 1000 == 0) {
+            const int f = ::openat(next, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (f >= 0 && ::write(f, "x", 1) == 1)
+                ::close(f);
+        }
+        ::close(at);
+        at = next;
+    }
+    if (at >= 0)
+        ::close(at);
+
+    BenchEnvironment b;
+    ScanEngine engine(b.env);
+    const auto start = std::chrono::steady_clock::now();
+    qint64 directories = 0;
+    double seconds = 0;
+    try {
+        const auto result = engine.scan(QUrl::fromLocalFile(dir.path()), {}, {});
+        seconds = secondsSince(start);
+        for (const FSNode* n = result.root.get(); n; ++directories) {
+            const FSNode* next = nullptr;
+            for (const auto& c : n->children())
+                if (c->isDirectory())
+                    next = c.get();
+            n = next;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "drovenkel-bench: %s\n", e.what());
+    }
+
+    // Taken apart from the top, one level at a time: no path ever gets longer than two names.
+    for (;;) {
+        if (::renameat(top, "d/d", top, "t") != 0) {
+            if (::unlinkat(top, "d/f", 0) == 0 && ::renameat(top, "d/d", top, "t") == 0) {
+                // the level held a file as well
+            } else {
+                ::unlinkat(top, "d/f", 0);
+                ::unlinkat(top, "d", AT_REMOVEDIR);
+                break;
+            }
+        }
+        ::unlinkat(top, "d/f", 0);
+        ::unlinkat(top, "d", AT_REMOVEDIR);
+        ::renameat(top, "t", top, "d");
+    }
+    ::close(top);
+
+    const nlohmann::ordered_json line{{"levels", levels},
+                                      {"directories", directories},
+                                      {"seconds", seconds},
+                                      {"peakRssKiB", peakRssKiB()}};
+    std::printf("%s\n", line.dump().c_str());
+    b.log.shutdown();
+    return directories == levels + 1 ? 0 : 1;
 }
 
 int runCancel(const std::vector<std::string>& args)
@@ -94,5 +170,6 @@ int runCancel(const std::vector<std::string>& args)
 
 const BenchRegistration scanRegistration("scan", "DIR", runScan);
 const BenchRegistration cancelRegistration("scan-cancel", "DIR [AFTER_MS]", runCancel);
+const BenchRegistration deepRegistration("scan-deep", "[LEVELS]", runDeep);
 
 } // namespace

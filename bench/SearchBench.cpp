@@ -49,8 +49,7 @@ FSNodePtr scanTree(const std::vector<std::string>& args, qint64& entries)
 [[noreturn]] void finish(const nlohmann::ordered_json& line)
 {
     std::printf("%s\n", line.dump().c_str());
-    std::fflush(stdout);
-    std::_Exit(0);
+    leaveNow(0);
 }
 
 int runSearch(const std::vector<std::string>& args)

@@ -1,7 +1,12 @@
 #include "BenchCommand.h"
 
+#include "persistence/DiagnosticLogger.h"
+#include "platform/StandardOutput.h"
+
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -9,6 +14,15 @@ std::map<std::string, BenchEntry>& benchCommands()
 {
     static std::map<std::string, BenchEntry> commands;
     return commands;
+}
+
+void leaveNow(int status, std::initializer_list<QTemporaryDir*> temporaries)
+{
+    for (QTemporaryDir* dir : temporaries)
+        dir->remove();
+    drovenkel::DiagnosticLogger::shutdownShared();
+    std::fflush(stderr);
+    std::_Exit(drovenkel::finishStandardOutput(status, "drovenkel-bench"));
 }
 
 long peakRssKiB()
@@ -22,8 +36,9 @@ long peakRssKiB()
     return -1;
 }
 
-// drovenkel-bench: developer benchmarks; prints one JSON line per run on standard output.
-int main(int argc, char** argv)
+namespace {
+
+int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2 || std::string(argv[1]) == "--help") {
@@ -38,4 +53,14 @@ int main(int argc, char** argv)
         return 2;
     }
     return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+}
+
+} // namespace
+
+// drovenkel-bench: developer benchmarks; prints one JSON line per run on standard output.
+int main(int argc, char** argv)
+{
+    // The log is written and stopped before the program's static objects go away.
+    const drovenkel::DiagnosticLogger::ShutdownAtReturn logShutdown;
+    return drovenkel::finishStandardOutput(run(argc, argv), "drovenkel-bench");
 }

@@ -2,6 +2,7 @@
 // fixture state into OUT/<screen>-<light|dark>-<de|en>[-<width>].png, headless.
 
 #include "app/ShellScreenshots.h"
+#include "persistence/DiagnosticLogger.h"
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/design/Design.h"
@@ -28,6 +29,8 @@ void settle()
 
 int main(int argc, char** argv)
 {
+    // The log is written and stopped before the program's static objects go away.
+    const drovenkel::DiagnosticLogger::ShutdownAtReturn logShutdown;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -112,5 +112,6 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/SettingsStore.cpp
   platform/Sha256.cpp
   platform/SourceStatus.cpp
+  platform/StorageNotices.cpp
   platform/VolumeProbe.cpp
 )

@@ -1,7 +1,7 @@
 // drovenkel-apps-screens-bench [N]: the privacy report and the update results with N installed
-// applications (default 1,000), one JSON line: the time from the profiles' arrival to the
-// report's first frame, the longest stall of the window's thread while the profiles are computed
-// and shown, and the update results' rebuild and first frame.
+// applications (default 1,000), one JSON line: the time from showing the report to its first
+// frame with rows, the longest stall of the window's thread during that first showing and during
+// a reload after the applications changed, and the update results' rebuild and first frame.
 
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
@@ -89,8 +89,29 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     privacy.grab();
     const double privacyMs = msSince(t);
-    const double privacyStall = longestStall;
+    const double firstShowStall = longestStall;
+    // A new scan changes the applications: the profiles are computed again and shown while the
+    // screen is up; the window's thread must stay free meanwhile.
+    std::vector<AppUsageInfo> changed = state.installedApps();
+    changed.pop_back();
+    lastTick = msSince(clock);
+    longestStall = 0;
+    t.restart();
+    state.setInstalledApps(changed);
+    while ((privacy.profiles().size() != changed.size()) && msSince(t) < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double reloadStall = longestStall;
     ticker.stop();
+    QElapsedTimer r;
+    r.start();
+    privacy.rebuild();
+    const double rebuildMs = msSince(r);
+    r.restart();
+    privacy.grab();
+    const double paintMs = msSince(r);
+
 
     // Update results: one row per application.
     ExclusionList exclusions(defaults);
@@ -108,7 +129,7 @@ int main(int argc, char** argv)
     const double updatesMs = msSince(t);
 
     std::printf("{\"bench\":\"app-screens\",\"apps\":%d,\"privacyListedRows\":%d,\"privacyFirstFrameMs\":%.1f,"
-                "\"privacyLongestStallMs\":%.1f,\"updatesFirstFrameMs\":%.1f}\n",
-                n, privacy.listedRowCount(), privacyMs, privacyStall, updatesMs);
+                "\"privacyFirstShowStallMs\":%.1f,\"privacyReloadStallMs\":%.1f,\"privacyRebuildMs\":%.1f,\"privacyFullPaintMs\":%.1f,\"updatesFirstFrameMs\":%.1f}\n",
+                n, privacy.listedRowCount(), privacyMs, firstShowStall, reloadStall, rebuildMs, paintMs, updatesMs);
     return 0;
 }

@@ -3,6 +3,7 @@
 // and frame), a hover repaint, a hit test; and the opening of a category of N files in the file
 // list (sorting its rows and showing the list). Prints one JSON line.
 
+#include "persistence/DiagnosticLogger.h"
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/map/AnalyzeModel.h"
@@ -47,6 +48,8 @@ std::vector<qint64> sizes(size_t n)
 
 int main(int argc, char** argv)
 {
+    // The log is written and stopped before the program's static objects go away.
+    const drovenkel::DiagnosticLogger::ShutdownAtReturn logShutdown;
     QApplication app(argc, argv);
     const size_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
     if (n == 0 || n > 20'000'000) {

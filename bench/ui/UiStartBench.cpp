@@ -2,6 +2,7 @@
 // minimal QMainWindow in the same process, and the time of a theme and of a language switch.
 // Prints one JSON line.
 
+#include "persistence/DiagnosticLogger.h"
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/design/Typography.h"
@@ -43,6 +44,8 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    // The log is written and stopped before the program's static objects go away.
+    const drovenkel::DiagnosticLogger::ShutdownAtReturn logShutdown;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -15,15 +15,18 @@ QString filePath(const QUrl& url)
     return withoutTrailingSlash(url.isLocalFile() ? url.toLocalFile() : url.path());
 }
 
-// Inside the home folder, or on another volume: the user can grant access there.
+// A folder the walk could not open is one the user has to hear of, wherever it lies (a
+// folder of the chosen tree outside the home is as missing from the total as one inside it);
+// only the system's own folders are expected to be closed.
 SkipReason homeRule(const QString& lowerPath, const QString& homePath)
 {
     const QString home = withoutTrailingSlash(homePath.toLower());
     if (!home.isEmpty() && (lowerPath == home || lowerPath.startsWith(home + QLatin1Char('/'))))
         return SkipReason::permissionDenied;
-    if (lowerPath.startsWith(QLatin1String("/volumes/")))
-        return SkipReason::permissionDenied;
-    return SkipReason::systemProtected;
+    for (const char* system : {"/system", "/library", "/private", "/proc", "/sys"})
+        if (lowerPath == QLatin1String(system) || lowerPath.startsWith(QLatin1String(system) + QLatin1Char('/')))
+            return SkipReason::systemProtected;
+    return SkipReason::permissionDenied;
 }
 
 } // namespace

@@ -80,7 +80,7 @@ ExportReport makeReport(const ReportInputs& in, const ExportContext& context)
 
     const auto appCount = std::min<qsizetype>(kInstalledApps, static_cast<qsizetype>(in.installedApps.size()));
     for (qsizetype i = 0; i < appCount; ++i)
-        r.installedApps.push_back(appSnapshot(in.installedApps[static_cast<size_t>(i)], context.now));
+        r.installedApps.push_back(appSnapshot(in.installedApps[static_cast<size_t>(i)], context.now, context.zone));
 
     r.duplicateGroupCount = static_cast<qint64>(in.duplicateGroups.size());
     for (const DuplicateGroup& group : in.duplicateGroups)
@@ -143,10 +143,18 @@ QString csvField(const QString& text)
 
 QString markdownCell(const QString& text)
 {
-    QString out = text;
-    out.replace(QLatin1Char('|'), QStringLiteral("\\|"));
-    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    // Every character that can open markup where this text stands (emphasis, links and
+    // images, HTML, code, a heading's closing marks, table cells, strike-through, entities) is
+    // escaped, so a name from the disk reads back as itself.
+    static const QString special = QStringLiteral("\\`*_[]<>#|~&");
+    const QString line = oneLine(text);
+    QString out;
+    out.reserve(line.size() + 8);
+    for (const QChar c : line) {
+        if (special.contains(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
     return out;
 }
 
@@ -165,7 +173,7 @@ void writeReport(const ExportReport& report, ExportFormat format, const QString&
 void writeFile(const QString& path, const QByteArray& data)
 {
     QString error;
-    if (!AtomicFile::write(path, data, &error))
+    if (!AtomicFile::writeChosenFile(path, data, &error))
         throw ExportError(ExportError::Kind::writeFailed, error);
 }
 

@@ -72,7 +72,8 @@ void writeFile(const QString& path, const QByteArray& data);
 // One CSV field: quoted where CSV needs it; a text a spreadsheet would take for a formula
 // gets a leading apostrophe.
 QString csvField(const QString& text);
-// One Markdown table cell: "|" escaped, line breaks as spaces.
+// Text from the disk in Markdown (a table cell, a heading, a list item): every character that
+// could start markup escaped, control characters and line breaks as spaces.
 QString markdownCell(const QString& text);
 
 // Throw ExportError for the Brewfile format.

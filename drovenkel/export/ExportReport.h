@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AppUsageInfo.h"
+
 #include "core/CleanupRecord.h"
 #include "core/JsonFwd.h"
 #include "core/RawEnum.h"
@@ -65,6 +67,9 @@ struct AppSnapshot {
     std::optional<QString> version;
     std::optional<QString> origin; // "App Store", "Homebrew" or absent
     std::optional<QString> bundleID;
+    // Where the last use was read from, for the report's note on it; not part of the JSON
+    // document.
+    AppUsageInfo::DateSource dateSource = AppUsageInfo::DateSource::unknown;
     bool operator==(const AppSnapshot&) const = default;
 };
 

@@ -8,6 +8,7 @@
 #include "export/ExportContext.h"
 
 #include <QString>
+#include <QTimeZone>
 #include <QStringList>
 #include <functional>
 
@@ -41,9 +42,11 @@ QByteArray jsonText(const Json& value);
 QByteArray jsonArrayText(size_t count, const std::function<Json(size_t)>& element, int depth = 0);
 
 // Whole days from `from` to `to`, never negative.
-qint64 wholeDaysBetween(Date from, Date to);
+// Calendar days from `from` to `to` in `zone` (0 when `to` is not later): a day across a
+// change of the clocks is still one day.
+qint64 wholeDaysBetween(Date from, Date to, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 // The record of an application in the report and the application list.
-AppSnapshot appSnapshot(const AppUsageInfo& app, Date now);
+AppSnapshot appSnapshot(const AppUsageInfo& app, Date now, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 } // namespace drovenkel::ExportText

@@ -68,7 +68,7 @@ QString installedAppsExport(const std::vector<AppUsageInfo>& apps, ExportFormat 
     case ExportFormat::json: {
         const ScopedDateCoding iso(DateCoding::iso8601);
         return QString::fromUtf8(
-            jsonArrayText(apps.size(), [&](size_t i) { return encode(appSnapshot(apps[i], context.now)); }));
+            jsonArrayText(apps.size(), [&](size_t i) { return encode(appSnapshot(apps[i], context.now, context.zone)); }));
     }
     case ExportFormat::brewfile: break;
     }

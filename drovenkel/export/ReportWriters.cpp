@@ -34,10 +34,44 @@ QString severityMark(const QString& severity)
     return QStringLiteral("🔵");
 }
 
+// The Markdown and CSV reports are German documents: their dates, sizes and relative times are
+// German whatever the window's language.
+ExportContext germanDocument(const ExportContext& context)
+{
+    ExportContext german = context;
+    german.locale = QLocale(QLocale::German, QLocale::Germany);
+    return german;
+}
+
+// The note on where the app-use dates come from, naming only the sources really used.
+QString appUseNote(const std::vector<AppSnapshot>& apps)
+{
+    bool spotlight = false;
+    bool access = false;
+    bool dated = false;
+    for (const AppSnapshot& a : apps) {
+        if (!a.lastUsedDate)
+            continue;
+        dated = true;
+        spotlight = spotlight || a.dateSource == AppUsageInfo::DateSource::spotlight;
+        access = access || a.dateSource == AppUsageInfo::DateSource::fileAccess;
+    }
+    if (spotlight && access)
+        return QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte (Spotlight-Metadaten und Zugriffsdaten der Dateien).*");
+    if (spotlight)
+        return QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte (Spotlight-Metadaten).*");
+    if (access)
+        return QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte (Zugriffsdaten der Dateien).*");
+    if (dated)
+        return QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte.*");
+    return {};
+}
+
 } // namespace
 
-QString markdownReport(const ExportReport& r, const ExportContext& context)
+QString markdownReport(const ExportReport& r, const ExportContext& chosenContext)
 {
+    const ExportContext context = germanDocument(chosenContext);
     QStringList lines;
     const auto cell = [](const QString& text) { return markdownCell(text); };
     const auto bytes = [&](qint64 v) { return byteText(v, context); };
@@ -65,10 +99,10 @@ QString markdownReport(const ExportReport& r, const ExportContext& context)
         for (const auto& c : r.junkCategories) {
             if (c.itemCount < 1)
                 continue;
-            lines << QStringLiteral("### ") + oneLine(c.displayName) + QStringLiteral(" (") + bytes(c.totalBytes) + QLatin1Char(')')
+            lines << QStringLiteral("### ") + cell(c.displayName) + QStringLiteral(" (") + bytes(c.totalBytes) + QLatin1Char(')')
                   << QString();
             for (const auto& item : c.items)
-                lines << QStringLiteral("- ") + riskMark(item.riskLevel) + QStringLiteral(" **") + oneLine(item.displayName)
+                lines << QStringLiteral("- ") + riskMark(item.riskLevel) + QStringLiteral(" **") + cell(item.displayName)
                              + QStringLiteral("** – ") + bytes(item.bytes)
                       << QStringLiteral("  ") + codeSpan(oneLine(item.path));
             lines << QString();
@@ -155,8 +189,9 @@ QString markdownReport(const ExportReport& r, const ExportContext& context)
     }
 
     lines << QStringLiteral("---") << QString()
-          << QStringLiteral("*Keine Daten wurden an Dritte übertragen. Alle Analysen finden ausschließlich lokal statt.*")
-          << QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte (Spotlight-Metadaten).*");
+          << QStringLiteral("*Keine Daten wurden an Dritte übertragen. Alle Analysen finden ausschließlich lokal statt.*");
+    if (const QString note = appUseNote(r.installedApps); !note.isEmpty())
+        lines << note;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -166,8 +201,9 @@ QByteArray jsonReport(const ExportReport& report)
     return jsonText(encode(report));
 }
 
-QString csvReport(const ExportReport& r, const ExportContext& context)
+QString csvReport(const ExportReport& r, const ExportContext& chosenContext)
 {
+    const ExportContext context = germanDocument(chosenContext);
     const auto f = [](const QString& text) { return csvField(text); };
     const auto n = [](qint64 v) { return QString::number(v); };
     const auto bytes = [&](qint64 v) { return csvField(byteText(v, context)); };

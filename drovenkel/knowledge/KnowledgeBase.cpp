@@ -198,7 +198,7 @@ KnowledgeBase& createShared()
     if (KnowledgeBase* existing = g_shared.load(std::memory_order_relaxed))
         return *existing;
     // Lives until the process ends: services and screens may use it during shutdown.
-    auto* created = new KnowledgeBase(ResourceBundle::application(), QLocale::system());
+    auto* created = new KnowledgeBase(ResourceBundle::application(), QLocale());
     g_shared.store(created, std::memory_order_release);
     return *created;
 }
@@ -259,6 +259,42 @@ std::optional<KnowledgeObject> KnowledgeBase::object(const QString& id) const
     if (it == m_objects.end())
         return std::nullopt;
     return it->second;
+}
+
+const std::map<QString, KnowledgeObject>& KnowledgeBase::tableLocked(const QLocale& locale) const
+{
+    const QString language = resolvedLanguageCode(locale);
+    if (const auto it = m_byLanguage.find(language); it != m_byLanguage.end())
+        return it->second;
+    try {
+        return m_byLanguage.emplace(language, resolveObjects(m_packs, locale)).first->second;
+    } catch (const std::exception&) {
+        return m_objects;
+    }
+}
+
+std::optional<KnowledgeObject> KnowledgeBase::object(const QString& id, const QLocale& locale) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto& table = tableLocked(locale);
+    const auto it = table.find(id);
+    if (it == table.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::vector<KnowledgeObject> KnowledgeBase::allObjects(const QLocale& locale) const
+{
+    std::vector<KnowledgeObject> out;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto& table = tableLocked(locale);
+        out.reserve(table.size());
+        for (const auto& [id, o] : table)
+            out.push_back(o);
+    }
+    sortByDisplayName(out);
+    return out;
 }
 
 std::vector<KnowledgeObject> KnowledgeBase::allObjects() const

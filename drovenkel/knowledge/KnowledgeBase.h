@@ -80,6 +80,11 @@ public:
     void reloadObjects(const QLocale& locale);
 
     std::optional<KnowledgeObject> object(const QString& id) const;
+    // The same in the language of a locale, whatever table a reload has left in place: what a
+    // screen shows follows the window's language, not the order in which reloads finished.
+    // Each language's table is built once and kept.
+    std::optional<KnowledgeObject> object(const QString& id, const QLocale& locale) const;
+    std::vector<KnowledgeObject> allObjects(const QLocale& locale) const;
     // Every object, by display name (plain text order).
     std::vector<KnowledgeObject> allObjects() const;
     // The manifest of the first pack; none without packs.
@@ -105,6 +110,9 @@ private:
     const std::vector<LoadedKnowledgePack> m_packs;
     mutable std::mutex m_mutex;
     std::map<QString, KnowledgeObject> m_objects;
+    mutable std::map<QString, std::map<QString, KnowledgeObject>> m_byLanguage;
+    // The table of one language; the current one when that language cannot be built.
+    const std::map<QString, KnowledgeObject>& tableLocked(const QLocale& locale) const;
 };
 
 } // namespace drovenkel

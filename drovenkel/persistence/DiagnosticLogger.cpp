@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
@@ -200,16 +201,40 @@ DiagnosticLogger::DiagnosticLogger(std::optional<QString> directory, bool immedi
 
 DiagnosticLogger::~DiagnosticLogger()
 {
-    DiagnosticLog::uninstall(*this);
-    m_state->persistNow(true);
+    shutdown();
 }
+
+namespace {
+
+std::atomic<DiagnosticLogger*> madeSharedLogger{nullptr};
+
+} // namespace
 
 DiagnosticLogger& DiagnosticLogger::shared()
 {
     static DiagnosticLogger logger;
-    static const bool installed = (DiagnosticLog::install(&logger), true);
+    static const bool installed = (DiagnosticLog::install(&logger), madeSharedLogger.store(&logger), true);
     (void)installed;
     return logger;
+}
+
+void DiagnosticLogger::shutdown()
+{
+    DiagnosticLog::uninstall(*this);
+    std::shared_ptr<DeferredRunner> runner;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->immediateFlush = true;
+        runner = std::move(m_runner);
+    }
+    runner.reset(); // the runner's thread ends here unless someone else shares the runner
+    m_state->persistNow(true);
+}
+
+void DiagnosticLogger::shutdownShared()
+{
+    if (DiagnosticLogger* logger = madeSharedLogger.load())
+        logger->shutdown();
 }
 
 bool DiagnosticLogger::looksLikePath(const QString& value)

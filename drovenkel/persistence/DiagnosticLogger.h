@@ -47,6 +47,20 @@ public:
     // the first time it is asked for.
     static DiagnosticLogger& shared();
 
+    // Writes what is pending and stops deferring: from here on every event is written at once
+    // and no thread of the logger's own runs. A program calls it (through ShutdownAtReturn)
+    // before `main` returns, so that nothing is left to write while static objects go away.
+    void shutdown();
+    // The same for the shared logger, when it was ever made.
+    static void shutdownShared();
+    // Declared first in `main`: shuts the shared logger down on every way out of `main`.
+    struct ShutdownAtReturn {
+        ShutdownAtReturn() = default;
+        ~ShutdownAtReturn() { DiagnosticLogger::shutdownShared(); }
+        ShutdownAtReturn(const ShutdownAtReturn&) = delete;
+        ShutdownAtReturn& operator=(const ShutdownAtReturn&) = delete;
+    };
+
     void log(DiagnosticLevel level, const QString& component, const QString& message,
              const LogContext& context = {}) override;
 

@@ -588,7 +588,9 @@ void FileSearchIndexStore::remove()
 {
     std::lock_guard lock(m_mutex);
     const DataFolderLock folder(m_folder);
-    QFile::remove(m_filePath);
+    QFile file(m_filePath);
+    if (!file.remove() && QFileInfo::exists(m_filePath))
+        throw FileSystemError(FileSystemError::Operation::write, m_filePath, file.errorString());
 }
 
 } // namespace drovenkel

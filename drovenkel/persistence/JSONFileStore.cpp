@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CalendarDays.h"
 #include "platform/FileSystemError.h"
+#include "platform/StorageNotices.h"
 #include "core/JsonCoding.h"
 
 #include <QDir>
@@ -109,6 +110,7 @@ void JSONFileStore::setAsideIfNeeded(const QString& path, const SetAside& setAsi
     context.insert(QStringLiteral("reason"), setAside.reason);
     DiagnosticLogger& log = m_logger ? *m_logger : DiagnosticLogger::shared();
     log.warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), QStringLiteral("JSONFileStore"), context);
+    StorageNotices::post({StorageNotice::Kind::setAside, path, moved});
 }
 
 void JSONFileStore::writeBytesLocked(const Json& document, const QString& path, std::optional<qint64> maximumBytes,
@@ -119,11 +121,19 @@ void JSONFileStore::writeBytesLocked(const Json& document, const QString& path, 
     if (maximumBytes && bytes.size() > *maximumBytes)
         throw PersistenceStoreError::budgetExceeded(*maximumBytes);
     throwIfCancelled(stop);
+    if (const QFileInfo there(path); there.exists() && !there.isFile()) {
+        // Not ours to move: something else stands where the file belongs.
+        const QString reason = QStringLiteral("a folder or other non-file stands at its place");
+        StorageNotices::post({StorageNotice::Kind::notWritable, path, reason});
+        throw FileSystemError(FileSystemError::Operation::write, path, reason);
+    }
     setAsideIfNeeded(path, setAside);
     removeStaleTemporariesLocked();
     QString error;
-    if (!AtomicFile::write(path, bytes, &error))
+    if (!AtomicFile::write(path, bytes, &error)) {
+        StorageNotices::post({StorageNotice::Kind::notWritable, path, error});
         throw FileSystemError(FileSystemError::Operation::write, path, error);
+    }
 }
 
 namespace {
@@ -211,9 +221,10 @@ void JSONFileStore::clearSnapshots(std::stop_token stop)
     const Serial serial(*this);
     clearListFileLocked<StorageSnapshot>(filePath(snapshotsFile), stop, std::nullopt);
     SetAside unusable{false, {}, {}};
-    readSnapshots2Locked(&unusable);
+    std::vector<Json> newer; // not this version's to clear
+    readSnapshots2Locked(&unusable, &newer);
     throwIfCancelled(stop);
-    writeBytesLocked(Json::array(), filePath(snapshots2File), std::nullopt, stop, unusable);
+    writeSnapshots2Locked({}, newer, stop, unusable);
 }
 
 void JSONFileStore::pruneSnapshots(int days, std::stop_token stop)
@@ -225,10 +236,10 @@ void JSONFileStore::pruneSnapshots(int days, std::stop_token stop)
     }, stop);
 
     SetAside unusable{false, {}, {}};
-    auto list = readSnapshots2Locked(&unusable);
+    std::vector<Json> newer;
+    auto list = readSnapshots2Locked(&unusable, &newer);
     std::erase_if(list, [&](const StorageSnapshot2& s) { return s.timestamp < cutoff; });
-    ScopedDateCoding iso(DateCoding::iso8601);
-    writeBytesLocked(encode(list), filePath(snapshots2File), m_limits.snapshotFileBytes, stop, unusable);
+    writeSnapshots2Locked(list, newer, stop, unusable);
 }
 
 // ---------------------------------------------------------------- current snapshots
@@ -255,7 +266,7 @@ Date JSONFileStore::snapshotCutoff() const
     return calendarDaysBefore(now(), PersistencePolicy::snapshotRetentionDays);
 }
 
-std::vector<StorageSnapshot2> JSONFileStore::readSnapshots2Locked(SetAside* unusable) const
+std::vector<StorageSnapshot2> JSONFileStore::readSnapshots2Locked(SetAside* unusable, std::vector<Json>* newer) const
 {
     const QString path = filePath(snapshots2File);
     std::vector<StorageSnapshot2> list;
@@ -277,6 +288,13 @@ std::vector<StorageSnapshot2> JSONFileStore::readSnapshots2Locked(SetAside* unus
             QString firstReason;
             ScopedDateCoding iso(DateCoding::iso8601);
             for (size_t i = 0; i < doc.size(); ++i) {
+                const Json& entry = doc[i];
+                if (entry.is_object() && entry.contains("schemaVersion") && entry["schemaVersion"].is_number_integer()
+                    && entry["schemaVersion"].get<qint64>() > StorageSnapshot2::kCurrentSchemaVersion) {
+                    if (newer)
+                        newer->push_back(entry);
+                    continue;
+                }
                 try {
                     list.push_back(decode<StorageSnapshot2>(doc[i]));
                 } catch (const std::exception& e) {
@@ -293,6 +311,22 @@ std::vector<StorageSnapshot2> JSONFileStore::readSnapshots2Locked(SetAside* unus
         *unusable = found;
     std::erase_if(list, [](const StorageSnapshot2& s) { return s.schemaVersion != StorageSnapshot2::kCurrentSchemaVersion; });
     return list;
+}
+
+void JSONFileStore::writeSnapshots2Locked(const std::vector<StorageSnapshot2>& list, const std::vector<Json>& newer,
+                                         const std::stop_token& stop, const SetAside& setAside)
+{
+    ScopedDateCoding iso(DateCoding::iso8601);
+    Json document = encode(list);
+    for (const Json& entry : newer)
+        document.push_back(entry);
+    writeBytesLocked(document, filePath(snapshots2File), m_limits.snapshotFileBytes, stop, setAside);
+    if (!newer.empty()) {
+        DiagnosticLogger& log = m_logger ? *m_logger : DiagnosticLogger::shared();
+        log.warning(QStringLiteral("Einträge einer neueren Version unverändert behalten"), QStringLiteral("JSONFileStore"),
+                    {{QStringLiteral("file"), QString::fromLatin1(snapshots2File)},
+                     {QStringLiteral("count"), QString::number(newer.size())}});
+    }
 }
 
 std::vector<StorageSnapshot2> JSONFileStore::readSnapshots2File() const
@@ -319,7 +353,8 @@ void JSONFileStore::saveSnapshot2(const StorageSnapshot2& snapshot, std::stop_to
     const Serial serial(*this);
     throwIfCancelled(stop);
     SetAside unusable{false, {}, {}};
-    auto list = readSnapshots2Locked(&unusable);
+    std::vector<Json> newer;
+    auto list = readSnapshots2Locked(&unusable, &newer);
     std::erase_if(list, [&](const StorageSnapshot2& s) { return s.id == snapshot.id; });
     list.push_back(snapshot);
     const Date cutoff = snapshotCutoff();
@@ -328,8 +363,7 @@ void JSONFileStore::saveSnapshot2(const StorageSnapshot2& snapshot, std::stop_to
     if (list.size() > static_cast<size_t>(PersistencePolicy::maxSnapshotCount))
         list.resize(PersistencePolicy::maxSnapshotCount);
     list = trimSnapshots2ToBudget(std::move(list));
-    ScopedDateCoding iso(DateCoding::iso8601);
-    writeBytesLocked(encode(list), filePath(snapshots2File), m_limits.snapshotFileBytes, stop, unusable);
+    writeSnapshots2Locked(list, newer, stop, unusable);
 }
 
 std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2Locked(const std::optional<QString>& key, int limit) const
@@ -363,15 +397,10 @@ std::vector<StorageSnapshot2> JSONFileStore::loadSnapshots2Filtered(const QStrin
 void JSONFileStore::saveScanCache(const ScanCache& cache, std::stop_token stop)
 {
     const Serial serial(*this);
-    const QString path = filePath(scanCacheFile);
-    try {
-        throwIfCancelled(stop);
-        ScopedDateCoding iso(DateCoding::iso8601);
-        writeBytesLocked(encode(cache), path, m_limits.scanCacheBytes, stop);
-    } catch (...) {
-        QFile::remove(path); // an older cache must not stand in for the scan that just ended
-        throw;
-    }
+    throwIfCancelled(stop);
+    ScopedDateCoding iso(DateCoding::iso8601);
+    // A failed write leaves the older cache as it was: it carries its own scan date.
+    writeBytesLocked(encode(cache), filePath(scanCacheFile), m_limits.scanCacheBytes, stop);
 }
 
 std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours) const
@@ -411,10 +440,20 @@ std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours) const
     return migrated;
 }
 
+namespace {
+// A cache that is still there after the removal must not be reported as deleted.
+void removeOrThrow(const QString& path)
+{
+    QFile file(path);
+    if (!file.remove() && QFileInfo::exists(path))
+        throw FileSystemError(FileSystemError::Operation::write, path, file.errorString());
+}
+} // namespace
+
 void JSONFileStore::deleteScanCache()
 {
     const Serial serial(*this);
-    QFile::remove(filePath(scanCacheFile));
+    removeOrThrow(filePath(scanCacheFile));
 }
 
 // ---------------------------------------------------------------- hash cache
@@ -448,7 +487,7 @@ HashCache JSONFileStore::loadHashCache() const
 void JSONFileStore::deleteHashCache()
 {
     const Serial serial(*this);
-    QFile::remove(filePath(hashCacheFile));
+    removeOrThrow(filePath(hashCacheFile));
 }
 
 // ---------------------------------------------------------------- list files

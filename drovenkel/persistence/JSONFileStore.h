@@ -106,7 +106,8 @@ public:
     void pruneSnapshots(int days, std::stop_token stop = {}) override;
 
     // ---- "storage-snapshots2.json": the storage history, newest first, at most 90 entries of
-    // the last 90 days within 8 MiB; only entries of schema version 2 count.
+    // the last 90 days within the budget; only entries of schema version 2 count. Entries of
+    // a newer schema (a newer version of the program) stay in the file untouched.
 
     // Replaces the entry with the same id, keeps the window, the count and the byte budget
     // (dropping the oldest first). Throws CancellationError, PersistenceStoreError when one
@@ -126,9 +127,8 @@ public:
 
     // ---- "scan-cache.json": a cache; whatever cannot be used reads as absent.
 
-    // Writes the document within 25 MiB. When the save fails for any reason the older file
-    // is deleted as well, so that no later start restores results older than the last scan;
-    // the error is then rethrown.
+    // Writes the document within the budget. A save that fails (a full disk, a budget
+    // exceeded, a cancel) throws and leaves the older file as it was.
     void saveScanCache(const ScanCache& cache, std::stop_token stop = {});
     // The stored document through the version gate, when its scan is strictly younger than
     // `maximumAgeHours`; otherwise nothing. Never throws; never changes the file.
@@ -167,7 +167,12 @@ private:
     // Caller holds m_mutex. The current snapshot file, decoded entry by entry; `unusable` tells
     // whether a file exists that could not be read whole (too long, unreadable, not a list, or
     // entries that do not decode, which are left out).
-    std::vector<StorageSnapshot2> readSnapshots2Locked(SetAside* unusable) const;
+    // Entries a newer version of the program wrote (a higher schema version) go to `newer` as
+    // they stand, so that a write carries them through unchanged.
+    std::vector<StorageSnapshot2> readSnapshots2Locked(SetAside* unusable, std::vector<Json>* newer = nullptr) const;
+    // Caller holds m_mutex. Writes the list and, after it, the entries of a newer version.
+    void writeSnapshots2Locked(const std::vector<StorageSnapshot2>& list, const std::vector<Json>& newer,
+                               const std::stop_token& stop, const SetAside& setAside);
     std::vector<StorageSnapshot2> loadSnapshots2Locked(const std::optional<QString>& volumeKey, int limit) const;
     Date snapshotCutoff() const;
 

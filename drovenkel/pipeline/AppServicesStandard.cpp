@@ -119,10 +119,10 @@ AppServices standardAppServices()
     s.timeMachineBackupEntry = [](const TimeMachineDestination& d) { return TimeMachineBackupScanner::backupEntry(d); };
     s.backupHints = [](const std::vector<BackupEntry>& entries, const std::vector<TimeMachineDestination>& destinations,
                        const std::vector<APFSSnapshotGroup>& groups, const std::optional<QUrl>& scannedFolder, qint64,
-                       qint64, bool timeMachineChecked, const std::optional<BackupScanError>& error,
+                       qint64, bool timeMachineChecked, bool backupCheckRan, const std::optional<BackupScanError>& error,
                        const std::optional<TMBackupStatus>& status, const std::optional<bool>& autoBackupEnabled) {
-        return BackupRecommendationEngine::hints(entries, destinations, groups, scannedFolder, timeMachineChecked, error,
-                                                 status, autoBackupEnabled);
+        return BackupRecommendationEngine::hints(entries, destinations, groups, scannedFolder, timeMachineChecked,
+                                                 backupCheckRan, error, status, autoBackupEnabled);
     };
     s.iosBackupScan = [](const TaskHandle& task, bool libraryAccess) {
         IOSBackupScanner::Environment env;

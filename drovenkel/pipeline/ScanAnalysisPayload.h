@@ -48,7 +48,10 @@ public:
         std::vector<BrowserEntry> value;
         std::optional<SourceStatus> status; // absent when the analysis did not run
     };
-    struct Downloads { std::vector<DownloadEntry> value; };
+    struct Downloads {
+        std::vector<DownloadEntry> value;
+        std::optional<SourceStatus> status; // absent when the analysis did not run
+    };
     struct VirtualMachines { VMInventory value; };
     struct SoftwareUpdates {
         std::vector<SoftwareUpdate> value;

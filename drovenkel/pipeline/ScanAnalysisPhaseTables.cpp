@@ -126,15 +126,22 @@ ScanAnalysisPayload softwareUpdates(const ScanAnalysisContext&, const std::stop_
 AnyScanAnalysisPhase::Operation downloads(std::function<bool()> isDirectBuild)
 {
     return [isDirectBuild = std::move(isDirectBuild)](const ScanAnalysisContext& context, const std::stop_token& stop) {
-        if (isDirectBuild())
-            return ScanAnalysisPayload::Downloads{DownloadsScanner::scanDirectory(context.tree)};
+        if (isDirectBuild()) {
+            // The download folder is read from the tree: where the scan did not cover it, the
+            // empty list says nothing, and the status says why.
+            const QUrl folder = DownloadsScanner::defaultFolder();
+            if (!DownloadsScanner::findNode(folder, context.tree))
+                return ScanAnalysisPayload::Downloads{
+                    {}, SourceStatus::failed(QStringLiteral("downloads.reason.outsideScannedFolder"), folder.toLocalFile())};
+            return ScanAnalysisPayload::Downloads{DownloadsScanner::scanDirectory(context.tree), SourceStatus::available()};
+        }
         QString root = context.root.toLocalFile();
         if (root.isEmpty())
             return ScanAnalysisPayload::Downloads{};
         if (!root.endsWith(QLatin1Char('/')))
             root += QLatin1Char('/');
         return ScanAnalysisPayload::Downloads{
-            DownloadsScanner::scan(QUrl::fromLocalFile(root + QStringLiteral("Downloads")), stop)};
+            DownloadsScanner::scan(QUrl::fromLocalFile(root + QStringLiteral("Downloads")), stop), SourceStatus::available()};
     };
 }
 

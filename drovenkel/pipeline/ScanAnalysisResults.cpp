@@ -32,7 +32,10 @@ void ScanAnalysisResults::store(ScanAnalysisPayload payload)
                        browsers = std::move(c.value);
                        browsersStatus = std::move(c.status);
                    },
-                   [this](P::Downloads& c) { downloads = std::move(c.value); },
+                   [this](P::Downloads& c) {
+                       downloads = std::move(c.value);
+                       downloadsStatus = std::move(c.status);
+                   },
                    [this](P::VirtualMachines& c) { virtualMachines = std::move(c.value); },
                    [this](P::SoftwareUpdates& c) {
                        softwareUpdates = std::move(c.value);

@@ -23,6 +23,7 @@ struct ScanAnalysisResults {
     std::vector<BrowserEntry> browsers;
     std::optional<SourceStatus> browsersStatus;
     std::vector<DownloadEntry> downloads;
+    std::optional<SourceStatus> downloadsStatus;
     VMInventory virtualMachines = VMInventory::empty();
     std::vector<SoftwareUpdate> softwareUpdates;
     std::optional<SourceStatus> softwareUpdatesStatus;

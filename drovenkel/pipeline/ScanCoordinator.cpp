@@ -21,6 +21,7 @@
 #include "pipeline/ScanAnalysisPhaseRunner.h"
 #include "pipeline/ScanAnalysisPhaseTables.h"
 #include "platform/Signpost.h"
+#include "platform/StorageNotices.h"
 #include "platform/UuidText.h"
 #include "scan/SourceMapper.h"
 #include "state/AppState.h"
@@ -599,6 +600,7 @@ bool ScanCoordinator::publishSecond()
     s.setHomebrewPackages(m_deep.homebrew);
     s.setBrowserStatus(m_deep.browsersStatus);
     s.setBrowserEntries(m_deep.browsers);
+    s.setDownloadsStatus(m_deep.downloadsStatus); // before the list, which screens redraw on
     s.setDownloadEntries(m_deep.downloads);
     s.setSoftwareUpdates(m_deep.softwareUpdates);
     s.setSoftwareUpdatesStatus(m_deep.softwareUpdatesStatus);
@@ -664,6 +666,11 @@ void ScanCoordinator::tailResolved(Outcome<ResolutionStage> out)
                 store->saveSnapshot2(snapshot, stop);
             } catch (...) {
                 logError(std::current_exception(), {{QStringLiteral("operation"), QStringLiteral("snapshot2-save")}});
+                // The scan is shown, but the user must know it is not in the history.
+                if (!stop.stop_requested())
+                    StorageNotices::post({StorageNotice::Kind::historyNotSaved,
+                                          store->filePath(JSONFileStore::snapshots2File),
+                                          errorInfoOf(std::current_exception()).description});
             }
             Signpost::end("Tail.SnapshotSave");
             HistoryStage h;

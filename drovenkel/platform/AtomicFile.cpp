@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -126,6 +127,43 @@ bool write(const QString& path, const QByteArray& data, QString* error)
 {
     Writer writer(path);
     return writer.open(error) && writer.write(data.constData(), data.size(), error) && writer.commit(error);
+}
+
+bool writeChosenFile(const QString& path, const QByteArray& data, QString* error)
+{
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    QByteArray target = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // The link stays; what it points to is written, wherever that is.
+        char* resolved = ::realpath(target.constData(), nullptr);
+        if (resolved) {
+            target = QByteArray(resolved);
+            std::free(resolved);
+        } else if (errno == ENOENT) {
+            // A link to a name that does not exist yet: the name it gives is created.
+            const QByteArray link = QFile::encodeName(QFileInfo(path).symLinkTarget());
+            if (link.isEmpty())
+                return fail(systemError(ENOENT));
+            target = link;
+        } else {
+            return fail(systemError(errno));
+        }
+    }
+    if (::stat(target.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return fail(QStringLiteral("not a regular file"));
+        // Refused even where the system would let the writer through (root).
+        if (::access(target.constData(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            return fail(QStringLiteral("the file is read-only"));
+    } else if (errno != ENOENT) {
+        return fail(systemError(errno));
+    }
+    return write(QFile::decodeName(target), data, error);
 }
 
 QString temporaryPrefix(const QString& fileName) { return fileName + QStringLiteral(".tmp-"); }

@@ -43,6 +43,11 @@ private:
 // Returns false (and leaves any previous file intact) when anything fails.
 bool write(const QString& path, const QByteArray& data, QString* error = nullptr);
 
+// The same for a file the user named (an export): only a regular file or a new name is
+// written. A symbolic link's target is written and the link stays; a read-only file, or
+// anything that is not a regular file (a FIFO, a device, a folder), is refused with the reason.
+bool writeChosenFile(const QString& path, const QByteArray& data, QString* error = nullptr);
+
 // The start of the names of the temporaries written for the file named `fileName`.
 QString temporaryPrefix(const QString& fileName);
 

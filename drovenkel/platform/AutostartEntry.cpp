@@ -151,6 +151,19 @@ std::optional<QStringList> parseExecValue(const QString& value)
     return args;
 }
 
+namespace {
+
+// Launchers look for the program under its name as written, before "%%" becomes "%": a
+// program whose path holds a "%" is started through env, which they always find.
+QStringList launched(const QStringList& command)
+{
+    if (command.isEmpty() || !command.front().contains(QLatin1Char('%')))
+        return command;
+    return QStringList{QStringLiteral("env")} + command;
+}
+
+} // namespace
+
 QByteArray text(const Entry& entry)
 {
     QString out = QStringLiteral("[Desktop Entry]\nType=Application\n");
@@ -159,7 +172,7 @@ QByteArray text(const Entry& entry)
         out += QStringLiteral("Comment=") + escapeString(entry.comment) + QLatin1Char('\n');
     if (!entry.icon.isEmpty())
         out += QStringLiteral("Icon=") + escapeString(entry.icon) + QLatin1Char('\n');
-    out += QStringLiteral("Exec=") + execValue(entry.command) + QLatin1Char('\n');
+    out += QStringLiteral("Exec=") + execValue(launched(entry.command)) + QLatin1Char('\n');
     out += QStringLiteral("Terminal=false\nX-GNOME-Autostart-enabled=true\n");
     return out.toUtf8();
 }
@@ -179,7 +192,10 @@ std::optional<QStringList> readCommand(const QString& path)
     if (!keys || !keys->contains(QStringLiteral("Exec")))
         return std::nullopt;
     // The string escapes were undone when the group was read; parse the quoting only.
-    return parseExecValue(escapeString(keys->value(QStringLiteral("Exec"))));
+    auto command = parseExecValue(escapeString(keys->value(QStringLiteral("Exec"))));
+    if (command && command->size() > 1 && command->front() == QLatin1String("env") && command->at(1).contains(QLatin1Char('%')))
+        command->removeFirst();
+    return command;
 }
 
 bool write(const QString& path, const Entry& entry, QString* error)

@@ -139,12 +139,73 @@ int openDirectory(const char* path)
     return fd;
 }
 
+int bulkRead(int fd, const EntryVisitor& visit, const DirectoryFilter* statDirectory);
+int fallbackRead(int opened, const EntryVisitor& visit);
+
+// Opens the folder of a location: relative to its parent when it has one (never through a link
+// that took the folder's place meanwhile), else by its path.
+int openLocation(const FolderLocation& at)
+{
+    if (at.parent < 0)
+        return openDirectory(at.path);
+    const std::string name(at.name);
+    return ::openat(at.parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+// The kernel-backed reads, with locations read relative to their open parent.
+class KernelDirectoryAccess final : public DirectoryAccess {
+public:
+    int readBulkAt(const FolderLocation& at, const EntryVisitor& visit, const DirectoryFilter* statDirectory) override
+    {
+        if (at.keep)
+            *at.keep = -1;
+        const int fd = openLocation(at);
+        if (fd < 0)
+            return errno;
+        const int rc = bulkRead(fd, visit, statDirectory);
+        if (rc == 0 && at.keep)
+            *at.keep = fd;
+        else
+            ::close(fd);
+        return rc;
+    }
+    int readFallbackAt(const FolderLocation& at, const EntryVisitor& visit) override
+    {
+        if (at.keep)
+            *at.keep = -1;
+        const int fd = openLocation(at);
+        if (fd < 0)
+            return errno;
+        const int kept = at.keep ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+        const int rc = fallbackRead(fd, visit);
+        if (rc == 0 && at.keep)
+            *at.keep = kept;
+        else if (kept >= 0)
+            ::close(kept);
+        return rc;
+    }
+};
+
 } // namespace
 
 DirectoryAccess& DirectoryAccess::system()
 {
-    static DirectoryAccess access;
+    static KernelDirectoryAccess access;
     return access;
+}
+
+int DirectoryAccess::readBulkAt(const FolderLocation& at, const EntryVisitor& visit, const DirectoryFilter* statDirectory)
+{
+    if (at.keep)
+        *at.keep = -1;
+    return readBulk(at.path, visit, statDirectory);
+}
+
+int DirectoryAccess::readFallbackAt(const FolderLocation& at, const EntryVisitor& visit)
+{
+    if (at.keep)
+        *at.keep = -1;
+    return readFallback(at.path, visit);
 }
 
 int DirectoryAccess::readBulk(const char* path, const EntryVisitor& visit, const DirectoryFilter* statDirectory)
@@ -153,6 +214,22 @@ int DirectoryAccess::readBulk(const char* path, const EntryVisitor& visit, const
     if (fd < 0)
         return errno;
     FdCloser closer{fd};
+    return bulkRead(fd, visit, statDirectory);
+}
+
+int DirectoryAccess::readFallback(const char* path, const EntryVisitor& visit)
+{
+    const int opened = openDirectory(path);
+    if (opened < 0)
+        return errno;
+    return fallbackRead(opened, visit);
+}
+
+namespace {
+
+// Lists the open folder `fd` in bulk; the caller closes it.
+int bulkRead(int fd, const EntryVisitor& visit, const DirectoryFilter* statDirectory)
+{
 
     // One buffer per reading thread, reused for every directory it reads.
     thread_local std::unique_ptr<char[]> buffer(new char[kBulkBufferSize]);
@@ -193,11 +270,9 @@ int DirectoryAccess::readBulk(const char* path, const EntryVisitor& visit, const
     }
 }
 
-int DirectoryAccess::readFallback(const char* path, const EntryVisitor& visit)
+// Lists the open folder `opened` entry by entry, and closes it.
+int fallbackRead(int opened, const EntryVisitor& visit)
 {
-    const int opened = openDirectory(path);
-    if (opened < 0)
-        return errno;
     DIR* dir = ::fdopendir(opened);
     if (!dir) {
         const int error = errno;
@@ -227,6 +302,7 @@ int DirectoryAccess::readFallback(const char* path, const EntryVisitor& visit)
             }
         } else {
             e.hasValues = false;
+            e.valuesError = errno;
         }
         if (!visit(e)) {
             result = ECANCELED;
@@ -236,6 +312,8 @@ int DirectoryAccess::readFallback(const char* path, const EntryVisitor& visit)
     ::closedir(dir);
     return result;
 }
+
+} // namespace
 
 std::optional<std::vector<QByteArray>> DirectoryAccess::mountPoints()
 {

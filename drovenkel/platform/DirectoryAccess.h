@@ -50,6 +50,7 @@ struct DirectoryEntry {
     // False when the entry's metadata could not be read (fallback reader only): everything
     // below is then unknown.
     bool hasValues = true;
+    int valuesError = 0; // why not, when hasValues is false (an error number; 0: not known)
     bool hasAllocatedSize = false;
     qint64 allocatedSize = 0; // bytes actually used on disk
     qint64 fileSize = 0;      // logical size
@@ -60,6 +61,17 @@ struct DirectoryEntry {
     uint32_t linkCount = 1;
     bool hasMount = false; // whether `mount` was read
     MountIdentity mount;
+};
+
+// Where a read finds its folder. `path` is always the whole path. With an open `parent` folder
+// the read opens `name` inside it instead: one lookup however deep the folder lies, where a
+// path is looked up component by component. With `keep`, the read hands over a descriptor of
+// the folder (-1 when it has none) for the reads of the folders inside it; the caller closes it.
+struct FolderLocation {
+    const char* path = nullptr;
+    int parent = -1;
+    std::string_view name;
+    int* keep = nullptr;
 };
 
 // Sees one entry; returns false to end the listing early (which then fails with ECANCELED).
@@ -87,6 +99,12 @@ public:
     // number of the listing; an entry whose metadata cannot be read comes with hasValues
     // false. Directory entries carry their mount identity.
     virtual int readFallback(const char* path, const EntryVisitor& visit);
+
+    // The same reads of a folder given by its location. Here they read by path and keep
+    // nothing; the kernel-backed instance opens relative to the parent and keeps the folder.
+    virtual int readBulkAt(const FolderLocation& at, const EntryVisitor& visit,
+                           const DirectoryFilter* statDirectory = nullptr);
+    virtual int readFallbackAt(const FolderLocation& at, const EntryVisitor& visit);
 
     // The mount a path belongs to (following a final symbolic link when asked to).
     virtual std::optional<MountIdentity> mountOf(const char* path, bool followLinks);

@@ -36,18 +36,20 @@ QByteArray FolderWalker::childPath(const QByteArray& directory, std::string_view
 }
 
 int FolderWalker::listFolder(DirectoryAccess& access, const QByteArray& path,
-                             const std::function<void(const DirectoryEntry&)>& visit)
+                             const std::function<void(const DirectoryEntry&)>& visit, Links links)
 {
     std::vector<OwnedEntry> entries;
     const auto collect = [&](const DirectoryEntry& e) {
-        if (e.name.empty() || (e.hasValues && e.type == DirectoryEntry::Type::symbolicLink))
+        if (e.name.empty() || (links == Links::leaveOut && e.hasValues && e.type == DirectoryEntry::Type::symbolicLink))
             return true;
         OwnedEntry owned{std::string(e.name), e};
         entries.push_back(std::move(owned));
         return true;
     };
-    int rc = access.readBulk(path.constData(), collect);
-    if (rc != 0 && !isOpenError(rc)) {
+    // The bulk reader passes links over: a listing that wants them reads entry by entry.
+    const bool bulk = links == Links::leaveOut;
+    int rc = bulk ? access.readBulk(path.constData(), collect) : access.readFallback(path.constData(), collect);
+    if (bulk && rc != 0 && !isOpenError(rc)) {
         entries.clear();
         rc = access.readFallback(path.constData(), collect);
     }

@@ -43,12 +43,13 @@ public:
     // `directory` + "/" + `name`, without doubling a trailing slash.
     static QByteArray childPath(const QByteArray& directory, std::string_view name);
 
+    enum class Links { leaveOut, include };
     // Lists one folder completely (bulk, else entry by entry) and hands each entry to
     // `visit`; 0 or the error number when neither reader could list it. Symbolic links are
-    // left out. A partial bulk listing is thrown away before the fallback runs, so no entry is
-    // seen twice.
+    // left out unless asked for. A partial bulk listing is thrown away before the fallback
+    // runs, so no entry is seen twice.
     static int listFolder(DirectoryAccess& access, const QByteArray& path,
-                          const std::function<void(const DirectoryEntry&)>& visit);
+                          const std::function<void(const DirectoryEntry&)>& visit, Links links = Links::leaveOut);
 };
 
 } // namespace drovenkel

@@ -479,6 +479,7 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
         if (!infoFile.valid()) {
             if (errno == EEXIST)
                 continue;
+            result.unwritableTrash = trash.root;
             return fail(Problem::moveFailed, errno);
         }
         const auto dropInfo = [&] {
@@ -521,6 +522,15 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
         dropInfo();
         if (e == EEXIST || e == ENOTEMPTY)
             continue;
+        if (e == EACCES || e == EPERM || e == EROFS) {
+            // Which side refused: the item's folder, or files/ of the Trash? A folder made and
+            // removed again in files/ tells.
+            const QByteArray probe = ".drovenkel-probe-" + QByteArray::number(::getpid());
+            if (::mkdirat(trash.files.get(), probe.constData(), 0700) == 0)
+                ::unlinkat(trash.files.get(), probe.constData(), AT_REMOVEDIR);
+            else if (errno == EACCES || errno == EPERM || errno == EROFS)
+                result.unwritableTrash = trash.root;
+        }
         return fail(e == EXDEV ? Problem::otherFileSystem : missingOr(e, Problem::moveFailed), e);
     }
     return fail(Problem::moveFailed, EEXIST);

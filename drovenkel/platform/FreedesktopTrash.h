@@ -53,6 +53,9 @@ public:
         int error = 0;          // the system's error number, when a call failed
         QByteArray trashedPath; // where the item is now
         QByteArray infoPath;    // its info file
+        // A failed move: the Trash folder, when it is the Trash that could not be written
+        // (not the item's own folder); empty otherwise.
+        QByteArray unwritableTrash;
         bool moved() const { return problem == Problem::none; }
     };
 

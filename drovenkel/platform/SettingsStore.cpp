@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DataFolderLock.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/StorageNotices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -186,6 +187,8 @@ void SettingsStore::load()
                       {{QStringLiteral("file"), name},
                        {QStringLiteral("movedTo"), QFileInfo(moved).fileName()},
                        {QStringLiteral("reason"), c.unreadable}});
+        StorageNotices::post({moved.isEmpty() ? StorageNotice::Kind::notWritable : StorageNotice::Kind::setAside,
+                              m_filePath, moved.isEmpty() ? c.unreadable : moved});
         return;
     }
     m_values = c.values;
@@ -220,6 +223,7 @@ bool SettingsStore::write(const QString& key, const std::optional<QVariant>& val
             return false;
         }
         const QString keptName = QFileInfo(kept).fileName();
+        StorageNotices::post({StorageNotice::Kind::setAside, m_filePath, kept});
         if (!c.unreadable.isEmpty())
             log().warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), kComponent,
                           {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("movedTo"), keptName},
@@ -239,6 +243,7 @@ bool SettingsStore::write(const QString& key, const std::optional<QVariant>& val
     if (!AtomicFile::write(m_filePath, QByteArray::fromStdString(doc.dump(2)), &error)) {
         log().warning(QStringLiteral("Einstellungen nicht geschrieben"), kComponent,
                       {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("reason"), error}});
+        StorageNotices::post({StorageNotice::Kind::notWritable, m_filePath, error});
         return false;
     }
     return true;

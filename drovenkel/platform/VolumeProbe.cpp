@@ -237,13 +237,26 @@ std::optional<VolumeResourceValues> VolumeProbe::resourceValues(const QString& p
     if (!values.volumeName && best->mountPoint != QLatin1String("/"))
         values.volumeName = QFileInfo(best->mountPoint).fileName();
     if (!best->fsType.isEmpty())
-        values.volumeTypeName = best->fsType;
+        values.volumeTypeName = typeName(best->fsType);
     values.isLocal = isLocalFileSystemType(best->fsType);
     if (*values.isLocal)
         values.isInternal = isInternalDevice(*best);
     else
         values.isInternal = false;
     return values;
+}
+
+QString VolumeProbe::typeName(const QString& fsType)
+{
+    // FAT and exFAT under the names the backup advice knows them by; the rest as the kernel
+    // names them.
+    if (fsType == QLatin1String("vfat"))
+        return QStringLiteral("MS-DOS (FAT32)");
+    if (fsType == QLatin1String("msdos"))
+        return QStringLiteral("MS-DOS (FAT)");
+    if (fsType == QLatin1String("exfat"))
+        return QStringLiteral("ExFAT");
+    return fsType;
 }
 
 bool VolumeProbe::isLocalFileSystemType(const QString& fsType)

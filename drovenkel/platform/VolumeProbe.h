@@ -58,6 +58,9 @@ public:
     static std::optional<QUrl> remountURL(const QString& fsType, const QString& source);
     // Whether a file system of this type keeps its data on this machine.
     static bool isLocalFileSystemType(const QString& fsType);
+    // The type name shown and compared: the kernel's name, FAT and exFAT as the backup advice
+    // names them ("MS-DOS (FAT32)", "MS-DOS (FAT)", "ExFAT").
+    static QString typeName(const QString& fsType);
 
 private:
     struct DeviceLink {

@@ -100,12 +100,12 @@ bool ExclusionList::hasExcludedPaths() const
     return !m_excluded.isEmpty();
 }
 
-void ExclusionList::add(const QUrl& url)
+bool ExclusionList::add(const QUrl& url)
 {
     const QString path = normalizedPath(url);
     std::lock_guard lock(m_lock);
     m_excluded.insert(path);
-    saveExcludedPaths();
+    return saveExcludedPaths();
 }
 
 void ExclusionList::remove(const QUrl& url)
@@ -212,9 +212,9 @@ void ExclusionList::migrateLegacyUpdateExclusions(const std::vector<AppUsageInfo
     saveLegacyUpdateExclusions();
 }
 
-void ExclusionList::saveExcludedPaths()
+bool ExclusionList::saveExcludedPaths()
 {
-    m_defaults.setStringList(pathKey, QStringList(m_excluded.begin(), m_excluded.end()));
+    return m_defaults.setStringList(pathKey, QStringList(m_excluded.begin(), m_excluded.end()));
 }
 
 bool ExclusionList::saveLegacyUpdateExclusions()

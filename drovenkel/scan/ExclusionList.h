@@ -62,7 +62,8 @@ public:
     // Exact test of a path that is already normalised (the walk's paths are).
     bool isExcludedNormalizedPath(const QString& path) const;
     bool hasExcludedPaths() const;
-    void add(const QUrl& url);
+    // False when the list could not be written to the preferences (it holds the path anyway).
+    bool add(const QUrl& url);
     void remove(const QUrl& url);
     void removePath(const QString& path); // the stored text, unchanged
 
@@ -79,7 +80,7 @@ public:
 
 private:
     bool isUpdateExcludedLocked(const AppUsageInfo& app) const;
-    void saveExcludedPaths();
+    bool saveExcludedPaths();
     bool saveLegacyUpdateExclusions();
     bool saveUpdateExclusions();
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <limits>
 #include <map>
 #include <thread>
+#include <unistd.h>
 
 namespace drovenkel {
 
@@ -44,6 +46,26 @@ void releaseInBackground(FSNodePtr root)
     }
 }
 
+// An open directory the reads of its subdirectories start from: a directory deep down is then
+// opened with one lookup instead of one per component of its path, which would make a walk of
+// deep nesting take the square of its depth. Only deep directories are kept open, and only so
+// many at once.
+constexpr qsizetype kAnchorFromPathBytes = 512;
+constexpr int kMostAnchors = 256;
+
+struct Anchor {
+    int fd;
+    std::atomic<int>& alive;
+    Anchor(int descriptor, std::atomic<int>& count) : fd(descriptor), alive(count) { alive.fetch_add(1); }
+    ~Anchor()
+    {
+        ::close(fd);
+        alive.fetch_sub(1);
+    }
+    Anchor(const Anchor&) = delete;
+    Anchor& operator=(const Anchor&) = delete;
+};
+
 } // namespace
 
 // The state of one walk. Everything below the mutex is the walk's own context: it is only
@@ -62,7 +84,13 @@ struct ScanEngine::Walk {
     double lastReport = -std::numeric_limits<double>::infinity();
     std::vector<FSNode*> directories; // every directory node, each after its parent
     std::vector<SkippedDirectory> skipped;
-    std::deque<std::pair<FSNode*, QByteArray>> queue; // directory and its path
+    struct Queued {
+        FSNode* directory;
+        QByteArray path;
+        std::shared_ptr<Anchor> parent; // the parent, still open; null: opened by path
+    };
+    std::deque<Queued> queue;
+    std::atomic<int> anchors{0}; // directories kept open
     std::atomic<size_t> queued{0};                    // the queue's length, for readers to peek at
     int inFlight = 0;
     bool stopped = false;
@@ -77,27 +105,35 @@ struct ScanEngine::Walk {
             progressCallback(progress);
     }
 
-    DirResult read(FSNode* directory, const QByteArray& path)
+    DirResult read(const Queued& item)
     {
-        if (auto bulk = readDirectoryBulk(directory, path, context))
+        const int parentFd = item.parent ? item.parent->fd : -1;
+        const bool keep = item.path.size() >= kAnchorFromPathBytes && anchors.load(std::memory_order_relaxed) < kMostAnchors;
+        if (auto bulk = readDirectoryBulk(item.directory, item.path, context, parentFd, keep))
             return std::move(*bulk);
-        return readDirectoryFallback(directory, path, context);
+        return readDirectoryFallback(item.directory, item.path, context, parentFd, keep);
     }
 
-    // A stop with directories still queued ends the walk for sure at the next start, so the
-    // reads under way may be given up; with an empty queue they must finish, as the walk may
-    // then still complete.
+    // A stop gives up the reads under way, also the last one: a cancel must be seen inside
+    // one folder of a great many entries.
     bool shouldAbandon() const
     {
-        return stop.stop_requested() && queued.load(std::memory_order_relaxed) > 0;
+        return stop.stop_requested();
     }
 
     void merge(DirResult& r)
     {
         const size_t n = std::min(r.nextDirParents.size(), r.nextDirPaths.size());
+        std::shared_ptr<Anchor> anchor;
+        if (r.keptFd >= 0) {
+            if (n > 0)
+                anchor = std::make_shared<Anchor>(std::exchange(r.keptFd, -1), anchors);
+            else
+                ::close(std::exchange(r.keptFd, -1));
+        }
         for (size_t i = 0; i < n; ++i) {
             directories.push_back(r.nextDirParents[i]);
-            queue.emplace_back(r.nextDirParents[i], std::move(r.nextDirPaths[i]));
+            queue.push_back({r.nextDirParents[i], std::move(r.nextDirPaths[i]), anchor});
         }
         queued.store(queue.size(), std::memory_order_relaxed);
         // A directory's own size starts as the sum of its leaves; the roll-up adds its
@@ -133,6 +169,8 @@ struct ScanEngine::Walk {
                 }
                 if (!stopped)
                     merge(*pending);
+                if (pending->keptFd >= 0)
+                    ::close(pending->keptFd);
                 pending.reset();
                 if (!queue.empty() || inFlight == 0 || stopped)
                     wake.notify_all();
@@ -147,13 +185,14 @@ struct ScanEngine::Walk {
                 wake.notify_all();
                 return;
             }
-            auto [directory, path] = std::move(queue.front());
+            Queued item = std::move(queue.front());
             queue.pop_front();
             queued.store(queue.size(), std::memory_order_relaxed);
             ++inFlight;
             lock.unlock();
             try {
-                DirResult r = read(directory, path);
+                DirResult r = read(item);
+                item.parent.reset(); // outside the lock: it may close the parent
                 lock.lock();
                 pending = std::move(r);
             } catch (...) {
@@ -195,6 +234,16 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     ctx.rootPath = rootPath;
     ctx.resolvedRootPath = normalizedPath(rootPath);
     ctx.homePath = m_env.homePath.isEmpty() ? AppPaths::homeDirectory() : m_env.homePath;
+    // Exclusions match whole paths: a walk path longer than every one of them matches none.
+    {
+        qsizetype longest = 0;
+        for (const QString& p : excludedPaths)
+            longest = std::max(longest, QFile::encodeName(p).size());
+        const qsizetype rootShift = QFile::encodeName(rootPath).size() - QFile::encodeName(ctx.resolvedRootPath).size();
+        for (const QString& p : ctx.exclusions->excludedPaths())
+            longest = std::max(longest, QFile::encodeName(p).size() + std::max<qsizetype>(rootShift, 0));
+        ctx.longestExcludedPath = longest;
+    }
     // The folder the user chose counts even when it is reached through a link.
     ctx.rootMount = ctx.access->mountOf(QFile::encodeName(rootPath).constData(), true);
     // Mount points below the root, written the way the walk writes paths.
@@ -217,7 +266,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     FSNodePtr root = FSNode::create(QUrl::fromLocalFile(rootPath), lastPathComponent(rootURL), true, 0,
                                     std::nullopt, std::nullopt);
     walk.directories.push_back(root.get());
-    walk.queue.emplace_back(root.get(), QFile::encodeName(rootPath));
+    walk.queue.push_back({root.get(), QFile::encodeName(rootPath), nullptr});
     walk.queued = 1;
     ctx.shouldAbandon = [&walk] { return walk.shouldAbandon(); };
 
@@ -249,6 +298,21 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
         walk.report();
         releaseInBackground(std::move(root));
         throw CancellationError();
+    }
+
+    // A folder that cannot be listed at all is no result of zero bytes: the scan fails.
+    for (const auto& s : walk.skipped) {
+        if (s.url != root->url())
+            continue;
+        const DrovenkelError failure = s.posixCode == ENOENT || s.reason == SkipReason::missing
+            ? DrovenkelError::pathNotFound(rootURL)
+            : DrovenkelError::accessDenied(rootURL);
+        walk.progress.phase = ScanPhase::failed(failure.info());
+        walk.report();
+        log.warning(QStringLiteral("Scan-Ordner nicht lesbar"), kComponent,
+                    {{QStringLiteral("root"), rootName}, {QStringLiteral("errorCode"), QString::number(s.errorCode)}});
+        releaseInBackground(std::move(root));
+        throw failure;
     }
 
     // Roll-up: children stand after their parents, so one backwards pass sums every subtree.

@@ -86,6 +86,9 @@ public:
         QString rootPath;         // standardised path of the walk's root
         QString resolvedRootPath; // the same with links resolved, for exclusion tests
         QString homePath;
+        // Walk paths longer than this many bytes can match no exclusion, so they are not
+        // compared (a deep walk would otherwise compare ever longer paths); -1: compare all.
+        qsizetype longestExcludedPath = -1;
         // Asked now and then during a read: true when the read may be given up because the
         // walk is being cancelled anyway.
         std::function<bool()> shouldAbandon;
@@ -102,6 +105,9 @@ public:
         std::optional<SkippedDirectory> skippedDirectory;
         QString dirName;
         bool abandoned = false; // given up for a cancellation: nothing was attached
+        // The directory still open, when the read was asked to keep it for the reads of its
+        // subdirectories; -1 otherwise. Whoever takes the result closes it.
+        int keptFd = -1;
     };
 
     static constexpr double progressInterval = 0.1;
@@ -129,9 +135,13 @@ public:
     // The two readers of one directory. The bulk reader gives nothing when the directory
     // cannot be read that way (and leaves the directory's children untouched); the fallback
     // reader always gives a result, with a skipped record when it cannot list the directory.
+    // With an open parent folder, the directory is opened inside it (a deep directory is then
+    // one lookup); with `keep`, the directory stays open in the result's keptFd.
     static std::optional<DirResult> readDirectoryBulk(FSNode* directory, const QByteArray& path,
-                                                      const ReadContext& context);
-    static DirResult readDirectoryFallback(FSNode* directory, const QByteArray& path, const ReadContext& context);
+                                                      const ReadContext& context, int parentFd = -1,
+                                                      bool keep = false);
+    static DirResult readDirectoryFallback(FSNode* directory, const QByteArray& path, const ReadContext& context,
+                                           int parentFd = -1, bool keep = false);
     // Allocated bytes of everything inside a bundle, hard links counted once.
     static qint64 packageAllocatedSize(const QByteArray& path, const ReadContext& context);
 

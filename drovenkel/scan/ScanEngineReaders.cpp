@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 
 namespace drovenkel {
 
@@ -53,6 +54,8 @@ bool admitSubdirectory(const QByteArray& dirPath, std::string_view name, const D
     const bool callerExcludes = ctx.excludedPaths && !ctx.excludedPaths->isEmpty();
     const bool userExcludes = ctx.exclusions && ctx.exclusions->hasExcludedPaths();
     if (!callerExcludes && !userExcludes)
+        return true;
+    if (ctx.longestExcludedPath >= 0 && path.size() > ctx.longestExcludedPath)
         return true;
     const QString plain = QFile::decodeName(path);
     if (callerExcludes && ctx.excludedPaths->contains(plain))
@@ -170,7 +173,7 @@ bool ScanEngine::LockedFileIDs::contains(const FileIdentity& id) const
 }
 
 std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* directory, const QByteArray& path,
-                                                                   const ReadContext& ctx)
+                                                                   const ReadContext& ctx, int parentFd, bool keep)
 {
     DirResult result;
     result.directory = directory;
@@ -195,7 +198,8 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
     };
     size_t seen = 0;
     bool gaveUp = false;
-    const int rc = ctx.access->readBulk(path.constData(), [&](const DirectoryEntry& e) {
+    const FolderLocation at{path.constData(), parentFd, dirName, keep ? &result.keptFd : nullptr};
+    const int rc = ctx.access->readBulkAt(at, [&](const DirectoryEntry& e) {
         if (abandonNow(ctx, seen)) {
             gaveUp = true;
             return false;
@@ -227,6 +231,12 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             if (!isNew)
                 node->setHardlinkDuplicate(true);
             node->setDocumentIdentifier(documentIdentifier(e, ctx));
+            // A file with a length but no blocks may be a cloud file whose data are elsewhere.
+            if (size == 0 && isNew && e.fileSize > 0) {
+                const QUrl url = QUrl::fromLocalFile(QFile::decodeName(childPath(path, e.name)));
+                node->setCloudInfo(CloudPlaceholderDetector::detect(
+                    CloudPlaceholderDetector::ResourceValues{std::nullopt, std::nullopt, e.fileSize}, url, allocated));
+            }
             result.filesScanned += 1;
             result.bytesScanned = saturatingAdd(result.bytesScanned, size);
         }
@@ -251,7 +261,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
 }
 
 ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const QByteArray& path,
-                                                        const ReadContext& ctx)
+                                                        const ReadContext& ctx, int parentFd, bool keep)
 {
     DirResult result;
     result.directory = directory;
@@ -263,11 +273,15 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
 
     size_t seen = 0;
     bool gaveUp = false;
-    const int rc = ctx.access->readFallback(path.constData(), [&](const DirectoryEntry& e) {
+    int valuesError = 0; // the first entry whose size could not be read, other than one gone meanwhile
+    const FolderLocation at{path.constData(), parentFd, dirName, keep ? &result.keptFd : nullptr};
+    const int rc = ctx.access->readFallbackAt(at, [&](const DirectoryEntry& e) {
         if (abandonNow(ctx, seen)) {
             gaveUp = true;
             return false;
         }
+        if (!e.hasValues && e.valuesError != 0 && e.valuesError != ENOENT && valuesError == 0)
+            valuesError = e.valuesError;
         if (e.name.empty() || (e.hasValues && e.type == DirectoryEntry::Type::symbolicLink))
             return true;
         const bool isDir = e.hasValues && e.type == DirectoryEntry::Type::directory;
@@ -322,6 +336,11 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
         result.skippedDirectory = SkippedDirectory::make(url, SystemError::posix(rc), Date::now(), ctx.homePath);
         return result;
     }
+    // A folder that can be listed but not entered (no search permission) gives its entries no
+    // sizes: it is a skipped folder as well, not one of files of zero bytes.
+    if (valuesError != 0)
+        result.skippedDirectory = SkippedDirectory::make(QUrl::fromLocalFile(QFile::decodeName(path)),
+                                                         SystemError::posix(valuesError), Date::now(), ctx.homePath);
     attach(directory, nodes);
     return result;
 }

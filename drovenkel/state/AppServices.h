@@ -64,6 +64,11 @@ struct BackupScanResults {
     // Whether each place could be looked at; an empty list of backups means "none" only for
     // the sources that were available.
     std::vector<BackupSourceState> sources;
+
+    // Whether a backup check this system really runs went through without an error: Time
+    // Machine where it exists, else the backup tools that exist here (at least one looked at,
+    // none failing). Only then does an empty list mean that there is no backup.
+    bool ranABackupCheck() const;
 };
 
 // What a browser scan found, off the main thread.
@@ -108,8 +113,9 @@ struct AppServices {
     std::function<BackupEntry(const TimeMachineDestination&)> timeMachineBackupEntry;
     std::function<std::vector<BackupHint>(const std::vector<BackupEntry>&, const std::vector<TimeMachineDestination>&,
                                           const std::vector<APFSSnapshotGroup>&, const std::optional<QUrl>& scannedFolder,
-                                          qint64 totalDiskCapacity, qint64 availableDiskSpace, bool flag,
-                                          const std::optional<BackupScanError>&, const std::optional<TMBackupStatus>&,
+                                          qint64 totalDiskCapacity, qint64 availableDiskSpace, bool timeMachineChecked,
+                                          bool backupCheckRan, const std::optional<BackupScanError>&,
+                                          const std::optional<TMBackupStatus>&,
                                           const std::optional<bool>& autoBackupEnabled)> backupHints;
     // Asks the network; the state calls it only with the user's consent.
     std::function<std::vector<AppUpdateEntry>(const std::vector<AppUsageInfo>& apps, const QSet<QString>& excludedBundleIDs,

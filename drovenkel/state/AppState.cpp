@@ -378,7 +378,9 @@ bool AppState::isShowingCachedResults() const
 {
     if (m_cacheDate)
         return true;
-    return isScanning() && m_lastScanDate.has_value();
+    // An earlier run's results stay on screen while a scan walks; once this run has published
+    // its own (complete while its tail still runs) they are no saved results.
+    return isScanning() && m_lastScanDate.has_value() && m_scanPhase.kind() != ScanPhase::Kind::complete;
 }
 
 std::optional<Date> AppState::displayedScanDate() const
@@ -476,6 +478,25 @@ void AppState::logInfo(const QString& message, const LogContext& context)
 {
     if (m_services.logInfo)
         m_services.logInfo(message, QStringLiteral("AppState"), context);
+}
+
+// ---------------------------------------------------------------- notices about the program's own files
+
+void AppState::collectStorageNotices()
+{
+    auto taken = StorageNotices::take();
+    if (taken.empty())
+        return;
+    m_storageNotices.insert(m_storageNotices.end(), taken.begin(), taken.end());
+    Q_EMIT changed(Field::storageNotices);
+}
+
+void AppState::dismissStorageNotices()
+{
+    if (m_storageNotices.empty())
+        return;
+    m_storageNotices.clear();
+    Q_EMIT changed(Field::storageNotices);
 }
 
 } // namespace drovenkel

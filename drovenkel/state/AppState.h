@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppUsageInfo.h"
+#include "platform/BuildInfo.h"
 #include "analysis/backups/BackupEntry.h"
 #include "analysis/backups/BackupHint.h"
 #include "analysis/backups/BackupScanError.h"
@@ -52,6 +53,7 @@
 #include "core/SoftwareUpdate.h"
 #include "core/StorageSnapshot.h"
 #include "core/StorageSource.h"
+#include "platform/ErrorInfo.h"
 #include "platform/SourceStatus.h"
 #include "core/SystemServicesResult.h"
 #include "history/GrowthRecord.h"
@@ -71,6 +73,7 @@
 #include "state/FavoriteItem.h"
 #include "state/NavigationCoordinator.h"
 #include "state/TaskHandle.h"
+#include "platform/StorageNotices.h"
 
 #include <QLocale>
 #include <QHash>
@@ -161,6 +164,7 @@ public:
     using OptionalSimilarImagesProgress = std::optional<SimilarImagesScanProgress>;
     using OptionalSearchError = std::optional<FileSearchError>;
     using GlobalSearchResultList = std::vector<GlobalSearchResult>;
+    using StorageNoticeList = std::vector<StorageNotice>;
 
 #define DROVENKEL_FIELD_ENUM(T, name, Name, init) name,
     enum class Field {
@@ -275,12 +279,17 @@ public:
     void finishScanRun(std::optional<QUuid> runID, std::optional<ScanPhase> phase);
     bool isCurrentScanRun(std::optional<QUuid> runID) const;
     // Stops running work, deletes the stored caches and resets the results; `done` runs after.
+    // `isDeletingAnalysisCache` holds while it runs; `analysisCacheDeletionFailures` then names
+    // each cache that could not be deleted (empty: all were).
     void deleteAnalysisCache(std::function<void()> done = {});
     // The folder the user chose (the folder panel belongs to the window): stores it, then scans.
     void chooseFolderAndScan(const QUrl& chosenFolder);
     void chooseBackgroundScanFolder(const QUrl& chosenFolder);
     static std::optional<QUrl> resolveLastScanBookmark(SettingsStore& defaults);
     static void saveScanBookmark(const QUrl& folder, SettingsStore& defaults);
+    // The stored folder's path as chosen, read without checking or removing it, so a screen can
+    // show a drive that is not plugged in as unreachable and keep the user's choice.
+    static std::optional<QString> storedScanBookmarkPath(const SettingsStore& defaults);
     std::optional<QUrl> lastScanBookmarkURL() const { return resolveLastScanBookmark(m_defaults); }
     // Cancels whatever virtual-machine analysis runs (a new scan does).
     void cancelVMAnalysis();
@@ -315,8 +324,18 @@ public:
     // Whether a removal of any of these items is running.
     bool isCleanupInProgress(const std::vector<CleanupItem>& items) const;
     void loadPersistedData(std::function<void()> done = {});
-    void deleteCleanupRecord(const QUuid& id, std::function<void()> done = {});
-    void clearCleanupHistory(std::function<void()> done = {});
+    // Edits of the stored protocol and history. The list on screen changes only after the
+    // store wrote the change, so what is still on disk never vanishes from the screen only to
+    // come back at the next load; a failure is logged and handed to `done` (none on success).
+    using StoreEditDone = std::function<void(const std::optional<ErrorInfo>& failure)>;
+    void deleteCleanupRecord(const QUuid& id, StoreEditDone done = {});
+    void clearCleanupHistory(StoreEditDone done = {});
+
+    // ---- notices about the program's own files
+    // Takes in what the stores posted since the last call (a file set aside, one that cannot
+    // be written, a scan not saved in the history) into `storageNotices`.
+    void collectStorageNotices();
+    void dismissStorageNotices();
 
     // ---- on-demand analyses
     using MailScanOperation = std::function<MailScanResult(const TaskHandle&)>;
@@ -364,8 +383,10 @@ public:
     void searchForSearchText();
     void updateGlobalSearch(const QString& query);
     void clearGlobalSearch();
-    void deleteStorageSnapshot(const QUuid& id, std::function<void()> done = {});
-    void clearStorageHistory(std::function<void()> done = {});
+    void deleteStorageSnapshot(const QUuid& id, StoreEditDone done = {});
+    // Empties both snapshot files; once written, the series and every record derived from
+    // them (growth, change summary, insights, hotspots, forecast, personal insights) are gone.
+    void clearStorageHistory(StoreEditDone done = {});
 
     // ---- favourites, observed folders, services, history loading
     std::vector<FavoriteItem> pinnedFavorites() const;
@@ -460,9 +481,10 @@ private:
         Q_EMIT changed(field);
     }
     void afterChange(Field field);
-    // Runs `storeCall` off the main thread (its failure is not reported: the list on screen
-    // changes anyway), then `apply` and `done` on the main thread.
-    void runStoreEdit(std::function<void()> storeCall, std::function<void()> apply, std::function<void()> done);
+    // Runs `storeCall` off the main thread, then on the main thread `apply` when it succeeded
+    // (else logs `what` failed), and `done` with the failure.
+    void runStoreEdit(std::function<void()> storeCall, std::function<void()> apply, StoreEditDone done,
+                      const QString& what);
     void writePreferenceData(const char* key, const Json& json);
     void persistFavorites();
     void persistObservedFolders();
@@ -526,9 +548,10 @@ template <> struct EnumTable<AppState::AppearancePreference> {
         {AppState::AppearancePreference::dark, "dark"}}};
 };
 
-// The marketing version and the build number of the application.
+// The marketing version and the build number of the application; both come from the build's
+// one version.
 namespace AppVersion {
-inline constexpr const char* marketing = "1.16.11";
+inline constexpr const char* marketing = buildinfo::kVersion;
 QString build();
 } // namespace AppVersion
 

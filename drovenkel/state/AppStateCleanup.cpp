@@ -301,26 +301,33 @@ void AppState::loadPersistedData(std::function<void()> done)
         });
 }
 
-void AppState::runStoreEdit(std::function<void()> storeCall, std::function<void()> apply, std::function<void()> done)
+void AppState::runStoreEdit(std::function<void()> storeCall, std::function<void()> apply, StoreEditDone done,
+                            const QString& what)
 {
     runInBackground(
         this,
         [storeCall] {
-            try {
-                if (storeCall)
-                    storeCall();
-            } catch (...) {
-            }
+            if (storeCall)
+                storeCall();
             return true;
         },
-        [apply, done](Outcome<bool>) {
-            apply();
+        [this, apply, done, what](Outcome<bool> out) {
+            std::optional<ErrorInfo> failure;
+            if (out.ok()) {
+                apply();
+            } else {
+                failure = errorInfoOf(out.error);
+                if (m_services.logWarning)
+                    m_services.logWarning(what, QStringLiteral("AppState"),
+                                          {{QStringLiteral("domain"), failure->domain},
+                                           {QStringLiteral("code"), QString::number(failure->code)}});
+            }
             if (done)
-                done();
+                done(failure);
         });
 }
 
-void AppState::deleteCleanupRecord(const QUuid& id, std::function<void()> done)
+void AppState::deleteCleanupRecord(const QUuid& id, StoreEditDone done)
 {
     auto remove = m_services.deleteCleanupRecord;
     runStoreEdit(
@@ -328,12 +335,13 @@ void AppState::deleteCleanupRecord(const QUuid& id, std::function<void()> done)
         [this, id] {
             modifyCleanupHistory([&](CleanupRecordList& l) { removeIf(l, [&](const CleanupRecord& r) { return r.id == id; }); });
         },
-        std::move(done));
+        std::move(done), QStringLiteral("Protokolleintrag nicht gelöscht"));
 }
 
-void AppState::clearCleanupHistory(std::function<void()> done)
+void AppState::clearCleanupHistory(StoreEditDone done)
 {
-    runStoreEdit(m_services.clearCleanupRecords, [this] { setCleanupHistory({}); }, std::move(done));
+    runStoreEdit(m_services.clearCleanupRecords, [this] { setCleanupHistory({}); }, std::move(done),
+                 QStringLiteral("Protokoll nicht geleert"));
 }
 
 } // namespace drovenkel

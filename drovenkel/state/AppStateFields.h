@@ -26,6 +26,7 @@
     NOTIFY(DuplicateGroupList, duplicateGroups, DuplicateGroups, {}) \
     NOTIFY(FuzzyGroupList, fuzzyDuplicateGroups, FuzzyDuplicateGroups, {}) \
     NOTIFY(NodeList, fuzzySearchCandidates, FuzzySearchCandidates, {}) \
+    SILENT(bool, isFindingFuzzyDuplicates, IsFindingFuzzyDuplicates, false) \
     SILENT(StringSet, exactDuplicateHashes, ExactDuplicateHashes, {}) \
     NOTIFY(AppRemnantList, appRemnants, AppRemnants, {}) \
     SILENT(OptionalSourceStatus, appRemnantsStatus, AppRemnantsStatus, {}) \
@@ -45,6 +46,7 @@
     SILENT(OptionalSourceStatus, browserStatus, BrowserStatus, {}) \
     NOTIFY(BrowserList, browserEntries, BrowserEntries, {}) \
     NOTIFY(DownloadList, downloadEntries, DownloadEntries, {}) \
+    SILENT(OptionalSourceStatus, downloadsStatus, DownloadsStatus, {}) \
     NOTIFY(SoftwareUpdateList, softwareUpdates, SoftwareUpdates, {}) \
     SILENT(OptionalSourceStatus, softwareUpdatesStatus, SoftwareUpdatesStatus, {}) \
     NOTIFY(VMEntryList, vmEntries, VmEntries, {}) \
@@ -112,5 +114,10 @@
     NOTIFY(GlobalSearchResultList, globalSearchResults, GlobalSearchResults, {}) \
     SILENT(bool, isHelpPresented, IsHelpPresented, false) \
     SILENT(OptionalString, helpQuery, HelpQuery, {}) \
+    /* the analysis-cache deletion: running, and what the last one could not delete */ \
+    SILENT(bool, isDeletingAnalysisCache, IsDeletingAnalysisCache, false) \
+    NOTIFY(QStringList, analysisCacheDeletionFailures, AnalysisCacheDeletionFailures, {}) \
     SILENT(OptionalTask, knowledgeReloadTask, KnowledgeReloadTask, {}) \
-    SILENT(StringSet, cleanupPathsInProgress, CleanupPathsInProgress, {})
+    SILENT(StringSet, cleanupPathsInProgress, CleanupPathsInProgress, {}) \
+    /* notices about the program's own files */ \
+    NOTIFY(StorageNoticeList, storageNotices, StorageNotices, {})

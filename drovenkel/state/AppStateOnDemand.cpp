@@ -7,6 +7,26 @@
 
 namespace drovenkel {
 
+bool BackupScanResults::ranABackupCheck() const
+{
+    if (timeMachineChecked)
+        return !timeMachine.error;
+    bool lookedAt = false;
+    for (const BackupSourceState& s : sources) {
+        if (s.source == QLatin1String(BackupSourceState::kTimeMachine)
+            || s.source == QLatin1String(BackupSourceState::kLocalSnapshots))
+            continue;
+        switch (s.status.kind) {
+        case SourceStatus::Kind::available: lookedAt = true; break;
+        case SourceStatus::Kind::accessDenied:
+        case SourceStatus::Kind::timedOut:
+        case SourceStatus::Kind::failed: return false;
+        default: break;
+        }
+    }
+    return lookedAt;
+}
+
 namespace {
 
 constexpr const char* kUpdatePrivacyKey = "drovenkel.updatePrivacyAcknowledged";
@@ -231,7 +251,8 @@ void AppState::startBackupAnalysis()
                 if (m_services.backupHints)
                     setBackupHints(m_services.backupHints(merged, r.timeMachine.destinations, r.snapshotGroups,
                                                           m_lastScanRoot, m_totalDiskCapacity, m_availableDiskSpace,
-                                                          r.timeMachineChecked, r.timeMachine.error, r.timeMachine.backupStatus,
+                                                          r.timeMachineChecked, r.ranABackupCheck(), r.timeMachine.error,
+                                                          r.timeMachine.backupStatus,
                                                           r.timeMachine.autoBackupEnabled));
                 logInfo(QStringLiteral("Manuelle Backup-Analyse abgeschlossen"),
                         {{QStringLiteral("destinations"), QString::number(r.timeMachine.destinations.size())},

@@ -1,6 +1,7 @@
 #include "state/AppState.h"
 
 #include "analysis/vm/VMInventory.h"
+#include "platform/ErrorInfo.h"
 #include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
 #include "platform/UuidText.h"
@@ -98,22 +99,29 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
     setSearchTask(std::nullopt);
     setIsComputingSearch(false);
 
+    setIsDeletingAnalysisCache(true);
     const AppServices services = m_services;
     runInBackground(
         this,
         [services] {
-            // Each deletion swallows its own failure; the in-memory reset happens in any case.
+            // Every cache is tried; each one that stays is named, so nothing is reported as
+            // deleted that was not. The in-memory reset happens in any case.
+            QStringList failures;
             for (const auto& remove : {services.deleteScanCache, services.deleteHashCache, services.deleteSearchIndex}) {
                 if (!remove)
                     continue;
                 try {
                     remove();
                 } catch (...) {
+                    const ErrorInfo info = errorInfoOf(std::current_exception());
+                    failures << (info.description.isEmpty() ? info.domain : info.description);
                 }
             }
-            return true;
+            return failures;
         },
-        [this, done](Outcome<bool>) {
+        [this, done](Outcome<QStringList> outcome) {
+            setAnalysisCacheDeletionFailures(outcome.ok() ? *outcome.value : QStringList{errorInfoOf(outcome.error).description});
+            setIsDeletingAnalysisCache(false);
             // A scan started while the files were being deleted owns the results now; wiping
             // them (and its phase) would leave it with nothing to show when it ends.
             if (m_activeScanRunID) {
@@ -213,6 +221,14 @@ std::optional<QUrl> AppState::resolveLastScanBookmark(SettingsStore& defaults)
         return std::nullopt;
     }
     return QUrl::fromLocalFile(path);
+}
+
+std::optional<QString> AppState::storedScanBookmarkPath(const SettingsStore& defaults)
+{
+    const auto data = defaults.dataValue(QString::fromLatin1(kBookmarkKey));
+    if (!data || data->isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(*data);
 }
 
 void AppState::saveScanBookmark(const QUrl& folder, SettingsStore& defaults)

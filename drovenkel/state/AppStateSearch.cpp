@@ -109,6 +109,7 @@ void AppState::findFuzzyDuplicates(std::function<void()> done)
     cancelFuzzyDuplicateSearch();
     const TaskHandle task = TaskHandle::create();
     m_fuzzyTask = task;
+    setIsFindingFuzzyDuplicates(true);
     const std::vector<FSNodePtr> candidates = m_fuzzySearchCandidates;
     auto find = m_services.findFuzzyDuplicates;
     runInBackground(
@@ -118,12 +119,15 @@ void AppState::findFuzzyDuplicates(std::function<void()> done)
                 throw ServiceUnavailableError(QStringLiteral("FuzzyDuplicateFinder"));
             return find(candidates, task.stopToken());
         },
-        [this, task, done](Outcome<std::vector<FuzzyDuplicateGroup>> out) {
-            if (m_fuzzyTask == task)
+        [this, task, candidates, done](Outcome<std::vector<FuzzyDuplicateGroup>> out) {
+            if (m_fuzzyTask == task) {
                 m_fuzzyTask.reset();
+                setIsFindingFuzzyDuplicates(false);
+            }
             // A cancelled search (a newer one, or a scan that replaced the candidates) and a
-            // failed one leave the groups as they were.
-            if (!task.isCancelled() && out.ok())
+            // failed one leave the groups as they were; so does a result for candidates that
+            // are no longer the current scan's.
+            if (!task.isCancelled() && out.ok() && candidates == m_fuzzySearchCandidates)
                 setFuzzyDuplicateGroups(std::move(*out.value));
             if (done)
                 done();
@@ -135,11 +139,12 @@ void AppState::cancelFuzzyDuplicateSearch()
     if (m_fuzzyTask)
         m_fuzzyTask->cancel();
     m_fuzzyTask.reset();
+    setIsFindingFuzzyDuplicates(false);
 }
 
 // ---------------------------------------------------------------- storage history
 
-void AppState::deleteStorageSnapshot(const QUuid& id, std::function<void()> done)
+void AppState::deleteStorageSnapshot(const QUuid& id, StoreEditDone done)
 {
     auto remove = m_services.deleteSnapshot;
     runStoreEdit(
@@ -147,19 +152,27 @@ void AppState::deleteStorageSnapshot(const QUuid& id, std::function<void()> done
         [this, id] {
             modifyStorageSnapshots([&](SnapshotList& l) { removeWhere(l, [&](const StorageSnapshot& s) { return s.id == id; }); });
         },
-        std::move(done));
+        std::move(done), QStringLiteral("Verlaufseintrag nicht gelöscht"));
 }
 
-void AppState::clearStorageHistory(std::function<void()> done)
+void AppState::clearStorageHistory(StoreEditDone done)
 {
     runStoreEdit(m_services.clearSnapshots,
                  [this] {
                      setStorageSnapshots({});
                      setLatestSnapshot2(std::nullopt);
-                     // The comparable series is gone from disk too, so it must not stay on screen.
                      setHistoricalSnapshots2({});
+                     // Everything computed from the series goes with it, or a cleared history
+                     // would stay on screen in its cards.
+                     setCurrentGrowthRecords({});
+                     setChangeSummaryUnavailableReason(std::nullopt);
+                     setCurrentChangeSummary(std::nullopt);
+                     setCurrentInsights({});
+                     setCurrentHotspots({});
+                     setCurrentForecast(std::nullopt);
+                     setPersonalInsights({});
                  },
-                 std::move(done));
+                 std::move(done), QStringLiteral("Verlauf nicht gelöscht"));
 }
 
 void AppState::loadHistoricalSnapshotsIfNeeded(std::function<void()> done)

@@ -54,8 +54,12 @@ void AppState::startSimilarImagesScan(const QUrl& folder)
             if (!m_similarImagesScanner)
                 m_similarImagesScanner = m_services.makeSimilarImagesScanner ? m_services.makeSimilarImagesScanner()
                                                                              : std::make_unique<SimilarImagesScanner>();
-            // A folder that cannot be walked has no entries: the scan finds nothing in it.
-            std::vector<FSNodePtr> nodes = entries.ok() ? std::move(*entries.value) : std::vector<FSNodePtr>();
+            // A folder that cannot be walked ends the scan with its reason.
+            if (!entries.ok()) {
+                finish({SimilarImagesScanProgress::Phase::failed(errorInfoOf(entries.error).description), 0, 0, {}});
+                return;
+            }
+            std::vector<FSNodePtr> nodes = std::move(*entries.value);
             const SimilarImagesScanner::Run run = m_similarImagesScanner->scan(
                 std::move(nodes), SimilarImagesScanner::kDefaultThreshold, this,
                 [this, runID, finish](const SimilarImagesScanProgress& p) {

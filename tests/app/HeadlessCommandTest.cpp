@@ -33,9 +33,11 @@ public:
 
     QString path(const QString& relative) const { return m_home.filePath(relative); }
 
-    Outcome run(const QStringList& arguments) const
+    Outcome run(const QStringList& arguments, const QString& standardOutputFile = {}) const
     {
         QProcess p;
+        if (!standardOutputFile.isEmpty())
+            p.setStandardOutputFile(standardOutputFile);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
@@ -140,4 +142,67 @@ TEST(HeadlessCommand, SummaryOfAScanIsInOneLanguage)
         for (const auto& line : foreign)
             EXPECT_FALSE(r.out.contains(line)) << line.toStdString() << "\n" << r.out.toStdString();
     }
+}
+
+// The program's own files: what it could not keep is said on the error output, once, with
+// where; a scan that did not enter the history fails the run.
+TEST(HeadlessCommand, WhatCouldNotBeKeptIsSaidAndAnUnsavedHistoryFails)
+{
+    Headless program(QStringLiteral("en"));
+    QDir().mkpath(program.path(QStringLiteral("Projects")));
+    const QString data = program.path(QStringLiteral(".local/share/Drovenkel"));
+    const QString history = data + QStringLiteral("/storage-snapshots2.json");
+    QDir().mkpath(data);
+    {
+        QFile damaged(history);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("[{ not json");
+    }
+
+    // A damaged history is set aside, and the user hears under which name.
+    Outcome r = program.run({program.path(QStringLiteral("Projects"))});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList aside = QDir(data).entryList({QStringLiteral("storage-snapshots2.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("could not be read and was kept as"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(data + QLatin1Char('/') + aside[0])) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Scans in the history: 1"))) << r.out.toStdString();
+
+    // The history's file replaced by a folder: the scan is not in the history, and the run fails.
+    ASSERT_TRUE(QFile::remove(history));
+    QDir().mkpath(history);
+    r = program.run({program.path(QStringLiteral("Projects"))});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("This scan was not saved in the history"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(history)) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("not saved in the history")), 1) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("was kept as"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Scans in the history: 0"))) << r.out.toStdString();
+}
+
+// Output that cannot be written fails the program, as it fails the standard tools.
+TEST(HeadlessCommand, AFullStandardOutputFailsTheRun)
+{
+    Headless program(QStringLiteral("en"));
+    QDir().mkpath(program.path(QStringLiteral("Projects")));
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--help")}, QStringList{program.path(QStringLiteral("Projects"))}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const Outcome r = program.run(arguments, QStringLiteral("/dev/full"));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("write error"))) << r.err.toStdString();
+    }
+}
+
+// A name with a line break stays on its line of the summary.
+TEST(HeadlessCommand, ControlCharactersInNamesAreWrittenAsEscapes)
+{
+    Headless program(QStringLiteral("en"));
+    const QString folder = program.path(QStringLiteral("two\nlines\x1b[31m"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const Outcome r = program.run({folder});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("two\\nlines\\x1b[31m"))) << r.out.toStdString();
+    for (const QString& line : r.out.split(QLatin1Char('\n')))
+        EXPECT_FALSE(line.startsWith(QStringLiteral("lines"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QChar(0x1b)));
 }

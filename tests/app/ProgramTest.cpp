@@ -166,6 +166,39 @@ TEST(Program, RunsAScanOfAFolderAndEndsCleanly)
     EXPECT_FALSE(headless.readAllStandardOutput().isEmpty());
 }
 
+// Programs that log and then return from main, their output read through a pipe: the log is
+// written and stopped before the static objects go, so each ends normally with all it printed.
+TEST(Program, EndsNormallyWithItsWholeOutputInAPipeAfterLogging)
+{
+    ProgramFixture t;
+    QTemporaryDir empty;
+    struct Case {
+        const char* what;
+        QString program;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"headless scan", QStringLiteral(DROVENKEL_APP_BINARY), {QStringLiteral("--headless"), t.fixture}},
+        {"bench duplicates of an empty folder", QStringLiteral(DROVENKEL_BENCH_BINARY),
+         {QStringLiteral("duplicates"), empty.path()}},
+        {"bench duplicates", QStringLiteral(DROVENKEL_BENCH_BINARY), {QStringLiteral("duplicates"), t.fixture}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess p;
+        p.setProcessEnvironment(t.environment());
+        p.start(c.program, c.arguments);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QByteArray out = p.readAllStandardOutput();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.endsWith('\n')) << out.toStdString();
+        EXPECT_GE(out.count('\n'), 1);
+    }
+    // The log of those runs was written.
+    EXPECT_TRUE(QFileInfo::exists(t.home.filePath(QStringLiteral("data/Drovenkel/diagnostics.json"))));
+}
+
 // In this process, over the real services: a scan of the fixture, every section shown with its
 // results, the window closed and opened again; nothing on the console.
 TEST(Program, EverySectionAfterARealScanAndTheResultsSurviveReopening)

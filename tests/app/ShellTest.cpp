@@ -37,6 +37,7 @@ struct ShellFixture {
         env.loginItemCommand = {QStringLiteral("/usr/bin/drovenkel"), QStringLiteral("--autostart")};
         env.scheduler.powerRoot = dir.filePath(QStringLiteral("no-power"));
         env.scheduler.thermalRoot = dir.filePath(QStringLiteral("no-thermal"));
+        env.trayWatchInterval = std::chrono::milliseconds(20);
         app = std::make_unique<DrovenkelApp>(defaults, std::move(services), env);
         app->delegate().terminate = [this] { ++terminations; };
         app->delegate().showQuitAlert = [this](QWidget*) {
@@ -115,8 +116,14 @@ TEST(AppMenus, EnabledStatesFollowTheScanAndTheHistory)
     QStringList titles;
     for (QMenu* menu : {menus.fileMenu(), menus.editMenu(), menus.navigationMenu(), menus.analyzeMenu(), menus.helpMenu()})
         for (QAction* a : menu->actions())
-            titles << a->text();
-    EXPECT_EQ(titles.size(), 7) << titles.join(QLatin1Char('|')).toStdString();
+            if (!a->isSeparator())
+                titles << a->text();
+    EXPECT_EQ(titles.size(), 8) << titles.join(QLatin1Char('|')).toStdString();
+
+    // Ctrl+, opens the settings.
+    EXPECT_EQ(menus.settings()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    menus.settings()->trigger();
+    EXPECT_EQ(t.state().navigation().current().target.appSection(), AppSection::settings);
 }
 
 TEST(AppMenus, TitlesFollowTheChosenLanguage)
@@ -258,4 +265,26 @@ TEST(DrovenkelApp, WindowMeasuresAndStartTaskOnce)
     settle();
     EXPECT_EQ(loaded.size(), 1);
     EXPECT_EQ(restores, 1);
+}
+
+// Hidden in the tray, the program is reachable only through it: when the tray goes away, the
+// window comes back.
+TEST(DrovenkelApp, TheWindowComesBackWhenTheTrayGoesAway)
+{
+    for (const bool startedInTray : {true, false}) {
+        ShellFixture t;
+        t.defaults.setBool(QStringLiteral("drovenkel.menuBar"), true);
+        t.make();
+        LaunchOptions options;
+        options.autostart = startedInTray;
+        t.app->start(options);
+        if (!startedInTray) {
+            t.keepAliveOn();
+            t.closeWindow();
+        }
+        ASSERT_FALSE(t.app->window().isVisible()) << startedInTray;
+        ASSERT_EQ(t.terminations, 0) << startedInTray;
+        t.tray = false;
+        EXPECT_TRUE(waitUntil([&] { return t.app->window().isVisible(); }, 5000)) << startedInTray;
+    }
 }

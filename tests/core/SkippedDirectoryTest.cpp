@@ -53,8 +53,15 @@ TEST(SkippedDirectory, ClassificationTakesTheFirstRuleThatApplies)
         {"/Users/anna", SystemError::posix(EACCES), SkipReason::permissionDenied},
         {"/Users/anna/Documents/Private", SystemError::posix(EACCES), SkipReason::permissionDenied},
         {"/Volumes/Backup/x", SystemError::posix(EACCES), SkipReason::permissionDenied},
-        {"/opt/data", SystemError::posix(EACCES), SkipReason::systemProtected},
-        {"/Users/annabel/x", SystemError::posix(EACCES), SkipReason::systemProtected},
+        // Outside the home a closed folder is still missing from the total; only the system's
+        // own folders are expected to be closed.
+        {"/opt/data", SystemError::posix(EACCES), SkipReason::permissionDenied},
+        {"/tmp/tree/closed", SystemError::posix(EACCES), SkipReason::permissionDenied},
+        {"/Users/annabel/x", SystemError::posix(EACCES), SkipReason::permissionDenied},
+        {"/Library/Caches/x", SystemError::posix(EACCES), SkipReason::systemProtected},
+        {"/System", SystemError::posix(EACCES), SkipReason::systemProtected},
+        {"/proc/1/root", SystemError::posix(EACCES), SkipReason::systemProtected},
+        {"/systemd/x", SystemError::posix(EACCES), SkipReason::permissionDenied},
         {"/Users/anna/Documents", SystemError::posix(EPERM), SkipReason::systemProtected},
         {"/Users/anna/x", SystemError::file(SystemError::kFileReadNoPermission, {}, SystemError::posix(EPERM)),
          SkipReason::systemProtected},

@@ -1,8 +1,10 @@
 #include "ExportTestSupport.h"
 #include "export/ExportEngine.h"
+#include "export/ExportText.h"
 #include "history/GrowthAnalysis.h"
 #include "l10n/L10n.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -127,7 +129,8 @@ TEST(ReportAssemblyTest, JunkDuplicatesAndApps)
 
     const AppSnapshot& store = r.installedApps[0];
     EXPECT_EQ(store.origin, QStringLiteral("App Store"));
-    EXPECT_EQ(store.daysSinceLastUse, 2);
+    // Used on the 11th at 21:26, now the 14th at 09:26: three calendar days ago.
+    EXPECT_EQ(store.daysSinceLastUse, 3);
     EXPECT_FALSE(store.version);
     EXPECT_EQ(store.path, QStringLiteral("/opt/Store.app"));
     // A last use in the future is not a negative age.
@@ -230,3 +233,29 @@ TEST(ReportAssemblyTest, ScanRootVersionAndClock)
 }
 
 } // namespace
+
+// Days since a last use are calendar days where the user lives, not periods of 24 hours.
+TEST(ReportAssemblyTest, DaysSinceLastUseCountCalendarDaysInTheZone)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    const auto at = [&berlin](int month, int day, int hour, int minute) {
+        return Date::fromSecondsSince1970(
+            static_cast<double>(QDateTime(QDate(2026, month, day), QTime(hour, minute), berlin).toSecsSinceEpoch()));
+    };
+    struct Case {
+        const char* what;
+        Date from;
+        Date to;
+        qint64 days;
+    };
+    const Case cases[] = {
+        {"23 hours across the change to summer time", at(3, 28, 12, 0), at(3, 29, 12, 0), 1},
+        {"40 minutes across midnight", at(5, 4, 23, 30), at(5, 5, 0, 10), 1},
+        {"the same day", at(5, 4, 0, 5), at(5, 4, 23, 55), 0},
+        {"47 hours on two dates", at(5, 4, 0, 30), at(5, 5, 23, 30), 1},
+        {"a last use in the future", at(5, 5, 0, 0), at(5, 4, 0, 0), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExportText::wholeDaysBetween(c.from, c.to, berlin), c.days) << c.what;
+}

@@ -1,6 +1,8 @@
 #include "ReportFixtures.h"
 #include "export/ExportEngine.h"
 
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -40,16 +42,17 @@ TEST(MarkdownReportTest, FullReportMatchesGoldenAndReadsAsTables)
     EXPECT_TRUE(xml.contains(QStringLiteral("<code xml:space=\"preserve\">/home/ada/.cache/a b</code>")));
 }
 
-TEST(MarkdownReportTest, EmptyReportIsTenLines)
+TEST(MarkdownReportTest, EmptyReportIsNineLines)
 {
     const QStringList lines = ExportEngine::markdownReport(emptyReport(), germanContext()).split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 10);
+    // No app, so no note on where app-use dates come from.
+    ASSERT_EQ(lines.size(), 9);
     EXPECT_EQ(lines[0], QStringLiteral("# Drovenkel – Analysebericht"));
     EXPECT_EQ(lines[2], QStringLiteral("Erstellt: 14. März 2026, 09:26  "));
     EXPECT_EQ(lines[3], QStringLiteral("Drovenkel v1.4.2  "));
     EXPECT_EQ(lines[4], QStringLiteral("Speicher: 1 GB gesamt · 250 MB frei · 750 MB belegt"));
     EXPECT_EQ(lines[6], QStringLiteral("---"));
-    EXPECT_EQ(lines[9], QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte (Spotlight-Metadaten).*"));
+    EXPECT_EQ(lines[8], QStringLiteral("*Keine Daten wurden an Dritte übertragen. Alle Analysen finden ausschließlich lokal statt.*"));
 }
 
 TEST(MarkdownReportTest, SectionRules)
@@ -163,9 +166,77 @@ TEST(CsvReportTest, EmptyAndLastSectionEndings)
     r.junkCategories = {{QStringLiteral("c"), QStringLiteral("C"), 0, 0, {}}};
     EXPECT_TRUE(ExportEngine::csvReport(r, germanContext())
                     .endsWith(QStringLiteral("# Datenmuell & Caches\nKategorie,Eintrag,Pfad,Bytes,Groesse,Risiko\n\n")));
-    // Under an English locale the byte text has a point and needs no quotes.
+    // The report is a German document: its sizes are German under an English window too.
     const ExportContext english{pinnedNow(), QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()};
-    EXPECT_TRUE(ExportEngine::csvReport(r, english).contains(QStringLiteral("S,1500000,1.5 MB\n")));
+    EXPECT_TRUE(ExportEngine::csvReport(r, english).contains(QStringLiteral("S,1500000,\"1,5 MB\"\n")));
 }
 
 } // namespace
+
+namespace {
+
+// What the GitHub-flavoured reader makes of a text: the whole text of every table cell, heading
+// and strong span, and the names of the elements that are markup rather than plain text.
+struct ReadBack {
+    QStringList blocks;
+    QStringList markup;
+};
+
+ReadBack readBack(const QString& markdown)
+{
+    const ToolRun run = runTool(QStringLiteral("cmark-gfm"),
+                                {QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"),
+                                 QStringLiteral("strikethrough"), QStringLiteral("-e"), QStringLiteral("autolink"),
+                                 QStringLiteral("-t"), QStringLiteral("xml")},
+                                markdown.toUtf8());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList plain{QStringLiteral("document"), QStringLiteral("heading"), QStringLiteral("paragraph"),
+                            QStringLiteral("list"), QStringLiteral("item"), QStringLiteral("table"),
+                            QStringLiteral("table_header"), QStringLiteral("table_row"), QStringLiteral("table_cell"),
+                            QStringLiteral("thematic_break"), QStringLiteral("linebreak"), QStringLiteral("softbreak"),
+                            QStringLiteral("text"), QStringLiteral("code")};
+    ReadBack out;
+    QXmlStreamReader elements(run.out);
+    while (!elements.atEnd())
+        if (elements.readNext() == QXmlStreamReader::StartElement && !plain.contains(elements.name().toString()))
+            out.markup << elements.name().toString();
+    QXmlStreamReader blocks(run.out);
+    while (!blocks.atEnd()) {
+        if (blocks.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = blocks.name();
+        if (name == QLatin1String("table_cell") || name == QLatin1String("heading") || name == QLatin1String("strong"))
+            // Without the indentation the reader's XML puts between elements.
+            out.blocks << blocks.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+    }
+    return out;
+}
+
+} // namespace
+
+// Names from the disk that look like markup read back as the same plain text, in a table
+// cell, a heading and a list item alike.
+TEST(MarkdownReportTest, NamesThatLookLikeMarkupReadBackAsThemselves)
+{
+    const QStringList names{QStringLiteral("<b>x<i>"),      QStringLiteral("a|b"),         QStringLiteral("*bold* and _it_"),
+                            QStringLiteral("[x](y)"),       QStringLiteral("`tick`"),      QStringLiteral("# head #"),
+                            QStringLiteral("~gone~ ~~x~~"), QStringLiteral("&amp; &#65;"), QStringLiteral("back\\slash"),
+                            QStringLiteral("![img](p)")};
+    ExportReport r = emptyReport();
+    for (const QString& name : names) {
+        r.topLargeFiles.push_back({name, QStringLiteral("/x/") + name, 1000, std::nullopt});
+        r.junkCategories.push_back({name, name, 10, 1, {{name, QStringLiteral("/j"), 10, QStringLiteral("low")}}});
+    }
+    const QString text = ExportEngine::markdownReport(r, germanContext());
+    const ReadBack back = readBack(text);
+    // The report's own emphasis is the only markup: the bold junk item names and the italic
+    // note at the end.
+    EXPECT_EQ(back.markup.count(QStringLiteral("strong")), names.size()) << text.toStdString();
+    EXPECT_EQ(back.markup.count(QStringLiteral("emph")), 1) << text.toStdString();
+    EXPECT_EQ(back.markup.size(), names.size() + 1) << back.markup.join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : names) {
+        EXPECT_EQ(back.blocks.count(name), 2) << name.toStdString(); // the table cell and the bold item
+        EXPECT_EQ(back.blocks.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(name) + QStringLiteral(" \\("))).size(), 1)
+            << name.toStdString(); // the heading
+    }
+}

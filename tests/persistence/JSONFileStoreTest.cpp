@@ -9,10 +9,12 @@
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystemError.h"
+#include "platform/StorageNotices.h"
 #include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -337,4 +339,53 @@ TEST_F(JSONFileStoreTest, CleanupRecordsRoundTripEveryField)
     EXPECT_EQ(back[0].bytesFreed, 0);
     EXPECT_EQ(back[0].itemCount, 0);
     EXPECT_TRUE(back[0].movedToTrash);
+}
+
+// What the store could not keep reaches the user once, with where: a document set aside, a
+// folder standing where a document belongs (never moved, never written into), a lock file
+// that is a folder.
+TEST_F(JSONFileStoreTest, WhatCannotBeKeptIsToldOnceWithWhere)
+{
+    const auto noticesHere = [&] {
+        std::vector<StorageNotice> here;
+        for (auto& n : StorageNotices::take())
+            if (n.path.startsWith(dir.path()))
+                here.push_back(std::move(n));
+        return here;
+    };
+    noticesHere();
+
+    const QString records = store.filePath(JSONFileStore::cleanupRecordsFile);
+    ASSERT_TRUE(AtomicFile::write(records, "[{\"broken\": "));
+    store.saveCleanupRecord(record(clockNow));
+    auto told = noticesHere();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, StorageNotice::Kind::setAside);
+    EXPECT_EQ(told[0].path, records);
+    EXPECT_EQ(readAll(told[0].detail), "[{\"broken\": ");
+
+    // A folder where the history belongs: refused each time, told once.
+    const QString history = store.filePath(JSONFileStore::snapshots2File);
+    QDir().mkpath(history + QStringLiteral("/inside"));
+    StorageSnapshot2 s;
+    s.id = newUuid();
+    s.timestamp = clockNow;
+    s.scopeID = QStringLiteral("0a1b2c3d");
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_THROW(store.saveSnapshot2(s), FileSystemError);
+    told = noticesHere();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, StorageNotice::Kind::notWritable);
+    EXPECT_EQ(told[0].path, history);
+    EXPECT_TRUE(QFileInfo(history + QStringLiteral("/inside")).isDir());
+
+    // A lock file that is a folder: the store works on, but says that runs are not kept apart.
+    QTemporaryDir other;
+    QDir().mkpath(other.filePath(QStringLiteral(".lock")));
+    JSONFileStore unlocked(other.path(), [this] { return clockNow; }, &log);
+    unlocked.saveCleanupRecord(record(clockNow));
+    bool lockTold = false;
+    for (const auto& n : StorageNotices::take())
+        lockTold = lockTold || (n.kind == StorageNotice::Kind::notWritable && n.path == other.filePath(QStringLiteral(".lock")));
+    EXPECT_TRUE(lockTold);
 }

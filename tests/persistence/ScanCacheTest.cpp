@@ -332,7 +332,7 @@ TEST_F(ScanCacheFileTest, UnusableDocumentsGiveNoCacheAndStayOnDisk)
     store.deleteScanCache();
 }
 
-TEST_F(ScanCacheFileTest, BudgetIsExactAndAFailedSaveRemovesTheOlderCache)
+TEST_F(ScanCacheFileTest, BudgetIsExactAndAFailedSaveKeepsTheOlderCache)
 {
     EXPECT_EQ(JSONFileStore::Limits().scanCacheBytes, PersistencePolicy::maxScanCacheBytes);
     const ScanCache doc = fullDocument();
@@ -346,7 +346,9 @@ TEST_F(ScanCacheFileTest, BudgetIsExactAndAFailedSaveRemovesTheOlderCache)
     limits.scanCacheBytes = length - 1;
     EXPECT_FALSE(JSONFileStore(dir.path(), [this] { return clockNow; }, &log, limits).loadScanCache(720));
 
-    // One byte more than the budget: refused, and the older cache no longer stands in.
+    // One byte more than the budget: refused, and the older cache stays as it was (as after a
+    // write that fails on a full disk).
+    const QByteArray older = readAll(path());
     ScanCache bigger = doc;
     bigger.forgottenFiles[0].name += QLatin1Char('x');
     try {
@@ -355,15 +357,15 @@ TEST_F(ScanCacheFileTest, BudgetIsExactAndAFailedSaveRemovesTheOlderCache)
     } catch (const PersistenceStoreError& e) {
         EXPECT_EQ(e.maximumBytes(), length);
     }
-    EXPECT_FALSE(QFile::exists(path()));
-    EXPECT_FALSE(exact.loadScanCache(720));
+    EXPECT_EQ(readAll(path()), older);
+    EXPECT_TRUE(exact.loadScanCache(720));
 
     // A cancelled save ends the same way.
     exact.saveScanCache(doc);
     std::stop_source cancel;
     cancel.request_stop();
-    EXPECT_THROW(exact.saveScanCache(doc, cancel.get_token()), CancellationError);
-    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_THROW(exact.saveScanCache(bigger, cancel.get_token()), CancellationError);
+    EXPECT_EQ(readAll(path()), older);
 }
 
 TEST_F(ScanCacheFileTest, AMachineThatCannotBeReadCostsOnlyItself)

@@ -136,18 +136,55 @@ TEST_F(StorageSnapshotFilesTest, WindowStartsExactlyAtTheCutoff)
     EXPECT_TRUE(store.loadSnapshots2(90).empty());
 }
 
-TEST_F(StorageSnapshotFilesTest, OtherSchemaVersionsAreInvisibleAndDroppedOnTheNextSave)
+// An older schema is this version's to drop; a newer one (written by a newer version of the
+// program) is not shown but stays in the file as it was through every write.
+TEST_F(StorageSnapshotFilesTest, OlderSchemaVersionsAreDroppedAndNewerOnesCarriedThrough)
 {
     auto legacyShape = snapshot(3);
     legacyShape.schemaVersion = 1;
     const auto current = snapshot(4);
-    ASSERT_TRUE(AtomicFile::write(currentPath(), JSONFileStore::encodeDocument(encode(std::vector{legacyShape, current}))));
+    Json document = encode(std::vector{legacyShape, current});
+    Json newer = encode(snapshot(5));
+    newer["schemaVersion"] = 3;
+    newer["somethingNew"] = "kept";
+    document.push_back(newer);
+    ASSERT_TRUE(AtomicFile::write(currentPath(), JSONFileStore::encodeDocument(document)));
     EXPECT_EQ(ids(store.loadSnapshots2(90)), (std::vector<QUuid>{current.id}));
 
+    const auto carriedThrough = [&] {
+        const Json stored = Json::parse(readAll(currentPath()).toStdString());
+        return std::count(stored.begin(), stored.end(), newer) == 1;
+    };
     const auto next = snapshot(1);
     store.saveSnapshot2(next);
     EXPECT_FALSE(readAll(currentPath()).contains(uuidText(legacyShape.id).toUtf8()));
     EXPECT_EQ(ids(storedInFileOrder()), (std::vector<QUuid>{next.id, current.id}));
+    EXPECT_TRUE(carriedThrough());
+    store.pruneSnapshots(1);
+    EXPECT_TRUE(carriedThrough());
+    store.clearSnapshots();
+    EXPECT_TRUE(carriedThrough());
+    EXPECT_TRUE(store.loadSnapshots2(90).empty());
+    EXPECT_TRUE(setAsideFiles(dir.path(), JSONFileStore::snapshots2File).isEmpty());
+}
+
+// A long history of a large home is far over 8 MiB; it is read and kept whole.
+TEST_F(StorageSnapshotFilesTest, AHistoryOfManyLargeSnapshotsIsReadAndKept)
+{
+    std::vector<StorageSnapshot2> list;
+    for (int day = 0; day < 80; ++day) {
+        auto s = snapshot(24.0 * day + 1);
+        for (int i = 0; i < 2000; ++i)
+            s.objectAggregates.push_back({QStringLiteral("object.with.a.long.name.%1").arg(i), 1000 + i});
+        list.push_back(s);
+    }
+    const QByteArray document = JSONFileStore::encodeDocument(encode(list));
+    ASSERT_GT(document.size(), 8 * 1024 * 1024);
+    ASSERT_TRUE(AtomicFile::write(currentPath(), document));
+
+    EXPECT_EQ(store.loadSnapshots2(90).size(), list.size());
+    store.saveSnapshot2(snapshot(0.5));
+    EXPECT_EQ(store.loadSnapshots2(90).size(), list.size() + 1);
     EXPECT_TRUE(setAsideFiles(dir.path(), JSONFileStore::snapshots2File).isEmpty());
 }
 

@@ -53,11 +53,16 @@ TEST(BackupAnalysisRun, OnThisSystemTheMacSourcesSayTheyAreAbsent)
     const AppServices services = standardAppServices();
     std::vector<BackupEntry> entries = r.otherTools;
     const auto hints = services.backupHints(entries, r.timeMachine.destinations, r.snapshotGroups, std::nullopt, 0, 0,
-                                            r.timeMachineChecked, r.timeMachine.error, r.timeMachine.backupStatus,
-                                            r.timeMachine.autoBackupEnabled);
+                                            r.timeMachineChecked, r.ranABackupCheck(), r.timeMachine.error,
+                                            r.timeMachine.backupStatus, r.timeMachine.autoBackupEnabled);
     for (const auto& h : hints)
-        for (const char* name : {"fdaError", "tmDisabled", "noTM", "tmTimeout", ".none."})
+        for (const char* name : {"fdaError", "tmDisabled", "noTM", "tmTimeout"})
             EXPECT_FALSE(h.titleKey.contains(QLatin1String(name))) << h.titleKey.toStdString();
+    // The home folder was searched: finding no backup there is said, never left as all clear.
+    if (entries.empty() && r.ranABackupCheck()) {
+        ASSERT_EQ(hints.size(), 1u);
+        EXPECT_EQ(hints[0].titleKey, QStringLiteral("backup.hint.none.title"));
+    }
 }
 
 TEST(BackupAnalysisRun, TheStandardServicesAreWired)

@@ -1081,3 +1081,29 @@ TEST(ScanCoordinator, ADuplicateSearchStartedEarlyLeavesTheHashCacheAloneWhenThe
     EXPECT_TRUE(s.duplicateGroups().empty());
     EXPECT_TRUE(p.store->loadHashCache().entries.isEmpty());
 }
+
+// The download folder is read from the tree: a scan that does not cover it says so instead of
+// listing no downloads.
+TEST(ScanCoordinator, TheDownloadsPhaseSaysWhenTheDownloadFolderWasNotScanned)
+{
+    const QByteArray home = qgetenv("HOME");
+    Pipeline p;
+    p.populate();
+    p.tree.file(QStringLiteral("Downloads/setup.iso"), 3 * MiB);
+    AppState& s = p.make();
+
+    qputenv("HOME", p.tree.root().toUtf8());
+    ASSERT_TRUE(p.scan());
+    ASSERT_TRUE(s.downloadsStatus());
+    EXPECT_TRUE(s.downloadsStatus()->isAvailable());
+    ASSERT_EQ(s.downloadEntries().size(), 1u);
+
+    qputenv("HOME", p.tree.path(QStringLiteral("elsewhere")).toUtf8());
+    ASSERT_TRUE(p.scan());
+    qputenv("HOME", home);
+    ASSERT_TRUE(s.downloadsStatus());
+    EXPECT_EQ(s.downloadsStatus()->kind, SourceStatus::Kind::failed);
+    EXPECT_EQ(s.downloadsStatus()->reasonKey, QStringLiteral("downloads.reason.outsideScannedFolder"));
+    EXPECT_EQ(s.downloadsStatus()->detail, p.tree.path(QStringLiteral("elsewhere/Downloads")));
+    EXPECT_TRUE(s.downloadEntries().empty());
+}

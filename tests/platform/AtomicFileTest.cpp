@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace drovenkel;
@@ -113,4 +116,58 @@ TEST(AtomicFile, StaleTemporariesOfOurNamesAreRemovedAndNothingElse)
     ASSERT_TRUE(writer.write("kept", 4));
     EXPECT_TRUE(writer.commit());
     EXPECT_EQ(readAll(at("storage-snapshots2.json")), "kept");
+}
+
+// An export names its own file: what stands at the name decides whether it may be written.
+TEST(AtomicFile, AChosenFileIsWrittenOnlyWhenItIsARegularFileOrANewName)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    touch(at("report.md"), "old");
+    touch(at("target.md"), "old");
+    ASSERT_TRUE(QFile::link(at("target.md"), at("link.md")));
+    ASSERT_TRUE(QFile::link(at("not-yet.md"), at("dangling.md")));
+    touch(at("readonly.md"), "old");
+    ASSERT_TRUE(QFile::setPermissions(at("readonly.md"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo")).constData(), 0600), 0);
+    QDir().mkpath(at("folder"));
+    const bool device = ::mknod(QFile::encodeName(at("null")).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+
+    struct Case {
+        const char* name;
+        bool written;
+        const char* reason;  // part of the refusal's reason
+        const char* landsIn; // the file that then holds the report
+    };
+    std::vector<Case> cases = {
+        {"report.md", true, "", "report.md"},
+        {"new.md", true, "", "new.md"},
+        {"link.md", true, "", "target.md"},
+        {"dangling.md", true, "", "not-yet.md"},
+        {"readonly.md", false, "read-only", nullptr},
+        {"fifo", false, "not a regular file", nullptr},
+        {"folder", false, "not a regular file", nullptr},
+    };
+    if (device)
+        cases.push_back({"null", false, "not a regular file", nullptr});
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(AtomicFile::writeChosenFile(at(c.name), "report", &error), c.written) << c.name;
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.reason))) << c.name << " " << error.toStdString();
+        if (c.landsIn) {
+            EXPECT_EQ(readAll(at(c.landsIn)), "report") << c.name;
+        }
+    }
+    // What was refused or followed is still what it was.
+    EXPECT_TRUE(QFileInfo(at("link.md")).isSymLink());
+    EXPECT_TRUE(QFileInfo(at("dangling.md")).isSymLink());
+    EXPECT_EQ(readAll(at("readonly.md")), "old");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(at("fifo")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (device) {
+        ASSERT_EQ(::stat(QFile::encodeName(at("null")).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    EXPECT_FALSE(entries(dir.path()).join(QLatin1Char(' ')).contains(QStringLiteral(".tmp-")));
 }

@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -100,4 +103,36 @@ TEST(AutostartEntry, UnwritableFolderFailsWithAReason)
     EXPECT_FALSE(AutostartEntry::write(blocker + QStringLiteral("/x.desktop"), {QStringLiteral("X"), {}, {}, {QStringLiteral("x")}}, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(AutostartEntry::isEnabled(blocker + QStringLiteral("/x.desktop")));
+}
+
+// A program in a folder whose name holds a blank and a "%" is started by the desktop's own
+// launcher from the written entry, which its validator accepts, and the entry reads back.
+TEST(AutostartEntry, AnEntryForAnOddProgramPathIsValidAndLaunches)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Bau ordner 100%"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/drovenkel");
+    const QString marker = dir.filePath(QStringLiteral("started"));
+    ASSERT_TRUE(writeText(program, "#!/bin/sh\ntouch \"$2\"\n"));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = dir.filePath(QStringLiteral("app.x.Y.desktop"));
+    const QStringList command{program, QStringLiteral("--autostart"), marker};
+    QString error;
+    ASSERT_TRUE(AutostartEntry::write(path, {QStringLiteral("Drovenkel"), {}, {}, command}, &error)) << error.toStdString();
+    EXPECT_EQ(AutostartEntry::readCommand(path), command);
+
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {path});
+    ASSERT_TRUE(validate.waitForFinished(20000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+
+    QProcess launch;
+    launch.start(QStringLiteral("gio"), {QStringLiteral("launch"), path});
+    ASSERT_TRUE(launch.waitForFinished(20000));
+    EXPECT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString();
+    QDeadlineTimer deadline(10000);
+    while (!QFile::exists(marker) && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(QFile::exists(marker));
 }

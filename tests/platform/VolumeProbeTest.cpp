@@ -14,7 +14,7 @@ TEST(VolumeProbe, TypeLocalityAndInternalDisks)
     QTemporaryDir tmp;
     const QString root = QFileInfo(tmp.path()).canonicalFilePath();
     QDir d(root);
-    for (const char* p : {"mnt/nvme", "mnt/usb", "mnt/card", "mnt/share", "mnt/ram", "mnt/bare",
+    for (const char* p : {"mnt/nvme", "mnt/usb", "mnt/card", "mnt/share", "mnt/ram", "mnt/bare", "mnt/floppy",
                           "sys/devices/pci0000:00/nvme/nvme0n1/nvme0n1p2",
                           "sys/devices/pci0000:00/usb2/2-1/host6/block/sdb/sdb1",
                           "sys/devices/platform/mmc/block/mmcblk0/mmcblk0p1", "sys/dev/block"})
@@ -41,7 +41,8 @@ TEST(VolumeProbe, TypeLocalityAndInternalDisks)
                              "4 1 179:1 / " + r + "/mnt/card rw - vfat /dev/mmcblk0p1 rw\n"
                              "5 1 0:55 / " + r + "/mnt/share rw - nfs4 nas:/export rw\n"
                              "6 1 0:30 / " + r + "/mnt/ram rw - tmpfs tmpfs rw\n"
-                             "7 1 8:99 / " + r + "/mnt/bare rw - btrfs /dev/sdz rw\n";
+                             "7 1 8:99 / " + r + "/mnt/bare rw - btrfs /dev/sdz rw\n"
+                             "8 1 2:0 / " + r + "/mnt/floppy rw - msdos /dev/fd0 rw\n";
     const VolumeProbe probe(table, {}, {}, root + QStringLiteral("/sys/dev/block"));
 
     struct Case {
@@ -52,8 +53,10 @@ TEST(VolumeProbe, TypeLocalityAndInternalDisks)
     };
     const Case cases[] = {
         {"mnt/nvme", "ext4", true, true},
-        {"mnt/usb", "exfat", true, false},
-        {"mnt/card", "vfat", true, false},
+        // FAT and exFAT by the names the backup advice compares.
+        {"mnt/usb", "ExFAT", true, false},
+        {"mnt/card", "MS-DOS (FAT32)", true, false},
+        {"mnt/floppy", "MS-DOS (FAT)", true, std::nullopt},
         {"mnt/share", "nfs4", false, false},
         {"mnt/ram", "tmpfs", true, std::nullopt},  // no block device behind it
         {"mnt/bare", "btrfs", true, std::nullopt}, // device not in the tree

@@ -165,10 +165,12 @@ TEST(DirectoryReaders, FallbackReportsPlaceholdersAndUnreadableEntries)
     EXPECT_FALSE(unreadable->lastModified());
     EXPECT_FALSE(unreadable->cloudInfo());
 
-    // The bulk reader leaves cloud information to the analyses.
+    // The bulk reader tells placeholders just as well.
     const auto bulkDir = h.directory(QStringLiteral("Library/CloudStorage/OneDrive-Personal"));
     h.read(true, bulkDir);
-    EXPECT_FALSE(childNamed(bulkDir.get(), "a.docx")->cloudInfo());
+    EXPECT_EQ(childNamed(bulkDir.get(), "a.docx")->cloudInfo(), (CloudPlaceholderInfo{CloudProvider::oneDrive, 5000}));
+    EXPECT_FALSE(childNamed(bulkDir.get(), "empty.txt")->cloudInfo());
+    EXPECT_FALSE(childNamed(bulkDir.get(), "local.txt")->cloudInfo());
     EXPECT_EQ(childNamed(bulkDir.get(), "a.docx")->size(), 0);
 }
 

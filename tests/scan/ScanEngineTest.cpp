@@ -247,16 +247,16 @@ TEST(ScanEngineWalk, CancellationFailsWithoutATreeUnlessNothingIsLeftToStart)
     EXPECT_EQ(h.reports.back().phase.error()->code, DrovenkelError::scanCancelled().info().code);
     EXPECT_EQ(h.messages(), (std::vector<QString>{QStringLiteral("Scan gestartet")}));
 
-    // A stop that arrives while the last directory is read finds nothing more to start: that
-    // read runs to its end, however long, and the walk completes.
+    // A stop that arrives while the only directory is read is seen inside that read: a
+    // folder of a great many entries does not keep a cancel waiting.
     EngineHarness single;
     for (int i = 0; i < 300; ++i)
         single.tree.file(QStringLiteral("f%1").arg(i), 0);
     std::stop_source late;
     single.access.onRead = [&](const char*) { late.request_stop(); };
-    const auto r = single.scan({}, {}, late.get_token());
-    EXPECT_EQ(r.root->children().size(), 300u);
-    EXPECT_EQ(single.reports.back().phase.kind(), ScanPhase::Kind::complete);
+    EXPECT_THROW(single.scan({}, {}, late.get_token()), CancellationError);
+    EXPECT_LT(single.access.visitedCounts[single.tree.root().toStdString()], 300u);
+    EXPECT_EQ(single.reports.back().phase.kind(), ScanPhase::Kind::failed);
 }
 
 TEST(ScanEngineWalk, ReadsUnderWayAreGivenUpWhenTheWalkIsCancelledAnyway)
@@ -312,19 +312,58 @@ TEST(ScanEngineWalk, ReadsAtMostFourDirectoriesAtOnce)
     }
 }
 
-TEST(ScanEngineWalk, UnreadableRootGivesAnEmptyRootAndOneRecord)
+// A root that cannot be read is no result of zero bytes: the walk fails with why.
+TEST(ScanEngineWalk, AnUnreadableRootFailsTheWalk)
+{
+    struct Case {
+        const char* what;
+        int listingError;  // 0: it lists
+        int entriesError;  // 0: its entries can be looked at
+        DrovenkelError::Kind kind;
+    };
+    const Case cases[] = {
+        {"no permission", EACCES, 0, DrovenkelError::Kind::accessDenied},
+        {"gone meanwhile", ENOENT, 0, DrovenkelError::Kind::pathNotFound},
+        {"listed but not entered", 0, EACCES, DrovenkelError::Kind::accessDenied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineHarness h;
+        h.tree.file(QStringLiteral("f"));
+        const std::string root = h.tree.root().toStdString();
+        h.access.bulkFailures.insert(root);
+        if (c.listingError)
+            h.access.fallbackFailures[root] = c.listingError;
+        if (c.entriesError)
+            h.access.unenterable[root] = c.entriesError;
+        try {
+            h.scan();
+            ADD_FAILURE() << "the walk of an unreadable root succeeded";
+        } catch (const DrovenkelError& e) {
+            EXPECT_EQ(e.kind(), c.kind);
+        }
+        EXPECT_EQ(h.reports.back().phase.kind(), ScanPhase::Kind::failed);
+    }
+}
+
+// A folder that can be listed but not entered has files of unknown size: it is skipped and
+// counted, and its entries keep their names.
+TEST(ScanEngineWalk, AFolderListedButNotEnteredIsSkipped)
 {
     EngineHarness h;
-    h.tree.file(QStringLiteral("f"));
-    const std::string root = h.tree.root().toStdString();
-    h.access.bulkFailures.insert(root);
-    h.access.fallbackFailures[root] = EACCES;
+    h.tree.file(QStringLiteral("open/a"), 4096);
+    h.tree.file(QStringLiteral("closed/b"), 4096);
+    const std::string closed = h.tree.path(QStringLiteral("closed")).toStdString();
+    h.access.bulkFailures.insert(closed);
+    h.access.unenterable[closed] = EACCES;
     const auto r = h.scan();
-    EXPECT_TRUE(r.root->children().empty());
-    EXPECT_EQ(r.root->size(), 0);
     ASSERT_EQ(r.skippedDirectories.size(), 1u);
-    EXPECT_EQ(r.skippedDirectories[0].reason, SkipReason::permissionDenied); // the home folder itself
+    EXPECT_EQ(r.skippedDirectories[0].url.toLocalFile().toStdString(), closed);
+    EXPECT_EQ(r.skippedDirectories[0].reason, SkipReason::permissionDenied);
     EXPECT_EQ(h.reports.back().skipped, 1);
+    FSNode* node = nodeWithPath(r.root.get(), QString::fromStdString(closed));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->children().size(), 1u);
 }
 
 TEST(ScanEngineWalk, AFailedBulkReadIsReadAgainWithoutLosingHardLinks)
@@ -427,25 +466,64 @@ TEST(ScanEngineWalk, ExcludedFoldersAreNotEntered)
 // Depth is bounded only by the tree: a chain longer than PATH_MAX allows in one path (three
 // times over) is walked to its end, the bundle at the bottom included, and every file is
 // counted as du counts it.
+// By path, and as the kernel-backed reads go: each deep folder opened inside its open parent.
 TEST(ScanEngineWalk, FoldersDeeperThanOnePathCanNameAreCountedExactly)
 {
-    EngineHarness h;
-    const DeepChain chain(h.tree.root(), 130, 100);
-    ASSERT_GT(chain.deepestPath().size(), 3 * 4096);
-    const auto r = h.scan();
-    EXPECT_TRUE(r.skippedDirectories.empty());
-    EXPECT_EQ(r.root->size(), chain.allocatedBytes());
-    EXPECT_EQ(sumOfLeaves(r.root.get()), chain.allocatedBytes());
+    for (const bool fromOpenParents : {false, true}) {
+        SCOPED_TRACE(fromOpenParents ? "from open parents" : "by path");
+        EngineHarness h;
+        if (fromOpenParents)
+            h.env.access = &DirectoryAccess::system();
+        const DeepChain chain(h.tree.root(), 130, 100);
+        ASSERT_GT(chain.deepestPath().size(), 3 * 4096);
+        const auto r = h.scan();
+        EXPECT_TRUE(r.skippedDirectories.empty());
+        EXPECT_EQ(r.root->size(), chain.allocatedBytes());
+        EXPECT_EQ(sumOfLeaves(r.root.get()), chain.allocatedBytes());
 
-    const FSNode* n = r.root.get();
-    int depth = 0;
-    while (const FSNode* next = childNamed(n, chain.folderName())) {
-        n = next;
-        ++depth;
+        const FSNode* n = r.root.get();
+        int depth = 0;
+        while (const FSNode* next = childNamed(n, chain.folderName())) {
+            n = next;
+            ++depth;
+        }
+        EXPECT_EQ(depth, 130);
+        EXPECT_TRUE(n->nativePath() == chain.deepestPath());
+        ASSERT_NE(childNamed(n, "p.app"), nullptr);
+        EXPECT_GT(childNamed(n, "p.app")->size(), 0);
+        EXPECT_EQ(h.reports.back().filesScanned, chain.fileCount());
     }
-    EXPECT_EQ(depth, 130);
-    EXPECT_TRUE(n->nativePath() == chain.deepestPath());
-    ASSERT_NE(childNamed(n, "p.app"), nullptr);
-    EXPECT_GT(childNamed(n, "p.app")->size(), 0);
-    EXPECT_EQ(h.reports.back().filesScanned, chain.fileCount());
+}
+
+// A file with a length but no blocks in a cloud provider's folder is a placeholder, whichever
+// reader listed its folder.
+TEST(ScanEngineWalk, CloudPlaceholdersAreRecognisedByBothReaders)
+{
+    for (const bool bulk : {true, false}) {
+        EngineHarness h;
+        const QString dropbox = h.tree.path(QStringLiteral("Library/CloudStorage/Dropbox"));
+        h.tree.mkdir(QStringLiteral("Library/CloudStorage/Dropbox"));
+        QFile sparse(dropbox + QStringLiteral("/plan.pdf"));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(5'000'000)); // a length, no data blocks
+        sparse.close();
+        h.tree.file(QStringLiteral("Library/CloudStorage/Dropbox/here.pdf"), 8192);
+        if (!bulk)
+            h.access.bulkFailures.insert(dropbox.toStdString());
+        const auto result = h.scan();
+        ASSERT_TRUE(result.root);
+        std::map<std::string, std::optional<CloudPlaceholderInfo>> found;
+        std::vector<const FSNode*> stack{result.root.get()};
+        while (!stack.empty()) {
+            const FSNode* n = stack.back();
+            stack.pop_back();
+            if (!n->isDirectory())
+                found[std::string(n->nativeName())] = n->cloudInfo();
+            for (const auto& c : n->children())
+                stack.push_back(c.get());
+        }
+        ASSERT_EQ(found.size(), 2u) << bulk;
+        EXPECT_EQ(found["plan.pdf"], (CloudPlaceholderInfo{CloudProvider::dropbox, 5'000'000})) << bulk;
+        EXPECT_EQ(found["here.pdf"], std::nullopt) << bulk;
+    }
 }

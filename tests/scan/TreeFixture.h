@@ -241,6 +241,8 @@ public:
     std::map<std::string, int> fallbackFailures; // directories the fallback cannot list, with the error
     std::set<std::string> foreignMounts;    // directories reported as lying on another mount
     std::set<std::string> unreadableEntries; // entries whose metadata the fallback cannot read
+    // Directories that can be listed but not entered: the metadata of each entry fails with the error.
+    std::map<std::string, int> unenterable;
     bool rootMountUnknown = false;
     bool mountTableUnknown = false;
     int bulkError = EIO;
@@ -296,6 +298,12 @@ private:
                 e = DirectoryEntry();
                 e.name = entry.name;
                 e.hasValues = false;
+            }
+            if (const auto it = unenterable.find(dir); fallback && it != unenterable.end()) {
+                e = DirectoryEntry();
+                e.name = entry.name;
+                e.hasValues = false;
+                e.valuesError = it->second;
             }
             {
                 std::lock_guard lock(visitedLock);

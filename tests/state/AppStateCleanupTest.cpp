@@ -364,32 +364,50 @@ TEST(AppStateCleanup, StartupLoadFillsOnlyEmptyListsNewestFirst)
     EXPECT_TRUE(t.storageSnapshots().empty());
 }
 
-// The screen follows the user's deletion also when the store cannot write it.
-TEST(AppStateCleanup, ProtocolEditsApplyEvenWhenTheStoreFails)
+// An entry the store could not remove stays on screen with the failure reported, so it does
+// not vanish now only to come back at the next load; a written edit applies at once.
+TEST(AppStateCleanup, ProtocolEditsApplyOnlyOnceWritten)
 {
     StateFixture f;
-    f.services.deleteCleanupRecord = [](const QUuid&) { throw std::runtime_error("read-only"); };
-    f.services.clearCleanupRecords = [] { throw std::runtime_error("read-only"); };
+    f.recordLogs();
+    auto failing = std::make_shared<bool>(true);
+    f.services.deleteCleanupRecord = [failing](const QUuid&) {
+        if (*failing)
+            throw std::runtime_error("read-only");
+    };
+    f.services.clearCleanupRecords = [failing] {
+        if (*failing)
+            throw std::runtime_error("read-only");
+    };
     AppState& s = f.make();
     CleanupRecord a, b;
     a.id = newUuid();
     b.id = newUuid();
     s.setCleanupHistory({a, b, a});
 
-    bool done = false;
-    s.deleteCleanupRecord(newUuid(), [&] { done = true; });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    std::optional<std::optional<ErrorInfo>> result;
+    auto record = [&](const std::optional<ErrorInfo>& failure) { result = failure; };
+    s.deleteCleanupRecord(a.id, record);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->has_value()) << "the failed write was reported as done";
     EXPECT_EQ(s.cleanupHistory().size(), 3u);
+    result.reset();
+    s.clearCleanupHistory(record);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->has_value());
+    EXPECT_EQ(s.cleanupHistory().size(), 3u);
+    EXPECT_EQ(f.logsWith(QStringLiteral("Protokoll nicht geleert")).size(), 1u);
 
-    done = false;
-    s.deleteCleanupRecord(a.id, [&] { done = true; });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    *failing = false;
+    result.reset();
+    s.deleteCleanupRecord(a.id, record);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value());
     ASSERT_EQ(s.cleanupHistory().size(), 1u);
     EXPECT_EQ(s.cleanupHistory()[0].id, b.id);
-
-    done = false;
-    s.clearCleanupHistory([&] { done = true; });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    result.reset();
+    s.clearCleanupHistory(record);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(s.cleanupHistory().empty());
 }
 

@@ -171,9 +171,10 @@ TEST(AppStateFields, DerivedScanValues)
             s.setActiveScanRunID(newUuid());
         s.setScanPhase(c.phase);
         EXPECT_EQ(s.isScanning(), c.scanning) << int(c.phase) << " run " << c.runID;
-        // A scan under way over earlier results shows those results as cached.
+        // A scan under way over earlier results shows those results as cached; once it has
+        // published (complete while its tail runs) the results are its own.
         s.setLastScanDate(Date(3));
-        EXPECT_EQ(s.isShowingCachedResults(), c.scanning);
+        EXPECT_EQ(s.isShowingCachedResults(), c.scanning && c.phase != ScanPhase::Kind::complete);
         EXPECT_EQ(s.displayedScanDate(), Date(3));
     }
 

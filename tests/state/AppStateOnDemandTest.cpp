@@ -357,7 +357,7 @@ std::shared_ptr<BackupProbe> fakeBackups(StateFixture& f, std::shared_ptr<Gate> 
     f.services.timeMachineBackupEntry = [](const TimeMachineDestination& d) { return namedEntry(QStringLiteral("TM ") + d.name); };
     f.services.backupHints = [probe](const std::vector<BackupEntry>& entries, const std::vector<TimeMachineDestination>&,
                                      const std::vector<APFSSnapshotGroup>&, const std::optional<QUrl>& folder, qint64, qint64,
-                                     bool flag, const std::optional<BackupScanError>& error,
+                                     bool flag, bool, const std::optional<BackupScanError>& error,
                                      const std::optional<TMBackupStatus>& status, const std::optional<bool>&) {
         probe->hintFolder = folder;
         probe->hintFlag = flag;
@@ -604,4 +604,47 @@ TEST(AppStateOnDemand, MailAnalysisKeepsWhatThisSystemLacks)
     EXPECT_TRUE(s.mailEntries().empty());
     ASSERT_TRUE(s.mailStatus());
     EXPECT_EQ(s.mailStatus()->kind, SourceStatus::Kind::notOnThisSystem);
+}
+
+// "No backup" needs a check that ran: Time Machine where it exists, else a tool of this system
+// that was looked at while none failed.
+TEST(AppStateBackups, AnEmptyListMeansNoBackupOnlyAfterACheckThatRan)
+{
+    using K = SourceStatus::Kind;
+    const auto status = [](K kind) {
+        switch (kind) {
+        case K::available: return SourceStatus::available();
+        case K::notOnThisSystem: return SourceStatus::notOnThisSystem(QStringLiteral("r"));
+        case K::accessDenied: return SourceStatus::accessDenied(QStringLiteral("r"));
+        case K::toolMissing: return SourceStatus::toolMissing(QStringLiteral("r"));
+        case K::timedOut: return SourceStatus::timedOut(QStringLiteral("r"));
+        case K::failed: return SourceStatus::failed(QStringLiteral("r"));
+        }
+        return SourceStatus::available();
+    };
+    struct Case {
+        const char* what;
+        bool timeMachine;
+        std::optional<BackupScanError> error;
+        std::vector<std::pair<const char*, K>> sources;
+        bool ran;
+    };
+    const Case cases[] = {
+        {"Time Machine read", true, std::nullopt, {{"timeMachine", K::available}}, true},
+        {"Time Machine failed", true, BackupScanError::timeout, {{"timeMachine", K::timedOut}}, false},
+        {"rdiff-backup folders searched", false, std::nullopt,
+         {{"timeMachine", K::notOnThisSystem}, {"rsnapshot", K::toolMissing}, {"rdiffBackup", K::available}}, true},
+        {"one tool failed", false, std::nullopt, {{"rsnapshot", K::failed}, {"rdiffBackup", K::available}}, false},
+        {"a folder could not be read", false, std::nullopt, {{"rdiffBackup", K::accessDenied}}, false},
+        {"nothing here to look at", false, std::nullopt,
+         {{"timeMachine", K::notOnThisSystem}, {"localSnapshots", K::available}, {"rsnapshot", K::toolMissing}}, false},
+    };
+    for (const Case& c : cases) {
+        BackupScanResults r;
+        r.timeMachineChecked = c.timeMachine;
+        r.timeMachine.error = c.error;
+        for (const auto& [source, kind] : c.sources)
+            r.sources.push_back({QString::fromLatin1(source), status(kind)});
+        EXPECT_EQ(r.ranABackupCheck(), c.ran) << c.what;
+    }
 }

@@ -1,6 +1,7 @@
 #include "AppStateTestSupport.h"
 
 #include "analysis/vm/VMInventory.h"
+#include "platform/FileSystemError.h"
 #include "platform/UuidText.h"
 
 #include <QDir>
@@ -582,4 +583,46 @@ TEST(AppStateVM, CancelIsScopedToItsOwnAnalysis)
     gate->open();
     ASSERT_TRUE(settle());
     EXPECT_TRUE(s.vmDetailResults().isEmpty());
+}
+
+// The busy flag is the state's, and a cache that could not be deleted is named, never shown
+// as deleted.
+TEST(AppStateScan, CacheDeletionKeepsItsBusyFlagAndReportsWhatStayed)
+{
+    StateFixture f;
+    auto gate = f.gate();
+    f.services.deleteScanCache = [gate] { gate->pass(); };
+    f.services.deleteHashCache = [] {
+        throw FileSystemError(FileSystemError::Operation::write, QStringLiteral("/data/hash-cache.json"), QStringLiteral("Permission denied"));
+    };
+    f.services.deleteSearchIndex = [] {};
+    AppState& s = f.make();
+    bool done = false;
+    s.deleteAnalysisCache([&] { done = true; });
+    EXPECT_TRUE(s.isDeletingAnalysisCache());
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(s.isDeletingAnalysisCache());
+    ASSERT_EQ(s.analysisCacheDeletionFailures().size(), 1);
+    EXPECT_TRUE(s.analysisCacheDeletionFailures().front().contains(QStringLiteral("hash-cache.json")));
+
+    // A later deletion that succeeds clears the failure.
+    f.services.deleteHashCache = [] {};
+    AppState& again = f.make();
+    done = false;
+    again.deleteAnalysisCache([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(again.analysisCacheDeletionFailures().isEmpty());
+}
+
+// The stored folder is read as chosen, whether or not it can be reached now, and stays stored.
+TEST(AppStateScan, StoredFolderIsReadWithoutSideEffects)
+{
+    StateFixture f;
+    f.make();
+    EXPECT_FALSE(AppState::storedScanBookmarkPath(*f.defaults));
+    const QString unplugged = QStringLiteral("/media/nobody/unplugged-drive/Fotos");
+    AppState::saveScanBookmark(QUrl::fromLocalFile(unplugged), *f.defaults);
+    EXPECT_EQ(AppState::storedScanBookmarkPath(*f.defaults), unplugged);
+    EXPECT_EQ(AppState::storedScanBookmarkPath(*f.defaults), unplugged);
 }

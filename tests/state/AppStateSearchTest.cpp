@@ -198,11 +198,25 @@ TEST(AppStateFuzzy, AScanStartStopsTheSearchAndAMissingFinderChangesNothing)
     AppState& s = f.make();
     bool done = false;
     s.findFuzzyDuplicates([&] { done = true; });
+    EXPECT_TRUE(s.isFindingFuzzyDuplicates());
     s.startScan(QUrl::fromLocalFile(QStringLiteral("/home/u")));
+    EXPECT_FALSE(s.isFindingFuzzyDuplicates()) << "a screen would show a search that no longer runs";
     gate->open();
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(*stopped);
     EXPECT_TRUE(s.fuzzyDuplicateGroups().empty());
+
+    // Candidates replaced without a scan start (results restored meanwhile): the answer for the
+    // old candidates is dropped, and the search no longer counts as running.
+    s.setFuzzySearchCandidates({fileNode(QStringLiteral("/1")), fileNode(QStringLiteral("/2"))});
+    done = false;
+    *stopped = false;
+    s.findFuzzyDuplicates([&] { done = true; });
+    s.setFuzzySearchCandidates({fileNode(QStringLiteral("/3")), fileNode(QStringLiteral("/4"))});
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(*stopped);
+    EXPECT_TRUE(s.fuzzyDuplicateGroups().empty()) << "groups of another scan's files replaced the list";
+    EXPECT_FALSE(s.isFindingFuzzyDuplicates());
 
     StateFixture g;
     AppState& t = g.make();
@@ -326,33 +340,69 @@ TEST(AppStateSearch, SearchTextShortcutAndGlobalSearch)
 
 // ---------------------------------------------------------------- storage history
 
-TEST(AppStateHistory, HistoryEditsApplyEvenWhenTheStoreFails)
+// Clearing the history takes the series and everything computed from it off the screen once
+// both files are written; a failed write is reported and the history stays as it is on disk.
+TEST(AppStateHistory, ClearingTheHistoryClearsItsDerivedRecordsOnceWritten)
 {
     StateFixture f;
-    f.services.deleteSnapshot = [](const QUuid&) { throw std::runtime_error("read-only"); };
-    f.services.clearSnapshots = [] { throw std::runtime_error("read-only"); };
+    auto failing = std::make_shared<bool>(true);
+    f.services.clearSnapshots = [failing] {
+        if (*failing)
+            throw std::runtime_error("read-only");
+    };
     AppState& s = f.make();
-    StorageSnapshot a, b;
-    a.id = newUuid();
-    b.id = newUuid();
-    s.setStorageSnapshots({a, b});
+    StorageSnapshot legacy;
+    legacy.id = newUuid();
+    s.setStorageSnapshots({legacy});
     StorageSnapshot2 latest;
     latest.id = newUuid();
     s.setLatestSnapshot2(latest);
     s.setHistoricalSnapshots2({latest});
+    s.setCurrentGrowthRecords({GrowthRecord{}});
+    ScanChangeSummary summary;
+    summary.records = {GrowthRecord{}};
+    s.setCurrentChangeSummary(summary);
+    s.setChangeSummaryUnavailableReason(ScanChangeSummary::Unavailability::noData);
+    s.setCurrentInsights({Insight{}});
+    s.setCurrentHotspots({StorageHotspot{}});
+    s.setCurrentForecast(StorageForecastResult(ForecastUnavailableReason::missingCoverage()));
+    s.setPersonalInsights({PersonalInsight{}});
+    const auto everythingKept = [&] {
+        return s.storageSnapshots().size() == 1 && s.latestSnapshot2() && s.historicalSnapshots2().size() == 1
+               && s.currentGrowthRecords().size() == 1 && s.currentChangeSummary() && s.changeSummaryUnavailableReason()
+               && s.currentInsights().size() == 1 && s.currentHotspots().size() == 1 && s.currentForecast()
+               && s.personalInsights().size() == 1;
+    };
 
-    bool done = false;
-    s.deleteStorageSnapshot(a.id, [&] { done = true; });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    std::optional<std::optional<ErrorInfo>> result;
+    s.clearStorageHistory([&](const std::optional<ErrorInfo>& failure) { result = failure; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->has_value()) << "the failed write was reported as done";
+    EXPECT_TRUE(everythingKept());
+
+    *failing = false;
+    // A single snapshot goes the same way: only once the store removed it.
+    f.state->setStorageSnapshots({legacy, StorageSnapshot{newUuid(), {}, {}, {}}});
+    bool deleted = false;
+    s.deleteStorageSnapshot(legacy.id, [&](const std::optional<ErrorInfo>& failure) { deleted = !failure; });
+    ASSERT_TRUE(waitUntil([&] { return deleted; }));
     ASSERT_EQ(s.storageSnapshots().size(), 1u);
-    EXPECT_EQ(s.storageSnapshots()[0].id, b.id);
+    EXPECT_NE(s.storageSnapshots()[0].id, legacy.id);
 
-    done = false;
-    s.clearStorageHistory([&] { done = true; });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    result.reset();
+    s.clearStorageHistory([&](const std::optional<ErrorInfo>& failure) { result = failure; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value());
     EXPECT_TRUE(s.storageSnapshots().empty());
     EXPECT_FALSE(s.latestSnapshot2());
-    EXPECT_TRUE(s.historicalSnapshots2().empty()) << "the series on screen outlived the cleared history";
+    EXPECT_TRUE(s.historicalSnapshots2().empty());
+    EXPECT_TRUE(s.currentGrowthRecords().empty());
+    EXPECT_FALSE(s.currentChangeSummary());
+    EXPECT_FALSE(s.changeSummaryUnavailableReason());
+    EXPECT_TRUE(s.currentInsights().empty());
+    EXPECT_TRUE(s.currentHotspots().empty());
+    EXPECT_FALSE(s.currentForecast());
+    EXPECT_TRUE(s.personalInsights().empty());
 }
 
 TEST(AppStateHistory, SnapshotSeriesIsLoadedOnlyWhileEmpty)
@@ -392,7 +442,7 @@ TEST(AppStateHistory, SnapshotSeriesIsLoadedOnlyWhileEmpty)
         u.loadHistoricalSnapshotsIfNeeded([&] { done = true; });
         bool cleared = false;
         if (clearing)
-            u.clearStorageHistory([&] { cleared = true; });
+            u.clearStorageHistory([&](const std::optional<ErrorInfo>&) { cleared = true; });
         else
             u.setHistoricalSnapshots2(std::vector<StorageSnapshot2>(1));
         ASSERT_TRUE(waitUntil([&] { return cleared || !clearing; }));

@@ -131,3 +131,28 @@ TEST(AppStateSimilarImages, MovedPictureLeavesItsGroupAndTheSearchHits)
     ASSERT_EQ(state.searchResults().size(), 1u);
     EXPECT_EQ(state.searchResults().front()->name(), "c.txt");
 }
+
+// A folder that is gone, is a file or cannot be read ends the scan failed with its reason,
+// never done with no groups.
+TEST(AppStateSimilarImages, AFolderThatCannotBeWalkedIsAFailure)
+{
+    SimilarFixture f;
+    const QString locked = f.tmp.filePath("locked");
+    QDir().mkpath(locked);
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    QFile file(f.tmp.filePath("file.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QStringList folders{f.tmp.filePath("missing"), file.fileName()};
+    if (!QDir(locked).isReadable()) // root reads every folder
+        folders << locked;
+    AppState& state = f.make();
+    for (const QString& folder : folders) {
+        state.startSimilarImagesScan(QUrl::fromLocalFile(folder));
+        ASSERT_TRUE(waitUntil([&] { return !state.isScanningSimilarImages(); })) << folder.toStdString();
+        ASSERT_TRUE(state.similarImagesProgress()) << folder.toStdString();
+        EXPECT_EQ(state.similarImagesProgress()->phase.kind(), Kind::failed) << folder.toStdString();
+        EXPECT_FALSE(state.similarImagesProgress()->phase.message().isEmpty()) << folder.toStdString();
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}

@@ -34,7 +34,8 @@ const std::set<AppSection> kDirectOnly{AppSection::developer, AppSection::softwa
                                        AppSection::iosBackups, AppSection::backups};
 const std::set<AppSection> kScrollsItself{AppSection::junk, AppSection::updates, AppSection::mailAttachments,
                                           AppSection::iosBackups, AppSection::virtualMachines, AppSection::backups,
-                                          AppSection::privacy, AppSection::diagnostics, AppSection::settings};
+                                          AppSection::privacy, AppSection::diagnostics, AppSection::settings,
+                                          AppSection::downloads};
 
 } // namespace
 
@@ -43,7 +44,7 @@ TEST(DetailRouter, BodyForEverySectionBuildAndScanState)
 {
     EXPECT_EQ(kScanFree.size(), 10u);
     EXPECT_EQ(kDirectOnly.size(), 11u);
-    EXPECT_EQ(kScrollsItself.size(), 9u);
+    EXPECT_EQ(kScrollsItself.size(), 10u);
     for (const AppSection s : allCases<AppSection>())
         for (const bool direct : {true, false})
             for (const bool result : {false, true})

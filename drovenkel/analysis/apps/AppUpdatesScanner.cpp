@@ -30,13 +30,16 @@ AppUpdateEntry failedEntry(const AppUsageInfo& app, const char* key)
     return AppUpdateEntry(app, Status::failed(QString::fromLatin1(key)));
 }
 
+// The system's locale as the environment names it: Qt's locale always has a region, made up
+// from the language where the name has none.
 QString defaultRegion()
 {
-    const QLocale::Territory territory = QLocale::system().territory();
-    if (territory == QLocale::AnyTerritory)
-        return QStringLiteral("us");
-    const QString code = QLocale::territoryToCode(territory).toLower();
-    return code.isEmpty() ? QStringLiteral("us") : code;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty())
+            return AppUpdatesScanner::regionOfLocaleName(name);
+    }
+    return QStringLiteral("us");
 }
 
 // A string member that may be missing or null; any other type fails the whole answer.
@@ -309,6 +312,16 @@ std::vector<AppUpdateEntry> AppUpdatesScanner::checkUpdates(const std::vector<Ap
 {
     Run run(*this, apps, excludedBundleIDs, excludedInstallationIDs, std::move(stop));
     return run.exec();
+}
+
+QString AppUpdatesScanner::regionOfLocaleName(const QString& name)
+{
+    // language[_territory][.codeset][@modifier]
+    QString base = name.section(QLatin1Char('@'), 0, 0).section(QLatin1Char('.'), 0, 0);
+    base.replace(QLatin1Char('-'), QLatin1Char('_'));
+    const QString region = base.section(QLatin1Char('_'), 1, 1);
+    const bool letters = region.size() == 2 && region.at(0).isLetter() && region.at(1).isLetter();
+    return letters ? region.toLower() : QStringLiteral("us");
 }
 
 std::optional<QUrl> AppUpdatesScanner::feedURL(const QString& bundlePath)

@@ -54,6 +54,10 @@ public:
 
     // The bundle's "SUFeedURL" when it is a string holding a valid URL.
     static std::optional<QUrl> feedURL(const QString& bundlePath);
+
+    // The store region of a locale name ("de_DE.UTF-8" → "de"): its region in lower case, "us"
+    // when it names none ("de", "C").
+    static QString regionOfLocaleName(const QString& name);
     // The lookup address of a bundle identifier for the configured region.
     QUrl lookupURL(const QString& bundleID) const;
     // Whether an address may be fetched: https only.

@@ -15,6 +15,7 @@ struct Entry {
     QByteArray path;
     QString name;
     bool isRealFolder = false;
+    bool isDanglingLink = false;
 };
 
 // The entry-by-entry reader reports links as links, which the inventory must see (a link
@@ -27,6 +28,10 @@ int listEntries(DirectoryAccess& access, const QByteArray& folder, std::vector<E
         Entry entry;
         entry.path = FolderWalker::childPath(folder, e.name);
         entry.name = QFile::decodeName(QByteArray(e.name.data(), static_cast<qsizetype>(e.name.size())));
+        // A link whose target is gone installs nothing.
+        struct stat target {};
+        entry.isDanglingLink = e.hasValues && e.type == DirectoryEntry::Type::symbolicLink
+                               && ::stat(entry.path.constData(), &target) != 0;
         entry.isRealFolder = e.hasValues && e.type == DirectoryEntry::Type::directory
                              && !PackageExtensions::isPackageName(e.name);
         out.push_back(std::move(entry));
@@ -74,7 +79,7 @@ ApplicationFolderListing ApplicationFolderListing::read(const QString& folder, D
     std::vector<Pending> subfolders;
     for (const Entry& e : top) {
         listing.entries << QFile::decodeName(e.path);
-        if (isApplicationName(e.name))
+        if (isApplicationName(e.name) && !e.isDanglingLink)
             listing.bundles << QFile::decodeName(e.path);
         else if (e.isRealFolder)
             subfolders.push_back({e.path, 1});
@@ -88,7 +93,7 @@ ApplicationFolderListing ApplicationFolderListing::read(const QString& folder, D
             continue;
         }
         for (const Entry& e : inner) {
-            if (isApplicationName(e.name))
+            if (isApplicationName(e.name) && !e.isDanglingLink)
                 listing.bundles << QFile::decodeName(e.path);
             else if (e.isRealFolder && current.depth < kMaxSubfolderDepth)
                 subfolders.push_back({e.path, current.depth + 1});

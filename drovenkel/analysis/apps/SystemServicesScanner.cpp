@@ -73,9 +73,8 @@ std::vector<QString> stringList(const PropertyListValue* value)
 
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-// Names as a person orders them: without regard to case, and runs of digits by their value
-// ("Beta 9" before "Beta 10"). The locale's collator cannot be relied on for the numbers.
-int compareNames(const QString& a, const QString& b)
+// Without regard to case, runs of digits by their value.
+int compareFolded(const QString& a, const QString& b)
 {
     qsizetype i = 0;
     qsizetype j = 0;
@@ -107,6 +106,28 @@ int compareNames(const QString& a, const QString& b)
         ++j;
     }
     return (a.size() - i > 0) - (b.size() - j > 0);
+}
+
+// The letters without their accents: "Äpfel" → "Apfel".
+QString baseLetters(const QString& name)
+{
+    QString out;
+    const QString decomposed = name.normalized(QString::NormalizationForm_D);
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    return out;
+}
+
+// Names as a person orders them: without regard to case or accents ("Äpfel" beside "Apfel"),
+// and runs of digits by their value ("Beta 9" before "Beta 10"); accents decide only between
+// names that are otherwise equal. The locale's collator cannot be relied on for the numbers.
+int compareNames(const QString& a, const QString& b)
+{
+    if (const int c = compareFolded(baseLetters(a), baseLetters(b)); c != 0)
+        return c;
+    return compareFolded(a, b);
 }
 
 } // namespace

@@ -58,12 +58,14 @@ bool isSlowFileSystem(const QString& name)
 std::vector<BackupHint> hints(const std::vector<BackupEntry>& entries,
                               const std::vector<TimeMachineDestination>& destinations,
                               const std::vector<APFSSnapshotGroup>& snapshotGroups, const std::optional<QUrl>& scanRoot,
-                              bool timeMachineChecked, const std::optional<BackupScanError>& timeMachineError,
+                              bool timeMachineChecked, bool backupCheckRan,
+                              const std::optional<BackupScanError>& timeMachineError,
                               const std::optional<TMBackupStatus>& timeMachineStatus,
                               const std::optional<bool>& autoBackupEnabled, const Environment& environment)
 {
     using P = BackupHintPriority;
-    if (timeMachineChecked && !timeMachineError && entries.empty()) {
+    // Nothing found by a check that really ran: there is no backup.
+    if (backupCheckRan && !timeMachineError && entries.empty()) {
         if (autoBackupEnabled == false)
             return {hint(P::critical, "tmDisabled", true)};
         return {hint(P::critical, "none", true)};

@@ -32,7 +32,8 @@ inline constexpr qint64 kSnapshotHighCount = 20;
 std::vector<BackupHint> hints(const std::vector<BackupEntry>& entries,
                               const std::vector<TimeMachineDestination>& destinations,
                               const std::vector<APFSSnapshotGroup>& snapshotGroups, const std::optional<QUrl>& scanRoot,
-                              bool timeMachineChecked, const std::optional<BackupScanError>& timeMachineError,
+                              bool timeMachineChecked, bool backupCheckRan,
+                              const std::optional<BackupScanError>& timeMachineError,
                               const std::optional<TMBackupStatus>& timeMachineStatus,
                               const std::optional<bool>& autoBackupEnabled, const Environment& environment = {});
 

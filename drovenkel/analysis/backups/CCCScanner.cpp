@@ -1,4 +1,5 @@
 #include "analysis/backups/CCCScanner.h"
+#include "core/StandardizedPath.h"
 #include "platform/UuidText.h"
 
 #include <QFileInfo>
@@ -37,7 +38,7 @@ std::optional<BackupEntry> CCCScanner::readSafetyNet(const QString& volume) cons
     BackupEntry e;
     e.id = newUuid();
     e.type = BackupType::carbonCopyCloner;
-    const QString lastComponent = QFileInfo(volume).fileName();
+    const QString lastComponent = QFileInfo(withoutTrailingSlash(volume)).fileName();
     e.name = values->volumeName.value_or(lastComponent.isEmpty() ? volume : lastComponent);
     e.destinationURL = QUrl::fromLocalFile(volume);
     e.medium = BackupVolumes::medium(values, BackupMedium::external);

@@ -8,6 +8,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
+
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
 
 namespace drovenkel {
 
@@ -30,7 +35,68 @@ QUrl fileURL(const QString& path)
     return QUrl::fromLocalFile(path);
 }
 
+// Space on disk below `root`, each hard-linked file once (rsnapshot links unchanged files
+// between its snapshots). Gives up past `budget` entries or on a stop: a huge tree is not
+// worth a long wait, and an unfinished sum would understate the backup.
+std::optional<qint64> measureOnce(const QByteArray& root, qint64 budget, const std::stop_token& stop)
+{
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::vector<QByteArray> pending{root};
+    qint64 total = 0;
+    qint64 entries = 0;
+    while (!pending.empty()) {
+        if (stop.stop_requested())
+            return std::nullopt;
+        const QByteArray dir = pending.back();
+        pending.pop_back();
+        DIR* d = ::opendir(dir.constData());
+        if (!d)
+            continue;
+        while (const dirent* e = ::readdir(d)) {
+            if (qstrcmp(e->d_name, ".") == 0 || qstrcmp(e->d_name, "..") == 0)
+                continue;
+            if (++entries > budget) {
+                ::closedir(d);
+                return std::nullopt;
+            }
+            const QByteArray path = dir + '/' + e->d_name;
+            struct stat st;
+            if (::lstat(path.constData(), &st) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode))
+                pending.push_back(path);
+            if (seen.insert({st.st_dev, st.st_ino}).second)
+                total += qint64(st.st_blocks) * 512;
+        }
+        ::closedir(d);
+    }
+    return total;
+}
+
 } // namespace
+
+RsyncScanner::RsyncFacts RsyncScanner::rsnapshotFacts(const QString& root, std::stop_token stop)
+{
+    static const QRegularExpression snapshot(QStringLiteral("^[A-Za-z0-9_-]+\\.[0-9]+$"));
+    RsyncFacts facts;
+    const QFileInfoList folders = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& f : folders) {
+        if (!snapshot.match(f.fileName()).hasMatch())
+            continue;
+        ++facts.versions;
+        const QDateTime modified = f.lastModified();
+        if (!modified.isValid())
+            continue;
+        const Date date = Date::fromSecondsSince1970(double(modified.toMSecsSinceEpoch()) / 1000.0);
+        if (!facts.newest || facts.newest->secondsSinceReferenceDate() < date.secondsSinceReferenceDate())
+            facts.newest = date;
+        if (!facts.oldest || facts.oldest->secondsSinceReferenceDate() > date.secondsSinceReferenceDate())
+            facts.oldest = date;
+    }
+    if (facts.versions > 0)
+        facts.size = measureOnce(QFile::encodeName(root), kMeasureBudget, stop);
+    return facts;
+}
 
 RsyncScanner::RsyncScanner(Environment environment) : m_environment(std::move(environment)) {}
 
@@ -41,7 +107,7 @@ std::optional<VolumeResourceValues> RsyncScanner::volumeValues(const QString& pa
 
 BackupScanReport RsyncScanner::scan(std::stop_token stop) const
 {
-    BackupScanReport report = scanRsnapshot();
+    BackupScanReport report = scanRsnapshot(stop);
     BackupScanReport rdiff = scanRdiffBackups(std::move(stop));
     report.entries.insert(report.entries.end(), rdiff.entries.begin(), rdiff.entries.end());
     report.sources.insert(report.sources.end(), rdiff.sources.begin(), rdiff.sources.end());
@@ -63,7 +129,15 @@ std::optional<QString> RsyncScanner::snapshotRoot(const QString& configText)
     return std::nullopt;
 }
 
-BackupScanReport RsyncScanner::scanRsnapshot() const
+bool RsyncScanner::hasRsnapshotSnapshot(const QString& root)
+{
+    static const QRegularExpression snapshot(QStringLiteral("^[A-Za-z0-9_-]+\\.[0-9]+$"));
+    const QStringList folders = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    return std::any_of(folders.begin(), folders.end(),
+                       [](const QString& name) { return snapshot.match(name).hasMatch(); });
+}
+
+BackupScanReport RsyncScanner::scanRsnapshot(std::stop_token stop) const
 {
     BackupScanReport report;
     const QString configPath = m_environment.rsnapshotConfigPath;
@@ -99,9 +173,27 @@ BackupScanReport RsyncScanner::scanRsnapshot() const
     e.medium = BackupVolumes::medium(exists ? volumeValues(*root) : std::nullopt, BackupMedium::external);
     e.isConnected = exists;
     e.availability = exists ? BackupAvailability::available : BackupAvailability::offline;
+    // A root without a snapshot folder ("daily.0", "alpha.3", …) holds no backup yet.
+    if (exists && !hasRsnapshotSnapshot(*root))
+        e.availability = BackupAvailability::notPresent;
     e.evidence = QMap<QString, BackupEvidence>{
         {QLatin1String(BackupEvidence::kDestination),
          {BackupEvidenceQuality::authoritative, BackupEvidenceSource::providerConfiguration, std::nullopt}}};
+    if (exists) {
+        const RsyncFacts facts = rsnapshotFacts(*root, stop);
+        e.versionCount = facts.versions;
+        e.lastModified = facts.newest;
+        e.oldestEntry = facts.oldest;
+        if (facts.size) {
+            e.size = *facts.size;
+            (*e.evidence)[QLatin1String(BackupEvidence::kSize)] = {BackupEvidenceQuality::observed,
+                                                                    BackupEvidenceSource::fileSystemMetadata, std::nullopt};
+        } else if (facts.versions > 0) {
+            (*e.evidence)[QLatin1String(BackupEvidence::kSize)] = {BackupEvidenceQuality::unavailable,
+                                                                    BackupEvidenceSource::fileSystemMetadata,
+                                                                    BackupUnavailableReason::timeout};
+        }
+    }
     report.entries.push_back(std::move(e));
     return report;
 }

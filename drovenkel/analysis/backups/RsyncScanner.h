@@ -11,8 +11,8 @@
 namespace drovenkel {
 
 // rsync-style backups: the snapshot root of rsnapshot's configuration and rdiff-backup
-// repositories directly inside the search folders. Reads settings and listings only; never
-// measures a backup.
+// repositories directly inside the search folders. Reads settings and listings; measures an
+// rsnapshot root within a budget of entries (rdiff-backup repositories are not measured).
 class RsyncScanner : public BackupScanner {
 public:
     struct Environment {
@@ -33,11 +33,25 @@ public:
     BackupScanReport scan(std::stop_token stop) const override;
 
     // At most one entry, with the status of the configuration.
-    BackupScanReport scanRsnapshot() const;
+    BackupScanReport scanRsnapshot(std::stop_token stop = {}) const;
+
+    // What the snapshot folders of an rsnapshot root ("daily.0", "alpha.3", …) tell: how many,
+    // the newest and oldest, and the space they take with hard links counted once (none when
+    // the tree is larger than the budget or the scan stops).
+    struct RsyncFacts {
+        qint64 versions = 0;
+        std::optional<Date> newest;
+        std::optional<Date> oldest;
+        std::optional<qint64> size;
+    };
+    static RsyncFacts rsnapshotFacts(const QString& root, std::stop_token stop = {});
+    static constexpr qint64 kMeasureBudget = 500000;
     BackupScanReport scanRdiffBackups(std::stop_token stop = {}) const;
 
     // The value of the first "snapshot_root" line that holds a tab.
     static std::optional<QString> snapshotRoot(const QString& configText);
+    // Whether an rsnapshot root holds a snapshot folder yet ("<interval>.<number>").
+    static bool hasRsnapshotSnapshot(const QString& root);
     // The newest complete backup, from the "current_mirror.<time>.data" marker in
     // "rdiff-backup-data". An interrupted run leaves a second, newer marker; the older one is
     // then the last complete backup.

@@ -1,5 +1,6 @@
 #include "analysis/backups/SuperDuperScanner.h"
 
+#include "core/StandardizedPath.h"
 #include "analysis/backups/BackupFolderListing.h"
 #include "platform/PropertyListReader.h"
 #include "platform/UuidText.h"
@@ -89,7 +90,8 @@ std::optional<BackupEntry> SuperDuperScanner::readScheduledCopy(const QString& s
     BackupEntry e;
     e.id = newUuid();
     e.type = BackupType::superDuper;
-    e.name = taskName.value_or(QFileInfo(*destination).fileName());
+    // "/Volumes/Backup/" is named "Backup", as "/Volumes/Backup" is.
+    e.name = taskName.value_or(QFileInfo(withoutTrailingSlash(*destination)).fileName());
     if (sourcePath)
         e.sourceURL = QUrl::fromLocalFile(*sourcePath);
     e.destinationURL = QUrl::fromLocalFile(*destination);

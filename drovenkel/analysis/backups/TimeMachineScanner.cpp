@@ -169,8 +169,8 @@ std::optional<TMBackupStatus> TimeMachineScanner::parseStatus(const std::optiona
                 progress = static_cast<double>(*i);
         }
     }
-    if (progress) // a fraction: NaN reads as 0, anything outside stops at its ends
-        progress = std::isnan(*progress) ? 0.0 : std::clamp(*progress, 0.0, 1.0);
+    if (progress && std::isnan(*progress)) // passed on as read, but a NaN is no figure
+        progress = 0.0;
     return TMBackupStatus::running(root.string(QStringLiteral("BackupPhase")).value_or(QString()), progress);
 }
 

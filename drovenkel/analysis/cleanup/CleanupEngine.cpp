@@ -128,54 +128,64 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     }
     std::vector<QByteArray> paths(items.size());
     std::vector<ExpectedFile> checked(items.size());
+    // An item refused here fails alone: the others are each checked and safe to move.
+    enum class Fate { pending, moved, covered, failed, refused, repeated };
+    std::vector<Fate> fate(items.size(), Fate::pending);
+    const auto refuse = [&](size_t i, QString why) {
+        outcome.failed.push_back({items[i].url, std::move(why)});
+        fate[i] = Fate::refused;
+    };
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         const auto verdict = PathGuard::check(item.url, item.purpose, guard);
         if (const auto reason = verdict.denyReason()) {
             log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
                           {{QStringLiteral("reason"), rawValue(*reason)}, {QStringLiteral("name"), lastPathComponent(item.url)}});
-            outcome.failed.push_back({item.url, refusalText(*reason)});
+            refuse(i, refusalText(*reason));
             continue;
         }
         paths[i] = nativePathFromFileUrl(item.url);
         struct stat st;
         if (paths[i].isEmpty() || ::lstat(paths[i].constData(), &st) != 0) {
-            outcome.failed.push_back({item.url, notFoundText(item.url)});
+            refuse(i, notFoundText(item.url));
             continue;
         }
         if (item.expected && !(st.st_dev == item.expected->identity.device && st.st_ino == item.expected->identity.inode
                                && (S_ISDIR(st.st_mode) || !item.expected->allocatedSize
                                    || *item.expected->allocatedSize == static_cast<qint64>(st.st_blocks) * 512))) {
-            outcome.failed.push_back({item.url, notSameFileText(item.url)});
+            refuse(i, notSameFileText(item.url));
             continue;
         }
         if (item.scanned && !(st.st_ino == item.scanned->inode
                               && (S_ISDIR(st.st_mode) || !item.scanned->allocatedSize
                                   || *item.scanned->allocatedSize == static_cast<qint64>(st.st_blocks) * 512))) {
-            outcome.failed.push_back({item.url, notSameFileText(item.url)});
+            refuse(i, notSameFileText(item.url));
             continue;
         }
         // The move takes exactly the file checked here, or nothing.
         checked[i] = item.expected.value_or(ExpectedFile{{st.st_dev, st.st_ino}, std::nullopt});
     }
-    if (!outcome.failed.empty()) {
-        log().warning(QStringLiteral("Aufräumen abgebrochen (Vorprüfung fehlgeschlagen)"), kComponent,
-                      {{QStringLiteral("abgebrochen"), QString::number(outcome.failed.size())},
+    if (!outcome.failed.empty())
+        log().warning(QStringLiteral("Einträge bei der Vorprüfung abgelehnt"), kComponent,
+                      {{QStringLiteral("abgelehnt"), QString::number(outcome.failed.size())},
                        {QStringLiteral("gesamt"), QString::number(items.size())}});
-        return outcome;
-    }
 
-    // An item inside another one of the request (or named twice) goes with that one; parents
-    // are handled first, so such an item is moved itself only when its parent could not be.
+    // An item inside another one of the request goes with that one; parents are handled first,
+    // so such an item is moved itself only when its parent could not be. An item named twice
+    // is one item.
     std::vector<QByteArray> keys(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
+    QSet<QByteArray> named;
+    for (size_t i = 0; i < items.size(); ++i) {
         keys[i] = comparable(paths[i]);
+        if (fate[i] == Fate::pending && named.contains(keys[i]))
+            fate[i] = Fate::repeated;
+        else if (fate[i] == Fate::pending)
+            named.insert(keys[i]);
+    }
     std::vector<size_t> order(items.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a].count('/') < keys[b].count('/'); });
 
-    enum class Fate { pending, moved, covered, failed };
-    std::vector<Fate> fate(items.size(), Fate::pending);
     std::vector<QString> reason(items.size());
     QSet<QByteArray> gone; // paths now in the Trash, with what they held
     const auto isGone = [&gone](QByteArray key) {
@@ -190,6 +200,8 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     };
     for (const size_t i : order) {
         const Item& item = items[i];
+        if (fate[i] != Fate::pending)
+            continue;
         if (isGone(keys[i])) {
             fate[i] = Fate::covered;
             continue;
@@ -218,7 +230,10 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         } else if (result.problem == Problem::notSameFile) {
             reason[i] = notSameFileText(item.url);
         } else {
-            const QString cause = causeText(result.problem, result.error);
+            const QString cause = result.unwritableTrash.isEmpty()
+                ? causeText(result.problem, result.error)
+                : text(QStringLiteral("Der Papierkorb (%@) lässt sich nicht beschreiben."),
+                       {QFile::decodeName(result.unwritableTrash)});
             reason[i] = text(QStringLiteral("Konnte \"%@\" nicht in den Papierkorb verschieben."), {lastPathComponent(item.url)})
                 + QLatin1Char(' ') + cause;
             log().error(errorOf(result, cause), kComponent, {{QStringLiteral("name"), lastPathComponent(item.url)}});
@@ -226,6 +241,8 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     }
 
     for (size_t i = 0; i < items.size(); ++i) {
+        if (fate[i] == Fate::refused || fate[i] == Fate::repeated)
+            continue;
         if (fate[i] == Fate::failed) {
             outcome.failed.push_back({items[i].url, reason[i]});
             continue;

@@ -12,11 +12,11 @@
 
 namespace drovenkel {
 
-// The only component that removes anything, and only by moving it to the Trash. A request is
-// refused as a whole when any item is refused by the path guard, is gone, or is no longer the
-// file the caller expects; otherwise the items move one by one, a failed move affecting only
-// its item, and one protocol line records what really moved. Never throws; one request at a
-// time.
+// The only component that removes anything, and only by moving it to the Trash. Each item is
+// checked on its own: one refused by the path guard, gone, or no longer the file the caller
+// expects fails alone, with its reason; the others move one by one, a failed move affecting
+// only its item, an item named twice moving once, and one protocol line records what really
+// moved. Never throws; one request at a time.
 class CleanupEngine {
 public:
     using Item = CleanupItem;

@@ -1,5 +1,7 @@
 #include "analysis/cleanup/HomebrewScanner.h"
 
+#include "core/SaturatingMath.h"
+
 #include "platform/AppBundle.h"
 #include "platform/AppPaths.h"
 #include "platform/CappedJsonReader.h"
@@ -9,6 +11,7 @@
 #include "core/JsonCoding.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -185,11 +188,23 @@ std::optional<HomebrewPackage> HomebrewScanner::readPackage(const QString& folde
     struct Version {
         QString name;
         std::optional<Date> created;
+        bool isLink = false;
     };
     std::vector<Version> versions;
     const int rc = FolderWalker::listFolder(access(), QFile::encodeName(folder), [&](const DirectoryEntry& e) {
         if (!isHidden(e.name))
-            versions.push_back({nameOf(e), e.hasValues ? e.created : std::nullopt});
+            versions.push_back({nameOf(e), e.hasValues ? e.created : std::nullopt,
+                                e.type == DirectoryEntry::Type::symbolicLink});
+    }, FolderWalker::Links::include);
+    // A version folder that is a link to a folder elsewhere is read through the link; other
+    // links (to a file, or to a version beside it) are no versions of their own.
+    const QString packageRoot = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    std::erase_if(versions, [&](const Version& v) {
+        if (!v.isLink)
+            return false;
+        const QFileInfo target(joined(folder, v.name));
+        const QString resolved = target.canonicalFilePath();
+        return !target.isDir() || resolved.isEmpty() || (resolved + QLatin1Char('/')).startsWith(packageRoot);
     });
     if (rc != 0 || versions.empty())
         return std::nullopt;
@@ -205,6 +220,10 @@ std::optional<HomebrewPackage> HomebrewScanner::readPackage(const QString& folde
     package.type = type;
     package.cellarURL = fileUrlFromNativePath(QFile::encodeName(standardizedPath(folder)));
     package.sizeBytes = regularFileBytes(folder);
+    for (const Version& v : versions)
+        if (v.isLink)
+            package.sizeBytes =
+                saturatingAdd(package.sizeBytes, regularFileBytes(QFileInfo(joined(folder, v.name)).canonicalFilePath()));
     package.installedAt = chosen->created;
     if (type == HomebrewPackageType::formula) {
         ReceiptFacts receipt = readReceipt(joined(joined(folder, chosen->name), QStringLiteral("INSTALL_RECEIPT.json")));

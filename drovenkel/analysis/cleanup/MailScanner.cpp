@@ -19,10 +19,12 @@ namespace {
 // Cancellation is looked at after this many items of a walk.
 constexpr qint64 kCancelCheckInterval = 256;
 
-bool exists(const QString& path)
+// A data path counts only as a folder: a plain file of that name holds no mail data, and
+// measuring it would fail the whole analysis.
+bool isFolder(const QString& path)
 {
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QString joined(const QString& dir, const QString& name)
@@ -98,7 +100,7 @@ MailScanResult MailScanner::scan(std::stop_token stop) const
         throwIfCancelled(stop);
         QString folder;
         for (const QString& rel : c.dataPaths)
-            if (exists(joined(m_home, rel))) {
+            if (isFolder(joined(m_home, rel))) {
                 folder = joined(m_home, rel);
                 break;
             }

@@ -273,7 +273,7 @@ QString regexDescription(const FileSearchQuery& query)
     QStringList parts;
     const QString text = query.text.trimmed();
     if (!text.isEmpty())
-        parts << QStringLiteral("name|path: /") + QRegularExpression::escape(text) + QLatin1Char('/') + flag;
+        parts << QStringLiteral("name|path: /") + escapedPattern(text) + QLatin1Char('/') + flag;
     QStringList pieces;
     for (const FileSearchRule& rule : query.activeRules())
         pieces << descriptionWord(rule.field) + QStringLiteral(": /") + rule.pattern() + QLatin1Char('/') + flag;

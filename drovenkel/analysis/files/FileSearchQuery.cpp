@@ -17,11 +17,26 @@ QString descriptionWord(FileSearchField field)
 
 bool FileSearchRule::isBlank() const { return value.trimmed().isEmpty(); }
 
+QString escapedPattern(const QString& text)
+{
+    // The characters with a meaning in a pattern; letters, digits, blanks and the rest of
+    // Unicode stand for themselves already, and read better unescaped.
+    static const QString special = QStringLiteral("\\*?+[](){}^$|./");
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (special.contains(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
 QString FileSearchRule::pattern() const
 {
     if (operation == FileSearchOperation::regularExpression)
         return value;
-    const QString escaped = QRegularExpression::escape(value);
+    const QString escaped = escapedPattern(value);
     switch (operation) {
     case FileSearchOperation::contains: return escaped;
     case FileSearchOperation::beginsWith: return QLatin1Char('^') + escaped;

@@ -43,6 +43,9 @@ template <> struct EnumTable<FileSearchCombination> {
 
 // The word that names a field in a query's description ("extension", not the raw value).
 QString descriptionWord(FileSearchField field);
+// `text` as a pattern that matches it literally: each character with a meaning in a regular
+// expression behind a backslash.
+QString escapedPattern(const QString& text);
 
 // One condition of a file search, as the user typed it.
 struct FileSearchRule {

@@ -1,11 +1,14 @@
 #include "analysis/files/SimilarImagesScanner.h"
+#include "core/DrovenkelError.h"
 
 #include "analysis/files/SimilarImagesClusterer.h"
 #include "platform/UuidText.h"
 #include "platform/FolderWalker.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -110,6 +113,12 @@ QString SimilarImagesScanner::printerUnavailableMessage()
 
 std::vector<FSNodePtr> SimilarImagesScanner::collectFolderEntries(const QString& folder, const std::stop_token& stop)
 {
+    // A folder that is gone or cannot be read is a failure, never "no similar pictures".
+    const QFileInfo info(folder);
+    if (!info.exists() || !info.isDir())
+        throw DrovenkelError::pathNotFound(QUrl::fromLocalFile(folder));
+    if (!QDir(folder).isReadable())
+        throw DrovenkelError::accessDenied(QUrl::fromLocalFile(folder));
     std::vector<FSNodePtr> out;
     const QByteArray root = QFile::encodeName(folder);
     const FSNodePtr rootNode = FSNode::create(QUrl::fromLocalFile(folder), QString(), true, 0, std::nullopt, std::nullopt);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 namespace drovenkel {
 
@@ -41,9 +42,12 @@ bool nameIn(const pugi::xml_node element, std::initializer_list<const char*> nam
 
 class Searcher {
 public:
-    // Visits elements from `start` on in the search order until `visit` returns true.
-    template <typename Visit>
-    void walk(const pugi::xml_node start, Visit visit)
+    enum class Visit { descend, skip, stop };
+
+    // Visits elements from `start` on in the search order until `visit` returns true (or
+    // Visit::stop); Visit::skip passes over the element's children.
+    template <typename Visitor>
+    void walk(const pugi::xml_node start, Visitor visit)
     {
         std::vector<pugi::xml_node> pending{start};
         while (!pending.empty()) {
@@ -51,8 +55,16 @@ public:
             pending.pop_back();
             if (++m_visits > ParallelsVMAdapter::searchBudget)
                 throw VMAdapterError::malformedConfiguration;
-            if (visit(element))
-                return;
+            const auto outcome = visit(element);
+            if constexpr (std::is_same_v<decltype(outcome), const bool>) {
+                if (outcome)
+                    return;
+            } else {
+                if (outcome == Visit::stop)
+                    return;
+                if (outcome == Visit::skip)
+                    continue;
+            }
             for (const pugi::xml_node child : element.children())
                 if (child.type() == pugi::node_element)
                     pending.push_back(child);
@@ -82,6 +94,28 @@ public:
                 return false;
             found = std::move(text);
             return true;
+        });
+        return found;
+    }
+
+    // The machine's own name or identity: the identification element where there is one, else
+    // the generic element outside the parts that carry names and identities of their own
+    // (snapshots, shared folders, network adapters), so that adding a snapshot changes neither.
+    std::optional<QString> identification(const char* own, const char* generic, const pugi::xml_node root)
+    {
+        if (auto found = firstText({own}, root))
+            return found;
+        std::optional<QString> found;
+        walk(root, [&](const pugi::xml_node e) {
+            if (nameIn(e, {"Snapshot", "Snapshots", "SharedFolder", "SharedFolders", "NetworkAdapter"}))
+                return Visit::skip;
+            if (std::strcmp(e.name(), generic) != 0)
+                return Visit::descend;
+            QString text = directText(e);
+            if (text.isEmpty())
+                return Visit::descend;
+            found = std::move(text);
+            return Visit::stop;
         });
         return found;
     }
@@ -142,7 +176,7 @@ VirtualMachine ParallelsVMAdapter::parse(const VirtualMachine& machine, const VM
     }
 
     Searcher search;
-    if (auto t = search.firstText({"VmName", "Name"}, root))
+    if (auto t = search.identification("VmName", "Name", root))
         out.facts.displayName = stated(*t);
     if (auto t = search.firstText({"OsType", "GuestOS", "OsName"}, root))
         out.facts.operatingSystem = stated(*t);
@@ -199,7 +233,7 @@ VirtualMachine ParallelsVMAdapter::parse(const VirtualMachine& machine, const VM
         out.snapshots.push_back(std::move(snapshot));
     }
 
-    if (const auto uuid = search.firstText({"VmUuid", "Uuid"}, root))
+    if (const auto uuid = search.identification("VmUuid", "Uuid", root))
         out.id = nativeIdentity(out, *uuid);
     return out;
 }

@@ -6,6 +6,7 @@
 #include "state/AppState.h"
 #include "state/TaskHandle.h"
 #include "ui/apps/AppScreenParts.h"
+#include "ui/apps/CombinedAppList.h"
 #include "ui/design/Icons.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Design.h"
@@ -93,112 +94,6 @@ private:
     QString m_count;
     bool m_selected;
 };
-
-// A permission of an application: its category's symbol on a faint circle of the status colour.
-class PermissionChip : public QWidget {
-public:
-    PermissionChip(const AppPermissionEntry& entry, QWidget* parent) : QWidget(parent)
-    {
-        const M::Look look = M::permissionLook(entry.status);
-        m_color = lookColor(look);
-        m_symbol = IconTable::symbolResourcePathOrQuestionMark(M::categorySymbol(entry.category));
-        setFixedSize(20, 20);
-        const QString name = UiText::t(M::categoryKey(entry.category));
-        setToolTip(name);
-        setAccessibleName(name);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_color;
-        fill.setAlphaF(m_color.alphaF() * 0.12);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(QRectF(rect()));
-        Icons::paint(p, QRectF(rect()).adjusted(5, 5, -5, -5), m_symbol, m_color);
-    }
-
-private:
-    QColor m_color;
-    QString m_symbol;
-};
-
-QWidget* evidenceIcon(const M::Look& look, QWidget* parent)
-{
-    auto* icon = P::symbol(look.symbol, 12, lookColor(look), parent);
-    icon->setAccessibleName(UiText::t(look.key));
-    icon->setToolTip(UiText::t(look.key));
-    return icon;
-}
-
-QWidget* originBadge(AppOrigin origin, QWidget* parent)
-{
-    const auto role = M::originRole(origin);
-    const QColor color = role ? Design::color(*role) : Design::orangeAccent();
-    return new P::TintBadge(UiText::t(labelKey(origin)), color, 0.12, Typography::systemFont(10, QFont::Medium), parent);
-}
-
-QWidget* appIcon(const std::optional<AppIconSource>& source, QWidget* parent)
-{
-    if (!source)
-        return P::symbol(QStringLiteral("app.fill"), 16, Design::color(R::muted, 0.3), parent);
-    auto* label = new QLabel(parent);
-    label->setFixedSize(16, 16);
-    label->setPixmap(AppIconProvider::iconFor(*source).pixmap(QSize(16, 16), label->devicePixelRatioF()));
-    return label;
-}
-
-QWidget* combinedRow(const AppSecurityProfile& profile, bool showsSandbox, const std::vector<P::Column>& columns,
-                     const std::optional<AppIconSource>& icon)
-{
-    auto* row = new P::HoverRow();
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(4, 8, 4, 8);
-    column->setSpacing(4);
-
-    auto* app = new QWidget;
-    auto* appLine = new QHBoxLayout(app);
-    appLine->setContentsMargins(0, 0, 0, 0);
-    appLine->setSpacing(8);
-    appLine->addWidget(appIcon(icon, app));
-    auto* name = UiText::label(profile.app.name, Typography::brandBody(12, QFont::Medium), R::text, 1.0, app);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    appLine->addWidget(name, 1);
-    auto* bundle = new ElidedLabel(profile.app.bundleID.value_or(QStringLiteral("\u2014")), Qt::ElideMiddle, Design::color(R::muted));
-    bundle->setFont(Typography::brandMono(10));
-    bundle->setFixedWidth(186);
-    std::vector<QWidget*> cells{app, originBadge(profile.app.origin, nullptr)};
-    if (showsSandbox)
-        cells.push_back(evidenceIcon(M::sandboxLook(profile.sandboxState), nullptr));
-    cells.push_back(evidenceIcon(M::signatureLook(profile.signatureState), nullptr));
-    cells.push_back(bundle);
-    column->addLayout(P::rowLayout(columns, cells));
-
-    const M::Chips chips = M::chips(qint64(profile.permissions.size()), profile.hasPrivilegedHelpers);
-    if (chips.hasSecondLine) {
-        auto* second = new QHBoxLayout;
-        second->setSpacing(4);
-        second->addSpacing(24);
-        for (int i = 0; i < chips.shown; ++i)
-            second->addWidget(new PermissionChip(profile.permissions[size_t(i)], row));
-        if (chips.overflow > 0)
-            second->addWidget(new P::TintBadge(L10n::format(UiText::t("+%lld"), {chips.overflow}), Design::color(R::muted), 0.0,
-                                               Typography::brandMono(9), row));
-        if (profile.hasPrivilegedHelpers) {
-            auto* mark = new P::TintBadge(UiText::t("appsprivacy.combined.privileged"), Design::color(R::danger), 0.1,
-                                          Typography::systemFont(9, QFont::Medium), row);
-            mark->setToolTip(UiText::t("appsprivacy.combined.privileged.hint"));
-            second->addWidget(mark);
-        }
-        second->addStretch(1);
-        column->addLayout(second);
-    }
-    row->setAccessibleName(profile.app.name);
-    return row;
-}
 
 QWidget* launchRow(const LaunchItem& item, const std::vector<P::Column>& columns)
 {
@@ -373,6 +268,15 @@ QWidget* tableBlock(QWidget* header, const std::vector<QWidget*>& rows, QWidget*
         column->addWidget(P::divider(w));
     }
     return w;
+}
+
+// What an empty service list means: nothing there only where the places were read; not read
+// (a failed collection) or not on this system otherwise.
+const char* emptyKey(const std::optional<SystemServicesResult>& services, const char* unavailable, const char* empty)
+{
+    if (!services)
+        return "appsprivacy.services.notloaded";
+    return services->status.isAvailable() ? empty : unavailable;
 }
 
 QWidget* emptyText(const char* key, QWidget* parent)
@@ -598,13 +502,16 @@ QWidget* AppPrivacyReportView::buildCombinedPanel(QWidget* parent)
         column->addWidget(P::loadingRow(QStringLiteral("appsperm.loading"), body));
     } else {
         const qint64 listed = M::listedCount(qint64(m_profiles.size()));
-        for (qint64 i = 0; i < listed; ++i) {
-            const AppSecurityProfile& profile = m_profiles[size_t(i)];
+        std::vector<AppSecurityProfile> rows(m_profiles.begin(), m_profiles.begin() + listed);
+        std::vector<QIcon> icons;
+        for (const auto& profile : rows) {
             const auto source = m_iconSources.constFind(profile.app.url.toLocalFile());
-            column->addWidget(combinedRow(profile, direct, columns,
-                                          source == m_iconSources.constEnd() ? std::nullopt : std::optional<AppIconSource>(*source)));
-            column->addWidget(P::divider(body));
+            icons.push_back(source == m_iconSources.constEnd() ? QIcon() : AppIconProvider::iconFor(*source));
         }
+        auto* list = new CombinedAppList(body);
+        list->rowsModel()->setRows(std::move(rows), std::move(icons), direct);
+        list->setAccessibleName(UiText::t("appsprivacy.combined.title"));
+        column->addWidget(list);
         m_listedRows = int(listed);
         if (const qint64 rest = M::truncatedCount(qint64(m_profiles.size())); rest > 0) {
             m_truncation = L10n::plural(QStringLiteral("apps.privacy.truncated"), rest, UiText::locale());
@@ -671,7 +578,7 @@ QWidget* AppPrivacyReportView::buildLaunchPanel(QWidget* parent)
             rows.push_back(launchRow(item, columns));
         column->addWidget(tableBlock(P::headerRow(columns, 4), rows, body));
     } else {
-        column->addWidget(emptyText(services && !services->status.isAvailable() ? "appsprivacy.launch.unavailable" : "appsprivacy.launch.empty",
+        column->addWidget(emptyText(emptyKey(services, "appsprivacy.launch.unavailable", "appsprivacy.launch.empty"),
                                     body));
     }
     return body;
@@ -726,7 +633,7 @@ QWidget* AppPrivacyReportView::buildLoginPanel(QWidget* parent)
             rows.push_back(loginRow(item, m_runningBundles, columns));
         column->addWidget(tableBlock(P::headerRow(columns, 4), rows, body));
     } else {
-        column->addWidget(emptyText(services && !services->status.isAvailable() ? "sysservices.login.unavailable" : "sysservices.login.empty",
+        column->addWidget(emptyText(emptyKey(services, "sysservices.login.unavailable", "sysservices.login.empty"),
                                     body));
     }
     return body;
@@ -750,8 +657,7 @@ QWidget* AppPrivacyReportView::buildExtensionsPanel(QWidget* parent)
             rows.push_back(extensionRow(item, columns));
         column->addWidget(tableBlock(P::headerRow(columns, 4), rows, body));
     } else {
-        column->addWidget(emptyText(services && !services->status.isAvailable() ? "sysservices.extensions.unavailable"
-                                                                                 : "sysservices.extensions.empty",
+        column->addWidget(emptyText(emptyKey(services, "sysservices.extensions.unavailable", "sysservices.extensions.empty"),
                                     body));
     }
     return body;

@@ -1,5 +1,6 @@
 #include "ui/apps/AppRemnantsModel.h"
 
+#include "analysis/apps/AppRemnantScanner.h"
 #include "core/SaturatingMath.h"
 #include "state/AppState.h"
 #include "ui/components/FileNodeRow.h"
@@ -20,7 +21,9 @@ QSet<QString> installedIdentifiers(const std::vector<AppUsageInfo>& apps, const 
 
 bool isInstalled(const QString& bundleID, const QSet<QString>& installedLowerCase)
 {
-    return !bundleID.isEmpty() && installedLowerCase.contains(bundleID.toLower());
+    // The search's own rule: a name that would not be a remnant now (installed, of an installed
+    // vendor, or a preferences file of one) belongs to an application that is back.
+    return !AppRemnantScanner::isCandidateName(bundleID, installedLowerCase);
 }
 
 Panel panel(const AppRemnant& remnant, const QSet<QString>& installedLowerCase)

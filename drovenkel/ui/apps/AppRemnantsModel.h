@@ -44,6 +44,8 @@ struct Screen {
 // Bundle ids of the installed applications (lower-case), from the inventory and the set the
 // remnant search used.
 QSet<QString> installedIdentifiers(const std::vector<AppUsageInfo>& apps, const QSet<QString>& installedBundleIDs);
+// Whether the remnant's name belongs to an installed application by now (also by its vendor or
+// as its preferences file); a name that is no identifier counts as installed, so it is kept.
 bool isInstalled(const QString& bundleID, const QSet<QString>& installedLowerCase);
 Panel panel(const AppRemnant& remnant, const QSet<QString>& installedLowerCase);
 Screen make(const std::vector<AppRemnant>& remnants, bool isDirectBuild, const QSet<QString>& installedLowerCase);

@@ -1,6 +1,7 @@
 #include "ui/design/Banners.h"
 
 #include "l10n/L10n.h"
+#include "l10n/StorageNoticeText.h"
 #include "state/AppState.h"
 #include "ui/design/BannerModels.h"
 #include "ui/design/Design.h"
@@ -327,6 +328,26 @@ QStringList SkippedPathsSheet::lines() const
     for (auto* l : m_summary->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
         out << l->text();
     return out;
+}
+
+// ---------------------------------------------------------------- StorageNoticeBanner
+
+StorageNoticeBanner::StorageNoticeBanner(AppState& state, QWidget* parent) : BannerStrip(parent), m_state(state)
+{
+    setIcon(DKIcon::alert, Design::color(R::warning));
+    setColors(Design::color(R::warning, 0.08), Design::color(R::warning, 0.25));
+    auto* dismiss = addButton(UiText::t("storageNotice.dismiss"), Design::color(R::muted));
+    connect(dismiss, &QPushButton::clicked, this, [this] { m_state.dismissStorageNotices(); });
+    refresh();
+}
+
+void StorageNoticeBanner::refresh()
+{
+    QStringList lines;
+    for (const StorageNotice& notice : m_state.storageNotices())
+        lines << storageNoticeText(notice, UiText::locale());
+    setText(lines.join(QStringLiteral("  ·  ")));
+    setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 } // namespace drovenkel

@@ -86,4 +86,16 @@ private:
     IssuesModel* m_model;
 };
 
+// What the program could not keep of its own files (a file set aside, a file that cannot be
+// written, a scan not saved in the history): every notice in one line, until dismissed.
+class StorageNoticeBanner : public BannerStrip {
+    Q_OBJECT
+public:
+    explicit StorageNoticeBanner(AppState& state, QWidget* parent = nullptr);
+    void refresh();
+
+private:
+    AppState& m_state;
+};
+
 } // namespace drovenkel

@@ -31,6 +31,7 @@ FilterChip::FilterChip(const QString& text, QWidget* parent) : QAbstractButton(p
     setCheckable(true);
     setAutoExclusive(false);
     setFocusPolicy(Qt::StrongFocus);
+    setProperty("dkDrawsOwnFocusRing", true);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -31,6 +31,7 @@ StatCard::StatCard(const StatCardContent& content, std::function<void()> action,
     : QAbstractButton(parent), m_actionable(bool(action))
 {
     setMinimumHeight(kMinHeight);
+    setProperty("dkDrawsOwnFocusRing", true);
     // Cards in one row of a grid take the row's height, so their panels line up.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -1,6 +1,7 @@
 #include "ui/design/StyleSheet.h"
 
 #include "ui/design/Design.h"
+#include "ui/design/FocusRing.h"
 #include "ui/design/Typography.h"
 
 #include <QApplication>
@@ -131,6 +132,7 @@ void apply(QApplication& app)
     app.setPalette(palette(theme, dark));
     app.setFont(Typography::rootBody());
     app.setStyleSheet(styleSheet(theme, dark));
+    FocusRing::install(app);
 }
 
 } // namespace drovenkel::StyleSheet

@@ -15,6 +15,7 @@ SymbolButton::SymbolButton(const QString& symbol, int symbolSize, const QColor& 
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setProperty("dkDrawsOwnFocusRing", true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(accessibleName);
     setToolTip(accessibleName);

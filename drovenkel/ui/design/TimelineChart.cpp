@@ -55,6 +55,7 @@ TimelineChart::TimelineChart(QWidget* parent)
     setFixedHeight(180);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setProperty("dkDrawsOwnFocusRing", true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 

@@ -4,6 +4,7 @@
 #include "ui/design/Design.h"
 #include "ui/design/Icons.h"
 #include "ui/design/LabelHelpers.h"
+#include "ui/design/LineClampLabel.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/overview/KnowledgeObjectSheet.h"
@@ -52,6 +53,10 @@ RecommendationRow::RecommendationRow(Recommendation recommendation, bool promine
     : QAbstractButton(parent), m_recommendation(std::move(recommendation)), m_prominent(prominent)
 {
     setCursor(Qt::PointingHandCursor);
+    // The row narrows with the window; its advice wraps instead.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     const KnowledgeObject& object = m_recommendation.knowledgeObject();
     const RiskLevel risk = m_recommendation.category().riskLevel;
 
@@ -62,15 +67,14 @@ RecommendationRow::RecommendationRow(Recommendation recommendation, bool promine
     icon->setSymbol(object.icon);
     icon->setIconSize(18);
     icon->setBoxSize(QSize(20, 20));
-    icon->setColor(Design::color(R::accent));
+    icon->setColor(Design::color(priorityRole(m_recommendation.priority())));
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(passThrough(UiText::label(object.displayName, Typography::systemFont(13, QFont::Medium), R::text, 1.0, this)));
-    auto* advice = passThrough(UiText::label(object.recommendationText, Typography::systemFont(11), R::muted, 1.0, this));
-    advice->setWordWrap(true);
-    advice->setMaximumHeight(advice->fontMetrics().lineSpacing() * 2 + 2);
+    auto* advice = passThrough(new LineClampLabel(object.recommendationText, 2, Design::color(R::muted), this));
+    advice->setFont(Typography::systemFont(11));
     texts->addWidget(advice);
     row->addLayout(texts, 1);
 
@@ -118,6 +122,16 @@ QSize RecommendationRow::sizeHint() const
 QSize RecommendationRow::minimumSizeHint() const
 {
     return layout()->minimumSize();
+}
+
+bool RecommendationRow::hasHeightForWidth() const
+{
+    return layout()->hasHeightForWidth();
+}
+
+int RecommendationRow::heightForWidth(int width) const
+{
+    return layout()->totalHeightForWidth(width);
 }
 
 void RecommendationRow::paintEvent(QPaintEvent*)

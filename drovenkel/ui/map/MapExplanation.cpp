@@ -2,6 +2,7 @@
 
 #include "knowledge/KnowledgeBase.h"
 #include "state/TaskHandle.h"
+#include "ui/design/UiText.h"
 #include "ui/overview/KnowledgeObjectSheet.h"
 #include "ui/shell/ScreenRegistry.h"
 
@@ -20,7 +21,7 @@ ExplanationLookup::Lookup& lookup()
 void lookUpInKnowledgeBase(QObject* context, const QString& id, ExplanationLookup::Reply reply)
 {
     runInBackground(
-        context, [id] { return KnowledgeBase::shared().object(id); },
+        context, [id, locale = UiText::locale()] { return KnowledgeBase::shared().object(id, locale); },
         [reply = std::move(reply)](Outcome<std::optional<KnowledgeObject>> out) {
             reply(out.ok() ? *out.value : std::nullopt);
         });

@@ -158,8 +158,12 @@ void SunburstView::rebuild()
     const std::optional<QString> drawn = resolved.source >= 0 ? m_drill.sourceID : std::nullopt;
     m_slices = SunburstLayout::slices(sources, sizes, drawn);
     if (m_slices.empty()) {
-        m_empty = new EmptyStateView(std::nullopt, DKIcon::map, QStringLiteral("treemap.empty.title"),
-                                     QStringLiteral("treemap.empty.subtitle"), m_content);
+        // After a scan an empty ring means no known source was found, not that none ran.
+        const bool scanned = m_state.hasScanResult();
+        m_empty = new EmptyStateView(std::nullopt, DKIcon::map,
+                                     QString::fromLatin1(scanned ? "sunburst.empty.nosources.title" : "treemap.empty.title"),
+                                     QString::fromLatin1(scanned ? "sunburst.empty.nosources.subtitle" : "treemap.empty.subtitle"),
+                                     m_content);
         m_empty->setMinimumHeight(320);
         column->addWidget(m_empty, 1);
         return;
@@ -187,11 +191,12 @@ void SunburstView::rebuild()
     connect(m_chart, &SunburstChart::menuRequested, this, &SunburstView::showSliceMenu);
     column->addWidget(m_chart);
 
-    // The legend lists the sources, largest first, at every level.
+    // The legend lists every source of the ring, largest first, at every level: a slice
+    // without an entry would have no name.
     std::vector<MapLegend::Entry> legend;
     const auto palette = MapStyle::palette();
     for (const auto& slice : m_slices) {
-        if (slice.depth != 0 || legend.size() == 8)
+        if (slice.depth != 0)
             continue;
         legend.push_back({MapStyle::dataLabel(slice.label), palette[static_cast<size_t>(AnalyzeModel::paletteIndex(slice.sourceID))],
                           static_cast<qint64>(slice.value)});

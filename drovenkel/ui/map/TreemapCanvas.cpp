@@ -6,6 +6,8 @@
 #include "ui/map/MapStyle.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,6 +53,8 @@ QPainterPath areaOutline(const QSizeF& size)
 TreemapCanvas::TreemapCanvas(QWidget* parent) : QWidget(parent), m_hover(this)
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty("dkDrawsOwnFocusRing", true); // around the current tile
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_palette = MapStyle::palette();
@@ -391,6 +395,140 @@ void TreemapCanvas::paintEvent(QPaintEvent*)
     };
     overlay(m_hover.fadingOut(), 1 - m_hover.progress());
     overlay(m_hover.hovered(), m_hover.progress());
+    const int current = m_hover.hovered();
+    if (hasFocus() && current >= 0 && static_cast<size_t>(current) < m_placements.size()) {
+        // The keyboard's current tile: the focus ring of the design tokens, inside the tile.
+        p.setPen(QPen(Design::color(R::accent), 2.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(tileRect(m_placements[static_cast<size_t>(current)]).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+    }
+}
+
+QString TreemapCanvas::tileDescription(int k) const
+{
+    const TreemapItem& item = m_scene.items[m_placements[static_cast<size_t>(k)].index];
+    const QString label = m_scene.translateLabels ? MapStyle::dataLabel(item.label) : item.label;
+    return label + QStringLiteral(" · ") + UiText::bytes(static_cast<qint64>(item.value));
+}
+
+int TreemapCanvas::neighbour(int from, int dx, int dy) const
+{
+    const auto centre = [&](int k) {
+        const auto& pl = m_placements[static_cast<size_t>(k)];
+        return QPointF(pl.x + pl.width / 2, pl.y + pl.height / 2);
+    };
+    const QPointF start = centre(from);
+    int best = -1;
+    double bestScore = 0;
+    for (int k = 0; k < static_cast<int>(m_placements.size()); ++k) {
+        if (k == from)
+            continue;
+        const QPointF d = centre(k) - start;
+        const double along = d.x() * dx + d.y() * dy;
+        if (along <= 0.5)
+            continue; // not in that direction
+        const double across = std::abs(d.x() * dy) + std::abs(d.y() * dx);
+        // Straight ahead wins over a nearer tile far to the side.
+        const double score = along + 2 * across;
+        if (best < 0 || score < bestScore) {
+            best = k;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+bool TreemapCanvas::event(QEvent* e)
+{
+    // Alt+Left is the window's history shortcut; on the canvas it goes back one drill level first.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier) {
+            e->accept();
+            return true;
+        }
+    }
+    if (e->type() == QEvent::ToolTip) {
+        // Tiles too small for their label name themselves on hover.
+        auto* help = static_cast<QHelpEvent*>(e);
+        ensureLayout();
+        const int k = m_grid.at(help->pos().x(), help->pos().y());
+        if (k >= 0) {
+            const auto& pl = m_placements[static_cast<size_t>(k)];
+            if (!AnalyzeModel::tileText(pl.width, pl.height).label) {
+                QToolTip::showText(help->globalPos(), tileDescription(k), this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TreemapCanvas::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    ensureLayout();
+    if (m_hover.hovered() < 0 && !m_placements.empty())
+        setHovered(0); // the largest tile
+    update();
+}
+
+void TreemapCanvas::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void TreemapCanvas::keyPressEvent(QKeyEvent* event)
+{
+    ensureLayout();
+    const int current = m_hover.hovered();
+    const auto move = [&](int dx, int dy) {
+        if (current < 0) {
+            if (!m_placements.empty())
+                setHovered(0);
+            return;
+        }
+        const int next = neighbour(current, dx, dy);
+        if (next >= 0) {
+            setHovered(next);
+            setAccessibleDescription(tileDescription(next));
+        }
+        update();
+    };
+    const bool alt = event->modifiers() == Qt::AltModifier;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (alt) {
+            Q_EMIT backRequested();
+            return;
+        }
+        move(-1, 0);
+        return;
+    case Qt::Key_Right:
+        move(1, 0);
+        return;
+    case Qt::Key_Up:
+        move(0, -1);
+        return;
+    case Qt::Key_Down:
+        move(0, 1);
+        return;
+    case Qt::Key_Backspace:
+        Q_EMIT backRequested();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (current >= 0 && static_cast<size_t>(current) < m_placements.size())
+            Q_EMIT tapped(m_scene.items[m_placements[static_cast<size_t>(current)].index].sourceID);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void TreemapCanvas::resizeEvent(QResizeEvent* event)

@@ -51,6 +51,8 @@ Q_SIGNALS:
     void hoverChanged(std::optional<QString> id);
     void tapped(const QString& sourceID);
     void menuRequested(const QString& sourceID, const QPoint& globalPosition);
+    // Backspace or Alt+Left on the canvas: one drill level up.
+    void backRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,6 +62,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Arrows move the current tile, Enter drills into it, Backspace / Alt+Left go back.
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct CacheKey {
@@ -73,6 +80,9 @@ private:
     void setHovered(int placement);
     void paintTile(QPainter& p, const TreemapLayout::Placement& placement, double emphasis) const;
     void paintPlainTiles(QPainter& p, double ratio);
+    // The placement next to the current one in a direction, or -1.
+    int neighbour(int from, int dx, int dy) const;
+    QString tileDescription(int placement) const;
 
     Scene m_scene;
     quint64 m_sceneGeneration = 0;

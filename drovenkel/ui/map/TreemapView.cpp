@@ -131,6 +131,8 @@ void TreemapView::showTileMenu(const QString& tileSourceID, const QPoint& global
 
 void TreemapView::rebuild()
 {
+    // A drill made from the keyboard keeps the keyboard on the map's new level.
+    const bool keyboard = m_canvas && m_canvas->hasFocus();
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -152,6 +154,12 @@ void TreemapView::rebuild()
         return;
     }
     buildTreemap();
+    if (keyboard) {
+        if (m_canvas)
+            m_canvas->setFocus(Qt::TabFocusReason);
+        else if (m_header)
+            m_header->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void TreemapView::buildTreemap()
@@ -201,11 +209,12 @@ void TreemapView::buildTreemap()
         return;
     }
 
-    // The legend: the first eight items in the builder's order, not by size.
+    // The legend: every tile, in the builder's order, not by size; a tile left out would have
+    // no name where its own is too small to show.
     std::vector<MapLegend::Entry> legend;
     const auto palette = MapStyle::palette();
     const bool translate = level.kind != AnalyzeModel::ItemsKind::rootNodes; // names from the disk stay as they are
-    for (size_t i = 0; i < level.items.size() && i < 8; ++i) {
+    for (size_t i = 0; i < level.items.size(); ++i) {
         const TreemapItem& item = level.items[i];
         legend.push_back({translate ? MapStyle::dataLabel(item.label) : item.label,
                           palette[static_cast<size_t>(AnalyzeModel::paletteIndex(item.sourceID))], static_cast<qint64>(item.value)});
@@ -222,6 +231,12 @@ void TreemapView::buildTreemap()
     connect(m_canvas, &TreemapCanvas::hoverChanged, this, [this](std::optional<QString> id) { m_drill.hoveredID = std::move(id); });
     connect(m_canvas, &TreemapCanvas::tapped, this, &TreemapView::handleTileTap);
     connect(m_canvas, &TreemapCanvas::menuRequested, this, &TreemapView::showTileMenu);
+    connect(m_canvas, &TreemapCanvas::backRequested, this, [this] {
+        if (m_drill.categoryID)
+            backToSource();
+        else if (m_drill.sourceID)
+            showAllSources();
+    });
     column->addWidget(m_canvas);
 
     m_legend = new MapLegend(m_content);

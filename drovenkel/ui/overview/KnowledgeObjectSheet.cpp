@@ -1,5 +1,6 @@
 #include "ui/overview/KnowledgeObjectSheet.h"
 
+#include "knowledge/KnowledgeBase.h"
 #include "knowledge/PresentationBuilder.h"
 #include "ui/design/Design.h"
 #include "ui/design/UiText.h"
@@ -54,13 +55,35 @@ QList<ExplainQuestionRow*> ExplainInspectorContent::rows() const
     return findChildren<ExplainQuestionRow*>();
 }
 
+namespace {
+
+// Objects reach the sheet from stored scan results and from lookups made before a language
+// change: a bundled object in another language than the window's is shown in the window's.
+// Objects that are no bundled text (made up elsewhere) are shown as they come.
+KnowledgeObject inWindowLanguage(const KnowledgeObject& object)
+{
+    const KnowledgeBase& base = KnowledgeBase::shared();
+    const QLocale window = UiText::locale();
+    const QString shown = KnowledgeBase::resolvedLanguageCode(window);
+    for (const char* code : {"de", "en"}) {
+        if (shown == QLatin1String(code))
+            continue;
+        const auto other = base.object(object.id, QLocale(QString::fromLatin1(code)));
+        if (other && other->displayName == object.displayName && other->whatIsIt == object.whatIsIt)
+            return base.object(object.id, window).value_or(object);
+    }
+    return object;
+}
+
+} // namespace
+
 KnowledgeObjectSheet::KnowledgeObjectSheet(const KnowledgeObject& object, std::optional<qint64> bytes,
                                            std::optional<Insight> insight, QWidget* parent)
     : QDialog(parent),
-      m_presentation(PresentationBuilder::presentation(object, bytes, std::move(insight), UiText::locale()))
+      m_presentation(PresentationBuilder::presentation(inWindowLanguage(object), bytes, std::move(insight), UiText::locale()))
 {
     setFixedSize(kSize);
-    setWindowTitle(object.displayName);
+    setWindowTitle(m_presentation.displayName);
     setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

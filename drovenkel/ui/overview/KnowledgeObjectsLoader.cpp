@@ -1,6 +1,7 @@
 #include "ui/overview/KnowledgeObjectsLoader.h"
 
 #include "knowledge/KnowledgeBase.h"
+#include "ui/design/UiText.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -20,7 +21,8 @@ QFuture<std::vector<KnowledgeObject>> loadAll()
 {
     if (source())
         return source()();
-    return QtConcurrent::run([] { return KnowledgeBase::shared().allObjects(); });
+    // In the window's language, taken here on the main thread.
+    return QtConcurrent::run([locale = UiText::locale()] { return KnowledgeBase::shared().allObjects(locale); });
 }
 
 void setSource(std::function<QFuture<std::vector<KnowledgeObject>>()> s)

@@ -33,13 +33,43 @@ std::vector<Tile> tiles(const ScanRunMetrics& m, const QLocale& locale)
             {QStringLiteral("metrics.skipped"), locale.toString(m.skippedCount)}};
 }
 
+QString phaseTitle(const QString& stored, const QLocale& locale)
+{
+    // Phase labels are stored as the scan wrote them (runs are compared by them); the table
+    // names them in the window's language. An unknown label is shown as stored.
+    static const std::pair<const char*, const char*> kKeys[] = {
+        {"Projekte", "metrics.phase.projects"},
+        {"Kategorien", "metrics.phase.categories"},
+        {"Große Dateien", "metrics.phase.largeFiles"},
+        {"Vergessene Dateien", "metrics.phase.forgottenFiles"},
+        {"VMs", "metrics.phase.virtualMachines"},
+        {"App-Reste", "metrics.phase.appRemnants"},
+        {"Datenmüll", "metrics.phase.junk"},
+        {"Apps", "metrics.phase.apps"},
+        {"Homebrew", "metrics.phase.homebrew"},
+        {"Browser", "metrics.phase.browser"},
+        {"Downloads", "metrics.phase.downloads"},
+        {"Software-Updates", "metrics.phase.softwareUpdates"},
+        {"Kernprojektionen", "metrics.phase.coreProjections"},
+        {"Traversal", "metrics.phase.traversal"},
+        {"Mapping", "metrics.phase.mapping"},
+        {"Empfehlungen", "metrics.phase.recommendations"},
+        {"Duplikate", "metrics.phase.duplicates"},
+    };
+    const QString canonical = stored.normalized(QString::NormalizationForm_C);
+    for (const auto& [label, key] : kKeys)
+        if (canonical == QString::fromUtf8(label))
+            return L10n::string(QString::fromLatin1(key), stored, L10n::bundle(locale));
+    return stored;
+}
+
 std::vector<PhaseRow> phaseRows(const ScanRunMetrics& m, const QLocale& locale)
 {
     std::vector<PhaseRow> rows;
     rows.reserve(m.phases.size());
     for (size_t i = 0; i < m.phases.size(); ++i) {
         const ScanPhaseMetric& p = m.phases[i];
-        rows.push_back({p.label, phaseShare(p.durationMs, m.totalDurationMs), formatDuration(p.durationMs),
+        rows.push_back({phaseTitle(p.label, locale), phaseShare(p.durationMs, m.totalDurationMs), formatDuration(p.durationMs),
                         p.itemCount ? locale.toString(*p.itemCount) : QStringLiteral("–"), i % 2 == 1});
     }
     return rows;

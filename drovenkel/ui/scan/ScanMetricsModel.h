@@ -31,6 +31,8 @@ struct PhaseRow {
     bool striped = false; // the second, fourth, … row
 };
 std::vector<PhaseRow> phaseRows(const ScanRunMetrics& metrics, const QLocale& locale);
+// A stored phase label in the language of the locale.
+QString phaseTitle(const QString& stored, const QLocale& locale);
 
 // How long ago the run started, in its two largest units ("2 hours, 5 minutes"); a start in
 // the future counts as now.

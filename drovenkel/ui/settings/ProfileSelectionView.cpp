@@ -56,11 +56,12 @@ void InterestChip::paintEvent(QPaintEvent*)
     p.setBrush(m_selected ? Design::color(R::signal, 0.12) : Design::color(R::panel));
     p.drawRoundedRect(r, 8, 8);
     const QRectF mark(10, (height() - 15) / 2.0, 15, 15);
+    // A square box, as a choice of several is marked; a round one would read as one of many.
     p.setPen(QPen(Design::color(m_selected ? R::signal : R::muted), 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(mark.adjusted(0.75, 0.75, -0.75, -0.75));
+    p.setBrush(m_selected ? Design::color(R::signal) : QColor(Qt::transparent));
+    p.drawRoundedRect(mark.adjusted(0.75, 0.75, -0.75, -0.75), 3.5, 3.5);
     if (m_selected)
-        Icons::paint(p, mark.adjusted(3, 3, -3, -3), IconTable::resourcePath(DKIcon::check), Design::color(R::signal));
+        Icons::paint(p, mark.adjusted(3, 3, -3, -3), IconTable::resourcePath(DKIcon::check), Design::onFill(Design::color(R::signal)));
     p.setPen(Design::color(m_selected ? R::text : R::muted));
     p.setFont(font());
     const QRectF text(mark.right() + 8, 0, width() - mark.right() - 8 - 10, height());

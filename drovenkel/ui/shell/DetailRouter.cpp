@@ -17,6 +17,7 @@ bool scrollsItself(AppSection section)
 {
     switch (section) {
     case AppSection::junk:
+    case AppSection::downloads: // pins its group headings over its own list
     case AppSection::updates:
     case AppSection::mailAttachments:
     case AppSection::iosBackups:

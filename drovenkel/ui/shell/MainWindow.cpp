@@ -1,6 +1,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include "state/AppState.h"
+#include "ui/design/Banners.h"
 #include "ui/design/Design.h"
 #include "ui/design/Emblem.h"
 #include "ui/design/IconTable.h"
@@ -18,7 +19,9 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
+#include <QShowEvent>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QTransform>
 #include <QVBoxLayout>
@@ -149,14 +152,30 @@ MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), 
             refreshHelp();
         else if (f == F::hasCompletedOnboarding)
             refreshOnboarding();
+        else if (f == F::storageNotices)
+            refreshNoticeBanner();
     });
+    // The stores post from their own threads; the window takes their notices in now and then.
+    auto* notices = new QTimer(this);
+    connect(notices, &QTimer::timeout, this, [this] { m_state.collectStorageNotices(); });
+    notices->start(1000);
+    m_state.collectStorageNotices();
+    refreshNoticeBanner();
     refreshToolbar();
     refreshBanner();
     refreshHelp();
-    refreshOnboarding();
+    // The first-run flow waits for showEvent: a sheet opened before this window exists is
+    // no child of it for the window manager and can end up behind it.
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Queued, so the window is mapped before its sheet asks to be placed over it.
+    QMetaObject::invokeMethod(this, &MainWindow::refreshOnboarding, Qt::QueuedConnection);
+}
 
 void MainWindow::rebuildColumns()
 {
@@ -223,6 +242,23 @@ void MainWindow::refreshBanner()
     }
 }
 
+void MainWindow::refreshNoticeBanner()
+{
+    if (m_state.storageNotices().empty()) {
+        if (m_noticeBanner)
+            m_noticeBanner->deleteLater();
+        m_noticeBanner = nullptr;
+        return;
+    }
+    if (m_noticeBanner) {
+        static_cast<StorageNoticeBanner*>(m_noticeBanner.data())->refresh();
+        return;
+    }
+    m_noticeBanner = new StorageNoticeBanner(m_state, centralWidget());
+    m_noticeBanner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    static_cast<QVBoxLayout*>(centralWidget()->layout())->insertWidget(0, m_noticeBanner);
+}
+
 void MainWindow::refreshHelp()
 {
     if (!m_state.isHelpPresented()) {
@@ -257,8 +293,8 @@ void MainWindow::refreshOnboarding()
             static_cast<Sheet*>(m_onboarding.data())->finish();
         return;
     }
-    if (!factory || m_onboarding)
-        return; // the first-run flow is not built yet: nothing to present
+    if (!factory || m_onboarding || !isVisible())
+        return; // not built yet, already open, or waiting for this window to be shown
     auto* sheet = new Sheet(this, false);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(sheet);
@@ -267,6 +303,7 @@ void MainWindow::refreshOnboarding()
     m_onboarding = sheet;
     column->activate();
     sheet->open();
+    sheet->activateWindow();
 }
 
 } // namespace drovenkel

@@ -37,16 +37,24 @@ public:
     QAction* forwardAction() const { return m_forward; }
     QAction* helpAction() const { return m_help; }
     QWidget* scheduledScanBanner() const { return m_banner; }
+    // The notices about the program's own files; null while there are none.
+    QWidget* storageNoticeBanner() const { return m_noticeBanner; }
     QDialog* helpSheet() const { return m_helpSheet; }
+    // The first-run flow's sheet while it is open; it opens once this window is shown.
+    QDialog* onboardingSheet() const { return m_onboarding; }
     AppearanceController& appearance() const { return *m_appearance; }
     int columnsBuilt() const { return m_builds; }
 
     // Rebuilds both columns now (what an appearance or language change does).
     void rebuildColumns();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refreshToolbar();
     void refreshBanner();
+    void refreshNoticeBanner();
     void refreshHelp();
     void refreshOnboarding();
 
@@ -59,6 +67,7 @@ private:
     QAction* m_forward;
     QAction* m_help;
     QPointer<QWidget> m_banner;
+    QPointer<QWidget> m_noticeBanner;
     QPointer<QDialog> m_helpSheet;
     QPointer<QDialog> m_onboarding;
     int m_builds = 0;

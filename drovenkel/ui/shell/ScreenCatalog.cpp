@@ -4,8 +4,11 @@
 #include "ui/map/MapScreens.h"
 #include "ui/shell/Screenshots.h"
 
+#include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
+#include "ui/apps/PackageScreenGalleries.h"
+#include "ui/backups/SystemScreens.h"
 #include "ui/browser/BrowserDashboardView.h"
 #include "ui/browser/BrowserScreens.h"
 #include "ui/browser/BrowserView.h"
@@ -13,6 +16,10 @@
 #include "ui/developer/DeveloperView.h"
 #include "ui/design/FoundationGallery.h"
 #include "ui/help/LocalHelpView.h"
+#include "ui/history/CleanupHistoryView.h"
+#include "ui/history/HistoryGalleries.h"
+#include "ui/history/RecommendationsView.h"
+#include "ui/history/StorageHistoryView.h"
 #include "ui/mail/MailAttachmentsView.h"
 #include "ui/mail/MailScreens.h"
 #include "ui/onboarding/OnboardingView.h"
@@ -22,6 +29,12 @@
 #include "ui/scan/ScanProgressView.h"
 #include "ui/scan/ScanStartView.h"
 #include "ui/scan/ScheduledScanBanner.h"
+#include "ui/files/CategoryView.h"
+#include "ui/files/DownloadsView.h"
+#include "ui/files/DuplicatesView.h"
+#include "ui/files/FileScreenGalleries.h"
+
+#include "ui/settings/SettingsScreens.h"
 
 namespace drovenkel::ScreenRegistry {
 
@@ -62,6 +75,12 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
     registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
 
+    // History and insights: storage history, recommendations and the clean-up protocol.
+    registerSection(AppSection::recommendations, [](AppState& s, QWidget* p) -> QWidget* { return new RecommendationsView(s, p); });
+    registerSection(AppSection::cleanupHistory, [](AppState& s, QWidget* p) -> QWidget* { return new CleanupHistoryView(s, p); });
+    registerSection(AppSection::storageHistory, [](AppState& s, QWidget* p) -> QWidget* { return new StorageHistoryView(s, p); });
+    HistoryGalleries::registerScreenshots();
+
     // Shared screen components; the explanation sheet every screen's "explain" opens.
     registerKnowledgeSheet([](AppState&, const KnowledgeObject& object, std::optional<qint64> bytes,
                               std::optional<Insight> insight, QWidget* parent) {
@@ -77,6 +96,9 @@ void registerBuiltScreens()
 
     // App screens: dashboard, privacy report, security report, remnants, updates.
     AppScreens::registerScreens();
+
+    // Installed apps and their uninstall sheet, package manager.
+    PackageScreens::registerScreens();
 
     // Developer projects, browsers and mail.
     registerSection(AppSection::developer, [](AppState& s, QWidget* p) -> QWidget* { return new DeveloperView(s, p); });
@@ -103,6 +125,51 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("mail-first-run"), MailScreens::scannedHome, mail, {}});
     registerScreenshot({QStringLiteral("mail-running"), MailScreens::runningFirst, mail, {}});
     registerScreenshot({QStringLiteral("mail-unavailable"), MailScreens::mailNotHere, mail, {}});
+
+    // System screens: backups, virtual machines, snapshots, maintenance, device backups, updates.
+    SystemScreens::registerScreens();
+
+    // First use: the sunburst after a scan that recognised no source.
+    registerScreenshot({QStringLiteral("map-sunburst-no-sources"),
+                        [](AppState& s) {
+                            Fixtures::scanned(s);
+                            s.setStorageSources({});
+                            s.setStorageMapRootNodes({FSNode::create(QUrl::fromLocalFile(QStringLiteral("/usr/lib")), QStringLiteral("lib"), true,
+                                                                     3'200'000'000, std::nullopt, std::nullopt)});
+                            s.defaults().setString(QStringLiteral("drovenkel.analyzeMode"), QStringLiteral("sunburst"));
+                        },
+                        NavigationTarget::fromSection(AppSection::analyze), {}});
+    // First use: the overview and the map at the largest text size.
+    registerScreenshot({QStringLiteral("overview-largest-text"),
+                        [](AppState& s) {
+                            ScreenGalleries::scannedHome(s);
+                            s.setTextSize(DKTextSize::extraLarge);
+                        },
+                        NavigationTarget::fromSection(AppSection::overview), {}});
+    registerScreenshot({QStringLiteral("map-largest-text"),
+                        [](AppState& s) {
+                            ScreenGalleries::scannedHome(s);
+                            s.setTextSize(DKTextSize::extraLarge);
+                        },
+                        NavigationTarget::fromSection(AppSection::analyze), {}});
+
+    // Downloads, duplicates with the near-duplicate search, file categories and their sheets.
+    {
+        namespace F = FileScreenGalleries;
+        registerSection(AppSection::downloads, [](AppState& s, QWidget* p) -> QWidget* { return new DownloadsView(s, p); });
+        registerScreenshot({QStringLiteral("downloads"), F::downloads, NavigationTarget::fromSection(AppSection::downloads), {}});
+        registerSection(AppSection::duplicates, [](AppState& s, QWidget* p) -> QWidget* { return new DuplicatesView(s, p); });
+        registerSection(AppSection::categories, [](AppState& s, QWidget* p) -> QWidget* { return new CategoryView(s, p); });
+        registerScreenshot({QStringLiteral("duplicates"), F::duplicates, NavigationTarget::fromSection(AppSection::duplicates), {}});
+        registerScreenshot({QStringLiteral("duplicates-fuzzy"), F::duplicatesWithFuzzy, NavigationTarget::fromSection(AppSection::duplicates), {}});
+        registerScreenshot({QStringLiteral("categories"), F::categories, NavigationTarget::fromSection(AppSection::categories), {}});
+        registerScreenshot({QStringLiteral("sheet-category"), F::categories, std::nullopt, F::categorySheet});
+        registerScreenshot({QStringLiteral("sheet-category-rescan"), F::cachedCategories, std::nullopt, F::categoryRescanSheet});
+        registerScreenshot({QStringLiteral("sheet-archive"), F::categories, std::nullopt, F::archiveSheet});
+    }
+
+    // Settings, exclusion editor, privacy report, report export and diagnostics log.
+    SettingsScreens::registerScreens();
 }
 
 } // namespace drovenkel::ScreenRegistry

@@ -8,7 +8,9 @@
 #include "ui/design/Icons.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
+#include "ui/scan/ScanProgressModel.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +18,7 @@
 #include <QShortcut>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace drovenkel {
 
@@ -241,6 +244,8 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
             m_state.navigate(target, NavigationSource::sidebar);
         });
         group->addWidget(button);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->installEventFilter(this);
         m_rows.push_back(button);
         if (r.shortcutDigit > 0) {
             // Alt+digit: Ctrl+Alt+digit switches workspaces on common desktops.
@@ -251,12 +256,20 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    m_scroll = scroll;
     column->addWidget(scroll, 1);
     column->addWidget(divider(this));
 
     auto* scanBox = new QWidget(this);
     auto* scanRow = new QVBoxLayout(scanBox);
     scanRow->setContentsMargins(14, 8, 14, 8);
+    // While a scan runs, its progress shows here on whatever screen the user is.
+    m_progress = UiText::label(QString(), Typography::brandBody(11), R::muted, 1, scanBox);
+    m_progress->setWordWrap(true);
+    m_progress->setAlignment(Qt::AlignHCenter);
+    m_progress->setTextFormat(Qt::PlainText);
+    m_progress->hide();
+    scanRow->addWidget(m_progress);
     m_scan = new ScanButton(scanBox);
     scanRow->addWidget(m_scan);
     column->addWidget(scanBox);
@@ -278,6 +291,8 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
         using F = AppState::Field;
         if (f == F::scanPhase || f == F::activeScanRunID || f == F::lastScanDate || f == F::lastScanRoot)
             refreshScanButton();
+        else if (f == F::scanProgress)
+            refreshProgress();
     });
     refreshScanButton();
 }
@@ -289,10 +304,44 @@ void SidebarView::refreshSelection()
         m_rows[i]->setSelected(model[i].selected);
 }
 
+void SidebarView::refreshProgress()
+{
+    const bool scanning = m_state.isScanning() && m_state.scanPhase().kind() != ScanPhase::Kind::complete;
+    m_progress->setVisible(scanning);
+    if (!scanning)
+        return;
+    QStringList parts{ScanProgressModel::statusText(m_state.scanPhase())};
+    const auto figures = ScanProgressModel::figures(m_state.scanProgress());
+    for (size_t i = 0; i < figures.size() && i < 2; ++i)
+        parts << figures[i].text;
+    m_progress->setText(parts.join(QStringLiteral(" · ")));
+}
+
 void SidebarView::refreshScanButton()
 {
+    refreshProgress();
     static_cast<ScanButton*>(m_scan)->setLook(
         SidebarModel::scanButton(m_state.scanPhase().kind(), m_state.isScanning(), m_state.hasScanResult()));
+}
+
+bool SidebarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const auto it = std::find(m_rows.begin(), m_rows.end(), watched);
+            if (it != m_rows.end()) {
+                const auto at = static_cast<ptrdiff_t>(it - m_rows.begin()) + (key == Qt::Key_Down ? 1 : -1);
+                if (at >= 0 && at < static_cast<ptrdiff_t>(m_rows.size())) {
+                    QWidget* next = m_rows[static_cast<size_t>(at)];
+                    m_scroll->ensureWidgetVisible(next);
+                    next->setFocus(Qt::TabFocusReason);
+                }
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidebarView::paintEvent(QPaintEvent*)

@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <vector>
 
+class QLabel;
+class QScrollArea;
+
 namespace drovenkel {
 
 class AppState;
@@ -37,17 +40,24 @@ public:
     explicit SidebarView(AppState& state, QWidget* parent = nullptr);
     const std::vector<SidebarRowButton*>& rows() const { return m_rows; }
     QAbstractButton* scanButton() const { return m_scan; }
+    // The scan's progress under the sidebar while one runs; hidden otherwise.
+    QLabel* progressLine() const { return m_progress; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Up and Down move between the rows; Enter opens the focused one.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshSelection();
     void refreshScanButton();
+    void refreshProgress();
 
     AppState& m_state;
     std::vector<SidebarRowButton*> m_rows;
     QAbstractButton* m_scan;
+    QLabel* m_progress = nullptr;
+    QScrollArea* m_scroll = nullptr;
 };
 
 } // namespace drovenkel

@@ -311,3 +311,16 @@ TEST(AppTexts, OriginLabelsAndUpdateFailuresReadAsSentences)
     EXPECT_EQ(L10n::string(QStringLiteral("origin.unknown"), L10n::bundle(QLocale(QStringLiteral("de")))),
               QStringLiteral("Unbekannte Herkunft"));
 }
+
+// The store's country comes from the locale's own region; a locale without one asks the
+// default store, never the language's usual country.
+TEST(AppUpdatesScanner, RegionOfTheLocaleName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"de", "us"},           {"de_DE.UTF-8", "de"}, {"de_AT", "at"},       {"pt_BR.utf8@euro", "br"},
+        {"en-GB", "gb"},        {"C", "us"},           {"C.UTF-8", "us"},     {"POSIX", "us"},
+        {"", "us"},             {"sr_RS@latin", "rs"}, {"x_123", "us"},
+    };
+    for (const auto& [name, region] : cases)
+        EXPECT_EQ(AppUpdatesScanner::regionOfLocaleName(QString::fromLatin1(name)), QString::fromLatin1(region)) << name;
+}

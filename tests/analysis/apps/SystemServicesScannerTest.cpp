@@ -196,3 +196,20 @@ TEST(SystemServicesScanner, SystemExtensions)
     const auto nowhere = SystemServicesScanner({t.path(QStringLiteral("nobody")), t.path(QStringLiteral("none"))}).collect({}, true);
     EXPECT_EQ(nowhere.status.kind, SourceStatus::Kind::notOnThisSystem);
 }
+
+// Names sort as a person reads them: an accent does not send "Äpfel" behind "Zebra".
+TEST(SystemServicesScanner, SystemExtensionNamesIgnoreAccentsFirst)
+{
+    AppFixture t;
+    int n = 0;
+    for (const char* name : {"Zebra", "\xC3\x84pfel", "apfel 2", "Apfel"}) {
+        const QByteArray id = "com.x.e" + QByteArray::number(++n);
+        t.write(QStringLiteral("Library/SystemExtensions/T/e%1.systemextension/Contents/Info.plist").arg(n),
+                K::info(K::key("CFBundleIdentifier", id.constData()) + K::key("CFBundleName", name)));
+    }
+    QStringList names;
+    for (const auto& i : scannerFor(t).systemExtensions())
+        names << i.appName();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Apfel"), QStringLiteral("Äpfel"), QStringLiteral("apfel 2"),
+                                  QStringLiteral("Zebra")}));
+}

@@ -66,7 +66,8 @@ TEST(UnusedAppsScanner, BundleTable)
              K::info(K::key("CFBundleIdentifier", "com.example.feed") + K::key("SUFeedURL", "https://example.com/a.xml")));
     t.mkdir(QStringLiteral("home/Applications"));
     // As a package manager installs it: a link whose stored text names its folder.
-    t.symlink(QStringLiteral("/opt/homebrew/Caskroom/tool/1.0/Tool.app"), QStringLiteral("home/Applications/Tool.app"));
+    t.bundle(QStringLiteral("opt/homebrew/Caskroom/tool/1.0/Tool.app"), {});
+    t.symlink(t.path(QStringLiteral("opt/homebrew/Caskroom/tool/1.0/Tool.app")), QStringLiteral("home/Applications/Tool.app"));
 
     const auto result = scannerFor(t).scanApps();
     EXPECT_FALSE(result.hadAccessErrors);
@@ -413,4 +414,18 @@ TEST(RunningApplications, ProgramsInsideBundles)
     t.symlink(QStringLiteral("/opt/Other.app/Contents/MacOS/other"), QStringLiteral("proc/self/exe"));
     EXPECT_EQ(RunningApplications::bundlePaths(t.path(QStringLiteral("proc"))),
               QStringList{QStringLiteral("/opt/Tool.app")});
+}
+
+// A link to an application counts like the application; a link whose target is gone does not.
+TEST(UnusedAppsScanner, ALinkToAGoneApplicationIsNoApplication)
+{
+    AppFixture t;
+    t.bundle(QStringLiteral("Cellar/tool/1.0/Tool.app"), {});
+    t.mkdir(QStringLiteral("Applications"));
+    ASSERT_TRUE(QFile::link(t.path(QStringLiteral("Cellar/tool/1.0/Tool.app")), t.path(QStringLiteral("Applications/Tool.app"))));
+    ASSERT_TRUE(QFile::link(t.path(QStringLiteral("Cellar/gone/2.0/Gone.app")), t.path(QStringLiteral("Applications/Gone.app"))));
+    QStringList names;
+    for (const AppUsageInfo& a : scannerFor(t).scanApps().apps)
+        names << a.url.fileName();
+    EXPECT_EQ(names, QStringList{QStringLiteral("Tool.app")});
 }

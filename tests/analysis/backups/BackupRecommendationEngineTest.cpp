@@ -43,6 +43,8 @@ struct Input {
     std::vector<APFSSnapshotGroup> groups;
     std::optional<QUrl> scanRoot;
     bool checked = true;
+    // Whether a backup check really ran; by default Time Machine's.
+    std::optional<bool> ranCheck;
     std::optional<BackupScanError> error;
     std::optional<TMBackupStatus> status;
     std::optional<bool> autoBackup = true;
@@ -71,7 +73,8 @@ std::vector<std::string> run(const Input& in)
         return it == volumes.end() ? std::nullopt : std::optional<QString>(it->second);
     };
     const auto hints = BackupRecommendationEngine::hints(in.entries, in.destinations, in.groups, in.scanRoot, in.checked,
-                                                         in.error, in.status, in.autoBackup, env);
+                                                         in.ranCheck.value_or(in.checked), in.error, in.status,
+                                                         in.autoBackup, env);
     std::vector<std::string> out;
     for (const auto& h : hints) {
         QString name = h.titleKey;
@@ -114,6 +117,9 @@ TEST(BackupHints, EarlyResultAndTheTimeMachineRules)
     Input notCheckedEmpty;
     notCheckedEmpty.checked = false;
     notCheckedEmpty.autoBackup = std::nullopt;
+    // Without Time Machine, the backup tools this system has were looked at and had nothing.
+    Input toolsFoundNothing = notCheckedEmpty;
+    toolsFoundNothing.ranCheck = true;
 
     const Case cases[] = {
         {"no entries, automatic backup off: only tmDisabled", disabled, {"tmDisabled:0"}},
@@ -124,6 +130,7 @@ TEST(BackupHints, EarlyResultAndTheTimeMachineRules)
         {"denied and switched off", denied, {"fdaError:1", "tmDisabled:1", "noTM:2"}},
         {"not checked", notChecked, {}},
         {"not checked, nothing else", notCheckedEmpty, {}},
+        {"not checked, the other tools found nothing", toolsFoundNothing, {"none:0"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(c.in), c.expected) << c.name;
@@ -269,8 +276,8 @@ TEST(BackupHints, EveryHintGetsAFreshId)
     BackupRecommendationEngine::Environment env;
     env.now = kNow;
     env.volumeKey = [](const QString&) { return std::nullopt; };
-    const auto a = BackupRecommendationEngine::hints(in.entries, {}, {}, {}, true, {}, {}, true, env);
-    const auto b = BackupRecommendationEngine::hints(in.entries, {}, {}, {}, true, {}, {}, true, env);
+    const auto a = BackupRecommendationEngine::hints(in.entries, {}, {}, {}, true, true, {}, {}, true, env);
+    const auto b = BackupRecommendationEngine::hints(in.entries, {}, {}, {}, true, true, {}, {}, true, env);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
         EXPECT_NE(a[i].id, b[i].id);

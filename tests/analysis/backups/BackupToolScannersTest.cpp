@@ -185,7 +185,7 @@ TEST(SuperDuperScanner, ScheduledCopies)
     writeFile(dir + QStringLiteral("/b.plist"),
           plist("<key>destinationPath</key><string>/no/such/disk</string><key>taskName</key><string>Weekly</string>"));
     writeFile(dir + QStringLiteral("/c.plist"),
-          plist("<key>Destination Path</key><integer>3</integer><key>destinationPath</key><string>/srv/x</string>"));
+          plist("<key>Destination Path</key><integer>3</integer><key>destinationPath</key><string>/srv/x/</string>"));
     writeFile(dir + QStringLiteral("/d.PLIST"), plist("<key>destinationPath</key><string>/ignored</string>"));
     writeFile(dir + QStringLiteral("/e.plist"), plist("<key>taskName</key><string>No destination</string>"));
     writeFile(dir + QStringLiteral("/f.sdsp"), "not a property list");
@@ -213,7 +213,8 @@ TEST(SuperDuperScanner, ScheduledCopies)
     EXPECT_FALSE(weekly.isConnected);
     EXPECT_EQ(weekly.medium, BackupMedium::external);
     EXPECT_FALSE(weekly.sourceURL);
-    // A value of the wrong type lets the second key count; the name falls back to the folder.
+    // A value of the wrong type lets the second key count; the name falls back to the folder,
+    // also when the path ends in "/".
     EXPECT_EQ(report.entries[2].name, QStringLiteral("x"));
     EXPECT_EQ(report.entries[2].evidence->value(QStringLiteral("size")).unavailableReason,
               BackupUnavailableReason::notRequested);

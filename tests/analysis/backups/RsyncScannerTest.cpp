@@ -82,6 +82,18 @@ TEST(RsyncScanner, RsnapshotConfigurationStates)
     EXPECT_EQ(gone.entries[0].availability, BackupAvailability::offline);
     EXPECT_FALSE(gone.entries[0].isConnected);
     EXPECT_EQ(gone.entries[0].medium, BackupMedium::external);
+
+    // The default configuration before its first run: the root is there, no snapshot yet.
+    t.mkdir(QStringLiteral("fresh"));
+    t.file(QStringLiteral("fresh/.sync-notes"), 10);
+    t.mkdir(QStringLiteral("fresh/daily")); // not a snapshot folder: no number
+    writeFile(t.path(QStringLiteral("fresh.conf")), "snapshot_root\t" + t.path(QStringLiteral("fresh/")).toUtf8() + "\n");
+    env.rsnapshotConfigPath = t.path(QStringLiteral("fresh.conf"));
+    const auto fresh = RsyncScanner(env).scanRsnapshot();
+    ASSERT_EQ(fresh.entries.size(), 1u);
+    EXPECT_EQ(fresh.entries[0].availability, BackupAvailability::notPresent);
+    t.mkdir(QStringLiteral("fresh/daily.0"));
+    EXPECT_EQ(RsyncScanner(env).scanRsnapshot().entries.at(0).availability, BackupAvailability::available);
 }
 
 TEST(RsyncScanner, CurrentMirrorNames)
@@ -197,6 +209,19 @@ TEST(RsyncScanner, ReadsARealRsnapshotConfiguration)
     EXPECT_EQ(e.evidence->value(QStringLiteral("destination")),
               (BackupEvidence{BackupEvidenceQuality::authoritative, BackupEvidenceSource::providerConfiguration, std::nullopt}));
     EXPECT_EQ(report.sources.at(0).status.kind, SourceStatus::Kind::available);
+
+    // A second run links the unchanged file into the new snapshot: the backup holds two
+    // versions and takes the space of one file, as du counts it.
+    runTool(QStringLiteral("rsnapshot"), {QStringLiteral("-c"), t.path(QStringLiteral("rsnapshot.conf")), QStringLiteral("alpha")});
+    const BackupEntry again = RsyncScanner(env).scan({}).entries.at(0);
+    EXPECT_EQ(again.versionCount, 2);
+    ASSERT_TRUE(again.lastModified && again.oldestEntry);
+    EXPECT_GE(again.lastModified->secondsSinceReferenceDate(), again.oldestEntry->secondsSinceReferenceDate());
+    const QString du = runTool(QStringLiteral("du"), {QStringLiteral("-scB1"), t.path(QStringLiteral("snapshots/alpha.0")),
+                                                      t.path(QStringLiteral("snapshots/alpha.1"))});
+    const QStringList lines = du.trimmed().split(QLatin1Char('\n'));
+    EXPECT_EQ(again.size, lines.last().section(QLatin1Char('\t'), 0, 0).toLongLong());
+    EXPECT_EQ(again.evidence->value(QStringLiteral("size")).quality, BackupEvidenceQuality::observed);
 }
 
 TEST(RsyncScanner, VolumeRule)

@@ -154,7 +154,8 @@ TEST_F(CleanupEngineTest, AnEmptyRequestDoesNothing)
     EXPECT_TRUE(m_saved.empty());
 }
 
-TEST_F(CleanupEngineTest, OneRefusedOrMissingItemRefusesTheWholeRequest)
+// A refused or missing item fails alone, with its reason; everything else of the request moves.
+TEST_F(CleanupEngineTest, ARefusedOrMissingItemFailsAloneAndTheRestMoves)
 {
     std::vector<CleanupItem> items;
     for (int i = 0; i < 8; ++i)
@@ -164,22 +165,41 @@ TEST_F(CleanupEngineTest, OneRefusedOrMissingItemRefusesTheWholeRequest)
     items.push_back({urlOf(path("home/work/gone")), 1});
 
     const auto out = clean(items);
-    EXPECT_TRUE(out.trashed.empty());
-    EXPECT_EQ(out.bytesFreed, 0);
-    EXPECT_FALSE(out.record);
+    EXPECT_EQ(out.trashed.size(), 8u);
+    EXPECT_EQ(out.bytesFreed, 800);
+    ASSERT_TRUE(out.record);
+    EXPECT_EQ(out.record->itemCount, 8);
     ASSERT_EQ(out.failed.size(), 2u);
     EXPECT_EQ(out.failed[0].url, items[3].url);
     EXPECT_EQ(out.failed[0].reason, QStringLiteral("Geschützter Nutzer-Ordner"));
+    EXPECT_EQ(out.failed[1].url, items.back().url);
     EXPECT_EQ(out.failed[1].reason, QStringLiteral("Der Pfad \"gone\" existiert nicht (mehr)."));
     EXPECT_THAT(m_log.messages(), ElementsAre(QStringLiteral("Löschen durch PathGuard verhindert"),
-                                              QStringLiteral("Aufräumen abgebrochen (Vorprüfung fehlgeschlagen)")));
-    EXPECT_EQ(m_log.events[0].context.value(QStringLiteral("reason")), QStringLiteral("Geschützter Nutzer-Ordner"));
+                                              QStringLiteral("Einträge bei der Vorprüfung abgelehnt"),
+                                              QStringLiteral("Aufräumen abgeschlossen")));
     EXPECT_EQ(m_log.events[0].context.value(QStringLiteral("name")), QStringLiteral("Documents"));
-    EXPECT_EQ(m_log.events[1].context.value(QStringLiteral("abgebrochen")), QStringLiteral("2"));
+    EXPECT_EQ(m_log.events[1].context.value(QStringLiteral("abgelehnt")), QStringLiteral("2"));
     EXPECT_EQ(m_log.events[1].context.value(QStringLiteral("gesamt")), QStringLiteral("10"));
     for (int i = 0; i < 8; ++i)
-        EXPECT_TRUE(exists(path("home/work/f" + QByteArray::number(i))));
-    EXPECT_TRUE(m_saved.empty());
+        EXPECT_FALSE(exists(path("home/work/f" + QByteArray::number(i))));
+    EXPECT_TRUE(exists(path("home/Documents")));
+    ASSERT_EQ(m_saved.size(), 1u);
+}
+
+// A Trash whose files/ cannot be written is named as the cause, not the item's own folder.
+TEST_F(CleanupEngineTest, ATrashThatCannotBeWrittenIsNamedAsTheCause)
+{
+    const QByteArray a = file("work/a.bin");
+    ASSERT_TRUE(clean({{urlOf(file("work/first")), 1}}).failed.empty()); // the Trash exists now
+    if (!lock(userTrash() + "/files"))
+        GTEST_SKIP() << "this file system cannot make a folder read-only for root";
+    const auto out = clean({{urlOf(a), 300}});
+    unlock();
+    ASSERT_EQ(out.failed.size(), 1u);
+    EXPECT_TRUE(out.failed[0].reason.contains(QStringLiteral("Der Papierkorb (") + QFile::decodeName(userTrash())))
+        << out.failed[0].reason.toStdString();
+    EXPECT_FALSE(out.failed[0].reason.contains(QStringLiteral("aus seinem Ordner"))) << out.failed[0].reason.toStdString();
+    EXPECT_TRUE(exists(a));
 }
 
 TEST_F(CleanupEngineTest, AFailedMoveAffectsOnlyItsItemAndTheRecordCountsWhatMoved)
@@ -269,12 +289,14 @@ TEST_F(CleanupEngineTest, ItemsInsideAnotherItemGoWithIt)
             items.push_back({urlOf(path("home/work/") + rel), rel.startsWith("dir/") && rel.size() > 4 ? 10 : 1000});
         const auto out = clean(items);
         EXPECT_TRUE(out.failed.empty()) << (out.failed.empty() ? "" : out.failed[0].reason.toStdString());
-        EXPECT_EQ(out.trashed.size(), items.size());
+        // Named twice is one item.
+        const size_t distinct = QSet<QByteArray>(c.items.begin(), c.items.end()).size();
+        EXPECT_EQ(out.trashed.size(), distinct);
         const bool hasFolder = std::any_of(c.items.begin(), c.items.end(), [](const QByteArray& r) { return r == "dir" || r == "dir/"; });
         EXPECT_EQ(out.bytesFreed, hasFolder ? 1000 : 10);
         EXPECT_FALSE(exists(path("home/work/dir/inner.txt")));
         ASSERT_TRUE(out.record);
-        EXPECT_EQ(out.record->itemCount, qint64(items.size()));
+        EXPECT_EQ(out.record->itemCount, qint64(distinct));
         ::rmdir(path("home/work/dir").constData());
     }
     EXPECT_TRUE(std::none_of(m_log.events.begin(), m_log.events.end(), [](const Event& e) { return e.level == DiagnosticLevel::error; }));
@@ -309,11 +331,11 @@ TEST_F(CleanupEngineTest, AnItemThatIsNoLongerTheScannedFileIsRefused)
     CleanupItem item{urlOf(p), 7};
     item.expected = scanned;
     const auto out = clean({item, {urlOf(other), 1}});
-    EXPECT_TRUE(out.trashed.empty());
+    EXPECT_THAT(out.trashed, ElementsAre(urlOf(other))); // the other item is not held back
     ASSERT_EQ(out.failed.size(), 1u);
     EXPECT_EQ(out.failed[0].reason, QStringLiteral("\"report.pdf\" ist nicht mehr die Datei, die die Analyse gefunden hat."));
     EXPECT_EQ(readFile(p), "someone else's");
-    EXPECT_TRUE(exists(other));
+    EXPECT_FALSE(exists(other));
 
     // The same file, still there: it moves.
     item.url = urlOf(path("home/work/kept"));
@@ -363,11 +385,11 @@ TEST_F(CleanupEngineTest, AResultsFileIsKnownByInodeAndSize)
             EXPECT_FALSE(exists(p));
             continue;
         }
-        EXPECT_TRUE(out.trashed.empty());
+        EXPECT_THAT(out.trashed, ElementsAre(urlOf(other)));
         ASSERT_EQ(out.failed.size(), 1u);
         EXPECT_EQ(out.failed[0].reason, QStringLiteral("\"report.pdf\" ist nicht mehr die Datei, die die Analyse gefunden hat."));
         EXPECT_EQ(readFile(p), now);
-        EXPECT_TRUE(exists(other));
+        EXPECT_FALSE(exists(other));
         QFile::remove(QString::fromUtf8(p));
         QFile::remove(QString::fromUtf8(other));
     }

@@ -162,3 +162,28 @@ TEST(HomebrewPackageNames, ValidityAndDisallowedCharacters)
     EXPECT_FALSE(HomebrewScanner::isValidPackageName(QString(256, QLatin1Char('a'))));
     EXPECT_TRUE(HomebrewScanner::isValidPackageName(QString(255, QLatin1Char('a'))));
 }
+
+// A version folder that is a link to a folder elsewhere is read through the link: its files
+// count and its receipt is read; a link into the package folder is not counted twice.
+TEST_F(HomebrewScannerTest, AVersionFolderThatIsALinkIsReadThroughIt)
+{
+    write(QStringLiteral("root/opt/homebrew/bin/brew"));
+    const QString cellar = QStringLiteral("root/opt/homebrew/Cellar/");
+    write(QStringLiteral("store/jq-1.7/bin/jq"), QByteArray(3000, 'j'));
+    write(QStringLiteral("store/jq-1.7/INSTALL_RECEIPT.json"), R"({"runtime_dependencies": [{"full_name": "oniguruma"}]})");
+    mkdir(cellar + QStringLiteral("jq"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("store/jq-1.7")), path(cellar + QStringLiteral("jq/1.7"))));
+    write(cellar + QStringLiteral("ripgrep/14.0/bin/rg"), QByteArray(2000, 'r'));
+    ASSERT_TRUE(QFile::link(path(cellar + QStringLiteral("ripgrep/14.0")), path(cellar + QStringLiteral("ripgrep/current"))));
+
+    const auto r = scanner().scan();
+    const auto* jq = named(r.packages, "jq");
+    ASSERT_TRUE(jq);
+    EXPECT_EQ(jq->version, QStringLiteral("1.7"));
+    EXPECT_GE(jq->sizeBytes, 3000);
+    EXPECT_EQ(jq->dependencies, std::vector<QString>{QStringLiteral("oniguruma")});
+    const auto* rg = named(r.packages, "ripgrep");
+    ASSERT_TRUE(rg);
+    EXPECT_GE(rg->sizeBytes, 2000);
+    EXPECT_LT(rg->sizeBytes, 4000);
+}

@@ -118,15 +118,10 @@ TEST_F(MailScannerTest, AttachmentsAreTheFilesBelowAnyAttachmentsFolder)
     EXPECT_TRUE(bare.entries[0].granularity.attachments().empty());
 }
 
-TEST_F(MailScannerTest, AnUnreadableDataFolderOrACancelEndsTheScan)
+TEST_F(MailScannerTest, AFileForADataFolderIsNoMailDataAndACancelEndsTheScan)
 {
-    bytes(QStringLiteral("Library/Mail"), 10); // exists, but is no folder that can be listed
-    try {
-        scanner().scan();
-        FAIL() << "expected accessDenied";
-    } catch (const OnDemandAnalysisError& e) {
-        EXPECT_EQ(e.kind(), OnDemandAnalysisError::Kind::accessDenied);
-    }
+    bytes(QStringLiteral("Library/Mail"), 10); // exists, but is no folder
+    EXPECT_EQ(scanner().scan().status.kind, SourceStatus::Kind::notOnThisSystem);
 
     QFile::remove(home(QStringLiteral("Library/Mail")));
     for (int i = 0; i < 600; ++i)
@@ -137,4 +132,20 @@ TEST_F(MailScannerTest, AnUnreadableDataFolderOrACancelEndsTheScan)
     EXPECT_THROW(scanner().dataFolderSize(home(QStringLiteral("Library/Mail")), stop.get_token()), CancellationError);
     EXPECT_THROW(scanner().listAttachments(home(QStringLiteral("Library/Mail")), stop.get_token()), CancellationError);
     EXPECT_EQ(scanner().listAttachments(home(QStringLiteral("Library/Mail"))).size(), 600u);
+}
+
+// A plain file where a data folder would be is passed over for the next data path; the other
+// clients are still measured.
+TEST_F(MailScannerTest, AFileInPlaceOfADataFolderIsPassedOver)
+{
+    bytes(QStringLiteral("Library/Group Containers/UBF8T346G9.Office/Outlook"), 100);
+    bytes(QStringLiteral("Library/Application Support/Microsoft/Outlook/b"), 100000);
+    bytes(QStringLiteral("Library/Thunderbird"), 100);
+    bytes(QStringLiteral("Library/Application Support/Spark/s"), 30000);
+    const auto r = scanner().scan();
+    ASSERT_EQ(r.entries.size(), 2u);
+    EXPECT_EQ(r.entries[0].id, QStringLiteral("outlook"));
+    EXPECT_EQ(r.entries[0].dataPath.toLocalFile(), home(QStringLiteral("Library/Application Support/Microsoft/Outlook")));
+    EXPECT_EQ(r.entries[1].id, QStringLiteral("spark"));
+    EXPECT_TRUE(r.status.isAvailable());
 }

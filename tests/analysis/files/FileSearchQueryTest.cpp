@@ -100,3 +100,21 @@ TEST(FileSearchQuery, CodedFormIsStrict)
     for (const Json& b : bad)
         EXPECT_THROW(decode<FileSearchQuery>(b), DecodingError) << b.dump();
 }
+
+// Only characters with a meaning in a pattern are escaped: the description reads as typed for
+// blanks, umlauts and dashes, and every special character still matches itself.
+TEST(FileSearchQuery, EscapingTouchesOnlyPatternCharacters)
+{
+    FileSearchQuery q;
+    q.text = QStringLiteral("Rechnung März-2026 #3");
+    EXPECT_EQ(FileSearchEngine::regexDescription(q), QStringLiteral("name|path: /Rechnung März-2026 #3/i"));
+    const QString special = QStringLiteral("\\*?+[](){}^$|./");
+    const QString escaped = escapedPattern(special);
+    EXPECT_EQ(escaped, QStringLiteral("\\\\\\*\\?\\+\\[\\]\\(\\)\\{\\}\\^\\$\\|\\.\\/"));
+    const QRegularExpression re(QLatin1Char('^') + escaped + QLatin1Char('$'));
+    ASSERT_TRUE(re.isValid());
+    EXPECT_TRUE(re.match(special).hasMatch());
+    for (const QString& text : {QStringLiteral("a-b c"), QStringLiteral("ä ß #1 %@!~'\"")})
+        EXPECT_TRUE(QRegularExpression(QLatin1Char('^') + escapedPattern(text) + QLatin1Char('$')).match(text).hasMatch())
+            << text.toStdString();
+}

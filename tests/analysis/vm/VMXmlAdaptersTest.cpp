@@ -232,3 +232,38 @@ TEST(ParallelsVMAdapter, VersionsEmptyListsAndHostileDocuments)
     f.write(config, "<Vm>" + nested("<NetworkAdapter>", "</NetworkAdapter>", 100'000) + "</Vm>");
     EXPECT_EQ(failureOf(ParallelsVMAdapter(), m, VMAdapterContext(f.scope(), 8'000'000)), VMAdapterError::malformedConfiguration);
 }
+
+// The machine's name and identity come from its identification, never from a snapshot, a
+// shared folder or a network adapter listed after it: adding a snapshot changes neither.
+TEST(ParallelsVMAdapter, NameAndIdentityAreTheMachinesOwn)
+{
+    AdapterFixture f;
+    ASSERT_TRUE(f.dir.isValid());
+    const QString config = QStringLiteral("Work.pvm/config.pvs");
+    const VirtualMachine m = f.machine(VMProvider::parallels, QStringLiteral("Work.pvm"), config);
+    const auto parse = [&](const QByteArray& body) {
+        f.write(config, "<ParallelsVirtualMachine>" + body + "</ParallelsVirtualMachine>");
+        return ParallelsVMAdapter().parse(m, f.context());
+    };
+    const QByteArray identification = "<Identification><VmUuid>{vm-1}</VmUuid><VmName>Work PC</VmName></Identification>";
+    const QByteArray snapshot = "<Snapshots><Snapshot><Uuid>{snap-9}</Uuid><Name>Before the update</Name></Snapshot></Snapshots>";
+    const QByteArray share = "<SharedFolders><SharedFolder><Name>Home</Name><Uuid>{share}</Uuid></SharedFolder></SharedFolders>";
+    const QByteArray adapter = "<NetworkAdapter><Name>en0</Name><Uuid>{net}</Uuid></NetworkAdapter>";
+
+    const VirtualMachine before = parse(identification);
+    const VirtualMachine after = parse(identification + snapshot + share + adapter);
+    EXPECT_EQ(after.facts.displayName, structural(QStringLiteral("Work PC")));
+    EXPECT_EQ(after.id, VMIdentity::providerKey(VMProvider::parallels, QStringLiteral("native:{vm-1}")));
+    EXPECT_EQ(after.id, before.id);
+    ASSERT_EQ(after.snapshots.size(), 1u);
+    EXPECT_EQ(after.snapshots[0].name, structural(QStringLiteral("Before the update")));
+
+    // Without an identification, a plain Name and Uuid outside those parts still count; the
+    // snapshot's never do.
+    const VirtualMachine plain = parse("<Uuid>{plain}</Uuid><Name>Plain</Name>" + snapshot + share + adapter);
+    EXPECT_EQ(plain.facts.displayName, structural(QStringLiteral("Plain")));
+    EXPECT_EQ(plain.id, VMIdentity::providerKey(VMProvider::parallels, QStringLiteral("native:{plain}")));
+    const VirtualMachine only = parse(snapshot + share + adapter);
+    EXPECT_EQ(only.facts.displayName, m.facts.displayName);
+    EXPECT_EQ(only.id, m.id);
+}

@@ -85,12 +85,13 @@ TEST(AppsDashboardModel, ShareIsRoundedHalfAwayFromZero)
         EXPECT_EQ(AppsDashboardModel::shareText(c.count, c.total), QString::fromUtf8(c.text)) << c.count << "/" << c.total;
 }
 
-TEST(AppsDashboardModel, UnusedMeansMoreThan180WholeDays)
+TEST(AppsDashboardModel, UnusedMeansMoreThan180CalendarDays)
 {
     const struct {
         std::optional<double> daysAgo;
         bool unused;
-    } cases[] = {{180.0, false}, {180.99, false}, {181.0, true}, {-3.0, false}, {std::nullopt, false}};
+    // Calendar days where the user lives; these are clear of a change of the clocks.
+    } cases[] = {{179.0, false}, {182.0, true}, {-3.0, false}, {std::nullopt, false}};
     for (const auto& c : cases) {
         const std::optional<Date> used = c.daysAgo ? std::optional<Date>(Date::fromSecondsSince1970(
                                                          kNow.secondsSince1970() - *c.daysAgo * kDay))
@@ -182,6 +183,17 @@ TEST(AppRemnantsModel, StatesTotalsAndReinstalledApplications)
     EXPECT_TRUE(AppRemnantsModel::make(remnants, true, ids).panels.at(0).isInstalledAgain);
     EXPECT_TRUE(AppRemnantsModel::make(remnants, true, AppRemnantsModel::installedIdentifiers({}, {QStringLiteral("com.vendor.tool")}))
                     .panels.at(0).isInstalledAgain);
+    // The same vendor's other application, or the preferences file of an installed one.
+    const struct {
+        const char* remnant;
+        const char* installed;
+        bool back;
+    } names[] = {{"com.vendor.tool.plist", "com.vendor.tool", true},
+                 {"com.vendor.Tool", "com.vendor.editor", true},
+                 {"com.vendor.tool", "org.other.app", false},
+                 {"not an identifier", "org.other.app", true}};
+    for (const auto& n : names)
+        EXPECT_EQ(AppRemnantsModel::isInstalled(QString::fromLatin1(n.remnant), {QString::fromLatin1(n.installed)}), n.back) << n.remnant;
 }
 
 // ---------------------------------------------------------------- updates

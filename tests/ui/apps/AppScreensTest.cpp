@@ -384,6 +384,29 @@ TEST(AppPrivacyReportView, StoreBuildShowsTheApplicationsAloneWithoutSandboxColu
     EXPECT_EQ(servicesLoads, 1) << "the services are still collected, though not shown";
 }
 
+TEST(AppPrivacyReportView, ServicesThatWereNotReadAreNotShownAsNone)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    ReportLoaders loaders;
+    loaders.profiles = [](AppState&, ReportLoaders::ProfilesDone done) { done(AppSecurityProfiles::Report{}); };
+    loaders.services = [](AppState&) {};
+    loaders.runningBundles = [] { return QStringList(); };
+    AppPrivacyReportView view(s, loaders);
+    view.load();
+    view.rebuild();
+    QString texts = view.visibleTexts().join(QLatin1Char('|'));
+    EXPECT_TRUE(texts.contains(QStringLiteral("could not be read"))) << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("No launch items")));
+    SystemServicesResult none;
+    none.status = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.launchd"));
+    s.setSystemServices(none);
+    view.rebuild();
+    texts = view.visibleTexts().join(QLatin1Char('|'));
+    EXPECT_TRUE(texts.contains(QStringLiteral("This system has no launch items"))) << texts.toStdString();
+}
+
 // ---------------------------------------------------------------- dashboard
 
 TEST(AppsDashboardView, CardsLeadToTheirScreensFromTheDashboard)

@@ -59,8 +59,9 @@ TEST(FirstStart, FromTheFirstRunThroughAScanToAnExplainedOverview)
     w.show();
 
     // The first run: six pages forward, then "Los geht's".
+    // It opens once the window is shown.
+    ASSERT_TRUE(waitUntil([&] { return w.findChild<OnboardingView*>() != nullptr; }));
     auto* onboarding = w.findChild<OnboardingView*>();
-    ASSERT_NE(onboarding, nullptr);
     for (int i = 0; i < 6; ++i)
         onboarding->forwardButton()->click();
     EXPECT_TRUE(s.hasCompletedOnboarding());

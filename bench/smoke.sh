@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs every benchmark the README names once on a small tree, each with its output in a pipe,
+# and fails when one ends with an error (or a crash on its way out) or prints nothing.
+# Usage: bench/smoke.sh [BUILD_DIR]
+set -euo pipefail
+build="${1:-build}"
+bench="$build/bench/drovenkel-bench"
+work="$(mktemp -d "${TMPDIR:-/tmp}/drovenkel-smoke-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# A small tree with a copy, a nested folder and a picture.
+tree="$work/tree"
+mkdir -p "$tree/a/b/c" "$tree/photos" "$work/home/data" "$work/home/config" "$work/home/cache"
+head -c 200000 /dev/urandom >"$tree/a/one.bin"
+cp "$tree/a/one.bin" "$tree/a/b/copy.bin"
+printf 'notes\n' >"$tree/a/b/c/notes.txt"
+printf 'P6\n4 4\n255\n%048d' 0 >"$tree/photos/tiny.ppm"
+export XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" XDG_CACHE_HOME="$work/home/cache"
+export QT_QPA_PLATFORM=offscreen
+
+failed=0
+run() {
+    local out status
+    # Through a pipe, as a script or CI reads it.
+    set +e
+    out="$("$@" 2>"$work/stderr" | cat; exit "${PIPESTATUS[0]}")"
+    status=$?
+    set -e
+    if [[ $status -ne 0 || -z "$out" ]]; then
+        echo "FAILED (exit $status): $*" >&2
+        sed 's/^/    /' "$work/stderr" >&2
+        failed=1
+    else
+        echo "ok: $*"
+    fi
+}
+
+run "$bench" scan "$tree"
+run "$bench" scan-deep 2000
+run "$bench" pipeline "$tree"
+run "$bench" duplicates "$tree"
+run "$bench" similar "$tree"
+run "$bench" history 5 20
+run "$bench" treemap 1000
+run "$bench" treemap "$tree"
+run "$bench" browser 50
+run "$bench" export markdown "$tree" "$work/report.md"
+run "$bench" export-speed
+run "$build/bench/drovenkel-map-bench" 1000
+exit "$failed"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace drovenkel {
+
+// What the user has to hear about the program's own files: one that could not be read and was
+// set aside, one that cannot be written, a scan that did not enter the history. The stores post
+// them from any thread; the window shows them in a banner and the headless program prints them.
+struct StorageNotice {
+    enum class Kind { setAside, notWritable, historyNotSaved };
+    Kind kind = Kind::notWritable;
+    QString path;   // the file concerned
+    QString detail; // where it was kept (setAside), or the system's reason
+
+    bool operator==(const StorageNotice&) const = default;
+};
+
+// The process's notices. Thread-safe; a notice equal to one posted before is dropped, so each
+// is told once.
+namespace StorageNotices {
+
+void post(StorageNotice notice);
+// The notices posted since the last call, oldest first.
+std::vector<StorageNotice> take();
+
+} // namespace StorageNotices
+} // namespace drovenkel

@@ -1,0 +1,390 @@
+#include "ui/apps/InstalledAppsView.h"
+
+#include "export/ExportEngine.h"
+#include "state/AppState.h"
+#include "ui/apps/AppDeinstallSheet.h"
+#include "ui/apps/AppScreenParts.h"
+#include "ui/apps/InstalledAppList.h"
+#include "ui/design/DKResponsivePicker.h"
+#include "ui/design/Design.h"
+#include "ui/design/Icons.h"
+#include "ui/design/ExportSavePanel.h"
+#include "ui/design/IconTable.h"
+#include "ui/design/FilterChipRow.h"
+#include "ui/design/SharedViews.h"
+#include "ui/design/SourceUnavailableView.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace drovenkel {
+
+using R = DKColorRole;
+namespace M = InstalledAppsModel;
+namespace P = AppScreenParts;
+
+namespace {
+
+// A row on a rounded tint of a role at 10 %.
+class TintedRow : public QWidget {
+public:
+    TintedRow(R role, QWidget* parent = nullptr) : QWidget(parent), m_role(role) {}
+    void setRole(R role)
+    {
+        m_role = role;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Design::color(m_role, 0.1));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+
+private:
+    R m_role;
+};
+
+template <typename E>
+DKResponsivePicker* pickerOf(const QString& titleKey, const std::vector<E>& cases, E selected, QWidget* parent)
+{
+    std::vector<DKResponsivePicker::Option> options;
+    for (const E e : cases)
+        options.push_back({UiText::t(M::rawValue(e)), QVariant(int(e))});
+    auto* picker = new DKResponsivePicker(titleKey, std::move(options), parent);
+    picker->setSelection(QVariant(int(selected)));
+    return picker;
+}
+
+QPushButton* linkButton(const QString& symbol, const QString& text, QWidget* parent)
+{
+    auto* b = makePlainButton(text, Typography::brandBody(12), Design::color(R::accent), parent);
+    b->setIcon(QIcon(Icons::pixmap(IconTable::symbolResourcePathOrQuestionMark(symbol), QSize(14, 14), Design::color(R::accent),
+                                   b->devicePixelRatioF())));
+    return b;
+}
+
+} // namespace
+
+InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header: the two pickers, then the export controls at the trailing end (wrapping below
+    // when the pane is narrow).
+    auto* header = new QWidget(this);
+    auto* headerLine = new QHBoxLayout(header);
+    headerLine->setContentsMargins(0, 0, 0, 4);
+    headerLine->setSpacing(12);
+    m_usagePicker = pickerOf(QStringLiteral("apps.filter.label"), M::allUsageFilters(), m_choices.usage, header);
+    m_sortPicker = pickerOf(QStringLiteral("apps.sort.label"), M::allSortOrders(), m_choices.sort, header);
+    headerLine->addWidget(m_usagePicker);
+    headerLine->addWidget(m_sortPicker);
+    headerLine->addStretch(1);
+    m_exportControls = new QWidget(header);
+    auto* exportLine = new QHBoxLayout(m_exportControls);
+    exportLine->setContentsMargins(0, 0, 0, 0);
+    exportLine->setSpacing(12);
+    m_scriptButton = linkButton(QStringLiteral("terminal"), UiText::t("apps.reinstall.export.button"), m_exportControls);
+    exportLine->addWidget(m_scriptButton);
+    m_formatMenu = new QComboBox(m_exportControls);
+    for (const ExportFormat f : {ExportFormat::markdown, ExportFormat::json, ExportFormat::csv})
+        m_formatMenu->addItem(UiText::t(rawValue(f)), int(f));
+    m_formatMenu->setFixedWidth(110);
+    m_formatMenu->setAccessibleName(UiText::t("apps.export.format"));
+    exportLine->addWidget(m_formatMenu);
+    m_listButton = linkButton(QStringLiteral("square.and.arrow.up"), UiText::t("App-Liste exportieren"), m_exportControls);
+    exportLine->addWidget(m_listButton);
+    headerLine->addWidget(m_exportControls);
+    column->addWidget(header);
+    column->addSpacing(6);
+
+    m_originRow = makeFilterChipRow<M::OriginFilter>(
+        QStringLiteral("apps.filter.origin"), M::allOriginFilters(), m_choices.origin,
+        [](const M::OriginFilter& f) { return M::rawValue(f); },
+        [this](const M::OriginFilter& f) {
+            m_choices.origin = f;
+            writeChoices();
+            rebuild();
+        },
+        this);
+    column->addWidget(m_originRow);
+    column->addSpacing(12);
+
+    // Export status.
+    m_statusRow = new TintedRow(R::success, this);
+    m_statusLayout = new QVBoxLayout(m_statusRow);
+    m_statusLayout->setContentsMargins(10, 10, 10, 10);
+    m_statusRow->hide();
+    column->addWidget(m_statusRow);
+
+    // Partial access banner.
+    m_banner = new TintedRow(R::warning, this);
+    auto* bannerLine = new QHBoxLayout(m_banner);
+    bannerLine->setContentsMargins(12, 12, 12, 12);
+    bannerLine->setSpacing(10);
+    bannerLine->addWidget(P::symbol(QStringLiteral("exclamationmark.triangle.fill"), 14, Design::color(R::warning), m_banner), 0,
+                          Qt::AlignTop);
+    auto* bannerText = UiText::label(UiText::t("apps.access.partial"), Typography::brandBody(12), R::text, 1.0, m_banner);
+    bannerText->setWordWrap(true);
+    bannerLine->addWidget(bannerText, 1);
+    m_banner->hide();
+    column->addWidget(m_banner);
+
+    m_bodyLayout = new QVBoxLayout;
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_bodyLayout, 1);
+
+    connect(m_usagePicker, &DKResponsivePicker::selectionChanged, this, [this](const QVariant& v) {
+        m_choices.usage = M::UsageFilter(v.toInt());
+        writeChoices();
+        rebuild();
+    });
+    connect(m_sortPicker, &DKResponsivePicker::selectionChanged, this, [this](const QVariant& v) {
+        m_choices.sort = M::SortOrder(v.toInt());
+        writeChoices();
+        rebuild();
+    });
+    connect(m_formatMenu, &QComboBox::currentIndexChanged, this,
+            [this](int) { m_format = ExportFormat(m_formatMenu->currentData().toInt()); });
+    connect(m_listButton, &QPushButton::clicked, this, &InstalledAppsView::exportList);
+    connect(m_scriptButton, &QPushButton::clicked, this, &InstalledAppsView::exportReinstallScript);
+    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
+        using F = AppState::Field;
+        if (f == F::installedApps)
+            scheduleRebuild();
+    });
+    P::pressOnEnterBelow(this);
+
+    // Coming back to this entry (or arriving with a context that names choices) restores them.
+    const M::Choices restored = M::restore(m_state.navigation().current().context, m_choices);
+    if (!(restored == m_choices))
+        setChoices(restored);
+    rebuild();
+}
+
+void InstalledAppsView::setChoices(const M::Choices& choices)
+{
+    m_choices = choices;
+    m_usagePicker->setSelection(QVariant(int(choices.usage)));
+    m_sortPicker->setSelection(QVariant(int(choices.sort)));
+    const auto origins = M::allOriginFilters();
+    for (size_t i = 0; i < origins.size(); ++i)
+        if (origins[i] == choices.origin)
+            m_originRow->setSelectedIndex(int(i));
+    writeChoices();
+    rebuild();
+}
+
+void InstalledAppsView::writeChoices()
+{
+    const M::Choices c = m_choices;
+    m_state.navigation().updateContext([c](NavigationContext& context) { M::store(context, c); });
+}
+
+void InstalledAppsView::scheduleRebuild()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_pending)
+            rebuild();
+    });
+}
+
+void InstalledAppsView::rebuild()
+{
+    m_pending = false;
+    const auto& apps = m_state.installedApps();
+    auto filtered = M::filteredApps(apps, m_choices, Date::now());
+    M::BodyInput in;
+    in.hasApps = !apps.empty();
+    in.hasFilteredApps = !filtered.empty();
+    in.hadAccessErrors = m_state.installedAppsHadAccessErrors();
+    in.hasScanDate = m_state.lastScanDate().has_value();
+    in.status = m_state.installedAppsStatus();
+    m_body = M::body(in);
+    m_exportControls->setVisible(!apps.empty());
+    m_banner->setVisible(m_state.installedAppsHadAccessErrors() && !apps.empty());
+
+    if (m_body == M::Body::list) {
+        if (m_bodyWidget && m_bodyWidget != m_list) {
+            m_bodyLayout->removeWidget(m_bodyWidget);
+            m_bodyWidget->deleteLater();
+            m_bodyWidget = nullptr;
+        }
+        if (!m_list) {
+            m_list = new InstalledAppListView(m_state, this);
+            m_list->setAccessibleName(UiText::t("apps.list.name"));
+            connect(m_list, &InstalledAppListView::uninstallRequested, this, &InstalledAppsView::openUninstall);
+            m_bodyLayout->addWidget(m_list);
+        }
+        m_list->show();
+        m_bodyWidget = m_list;
+        m_list->listModel()->setApps(std::move(filtered));
+        return;
+    }
+    if (m_list) {
+        m_bodyLayout->removeWidget(m_list);
+        m_list->deleteLater();
+        m_list = nullptr;
+    } else if (m_bodyWidget) {
+        m_bodyLayout->removeWidget(m_bodyWidget);
+        m_bodyWidget->deleteLater();
+    }
+    const QString symbol = QStringLiteral("app.badge.checkmark");
+    QWidget* w = nullptr;
+    switch (m_body) {
+    case M::Body::list:
+        break;
+    case M::Body::filteredEmpty:
+        w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("Keine Apps in dieser Kategorie"),
+                               QStringLiteral("Wechsle den Filter oder starte einen neuen Scan."), this);
+        break;
+    case M::Body::accessDenied:
+        w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("apps.access.denied.title"),
+                               QStringLiteral("apps.access.denied.detail"), this);
+        break;
+    case M::Body::noScan:
+        w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("Kein Scan vorhanden"),
+                               QStringLiteral("Starte einen Scan, damit Drovenkel deine Apps findet."), this);
+        break;
+    case M::Body::notAvailable:
+        w = makeSourceUnavailableView(symbol, std::nullopt, *m_state.installedAppsStatus(), this);
+        break;
+    case M::Body::empty:
+        w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("apps.empty.title"), QStringLiteral("apps.empty.detail"), this);
+        break;
+    }
+    w->setMinimumHeight(260);
+    m_bodyLayout->addWidget(w);
+    m_bodyWidget = w;
+}
+
+void InstalledAppsView::setExportFormat(ExportFormat format)
+{
+    const int i = m_formatMenu->findData(int(format));
+    if (i >= 0)
+        m_formatMenu->setCurrentIndex(i);
+}
+
+void InstalledAppsView::exportList()
+{
+    // One export at a time; the format is fixed now, so name and content agree.
+    if (m_exporting)
+        return;
+    const ExportFormat format = m_format;
+    const ExportContext context = ExportContext::current();
+    auto apps = m_state.installedApps();
+    m_exporting = true;
+    m_listButton->setEnabled(false);
+    m_scriptButton->setEnabled(false);
+    QPointer<InstalledAppsView> self(this);
+    exportThroughSavePanel(
+        m_state, ExportEngine::installedAppsFileName(format, context.now), this,
+        [apps = std::move(apps), format, context] { return ExportEngine::installedAppsExport(apps, format, context).toUtf8(); },
+        [self](std::optional<ExportResult> result) {
+            if (self)
+                self->finishExport(result);
+        });
+}
+
+void InstalledAppsView::exportReinstallScript()
+{
+    if (m_exporting)
+        return;
+    const ExportContext context = ExportContext::current();
+    auto apps = m_state.installedApps();
+    m_exporting = true;
+    m_listButton->setEnabled(false);
+    m_scriptButton->setEnabled(false);
+    QPointer<InstalledAppsView> self(this);
+    exportThroughSavePanel(
+        m_state, ExportEngine::appsReinstallScriptFileName(context.now), this,
+        [apps = std::move(apps), context] { return ExportEngine::appsReinstallScript(apps, context).toUtf8(); },
+        [self](std::optional<ExportResult> result) {
+            if (self)
+                self->finishExport(result);
+        });
+}
+
+void InstalledAppsView::finishExport(const std::optional<ExportResult>& result)
+{
+    m_exporting = false;
+    m_listButton->setEnabled(true);
+    m_scriptButton->setEnabled(true);
+    if (!result) // cancelled: the last outcome stays
+        return;
+    m_status = result;
+    showStatus();
+}
+
+QString InstalledAppsView::statusText() const
+{
+    if (!m_status)
+        return {};
+    return m_status->succeeded() ? QFileInfo(m_status->path).fileName() : *m_status->failure;
+}
+
+void InstalledAppsView::showStatus()
+{
+    while (auto* item = m_statusLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item->layout();
+        delete item;
+    }
+    if (!m_status) {
+        m_statusRow->hide();
+        return;
+    }
+    auto* row = static_cast<TintedRow*>(m_statusRow);
+    auto* content = new QWidget(m_statusRow);
+    auto* line = new QHBoxLayout(content);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    if (m_status->succeeded()) {
+        row->setRole(R::success);
+        line->addWidget(P::symbol(QStringLiteral("checkmark.circle.fill"), 14, Design::color(R::success), content));
+        auto* name = UiText::label(statusText(), Typography::brandMono(11), R::muted, 1.0, content);
+        line->addWidget(name, 1);
+        auto* close = makePlainButton(UiText::t("Schließen"), Typography::brandBody(12), Design::color(R::muted), content);
+        connect(close, &QPushButton::clicked, this, [this] {
+            m_status.reset();
+            showStatus();
+        });
+        P::pressOnEnter(close);
+        line->addWidget(close);
+    } else {
+        row->setRole(R::danger);
+        line->addWidget(P::symbol(QStringLiteral("exclamationmark.triangle.fill"), 14, Design::color(R::danger), content));
+        auto* message = UiText::label(statusText(), Typography::brandBody(12), R::danger, 1.0, content);
+        message->setWordWrap(true);
+        line->addWidget(message, 1);
+    }
+    m_statusLayout->addWidget(content);
+    m_statusRow->show();
+}
+
+void InstalledAppsView::openUninstall(const AppUsageInfo& app, const std::optional<std::vector<AppDataLocation>>& footprint)
+{
+    AppDeinstallSheet::present(m_state, app, footprint, this);
+}
+
+} // namespace drovenkel

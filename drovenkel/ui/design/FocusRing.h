@@ -1,0 +1,18 @@
+#pragma once
+
+class QApplication;
+class QWidget;
+
+namespace drovenkel::FocusRing {
+
+// Keyboard focus made visible on every control: a ring in the accent colour around the widget
+// that took the focus from the keyboard, and Enter pressing a focused button as Space does.
+// Widgets that draw a ring of their own (around a part of themselves) set the property
+// kDrawsOwnRing to true. Installing twice does nothing more.
+inline constexpr const char* kDrawsOwnRing = "dkDrawsOwnFocusRing";
+void install(QApplication& app);
+
+// The ring drawn now around a widget, or nullptr (for tests).
+QWidget* ringAround(const QWidget* widget);
+
+} // namespace drovenkel::FocusRing

@@ -1,0 +1,182 @@
+#include "ui/files/FileScreenGalleries.h"
+
+#include "state/AppState.h"
+#include "ui/design/Design.h"
+#include "ui/files/CategoryView.h"
+#include "ui/shell/Screenshots.h"
+
+#include <QGridLayout>
+
+namespace drovenkel::FileScreenGalleries {
+
+namespace {
+
+constexpr qint64 kMB = 1000 * 1000;
+const QString kHome = QStringLiteral("/home/anna");
+
+// Relative to now, so that every picture shows the same age groups.
+Date daysAgo(double days)
+{
+    return Date::fromSecondsSinceReference(Date::now().secondsSinceReferenceDate() - days * 86400);
+}
+
+FSNodePtr file(const QString& relative, qint64 size, std::optional<double> modifiedDaysAgo = std::nullopt)
+{
+    const QString path = relative.startsWith(QLatin1Char('/')) ? relative : kHome + QLatin1Char('/') + relative;
+    std::optional<Date> modified;
+    if (modifiedDaysAgo)
+        modified = daysAgo(*modifiedDaysAgo);
+    return FSNode::create(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), false, size, std::nullopt, modified);
+}
+
+DuplicateGroup group(qint64 size, std::initializer_list<const char*> paths)
+{
+    std::vector<FSNodePtr> members;
+    double age = 3;
+    for (const char* p : paths) {
+        members.push_back(file(QString::fromUtf8(p), size, age));
+        age += 40;
+    }
+    return *DuplicateGroup::make(QUuid::createUuid(), size, std::move(members), QStringLiteral("0"));
+}
+
+QWidget* stage(QWidget* sheet, QWidget* parent)
+{
+    auto* host = new QWidget(parent);
+    host->setAutoFillBackground(true);
+    QPalette p = host->palette();
+    p.setColor(QPalette::Window, Design::color(DKColorRole::content));
+    host->setPalette(p);
+    auto* grid = new QGridLayout(host);
+    sheet->setParent(host);
+    sheet->setWindowFlags(Qt::Widget);
+    grid->addWidget(sheet, 0, 0, Qt::AlignCenter);
+    return host;
+}
+
+std::vector<FileCategoryResult> categoryResults(bool withFiles)
+{
+    const auto top = [&](std::initializer_list<std::pair<const char*, qint64>> files, double firstAge = 20) {
+        std::vector<FSNodePtr> nodes;
+        if (!withFiles)
+            return nodes;
+        double age = firstAge;
+        for (const auto& [p, size] : files) {
+            nodes.push_back(file(QString::fromUtf8(p), size, age));
+            age += 97;
+        }
+        return nodes;
+    };
+    std::vector<FileCategoryResult> r;
+    r.push_back({FileCategory::video, 48'300 * kMB, 212,
+                 top({{"Videos/Urlaub 2024/GOPR0412.MP4", 4'100 * kMB}, {"Videos/Hochzeit Lena & Tom.mov", 3'600 * kMB},
+                      {"Downloads/Vortrag-Aufzeichnung.mkv", 1'900 * kMB}, {"Videos/Urlaub 2024/GOPR0398.MP4", 1'450 * kMB}})});
+    r.push_back({FileCategory::photo, 21'700 * kMB, 18'402,
+                 top({{"Bilder/Export/Panorama-Dolomiten.tif", 612 * kMB}, {"Bilder/RAW/2024-08-11/DSC04122.ARW", 48 * kMB}})});
+    r.push_back({FileCategory::archive, 9'800 * kMB, 87,
+                 top({{"Downloads/ubuntu-24.04.1-desktop-amd64.iso", 6'100 * kMB},
+                      {"Backups/projekt-archiv-2023.tar.gz", 1'200 * kMB},
+                      {"Downloads/=Rechnungen 2024.zip", 820 * kMB},
+                      {"Downloads/Fotos Weihnachten.7z", 640 * kMB},
+                      {"Downloads/treiber-paket.rar", 310 * kMB},
+                      {"Downloads/installer", 120 * kMB}})});
+    r.push_back({FileCategory::development, 7'200 * kMB, 96'310, top({{"Projekte/web/node_modules/.cache/big.pack", 240 * kMB}})});
+    r.push_back({FileCategory::document, 2'100 * kMB, 4'318, top({{"Dokumente/Steuer/2024/Belege.pdf", 86 * kMB}})});
+    r.push_back({FileCategory::audio, 1'300 * kMB, 1'204, top({{"Musik/Live-Mitschnitt.flac", 310 * kMB}})});
+    r.push_back({FileCategory::other, 90 * kMB, 12'001, top({{".local/share/app/state.db", 40 * kMB}})});
+    return r;
+}
+
+} // namespace
+
+void duplicates(AppState& state)
+{
+    Fixtures::scanned(state);
+    std::vector<DuplicateGroup> groups;
+    groups.push_back(group(1'480 * kMB, {"Videos/Urlaub 2024/GOPR0412.MP4", "Backups/Handy/DCIM/GOPR0412.MP4"}));
+    groups.push_back(group(410 * kMB, {"Downloads/ubuntu-24.04.1-desktop-amd64.iso", "ISOs/ubuntu-24.04.1-desktop-amd64.iso",
+                                       "Desktop/ubuntu-24.04.1-desktop-amd64.iso"}));
+    groups.push_back(group(96 * kMB, {"Dokumente/Präsentation Q3 final.key", ".cache/thumbnails/Präsentation Q3 final.key"}));
+    for (int i = 0; i < 53; ++i) {
+        const QString a = QStringLiteral("Bilder/Export/IMG_%1.jpg").arg(4100 + i);
+        const QString b = QStringLiteral("Bilder/Kopie von Export/IMG_%1.jpg").arg(4100 + i);
+        std::vector<FSNodePtr> members{file(a, (14 - i / 6) * kMB, 30), file(b, (14 - i / 6) * kMB, 31)};
+        groups.push_back(*DuplicateGroup::make(QUuid::createUuid(), (14 - i / 6) * kMB, std::move(members), QStringLiteral("0")));
+    }
+    state.setDuplicateGroups(std::move(groups));
+    state.setFuzzySearchCandidates({file(QStringLiteral("Dokumente/Bericht.pdf"), 2 * kMB), file(QStringLiteral("Dokumente/Bericht (1).pdf"), 2 * kMB)});
+}
+
+void duplicatesWithFuzzy(AppState& state)
+{
+    duplicates(state);
+    std::vector<FuzzyDuplicateGroup> fuzzy;
+    fuzzy.push_back(*FuzzyDuplicateGroup::make(QUuid::createUuid(),
+                                               {file(QStringLiteral("Dokumente/Bericht.pdf"), 2'100'000), file(QStringLiteral("Dokumente/Bericht (1).pdf"), 2'080'000),
+                                                file(QStringLiteral("Downloads/Bericht-final.pdf"), 2'150'000)},
+                                               FuzzyConfidence::high, 0.92, 0.97));
+    fuzzy.push_back(*FuzzyDuplicateGroup::make(QUuid::createUuid(),
+                                               {file(QStringLiteral("Musik/Live-Mitschnitt.flac"), 310 * kMB), file(QStringLiteral("Musik/Live-Mitschnitt_v2.flac"), 290 * kMB)},
+                                               FuzzyConfidence::medium, 0.81, 0.93));
+    fuzzy.push_back(*FuzzyDuplicateGroup::make(QUuid::createUuid(),
+                                               {file(QStringLiteral("Projekte/logo.svg"), 40'000), file(QStringLiteral("Projekte/logo-alt.svg"), 31'000)},
+                                               FuzzyConfidence::low, 0.7, 0.77));
+    state.setFuzzyDuplicateGroups(std::move(fuzzy));
+}
+
+void downloads(AppState& state)
+{
+    Fixtures::scanned(state);
+    using T = DownloadEntry::FileType;
+    const auto entry = [](const char* name, qint64 size, T type, std::optional<double> age) {
+        std::optional<Date> modified;
+        if (age)
+            modified = daysAgo(*age);
+        return DownloadEntry(QUrl::fromLocalFile(kHome + QStringLiteral("/Downloads/") + QString::fromUtf8(name)), QString::fromUtf8(name), size,
+                             modified, type);
+    };
+    state.setDownloadEntries({
+        entry("ubuntu-24.04.1-desktop-amd64.iso", 6'100 * kMB, T::archive, 420),
+        entry("Vortrag-Aufzeichnung.mkv", 1'900 * kMB, T::video, 30),
+        entry("steam_latest.deb", 980 * kMB, T::other, 610),
+        entry("Fotos Weihnachten.7z", 640 * kMB, T::archive, 350),
+        entry("podcast-folge-112.mp3", 82 * kMB, T::audio, 200),
+        entry("Mietvertrag_unterschrieben.pdf", 3 * kMB, T::document, 12),
+        entry("Screenshot 2025-11-02 142233.png", 2 * kMB, T::image, 40),
+        entry("IMG_20240712_181530.jpg", 4 * kMB, T::image, 500),
+        entry("rechnung-2024-03.pdf", 400'000, T::document, 700),
+        entry("notizen.txt", 12'000, T::document, std::nullopt),
+    });
+}
+
+void categories(AppState& state)
+{
+    Fixtures::scanned(state);
+    state.setCategoryResults(categoryResults(true));
+}
+
+void cachedCategories(AppState& state)
+{
+    Fixtures::cached(state);
+    state.setCategoryResults(categoryResults(false));
+}
+
+QWidget* categorySheet(AppState& state, QWidget* parent)
+{
+    categories(state);
+    return stage(new CategoryDetailSheet(state.categoryResults()[0]), parent);
+}
+
+QWidget* categoryRescanSheet(AppState& state, QWidget* parent)
+{
+    cachedCategories(state);
+    return stage(new CategoryDetailSheet(state.categoryResults()[1]), parent);
+}
+
+QWidget* archiveSheet(AppState& state, QWidget* parent)
+{
+    categories(state);
+    return stage(new ArchiveDetailSheet(state, state.categoryResults()[2]), parent);
+}
+
+} // namespace drovenkel::FileScreenGalleries

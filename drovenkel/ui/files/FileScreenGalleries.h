@@ -1,0 +1,27 @@
+#pragma once
+
+class QWidget;
+
+namespace drovenkel {
+
+class AppState;
+
+// The states the screenshot program shows the duplicate, download and category screens in.
+namespace FileScreenGalleries {
+
+// A scan with 56 duplicate groups (one in a cache folder, one of three copies) and the
+// candidates of a near-duplicate search.
+void duplicates(AppState& state);
+// The same with near-duplicate groups found.
+void duplicatesWithFuzzy(AppState& state);
+void downloads(AppState& state);
+void categories(AppState& state);
+// The categories as restored from the cache: totals without file lists.
+void cachedCategories(AppState& state);
+
+QWidget* categorySheet(AppState& state, QWidget* parent);
+QWidget* categoryRescanSheet(AppState& state, QWidget* parent);
+QWidget* archiveSheet(AppState& state, QWidget* parent);
+
+} // namespace FileScreenGalleries
+} // namespace drovenkel

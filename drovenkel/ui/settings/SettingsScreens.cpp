@@ -1,0 +1,135 @@
+#include "ui/settings/SettingsScreens.h"
+
+#include "platform/SettingsStore.h"
+#include "scan/ExclusionList.h"
+#include "state/AppState.h"
+#include "ui/overview/ScreenGalleries.h"
+#include "ui/settings/DiagnosticLogView.h"
+#include "ui/settings/ExclusionListView.h"
+#include "ui/settings/ExportView.h"
+#include "ui/settings/PrivacyReportView.h"
+#include "ui/settings/SettingsRows.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/shell/ScreenRegistry.h"
+#include "ui/shell/Screenshots.h"
+
+
+namespace drovenkel::SettingsScreens {
+
+ExclusionList& fixtureExclusions()
+{
+    static SettingsStore* store = [] {
+        auto* s = new SettingsStore(QString());
+        s->setStringList(QStringLiteral("drovenkel.exclusionList"),
+                         {QStringLiteral("/home/anna/Projekte/Kundenarchiv"), QStringLiteral("/home/anna/Musik"),
+                          QStringLiteral("/home/anna/Dokumente/Steuer/2019 bis 2025 – Belege, Verträge und Korrespondenz")});
+        s->setStringMap(QStringLiteral("drovenkel.updateExclusionList"), {{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")}});
+        return s;
+    }();
+    static ExclusionList list(*store);
+    return list;
+}
+
+namespace {
+
+void scheduled(AppState& s)
+{
+    Fixtures::scanned(s);
+    ScanSchedule schedule;
+    schedule.isEnabled = true;
+    schedule.interval = ScanScheduleInterval::weekly;
+    schedule.lastBackgroundScanDate = Date::fromSecondsSince1970(1765200000);
+    schedule.lastSkipReason = ScanSkipReason::onBattery;
+    s.setScanSchedule(schedule);
+    s.setLoginItemStatusHint(QStringLiteral("loginItem.requiresApproval"));
+    AppState::saveScanBookmark(QUrl::fromLocalFile(QStringLiteral("/media/anna/Archiv-Platte/Fotos")), s.defaults());
+}
+
+DiagnosticEvent logEvent(DiagnosticLevel level, const char* message, const char* component, LogContext context, double ago)
+{
+    DiagnosticEvent e;
+    e.id = QUuid::createUuid();
+    e.level = level;
+    e.message = QString::fromUtf8(message);
+    e.component = QString::fromUtf8(component);
+    e.context = std::move(context);
+    e.timestamp = Date::now().addingSeconds(-ago);
+    return e;
+}
+
+void withLog(AppState& s)
+{
+    ScreenGalleries::scannedHome(s);
+    s.setDiagnosticEvents(
+        {logEvent(DiagnosticLevel::info, "Scan abgeschlossen", "ScanCoordinator", {{QStringLiteral("files"), QStringLiteral("412877")}}, 60),
+         logEvent(DiagnosticLevel::warning, "Ordner ohne Berechtigung übersprungen", "ScanEngine",
+                  {{QStringLiteral("count"), QStringLiteral("2")}, {QStringLiteral("reason"), QStringLiteral("permissionDenied")}}, 90),
+         logEvent(DiagnosticLevel::error, "Hash-Cache konnte nicht gelesen werden und wurde beiseitegelegt, ein neuer wird beim nächsten Scan angelegt", "JSONFileStore",
+                  {{QStringLiteral("domain"), QStringLiteral("Drovenkel.FileSystemError")}, {QStringLiteral("code"), QStringLiteral("1")}}, 3 * 86400),
+         logEvent(DiagnosticLevel::info, "Einstellungen geladen", "SettingsStore", {}, 4 * 86400)});
+}
+
+ScreenRegistry::ScreenFactory settingsAt(SettingsCategory category)
+{
+    return [category](AppState& s, QWidget* p) -> QWidget* {
+        auto* view = new SettingsView(s, p);
+        view->selectCategory(category);
+        return view;
+    };
+}
+
+} // namespace
+
+void registerScreens()
+{
+    using namespace ScreenRegistry;
+    registerSection(AppSection::settings, [](AppState& s, QWidget* p) -> QWidget* { return new SettingsView(s, p); });
+    registerSection(AppSection::exclusionList,
+                    [](AppState& s, QWidget* p) -> QWidget* { return new ExclusionListView(s, ExclusionList::shared(), p); });
+    registerSection(AppSection::exportReport, [](AppState& s, QWidget* p) -> QWidget* { return new ExportView(s, p); });
+    registerSection(AppSection::diagnostics, [](AppState& s, QWidget* p) -> QWidget* { return new DiagnosticLogView(s, p); });
+    registerSection(AppSection::privacy, [](AppState& s, QWidget* p) -> QWidget* {
+        return new PrivacyReportView(s, ExclusionList::shared(), PrivacyReport(std::nullopt, {}), p);
+    });
+
+    const auto settings = NavigationTarget::fromSection(AppSection::settings);
+    registerScreenshot({QStringLiteral("settings-general"), Fixtures::scanned, settings, {}});
+    registerScreenshot({QStringLiteral("settings-analysis"), scheduled, std::nullopt, settingsAt(SettingsCategory::analysis)});
+    registerScreenshot({QStringLiteral("settings-analysis-off"), Fixtures::fresh, std::nullopt, settingsAt(SettingsCategory::analysis)});
+    registerScreenshot({QStringLiteral("settings-privacy"), Fixtures::scanned, std::nullopt, settingsAt(SettingsCategory::privacy)});
+    registerScreenshot({QStringLiteral("settings-about"), Fixtures::fresh, std::nullopt, settingsAt(SettingsCategory::about)});
+    registerScreenshot({QStringLiteral("sheet-licence"), Fixtures::fresh, std::nullopt,
+                        [](AppState&, QWidget* p) -> QWidget* {
+                            auto* sheet = new LegalTextView(LegalContent::eula, p);
+                            sheet->setWindowFlags(Qt::Widget);
+                            return sheet;
+                        }});
+    registerScreenshot({QStringLiteral("sheet-privacy-statement"), Fixtures::fresh, std::nullopt,
+                        [](AppState&, QWidget* p) -> QWidget* {
+                            auto* sheet = new LegalTextView(LegalContent::privacy, p);
+                            sheet->setWindowFlags(Qt::Widget);
+                            return sheet;
+                        }});
+    registerScreenshot({QStringLiteral("exclusions"), Fixtures::scanned, std::nullopt,
+                        [](AppState& s, QWidget* p) -> QWidget* { return new ExclusionListView(s, fixtureExclusions(), p); }});
+    registerScreenshot({QStringLiteral("exclusions-empty"), Fixtures::fresh, NavigationTarget::fromSection(AppSection::exclusionList), {}});
+    registerScreenshot({QStringLiteral("privacy-report"), Fixtures::scanned, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
+                            return new PrivacyReportView(s, fixtureExclusions(), PrivacyReport(std::nullopt, {}), p);
+                        }});
+    registerScreenshot({QStringLiteral("export"), Fixtures::scanned, NavigationTarget::fromSection(AppSection::exportReport), {}});
+    registerScreenshot({QStringLiteral("export-no-scan"), Fixtures::fresh, std::nullopt,
+                        [](AppState& s, QWidget* p) -> QWidget* { return new ExportView(s, p); }});
+    registerScreenshot({QStringLiteral("diagnostics"), withLog, NavigationTarget::fromSection(AppSection::diagnostics), {}});
+    registerScreenshot({QStringLiteral("diagnostics-empty"), Fixtures::fresh, std::nullopt,
+                        [](AppState& s, QWidget* p) -> QWidget* { return new DiagnosticLogView(s, p); }});
+    registerScreenshot({QStringLiteral("sheet-diagnostics-export"), withLog, std::nullopt, [](AppState&, QWidget* p) -> QWidget* {
+                            auto* sheet = new DiagnoseExportSheet(QStringLiteral("Drovenkel 1.16.11 – Diagnose-Export\n\n"
+                                                                                 "2026-03-04T09:05:07Z INFO ScanCoordinator Scan abgeschlossen files=412877\n"),
+                                                                  p);
+                            sheet->setWindowFlags(Qt::Widget);
+                            return sheet;
+                        }});
+    registerScreenshot({QStringLiteral("privacy-report-no-scan"), Fixtures::fresh, NavigationTarget::fromSection(AppSection::privacy), {}});
+}
+
+} // namespace drovenkel::SettingsScreens

@@ -1,0 +1,139 @@
+#include "UiTestSupport.h"
+#include "pipeline/AppServicesStandard.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/design/CleanupActionButton.h"
+#include "ui/files/DuplicatesView.h"
+#include "ui/shell/DetailView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/ScreenRegistry.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// The original paths of the Trash's items, read from its info files as trash-list reads them.
+QStringList trashedPaths(const QString& trash)
+{
+    QStringList paths;
+    QDirIterator it(trash + QStringLiteral("/info"), {QStringLiteral("*.trashinfo")}, QDir::Files);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("Path="))
+                paths << QUrl::fromPercentEncoding(line.mid(5));
+    }
+    return paths;
+}
+
+} // namespace
+
+// In the real window: a scan of a fixture home finds three copies of a file; one copy is kept
+// beside the newest, the third goes to the Trash from the group's card. The group stays with
+// two copies, the wasted total drops, and no scan runs again.
+TEST(DuplicatesEndToEnd, RemovingOneCopyFromTheScreenMovesItToTheTrashAndUpdatesTheGroup)
+{
+    // Not under /tmp: duplicates there count as system files and are hidden by default.
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/duplicates-e2e-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    const QByteArray content(3 * 1024 * 1024, 'd');
+    const QString a = home + QStringLiteral("/Bilder/urlaub.raw");
+    const QString b = home + QStringLiteral("/Sicherung/urlaub.raw");
+    const QString c = home + QStringLiteral("/Downloads/urlaub (1).raw");
+    for (const QString& p : {a, b, c})
+        writeFile(p, content);
+
+    LanguageScope de("de");
+    ScreenRegistry::registerBuiltScreens();
+    StateFixture f;
+    f.services = standardAppServices();
+    AppState& s = f.make();
+    s.setLanguageCode(QStringLiteral("de"));
+    s.setHasCompletedOnboarding(true);
+    MainWindow w(s);
+    w.show();
+
+    s.startScan(QUrl::fromLocalFile(home));
+    ASSERT_TRUE(waitUntil([&] { return !s.isScanning(); }, 120000));
+    ASSERT_EQ(s.duplicateGroups().size(), 1u) << (s.lastError() ? s.lastError()->errorDescription().toStdString() : std::string());
+    const auto scanDate = s.lastScanDate();
+
+    s.navigate(NavigationTarget::fromSection(AppSection::duplicates), NavigationSource::sidebar);
+    QCoreApplication::processEvents();
+    auto* view = w.detail()->findChild<DuplicatesView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->cards().size(), 1);
+    DuplicateGroupCard* card = view->cards().front();
+    const QString before = view->summaryText();
+    const qint64 wastedBefore = s.duplicateGroups()[0].wastedBytes();
+    EXPECT_FALSE(card->isExpanded()) << "three copies start closed";
+    card->header()->click();
+    ASSERT_TRUE(card->isExpanded());
+
+    // Keep a second copy too; the one left over is the one to move.
+    QString removed;
+    for (QAbstractButton* row : card->memberRows()) {
+        const QString path = row->property("memberPath").toString();
+        if (!card->keptURLs().contains(QUrl::fromLocalFile(path)) && removed.isEmpty()) {
+            removed = path;
+            continue;
+        }
+        if (!card->keptURLs().contains(QUrl::fromLocalFile(path)))
+            row->click();
+    }
+    ASSERT_FALSE(removed.isEmpty());
+    ASSERT_EQ(card->cleanupButton()->items().size(), 1u);
+
+    int asked = 0;
+    CleanupActionButton::setConfirmer([&](const QString&, const QString&, QWidget*) { return ++asked, true; });
+    card->cleanupButton()->button()->click();
+    CleanupActionButton::setConfirmer({});
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(waitUntil([&] { return s.duplicateGroups().size() == 1 && s.duplicateGroups()[0].members().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !view->outcomeText().isEmpty(); }));
+
+    // On disk: the copy is gone from its place and listed in the Trash of the temporary home.
+    EXPECT_FALSE(QFile::exists(removed));
+    EXPECT_TRUE(trashedPaths(data + QStringLiteral("/Trash")).contains(removed));
+    if (!QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty()) {
+        QProcess list;
+        list.start(QStringLiteral("trash-list"), {});
+        ASSERT_TRUE(list.waitForFinished(30000));
+        EXPECT_TRUE(QString::fromUtf8(list.readAllStandardOutput()).contains(removed));
+    }
+
+    // On screen: the rebuilt group with two copies, a smaller total, the outcome, no new scan.
+    ASSERT_TRUE(waitUntil([&] { return view->cards().size() == 1 && view->cards().front()->group().members().size() == 2; }));
+    EXPECT_NE(view->summaryText(), before);
+    EXPECT_TRUE(view->summaryText().contains(QStringLiteral("1 Gruppe"))) << view->summaryText().toStdString();
+    EXPECT_LT(s.duplicateGroups()[0].wastedBytes(), wastedBefore);
+    EXPECT_TRUE(view->outcomeText().startsWith(QStringLiteral("1 Objekt in den Papierkorb verschoben"))) << view->outcomeText().toStdString();
+    EXPECT_FALSE(s.isScanning());
+    EXPECT_EQ(s.lastScanDate(), scanDate);
+    for (const FSNodePtr& m : s.duplicateGroups()[0].members())
+        EXPECT_TRUE(QFile::exists(m->path())) << m->path().toStdString();
+}

@@ -1,0 +1,191 @@
+#include "UiTestSupport.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/apps/HomebrewDeinstallSheet.h"
+#include "ui/apps/PackageManagerModel.h"
+#include "ui/apps/PackageManagerView.h"
+#include "ui/design/ExportSavePanel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+namespace M = PackageManagerModel;
+
+namespace {
+
+HomebrewPackage package(const QString& name, HomebrewPackageType type, qint64 size = 0, std::vector<QString> deps = {},
+                        std::optional<double> installed = std::nullopt)
+{
+    HomebrewPackage p;
+    p.name = name;
+    p.version = QStringLiteral("1.0");
+    p.type = type;
+    p.sizeBytes = size;
+    p.dependencies = std::move(deps);
+    if (installed)
+        p.installedAt = Date::fromSecondsSince1970(*installed);
+    return p;
+}
+
+QStringList names(const std::vector<HomebrewPackage>& list)
+{
+    QStringList out;
+    for (const auto& p : list)
+        out << p.id();
+    return out;
+}
+
+struct Reset {
+    ~Reset()
+    {
+        setExportSavePanelAnswer({});
+        PackageManagerView::setOtherManagers({});
+    }
+};
+
+} // namespace
+
+TEST(PackageManagerModel, OrphansAreFormulaeNothingNeedsAndCaskDependenciesCount)
+{
+    using T = HomebrewPackageType;
+    const std::vector<HomebrewPackage> all = {package("wget", T::formula, 1, {"openssl"}), package("openssl", T::formula),
+                                              package("libpng", T::formula), package("viewer", T::cask, 0, {"libpng"}),
+                                              package("tree", T::formula)};
+    EXPECT_EQ(names(M::displayedPackages(all, M::Filter::orphans, M::SortOrder::name)),
+              (QStringList{"tree/formula", "wget/formula"}));
+    EXPECT_EQ(names(M::displayedPackages(all, M::Filter::casks, M::SortOrder::size)), QStringList{"viewer/cask"});
+    const auto counts = M::dependentCounts(all);
+    EXPECT_EQ(counts.value("openssl"), 1);
+    EXPECT_EQ(counts.value("libpng"), 1);
+    EXPECT_EQ(counts.value("tree"), 0);
+    const auto c = M::counts(all);
+    EXPECT_EQ(c.total, 5);
+    EXPECT_EQ(c.formulae, 4);
+    EXPECT_EQ(c.casks, 1);
+}
+
+TEST(PackageManagerModel, DateOrderPutsUndatedLastInStoredOrderAndSizeTiesKeepOrder)
+{
+    using T = HomebrewPackageType;
+    const std::vector<HomebrewPackage> all = {package("a", T::formula, 5, {}, std::nullopt), package("b", T::formula, 5, {}, 100),
+                                              package("c", T::formula, 9, {}, std::nullopt), package("d", T::formula, 5, {}, 300)};
+    EXPECT_EQ(names(M::displayedPackages(all, M::Filter::all, M::SortOrder::date)),
+              (QStringList{"d/formula", "b/formula", "a/formula", "c/formula"}));
+    EXPECT_EQ(names(M::displayedPackages(all, M::Filter::all, M::SortOrder::size)),
+              (QStringList{"c/formula", "a/formula", "b/formula", "d/formula"}));
+}
+
+TEST(PackageManagerModel, NotInstalledIsClaimedOnlyWhenTheScanLookedAndFoundNone)
+{
+    using B = M::Body;
+    const auto missing = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.packageManagerMissing"), QStringLiteral("Homebrew"));
+    EXPECT_EQ(M::body(false, true, true, SourceStatus::available()), B::storeBuild);
+    EXPECT_EQ(M::body(true, true, true, std::nullopt), B::list);
+    EXPECT_EQ(M::body(true, false, false, std::nullopt), B::noScan);
+    EXPECT_EQ(M::body(true, false, true, std::nullopt), B::notChecked);
+    EXPECT_EQ(M::body(true, false, true, missing), B::notAvailable);
+    EXPECT_EQ(M::body(true, false, true, SourceStatus::timedOut(QStringLiteral("source.reason.toolTimedOut"))), B::notAvailable);
+    EXPECT_EQ(M::body(true, false, true, SourceStatus::available()), B::empty);
+    EXPECT_EQ(M::otherManagers(true, true), QStringLiteral("MacPorts, Nix"));
+    EXPECT_EQ(M::otherManagers(false, true), QStringLiteral("Nix"));
+    EXPECT_TRUE(M::otherManagers(false, false).isEmpty());
+}
+
+TEST(PackageManagerModel, CommandOnlyForNamesTheReinstallScriptWouldTake)
+{
+    using T = HomebrewPackageType;
+    EXPECT_EQ(M::uninstallCommand(package("openssl@3", T::formula)), QStringLiteral("brew uninstall 'openssl@3'"));
+    EXPECT_EQ(M::uninstallCommand(package("my-app", T::cask)), QStringLiteral("brew uninstall --cask 'my-app'"));
+    for (const QString& bad : {QStringLiteral("-rf"), QStringLiteral("a\nrm -rf ~"), QStringLiteral("it's"), QStringLiteral(""),
+                              QStringLiteral("x\x07y")})
+        EXPECT_FALSE(M::uninstallCommand(package(bad, T::formula)).has_value()) << bad.toStdString();
+}
+
+TEST(PackageManagerView, ExportNamesFollowThePressedFormatAndCoverFilteredPackages)
+{
+    LanguageScope en("en");
+    Reset reset;
+    QTemporaryDir dir;
+    StateFixture f;
+    AppState& s = f.make();
+    s.setLastScanDate(Date::now());
+    s.setHomebrewStatus(SourceStatus::available());
+    s.setHomebrewPackages({package("wget", HomebrewPackageType::formula, 10), package("viewer", HomebrewPackageType::cask, 20)});
+    PackageManagerView::setOtherManagers([] { return std::pair<bool, bool>{true, true}; });
+    PackageManagerView view(s);
+    EXPECT_TRUE(view.noteText().contains(QStringLiteral("MacPorts, Nix")));
+    EXPECT_TRUE(view.headerText().startsWith(QStringLiteral("2 packages")));
+    view.setFilter(M::Filter::casks);
+    view.setExportFormat(ExportFormat::brewfile);
+    QString suggested;
+    setExportSavePanelAnswer([&](const QString& name) -> std::optional<QString> {
+        suggested = name;
+        view.setExportFormat(ExportFormat::json);
+        return dir.filePath(name);
+    });
+    view.exportList();
+    ASSERT_TRUE(waitUntil([&] { return !view.isExporting(); }));
+    EXPECT_EQ(suggested, QStringLiteral("Brewfile"));
+    QFile file(dir.filePath(suggested));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("brew \"wget\"") || text.contains("wget")) << text.toStdString();
+    EXPECT_FALSE(text.trimmed().startsWith("["));
+    EXPECT_EQ(view.statusText(), QStringLiteral("Brewfile"));
+
+    s.setHomebrewPackages({});
+    s.setHomebrewStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.packageManagerMissing"), QStringLiteral("Homebrew")));
+    ASSERT_TRUE(waitUntil([&] { return view.body() == M::Body::notAvailable; }));
+}
+
+TEST(HomebrewDeinstallSheetView, CopiesTheCommandExactlyAndOffersNoneForAnUnsafeName)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    HomebrewDeinstallSheet sheet(s, package("openssl@3", HomebrewPackageType::formula), 2);
+    EXPECT_FALSE(sheet.footprintApplies());
+    ASSERT_NE(sheet.copyButton(), nullptr);
+    sheet.copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("brew uninstall 'openssl@3'"));
+    ASSERT_NE(sheet.moveButton(), nullptr);
+    EXPECT_FALSE(sheet.moveButton()->isEnabled());
+
+    QApplication::clipboard()->clear();
+    HomebrewDeinstallSheet unsafe(s, package("-rf\nreboot", HomebrewPackageType::formula), 0);
+    EXPECT_FALSE(unsafe.command().has_value());
+    EXPECT_EQ(unsafe.copyButton(), nullptr);
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+}
+
+TEST(HomebrewDeinstallSheetView, CaskDataThatCannotGoMovesNothingAndSaysWhy)
+{
+    LanguageScope en("en");
+    QTemporaryDir dir;
+    StateFixture f;
+    std::vector<HomebrewFootprintItem> found;
+    for (const QString& name : {QStringLiteral("com.viewer.app"), QStringLiteral("com.viewer.app.plist"), QStringLiteral("Viewer")}) {
+        HomebrewFootprintItem item;
+        item.url = QUrl::fromLocalFile(dir.filePath(name));
+        item.sizeBytes = 100;
+        item.trustLevel = TrustLevel::verified;
+        found.push_back(item);
+    }
+    f.services.homebrewFootprint = [found](const HomebrewPackage&) { return found; };
+    AppState& s = f.make();
+    HomebrewDeinstallSheet sheet(s, package("viewer", HomebrewPackageType::cask), 0);
+    ASSERT_TRUE(sheet.footprintApplies());
+    ASSERT_TRUE(waitUntil([&] { return !sheet.isLoading(); }));
+    ASSERT_EQ(M::selectedItems(sheet.choice()).size(), 3u);
+    // None of the three exists any more: the clean-up refuses all, nothing moves, the sheet stays.
+    sheet.moveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet.errorText().isEmpty(); }));
+    EXPECT_NE(sheet.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(sheet.moveButton()->isEnabled()); // the user may try again
+}

@@ -1,0 +1,171 @@
+#include "state/AppStateTestSupport.h"
+#include "ui/design/FocusRing.h"
+#include "ui/map/MapWidgets.h"
+#include "ui/map/TreemapCanvas.h"
+#include "ui/map/TreemapView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/SidebarView.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QToolTip>
+#include <algorithm>
+#include <set>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+using AnalyzeModel::Level;
+
+namespace {
+
+StorageSource sizedSource(const QString& id, std::vector<std::pair<QString, qint64>> categories)
+{
+    StorageSource s;
+    s.id = id;
+    s.displayName = id;
+    for (const auto& [cid, bytes] : categories) {
+        const QString path = QStringLiteral("/t/") + cid;
+        s.categories.emplace_back(cid, cid, RiskLevel::low, TrustLevel::verified, BenefitLevel::high,
+                                  std::vector<FSNodePtr>{FSNode::create(QUrl::fromLocalFile(path), cid, false, bytes, std::nullopt, std::nullopt)},
+                                  std::nullopt);
+    }
+    return s;
+}
+
+struct ShownWindow {
+    StateFixture f;
+    AppState* s = nullptr;
+    std::unique_ptr<MainWindow> w;
+    ShownWindow()
+    {
+        f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
+        s = &f.make();
+        w = std::make_unique<MainWindow>(*s);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+};
+
+} // namespace
+
+// Every press of Tab shows where the keyboard is: a ring the focused control draws itself or
+// the shared ring around it, and the window's picture changes.
+TEST(Keyboard, EveryTabShowsAFocusRing)
+{
+    ShownWindow sw;
+    QImage before = sw.w->grab().toImage();
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sw.w.get(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "press " << i;
+        const bool ownRing = focused->property(FocusRing::kDrawsOwnRing).toBool();
+        QWidget* ring = FocusRing::ringAround(focused);
+        EXPECT_TRUE(ownRing || ring) << "press " << i << ": " << focused->metaObject()->className();
+        if (ring) {
+            EXPECT_TRUE(ring->geometry().contains(focused->geometry().intersected(ring->parentWidget()->rect())));
+        }
+        const QImage after = sw.w->grab().toImage();
+        EXPECT_NE(after, before) << "press " << i << " changed no pixel";
+        before = after;
+    }
+    // A click gives focus without a ring.
+    QWidget* clicked = QApplication::focusWidget();
+    clicked->clearFocus();
+    clicked->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(FocusRing::ringAround(clicked), nullptr);
+}
+
+TEST(Keyboard, SidebarRowsMoveWithArrowsAndOpenWithEnter)
+{
+    ShownWindow sw;
+    const auto& rows = sw.w->sidebar()->rows();
+    ASSERT_GE(rows.size(), 3u);
+    rows[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rows[0], Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rows[1]);
+    EXPECT_NE(FocusRing::ringAround(rows[1]), nullptr);
+    QTest::keyClick(rows[1], Qt::Key_Down);
+    QTest::keyClick(rows[2], Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), rows[1]);
+    QTest::keyClick(rows[1], Qt::Key_Up);
+    QTest::keyClick(rows[0], Qt::Key_Up); // the first row stays the first
+    EXPECT_EQ(QApplication::focusWidget(), rows[0]);
+    QTest::keyClick(rows[0], Qt::Key_Down);
+    QTest::keyClick(rows[1], Qt::Key_Return);
+    EXPECT_EQ(sw.s->navigation().current().target, rows[1]->row().target);
+}
+
+TEST(Keyboard, MapTilesMoveWithArrowsDrillWithEnterAndGoBackWithBackspaceOrAltLeft)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    // Three sources side by side: the largest first.
+    s.setStorageSources({sizedSource(QStringLiteral("a"), {{QStringLiteral("a.one"), 500}, {QStringLiteral("a.two"), 300}}),
+                         sizedSource(QStringLiteral("b"), {{QStringLiteral("b.one"), 300}}),
+                         sizedSource(QStringLiteral("c"), {{QStringLiteral("c.one"), 200}})});
+    TreemapView view(s);
+    view.resize(900, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    TreemapCanvas* canvas = view.canvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(canvas->hoveredID());
+    EXPECT_EQ(*canvas->hoveredID(), QStringLiteral("a")); // the largest tile is current first
+    std::set<QString> visited{*canvas->hoveredID()};
+    for (const auto key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left}) {
+        QTest::keyClick(canvas, key);
+        visited.insert(canvas->hoveredID().value_or(QString()));
+    }
+    EXPECT_EQ(visited, (std::set<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    for (int i = 0; i < 3 && canvas->hoveredID() != QStringLiteral("a"); ++i) {
+        QTest::keyClick(canvas, Qt::Key_Left); // "a", the largest, is at the top left
+        QTest::keyClick(canvas, Qt::Key_Up);
+    }
+    ASSERT_EQ(canvas->hoveredID(), QStringLiteral("a"));
+    QTest::keyClick(canvas, Qt::Key_Return);
+    EXPECT_EQ(view.shownLevel(), Level::source);
+    ASSERT_NE(view.canvas(), nullptr);
+    EXPECT_TRUE(view.canvas()->hasFocus()); // the keyboard stays on the map
+    QTest::keyClick(view.canvas(), Qt::Key_Backspace);
+    EXPECT_EQ(view.shownLevel(), Level::top);
+    QTest::keyClick(view.canvas(), Qt::Key_Return);
+    EXPECT_EQ(view.shownLevel(), Level::source);
+    QTest::keyClick(view.canvas(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(view.shownLevel(), Level::top);
+}
+
+// Many sources: every tile has a legend entry, and a tile too small for its label names
+// itself on hover.
+TEST(MapLegend, NamesEveryTileAndSmallTilesNameThemselvesOnHover)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    std::vector<StorageSource> sources;
+    for (int i = 0; i < 12; ++i)
+        sources.push_back(sizedSource(QStringLiteral("s%1").arg(i), {{QStringLiteral("s%1.c").arg(i), i == 0 ? 1'000'000 : 900 - 70 * i}}));
+    s.setStorageSources(std::move(sources));
+    TreemapView view(s);
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NE(view.legend(), nullptr);
+    EXPECT_EQ(view.legend()->entries().size(), 12u);
+
+    TreemapCanvas* canvas = view.canvas();
+    const auto& placements = canvas->placements();
+    auto smallest = std::min_element(placements.begin(), placements.end(),
+                                      [](const auto& a, const auto& b) { return a.width * a.height < b.width * b.height; });
+    ASSERT_NE(smallest, placements.end());
+    ASSERT_FALSE(AnalyzeModel::tileText(smallest->width, smallest->height).label);
+    const QPoint at(static_cast<int>(smallest->x + smallest->width / 2), static_cast<int>(smallest->y + smallest->height / 2));
+    QHelpEvent help(QEvent::ToolTip, at, canvas->mapToGlobal(at));
+    QApplication::sendEvent(canvas, &help);
+    const TreemapItem& item = canvas->scene().items[smallest->index];
+    EXPECT_TRUE(QToolTip::text().startsWith(item.label)) << QToolTip::text().toStdString();
+    QToolTip::hideText();
+}
