@@ -1,6 +1,7 @@
 #include "app/HeadlessCommand.h"
 
 #include "app/CommandLine.h"
+#include "app/HeadlessFindings.h"
 #include "app/HeadlessHistory.h"
 #include "core/DrovenkelError.h"
 #include "history/SnapshotTimeSeries.h"
@@ -163,7 +164,8 @@ int runHeadless(int argc, char** argv, const std::optional<QString>& chosenFolde
     printLine(line("headless.allocated", L10n::byteCount(state.scanRootNode() ? state.scanRootNode()->size() : 0, locale),
                    table));
     printLine(L10n::skippedSummary(skipped, permissionDenied, locale));
-    printLine(line("headless.sources", locale.toString(static_cast<qint64>(state.storageSources().size())), table));
+    for (const QString& found : headlessFindingLines(state, locale))
+        printLine(found);
     printLine(line("headless.recommendations", locale.toString(static_cast<qint64>(state.recommendations().size())),
                    table));
     printLine(line("headless.duplicates", locale.toString(static_cast<qint64>(state.duplicateGroups().size())), table));

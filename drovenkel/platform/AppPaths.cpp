@@ -1,6 +1,7 @@
 #include "platform/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtGlobal>
 
 namespace drovenkel::AppPaths {
@@ -21,6 +22,47 @@ QString xdg(const char* variable, const QString& fallbackUnderHome)
 QString homeDirectory()
 {
     return QDir::homePath();
+}
+
+QString userCachesFolder(const QString& home)
+{
+    const QString value = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::cleanPath(home + QStringLiteral("/.cache"));
+}
+
+QString userConfigFolder(const QString& home)
+{
+    const QString value = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::cleanPath(home + QStringLiteral("/.config"));
+}
+
+QString userDownloadFolder(const QString& home)
+{
+    const QString fallback = QDir::cleanPath(home + QStringLiteral("/Downloads"));
+    const QString config = userConfigFolder(home);
+    QFile file(config + QStringLiteral("/user-dirs.dirs"));
+    if (file.size() > 64 * 1024 || !file.open(QIODevice::ReadOnly))
+        return fallback;
+    // Lines such as XDG_DOWNLOAD_DIR="$HOME/Downloads"; a path is absolute or starts with $HOME.
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (!line.startsWith("XDG_DOWNLOAD_DIR="))
+            continue;
+        QString path = QString::fromUtf8(line.mid(17)).trimmed();
+        if (path.size() < 2 || !path.startsWith(QLatin1Char('"')) || !path.endsWith(QLatin1Char('"')))
+            return fallback;
+        path = path.mid(1, path.size() - 2);
+        if (path == QLatin1String("$HOME") || path == QLatin1String("$HOME/"))
+            return fallback; // the home folder itself means "no download folder"
+        if (path.startsWith(QLatin1String("$HOME/")))
+            return QDir::cleanPath(home + path.mid(5));
+        return QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : fallback;
+    }
+    return fallback;
 }
 
 QString applicationSupportDirectory()

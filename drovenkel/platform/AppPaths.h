@@ -16,6 +16,15 @@ QString cachesDirectory();
 QString configDirectory();
 // The user's home folder.
 QString homeDirectory();
+// The user's caches folder ($XDG_CACHE_HOME, else ".cache" in `home`): where programs here keep
+// what they can make again, as a Mac keeps it in "Library/Caches".
+QString userCachesFolder(const QString& home);
+// The user's configuration folder ($XDG_CONFIG_HOME, else ".config" in `home`): where programs
+// here keep their settings and profiles, as a Mac keeps them in "Library/Application Support".
+QString userConfigFolder(const QString& home);
+// The user's download folder: XDG_DOWNLOAD_DIR of "user-dirs.dirs" in the configuration folder
+// ($XDG_CONFIG_HOME, else ".config" in `home`) where it names one, else "Downloads" in `home`.
+QString userDownloadFolder(const QString& home);
 // The user's Trash ($XDG_DATA_HOME/Trash).
 QString trashDirectory();
 // The folder of the user's login items ($XDG_CONFIG_HOME/autostart).

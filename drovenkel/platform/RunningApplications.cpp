@@ -6,9 +6,9 @@
 
 namespace drovenkel::RunningApplications {
 
-QStringList bundlePaths(const QString& procRoot)
+QStringList programPaths(const QString& procRoot)
 {
-    QStringList bundles;
+    QStringList programs;
     const QStringList entries = QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool numeric = false;
@@ -21,14 +21,30 @@ QStringList bundlePaths(const QString& procRoot)
         if (n <= 0)
             continue;
         target.truncate(n);
-        const qsizetype at = target.indexOf(".app/Contents/MacOS/");
+        const QString program = QFile::decodeName(target);
+        if (!programs.contains(program))
+            programs << program;
+    }
+    return programs;
+}
+
+QStringList bundlesOf(const QStringList& programs)
+{
+    QStringList bundles;
+    for (const QString& program : programs) {
+        const qsizetype at = program.indexOf(QLatin1String(".app/Contents/MacOS/"));
         if (at <= 0)
             continue;
-        const QString bundle = QFile::decodeName(target.left(at + 4));
+        const QString bundle = program.left(at + 4);
         if (!bundles.contains(bundle))
             bundles << bundle;
     }
     return bundles;
+}
+
+QStringList bundlePaths(const QString& procRoot)
+{
+    return bundlesOf(programPaths(procRoot));
 }
 
 } // namespace drovenkel::RunningApplications

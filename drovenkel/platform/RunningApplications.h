@@ -12,6 +12,10 @@ namespace RunningApplications {
 
 // `procRoot` is laid out as /proc ("<pid>/exe" links to the program).
 QStringList bundlePaths(const QString& procRoot = QStringLiteral("/proc"));
+// The programs running processes were started from, each once.
+QStringList programPaths(const QString& procRoot = QStringLiteral("/proc"));
+// The bundles of a list of program paths.
+QStringList bundlesOf(const QStringList& programs);
 
 } // namespace RunningApplications
 } // namespace drovenkel

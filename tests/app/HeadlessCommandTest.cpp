@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -142,6 +143,44 @@ TEST(HeadlessCommand, SummaryOfAScanIsInOneLanguage)
         for (const auto& line : foreign)
             EXPECT_FALSE(r.out.contains(line)) << line.toStdString() << "\n" << r.out.toStdString();
     }
+}
+
+// A home laid out as here: the summary names what it found with sizes, largest first, and a
+// folder name cannot send escape sequences to the terminal.
+TEST(HeadlessCommand, SummaryListsTheFindingsOfAHomeLargestFirst)
+{
+    Headless program(QStringLiteral("en"));
+    const auto write = [&](const QString& relative, qint64 bytes) {
+        QDir().mkpath(QFileInfo(program.path(relative)).path());
+        QFile f(program.path(relative));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(bytes, 'x'));
+    };
+    write(QStringLiteral(".cache/pip/http/a"), 300'000);
+    write(QStringLiteral(".cache/thumbnails/large/t.png"), 90'000);
+    write(QStringLiteral(".cache/evil\x1b[2J/x"), 20'000);
+    write(QStringLiteral(".npm/_cacache/content/x"), 50'000);
+    write(QStringLiteral(".config/google-chrome/Default/Cookies"), 8'000);
+    write(QStringLiteral(".cache/google-chrome/Default/Cache/Cache_Data/x"), 400'000);
+
+    const Outcome r = program.run({});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    const auto at = [&](const QString& start) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(start))
+                return i;
+        return qsizetype(-1);
+    };
+    for (const char* expected : {"Junk & caches: ", "    pip: ", "    thumbnails: ", "    evil\\x1b[2J: ", "Browsers: 1",
+                                 "  Google Chrome: "})
+        EXPECT_GE(at(QString::fromUtf8(expected)), 0) << expected << "\n" << r.out.toStdString();
+    // Largest first within the application caches.
+    EXPECT_LT(at(QStringLiteral("    pip: ")), at(QStringLiteral("    thumbnails: ")));
+    EXPECT_LT(at(QStringLiteral("    thumbnails: ")), at(QStringLiteral("    evil")));
+    EXPECT_FALSE(r.out.contains(QChar(0x1b)));
+    // The browser's cache counts in its own entry, not among the application caches.
+    EXPECT_LT(at(QStringLiteral("    google-chrome")), 0) << r.out.toStdString();
 }
 
 // The program's own files: what it could not keep is said on the error output, once, with

@@ -129,7 +129,16 @@ struct Pipeline {
     // Adjusts the environment of every run.
     std::function<void(ScanCoordinator::Environment&)> adjust;
 
-    Pipeline() { DiagnosticLogger::shared().clear(); }
+    // The user's caches folder is read by the junk phase: an empty one of the test's own, so
+    // the results do not follow the real caches (which change while other programs run).
+    QTemporaryDir caches;
+    QByteArray savedCaches = qgetenv("XDG_CACHE_HOME");
+
+    Pipeline()
+    {
+        DiagnosticLogger::shared().clear();
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(caches.path()));
+    }
 
     ~Pipeline()
     {
@@ -137,6 +146,10 @@ struct Pipeline {
             g->open();
         EXPECT_TRUE(waitUntil([this] { return runsEnded == runsStarted; }));
         QThreadPool::globalInstance()->waitForDone();
+        if (savedCaches.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", savedCaches);
     }
 
     HoldPoint& gate()
@@ -367,11 +380,14 @@ TEST(ScanCoordinator, VirtualMachinesFoundInTheTreeReachTheStateAndTheScanCache)
 {
     Pipeline p;
     p.populate();
-    p.tree.file(QStringLiteral("VMs/Box/Box.vbox"), 600);
-    p.tree.file(QStringLiteral("VMs/Box/Box.vdi"), 64 * 1024);
+    // The providers' default folders here: VirtualBox's machine folder, with its settings in
+    // the configuration folder, and libvirt's image folder.
+    p.tree.file(QStringLiteral("VirtualBox VMs/Box/Box.vbox"), 600);
+    p.tree.file(QStringLiteral("VirtualBox VMs/Box/Box.vdi"), 64 * 1024);
+    p.tree.file(QStringLiteral(".config/VirtualBox/VirtualBox.xml"), 900);
     // A real copy-on-write image from the system's own tool.
-    p.tree.mkdir(QStringLiteral("images"));
-    const QString image = p.tree.path(QStringLiteral("images/disk.qcow2"));
+    p.tree.mkdir(QStringLiteral(".local/share/libvirt/images"));
+    const QString image = p.tree.path(QStringLiteral(".local/share/libvirt/images/disk.qcow2"));
     QProcess tool;
     tool.start(QStringLiteral("qemu-img"), {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"),
                                             QStringLiteral("qcow2"), image, QStringLiteral("64M")});
@@ -386,7 +402,7 @@ TEST(ScanCoordinator, VirtualMachinesFoundInTheTreeReachTheStateAndTheScanCache)
     ASSERT_EQ(inventory.machines.size(), 1u);
     const VirtualMachine& box = inventory.machines[0];
     EXPECT_EQ(box.provider, VMProvider::virtualBox);
-    EXPECT_EQ(box.package->url, QUrl::fromLocalFile(p.tree.path(QStringLiteral("VMs/Box"))));
+    EXPECT_EQ(box.package->url, QUrl::fromLocalFile(p.tree.path(QStringLiteral("VirtualBox VMs/Box"))));
     ASSERT_EQ(box.disks.size(), 1u);
     EXPECT_EQ(box.disks[0].format, VirtualDiskFormat::vdi);
 

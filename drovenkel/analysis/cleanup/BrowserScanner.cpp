@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace drovenkel {
@@ -31,7 +32,18 @@ BrowserScanner::BrowserDef def(const char* name, const char* bundleID, const cha
                                const char* geckoCacheBundleID, const char* cacheBundleID, const char* webkitDataBundleID)
 {
     return {QString::fromUtf8(name), QString::fromUtf8(bundleID), QString::fromUtf8(vendor), engine, std::move(appPaths),
-            opt(chromiumDir), opt(geckoDir), opt(geckoCacheBundleID), opt(cacheBundleID), opt(webkitDataBundleID)};
+            opt(chromiumDir), opt(geckoDir), opt(geckoCacheBundleID), opt(cacheBundleID), opt(webkitDataBundleID),
+            std::nullopt, std::nullopt, {}};
+}
+
+// The row's places on this platform, beside the Mac ones.
+BrowserScanner::BrowserDef withLinux(BrowserScanner::BrowserDef row, const char* chromiumDir, const char* geckoDir,
+                                     QStringList programs)
+{
+    row.linuxChromiumDir = opt(chromiumDir);
+    row.linuxGeckoDir = opt(geckoDir);
+    row.linuxPrograms = std::move(programs);
+    return row;
 }
 
 BrowserEntry::EngineType engineType(BrowserScanner::Engine engine)
@@ -60,26 +72,37 @@ const std::vector<BrowserScanner::BrowserDef>& BrowserScanner::browserTable()
         def("Safari", "com.apple.Safari", "Apple", E::webkit,
             {QStringLiteral("/Applications/Safari.app"), QStringLiteral("/System/Applications/Safari.app")}, nullptr,
             nullptr, nullptr, "com.apple.Safari", "com.apple.Safari"),
-        def("Google Chrome", "com.google.Chrome", "Google", E::chromium, {QStringLiteral("/Applications/Google Chrome.app")},
-            "Google/Chrome", nullptr, nullptr, "com.google.Chrome", nullptr),
-        def("Google Chrome Beta", "com.google.Chrome.beta", "Google", E::chromium,
-            {QStringLiteral("/Applications/Google Chrome Beta.app")}, "Google/Chrome Beta", nullptr, nullptr,
-            "com.google.Chrome.beta", nullptr),
-        def("Firefox", "org.mozilla.firefox", "Mozilla", E::gecko, {QStringLiteral("/Applications/Firefox.app")}, nullptr,
-            "Firefox", nullptr, "org.mozilla.firefox", nullptr),
-        def("Microsoft Edge", "com.microsoft.edgemac", "Microsoft", E::chromium,
-            {QStringLiteral("/Applications/Microsoft Edge.app")}, "Microsoft Edge", nullptr, nullptr,
-            "com.microsoft.edgemac", nullptr),
-        def("Brave Browser", "com.brave.Browser", "Brave Software", E::chromium,
-            {QStringLiteral("/Applications/Brave Browser.app")}, "BraveSoftware/Brave-Browser", nullptr, nullptr,
-            "com.brave.Browser", nullptr),
-        def("Opera", "com.operasoftware.Opera", "Opera Software", E::chromium, {QStringLiteral("/Applications/Opera.app")},
-            "com.operasoftware.Opera", nullptr, nullptr, "com.operasoftware.Opera", nullptr),
+        withLinux(def("Google Chrome", "com.google.Chrome", "Google", E::chromium,
+                      {QStringLiteral("/Applications/Google Chrome.app")}, "Google/Chrome", nullptr, nullptr,
+                      "com.google.Chrome", nullptr),
+                  "google-chrome", nullptr, {QStringLiteral("google/chrome/chrome")}),
+        withLinux(def("Google Chrome Beta", "com.google.Chrome.beta", "Google", E::chromium,
+                      {QStringLiteral("/Applications/Google Chrome Beta.app")}, "Google/Chrome Beta", nullptr, nullptr,
+                      "com.google.Chrome.beta", nullptr),
+                  "google-chrome-beta", nullptr, {QStringLiteral("google/chrome-beta/chrome")}),
+        withLinux(def("Firefox", "org.mozilla.firefox", "Mozilla", E::gecko, {QStringLiteral("/Applications/Firefox.app")},
+                      nullptr, "Firefox", nullptr, "org.mozilla.firefox", nullptr),
+                  nullptr, ".mozilla/firefox",
+                  {QStringLiteral("firefox"), QStringLiteral("firefox-bin"), QStringLiteral("firefox-esr")}),
+        withLinux(def("Microsoft Edge", "com.microsoft.edgemac", "Microsoft", E::chromium,
+                      {QStringLiteral("/Applications/Microsoft Edge.app")}, "Microsoft Edge", nullptr, nullptr,
+                      "com.microsoft.edgemac", nullptr),
+                  "microsoft-edge", nullptr, {QStringLiteral("microsoft/msedge/msedge")}),
+        withLinux(def("Brave Browser", "com.brave.Browser", "Brave Software", E::chromium,
+                      {QStringLiteral("/Applications/Brave Browser.app")}, "BraveSoftware/Brave-Browser", nullptr, nullptr,
+                      "com.brave.Browser", nullptr),
+                  "BraveSoftware/Brave-Browser", nullptr, {QStringLiteral("brave.com/brave/brave")}),
+        withLinux(def("Opera", "com.operasoftware.Opera", "Opera Software", E::chromium,
+                      {QStringLiteral("/Applications/Opera.app")}, "com.operasoftware.Opera", nullptr, nullptr,
+                      "com.operasoftware.Opera", nullptr),
+                  "opera", nullptr, {QStringLiteral("opera/opera")}),
         def("Opera GX", "com.operasoftware.OperaGX", "Opera Software", E::chromium,
             {QStringLiteral("/Applications/Opera GX.app")}, "com.operasoftware.OperaGX", nullptr, nullptr,
             "com.operasoftware.OperaGX", nullptr),
-        def("Vivaldi", "com.vivaldi.Vivaldi", "Vivaldi Technologies", E::chromium, {QStringLiteral("/Applications/Vivaldi.app")},
-            "Vivaldi", nullptr, nullptr, "com.vivaldi.Vivaldi", nullptr),
+        withLinux(def("Vivaldi", "com.vivaldi.Vivaldi", "Vivaldi Technologies", E::chromium,
+                      {QStringLiteral("/Applications/Vivaldi.app")}, "Vivaldi", nullptr, nullptr, "com.vivaldi.Vivaldi",
+                      nullptr),
+                  "vivaldi", nullptr, {QStringLiteral("vivaldi/vivaldi-bin")}),
         def("Arc", "company.thebrowser.browser", "The Browser Company", E::chromium, {QStringLiteral("/Applications/Arc.app")},
             "Arc/User Data", nullptr, nullptr, "company.thebrowser.browser", nullptr),
         def("Zen Browser", "app.zen-browser.zen", "Zen Browser", E::gecko, {QStringLiteral("/Applications/Zen Browser.app")},
@@ -112,17 +135,32 @@ BrowserScanner::Environment BrowserScanner::Environment::current()
 {
     Environment env;
     env.home = AppPaths::homeDirectory();
+    env.configHome = AppPaths::userConfigFolder(env.home);
+    env.cacheHome = AppPaths::userCachesFolder(env.home);
     env.defaultBrowserBundleID = [] { return std::optional<QString>(); };
     env.isRunning = [](const BrowserEntry& entry) {
-        if (!entry.appURL)
-            return false;
-        const QString app = standardizedPath(entry.appURL->toLocalFile());
-        for (const QString& running : RunningApplications::bundlePaths())
-            if (standardizedPath(running) == app)
-                return true;
+        const QStringList programs = RunningApplications::programPaths();
+        if (entry.appURL) {
+            const QString app = standardizedPath(entry.appURL->toLocalFile());
+            for (const QString& running : RunningApplications::bundlesOf(programs))
+                if (standardizedPath(running) == app)
+                    return true;
+        }
+        for (const BrowserDef& row : browserTable())
+            if (row.bundleID == entry.bundleID)
+                return std::any_of(programs.begin(), programs.end(),
+                                   [&](const QString& program) { return isProgramOf(row, program); });
         return false;
     };
     return env;
+}
+
+bool BrowserScanner::isProgramOf(const BrowserDef& row, const QString& programPath)
+{
+    // A tail matches whole path components only: "opera/opera" is not "xopera/opera".
+    return std::any_of(row.linuxPrograms.begin(), row.linuxPrograms.end(), [&](const QString& tail) {
+        return programPath == tail || programPath.endsWith(QLatin1Char('/') + tail);
+    });
 }
 
 BrowserScanner::BrowserScanner(Environment environment) : m_env(std::move(environment)) {}
@@ -137,6 +175,16 @@ QString BrowserScanner::appPlace(const QString& absolute) const
     if (m_env.root.isEmpty() || m_env.root == QLatin1String("/"))
         return absolute;
     return standardizedPath(m_env.root + absolute);
+}
+
+QString BrowserScanner::configPlace(const QString& relative) const
+{
+    return m_env.configHome.isEmpty() ? QString() : joined(m_env.configHome, relative);
+}
+
+QString BrowserScanner::cachePlace(const QString& relative) const
+{
+    return m_env.cacheHome.isEmpty() ? QString() : joined(m_env.cacheHome, relative);
 }
 
 DirectoryAccess& BrowserScanner::access() const
@@ -201,6 +249,10 @@ bool BrowserScanner::hasAppOrData(const std::optional<QUrl>& appURL, const Brows
 {
     if (appURL)
         return true;
+    if (row.linuxChromiumDir && exists(configPlace(*row.linuxChromiumDir)))
+        return true;
+    if (row.linuxGeckoDir && exists(homePath(*row.linuxGeckoDir + QStringLiteral("/profiles.ini"))))
+        return true;
     if (row.chromiumDir)
         return exists(homePath(QStringLiteral("Library/Application Support/") + *row.chromiumDir));
     if (row.geckoDir)
@@ -245,7 +297,7 @@ BrowserEntry BrowserScanner::baseEntry(const BrowserDef& row, const std::optiona
 bool BrowserScanner::exists(const QString& path)
 {
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 void BrowserScanner::appendIfExists(const QString& path, std::vector<QUrl>& list)

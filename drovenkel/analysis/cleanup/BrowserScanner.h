@@ -37,11 +37,22 @@ public:
         std::optional<QString> geckoCacheBundleID; // below "Library/Caches/", per-profile caches
         std::optional<QString> cacheBundleID;      // below "Library/Caches/"
         std::optional<QString> webkitDataBundleID; // below "Library/WebKit/"
+        // The same browser's places here: its profiles folder below the user's configuration
+        // folder with the profiles' caches below the caches folder (Chromium), or its folder
+        // below home that holds "profiles.ini" (Gecko, caches below the caches folder without
+        // the leading dot).
+        std::optional<QString> linuxChromiumDir;
+        std::optional<QString> linuxGeckoDir;
+        // Ends of the program paths its processes run from ("google/chrome/chrome").
+        QStringList linuxPrograms;
     };
 
     struct Environment {
         QString root; // prefixed to the table's absolute application paths; empty: "/"
         QString home; // the user's home folder
+        // The user's configuration and caches folders; empty: this platform's places are not looked at.
+        QString configHome;
+        QString cacheHome;
         // The bundle identifier of the default web browser. This platform has no such
         // identifier, so the current environment's provider says none.
         std::function<std::optional<QString>()> defaultBrowserBundleID;
@@ -114,6 +125,16 @@ public:
     static std::optional<QString> geckoProfileNameFromPrefs(const QByteArray& text);
     // Where a Gecko browser keeps its per-profile caches, below the home folder.
     static QString geckoProfileCachesFolder(const BrowserDef& def);
+    // The profiles a "profiles.ini" names, in file order; relative paths that leave the
+    // folder are passed over.
+    struct IniProfile {
+        QString name;
+        QString path;
+        bool isRelative = true;
+    };
+    static std::vector<IniProfile> geckoProfilesFromIni(const QByteArray& text);
+    // Whether a running program (its path) is one of the row's processes.
+    static bool isProgramOf(const BrowserDef& def, const QString& programPath);
 
     // Logical bytes of the files below a folder (links not followed, a hard-linked file once);
     // 0 for anything that is no folder or does not exist.
@@ -151,6 +172,9 @@ private:
     std::vector<ListedEntry> listFolder(const QString& folder, bool skipHidden) const;
     QString homePath(const QString& relative) const;
     QString appPlace(const QString& absolute) const;
+    // A place below the user's configuration or caches folder; empty when that folder is not set.
+    QString configPlace(const QString& relative) const;
+    QString cachePlace(const QString& relative) const;
     DirectoryAccess& access() const;
     // Measures the folders directly inside `folder` and its own files in one walk.
     ProfileMeasure measureProfile(const QString& folder, std::stop_token stop) const;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 #include <functional>
+#include <tuple>
 
 namespace drovenkel {
 
@@ -137,7 +138,14 @@ std::optional<BrowserEntry> BrowserScanner::scanChromiumProfiles(const BrowserDe
 {
     if (!row.chromiumDir)
         return std::nullopt;
-    const QString dataFolder = homePath(QStringLiteral("Library/Application Support/") + *row.chromiumDir);
+    QString dataFolder = homePath(QStringLiteral("Library/Application Support/") + *row.chromiumDir);
+    // Here the profiles sit in the configuration folder and their HTTP and code caches in a
+    // folder of the same name in the caches folder.
+    QString profileCaches;
+    if (!exists(dataFolder) && row.linuxChromiumDir && exists(configPlace(*row.linuxChromiumDir))) {
+        dataFolder = configPlace(*row.linuxChromiumDir);
+        profileCaches = cachePlace(*row.linuxChromiumDir);
+    }
 
     std::vector<QString> profileNames;
     if (exists(dataFolder)) {
@@ -151,6 +159,8 @@ std::optional<BrowserEntry> BrowserScanner::scanChromiumProfiles(const BrowserDe
         BrowserProfile profile;
         std::vector<BrowserExtension> extensions;
         BrowserStorageBreakdown breakdown;
+        std::array<qint64, 9> inProfile{}; // a part's bytes in the profile folder itself
+        std::vector<std::tuple<Candidate, QString, qint64>> cachesElsewhere;
     };
     std::vector<Facts> facts(profileNames.size());
     BoundedFanOut::forEach(
@@ -164,16 +174,31 @@ std::optional<BrowserEntry> BrowserScanner::scanChromiumProfiles(const BrowserDe
                 const QString name = QString::fromLatin1(part.name);
                 const qint64 bytes = part.isFile ? measured.file(name) : measured.folder(name);
                 field(f.breakdown, part.candidate) = bytes;
+                f.inProfile[part.candidate] = bytes;
                 parts = saturatingAdd(parts, bytes);
             }
             f.breakdown.other = std::max<qint64>(saturatingSubtract(measured.total, parts), 0);
+            qint64 elsewhere = 0;
+            if (!profileCaches.isEmpty()) {
+                for (const ProfilePart& part : kParts) {
+                    if (part.isFile || !isSafeCandidate(part.candidate))
+                        continue;
+                    const QString path = joined(joined(profileCaches, profileNames[i]), QString::fromLatin1(part.name));
+                    if (!exists(path))
+                        continue;
+                    const qint64 bytes = directorySize(path, stop);
+                    field(f.breakdown, part.candidate) = saturatingAdd(field(f.breakdown, part.candidate), bytes);
+                    elsewhere = saturatingAdd(elsewhere, bytes);
+                    f.cachesElsewhere.emplace_back(part.candidate, path, bytes);
+                }
+            }
             f.extensions = chromiumExtensions(dir);
 
             BrowserProfile& p = f.profile;
             p.directoryName = profileNames[i];
             p.displayName = chromiumProfileName(dir).value_or(profileNames[i]);
             p.profileDir = QUrl::fromLocalFile(dir);
-            p.totalSize = measured.total;
+            p.totalSize = saturatingAdd(measured.total, elsewhere);
             if (const auto times = FileTimes::read(joined(dir, QStringLiteral("History"))))
                 p.lastUsedDate = times->modified;
             p.extensionCount = qint64(f.extensions.size());
@@ -192,8 +217,10 @@ std::optional<BrowserEntry> BrowserScanner::scanChromiumProfiles(const BrowserDe
             total = saturatingAdd(total, field(f.breakdown, part.candidate));
             const QString path = joined(joined(dataFolder, profileNames[i]), QString::fromLatin1(part.name));
             if (exists(path))
-                candidates.add(part.candidate, path, field(f.breakdown, part.candidate));
+                candidates.add(part.candidate, path, f.inProfile[part.candidate]);
         }
+        for (const auto& [candidate, path, bytes] : f.cachesElsewhere)
+            candidates.add(candidate, path, bytes);
         sum.other = saturatingAdd(sum.other, f.breakdown.other);
         all.insert(all.end(), std::make_move_iterator(f.extensions.begin()), std::make_move_iterator(f.extensions.end()));
         entry.profiles.push_back(std::move(f.profile));

@@ -74,6 +74,13 @@ std::optional<QString> stringLiteral(const QString& line, qsizetype open)
     return std::nullopt;
 }
 
+// Below the caches folder: the row's folder below home without its leading dot.
+QString linuxGeckoCaches(const BrowserScanner::BrowserDef& row)
+{
+    const QString& dir = *row.linuxGeckoDir;
+    return dir.startsWith(QLatin1Char('.')) ? dir.mid(1) : dir;
+}
+
 } // namespace
 
 QString BrowserScanner::geckoProfileCachesFolder(const BrowserDef& row)
@@ -82,6 +89,46 @@ QString BrowserScanner::geckoProfileCachesFolder(const BrowserDef& row)
     // data folder ("Firefox" for Firefox), never another browser's.
     const QString owner = row.geckoCacheBundleID ? *row.geckoCacheBundleID : row.geckoDir.value_or(row.name);
     return QStringLiteral("Library/Caches/") + owner + QStringLiteral("/Profiles");
+}
+
+std::vector<BrowserScanner::IniProfile> BrowserScanner::geckoProfilesFromIni(const QByteArray& text)
+{
+    std::vector<IniProfile> profiles;
+    std::optional<IniProfile> current;
+    const auto finish = [&] {
+        if (!current || current->path.isEmpty())
+            return;
+        const QString& path = current->path;
+        const bool leaves = current->isRelative
+                            && (path.startsWith(QLatin1Char('/')) || path == QLatin1String("..")
+                                || path.startsWith(QLatin1String("../")) || path.contains(QLatin1String("/../"))
+                                || path.endsWith(QLatin1String("/..")));
+        if (!leaves && (current->isRelative || path.startsWith(QLatin1Char('/'))))
+            profiles.push_back(*current);
+    };
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            finish();
+            current.reset();
+            if (line.startsWith(QLatin1String("[Profile"), Qt::CaseInsensitive))
+                current = IniProfile{};
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!current || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("Name"))
+            current->name = value;
+        else if (key == QLatin1String("Path"))
+            current->path = value;
+        else if (key == QLatin1String("IsRelative"))
+            current->isRelative = value != QLatin1String("0");
+    }
+    finish();
+    return profiles;
 }
 
 std::optional<QString> BrowserScanner::geckoProfileNameFromPrefs(const QByteArray& text)
@@ -172,6 +219,8 @@ std::optional<BrowserEntry> BrowserScanner::geckoProfileBreakdown(const BrowserD
                                                                   std::stop_token stop) const
 {
     QStringList places{homePath(geckoProfileCachesFolder(row))};
+    if (row.linuxGeckoDir && !cachePlace(linuxGeckoCaches(row)).isEmpty())
+        places << cachePlace(linuxGeckoCaches(row));
     if (row.cacheBundleID)
         places << homePath(QStringLiteral("Library/Caches/") + *row.cacheBundleID);
     QStringList present;
@@ -201,18 +250,42 @@ std::optional<BrowserEntry> BrowserScanner::scanGeckoProfiles(const BrowserDef& 
 {
     if (!row.geckoDir)
         return std::nullopt;
+    // Each profile: its folder name, its folder, its HTTP cache and the name profiles.ini gives.
+    struct Place {
+        QString name;
+        QString dir;
+        QString cache2;
+        QString iniName;
+    };
+    std::vector<Place> places;
     const QString profilesFolder = homePath(QStringLiteral("Library/Application Support/") + *row.geckoDir
                                             + QStringLiteral("/Profiles"));
-    if (!exists(profilesFolder))
+    if (exists(profilesFolder)) {
+        const QString cachesFolder = homePath(geckoProfileCachesFolder(row));
+        for (const ListedEntry& e : listFolder(profilesFolder, true))
+            if (e.isDirectory)
+                places.push_back({e.name, joined(profilesFolder, e.name),
+                                  joined(joined(cachesFolder, e.name), QStringLiteral("cache2")), {}});
+    } else if (row.linuxGeckoDir) {
+        // Here the profiles are the ones "profiles.ini" names; a relative one keeps its cache
+        // below the caches folder under the same relative path.
+        const QString base = homePath(*row.linuxGeckoDir);
+        const FileReadResult ini = CappedFileReader::read(joined(base, QStringLiteral("profiles.ini")), kMaxPrefsBytes);
+        const QString cachesFolder = cachePlace(linuxGeckoCaches(row));
+        QSet<QString> seen;
+        for (const IniProfile& p : ini.ok() ? geckoProfilesFromIni(ini.data) : std::vector<IniProfile>{}) {
+            const QString dir = standardizedPath(p.isRelative ? joined(base, p.path) : p.path);
+            if (seen.contains(dir) || !exists(dir))
+                continue;
+            seen.insert(dir);
+            const QString cache2 = p.isRelative && !cachesFolder.isEmpty()
+                                       ? joined(joined(cachesFolder, p.path), QStringLiteral("cache2"))
+                                       : QString();
+            places.push_back({dir.mid(dir.lastIndexOf(QLatin1Char('/')) + 1), dir, cache2, p.name});
+        }
+    }
+    if (places.empty())
         return geckoProfileBreakdown(row, appURL, version, isDefault, stop);
-    std::vector<QString> names;
-    for (const ListedEntry& e : listFolder(profilesFolder, true))
-        if (e.isDirectory)
-            names.push_back(e.name);
-    if (names.empty())
-        return geckoProfileBreakdown(row, appURL, version, isDefault, stop);
-
-    const QString cachesFolder = homePath(geckoProfileCachesFolder(row));
     struct Facts {
         BrowserProfile profile;
         std::vector<BrowserExtension> extensions;
@@ -222,13 +295,13 @@ std::optional<BrowserEntry> BrowserScanner::scanGeckoProfiles(const BrowserDef& 
         qint64 cookieBytes = 0;
         bool hasCache2 = false, hasStorage = false, hasCookies = false;
     };
-    std::vector<Facts> facts(names.size());
+    std::vector<Facts> facts(places.size());
     BoundedFanOut::forEach(
-        names.size(),
+        places.size(),
         [&](size_t i) {
             Facts& f = facts[i];
-            const QString dir = joined(profilesFolder, names[i]);
-            f.cache2 = joined(joined(cachesFolder, names[i]), QStringLiteral("cache2"));
+            const QString& dir = places[i].dir;
+            f.cache2 = places[i].cache2;
             f.hasCache2 = exists(f.cache2);
             if (f.hasCache2)
                 f.cache2Bytes = directorySize(f.cache2, stop);
@@ -240,8 +313,8 @@ std::optional<BrowserEntry> BrowserScanner::scanGeckoProfiles(const BrowserDef& 
             f.extensions = geckoExtensions(dir);
 
             BrowserProfile& p = f.profile;
-            p.directoryName = names[i];
-            p.displayName = geckoProfileName(dir).value_or(names[i]);
+            p.directoryName = places[i].name;
+            p.displayName = geckoProfileName(dir).value_or(places[i].iniName.isEmpty() ? places[i].name : places[i].iniName);
             p.profileDir = QUrl::fromLocalFile(dir);
             p.totalSize = saturatingAdd(measured.total, f.cache2Bytes);
             if (const auto times = FileTimes::read(joined(dir, QStringLiteral("places.sqlite"))))

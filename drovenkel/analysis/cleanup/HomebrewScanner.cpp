@@ -106,9 +106,13 @@ DirectoryAccess& HomebrewScanner::access() const
 
 std::optional<QString> HomebrewScanner::homebrewPrefix() const
 {
-    for (const char* prefix : {"/opt/homebrew", "/usr/local"})
-        if (exists(joined(place(prefix), QStringLiteral("bin/brew"))))
-            return place(prefix);
+    // The Mac prefixes, then the shared and the user's own prefix here.
+    QStringList prefixes{place("/opt/homebrew"), place("/usr/local"), place("/home/linuxbrew/.linuxbrew")};
+    if (!m_env.home.isEmpty())
+        prefixes << joined(m_env.home, QStringLiteral(".linuxbrew"));
+    for (const QString& prefix : prefixes)
+        if (exists(joined(prefix, QStringLiteral("bin/brew"))))
+            return prefix;
     return std::nullopt;
 }
 

@@ -48,8 +48,9 @@ public:
     // match by name alone may be another program's data.
     static bool isPreselected(const HomebrewFootprintItem& item) { return item.trustLevel == TrustLevel::verified; }
 
-    // "/opt/homebrew" when it holds "bin/brew", else "/usr/local" when it does (as real paths
-    // under the environment's root), else none.
+    // The first of "/opt/homebrew", "/usr/local", "/home/linuxbrew/.linuxbrew" (as real paths
+    // under the environment's root) and ".linuxbrew" in the home folder that holds "bin/brew",
+    // else none.
     std::optional<QString> homebrewPrefix() const;
     bool isMacPortsInstalled() const;
     bool isNixInstalled() const;

@@ -1,6 +1,7 @@
 #include "analysis/cleanup/JunkScanner.h"
 
 #include "core/CancellationError.h"
+#include "platform/AppPaths.h"
 #include "platform/BoundedFanOut.h"
 #include "platform/DirectorySize.h"
 #include "platform/FolderWalker.h"
@@ -18,12 +19,13 @@ namespace {
 
 const QString kCachesFolder = QStringLiteral("Library/Caches");
 
-JunkScanner::Entry row(const char* rel, const char* key, const char* descKey = nullptr)
+JunkScanner::Entry row(const char* rel, const char* key, const char* descKey = nullptr, const char* inUserCaches = nullptr)
 {
     const QString base = QStringLiteral("junk.item.") + QString::fromLatin1(key);
     const QString desc = descKey ? QStringLiteral("junk.item.") + QString::fromLatin1(descKey) + QStringLiteral(".description")
                                  : base + QStringLiteral(".description");
-    return {QString::fromUtf8(rel), base + QStringLiteral(".name"), desc, RiskLevel::low};
+    return {QString::fromUtf8(rel), base + QStringLiteral(".name"), desc, RiskLevel::low,
+            inUserCaches ? QString::fromUtf8(inUserCaches) : QString()};
 }
 
 struct CategorySpec {
@@ -61,12 +63,13 @@ const std::vector<JunkScanner::Entry>& JunkScanner::browserEntries()
 {
     static const std::vector<Entry> table{
         row("Library/Caches/com.apple.Safari", "safari-cache"),
-        row("Library/Application Support/Google/Chrome/Default/Cache", "chrome-cache"),
-        row("Library/Caches/Firefox/Profiles", "firefox-cache"),
-        row("Library/Caches/com.microsoft.edgemac", "edge-cache"),
-        row("Library/Application Support/BraveSoftware/Brave-Browser/Default/Cache", "brave-cache"),
+        row("Library/Application Support/Google/Chrome/Default/Cache", "chrome-cache", nullptr, "google-chrome/Default/Cache"),
+        row("Library/Caches/Firefox/Profiles", "firefox-cache", nullptr, "mozilla/firefox"),
+        row("Library/Caches/com.microsoft.edgemac", "edge-cache", nullptr, "microsoft-edge"),
+        row("Library/Application Support/BraveSoftware/Brave-Browser/Default/Cache", "brave-cache", nullptr,
+            "BraveSoftware/Brave-Browser/Default/Cache"),
         row("Library/Caches/BraveSoftware", "brave-app-cache", "brave-cache"),
-        row("Library/Caches/com.operasoftware.Opera", "opera-cache"),
+        row("Library/Caches/com.operasoftware.Opera", "opera-cache", nullptr, "opera"),
     };
     return table;
 }
@@ -79,7 +82,7 @@ const std::vector<JunkScanner::Entry>& JunkScanner::developerEntries()
         row("Library/Developer/Xcode/iOS DeviceSupport", "xcode-device-support"),
         row(".npm/_cacache", "npm-cache"),
         row(".gradle/caches", "gradle-cache"),
-        row("Library/Caches/Homebrew", "homebrew-cache"),
+        row("Library/Caches/Homebrew", "homebrew-cache", nullptr, "Homebrew"),
         row(".m2/repository", "maven-repository"),
     };
     return table;
@@ -95,16 +98,27 @@ const QStringList& JunkScanner::cacheExclusions()
 {
     static const QStringList names{QStringLiteral("com.apple.Safari"), QStringLiteral("Firefox"),
                                    QStringLiteral("com.microsoft.edgemac"), QStringLiteral("com.operasoftware.Opera"),
-                                   QStringLiteral("BraveSoftware"), QStringLiteral("Homebrew")};
+                                   QStringLiteral("BraveSoftware"), QStringLiteral("Homebrew"),
+                                   // the same programs' folders in the user's caches folder here
+                                   QStringLiteral("google-chrome"), QStringLiteral("mozilla"),
+                                   QStringLiteral("microsoft-edge"), QStringLiteral("opera"),
+                                   // in use by this program while it runs
+                                   QStringLiteral("Drovenkel")};
     return names;
 }
 
-JunkScanner::JunkScanner(QString homePath, DirectoryAccess* access) : m_home(std::move(homePath)), m_access(access) {}
+JunkScanner::JunkScanner(QString homePath, DirectoryAccess* access, QString userCaches)
+    : m_home(std::move(homePath)), m_access(access), m_userCaches(std::move(userCaches))
+{
+    if (m_userCaches.isEmpty())
+        m_userCaches = AppPaths::userCachesFolder(m_home);
+}
 
 JunkScanResult JunkScanner::scan(std::stop_token stop) const
 {
     DirectoryAccess& access = m_access ? *m_access : DirectoryAccess::system();
     const QByteArray home = QFile::encodeName(m_home);
+    const QString& userCaches = m_userCaches;
     const auto& specs = categories();
     JunkScanResult result;
     std::vector<Job> jobs;
@@ -113,34 +127,49 @@ JunkScanResult JunkScanner::scan(std::stop_token stop) const
     std::vector<SourceStatus> status(specs.size());
     for (size_t c = 0; c < specs.size(); ++c) {
         if (!specs[c].table) {
-            // The direct folders of the caches folder, visible ones only, in name order.
-            const QByteArray caches = home + '/' + QFile::encodeName(kCachesFolder);
-            std::vector<QByteArray> names;
-            const int rc = FolderWalker::listFolder(access, caches, [&](const DirectoryEntry& e) {
-                const QByteArray name(e.name.data(), qsizetype(e.name.size()));
-                if (e.hasValues && e.type == DirectoryEntry::Type::directory && !name.startsWith('.')
-                    && !cacheExclusions().contains(QFile::decodeName(name)))
-                    names.push_back(name);
-            });
-            const QString shown = QStringLiteral("~/") + kCachesFolder;
-            if (rc == ENOENT || rc == ENOTDIR)
-                status[c] = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"), shown);
-            else if (rc != 0)
-                status[c] = SourceStatus::accessDenied(QStringLiteral("source.reason.folderUnreadable"), shown);
-            std::sort(names.begin(), names.end());
-            for (const auto& name : names)
-                jobs.push_back({c, FolderWalker::childPath(caches, std::string_view(name.constData(), size_t(name.size()))),
-                                QFile::decodeName(name), QStringLiteral("junk.item.app-cache.description"), RiskLevel::low, {}});
+            // The direct folders of each caches folder there is, visible ones only, in name order.
+            bool anyFolder = false;
+            QString unreadable;
+            const std::pair<QByteArray, QString> folders[] = {
+                {home + '/' + QFile::encodeName(kCachesFolder), QStringLiteral("~/") + kCachesFolder},
+                {QFile::encodeName(userCaches), userCaches}};
+            for (const auto& [caches, shown] : folders) {
+                std::vector<QByteArray> names;
+                const int rc = FolderWalker::listFolder(access, caches, [&](const DirectoryEntry& e) {
+                    const QByteArray name(e.name.data(), qsizetype(e.name.size()));
+                    if (e.hasValues && e.type == DirectoryEntry::Type::directory && !name.startsWith('.')
+                        && !cacheExclusions().contains(QFile::decodeName(name)))
+                        names.push_back(name);
+                });
+                if (rc == ENOENT || rc == ENOTDIR)
+                    continue;
+                anyFolder = true;
+                if (rc != 0 && unreadable.isEmpty())
+                    unreadable = shown;
+                std::sort(names.begin(), names.end());
+                for (const auto& name : names)
+                    jobs.push_back({c, FolderWalker::childPath(caches, std::string_view(name.constData(), size_t(name.size()))),
+                                    QFile::decodeName(name), QStringLiteral("junk.item.app-cache.description"), RiskLevel::low, {}});
+            }
+            if (!anyFolder)
+                status[c] = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"),
+                                                          QStringLiteral("~/") + kCachesFolder);
+            else if (!unreadable.isEmpty())
+                status[c] = SourceStatus::accessDenied(QStringLiteral("source.reason.folderUnreadable"), unreadable);
             continue;
         }
         bool anyPlace = false;
         for (const auto& entry : *specs[c].table) {
-            const QByteArray path = home + '/' + QFile::encodeName(entry.rel);
-            struct stat st;
-            if (::stat(path.constData(), &st) != 0)
-                continue;
-            anyPlace = true;
-            jobs.push_back({c, path, entry.name, entry.desc, entry.risk, {}});
+            QList<QByteArray> places{home + '/' + QFile::encodeName(entry.rel)};
+            if (!entry.inUserCaches.isEmpty())
+                places << QFile::encodeName(userCaches + QLatin1Char('/') + entry.inUserCaches);
+            for (const QByteArray& path : places) {
+                struct stat st;
+                if (::stat(path.constData(), &st) != 0)
+                    continue;
+                anyPlace = true;
+                jobs.push_back({c, path, entry.name, entry.desc, entry.risk, {}});
+            }
         }
         if (!anyPlace)
             status[c] = SourceStatus::notOnThisSystem(QStringLiteral("junk.reason.noFolders"));

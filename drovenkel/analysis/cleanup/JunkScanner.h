@@ -22,21 +22,26 @@ struct JunkScanResult {
 // writes no log events. A new scanner for every use.
 class JunkScanner {
 public:
-    // One row of a table of places, relative to the home folder.
+    // One row of a table of places: relative to the home folder, and where the same program
+    // keeps the same data on this system, relative to the user's caches folder (none when it
+    // has no such place here).
     struct Entry {
         QString rel;
         QString name; // localisation key
         QString desc; // localisation key
         RiskLevel risk = RiskLevel::low;
+        QString inUserCaches = {};
     };
 
     static const std::vector<Entry>& browserEntries();
     static const std::vector<Entry>& developerEntries();
     static const std::vector<Entry>& logEntries();
-    // Folder names in "Library/Caches" that the tables above cover.
+    // Folder names in "Library/Caches" and the user's caches folder that the tables above
+    // cover, or that are this program's own.
     static const QStringList& cacheExclusions();
 
-    explicit JunkScanner(QString homePath, DirectoryAccess* access = nullptr);
+    // `userCaches`: the user's caches folder; by default the platform's for `homePath`.
+    explicit JunkScanner(QString homePath, DirectoryAccess* access = nullptr, QString userCaches = {});
 
     // The categories with items, and how each category's places could be read.
     JunkScanResult scan(std::stop_token stop = {}) const;
@@ -44,6 +49,7 @@ public:
 private:
     QString m_home;
     DirectoryAccess* m_access;
+    QString m_userCaches;
 };
 
 } // namespace drovenkel

@@ -21,7 +21,7 @@ void sortLargestFirst(std::vector<DownloadEntry>& entries)
 
 QUrl defaultFolder()
 {
-    return QUrl::fromLocalFile(withoutTrailingSlash(AppPaths::homeDirectory()) + QStringLiteral("/Downloads"));
+    return QUrl::fromLocalFile(AppPaths::userDownloadFolder(withoutTrailingSlash(AppPaths::homeDirectory())));
 }
 
 FSNodePtr findNode(const QUrl& folder, const FSNodePtr& root)

@@ -3,7 +3,9 @@
 #include "history/StorageSnapshot2.h"
 #include "state/AppState.h"
 #include "ui/backups/BackupsView.h"
+#include "ui/backups/SnapshotsAndUpdatesViews.h"
 #include "ui/shell/ScreenRegistry.h"
+#include "ui/vm/VirtualMachinesView.h"
 
 namespace drovenkel::SystemScreens {
 
@@ -46,7 +48,85 @@ void scanned(AppState& state)
     state.setScanPhase(ScanPhase::Kind::complete);
 }
 
+VirtualMachine machine(const QString& name, VMProvider provider, const QString& os, qint64 diskBytes, int snapshots,
+                       VMClassification classification = VMClassification::userManaged)
+{
+    const QString path = QStringLiteral("/home/anna/VMs/") + name;
+    VirtualMachine m;
+    m.id = VMIdentity::providerKey(provider, QStringLiteral("path:") + path);
+    m.provider = provider;
+    m.classification = classification;
+    m.package = VMPackage{QUrl::fromLocalFile(path), VMPackageFormat::utm, std::nullopt};
+    m.facts.displayName = VMFact<QString>::structural(name, VMFactSource::packageStructure);
+    if (!os.isEmpty())
+        m.facts.operatingSystem = VMFact<QString>::structural(os, VMFactSource::providerConfiguration);
+    m.facts.architecture = VMFact<QString>::structural(QStringLiteral("aarch64"), VMFactSource::providerConfiguration);
+    VirtualDisk disk;
+    disk.id = path + QStringLiteral("/Data/disk.qcow2");
+    disk.name = QStringLiteral("disk.qcow2");
+    disk.format = VirtualDiskFormat::qcow2;
+    disk.storageLocation = VMStorageLocation::internal;
+    disk.referenceStatus = VMReferenceStatus::available;
+    disk.virtualCapacity = 64 * GB;
+    disk.storage = VMStorageExtent(disk.id, QUrl::fromLocalFile(disk.id), diskBytes, diskBytes);
+    m.disks.push_back(disk);
+    for (int i = 0; i < snapshots; ++i) {
+        VMSnapshot snap;
+        snap.id = QStringLiteral("s%1").arg(i);
+        snap.name = VMFact<QString>::structural(QStringLiteral("Vor Update %1").arg(i + 1), VMFactSource::providerConfiguration);
+        if (i > 0)
+            snap.parentSnapshotID = QStringLiteral("s%1").arg(i - 1);
+        m.snapshots.push_back(snap);
+    }
+    m.hardware.cpuCount = VMFact<qint64>::structural(4, VMFactSource::providerConfiguration);
+    m.hardware.memoryBytes = VMFact<qint64>::structural(8LL * 1024 * 1024 * 1024, VMFactSource::providerConfiguration);
+    return m;
+}
+
 } // namespace
+
+void virtualMachines(AppState& state)
+{
+    scanned(state);
+    VMInventory inventory;
+    inventory.machines = {machine(QStringLiteral("Debian Arbeit"), VMProvider::utm, QStringLiteral("Debian GNU/Linux"), 18 * GB, 2),
+                          machine(QStringLiteral("Windows 11 Pro"), VMProvider::parallels, QStringLiteral("Windows 11 Pro"), 41 * GB, 0),
+                          machine(QStringLiteral("<b>Test</b>.utm"), VMProvider::qemu, QString(), 3 * GB, 0)};
+    VirtualDisk loose;
+    loose.id = QStringLiteral("/home/anna/Downloads/ubuntu.qcow2");
+    loose.name = QStringLiteral("ubuntu.qcow2");
+    loose.format = VirtualDiskFormat::qcow2;
+    loose.storage = VMStorageExtent(loose.id, QUrl::fromLocalFile(loose.id), 2 * GB, 2 * GB);
+    inventory.unassignedDisks = {loose};
+    state.setVmInventory(inventory);
+    state.setIsVMInventoryAnalyzed(true);
+}
+
+void noVirtualMachines(AppState& state)
+{
+    scanned(state);
+    state.setIsVMInventoryAnalyzed(true);
+}
+
+void localSnapshotsAndUpdates(AppState& state)
+{
+    scanned(state);
+    const Date day = kNow.addingSeconds(-86400);
+    state.setApfsSnapshotGroups({APFSSnapshotGroup(
+        QStringLiteral("/"), QStringLiteral("Macintosh HD"),
+        {{QStringLiteral("com.apple.TimeMachine.2025-12-10-090000.local"), day.addingSeconds(-7200)},
+         {QStringLiteral("com.apple.TimeMachine.2025-12-10-110000.local"), day}})});
+    state.setSoftwareUpdates({{QStringLiteral("u1"), QStringLiteral("System Update 15.2"), QStringLiteral("15.2"), 3'100'000'000, true, true},
+                              {QStringLiteral("u2"), QStringLiteral("Safety Data"), QString(), 2'000'000, false, false}});
+}
+
+void sourcesNotHere(AppState& state)
+{
+    scanned(state);
+    const auto missing = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.toolMissing"), QStringLiteral("tmutil"));
+    state.setBackupSourceStatuses({{QLatin1String(BackupSourceState::kLocalSnapshots), missing}});
+    state.setSoftwareUpdatesStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.toolMissing"), QStringLiteral("softwareupdate")));
+}
 
 void analysedBackups(AppState& state)
 {
@@ -113,6 +193,22 @@ void backupsFailedEmpty(AppState& state)
 void registerScreens()
 {
     using namespace ScreenRegistry;
+    registerSection(AppSection::apfsSnapshots, [](AppState& s, QWidget* p) { return makeRebuildingScreen(s, makeApfsSnapshotsView, p); });
+    registerSection(AppSection::softwareUpdates, [](AppState& s, QWidget* p) { return makeRebuildingScreen(s, makeSoftwareUpdatesView, p); });
+    const auto snapshots = NavigationTarget::fromSection(AppSection::apfsSnapshots);
+    const auto updates = NavigationTarget::fromSection(AppSection::softwareUpdates);
+    registerScreenshot({QStringLiteral("apfs-snapshots"), localSnapshotsAndUpdates, snapshots, {}});
+    registerScreenshot({QStringLiteral("apfs-snapshots-unavailable"), sourcesNotHere, snapshots, {}});
+    registerScreenshot({QStringLiteral("software-updates"), localSnapshotsAndUpdates, updates, {}});
+    registerScreenshot({QStringLiteral("software-updates-unavailable"), sourcesNotHere, updates, {}});
+    registerSection(AppSection::virtualMachines, [](AppState& s, QWidget* p) -> QWidget* { return new VirtualMachinesView(s, p); });
+    registerDetail(NavigationDetailTarget::Kind::virtualMachine, [](AppState& s, const NavigationDetailTarget& d, QWidget* p) {
+        return makeVMDetailReport(s, d.text, p);
+    });
+    const auto vms = NavigationTarget::fromSection(AppSection::virtualMachines);
+    registerScreenshot({QStringLiteral("virtual-machines"), virtualMachines, vms, {}});
+    registerScreenshot({QStringLiteral("virtual-machines-empty"), noVirtualMachines, vms, {}});
+
     registerSection(AppSection::backups, [](AppState& s, QWidget* p) -> QWidget* { return new BackupsView(s, p); });
     registerDetail(NavigationDetailTarget::Kind::backup, [](AppState& s, const NavigationDetailTarget& d, QWidget* p) {
         return makeBackupDetailReport(s, d.backupID, p);

@@ -13,6 +13,8 @@ void analysedBackups(AppState& state);
 void backupsNothingFound(AppState& state);
 void backupsNotAnalysed(AppState& state);
 void backupsFailedEmpty(AppState& state);
+void virtualMachines(AppState& state);
+void noVirtualMachines(AppState& state);
 } // namespace SystemScreens
 
 } // namespace drovenkel

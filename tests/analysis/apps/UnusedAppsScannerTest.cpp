@@ -414,6 +414,9 @@ TEST(RunningApplications, ProgramsInsideBundles)
     t.symlink(QStringLiteral("/opt/Other.app/Contents/MacOS/other"), QStringLiteral("proc/self/exe"));
     EXPECT_EQ(RunningApplications::bundlePaths(t.path(QStringLiteral("proc"))),
               QStringList{QStringLiteral("/opt/Tool.app")});
+    QStringList programs = RunningApplications::programPaths(t.path(QStringLiteral("proc")));
+    programs.sort();
+    EXPECT_EQ(programs, (QStringList{QStringLiteral("/opt/Tool.app/Contents/MacOS/tool"), QStringLiteral("/usr/bin/bash")}));
 }
 
 // A link to an application counts like the application; a link whose target is gone does not.

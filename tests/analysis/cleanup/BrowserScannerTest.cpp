@@ -45,6 +45,10 @@ protected:
         BrowserScanner::Environment env;
         env.root = path(QStringLiteral("root"));
         env.home = path(QStringLiteral("home"));
+        if (m_linux) {
+            env.configHome = path(QStringLiteral("config"));
+            env.cacheHome = path(QStringLiteral("cache"));
+        }
         env.defaultBrowserBundleID = m_default;
         env.isRunning = m_running;
         return env;
@@ -60,6 +64,7 @@ protected:
     std::optional<BrowserEntry> scanRow(const char* name) const { return scanner().scanBrowser(row(name), std::nullopt); }
 
     QTemporaryDir m_dir;
+    bool m_linux = false; // whether the configuration and caches folders of this platform are set
     std::function<std::optional<QString>()> m_default;
     std::function<bool(const BrowserEntry&)> m_running;
 };
@@ -683,4 +688,119 @@ TEST_F(BrowserScannerTest, HostileProfileFilesGiveTheDefaults)
             blob.prepend("user_pref(\"profile.name\", ");
         (void)BrowserScanner::geckoProfileNameFromPrefs(blob);
     }
+}
+
+// ---------------------------------------------------------------- this platform's places
+
+TEST_F(BrowserScannerTest, ChromiumProfilesHereKeepTheirCachesInTheCachesFolder)
+{
+    m_linux = true;
+    const QString profile = QStringLiteral("config/google-chrome/Default/");
+    write(profile + QStringLiteral("Preferences"), R"({"profile": {"name": "Arbeit"}})");
+    const qint64 prefs = QFileInfo(path(profile + QStringLiteral("Preferences"))).size();
+    bytes(profile + QStringLiteral("Cookies"), 50);
+    bytes(profile + QStringLiteral("GPUCache/g"), 20);
+    bytes(profile + QStringLiteral("Local Storage/l"), 30);
+    bytes(QStringLiteral("cache/google-chrome/Default/Cache/Cache_Data/c"), 400);
+    bytes(QStringLiteral("cache/google-chrome/Default/Code Cache/js/j"), 200);
+    // Not a profile, and another browser's folders.
+    bytes(QStringLiteral("cache/google-chrome/Crashpad/x"), 7);
+    bytes(QStringLiteral("config/google-chrome-beta/Profile 2/Cookies"), 5);
+
+    const auto result = scanner().scan();
+    EXPECT_TRUE(result.status.isAvailable());
+    EXPECT_EQ(names(result.entries), (QStringList{"Google Chrome", "Google Chrome Beta"}));
+    const BrowserEntry& e = result.entries[0];
+    EXPECT_FALSE(e.isInstalled);
+    ASSERT_EQ(e.profiles.size(), 1u);
+    EXPECT_EQ(e.profiles[0].displayName, QStringLiteral("Arbeit"));
+    EXPECT_EQ(e.profiles[0].totalSize, 50 + 20 + 30 + prefs + 400 + 200);
+    EXPECT_EQ(e.storageBreakdown, (BrowserStorageBreakdown{400, 200, 20, 50, 30, 0, 0, 0, 0, prefs}));
+    EXPECT_EQ(keys(e), (QStringList{"httpCache", "codeCache", "gpuCache", "cookies", "localStorage"}));
+    EXPECT_EQ(localPaths(category(e, "httpCache")->paths),
+              QStringList{path(QStringLiteral("cache/google-chrome/Default/Cache"))});
+    EXPECT_EQ(category(e, "codeCache")->estimatedSize, 200);
+    EXPECT_TRUE(category(e, "httpCache")->isSafe);
+    EXPECT_FALSE(category(e, "cookies")->isSafe);
+    EXPECT_EQ(e.totalCacheSize, 620);
+
+    // Without this platform's folders the same tree is nobody's data.
+    m_linux = false;
+    EXPECT_EQ(scanner().scan().status.kind, SourceStatus::Kind::notOnThisSystem);
+}
+
+TEST_F(BrowserScannerTest, FirefoxProfilesHereAreTheOnesProfilesIniNames)
+{
+    m_linux = true;
+    homeWrite(QStringLiteral(".mozilla/firefox/profiles.ini"),
+              "[Install4F96D1932A9F858E]\r\nDefault=abcd.default-release\r\n\r\n"
+              "[Profile1]\r\nName=Arbeit\r\nIsRelative=1\r\nPath=abcd.default-release\r\nDefault=1\r\n\r\n"
+              "[Profile0]\nName=fort\nIsRelative=1\nPath=../../outside\n\n"
+              "[Profile2]\nName=gone\nIsRelative=1\nPath=missing.profile\n\n"
+              "[General]\nStartWithLastProfile=1\nVersion=2\n");
+    const QString p = QStringLiteral(".mozilla/firefox/abcd.default-release/");
+    homeBytes(p + QStringLiteral("cookies.sqlite"), 64);
+    homeBytes(p + QStringLiteral("storage/default/x"), 300);
+    bytes(QStringLiteral("cache/mozilla/firefox/abcd.default-release/cache2/entries/e"), 700);
+    bytes(QStringLiteral("home/outside/cookies.sqlite"), 1);
+
+    const auto e = scanRow("Firefox");
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->profiles.size(), 1u);
+    EXPECT_EQ(e->profiles[0].displayName, QStringLiteral("Arbeit"));
+    EXPECT_EQ(e->profiles[0].directoryName, QStringLiteral("abcd.default-release"));
+    EXPECT_EQ(e->profiles[0].totalSize, 64 + 300 + 700);
+    EXPECT_EQ(e->storageBreakdown, (BrowserStorageBreakdown{700, 0, 0, 64, 0, 300, 0, 0, 0, 0}));
+    EXPECT_EQ(keys(*e), (QStringList{"httpCache", "cookies", "indexedDB"}));
+    EXPECT_EQ(localPaths(category(*e, "httpCache")->paths),
+              QStringList{path(QStringLiteral("cache/mozilla/firefox/abcd.default-release/cache2"))});
+    EXPECT_EQ(e->totalCacheSize, 700);
+
+    // LibreWolf and Zen have no places here: Firefox's folders are never theirs.
+    EXPECT_FALSE(scanRow("LibreWolf"));
+    EXPECT_FALSE(scanRow("Zen Browser"));
+}
+
+TEST_F(BrowserScannerTest, ProfilesIniEntriesThatLeaveTheFolderOrLackAPathArePassedOver)
+{
+    const auto ini = BrowserScanner::geckoProfilesFromIni("[Profile0]\nPath=a.default\nName=A\n"
+                                                          "[Profile1]\nName=no path\n"
+                                                          "[Profile2]\nPath=../x\n"
+                                                          "[Profile3]\nPath=sub/../../x\n"
+                                                          "[Profile4]\nIsRelative=0\nPath=/srv/profiles/b\n"
+                                                          "[Profile5]\nIsRelative=0\nPath=relative/but/absolute\n"
+                                                          "[General]\nPath=not.a.profile\n"
+                                                          "Path=before.any.section\n");
+    ASSERT_EQ(ini.size(), 2u);
+    EXPECT_EQ(ini[0].path, QStringLiteral("a.default"));
+    EXPECT_EQ(ini[0].name, QStringLiteral("A"));
+    EXPECT_TRUE(ini[0].isRelative);
+    EXPECT_EQ(ini[1].path, QStringLiteral("/srv/profiles/b"));
+    EXPECT_FALSE(ini[1].isRelative);
+}
+
+TEST_F(BrowserScannerTest, RunningProgramsBelongToTheirOwnBrowserOnly)
+{
+    const struct {
+        const char* browser;
+        const char* program;
+        bool belongs;
+    } cases[] = {
+        {"Google Chrome", "/opt/google/chrome/chrome", true},
+        {"Google Chrome", "/opt/google/chrome-beta/chrome", false},
+        {"Google Chrome Beta", "/opt/google/chrome-beta/chrome", true},
+        {"Firefox", "/usr/lib/firefox/firefox", true},
+        {"Firefox", "/snap/firefox/4793/usr/lib/firefox/firefox", true},
+        {"Firefox", "/usr/lib/firefox-esr/firefox-esr", true},
+        {"Firefox", "/usr/bin/notfirefox", false},
+        {"Microsoft Edge", "/opt/microsoft/msedge/msedge", true},
+        {"Brave Browser", "/opt/brave.com/brave/brave", true},
+        {"Opera", "/usr/lib/x86_64-linux-gnu/opera/opera", true},
+        {"Opera", "/usr/lib/xopera/opera", false},
+        {"Vivaldi", "/opt/vivaldi/vivaldi-bin", true},
+        {"Safari", "/usr/bin/safari", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BrowserScanner::isProgramOf(row(c.browser), QString::fromLatin1(c.program)), c.belongs)
+            << c.browser << " " << c.program;
 }

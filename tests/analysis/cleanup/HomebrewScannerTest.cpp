@@ -146,6 +146,32 @@ TEST_F(HomebrewScannerTest, FootprintGradesAndPreselectsOnlyWhatTheBundleIdProve
     EXPECT_FALSE(HomebrewScanner::footprintTrust(QStringLiteral("anything"), QStringLiteral("---"), {}));
 }
 
+TEST_F(HomebrewScannerTest, PrefixesHereAreTheSharedOneElseTheUsersOwn)
+{
+    // Two formulae in the user's own prefix.
+    write(QStringLiteral("home/.linuxbrew/bin/brew"));
+    write(QStringLiteral("home/.linuxbrew/Cellar/jq/1.7.1/bin/jq"), QByteArray(300, 'j'));
+    write(QStringLiteral("home/.linuxbrew/Cellar/gcc/14.1.0/lib/libgcc.so"), QByteArray(5000, 'g'));
+    auto r = scanner().scan();
+    EXPECT_TRUE(r.status.isAvailable());
+    ASSERT_EQ(r.packages.size(), 2u);
+    EXPECT_EQ(r.packages[0].name, QStringLiteral("gcc"));
+    EXPECT_EQ(r.packages[0].version, QStringLiteral("14.1.0"));
+    EXPECT_EQ(r.packages[0].sizeBytes, 5000);
+    EXPECT_EQ(r.packages[1].name, QStringLiteral("jq"));
+    EXPECT_EQ(r.packages[1].sizeBytes, 300);
+
+    // The shared prefix wins over the user's; a Mac prefix over both.
+    write(QStringLiteral("root/home/linuxbrew/.linuxbrew/bin/brew"));
+    write(QStringLiteral("root/home/linuxbrew/.linuxbrew/Cellar/git/2.45.0/bin/git"), QByteArray(70, 'g'));
+    EXPECT_EQ(scanner().homebrewPrefix(), path(QStringLiteral("root/home/linuxbrew/.linuxbrew")));
+    r = scanner().scan();
+    ASSERT_EQ(r.packages.size(), 1u);
+    EXPECT_EQ(r.packages[0].name, QStringLiteral("git"));
+    write(QStringLiteral("root/usr/local/bin/brew"));
+    EXPECT_EQ(scanner().homebrewPrefix(), path(QStringLiteral("root/usr/local")));
+}
+
 TEST(HomebrewPackageNames, ValidityAndDisallowedCharacters)
 {
     struct Case {

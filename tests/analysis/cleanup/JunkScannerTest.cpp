@@ -61,7 +61,7 @@ TEST(JunkScanner, FindsTheTablesPlacesAndTheAppCachesOfAMacHome)
     t.file(QStringLiteral(".npm/_cacache/content-v2/x"));
     t.mkdir(QStringLiteral(".gradle/caches")); // exists, measures 0
 
-    const auto r = JunkScanner(t.root()).scan();
+    const auto r = JunkScanner(t.root(), nullptr, t.path(QStringLiteral(".cache"))).scan();
 
     ASSERT_EQ(r.categories.size(), 4u);
     EXPECT_EQ(r.categories[0].id, QStringLiteral("system-caches"));
@@ -126,7 +126,7 @@ TEST(JunkScanner, PlacesThatDoNotExistAreReportedAsNotAvailable)
         SCOPED_TRACE(c.name);
         TreeFixture t;
         c.prepare(t);
-        const auto r = JunkScanner(t.root()).scan();
+        const auto r = JunkScanner(t.root(), nullptr, t.path(QStringLiteral(".cache"))).scan();
         EXPECT_EQ(kinds(r), c.expected);
         ASSERT_EQ(r.categories.size(), c.categories.size());
         for (size_t i = 0; i < c.categories.size(); ++i)
@@ -136,7 +136,7 @@ TEST(JunkScanner, PlacesThatDoNotExistAreReportedAsNotAvailable)
         EXPECT_EQ(r.statuses[2].sfSymbol, QStringLiteral("globe"));
     }
     TreeFixture empty;
-    const auto r = JunkScanner(empty.root()).scan();
+    const auto r = JunkScanner(empty.root(), nullptr, empty.path(QStringLiteral(".cache"))).scan();
     EXPECT_EQ(r.statuses[0].status, SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"), QStringLiteral("~/Library/Caches")));
     EXPECT_EQ(r.statuses[1].status.reasonKey, QStringLiteral("junk.reason.noFolders"));
 }
@@ -154,7 +154,7 @@ TEST(JunkScanner, FoldersThatCannotBeReadAreNotReportedAsEmpty)
         access.bulkError = EACCES;
         access.fallbackFailures[p] = EACCES;
     }
-    const auto r = JunkScanner(t.root(), &access).scan();
+    const auto r = JunkScanner(t.root(), &access, t.path(QStringLiteral(".cache"))).scan();
     EXPECT_TRUE(r.categories.empty());
     EXPECT_EQ(kinds(r), (std::vector<Kind>{Kind::accessDenied, Kind::accessDenied, Kind::notOnThisSystem, Kind::notOnThisSystem}));
     EXPECT_EQ(r.statuses[0].status.reasonKey, QStringLiteral("source.reason.folderUnreadable"));
@@ -173,7 +173,7 @@ TEST(JunkScanner, AnAppCacheWithAnOddNameNamesItsOwnFolder)
     ASSERT_EQ(::write(fd, "data", 4), 4);
     ::close(fd);
 
-    const auto r = JunkScanner(t.root()).scan();
+    const auto r = JunkScanner(t.root(), nullptr, t.path(QStringLiteral(".cache"))).scan();
     const auto* c = find(r, "system-caches");
     ASSERT_TRUE(c);
     ASSERT_EQ(c->items.size(), 1u);
@@ -190,7 +190,7 @@ TEST(JunkScanner, EveryTextItShowsExistsInBothLanguages)
         for (const auto& e : *table)
             keys << e.name << e.desc;
     TreeFixture empty;
-    for (const auto& s : JunkScanner(empty.root()).scan().statuses)
+    for (const auto& s : JunkScanner(empty.root(), nullptr, empty.path(QStringLiteral(".cache"))).scan().statuses)
         keys << s.displayName;
     keys.removeDuplicates();
     EXPECT_EQ(keys.size(), 36); // the 34 of the tables and the two reasons
@@ -200,4 +200,36 @@ TEST(JunkScanner, EveryTextItShowsExistsInBothLanguages)
             EXPECT_NE(L10n::string(key, QStringLiteral("<missing>"), bundle), QStringLiteral("<missing>"))
                 << key.toStdString() << " in " << language.name().toStdString();
     }
+}
+
+// On this system the same programs keep the same caches in the user's caches folder: its
+// folders are the application caches, and the browsers' and Homebrew's folders there count
+// in their own categories, never twice. Crash reports have no such place here.
+TEST(JunkScanner, FindsTheSameCachesInALinuxHome)
+{
+    TreeFixture t;
+    t.file(QStringLiteral(".cache/pip/http/a"), 64 * 1024);
+    t.file(QStringLiteral(".cache/thumbnails/large/b.png"), 16 * 1024);
+    t.file(QStringLiteral(".cache/google-chrome/Default/Cache/Cache_Data/data_1"), 32 * 1024);
+    t.file(QStringLiteral(".cache/google-chrome/Default/Code Cache/js/x"), 8192);
+    t.file(QStringLiteral(".cache/mozilla/firefox/abc.default-release/cache2/entries/c"), 24 * 1024);
+    t.file(QStringLiteral(".cache/Homebrew/downloads/pkg.tar.gz"), 8192);
+    t.file(QStringLiteral(".cache/Drovenkel/imageprints/p"), 8192);
+    t.file(QStringLiteral(".npm/_cacache/content-v2/x"), 4096);
+
+    const auto r = JunkScanner(t.root(), nullptr, t.path(QStringLiteral(".cache"))).scan();
+    ASSERT_EQ(r.categories.size(), 3u);
+    EXPECT_THAT(describe(r.categories[0]), ::testing::ElementsAre(QStringLiteral("pip"), QStringLiteral("thumbnails")));
+    EXPECT_EQ(r.categories[0].items[0].url.toLocalFile(), t.path(QStringLiteral(".cache/pip")));
+    EXPECT_THAT(describe(r.categories[1]), ::testing::ElementsAre(QStringLiteral("junk.item.npm-cache.name"),
+                                                                  QStringLiteral("junk.item.homebrew-cache.name")));
+    EXPECT_EQ(r.categories[1].items[1].url.toLocalFile(), t.path(QStringLiteral(".cache/Homebrew")));
+    EXPECT_THAT(describe(r.categories[2]), ::testing::ElementsAre(QStringLiteral("junk.item.chrome-cache.name"),
+                                                                  QStringLiteral("junk.item.firefox-cache.name")));
+    EXPECT_EQ(r.categories[2].items[0].url.toLocalFile(), t.path(QStringLiteral(".cache/google-chrome/Default/Cache")));
+    EXPECT_EQ(r.categories[2].items[0].size, t.allocated(QStringLiteral(".cache/google-chrome/Default/Cache/Cache_Data/data_1")));
+    EXPECT_EQ(r.categories[2].items[1].url.toLocalFile(), t.path(QStringLiteral(".cache/mozilla/firefox")));
+    ASSERT_EQ(r.statuses.size(), 4u);
+    EXPECT_TRUE(r.statuses[0].status.isAvailable());
+    EXPECT_EQ(r.statuses[3].status.kind, Kind::notOnThisSystem); // crash reports
 }

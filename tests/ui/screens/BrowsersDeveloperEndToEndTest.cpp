@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "analysis/cleanup/BrowserScanner.h"
 #include "pipeline/AppServicesStandard.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/browser/BrowserView.h"
@@ -14,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -162,22 +164,41 @@ TEST(EndToEnd, DeveloperBatchMovesExactlyTheConfirmedFolders)
 }
 
 // A browser's cache category is cleaned from the browser screen while the browser runs; its
-// cookies are refused at confirmation and stay where they are.
-TEST(EndToEnd, BrowserCacheIsCleanedWhileARunningBrowserKeepsItsCookies)
+// cookies are refused at confirmation and stay where they are. Chrome's places on a Mac, and
+// here (profile in the configuration folder, caches in the caches folder).
+class BrowserEndToEnd : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BrowserEndToEnd, BrowserCacheIsCleanedWhileARunningBrowserKeepsItsCookies)
 {
     FixtureHome fx;
     ASSERT_TRUE(fx.dir.isValid());
-    const QString profile = QStringLiteral("Library/Application Support/Google/Chrome/Default/");
-    writeFile(fx.at(profile + QStringLiteral("Cache/Cache_Data/f1")), 40'000);
-    writeFile(fx.at(profile + QStringLiteral("Code Cache/js/f")), 9'000);
+    const bool here = GetParam();
+    // The configuration and caches folders inside the home, as they are by default.
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME"), savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(fx.at(QStringLiteral(".config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(fx.at(QStringLiteral(".cache"))));
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        qputenv("XDG_CACHE_HOME", savedCache);
+    });
+    const QString profile = here ? QStringLiteral(".config/google-chrome/Default/")
+                                 : QStringLiteral("Library/Application Support/Google/Chrome/Default/");
+    const QString caches = here ? QStringLiteral(".cache/google-chrome/Default/") : profile;
+    writeFile(fx.at(caches + QStringLiteral("Cache/Cache_Data/f1")), 40'000);
+    writeFile(fx.at(caches + QStringLiteral("Code Cache/js/f")), 9'000);
     writeFile(fx.at(profile + QStringLiteral("Cookies")), 4'096);
 
     LanguageScope de("de");
     ScreenRegistry::registerBuiltScreens();
     StateFixture f;
     f.services = standardAppServices();
-    // The stand-in of a running Chrome, asked when a removal is confirmed.
-    f.services.isBrowserRunning = [](const BrowserEntry& e) { return e.name == QLatin1String("Google Chrome"); };
+    // The stand-in of a running Chrome, asked when a removal is confirmed: Chrome's program here.
+    f.services.isBrowserRunning = [](const BrowserEntry& e) {
+        for (const auto& row : BrowserScanner::browserTable())
+            if (row.bundleID == e.bundleID)
+                return BrowserScanner::isProgramOf(row, QStringLiteral("/opt/google/chrome/chrome"));
+        return false;
+    };
     f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
     AppState& s = f.make();
     MainWindow w(s);
@@ -214,7 +235,8 @@ TEST(EndToEnd, BrowserCacheIsCleanedWhileARunningBrowserKeepsItsCookies)
     ASSERT_TRUE(waitUntil([&] { return !view->isRowWorking(chromeID, QStringLiteral("httpCache")); }));
     ASSERT_TRUE(settle());
     EXPECT_EQ(fx.trashed(), QStringList{QStringLiteral("Cache")});
-    EXPECT_FALSE(QFileInfo::exists(fx.at(profile + QStringLiteral("Cache"))));
+    EXPECT_FALSE(QFileInfo::exists(fx.at(caches + QStringLiteral("Cache"))));
+    EXPECT_TRUE(QFileInfo::exists(fx.at(caches + QStringLiteral("Code Cache"))));
     EXPECT_TRUE(QFileInfo::exists(fx.at(profile + QStringLiteral("Cookies"))));
     // The new scan no longer finds a cache; the cookies are still offered.
     view->rebuild();
@@ -223,3 +245,6 @@ TEST(EndToEnd, BrowserCacheIsCleanedWhileARunningBrowserKeepsItsCookies)
     ASSERT_FALSE(s.cleanupHistory().empty());
     EXPECT_EQ(s.cleanupHistory().front().sourceID, QStringLiteral("browser.") + chromeID + QStringLiteral(".httpCache"));
 }
+
+INSTANTIATE_TEST_SUITE_P(MacAndHere, BrowserEndToEnd, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Here" : "Mac"; });
