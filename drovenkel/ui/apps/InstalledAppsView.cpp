@@ -1,4 +1,5 @@
 #include "ui/apps/InstalledAppsView.h"
+#include "ui/design/FlowRowLayout.h"
 
 #include "export/ExportEngine.h"
 #include "state/AppState.h"
@@ -88,14 +89,12 @@ InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent) : QWidget
     // Header: the two pickers, then the export controls at the trailing end (wrapping below
     // when the pane is narrow).
     auto* header = new QWidget(this);
-    auto* headerLine = new QHBoxLayout(header);
+    auto* headerLine = new FlowRowLayout(12, 8, header);
     headerLine->setContentsMargins(0, 0, 0, 4);
-    headerLine->setSpacing(12);
     m_usagePicker = pickerOf(QStringLiteral("apps.filter.label"), M::allUsageFilters(), m_choices.usage, header);
     m_sortPicker = pickerOf(QStringLiteral("apps.sort.label"), M::allSortOrders(), m_choices.sort, header);
     headerLine->addWidget(m_usagePicker);
     headerLine->addWidget(m_sortPicker);
-    headerLine->addStretch(1);
     m_exportControls = new QWidget(header);
     auto* exportLine = new QHBoxLayout(m_exportControls);
     exportLine->setContentsMargins(0, 0, 0, 0);
