@@ -6,6 +6,7 @@
 #include "state/AppState.h"
 #include "ui/apps/AppScreenParts.h"
 #include "ui/apps/HomebrewDeinstallSheet.h"
+#include "ui/apps/PackageList.h"
 #include "ui/design/DKResponsivePicker.h"
 #include "ui/design/Design.h"
 #include "ui/design/ExportSavePanel.h"
@@ -55,152 +56,6 @@ QPushButton* linkButton(const QString& symbol, const QString& text, QWidget* par
 
 } // namespace
 
-// ---- list
-
-void PackageListModel::setPackages(std::vector<HomebrewPackage> packages)
-{
-    beginResetModel();
-    m_packages = std::move(packages);
-    endResetModel();
-}
-
-int PackageListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_packages.size()); }
-
-QVariant PackageListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || size_t(index.row()) >= m_packages.size())
-        return {};
-    const auto& p = m_packages[size_t(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return p.name + QStringLiteral(", ") + UiText::t(p.type == HomebrewPackageType::cask ? "Cask" : "Formulae")
-            + QStringLiteral(", ") + UiText::bytes(p.sizeBytes);
-    return {};
-}
-
-QSize PackageRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return {300, kRowHeight}; }
-
-QRect PackageRowDelegate::removeRect(const QRect& row)
-{
-    const QFont f = Typography::systemFont(11);
-    const int w = QFontMetrics(f).horizontalAdvance(UiText::t("Entfernen…")) + 30;
-    return QRect(row.right() - 110 - w, row.center().y() - 11, w, 22);
-}
-
-void PackageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const auto* model = qobject_cast<const PackageListModel*>(index.model());
-    if (!model)
-        return;
-    const HomebrewPackage& pkg = model->packages()[size_t(index.row())];
-    const QRect r = option.rect;
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    if (option.state & QStyle::State_HasFocus) {
-        p->setPen(QPen(Design::color(R::accent), 2));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -2), 8, 8);
-    }
-    const bool cask = pkg.type == HomebrewPackageType::cask;
-    Icons::paint(*p, QRectF(r.left() + 4, r.center().y() - 8, 16, 16),
-                 IconTable::symbolResourcePathOrQuestionMark(cask ? QStringLiteral("app.badge") : QStringLiteral("terminal")),
-                 Design::color(R::accent));
-    const QRect remove = removeRect(r);
-    const int textLeft = r.left() + 32;
-    const int room = std::max(0, remove.left() - 12 - textLeft);
-    const QFont nameFont = Typography::brandBody(13, QFont::Medium);
-    const QFontMetrics nameFm(nameFont);
-    const QString name = nameFm.elidedText(pkg.name, Qt::ElideMiddle, std::max(0, room - 80));
-    const int line1 = r.top() + 10;
-    p->setFont(nameFont);
-    p->setPen(Design::color(R::text));
-    p->drawText(QRect(textLeft, line1, nameFm.horizontalAdvance(name) + 2, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-    // Kind badge.
-    const QFont badgeFont = Typography::brandMono(10);
-    const QString kind = UiText::t(cask ? "Cask" : "Formulae");
-    const QFontMetrics bfm(badgeFont);
-    const QColor tint = Design::color(cask ? R::success : R::signal);
-    const QRect badge(textLeft + nameFm.horizontalAdvance(name) + 6, line1 + (nameFm.height() - bfm.height() - 4) / 2,
-                      bfm.horizontalAdvance(kind) + 10, bfm.height() + 4);
-    QColor fill = tint;
-    fill.setAlphaF(0.12);
-    p->setPen(Qt::NoPen);
-    p->setBrush(fill);
-    p->drawRoundedRect(QRectF(badge), 4, 4);
-    p->setFont(badgeFont);
-    p->setPen(tint);
-    p->drawText(badge, Qt::AlignCenter, kind);
-    // Version and dependency count.
-    const QFont small = Typography::brandMono(11);
-    const QFontMetrics sfm(small);
-    const int line2 = r.top() + 32;
-    p->setFont(small);
-    p->setPen(Design::color(R::muted));
-    const QString version = sfm.elidedText(pkg.version, Qt::ElideRight, std::max(0, room / 2));
-    p->drawText(QRect(textLeft, line2, sfm.horizontalAdvance(version) + 2, sfm.height()), Qt::AlignLeft, version);
-    if (!pkg.dependencies.empty()) {
-        p->setFont(Typography::brandBody(11));
-        p->drawText(QRect(textLeft + sfm.horizontalAdvance(version) + 10, line2, room, sfm.height()), Qt::AlignLeft,
-                    L10n::dependencyCount(qint64(pkg.dependencies.size()), UiText::locale()));
-    }
-    // Remove button, size.
-    p->setPen(Qt::NoPen);
-    p->setBrush(Design::color(R::muted, 0.1));
-    p->drawRoundedRect(QRectF(remove), 6, 6);
-    Icons::paint(*p, QRectF(remove.left() + 8, remove.center().y() - 5, 10, 10),
-                 IconTable::symbolResourcePathOrQuestionMark(QStringLiteral("terminal")), Design::color(R::muted));
-    p->setFont(Typography::systemFont(11));
-    p->setPen(Design::color(R::muted));
-    p->drawText(remove.adjusted(20, 0, 0, 0), Qt::AlignCenter, UiText::t("Entfernen…"));
-    p->setFont(Typography::brandMono(12));
-    p->setPen(Design::color(R::text, 0.8));
-    p->drawText(QRect(remove.right() + 8, r.top(), r.right() - remove.right() - 12, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                UiText::bytes(pkg.sizeBytes));
-    p->setPen(QPen(Design::color(R::divider), 1));
-    if (index.row() + 1 < model->rowCount())
-        p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    p->restore();
-}
-
-PackageListView::PackageListView(QWidget* parent) : QListView(parent), m_model(new PackageListModel(this))
-{
-    setModel(m_model);
-    setItemDelegate(new PackageRowDelegate(this));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setUniformItemSizes(true);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
-}
-
-QSize PackageListView::sizeHint() const { return {300, m_model->rowCount() * PackageRowDelegate::kRowHeight}; }
-
-void PackageListView::mouseReleaseEvent(QMouseEvent* event)
-{
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && event->button() == Qt::LeftButton
-        && PackageRowDelegate::removeRect(visualRect(index)).contains(event->position().toPoint())) {
-        Q_EMIT removeRequested(m_model->packages()[size_t(index.row())]);
-        event->accept();
-        return;
-    }
-    QListView::mouseReleaseEvent(event);
-}
-
-void PackageListView::keyPressEvent(QKeyEvent* event)
-{
-    const int k = event->key();
-    if (currentIndex().isValid() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space || k == Qt::Key_Delete)) {
-        Q_EMIT removeRequested(m_model->packages()[size_t(currentIndex().row())]);
-        event->accept();
-        return;
-    }
-    QListView::keyPressEvent(event);
-}
-
 // ---- screen
 
 void PackageManagerView::setOtherManagers(OtherManagers probe)
@@ -211,7 +66,8 @@ void PackageManagerView::setOtherManagers(OtherManagers probe)
     });
 }
 
-PackageManagerView::PackageManagerView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
+PackageManagerView::PackageManagerView(AppState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_rows(new PackageRowMemory(state, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -286,7 +142,11 @@ void PackageManagerView::rebuild()
     m_pending = false;
     const auto& packages = m_state.homebrewPackages();
     const M::Counts c = M::counts(packages);
-    m_header->setText(L10n::format(UiText::t("packages.subtitle"), {c.total, c.formulae, c.casks}));
+    const QLocale locale = UiText::locale();
+    m_header->setText(QStringList{L10n::plural(QStringLiteral("packages.subtitle.total"), c.total, locale),
+                                  L10n::plural(QStringLiteral("packages.subtitle.formulae"), c.formulae, locale),
+                                  L10n::plural(QStringLiteral("packages.subtitle.casks"), c.casks, locale)}
+                          .join(QStringLiteral(" · ")));
     const auto [macPorts, nix] = otherManagersProbe()();
     const QString others = M::otherManagers(macPorts, nix);
     m_note->setText(L10n::format(UiText::t("packages.other.detected"), {others}));
@@ -390,7 +250,7 @@ void PackageManagerView::rebuild()
             col->addWidget(status);
         }
         const auto shown = M::displayedPackages(packages, m_filter, m_sort);
-        m_list = new PackageListView;
+        m_list = new PackageListView(*m_rows);
         m_list->setAccessibleName(UiText::t("Pakete"));
         m_list->listModel()->setPackages(shown);
         connect(m_list, &PackageListView::removeRequested, this, &PackageManagerView::openSheet);
@@ -455,7 +315,15 @@ QString PackageManagerView::statusText() const
 void PackageManagerView::openSheet(const HomebrewPackage& package)
 {
     const auto counts = M::dependentCounts(m_state.homebrewPackages());
-    HomebrewDeinstallSheet::present(m_state, package, counts.value(package.name, 0), this);
+    // The row and the sheet look for the same data: what one found the other shows, and what
+    // the sheet moved to the Trash leaves the row at once.
+    auto* sheet = HomebrewDeinstallSheet::present(m_state, package, counts.value(package.name, 0), this, m_rows->footprint(package));
+    QPointer<HomebrewDeinstallSheet> from(sheet);
+    connect(sheet, &HomebrewDeinstallSheet::footprintSearched, m_rows, [this, from, package](bool answered) {
+        if (from)
+            m_rows->takeAnswer(package, answered ? std::optional(from->choice().items) : std::nullopt);
+    });
+    connect(sheet, &HomebrewDeinstallSheet::trashed, m_rows, &PackageRowMemory::forgetTrashed);
 }
 
 } // namespace drovenkel
