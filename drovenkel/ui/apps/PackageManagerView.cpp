@@ -6,6 +6,7 @@
 #include "state/AppState.h"
 #include "ui/apps/AppScreenParts.h"
 #include "ui/apps/HomebrewDeinstallSheet.h"
+#include "ui/apps/ListExport.h"
 #include "ui/apps/PackageList.h"
 #include "ui/design/DKResponsivePicker.h"
 #include "ui/design/Design.h"
@@ -46,14 +47,6 @@ PackageManagerView::OtherManagers& otherManagersProbe()
     return probe;
 }
 
-QPushButton* linkButton(const QString& symbol, const QString& text, QWidget* parent)
-{
-    auto* b = makePlainButton(text, Typography::brandBody(12), Design::color(R::accent), parent);
-    b->setIcon(QIcon(Icons::pixmap(IconTable::symbolResourcePathOrQuestionMark(symbol), QSize(14, 14), Design::color(R::accent),
-                                   b->devicePixelRatioF())));
-    return b;
-}
-
 } // namespace
 
 // ---- screen
@@ -67,7 +60,7 @@ void PackageManagerView::setOtherManagers(OtherManagers probe)
 }
 
 PackageManagerView::PackageManagerView(AppState& state, QWidget* parent)
-    : QWidget(parent), m_state(state), m_rows(new PackageRowMemory(state, this))
+    : QWidget(parent), m_state(state), m_rows(new PackageRowMemory(state, this)), m_export(new ListExport(state, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -105,6 +98,7 @@ PackageManagerView::PackageManagerView(AppState& state, QWidget* parent)
         if (f == AppState::Field::homebrewPackages)
             scheduleRebuild();
     });
+    connect(m_export, &ListExport::statusChanged, this, &PackageManagerView::scheduleRebuild);
     rebuild();
 }
 
@@ -213,42 +207,18 @@ void PackageManagerView::rebuild()
         formats->setAccessibleName(UiText::t("packages.export.format"));
         connect(formats, &QComboBox::currentIndexChanged, this, [this, formats](int) { m_format = ExportFormat(formats->currentData().toInt()); });
         exportLine->addWidget(formats);
-        auto* listButton = linkButton(QStringLiteral("square.and.arrow.up"), UiText::t("Paket-Liste exportieren"), w);
+        auto* listButton = ListExport::makeButton(QStringLiteral("square.and.arrow.up"), UiText::t("Paket-Liste exportieren"), w);
         connect(listButton, &QPushButton::clicked, this, &PackageManagerView::exportList);
         exportLine->addWidget(listButton);
-        auto* scriptButton = linkButton(QStringLiteral("terminal"), UiText::t("Reinstall-Skript"), w);
+        auto* scriptButton = ListExport::makeButton(QStringLiteral("terminal"), UiText::t("Reinstall-Skript"), w);
         connect(scriptButton, &QPushButton::clicked, this, &PackageManagerView::exportReinstallScript);
         exportLine->addWidget(scriptButton);
         exportLine->addStretch(1);
-        listButton->setEnabled(!m_exporting);
-        scriptButton->setEnabled(!m_exporting);
+        m_export->addButton(listButton);
+        m_export->addButton(scriptButton);
         col->addLayout(exportLine);
-        if (m_status) {
-            auto* status = new QWidget(w);
-            auto* line = new QHBoxLayout(status);
-            line->setContentsMargins(10, 10, 10, 10);
-            line->setSpacing(8);
-            const bool ok = m_status->succeeded();
-            status->setAutoFillBackground(true);
-            QPalette pal = status->palette();
-            pal.setColor(QPalette::Window, Design::color(ok ? R::success : R::danger, 0.1));
-            status->setPalette(pal);
-            line->addWidget(P::symbol(ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"), 14,
-                                      Design::color(ok ? R::success : R::danger), status));
-            auto* text = UiText::label(statusText(), ok ? Typography::brandMono(11) : Typography::brandBody(12), ok ? R::muted : R::danger,
-                                       1.0, status);
-            text->setWordWrap(true);
-            line->addWidget(text, 1);
-            if (ok) {
-                auto* close = makePlainButton(UiText::t("Schließen"), Typography::brandBody(12), Design::color(R::muted), status);
-                connect(close, &QPushButton::clicked, this, [this] {
-                    m_status.reset();
-                    scheduleRebuild();
-                });
-                line->addWidget(close);
-            }
+        if (auto* status = m_export->makeStatusRow(w))
             col->addWidget(status);
-        }
         const auto shown = M::displayedPackages(packages, m_filter, m_sort);
         m_list = new PackageListView(*m_rows);
         m_list->setAccessibleName(UiText::t("Pakete"));
@@ -265,26 +235,13 @@ void PackageManagerView::rebuild()
     m_content = w;
 }
 
-void PackageManagerView::startExport(const QString& name, std::function<QByteArray()> make)
-{
-    if (m_exporting) // one at a time: a second press waits for the first to finish
-        return;
-    m_exporting = true;
-    rebuild();
-    QPointer<PackageManagerView> self(this);
-    exportThroughSavePanel(m_state, name, this, std::move(make), [self](std::optional<ExportResult> result) {
-        if (self)
-            self->finishExport(result);
-    });
-}
-
 void PackageManagerView::exportList()
 {
     // The format of the press names the file and makes its content.
     const ExportFormat format = m_format;
     const ExportContext context = ExportContext::current();
     auto packages = m_state.homebrewPackages();
-    startExport(ExportEngine::homebrewFileName(format, context.now), [packages = std::move(packages), format, context] {
+    m_export->start(ExportEngine::homebrewFileName(format, context.now), [packages = std::move(packages), format, context] {
         return ExportEngine::homebrewExport(packages, format, context).toUtf8();
     });
 }
@@ -293,24 +250,13 @@ void PackageManagerView::exportReinstallScript()
 {
     const ExportContext context = ExportContext::current();
     auto packages = m_state.homebrewPackages();
-    startExport(ExportEngine::homebrewScriptFileName(context.now),
-                [packages = std::move(packages), context] { return ExportEngine::homebrewReinstallScript(packages, context).toUtf8(); });
+    m_export->start(ExportEngine::homebrewScriptFileName(context.now),
+                    [packages = std::move(packages), context] { return ExportEngine::homebrewReinstallScript(packages, context).toUtf8(); });
 }
 
-void PackageManagerView::finishExport(const std::optional<ExportResult>& result)
-{
-    m_exporting = false;
-    if (result)
-        m_status = result;
-    rebuild();
-}
+bool PackageManagerView::isExporting() const { return m_export->isRunning(); }
 
-QString PackageManagerView::statusText() const
-{
-    if (!m_status)
-        return {};
-    return m_status->succeeded() ? QFileInfo(m_status->path).fileName() : *m_status->failure;
-}
+QString PackageManagerView::statusText() const { return m_export->statusText(); }
 
 void PackageManagerView::openSheet(const HomebrewPackage& package)
 {

@@ -2,7 +2,6 @@
 
 #include "core/HomebrewPackage.h"
 #include "export/ExportFormat.h"
-#include "state/ExportResult.h"
 #include "ui/apps/PackageManagerModel.h"
 
 #include <QWidget>
@@ -19,6 +18,7 @@ class AppState;
 class DKResponsivePicker;
 class PackageListView;
 class PackageRowMemory;
+class ListExport;
 
 // The Homebrew packages of the last scan: counts, filter, order, exports of the whole list
 // and of a reinstall script, and the sheet per package. Where Homebrew could not be looked
@@ -36,7 +36,7 @@ public:
     void setExportFormat(ExportFormat format);
     void exportList();
     void exportReinstallScript();
-    bool isExporting() const { return m_exporting; }
+    bool isExporting() const;
     QString statusText() const;
     QString headerText() const;
     QString noteText() const;
@@ -49,16 +49,12 @@ public:
 private:
     void rebuild();
     void scheduleRebuild();
-    void finishExport(const std::optional<ExportResult>& result);
-    void startExport(const QString& name, std::function<QByteArray()> make);
 
     AppState& m_state;
     PackageManagerModel::Filter m_filter = PackageManagerModel::Filter::all;
     PackageManagerModel::SortOrder m_sort = PackageManagerModel::SortOrder::size;
     ExportFormat m_format = ExportFormat::markdown;
     PackageManagerModel::Body m_body = PackageManagerModel::Body::noScan;
-    std::optional<ExportResult> m_status;
-    bool m_exporting = false;
     bool m_pending = false;
 
     QLabel* m_header;
@@ -67,6 +63,7 @@ private:
     QWidget* m_content = nullptr;
     PackageListView* m_list = nullptr;
     PackageRowMemory* m_rows;
+    ListExport* m_export;
     QLabel* m_note;
     QWidget* m_noteBox;
 };
