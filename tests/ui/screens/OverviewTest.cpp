@@ -169,6 +169,11 @@ TEST(OverviewModel, NotableChangeSkipsStableRecordsAndFavouritesResolveTheirTarg
     summary.records = {stable, shrank};
     ASSERT_TRUE(OverviewModel::notableChange(summary));
     EXPECT_EQ(OverviewModel::notableChange(summary)->deltaBytes, -4000);
+    // A loss reads with a real minus sign, as the history's figures do; never a hyphen.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(OverviewModel::changeText(-4000, english), QStringLiteral("\u22124 KB"));
+    EXPECT_EQ(OverviewModel::changeText(4000, english), QStringLiteral("+4 KB"));
+    EXPECT_FALSE(OverviewModel::changeText(std::numeric_limits<qint64>::min(), english).contains(QLatin1Char('-')));
 
     EXPECT_EQ(OverviewModel::favoriteTarget(FavoriteTarget::section(rawValue(AppSection::downloads))),
               NavigationTarget::fromSection(AppSection::downloads));
