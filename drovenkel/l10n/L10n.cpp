@@ -413,16 +413,16 @@ QString appsFootprintTotal(const QString& sizeText, const QLocale& locale)
     return text(QStringLiteral("apps.footprint.total"), {}, locale, {sizeText});
 }
 
+// One package, one dependency: the singular has a key of its own ("#one"), the plain key
+// stays the plural and the fallback.
 QString packageCount(qint64 count, const QLocale& locale)
 {
-    const QString key = QStringLiteral("%lld Pakete");
-    return format(string(key, key, bundle(locale)), {count});
+    return plural(QStringLiteral("%lld Pakete"), count, locale);
 }
 
 QString dependencyCount(qint64 count, const QLocale& locale)
 {
-    const QString key = QStringLiteral("%lld Abhängigkeiten");
-    return format(string(key, key, bundle(locale)), {count});
+    return plural(QStringLiteral("%lld Abhängigkeiten"), count, locale);
 }
 
 QString updatesUpToDate(const QString& installedVersion, const QLocale& locale)

@@ -257,12 +257,29 @@ TEST(L10n, CountTextsInflectInBothLanguages)
     EXPECT_EQ(L10n::topFilesSubtitle(1, QStringLiteral("2 KB"), en), QStringLiteral("1 file · 2 KB"));
 }
 
+TEST(L10n, PackageAndDependencyCountsInflect)
+{
+    struct Case { qint64 count; const char* packagesDe; const char* packagesEn; const char* depsDe; const char* depsEn; };
+    const Case cases[] = {
+        {1, "1 Paket", "1 package", "1 Abhängigkeit", "1 dependency"},
+        {2, "2 Pakete", "2 packages", "2 Abhängigkeiten", "2 dependencies"},
+        {0, "0 Pakete", "0 packages", "0 Abhängigkeiten", "0 dependencies"},
+        {11, "11 Pakete", "11 packages", "11 Abhängigkeiten", "11 dependencies"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(L10n::packageCount(c.count, de), QString::fromUtf8(c.packagesDe)) << c.count;
+        EXPECT_EQ(L10n::packageCount(c.count, en), QString::fromUtf8(c.packagesEn)) << c.count;
+        EXPECT_EQ(L10n::dependencyCount(c.count, de), QString::fromUtf8(c.depsDe)) << c.count;
+        EXPECT_EQ(L10n::dependencyCount(c.count, en), QString::fromUtf8(c.depsEn)) << c.count;
+    }
+}
+
 TEST(L10n, CountTextsFallBackToThePlainKeyAndThenToTheKey)
 {
     // A key without forms answers with its plain text; one without any text with the key.
     EXPECT_EQ(L10n::plural(QStringLiteral("vm.size.zero"), 1, en), QStringLiteral("Size unknown"));
     EXPECT_EQ(L10n::plural(QStringLiteral("no.such.count"), 3, en), QStringLiteral("no.such.count"));
-    EXPECT_EQ(L10n::plural(QStringLiteral("%lld Pakete"), 1, de), QStringLiteral("1 Pakete"));
+    EXPECT_EQ(L10n::plural(QStringLiteral("%lld×"), 1, de), QStringLiteral("1×"));
     // Arguments other than the count are filled in order.
     EXPECT_EQ(L10n::plural(QStringLiteral("apfs.snapshot.meta"), 1, en, {qint64(1), QStringLiteral("Mai")}),
               QStringLiteral("1 snapshot · Mai"));
