@@ -745,8 +745,8 @@ void InstalledAppListView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (row >= 0 && event->key() == Qt::Key_Delete) {
-        requestUninstall(row);
+    if (currentIndex().isValid() && event->key() == Qt::Key_Delete) {
+        requestUninstall(currentIndex().row());
         event->accept();
         return;
     }
