@@ -1,20 +1,14 @@
+#include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "l10n/L10n.h"
-#include "pipeline/AppServicesStandard.h"
-#include "state/AppStateTestSupport.h"
 #include "ui/backups/IOSBackupScreens.h"
 #include "ui/backups/IOSBackupsView.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/UiText.h"
-#include "ui/shell/DetailView.h"
-#include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -22,58 +16,17 @@ using namespace drovenkel::testing;
 
 namespace {
 
-// A home of its own, with its own data folder, so the Trash and the settings stay inside.
-struct FixtureHome {
-    QTemporaryDir dir;
-    QString home;
-    QByteArray saved[4];
-    static constexpr const char* vars[4] = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"};
+// The device-backups screen of the real window, reached through the router after a scan.
+IOSBackupsView* openScreen(ScannedWindow& win)
+{
+    win.state().navigate(NavigationTarget::fromSection(AppSection::iosBackups), NavigationSource::sidebar);
+    return shownScreen<IOSBackupsView>(*win.window);
+}
 
-    FixtureHome()
-    {
-        home = dir.filePath(QStringLiteral("home"));
-        QDir().mkpath(home + QStringLiteral("/Dokumente"));
-        QFile letter(home + QStringLiteral("/Dokumente/Brief.txt"));
-        if (letter.open(QIODevice::WriteOnly))
-            letter.write(QByteArray(20'000, 'x'));
-        const QString paths[4] = {home, dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache")),
-                                  dir.filePath(QStringLiteral("config"))};
-        for (int i = 0; i < 4; ++i) {
-            saved[i] = qgetenv(vars[i]);
-            qputenv(vars[i], QFile::encodeName(paths[i]));
-        }
-    }
-    ~FixtureHome()
-    {
-        for (int i = 0; i < 4; ++i)
-            qputenv(vars[i], saved[i]);
-    }
-    QStringList trashed() const
-    {
-        return QDir(dir.filePath(QStringLiteral("data/Trash/files"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
-};
-
-struct Window {
-    StateFixture f;
-    AppState* s = nullptr;
-    std::unique_ptr<MainWindow> w;
-
-    explicit Window(const QString& home)
-    {
-        ScreenRegistry::registerBuiltScreens();
-        f.services = standardAppServices();
-        f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
-        s = &f.make();
-        w = std::make_unique<MainWindow>(*s);
-        w->show();
-        s->startScan(QUrl::fromLocalFile(home + QStringLiteral("/Dokumente")));
-        EXPECT_TRUE(waitUntil([&] { return !s->isScanning(); }, 120000));
-        s->navigate(NavigationTarget::fromSection(AppSection::iosBackups), NavigationSource::sidebar);
-        QCoreApplication::processEvents();
-    }
-    IOSBackupsView* view() const { return w->detail()->findChild<IOSBackupsView*>(); }
-};
+QStringList trashedNames(const FixtureHome& fx)
+{
+    return QDir(fx.data + QStringLiteral("/Trash/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
 
 QStringList labelTexts(const QWidget* w)
 {
@@ -91,7 +44,6 @@ QStringList labelTexts(const QWidget* w)
 TEST(EndToEnd, DeviceBackupIsMovedToTheTrashAndItsCardGoes)
 {
     FixtureHome fx;
-    ASSERT_TRUE(fx.dir.isValid());
     using D = IOSBackupScreens::FixtureDevice;
     const QString phone = IOSBackupScreens::writeFixtureBackup(
         fx.home, D{QStringLiteral("00008110-001A2B3C4D5E801E"), QStringLiteral("Annas iPhone"), QStringLiteral("iPhone16,1"),
@@ -103,9 +55,10 @@ TEST(EndToEnd, DeviceBackupIsMovedToTheTrashAndItsCardGoes)
     ASSERT_FALSE(pad.isEmpty());
 
     LanguageScope de("de");
-    Window win(fx.home);
-    AppState& s = *win.s;
-    IOSBackupsView* view = win.view();
+    ScannedWindow win(fx.home);
+    ASSERT_TRUE(win.scanned);
+    AppState& s = win.state();
+    IOSBackupsView* view = openScreen(win);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->content(), IOSBackupsScreenModel::Content::neverAnalyzed);
     ASSERT_NE(view->startButton(), nullptr);
@@ -126,16 +79,16 @@ TEST(EndToEnd, DeviceBackupIsMovedToTheTrashAndItsCardGoes)
     ASSERT_NE(remove, nullptr);
     remove->button()->click();
     CleanupActionButton::setConfirmer({});
-    ASSERT_TRUE(waitUntil([&] { return !fx.trashed().isEmpty() && s.cleanupPathsInProgress().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !trashedNames(fx).isEmpty() && s.cleanupPathsInProgress().isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return view->cardURLs().size() == 1; }));
 
     EXPECT_TRUE(warning.startsWith(L10n::format(UiText::t("iosbackups.delete.onlyBackup"), {QStringLiteral("Annas iPhone")})))
         << warning.toStdString();
-    EXPECT_EQ(fx.trashed(), QStringList{QStringLiteral("00008110-001A2B3C4D5E801E")});
+    EXPECT_EQ(trashedNames(fx), QStringList{QStringLiteral("00008110-001A2B3C4D5E801E")});
     EXPECT_FALSE(QFileInfo::exists(phone));
     EXPECT_TRUE(QFileInfo::exists(pad + QStringLiteral("/Info.plist")));
     EXPECT_EQ(view->cardURLs(), QList<QUrl>{QUrl::fromLocalFile(pad)});
-    EXPECT_EQ(win.view(), view) << "the same screen, not a new one";
+    EXPECT_EQ(shownScreen<IOSBackupsView>(*win.window), view) << "the same screen, not a new one";
     // No new search: the state and its time are those of the one search.
     EXPECT_EQ(s.iosBackupAnalysisState().kind(), OnDemandAnalysisState::Kind::complete);
     EXPECT_EQ(s.iosBackupLastAnalyzedAt(), analysedAt);
@@ -147,13 +100,14 @@ TEST(EndToEnd, DeviceBackupIsMovedToTheTrashAndItsCardGoes)
 TEST(EndToEnd, DeviceBackupsWithoutTheirFolderAreNotAvailableHere)
 {
     FixtureHome fx;
-    ASSERT_TRUE(fx.dir.isValid());
+    FixtureHome::writeFile(fx.home + QStringLiteral("/Dokumente/Brief.txt"), QByteArray(20'000, 'x'));
     LanguageScope en("en");
-    Window win(fx.home);
-    IOSBackupsView* view = win.view();
+    ScannedWindow win(fx.home);
+    ASSERT_TRUE(win.scanned);
+    IOSBackupsView* view = openScreen(win);
     ASSERT_NE(view, nullptr);
     view->startButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return win.s->iosBackupAnalysisState().kind() == OnDemandAnalysisState::Kind::complete; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return win.state().iosBackupAnalysisState().kind() == OnDemandAnalysisState::Kind::complete; }, 60000));
     ASSERT_TRUE(waitUntil([&] { return view->content() == IOSBackupsScreenModel::Content::sourceUnavailable; }));
     const QStringList shown = labelTexts(view);
     EXPECT_TRUE(shown.contains(QStringLiteral("Not available on this system"))) << shown.join(QStringLiteral(" | ")).toStdString();
