@@ -7,6 +7,7 @@
 #include "ui/backups/IOSBackupsView.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/ElidedLabel.h"
+#include "ui/design/FocusRing.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/UiText.h"
 
@@ -282,6 +283,7 @@ TEST(IOSBackupsView, KeyboardReachesEveryControlAndEnterRemoves)
     StateFixture f;
     AppState& s = f.make();
     IOSBackupScreens::analysedDevices(s);
+    FocusRing::install(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     IOSBackupsView view(s);
     view.resize(960, 900);
     view.show();
