@@ -152,6 +152,12 @@ void registerBuiltScreens()
                             s.setTextSize(DKTextSize::extraLarge);
                         },
                         NavigationTarget::fromSection(AppSection::analyze), {}});
+    // First use: the help searched at the largest text size, and the focus rings.
+    registerScreenshot({QStringLiteral("help-search-largest-text"),
+                        [](AppState& s) { s.setTextSize(DKTextSize::extraLarge); },
+                        std::nullopt,
+                        [](AppState& s, QWidget* p) { return ScreenGalleries::helpSearchFor(s, QStringLiteral("cache"), p); }});
+    registerScreenshot({QStringLiteral("gallery-focus-rings"), Fixtures::fresh, std::nullopt, ScreenGalleries::focusRings});
 
     // Downloads, duplicates with the near-duplicate search, file categories and their sheets.
     {
