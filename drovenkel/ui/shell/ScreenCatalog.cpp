@@ -8,6 +8,7 @@
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
 #include "ui/apps/PackageScreenGalleries.h"
+#include "ui/backups/IOSBackupScreens.h"
 #include "ui/backups/SystemScreens.h"
 #include "ui/browser/BrowserDashboardView.h"
 #include "ui/browser/BrowserScreens.h"
@@ -128,6 +129,9 @@ void registerBuiltScreens()
 
     // System screens: backups, virtual machines, snapshots, maintenance, device backups, updates.
     SystemScreens::registerScreens();
+
+    // Device backups: the iPhone and iPad backups found on request, moved to the Trash one by one.
+    IOSBackupScreens::registerScreens();
 
     // First use: the sunburst after a scan that recognised no source.
     registerScreenshot({QStringLiteral("map-sunburst-no-sources"),
