@@ -11,6 +11,7 @@
 #include "ui/apps/AppUpdatesView.h"
 #include "ui/apps/SecurityReportView.h"
 #include "ui/design/CleanupActionButton.h"
+#include "ui/design/PathActions.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -352,6 +353,62 @@ TEST(AppPrivacyReportView, ChipsFilterAndOrphanedItemsShowNoRunningDot)
     QTest::keyClick(view.scopeChip(LaunchItem::Scope::systemLaunchDaemon), Qt::Key_Return);
     settle();
     EXPECT_EQ(view.selectedScope(), std::nullopt) << "a second press returns to all";
+}
+
+// Hundreds of launch items do not hold up the first paint: the table shows its first rows at
+// once and the rest over the next turns, each reached with Tab in the order of the rows.
+TEST(AppPrivacyReportView, LongServiceTablesFillInAfterTheFirstPaintInTabOrder)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    SystemServicesResult services;
+    for (int i = 0; i < 60; ++i)
+        services.launchAgents.emplace_back(QStringLiteral("agent%1").arg(i, 2, 10, QLatin1Char('0')), std::nullopt,
+                                           std::vector<QString>{}, false, false, false, false, std::nullopt, false,
+                                           QUrl::fromLocalFile(QStringLiteral("/tmp/agent%1.plist").arg(i)),
+                                           LaunchItem::Scope::userLaunchAgent);
+    services.loginItems = {LoginItem(QStringLiteral("login"), QUrl::fromLocalFile(QStringLiteral("/Applications/L.app")),
+                                     std::nullopt, false, LoginItem::Source::legacyPlist, false)};
+    s.setSystemServices(services);
+    ReportLoaders loaders;
+    loaders.profiles = [](AppState&, ReportLoaders::ProfilesDone done) { done(AppSecurityProfiles::Report{}); };
+    loaders.services = [](AppState&) {};
+    loaders.runningBundles = [] { return QStringList(); };
+    AppPrivacyReportView view(s, loaders);
+    view.resize(1000, 700);
+    view.show();
+    view.rebuild();
+    // The rows of the table on screen (a replaced table is hidden until it is deleted).
+    const auto shownRows = [&] {
+        QList<PathActions*> rows;
+        for (PathActions* a : view.findChildren<PathActions*>())
+            if (a->isVisibleTo(&view))
+                rows << a;
+        return rows;
+    };
+    EXPECT_LT(shownRows().size(), 61) << "every row was made before the first paint";
+    ASSERT_TRUE(waitUntil([&] { return shownRows().size() == 61; }));
+
+    // Following Tab from the first row: the rows' controls in the order the rows stand.
+    QList<PathActions*> rows = shownRows();
+    std::sort(rows.begin(), rows.end(), [&](PathActions* a, PathActions* b) {
+        return a->mapTo(&view, QPoint()).y() < b->mapTo(&view, QPoint()).y();
+    });
+    QList<PathActions*> reached;
+    QWidget* w = rows.front()->revealChip();
+    for (int steps = 0; steps < 400 && w; ++steps, w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&view))
+            continue;
+        PathActions* owner = nullptr;
+        for (QWidget* p = w; p && !owner; p = p->parentWidget())
+            owner = qobject_cast<PathActions*>(p);
+        if (owner && (reached.isEmpty() || reached.back() != owner))
+            reached << owner;
+        if (reached.size() == rows.size())
+            break;
+    }
+    EXPECT_EQ(reached, rows);
 }
 
 TEST(AppPrivacyReportView, StoreBuildShowsTheApplicationsAloneWithoutSandboxColumn)
