@@ -8,6 +8,7 @@
 #include "ui/apps/AppsDashboardView.h"
 #include "ui/design/StatCard.h"
 #include "ui/apps/AppUpdateList.h"
+#include "ui/apps/AppUpdatesSelectionList.h"
 #include "ui/apps/AppUpdatesView.h"
 #include "ui/apps/SecurityReportView.h"
 #include "ui/design/CleanupActionButton.h"
@@ -162,7 +163,8 @@ TEST(AppUpdatesView, ConsentIsAskedBeforeAnythingIsSent)
         SettingsStore store{QString()};
         ExclusionList list(store);
         AppUpdatesView view(*u.state, &list);
-        EXPECT_EQ(view.selectionBoxes().size(), 2) << "only applications with an update source";
+        ASSERT_NE(view.selectionList(), nullptr);
+        EXPECT_EQ(view.selectionList()->model()->rowCount(), 2) << "only applications with an update source";
         int asked = 0;
         AppUpdatesView::setConsentAsker([&](const QString&, const QString&, QWidget*) { return ++asked, false; });
         view.requestCheck();
@@ -194,16 +196,37 @@ TEST(AppUpdatesView, PermanentExclusionsAndAFailedSave)
     SettingsStore store(dir.filePath(QStringLiteral("blocker/settings.json")));
     ExclusionList list(store);
     AppUpdatesView view(*u.state, &list);
-    ASSERT_NE(view.ignoreButton(QStringLiteral("Feed")), nullptr);
-    view.ignoreButton(QStringLiteral("Feed"))->click();
+    view.resize(900, 700);
+    view.show();
     settle();
-    EXPECT_NE(view.restoreButton(QStringLiteral("Feed")), nullptr);
+    // From the keyboard: the row of Feed, Tab to its check box, Tab to its button, Enter.
+    AppUpdatesSelectionList* rows = view.selectionList();
+    ASSERT_NE(rows, nullptr);
+    const int feed = rows->listModel()->rowOf(QStringLiteral("Feed"));
+    ASSERT_GE(feed, 0);
+    rows->setFocus(Qt::TabFocusReason);
+    rows->setCurrentIndex(rows->model()->index(feed, 0));
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_EQ(view.selectedAppIDs().size(), 1) << "Space on the row takes it out of this check";
+    QTest::keyClick(rows, Qt::Key_Tab);
+    EXPECT_EQ(rows->focusedPart(), int(AppUpdatesSelectionDelegate::checkBox));
+    QTest::keyClick(rows, Qt::Key_Return);
+    EXPECT_EQ(view.selectedAppIDs().size(), 2) << "Enter on the check box ticks it again";
+    QTest::keyClick(rows, Qt::Key_Tab);
+    EXPECT_EQ(rows->focusedPart(), int(AppUpdatesSelectionDelegate::button));
+    QTest::keyClick(rows, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(rows->listModel()->rows()[size_t(feed)].permanent);
     EXPECT_EQ(view.selectedAppIDs().size(), 1);
     EXPECT_FALSE(view.saveErrorText().isEmpty()) << "the failed save is reported";
-    view.restoreButton(QStringLiteral("Feed"))->click();
+    EXPECT_EQ(view.selectionList(), rows) << "the list stays, with the keyboard on its row";
+    EXPECT_EQ(rows->currentIndex().row(), feed);
+    // The restore button is the only control of an ignored row.
+    rows->press(feed, AppUpdatesSelectionDelegate::button);
     settle();
-    EXPECT_NE(view.ignoreButton(QStringLiteral("Feed")), nullptr);
+    EXPECT_FALSE(rows->listModel()->rows()[size_t(feed)].permanent);
     EXPECT_EQ(view.selectedAppIDs().size(), 2);
+    EXPECT_FALSE(view.checkButton() == nullptr || !view.checkButton()->isEnabled());
 }
 
 TEST(AppUpdatesView, CancelKeepsTheOldResultsAndOnlyHttpsLinksOpen)
