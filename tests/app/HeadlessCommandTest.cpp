@@ -175,6 +175,13 @@ TEST(HeadlessCommand, SummaryListsTheFindingsOfAHomeLargestFirst)
     write(QStringLiteral(".npm/_cacache/content/x"), 50'000);
     write(QStringLiteral(".config/google-chrome/Default/Cookies"), 8'000);
     write(QStringLiteral(".cache/google-chrome/Default/Cache/Cache_Data/x"), 400'000);
+    write(QStringLiteral(".cache/Homebrew/downloads/x--jq--1.7.1.bottle.tar.gz"), 150'000);
+    {
+        QFile dirs(program.path(QStringLiteral(".config/user-dirs.dirs")));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Ladungen\"\n");
+    }
+    write(QStringLiteral("Ladungen/film.mkv"), 900'000);
 
     const Outcome r = program.run({});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -194,6 +201,23 @@ TEST(HeadlessCommand, SummaryListsTheFindingsOfAHomeLargestFirst)
     EXPECT_FALSE(r.out.contains(QChar(0x1b)));
     // The browser's cache counts in its own entry, not among the application caches.
     EXPECT_LT(at(QStringLiteral("    google-chrome")), 0) << r.out.toStdString();
+
+    // The storage sources at their places here, largest first.
+    const qsizetype sources = at(QStringLiteral("Storage sources: "));
+    ASSERT_GE(sources, 0) << r.out.toStdString();
+    EXPECT_NE(lines[sources], QStringLiteral("Storage sources: 0"));
+    const qsizetype junk = at(QStringLiteral("Junk & caches: "));
+    const auto sourceLine = [&](const char* name) {
+        for (qsizetype i = sources + 1; i < junk; ++i)
+            if (lines[i].startsWith(QStringLiteral("  ") + QString::fromUtf8(name) + QStringLiteral(": ")))
+                return i;
+        return qsizetype(-1);
+    };
+    for (const char* name : {"Downloads", "Chrome", "Homebrew", "npm"})
+        EXPECT_GT(sourceLine(name), sources) << name << "\n" << r.out.toStdString();
+    EXPECT_LT(sourceLine("Downloads"), sourceLine("Chrome"));
+    EXPECT_LT(sourceLine("Chrome"), sourceLine("Homebrew"));
+    EXPECT_LT(sourceLine("Homebrew"), sourceLine("npm"));
 }
 
 // The program's own files: what it could not keep is said on the error output, once, with
