@@ -36,6 +36,9 @@
 
 #include "ui/settings/SettingsScreens.h"
 
+#include "ui/system/MaintenanceScreens.h"
+#include "ui/system/SystemMaintenanceView.h"
+
 namespace drovenkel::ScreenRegistry {
 
 // Every screen built so far, and its pictures. A screen issue adds its lines here:
@@ -128,6 +131,12 @@ void registerBuiltScreens()
 
     // System screens: backups, virtual machines, snapshots, maintenance, device backups, updates.
     SystemScreens::registerScreens();
+
+    // System-maintenance hub: the tiles of every analysis area, the root of the system hub.
+    registerSection(AppSection::systemMaintenance, [](AppState& s, QWidget* p) -> QWidget* { return new SystemMaintenanceView(s, p); });
+    const auto maintenance = NavigationTarget::fromSection(AppSection::systemMaintenance);
+    registerScreenshot({QStringLiteral("system-maintenance"), MaintenanceScreens::analysedHome, maintenance, {}});
+    registerScreenshot({QStringLiteral("system-maintenance-scanned"), MaintenanceScreens::justScanned, maintenance, {}});
 
     // First use: the sunburst after a scan that recognised no source.
     registerScreenshot({QStringLiteral("map-sunburst-no-sources"),
