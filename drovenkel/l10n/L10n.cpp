@@ -223,7 +223,7 @@ QString byteCount(qint64 bytes, const QLocale& locale)
 {
     const L10nBundle table = bundle(locale);
     if (bytes == 0)
-        return table.localizedString(QStringLiteral("bytecount.zero"), QStringLiteral("Zero KB"));
+        return table.localizedString(QStringLiteral("bytecount.zero"), QStringLiteral("0 KB"));
 
     const bool negative = bytes < 0;
     // The magnitude of the smallest value does not fit in qint64.
@@ -236,36 +236,44 @@ QString byteCount(qint64 bytes, const QLocale& locale)
         return sign + format(table.localizedString(key, fallback), {static_cast<qint64>(magnitude)});
     }
 
+    // Three significant digits in every unit, so that figures side by side read alike:
+    // "7.49 GB", "74.9 GB", "749 GB"; trailing zeros stay ("1.50 MB").
     static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-    static const int decimals[] = {0, 1, 2, 2, 2, 2};
     int unit = 0;
     unsigned __int128 divisor = 1000;
     while (unit < 5 && magnitude >= divisor * 1000) {
         divisor *= 1000;
         ++unit;
     }
-    unsigned __int128 scaled = 0;
-    unsigned __int128 scale = 1;
-    while (true) {
-        scale = 1;
-        for (int d = 0; d < decimals[unit]; ++d)
+    const auto rounded = [&](int decimals) {
+        unsigned __int128 scale = 1;
+        for (int d = 0; d < decimals; ++d)
             scale *= 10;
-        scaled = (static_cast<unsigned __int128>(magnitude) * scale + divisor / 2) / divisor; // halves round up
-        if (scaled < 1000 * scale || unit == 5)
+        return (static_cast<unsigned __int128>(magnitude) * scale + divisor / 2) / divisor; // halves round up
+    };
+    const quint64 whole = static_cast<quint64>(magnitude / divisor);
+    int decimals = whole < 10 ? 2 : whole < 100 ? 1 : 0;
+    unsigned __int128 scaled = rounded(decimals);
+    // Rounding may add a digit: 9.995 reads "10.0", 999.5 KB reads "1.00 MB".
+    while (scaled >= 1000) {
+        if (decimals > 0) {
+            --decimals;
+        } else if (unit < 5) {
+            divisor *= 1000;
+            ++unit;
+            decimals = 2;
+        } else {
             break;
-        divisor *= 1000; // "1000 KB" reads as "1 MB"
-        ++unit;
+        }
+        scaled = rounded(decimals);
     }
-    const quint64 whole = static_cast<quint64>(scaled / scale);
-    quint64 fraction = static_cast<quint64>(scaled % scale);
-    int fractionDigits = decimals[unit];
-    while (fractionDigits > 0 && fraction % 10 == 0) {
-        fraction /= 10;
-        --fractionDigits;
-    }
-    QString number = QString::number(whole);
-    if (fractionDigits > 0)
-        number += locale.decimalPoint() + QStringLiteral("%1").arg(fraction, fractionDigits, 10, QLatin1Char('0'));
+    unsigned __int128 scale = 1;
+    for (int d = 0; d < decimals; ++d)
+        scale *= 10;
+    QString number = QString::number(static_cast<quint64>(scaled / scale));
+    if (decimals > 0)
+        number += locale.decimalPoint()
+                  + QStringLiteral("%1").arg(static_cast<quint64>(scaled % scale), decimals, 10, QLatin1Char('0'));
     return sign + number + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
@@ -413,16 +421,16 @@ QString appsFootprintTotal(const QString& sizeText, const QLocale& locale)
     return text(QStringLiteral("apps.footprint.total"), {}, locale, {sizeText});
 }
 
+// One package, one dependency: the singular has a key of its own ("#one"), the plain key
+// stays the plural and the fallback.
 QString packageCount(qint64 count, const QLocale& locale)
 {
-    const QString key = QStringLiteral("%lld Pakete");
-    return format(string(key, key, bundle(locale)), {count});
+    return plural(QStringLiteral("%lld Pakete"), count, locale);
 }
 
 QString dependencyCount(qint64 count, const QLocale& locale)
 {
-    const QString key = QStringLiteral("%lld Abhängigkeiten");
-    return format(string(key, key, bundle(locale)), {count});
+    return plural(QStringLiteral("%lld Abhängigkeiten"), count, locale);
 }
 
 QString updatesUpToDate(const QString& installedVersion, const QLocale& locale)

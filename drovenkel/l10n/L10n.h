@@ -65,10 +65,10 @@ QString plural(const QString& key, qint64 count, const QLocale& locale, const st
 QString format(const QString& pattern, const std::vector<L10nArg>& args);
 
 // --- values
-// File-style byte count in decimal units: "Zero KB", "1 byte", "999 bytes", "2 KB", "1.2 MB",
-// "1.23 GB"; whole KB, one decimal for MB, two from GB on, no trailing zeros, halves round up,
+// File-style byte count in decimal units, every figure with three significant digits:
+// "0 KB", "1 byte", "999 bytes", "1.00 KB", "1.20 MB", "74.9 GB", "196 GB"; halves round up,
 // a rounded value of 1000 moves to the next unit. The unit words come from the locale's table
-// and the decimal separator from the locale ("1,2 MB" in German). The sentence formatters use
+// and the decimal separator from the locale ("1,20 MB" in German). The sentence formatters use
 // the process default locale for it.
 QString byteCount(qint64 bytes, const QLocale& locale = QLocale());
 // "name (size)" with the node's size as `byteCount` in the process default locale.

@@ -2,7 +2,13 @@
 
 #include <plist/plist.h>
 
+#include <QDate>
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +36,114 @@ qsizetype skipPast(const QByteArray& bytes, qsizetype from, const char* token)
 {
     const qsizetype at = bytes.indexOf(token, from);
     return at < 0 ? -1 : at + static_cast<qsizetype>(std::strlen(token));
+}
+
+// ---------------------------------------------------------------- dates
+
+// libplist hands dates out as 32-bit seconds since 2001, so every date before December 1932
+// or after January 2069 comes back as the lowest 32-bit number. We read the dates ourselves,
+// in the order the conversion meets them, and use libplist's answers only where ours fail.
+struct DateSlot {
+    enum class Kind { unread, absent, value };
+    Kind kind = Kind::unread;
+    double seconds = 0; // since 2001, with `value`
+    // The whole seconds libplist 2.2 makes of an XML date text: it drops the fraction and the
+    // zone offset. Used only to check that our dates line up with libplist's.
+    std::optional<double> naive;
+};
+
+// Years 1 to 9999: what an ISO 8601 date can say and every later conversion can handle.
+constexpr double kEarliestDate = -63113904000.0; // 0001-01-01T00:00:00Z
+constexpr double kLatestDate = 252423993600.0;   // 10000-01-01T00:00:00Z, excluded
+
+DateSlot dateSlot(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < kEarliestDate || seconds >= kLatestDate)
+        return {DateSlot::Kind::absent, 0, {}};
+    return {DateSlot::Kind::value, seconds, {}};
+}
+
+// "YYYY-MM-DD", optionally "THH:MM", ":SS", a fraction of a second, and "Z" or an offset.
+DateSlot isoDate(const QByteArray& text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:T(\\d{2}):(\\d{2})(?::(\\d{2})(\\.\\d{1,9})?)?)?(Z|([+-])(\\d{2}):?(\\d{2}))?$"));
+    const QByteArray trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {DateSlot::Kind::absent, 0, {}};
+    const auto m = re.match(QString::fromLatin1(trimmed));
+    if (!m.hasMatch())
+        return {};
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int hour = m.captured(4).toInt(), minute = m.captured(5).toInt(), second = m.captured(6).toInt();
+    if (!day.isValid() || hour > 23 || minute > 59 || second > 59)
+        return {DateSlot::Kind::absent, 0, {}}; // libplist would roll "2020-13-01" over into 2021
+    const double naive = static_cast<double>(day.toJulianDay() - QDate(2001, 1, 1).toJulianDay()) * 86400.0
+        + hour * 3600.0 + minute * 60.0 + second;
+    double seconds = naive;
+    if (!m.captured(7).isEmpty())
+        seconds += m.captured(7).toDouble();
+    if (!m.captured(9).isEmpty()) {
+        const int offset = m.captured(10).toInt() * 3600 + m.captured(11).toInt() * 60;
+        seconds += m.captured(9) == QLatin1String("+") ? -offset : offset;
+    }
+    DateSlot slot = dateSlot(seconds);
+    if (!m.captured(6).isEmpty())
+        slot.naive = naive;
+    return slot;
+}
+
+// The texts of the <date> elements in document order; comments, CDATA sections, processing
+// instructions and the document type are passed over as the parser passes them over.
+std::vector<DateSlot> xmlDates(const QByteArray& bytes)
+{
+    std::vector<DateSlot> out;
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i >= 0 && i < n) {
+        const qsizetype lt = bytes.indexOf('<', i);
+        if (lt < 0 || lt + 1 >= n)
+            break;
+        i = lt + 1;
+        const char c = bytes[i];
+        if (c == '!' && bytes.mid(i, 3) == "!--") {
+            i = skipPast(bytes, i + 3, "-->");
+        } else if (c == '!' && bytes.mid(i, 8) == "![CDATA[") {
+            i = skipPast(bytes, i + 8, "]]>");
+        } else if (c == '?') {
+            i = skipPast(bytes, i + 1, "?>");
+        } else if (c == '!') {
+            const qsizetype gt = bytes.indexOf('>', i);
+            const qsizetype bracket = bytes.indexOf('[', i);
+            i = bracket >= 0 && (gt < 0 || bracket < gt) ? skipPast(bytes, bracket, "]>") : (gt < 0 ? -1 : gt + 1);
+        } else if (c == '/') {
+            const qsizetype gt = bytes.indexOf('>', i);
+            i = gt < 0 ? -1 : gt + 1;
+        } else {
+            const qsizetype gt = bytes.indexOf('>', i);
+            if (gt < 0)
+                break;
+            const QByteArray tag = bytes.mid(i, gt - i).trimmed();
+            const bool empty = tag.endsWith('/');
+            qsizetype nameEnd = 0;
+            while (nameEnd < tag.size() && !std::isspace(static_cast<unsigned char>(tag[nameEnd])) && tag[nameEnd] != '/')
+                ++nameEnd;
+            i = gt + 1;
+            if (tag.left(nameEnd) != "date")
+                continue;
+            if (empty) {
+                out.push_back({DateSlot::Kind::absent, 0, {}});
+                continue;
+            }
+            // Anything but plain text up to the end tag is left to libplist.
+            const qsizetype end = bytes.indexOf('<', i);
+            if (end < 0)
+                break;
+            out.push_back(bytes.mid(end, 7) == "</date>" ? isoDate(bytes.mid(i, end - i)) : DateSlot{});
+            i = end;
+        }
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------- binary structure
@@ -72,6 +186,39 @@ public:
         }
         m_expansionLimit = 2 * (totalRefs + 1);
         return walk(top, maxDepth);
+    }
+
+    // The date objects in the order the conversion meets them: depth first from the top
+    // object, a dictionary's values in its order, shared objects once per reference (as
+    // libplist copies them). Only after `check` said yes, which bounds the walk.
+    std::vector<DateSlot> dates() const
+    {
+        std::vector<DateSlot> out;
+        const uint8_t* trailer = m_data + m_size - 32;
+        std::vector<uint64_t> pending{be(trailer + 16, 8)};
+        while (!pending.empty()) {
+            const uint64_t object = pending.back();
+            pending.pop_back();
+            uint64_t off = 0;
+            if (object >= m_count || !objectOffset(object, off))
+                continue;
+            const uint8_t marker = m_data[off];
+            if ((marker >> 4) == 0x3) {
+                if (marker == 0x33 && off + 9 <= m_tableOffset)
+                    out.push_back(dateSlot(std::bit_cast<double>(be(m_data + off + 1, 8))));
+                else
+                    out.push_back({});
+                continue;
+            }
+            Container c;
+            if (!container(object, c) || !c.isContainer)
+                continue;
+            // A dictionary's keys come first, its values after them.
+            const uint64_t first = c.isDictionary ? c.count : 0;
+            for (uint64_t k = c.count; k-- > 0;)
+                pending.push_back(ref(c.refsAt + (first + k) * m_refSize));
+        }
+        return out;
     }
 
 private:
@@ -285,8 +432,106 @@ QString takeString(char* s)
     return v;
 }
 
+// libplist's answer for one date: whole seconds, and microseconds that carry no sign.
+struct LibplistDate {
+    int32_t seconds = 0;
+    int32_t micros = 0;
+};
+
+// libplist's dates in conversion order. Depth is bounded by the checks made before parsing.
+void libplistDates(plist_t node, std::vector<LibplistDate>& out)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_DICT: {
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, it, &key, &value);
+            std::free(key);
+            if (!value)
+                break;
+            libplistDates(value, out);
+        }
+        std::free(it);
+        break;
+    }
+    case PLIST_ARRAY: {
+        const uint32_t n = plist_array_get_size(node);
+        for (uint32_t i = 0; i < n; ++i)
+            libplistDates(plist_array_get_item(node, i), out);
+        break;
+    }
+    case PLIST_DATE: {
+        LibplistDate d;
+        plist_get_date_val(node, &d.seconds, &d.micros);
+        out.push_back(d);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// 1970-01-01T00:00:00Z: what libplist makes of a date text it cannot read.
+constexpr int32_t kLibplistUnreadableDate = -978307200;
+
+bool unreadableToLibplist(const LibplistDate& d) { return d.seconds == kLibplistUnreadableDate && d.micros == 0; }
+
+std::optional<Date> fromLibplist(const LibplistDate& d)
+{
+    // The ends of the 32-bit range stand for every date libplist could not represent.
+    if (d.seconds == std::numeric_limits<int32_t>::min() || d.seconds == std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    const double fraction = static_cast<double>(d.micros) * 1e-6;
+    return Date::fromSecondsSinceReference(static_cast<double>(d.seconds) + (d.seconds < 0 ? -fraction : fraction));
+}
+
+// Our dates where they line up with libplist's (same count, and the same second wherever
+// libplist could hold the date), libplist's otherwise.
+std::vector<std::optional<Date>> reconciledDates(const std::vector<DateSlot>& ours, const std::vector<LibplistDate>& theirs)
+{
+    // libplist cuts a date towards zero; its texts lose fraction and offset.
+    const auto agrees = [](const DateSlot& mine, const LibplistDate& libplist) {
+        if (mine.kind != DateSlot::Kind::value || !fromLibplist(libplist) || unreadableToLibplist(libplist))
+            return true;
+        const auto s = static_cast<double>(libplist.seconds);
+        return s == std::trunc(mine.seconds) || s == std::floor(mine.seconds) || (mine.naive && s == *mine.naive);
+    };
+    bool aligned = ours.size() == theirs.size();
+    for (size_t i = 0; aligned && i < ours.size(); ++i)
+        aligned = agrees(ours[i], theirs[i]);
+    std::vector<std::optional<Date>> out;
+    out.reserve(theirs.size());
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        if (!aligned) {
+            out.push_back(fromLibplist(theirs[i]));
+            continue;
+        }
+        switch (ours[i].kind) {
+        case DateSlot::Kind::value: out.push_back(Date::fromSecondsSinceReference(ours[i].seconds)); break;
+        case DateSlot::Kind::absent: out.push_back(std::nullopt); break;
+        case DateSlot::Kind::unread:
+            if (unreadableToLibplist(theirs[i]))
+                out.push_back(std::nullopt);
+            else
+                out.push_back(fromLibplist(theirs[i]));
+            break;
+        }
+    }
+    return out;
+}
+
+// Hands out the reconciled dates in conversion order.
+struct DateFeed {
+    const std::vector<std::optional<Date>>& dates;
+    size_t next = 0;
+    std::optional<Date> take() { return next < dates.size() ? dates[next++] : std::nullopt; }
+};
+
 // Depth is bounded by the checks made before parsing.
-PropertyListValue convert(plist_t node)
+PropertyListValue convert(plist_t node, DateFeed& dates)
 {
     switch (plist_get_node_type(node)) {
     case PLIST_DICT: {
@@ -301,7 +546,7 @@ PropertyListValue convert(plist_t node)
                 std::free(key);
                 break;
             }
-            members.emplace_back(takeString(key), convert(value));
+            members.emplace_back(takeString(key), convert(value, dates));
         }
         std::free(it);
         return PropertyListValue::fromDictionary(std::move(members));
@@ -311,7 +556,7 @@ PropertyListValue convert(plist_t node)
         const uint32_t n = plist_array_get_size(node);
         items.reserve(n);
         for (uint32_t i = 0; i < n; ++i)
-            items.push_back(convert(plist_array_get_item(node, i)));
+            items.push_back(convert(plist_array_get_item(node, i), dates));
         return PropertyListValue::fromArray(std::move(items));
     }
     case PLIST_BOOLEAN: {
@@ -352,17 +597,8 @@ PropertyListValue convert(plist_t node)
         std::free(d);
         return PropertyListValue::fromData(std::move(bytes));
     }
-    case PLIST_DATE: {
-        int32_t seconds = 0;
-        int32_t micros = 0;
-        plist_get_date_val(node, &seconds, &micros);
-        // libplist stores dates as 32-bit seconds since 2001 and answers the ends of that
-        // range for every date it could not represent.
-        if (seconds == std::numeric_limits<int32_t>::min() || seconds == std::numeric_limits<int32_t>::max())
-            return PropertyListValue::fromDate(std::nullopt);
-        return PropertyListValue::fromDate(
-            Date::fromSecondsSinceReference(static_cast<double>(seconds) + static_cast<double>(micros) * 1e-6));
-    }
+    case PLIST_DATE:
+        return PropertyListValue::fromDate(dates.take());
     case PLIST_UID: {
         uint64_t v = 0;
         plist_get_uid_val(node, &v);
@@ -451,10 +687,14 @@ PropertyListReader::Result PropertyListReader::parse(const QByteArray& bytes, co
         return failure(Error::tooLarge);
     const int maxDepth = std::clamp(limits.maxDepth, 1, kHardDepthLimit);
     plist_t raw = nullptr;
+    std::vector<DateSlot> ourDates;
     if (isBinary(bytes)) {
-        if (!binaryStructureSound(bytes, maxDepth))
+        BinaryPlist plist(bytes);
+        if (!plist.check(maxDepth))
             return failure(Error::malformed);
         plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &raw);
+        if (raw)
+            ourDates = plist.dates();
     } else {
         // The element depth counts the "plist" element too.
         if (!xmlNestingWithin(bytes, maxDepth + 1))
@@ -462,12 +702,18 @@ PropertyListReader::Result PropertyListReader::parse(const QByteArray& bytes, co
         if (bytes.isEmpty())
             return failure(Error::malformed);
         plist_from_xml(bytes.constData(), static_cast<uint32_t>(bytes.size()), &raw);
+        if (raw)
+            ourDates = xmlDates(bytes);
     }
     if (!raw)
         return failure(Error::malformed);
     const PlistPtr owner(raw);
+    std::vector<LibplistDate> theirDates;
+    libplistDates(raw, theirDates);
+    const std::vector<std::optional<Date>> dates = reconciledDates(ourDates, theirDates);
+    DateFeed feed{dates};
     Result r;
-    r.value = convert(raw);
+    r.value = convert(raw, feed);
     return r;
 }
 

@@ -15,8 +15,9 @@ namespace drovenkel {
 // deeply nested list overflows the stack, and it copies shared objects, so a small binary
 // list whose arrays refer to one another twice per level expands exponentially.
 //
-// Integers are read as signed 64-bit values; a date outside what libplist can represent
-// (before 1902 or after 2037 for its 32-bit seconds) is kept as a date without a value.
+// Integers are read as signed 64-bit values. Dates are read by a pass of our own, as libplist
+// hands them out as 32-bit seconds since 2001 (only December 1932 to January 2069); a date
+// that cannot be read, or lies outside the years 1 to 9999, is kept as a date without a value.
 class PropertyListReader {
 public:
     struct Limits {

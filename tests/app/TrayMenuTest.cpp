@@ -65,9 +65,9 @@ TEST(TrayMenu, ItemsFollowTheStateAlone)
     };
     const std::vector<Case> cases{
         {"no scan yet", [](TrayFixture&) {},
-         QStringLiteral("i:Free: Zero KB|i:No analysis yet|-|a:Analyse a Folder …|") + quitTail},
+         QStringLiteral("i:Free: 0 KB|i:No analysis yet|-|a:Analyse a Folder …|") + quitTail},
         {"after a scan", [](TrayFixture& t) { t.scanned(); },
-         QStringLiteral("i:Free: 187.3 GB|i:Last analysis: 2 hours ago|-|a:Analyse Again …|") + quitTail},
+         QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|-|a:Analyse Again …|") + quitTail},
         {"two of twelve insights unseen, schedule on", [](TrayFixture& t) {
              t.scanned();
              t.state().setCurrentInsights(insights(12));
@@ -78,7 +78,7 @@ TEST(TrayMenu, ItemsFollowTheStateAlone)
              s.lastBackgroundScanDate = kNow.addingSeconds(-2 * 86400);
              t.state().setScanSchedule(s);
          },
-         QStringLiteral("i:Free: 187.3 GB|i:Last analysis: 2 hours ago|a:2 insights|i:Next analysis: in 5 days|-|a:Analyse Again …|")
+         QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|a:2 insights|i:Next analysis: in 5 days|-|a:Analyse Again …|")
              + quitTail},
         {"more seen than current, an overdue schedule", [](TrayFixture& t) {
              t.scanned();
@@ -89,7 +89,7 @@ TEST(TrayMenu, ItemsFollowTheStateAlone)
              s.lastBackgroundScanDate = kNow.addingSeconds(-30 * 86400);
              t.state().setScanSchedule(s);
          },
-         QStringLiteral("i:Free: 187.3 GB|i:Last analysis: 2 hours ago|i:Next analysis: now|-|a:Analyse Again …|") + quitTail},
+         QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|i:Next analysis: now|-|a:Analyse Again …|") + quitTail},
         {"scanning", [](TrayFixture& t) {
              t.scanned();
              t.state().setScanPhase(ScanPhase::Kind::scanning);
@@ -117,7 +117,7 @@ TEST(TrayMenu, ActionsOfTheItemsAndTheLook)
                                             Action::openSettings, Action::quit}));
 
     // Trays show no title: the free space goes into the tool tip, only once there are results.
-    EXPECT_EQ(MenuBarMenu::look(t.state()), (MenuBarMenu::Look{false, QStringLiteral("Drovenkel\nFree: 187.3 GB")}));
+    EXPECT_EQ(MenuBarMenu::look(t.state()), (MenuBarMenu::Look{false, QStringLiteral("Drovenkel\nFree: 187 GB")}));
     TrayFixture fresh;
     EXPECT_EQ(MenuBarMenu::look(fresh.state()), (MenuBarMenu::Look{false, QStringLiteral("Drovenkel")}));
     fresh.state().setScanPhase(ScanPhase::Kind::scanning);

@@ -56,7 +56,7 @@ TEST(InstalledAppsExportTest, ThreeFormsOfTheList)
     for (const QStringList& row : tables[0])
         EXPECT_EQ(row.size(), 6);
     EXPECT_EQ(tables[0][2], (QStringList{QStringLiteral("Pipe|Tool zwei"), QStringLiteral("—"), QStringLiteral("—"),
-                                         QStringLiteral("Homebrew"), QStringLiteral("123,4 MB"), QStringLiteral("Unbekannt")}));
+                                         QStringLiteral("Homebrew"), QStringLiteral("123 MB"), QStringLiteral("Unbekannt")}));
     EXPECT_EQ(tables[0][3][3], QStringLiteral("—"));
 
     const QString csv = ExportEngine::installedAppsExport(sampleApps(), ExportFormat::csv, context);
@@ -111,7 +111,7 @@ TEST(SearchResultsExportTest, ThreeFormsWithTheirColumns)
     const auto tables = markdownTables(md);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0][1], (QStringList{QStringLiteral("bericht.PDF"), QStringLiteral("/daten/a|b/bericht.PDF"),
-                                         QStringLiteral("2 KB"), QStringLiteral("1500")}));
+                                         QStringLiteral("1,50 KB"), QStringLiteral("1500")}));
 
     const QString csv = ExportEngine::searchResultsExport(results, regex, ExportFormat::csv, context);
     expectGolden(QStringLiteral("search.csv"), csv.toUtf8());

@@ -159,7 +159,7 @@ TEST(ReportAssemblyTest, JunkNamesAreWordsNotKeys)
     const ExportContext english{pinnedNow(), QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()};
     const ExportReport en = ExportEngine::makeReport(in, english);
     EXPECT_EQ(en.junkCategories[0].displayName, QStringLiteral("Developer caches"));
-    EXPECT_TRUE(ExportEngine::markdownReport(de, germanContext()).contains(QStringLiteral("### Entwickler-Caches (6 MB)")));
+    EXPECT_TRUE(ExportEngine::markdownReport(de, germanContext()).contains(QStringLiteral("### Entwickler-Caches (6,00 MB)")));
 }
 
 TEST(ReportAssemblyTest, InsightsCollectionsAndTopMovers)
@@ -185,7 +185,7 @@ TEST(ReportAssemblyTest, InsightsCollectionsAndTopMovers)
     ExportReport r = ExportEngine::makeReport(in, context);
     ASSERT_EQ(r.insights.size(), 4u);
     EXPECT_EQ(r.insights[0].severityLabel, QStringLiteral("attention"));
-    EXPECT_EQ(r.insights[0].formattedBytes, QStringLiteral("1,2 MB"));
+    EXPECT_EQ(r.insights[0].formattedBytes, QStringLiteral("1,20 MB"));
     EXPECT_EQ(r.insights[0].formattedDelta, QStringLiteral("+300 KB"));
     EXPECT_FALSE(r.insights[0].confidenceNote);
     EXPECT_EQ(r.insights[1].formattedDelta, L10n::byteCount(0, context.locale));
@@ -194,7 +194,7 @@ TEST(ReportAssemblyTest, InsightsCollectionsAndTopMovers)
     EXPECT_TRUE(r.insights[2].confidenceNote);
     EXPECT_FALSE(r.insights[3].formattedDelta);
     EXPECT_FALSE(r.insights[3].confidenceNote);
-    EXPECT_EQ(r.collections[0].formattedBytes, QStringLiteral("2,5 GB"));
+    EXPECT_EQ(r.collections[0].formattedBytes, QStringLiteral("2,50 GB"));
     EXPECT_NE(r.collections[0].displayName, QStringLiteral("cache"));
     EXPECT_EQ(r.collections[1].displayName, QStringLiteral("own-tag"));
     EXPECT_TRUE(r.topMovers.empty());
@@ -207,12 +207,12 @@ TEST(ReportAssemblyTest, InsightsCollectionsAndTopMovers)
     r = ExportEngine::makeReport(in, context);
     ASSERT_EQ(r.topMovers.size(), 3u);
     EXPECT_EQ(r.topMovers[0].objectDisplayName, QStringLiteral("Up"));
-    EXPECT_EQ(r.topMovers[0].formattedDelta, QStringLiteral("+5 MB"));
+    EXPECT_EQ(r.topMovers[0].formattedDelta, QStringLiteral("+5,00 MB"));
     EXPECT_TRUE(r.topMovers[0].isGain);
     EXPECT_FALSE(r.topMovers[1].isGain);
     EXPECT_TRUE(r.topMovers[1].formattedDelta.startsWith(QChar(0x2212)));
     EXPECT_FALSE(r.topMovers[1].formattedDelta.contains(QLatin1Char('-')));
-    EXPECT_EQ(r.topMovers[2].formattedDelta, QStringLiteral("\u22124 MB"));
+    EXPECT_EQ(r.topMovers[2].formattedDelta, QStringLiteral("\u22124,00 MB"));
 
     in.changeSummary = ScanChangeSummary{};
     EXPECT_TRUE(ExportEngine::makeReport(in, context).topMovers.empty());

@@ -50,7 +50,7 @@ TEST(MarkdownReportTest, EmptyReportIsNineLines)
     EXPECT_EQ(lines[0], QStringLiteral("# Drovenkel – Analysebericht"));
     EXPECT_EQ(lines[2], QStringLiteral("Erstellt: 14. März 2026, 09:26  "));
     EXPECT_EQ(lines[3], QStringLiteral("Drovenkel v1.4.2  "));
-    EXPECT_EQ(lines[4], QStringLiteral("Speicher: 1 GB gesamt · 250 MB frei · 750 MB belegt"));
+    EXPECT_EQ(lines[4], QStringLiteral("Speicher: 1,00 GB gesamt · 250 MB frei · 750 MB belegt"));
     EXPECT_EQ(lines[6], QStringLiteral("---"));
     EXPECT_EQ(lines[8], QStringLiteral("*Keine Daten wurden an Dritte übertragen. Alle Analysen finden ausschließlich lokal statt.*"));
 }
@@ -64,7 +64,7 @@ TEST(MarkdownReportTest, SectionRules)
     for (int i = 0; i < 25; ++i)
         r.cleanupHistory.push_back({QUuid(), pinnedNow(), {}, {}, QStringLiteral("r%1").arg(i), i, 1, true});
     const QString text = ExportEngine::markdownReport(r, germanContext());
-    EXPECT_TRUE(text.contains(QStringLiteral(" frei · -1 GB belegt")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" frei · -1,00 GB belegt")));
     EXPECT_TRUE(text.contains(QStringLiteral("## Datenmüll & Caches\n\n## Top Movers")));
     EXPECT_FALSE(text.contains(QStringLiteral("###")));
     EXPECT_FALSE(text.contains(QStringLiteral("**Zuwächse**")));
@@ -162,13 +162,13 @@ TEST(CsvReportTest, EmptyAndLastSectionEndings)
     EXPECT_EQ(ExportEngine::csvReport(r, germanContext()).split(QLatin1Char('\n')).size(), 5);
     EXPECT_TRUE(ExportEngine::csvReport(r, germanContext()).endsWith(QStringLiteral(" frei\n\n")));
     r.sources = {{QStringLiteral("s"), QStringLiteral("S"), 1'500'000, {}}};
-    EXPECT_TRUE(ExportEngine::csvReport(r, germanContext()).endsWith(QStringLiteral("S,1500000,\"1,5 MB\"\n\n")));
+    EXPECT_TRUE(ExportEngine::csvReport(r, germanContext()).endsWith(QStringLiteral("S,1500000,\"1,50 MB\"\n\n")));
     r.junkCategories = {{QStringLiteral("c"), QStringLiteral("C"), 0, 0, {}}};
     EXPECT_TRUE(ExportEngine::csvReport(r, germanContext())
                     .endsWith(QStringLiteral("# Datenmuell & Caches\nKategorie,Eintrag,Pfad,Bytes,Groesse,Risiko\n\n")));
     // The report is a German document: its sizes are German under an English window too.
     const ExportContext english{pinnedNow(), QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()};
-    EXPECT_TRUE(ExportEngine::csvReport(r, english).contains(QStringLiteral("S,1500000,\"1,5 MB\"\n")));
+    EXPECT_TRUE(ExportEngine::csvReport(r, english).contains(QStringLiteral("S,1500000,\"1,50 MB\"\n")));
 }
 
 } // namespace

@@ -132,24 +132,29 @@ TEST(L10n, FileStyleByteCounts)
 {
     struct Case { qint64 bytes; const char* german; const char* english; };
     const Case cases[] = {
-        {0, "Null KB", "Zero KB"},
+        {0, "0 KB", "0 KB"},
         {1, "1 Byte", "1 byte"},
         {2, "2 Bytes", "2 bytes"},
         {999, "999 Bytes", "999 bytes"},
-        {1000, "1 KB", "1 KB"},
-        {1499, "1 KB", "1 KB"},
-        {1500, "2 KB", "2 KB"},
+        // Three significant digits in every unit; trailing zeros stay.
+        {1000, "1,00 KB", "1.00 KB"},
+        {1499, "1,50 KB", "1.50 KB"},
+        {9994, "9,99 KB", "9.99 KB"},
+        {9995, "10,0 KB", "10.0 KB"}, // rounding adds a digit: one decimal fewer
+        {99949, "99,9 KB", "99.9 KB"},
+        {99950, "100 KB", "100 KB"},
         {999499, "999 KB", "999 KB"},
-        {999500, "1 MB", "1 MB"}, // rounds to 1000 KB, which reads as the next unit
-        {1000000, "1 MB", "1 MB"},
-        {1200000, "1,2 MB", "1.2 MB"},
-        {1250000, "1,3 MB", "1.3 MB"},
+        {999500, "1,00 MB", "1.00 MB"}, // rounds to 1000 KB, which reads as the next unit
+        {1000000, "1,00 MB", "1.00 MB"},
+        {1200000, "1,20 MB", "1.20 MB"},
+        {1245000, "1,25 MB", "1.25 MB"}, // halves round up
         {12345678, "12,3 MB", "12.3 MB"},
-        {999950000, "1 GB", "1 GB"},
+        {999950000, "1,00 GB", "1.00 GB"},
         {1234567890, "1,23 GB", "1.23 GB"},
-        {1500000000, "1,5 GB", "1.5 GB"},
-        {2000000000000, "2 TB", "2 TB"},
-        {-1200000, "-1,2 MB", "-1.2 MB"},
+        {74860000000, "74,9 GB", "74.9 GB"},
+        {195700000000, "196 GB", "196 GB"},
+        {2000000000000, "2,00 TB", "2.00 TB"},
+        {-1200000, "-1,20 MB", "-1.20 MB"},
         {-1, "-1 Byte", "-1 byte"},
         {std::numeric_limits<qint64>::max(), "9,22 EB", "9.22 EB"},
         {std::numeric_limits<qint64>::min(), "-9,22 EB", "-9.22 EB"},
@@ -257,12 +262,29 @@ TEST(L10n, CountTextsInflectInBothLanguages)
     EXPECT_EQ(L10n::topFilesSubtitle(1, QStringLiteral("2 KB"), en), QStringLiteral("1 file · 2 KB"));
 }
 
+TEST(L10n, PackageAndDependencyCountsInflect)
+{
+    struct Case { qint64 count; const char* packagesDe; const char* packagesEn; const char* depsDe; const char* depsEn; };
+    const Case cases[] = {
+        {1, "1 Paket", "1 package", "1 Abhängigkeit", "1 dependency"},
+        {2, "2 Pakete", "2 packages", "2 Abhängigkeiten", "2 dependencies"},
+        {0, "0 Pakete", "0 packages", "0 Abhängigkeiten", "0 dependencies"},
+        {11, "11 Pakete", "11 packages", "11 Abhängigkeiten", "11 dependencies"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(L10n::packageCount(c.count, de), QString::fromUtf8(c.packagesDe)) << c.count;
+        EXPECT_EQ(L10n::packageCount(c.count, en), QString::fromUtf8(c.packagesEn)) << c.count;
+        EXPECT_EQ(L10n::dependencyCount(c.count, de), QString::fromUtf8(c.depsDe)) << c.count;
+        EXPECT_EQ(L10n::dependencyCount(c.count, en), QString::fromUtf8(c.depsEn)) << c.count;
+    }
+}
+
 TEST(L10n, CountTextsFallBackToThePlainKeyAndThenToTheKey)
 {
     // A key without forms answers with its plain text; one without any text with the key.
     EXPECT_EQ(L10n::plural(QStringLiteral("vm.size.zero"), 1, en), QStringLiteral("Size unknown"));
     EXPECT_EQ(L10n::plural(QStringLiteral("no.such.count"), 3, en), QStringLiteral("no.such.count"));
-    EXPECT_EQ(L10n::plural(QStringLiteral("%lld Pakete"), 1, de), QStringLiteral("1 Pakete"));
+    EXPECT_EQ(L10n::plural(QStringLiteral("%lld×"), 1, de), QStringLiteral("1×"));
     // Arguments other than the count are filled in order.
     EXPECT_EQ(L10n::plural(QStringLiteral("apfs.snapshot.meta"), 1, en, {qint64(1), QStringLiteral("Mai")}),
               QStringLiteral("1 snapshot · Mai"));
@@ -275,6 +297,6 @@ TEST(L10n, NodeDescriptionNamesTheNodeWithItsSize)
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     auto photos = FSNode::createChild(nullptr, "Photos", true, 1'200'000, std::nullopt, std::nullopt);
-    EXPECT_EQ(L10n::nodeDescription(*photos), QStringLiteral("Photos (1,2 MB)"));
+    EXPECT_EQ(L10n::nodeDescription(*photos), QStringLiteral("Photos (1,20 MB)"));
     QLocale::setDefault(previous);
 }

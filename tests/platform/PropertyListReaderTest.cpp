@@ -5,6 +5,10 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -46,10 +50,9 @@ TEST(PropertyListReader, XmlAndBinaryFormsReadAlike)
         EXPECT_EQ(v.value(QStringLiteral("Ratio"))->toReal(), 0.5);
         EXPECT_EQ(v.boolean(QStringLiteral("Enabled")), true);
         EXPECT_EQ(v.date(QStringLiteral("Built")), Date::fromIso8601(QStringLiteral("2024-03-01T12:00:00Z")));
-        // Dates libplist cannot hold are dates without a value, not a wrapped year.
-        EXPECT_EQ(v.value(QStringLiteral("Ancient"))->type(), PropertyListValue::Type::date);
-        EXPECT_EQ(v.date(QStringLiteral("Ancient")), std::nullopt);
-        EXPECT_EQ(v.date(QStringLiteral("Future")), std::nullopt);
+        // Dates beyond libplist's 32-bit seconds are read all the same.
+        EXPECT_EQ(v.date(QStringLiteral("Ancient")), Date::fromIso8601(QStringLiteral("1700-01-01T00:00:00Z")));
+        EXPECT_EQ(v.date(QStringLiteral("Future")), Date::fromIso8601(QStringLiteral("2200-01-01T00:00:00Z")));
         EXPECT_EQ(v.value(QStringLiteral("Blob"))->toData(), QByteArray("\x00\x01\x02", 3));
         const auto* types = v.array(QStringLiteral("Types"));
         ASSERT_NE(types, nullptr);
@@ -62,6 +65,102 @@ TEST(PropertyListReader, XmlAndBinaryFormsReadAlike)
         EXPECT_EQ(v.boolean(QStringLiteral("Count")), std::nullopt);
         EXPECT_EQ(v.dictionary(QStringLiteral("Types")), nullptr);
         EXPECT_EQ(v.string(QStringLiteral("Missing")), std::nullopt);
+    }
+}
+
+namespace {
+
+QByteArray dateObject(double secondsSince2001)
+{
+    QByteArray o(1, static_cast<char>(0x33));
+    const auto bits = std::bit_cast<quint64>(secondsSince2001);
+    for (int s = 56; s >= 0; s -= 8)
+        o.append(static_cast<char>((bits >> s) & 0xFF));
+    return o;
+}
+
+std::optional<Date> iso(const char* text) { return Date::fromIso8601(QString::fromLatin1(text)); }
+
+// The dates of a list read as an array of dates (nested arrays flattened in order).
+std::vector<std::optional<Date>> datesOf(const QByteArray& bytes)
+{
+    std::vector<std::optional<Date>> out;
+    const PropertyListReader::Result r = PropertyListReader::parse(bytes);
+    if (!r.ok())
+        return out;
+    const std::function<void(const PropertyListValue&)> walk = [&](const PropertyListValue& v) {
+        if (v.type() == PropertyListValue::Type::date)
+            out.push_back(v.toDate());
+        if (const auto* a = v.toArray())
+            for (const auto& item : *a)
+                walk(item);
+        if (const auto* d = v.toDictionary())
+            for (const auto& [key, item] : *d)
+                walk(item);
+    };
+    walk(*r.value);
+    return out;
+}
+
+} // namespace
+
+// libplist hands dates out as 32-bit seconds since 2001; ours are read whole, in both forms.
+TEST(PropertyListReader, DatesOfEveryCenturyAreRead)
+{
+    const char* texts[] = {"1900-01-01T00:00:00Z", "1932-12-31T23:59:59Z", "1933-01-01T00:00:00Z", "2001-01-01T00:00:00Z",
+                           "2069-12-31T23:59:59Z", "2070-01-01T00:00:00Z", "2200-06-01T12:30:45Z", "0001-01-01T00:00:00Z"};
+    QByteArray body = "<dict>";
+    std::vector<std::optional<Date>> expected;
+    for (const char* text : texts) {
+        // Each date under its own key and once more inside an array: the order of a walk.
+        body += "<key>" + QByteArray(text) + "</key><array><date>" + text + "</date><string>x</string></array>";
+        expected.push_back(iso(text));
+    }
+    body += "</dict>";
+    const QByteArray xml = xmlPlist(body);
+    EXPECT_EQ(datesOf(xml), expected);
+    EXPECT_EQ(datesOf(toBinaryPlist(xml)), expected);
+
+    // Fractions of a second (ours keep them, libplist drops them), offsets and date-only texts.
+    EXPECT_EQ(datesOf(xmlPlist("<array><date>2020-01-01T00:00:00.25Z</date><date>1900-06-01T00:00:00.5Z</date>"
+                               "<date>2020-01-01T02:00:00+02:00</date><date>2020-01-01</date></array>")),
+              (std::vector<std::optional<Date>>{iso("2020-01-01T00:00:00Z")->addingSeconds(0.25),
+                                                iso("1900-06-01T00:00:00Z")->addingSeconds(0.5), iso("2020-01-01T00:00:00Z"),
+                                                iso("2020-01-01T00:00:00Z")}));
+
+    // Binary dates are seconds since 2001 as big-endian doubles; an object referred to twice is
+    // read twice, as libplist copies it. Half a second before 2001 is not half a second after.
+    const double y1900 = iso("1900-01-01T00:00:00Z")->secondsSinceReferenceDate();
+    const double y2200 = iso("2200-06-01T12:30:45Z")->secondsSinceReferenceDate();
+    const QByteArray binary = binaryPlistFromObjects({arrayObject({1, 2, 1}), dateObject(-0.5), arrayObject({4, 3}),
+                                                      dateObject(y2200 + 0.25), dateObject(y1900)});
+    EXPECT_EQ(datesOf(binary), (std::vector<std::optional<Date>>{Date(-0.5), Date(y1900), Date(y2200 + 0.25), Date(-0.5)}));
+}
+
+// Dates that cannot be read are dates without a value; where our reading cannot be lined up
+// with libplist's, libplist's is kept.
+TEST(PropertyListReader, UnreadableDatesAndMismatchesFallBack)
+{
+    // libplist makes 1970 of a text it cannot read and 2001 of an empty one.
+    EXPECT_EQ(datesOf(xmlPlist("<array><date>soon</date><date/><date> </date><date>2020-13-01T00:00:00Z</date></array>")),
+              (std::vector<std::optional<Date>>{std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    // A comment inside the element is left to libplist.
+    EXPECT_EQ(datesOf(xmlPlist("<array><date>2020-01-01T00:00:00Z<!-- x --></date><date>2200-01-01T00:00:00Z</date></array>")),
+              (std::vector<std::optional<Date>>{iso("2020-01-01T00:00:00Z"), iso("2200-01-01T00:00:00Z")}));
+    // libplist keeps one of two equal keys: the counts differ, so every date is libplist's.
+    EXPECT_EQ(datesOf(xmlPlist("<dict><key>a</key><date>2200-01-01T00:00:00Z</date><key>a</key><date>2021-01-01T00:00:00Z</date>"
+                               "<key>b</key><date>2022-01-01T00:00:00Z</date></dict>")),
+              (std::vector<std::optional<Date>>{iso("2021-01-01T00:00:00Z"), iso("2022-01-01T00:00:00Z")}));
+    // Not a number, infinite or beyond the year 9999: no value.
+    const QByteArray odd = binaryPlistFromObjects({arrayObject({1, 2, 3}), dateObject(std::nan("")),
+                                                   dateObject(std::numeric_limits<double>::infinity()), dateObject(1e300)});
+    EXPECT_EQ(datesOf(odd), (std::vector<std::optional<Date>>{std::nullopt, std::nullopt, std::nullopt}));
+    // A date object of the wrong width, a truncated one: refused or read without a crash.
+    for (const QByteArray& damaged :
+         {binaryPlistFromObjects({arrayObject({1}), QByteArray("\x32\x00\x00\x00\x00", 5)}),
+          binaryPlistFromObjects({arrayObject({1}), QByteArray("\x33\x41", 2)})}) {
+        const PropertyListReader::Result r = PropertyListReader::parse(damaged);
+        EXPECT_NE(r.ok(), r.error.has_value());
     }
 }
 

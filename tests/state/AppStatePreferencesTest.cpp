@@ -356,7 +356,7 @@ TEST(AppStatePreferences, DefaultLocaleFollowsTheChosenLanguage)
         f.defaults->setString(QStringLiteral("drovenkel.language"), QStringLiteral("de"));
         AppState& s = f.make();
         EXPECT_EQ(QLocale().language(), QLocale::German);
-        EXPECT_EQ(L10n::byteCount(1200000), QStringLiteral("1,2 MB"));
+        EXPECT_EQ(L10n::byteCount(1200000), QStringLiteral("1,20 MB"));
 
         // Observers of the change already see the new locale.
         QString seen;
@@ -365,7 +365,7 @@ TEST(AppStatePreferences, DefaultLocaleFollowsTheChosenLanguage)
                 seen = L10n::byteCount(1200000);
         });
         s.setLanguageCode(QStringLiteral("en"));
-        EXPECT_EQ(seen, QStringLiteral("1.2 MB"));
+        EXPECT_EQ(seen, QStringLiteral("1.20 MB"));
         EXPECT_EQ(QLocale().language(), QLocale::English);
         s.setLanguageCode(QString());
         EXPECT_EQ(QLocale().name(), QLocale::system().name());

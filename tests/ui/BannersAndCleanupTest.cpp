@@ -142,8 +142,8 @@ TEST(CleanupActionButton, DialogCountsTheItemsAndTheWarningComesFirst)
                                   QStringLiteral("Achtung: Projektordner"), true});
     three.press();
     ASSERT_EQ(titles.size(), 2);
-    EXPECT_EQ(titles[0], QStringLiteral("1 Objekt (1,2 MB) werden in den Papierkorb verschoben."));
-    EXPECT_EQ(titles[1], QStringLiteral("3 Objekte (1 KB) werden in den Papierkorb verschoben."));
+    EXPECT_EQ(titles[0], QStringLiteral("1 Objekt (1,20 MB) werden in den Papierkorb verschoben."));
+    EXPECT_EQ(titles[1], QStringLiteral("3 Objekte (1,00 KB) werden in den Papierkorb verschoben."));
     const QString standard = QStringLiteral("Alles bleibt im Papierkorb wiederherstellbar. Drovenkel löscht nie endgültig.");
     EXPECT_EQ(messages[0], standard);
     EXPECT_EQ(messages[1], QStringLiteral("Achtung: Projektordner\n\n") + standard);
@@ -207,7 +207,7 @@ TEST(CleanupActionButton, RemovesTheCountedItemsOnceAndShowsTheRealOutcome)
     CleanupActionButton reporter(s, {QStringLiteral("Remove"), items({{"/tmp/c", 3000}, {"/tmp/d", 1}}), {}, {}, {}, std::nullopt, false});
     reporter.press();
     ASSERT_TRUE(waitUntil([&] { return !reporter.outcomeText().isEmpty(); }));
-    EXPECT_EQ(reporter.outcomeText(), QStringLiteral("1 item moved to the Trash (3 KB) · 1 could not be moved"));
+    EXPECT_EQ(reporter.outcomeText(), QStringLiteral("1 item moved to the Trash (3.00 KB) · 1 could not be moved"));
     CleanupActionButton::setConfirmer({});
 }
 

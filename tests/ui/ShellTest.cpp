@@ -183,7 +183,7 @@ TEST(DestinationModels, PlainReportFactsAndLookups)
     const auto facts = DestinationModels::appFacts(bare);
     ASSERT_EQ(facts.size(), 3u);
     EXPECT_EQ(facts[0], std::make_pair(QStringLiteral("detail.version"), QStringLiteral("—")));
-    EXPECT_EQ(facts[1].second, QStringLiteral("2 KB"));
+    EXPECT_EQ(facts[1].second, QStringLiteral("2.00 KB"));
     EXPECT_EQ(facts[2].second, QStringLiteral("—"));
 
     BrowserEntry browser;

@@ -199,6 +199,17 @@ HoverRow::HoverRow(std::optional<QColor> fixedTint, QWidget* parent) : QWidget(p
     setAttribute(Qt::WA_Hover);
 }
 
+TintedBox::TintedBox(DKColorRole role, QWidget* parent) : QWidget(parent), m_role(role) {}
+
+void TintedBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Design::color(m_role, 0.1));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
 void HoverRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

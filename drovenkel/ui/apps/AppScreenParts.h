@@ -81,5 +81,18 @@ private:
     bool m_hovered = false;
 };
 
+// A box on a rounded tint (radius 8) of a colour role at 10 %: notes, banners, status rows.
+class TintedBox : public QWidget {
+    Q_OBJECT
+public:
+    TintedBox(DKColorRole role, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DKColorRole m_role;
+};
+
 } // namespace AppScreenParts
 } // namespace drovenkel

@@ -31,15 +31,16 @@ namespace M = PackageManagerModel;
 namespace P = AppScreenParts;
 
 HomebrewDeinstallSheet* HomebrewDeinstallSheet::present(AppState& state, const HomebrewPackage& package, qint64 dependentCount,
-                                                        QWidget* from)
+                                                        QWidget* from, std::optional<std::vector<HomebrewFootprintItem>> found)
 {
-    auto* sheet = new HomebrewDeinstallSheet(state, package, dependentCount, from ? from->window() : nullptr);
+    auto* sheet = new HomebrewDeinstallSheet(state, package, dependentCount, from ? from->window() : nullptr, std::move(found));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;
 }
 
-HomebrewDeinstallSheet::HomebrewDeinstallSheet(AppState& state, HomebrewPackage package, qint64 dependentCount, QWidget* parent)
+HomebrewDeinstallSheet::HomebrewDeinstallSheet(AppState& state, HomebrewPackage package, qint64 dependentCount, QWidget* parent,
+                                               std::optional<std::vector<HomebrewFootprintItem>> found)
     : QDialog(parent), m_state(state), m_package(std::move(package)), m_dependents(dependentCount)
 {
     setWindowModality(Qt::WindowModal);
@@ -74,7 +75,9 @@ HomebrewDeinstallSheet::HomebrewDeinstallSheet(AppState& state, HomebrewPackage 
     scroll->setWidget(host);
     column->addWidget(scroll, 1);
 
-    if (m_applies) {
+    if (m_applies && found) {
+        m_choice = M::makeChoice(std::move(*found));
+    } else if (m_applies) {
         m_loading = true;
         QPointer<HomebrewDeinstallSheet> self(this);
         m_state.homebrewFootprint(m_package, [self](std::optional<std::vector<HomebrewFootprintItem>> found) {
@@ -84,6 +87,7 @@ HomebrewDeinstallSheet::HomebrewDeinstallSheet(AppState& state, HomebrewPackage 
             self->m_choice = M::makeChoice(found.value_or(std::vector<HomebrewFootprintItem>{}));
             if (!found)
                 self->m_error = UiText::t("source.reason.librarySearchFailed");
+            Q_EMIT self->footprintSearched(found.has_value());
             self->rebuild();
         });
     }
@@ -225,6 +229,8 @@ void HomebrewDeinstallSheet::moveSelectedToTrash()
                                    return;
                                self->m_working = false;
                                const auto view = AppDeinstallModel::outcomeView(outcome);
+                               if (!outcome.trashed.empty())
+                                   Q_EMIT self->trashed(QList<QUrl>(outcome.trashed.begin(), outcome.trashed.end()));
                                if (view.kind == AppDeinstallModel::OutcomeView::Kind::closed) {
                                    self->accept();
                                    return;

@@ -20,8 +20,11 @@ class AppState;
 class HomebrewDeinstallSheet : public QDialog {
     Q_OBJECT
 public:
-    HomebrewDeinstallSheet(AppState& state, HomebrewPackage package, qint64 dependentCount, QWidget* parent = nullptr);
-    static HomebrewDeinstallSheet* present(AppState& state, const HomebrewPackage& package, qint64 dependentCount, QWidget* from);
+    // `found`: the package's library data as its row found them; the sheet then searches no more.
+    HomebrewDeinstallSheet(AppState& state, HomebrewPackage package, qint64 dependentCount, QWidget* parent = nullptr,
+                           std::optional<std::vector<HomebrewFootprintItem>> found = std::nullopt);
+    static HomebrewDeinstallSheet* present(AppState& state, const HomebrewPackage& package, qint64 dependentCount, QWidget* from,
+                                           std::optional<std::vector<HomebrewFootprintItem>> found = std::nullopt);
 
     std::optional<QString> command() const { return m_command; }
     QPushButton* copyButton() const { return m_copy; }
@@ -32,6 +35,12 @@ public:
     QString errorText() const { return m_error; }
     QStringList failureLines() const { return m_failureLines; }
     void moveSelectedToTrash();
+
+Q_SIGNALS:
+    // The sheet's own search ended; when `answered`, `choice().items` holds what it found.
+    void footprintSearched(bool answered);
+    // What a move put in the Trash.
+    void trashed(const QList<QUrl>& urls);
 
 private:
     void rebuild();

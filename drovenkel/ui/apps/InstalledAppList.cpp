@@ -10,6 +10,7 @@
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
+#include "ui/design/PathActions.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
@@ -141,7 +142,11 @@ QString qualityKey(AppDataAssociationQuality q)
 
 // ---- model
 
-InstalledAppListModel::InstalledAppListModel(AppState& state, QObject* parent) : QAbstractListModel(parent), m_state(state) {}
+InstalledAppListModel::InstalledAppListModel(AppState& state, QObject* parent)
+    : QAbstractListModel(parent), m_state(state), m_copied(new CopyConfirmation(this))
+{
+    connect(m_copied, &CopyConfirmation::changed, this, [this] { Q_EMIT layoutChanged(); });
+}
 
 void InstalledAppListModel::setApps(std::vector<AppUsageInfo> apps)
 {
@@ -335,6 +340,20 @@ QRect InstalledAppRowDelegate::detailsRect(const QRect& row, bool withUninstall)
     return QRect(right - w, row.top() + 34, w, fm.height() + 6);
 }
 
+std::pair<QRect, QRect> InstalledAppRowDelegate::locationChips(const QRect& row, int k, const QString& path,
+                                                               const QString& copiedPath, int focusedPart)
+{
+    const QFont font = PathChip::chipFont();
+    const bool copied = !path.isEmpty() && path == copiedPath;
+    const QSize copySize = PathChip::chipSize(font, UiText::t(copied ? "path.copied" : "path.copy"),
+                                              copied || focusedPart == locationCopy + 2 * k);
+    const QSize revealSize = PathChip::chipSize(font, UiText::t("path.reveal"), focusedPart == locationReveal + 2 * k);
+    const int centre = row.top() + kCollapsedHeight + k * kLineHeight + kLineHeight / 2;
+    const QRect copy(row.right() - 8 - copySize.width(), centre - copySize.height() / 2, copySize.width(), copySize.height());
+    const QRect reveal(copy.left() - 4 - revealSize.width(), centre - revealSize.height() / 2, revealSize.width(), revealSize.height());
+    return {reveal, copy};
+}
+
 QSize InstalledAppRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const InstalledAppListModel*>(index.model());
@@ -357,11 +376,11 @@ void InstalledAppRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     const QRect head(rect.left(), rect.top(), rect.width(), kCollapsedHeight);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    if (option.state & QStyle::State_HasFocus) {
-        p->setPen(QPen(Design::color(R::accent), 2));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -2), 8, 8);
-    }
+    const auto* view = qobject_cast<const ActionRowListView*>(option.widget);
+    const auto focused = [&](int part) { return view && view->showsFocusOn(row, part); };
+    const int focusedPart = view && view->currentIndex().row() == row && view->hasFocus() ? view->focusedPart() : -1;
+    if (focused(ActionRowListView::kRowPart))
+        ActionRowListView::paintFocusRing(*p, QRectF(head).adjusted(1, 1, -1, -1), 8);
 
     // Disclosure chevron.
     const bool expanded = model->isExpanded(row);
@@ -397,6 +416,10 @@ void InstalledAppRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     p->setFont(buttonFont());
     p->setPen(Design::color(R::accent));
     p->drawText(details, Qt::AlignCenter, UiText::t("Details"));
+    if (focused(InstalledAppRowDelegate::details))
+        ActionRowListView::paintFocusRing(*p, QRectF(details).adjusted(-2, -2, 2, 2), 7);
+    if (focused(InstalledAppRowDelegate::uninstall))
+        ActionRowListView::paintFocusRing(*p, QRectF(uninstall).adjusted(-2, -2, 2, 2), 7);
     if (!uninstall.isNull()) {
         const QColor danger = Design::color(R::danger, 0.75);
         Icons::paint(*p, QRectF(uninstall.left() + 4, uninstall.center().y() - 5, 10, 10),
@@ -485,15 +508,28 @@ void InstalledAppRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
             const QFont pathFont = Typography::brandMono(10);
             const QFont qualityFont = Typography::systemFont(9);
             const QFont locSizeFont = Typography::brandMono(11);
-            for (const auto& loc : fp->locations) {
+            for (int k = 0; k < int(fp->locations.size()); ++k) {
+                const auto& loc = fp->locations[size_t(k)];
                 total = saturatingAdd(total, std::max<qint64>(loc.size, 0));
                 const QString path = loc.path.toLocalFile();
+                const auto [reveal, copy] = locationChips(rect, k, path, model->copiedPath(), focusedPart);
+                const bool copied = !path.isEmpty() && path == model->copiedPath();
+                p->setFont(PathChip::chipFont());
+                PathChip::paintChip(*p, QRectF(reveal), QStringLiteral("folder"), UiText::t("path.reveal"), Design::color(R::accent),
+                                    focused(locationReveal + 2 * k));
+                PathChip::paintChip(*p, QRectF(copy), copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
+                                    UiText::t(copied ? "path.copied" : "path.copy"), Design::color(copied ? R::success : R::accent),
+                                    copied || focused(locationCopy + 2 * k));
+                if (focused(locationReveal + 2 * k))
+                    ActionRowListView::paintFocusRing(*p, QRectF(reveal).adjusted(-3, -3, 3, 3), 7);
+                if (focused(locationCopy + 2 * k))
+                    ActionRowListView::paintFocusRing(*p, QRectF(copy).adjusted(-3, -3, 3, 3), 7);
                 const QString heading = QFileInfo(QFileInfo(path).absolutePath()).fileName();
                 Icons::paint(*p, QRectF(left, y + 8, 14, 14), IconTable::symbolResourcePathOrQuestionMark(QStringLiteral("folder")),
                              Design::color(R::signal, 0.55));
                 const QString locSize = UiText::bytes(loc.size);
                 const QFontMetrics lsFm(locSizeFont);
-                const int sizeLeft = rect.right() - 8 - lsFm.horizontalAdvance(locSize);
+                const int sizeLeft = reveal.left() - 10 - lsFm.horizontalAdvance(locSize);
                 p->setFont(locSizeFont);
                 p->setPen(Design::color(R::muted));
                 p->drawText(QRect(sizeLeft, y, lsFm.horizontalAdvance(locSize), kLineHeight), Qt::AlignVCenter, locSize);
@@ -529,19 +565,12 @@ void InstalledAppRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
 // ---- view
 
 InstalledAppListView::InstalledAppListView(AppState& state, QWidget* parent)
-    : QListView(parent), m_state(state), m_model(new InstalledAppListModel(state, this))
+    : ActionRowListView(parent), m_state(state), m_model(new InstalledAppListModel(state, this))
 {
     setModel(m_model);
     setItemDelegate(new InstalledAppRowDelegate(this));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUpAsPartOfScreen();
     setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setAccessibleDescription(UiText::t("apps.list.keys"));
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
     connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] {
@@ -553,11 +582,7 @@ InstalledAppListView::InstalledAppListView(AppState& state, QWidget* parent)
 QSize InstalledAppListView::sizeHint() const
 {
     // As tall as its rows: the screen scrolls, not the list.
-    int h = 0;
-    const QStyleOptionViewItem option;
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        h += itemDelegate()->sizeHint(option, m_model->index(r)).height();
-    return {300, h};
+    return {300, rowsHeight()};
 }
 
 void InstalledAppListView::toggle(int row)
@@ -584,6 +609,72 @@ void InstalledAppListView::requestUninstall(int row)
     Q_EMIT uninstallRequested(m_model->apps()[size_t(row)], footprint);
 }
 
+std::optional<AppDataLocation> InstalledAppListView::location(int row, int k) const
+{
+    if (!m_model->isExpanded(row) || m_model->isLoadingFootprint(row))
+        return std::nullopt;
+    const auto fp = m_model->footprint(row);
+    if (!fp || k < 0 || size_t(k) >= fp->locations.size())
+        return std::nullopt;
+    return fp->locations[size_t(k)];
+}
+
+std::vector<int> InstalledAppListView::partsOf(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    std::vector<int> parts{InstalledAppRowDelegate::details};
+    if (m_model->isDirectBuild())
+        parts.push_back(InstalledAppRowDelegate::uninstall);
+    for (int k = 0; location(row, k); ++k) {
+        parts.push_back(InstalledAppRowDelegate::locationReveal + 2 * k);
+        parts.push_back(InstalledAppRowDelegate::locationCopy + 2 * k);
+    }
+    return parts;
+}
+
+QRect InstalledAppListView::partRect(int row, int part) const
+{
+    const QRect rect = visualRect(m_model->index(row));
+    const QRect head(rect.left(), rect.top(), rect.width(), InstalledAppRowDelegate::kCollapsedHeight);
+    const bool direct = m_model->isDirectBuild();
+    if (part == InstalledAppRowDelegate::details)
+        return InstalledAppRowDelegate::detailsRect(head, direct);
+    if (part == InstalledAppRowDelegate::uninstall)
+        return InstalledAppRowDelegate::uninstallRect(head, direct);
+    const int k = (part - InstalledAppRowDelegate::locationReveal) / 2;
+    const auto loc = location(row, k);
+    if (!loc)
+        return {};
+    const auto [reveal, copy] = InstalledAppRowDelegate::locationChips(rect, k, loc->path.toLocalFile(), m_model->copiedPath(), part);
+    return (part - InstalledAppRowDelegate::locationReveal) % 2 == 0 ? reveal : copy;
+}
+
+void InstalledAppListView::activatePart(int row, int part)
+{
+    if (part == InstalledAppRowDelegate::details)
+        showDetails(row);
+    else if (part == InstalledAppRowDelegate::uninstall)
+        requestUninstall(row);
+    else if (part >= InstalledAppRowDelegate::locationReveal && (part - InstalledAppRowDelegate::locationReveal) % 2 == 0)
+        revealLocation(row, (part - InstalledAppRowDelegate::locationReveal) / 2);
+    else if (part >= InstalledAppRowDelegate::locationCopy)
+        copyLocation(row, (part - InstalledAppRowDelegate::locationCopy) / 2);
+}
+
+void InstalledAppListView::revealLocation(int row, int k)
+{
+    if (const auto loc = location(row, k))
+        PathActions::revealItem(loc->path);
+}
+
+void InstalledAppListView::copyLocation(int row, int k)
+{
+    // Exactly the path, as the file system spells it (not percent-encoded).
+    if (const auto loc = location(row, k); loc && PathActions::copyPath(loc->path.toLocalFile()))
+        m_model->confirmCopied(loc->path.toLocalFile());
+}
+
 void InstalledAppListView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
@@ -593,6 +684,18 @@ void InstalledAppListView::mouseReleaseEvent(QMouseEvent* event)
         const QRect head(rect.left(), rect.top(), rect.width(), InstalledAppRowDelegate::kCollapsedHeight);
         setCurrentIndex(index);
         const bool direct = m_model->isDirectBuild();
+        for (int k = 0; const auto loc = location(index.row(), k); ++k) {
+            const auto [reveal, copy] =
+                InstalledAppRowDelegate::locationChips(rect, k, loc->path.toLocalFile(), m_model->copiedPath(), -1);
+            if (reveal.contains(pos) || copy.contains(pos)) {
+                if (reveal.contains(pos))
+                    revealLocation(index.row(), k);
+                else
+                    copyLocation(index.row(), k);
+                event->accept();
+                return;
+            }
+        }
         if (InstalledAppRowDelegate::detailsRect(head, direct).contains(pos))
             showDetails(index.row());
         else if (InstalledAppRowDelegate::uninstallRect(head, direct).contains(pos))
@@ -602,12 +705,13 @@ void InstalledAppListView::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QListView::mouseReleaseEvent(event);
+    ActionRowListView::mouseReleaseEvent(event);
 }
 
 void InstalledAppListView::keyPressEvent(QKeyEvent* event)
 {
-    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+    // On a focused button, Enter and Space press it (the base class does).
+    const int row = currentIndex().isValid() && focusedPart() == kRowPart ? currentIndex().row() : -1;
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (row >= 0 && enter && (event->modifiers() & Qt::ControlModifier)) {
         showDetails(row);
@@ -619,12 +723,12 @@ void InstalledAppListView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (row >= 0 && event->key() == Qt::Key_Delete) {
-        requestUninstall(row);
+    if (currentIndex().isValid() && event->key() == Qt::Key_Delete) {
+        requestUninstall(currentIndex().row());
         event->accept();
         return;
     }
-    QListView::keyPressEvent(event);
+    ActionRowListView::keyPressEvent(event);
 }
 
 } // namespace drovenkel

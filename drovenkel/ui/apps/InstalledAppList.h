@@ -5,10 +5,10 @@
 #include "platform/AppIconProvider.h"
 #include "platform/ArchitectureReader.h"
 #include "platform/SourceStatus.h"
+#include "ui/design/ActionRowListView.h"
 
 #include <QAbstractListModel>
 #include <QHash>
-#include <QListView>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -55,6 +55,10 @@ public:
     static int architectureReads();
 
     QString accessibilitySummary(const AppUsageInfo& app) const;
+
+    // The location path whose copy was confirmed last (for 1.5 seconds).
+    QString copiedPath() const { return m_copied->path(); }
+    void confirmCopied(const QString& path) { m_copied->confirm(path); }
     // The direct build offers the uninstall and searches the library.
     bool isDirectBuild() const;
 
@@ -69,6 +73,7 @@ private:
     QSet<QString> m_loading;
     QHash<QString, RowFootprint> m_footprints;
     QHash<QString, AppIconSource> m_iconSources;
+    CopyConfirmation* m_copied;
 };
 
 class InstalledAppRowDelegate : public QStyledItemDelegate {
@@ -81,15 +86,22 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    enum class Hit { none, details, uninstall, row };
+    // The buttons of a row: "Details", "Deinstallieren", then per listed location its reveal
+    // and copy chips (locationReveal + 2k, locationCopy + 2k).
+    enum Part { details = 0, uninstall = 1, locationReveal = 2, locationCopy = 3 };
     static QRect detailsRect(const QRect& row, bool withUninstall);
     static QRect uninstallRect(const QRect& row, bool withUninstall);
+    // The reveal and copy chips of location `k` of an open row; `focusedPart` widens the chip
+    // that has the focus (it shows its title then).
+    static std::pair<QRect, QRect> locationChips(const QRect& row, int k, const QString& path, const QString& copiedPath,
+                                                 int focusedPart);
 };
 
-// The list itself: a click on a row opens or closes it, "Details" and "Deinstallieren" are
-// drawn buttons. Keys: Enter or Space opens and closes the current row, Ctrl+Enter shows its
-// details, Delete asks to uninstall it.
-class InstalledAppListView : public QListView {
+// The list itself: a click on a row opens or closes it; "Details", "Deinstallieren" and the
+// locations' reveal and copy are drawn buttons. Keys: Enter or Space opens and closes the
+// current row, Ctrl+Enter shows its details, Delete asks to uninstall it, Tab steps through
+// the row's buttons (Enter or Space presses them).
+class InstalledAppListView : public ActionRowListView {
     Q_OBJECT
 public:
     explicit InstalledAppListView(AppState& state, QWidget* parent = nullptr);
@@ -100,15 +112,23 @@ public:
     void toggle(int row);
     void showDetails(int row);
     void requestUninstall(int row);
+    // Location `k` of an open row: shown in the file manager, or its path on the clipboard.
+    void revealLocation(int row, int k);
+    void copyLocation(int row, int k);
 
 Q_SIGNALS:
     void uninstallRequested(const AppUsageInfo& app, const std::optional<std::vector<AppDataLocation>>& footprint);
 
 protected:
+    std::vector<int> partsOf(int row) const override;
+    QRect partRect(int row, int part) const override;
+    void activatePart(int row, int part) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    std::optional<AppDataLocation> location(int row, int k) const;
+
     AppState& m_state;
     InstalledAppListModel* m_model;
 };

@@ -6,6 +6,7 @@
 #include "ui/apps/AppDeinstallSheet.h"
 #include "ui/apps/AppScreenParts.h"
 #include "ui/apps/InstalledAppList.h"
+#include "ui/apps/ListExport.h"
 #include "ui/design/DKResponsivePicker.h"
 #include "ui/design/Design.h"
 #include "ui/design/Icons.h"
@@ -35,30 +36,6 @@ namespace P = AppScreenParts;
 
 namespace {
 
-// A row on a rounded tint of a role at 10 %.
-class TintedRow : public QWidget {
-public:
-    TintedRow(R role, QWidget* parent = nullptr) : QWidget(parent), m_role(role) {}
-    void setRole(R role)
-    {
-        m_role = role;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Design::color(m_role, 0.1));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-
-private:
-    R m_role;
-};
-
 template <typename E>
 DKResponsivePicker* pickerOf(const QString& titleKey, const std::vector<E>& cases, E selected, QWidget* parent)
 {
@@ -70,17 +47,10 @@ DKResponsivePicker* pickerOf(const QString& titleKey, const std::vector<E>& case
     return picker;
 }
 
-QPushButton* linkButton(const QString& symbol, const QString& text, QWidget* parent)
-{
-    auto* b = makePlainButton(text, Typography::brandBody(12), Design::color(R::accent), parent);
-    b->setIcon(QIcon(Icons::pixmap(IconTable::symbolResourcePathOrQuestionMark(symbol), QSize(14, 14), Design::color(R::accent),
-                                   b->devicePixelRatioF())));
-    return b;
-}
-
 } // namespace
 
-InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
+InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_export(new ListExport(state, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +69,7 @@ InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent) : QWidget
     auto* exportLine = new QHBoxLayout(m_exportControls);
     exportLine->setContentsMargins(0, 0, 0, 0);
     exportLine->setSpacing(12);
-    m_scriptButton = linkButton(QStringLiteral("terminal"), UiText::t("apps.reinstall.export.button"), m_exportControls);
+    m_scriptButton = ListExport::makeButton(QStringLiteral("terminal"), UiText::t("apps.reinstall.export.button"), m_exportControls);
     exportLine->addWidget(m_scriptButton);
     m_formatMenu = new QComboBox(m_exportControls);
     for (const ExportFormat f : {ExportFormat::markdown, ExportFormat::json, ExportFormat::csv})
@@ -107,7 +77,7 @@ InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent) : QWidget
     m_formatMenu->setFixedWidth(110);
     m_formatMenu->setAccessibleName(UiText::t("apps.export.format"));
     exportLine->addWidget(m_formatMenu);
-    m_listButton = linkButton(QStringLiteral("square.and.arrow.up"), UiText::t("App-Liste exportieren"), m_exportControls);
+    m_listButton = ListExport::makeButton(QStringLiteral("square.and.arrow.up"), UiText::t("App-Liste exportieren"), m_exportControls);
     exportLine->addWidget(m_listButton);
     headerLine->addWidget(m_exportControls);
     column->addWidget(header);
@@ -126,14 +96,17 @@ InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent) : QWidget
     column->addSpacing(12);
 
     // Export status.
-    m_statusRow = new TintedRow(R::success, this);
+    m_export->addButton(m_listButton);
+    m_export->addButton(m_scriptButton);
+    m_statusRow = new QWidget(this);
     m_statusLayout = new QVBoxLayout(m_statusRow);
-    m_statusLayout->setContentsMargins(10, 10, 10, 10);
+    m_statusLayout->setContentsMargins(0, 0, 0, 0);
     m_statusRow->hide();
     column->addWidget(m_statusRow);
+    connect(m_export, &ListExport::statusChanged, this, &InstalledAppsView::showStatus);
 
     // Partial access banner.
-    m_banner = new TintedRow(R::warning, this);
+    m_banner = new P::TintedBox(R::warning, this);
     auto* bannerLine = new QHBoxLayout(m_banner);
     bannerLine->setContentsMargins(12, 12, 12, 12);
     bannerLine->setSpacing(10);
@@ -285,100 +258,37 @@ void InstalledAppsView::setExportFormat(ExportFormat format)
 
 void InstalledAppsView::exportList()
 {
-    // One export at a time; the format is fixed now, so name and content agree.
-    if (m_exporting)
-        return;
+    // The format is fixed now, so name and content agree.
     const ExportFormat format = m_format;
     const ExportContext context = ExportContext::current();
     auto apps = m_state.installedApps();
-    m_exporting = true;
-    m_listButton->setEnabled(false);
-    m_scriptButton->setEnabled(false);
-    QPointer<InstalledAppsView> self(this);
-    exportThroughSavePanel(
-        m_state, ExportEngine::installedAppsFileName(format, context.now), this,
-        [apps = std::move(apps), format, context] { return ExportEngine::installedAppsExport(apps, format, context).toUtf8(); },
-        [self](std::optional<ExportResult> result) {
-            if (self)
-                self->finishExport(result);
-        });
+    m_export->start(ExportEngine::installedAppsFileName(format, context.now),
+                    [apps = std::move(apps), format, context] { return ExportEngine::installedAppsExport(apps, format, context).toUtf8(); });
 }
 
 void InstalledAppsView::exportReinstallScript()
 {
-    if (m_exporting)
-        return;
     const ExportContext context = ExportContext::current();
     auto apps = m_state.installedApps();
-    m_exporting = true;
-    m_listButton->setEnabled(false);
-    m_scriptButton->setEnabled(false);
-    QPointer<InstalledAppsView> self(this);
-    exportThroughSavePanel(
-        m_state, ExportEngine::appsReinstallScriptFileName(context.now), this,
-        [apps = std::move(apps), context] { return ExportEngine::appsReinstallScript(apps, context).toUtf8(); },
-        [self](std::optional<ExportResult> result) {
-            if (self)
-                self->finishExport(result);
-        });
+    m_export->start(ExportEngine::appsReinstallScriptFileName(context.now),
+                    [apps = std::move(apps), context] { return ExportEngine::appsReinstallScript(apps, context).toUtf8(); });
 }
 
-void InstalledAppsView::finishExport(const std::optional<ExportResult>& result)
-{
-    m_exporting = false;
-    m_listButton->setEnabled(true);
-    m_scriptButton->setEnabled(true);
-    if (!result) // cancelled: the last outcome stays
-        return;
-    m_status = result;
-    showStatus();
-}
+bool InstalledAppsView::isExporting() const { return m_export->isRunning(); }
 
-QString InstalledAppsView::statusText() const
-{
-    if (!m_status)
-        return {};
-    return m_status->succeeded() ? QFileInfo(m_status->path).fileName() : *m_status->failure;
-}
+QString InstalledAppsView::statusText() const { return m_export->statusText(); }
 
 void InstalledAppsView::showStatus()
 {
     while (auto* item = m_statusLayout->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
-        delete item->layout();
         delete item;
     }
-    if (!m_status) {
-        m_statusRow->hide();
-        return;
-    }
-    auto* row = static_cast<TintedRow*>(m_statusRow);
-    auto* content = new QWidget(m_statusRow);
-    auto* line = new QHBoxLayout(content);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    if (m_status->succeeded()) {
-        row->setRole(R::success);
-        line->addWidget(P::symbol(QStringLiteral("checkmark.circle.fill"), 14, Design::color(R::success), content));
-        auto* name = UiText::label(statusText(), Typography::brandMono(11), R::muted, 1.0, content);
-        line->addWidget(name, 1);
-        auto* close = makePlainButton(UiText::t("Schließen"), Typography::brandBody(12), Design::color(R::muted), content);
-        connect(close, &QPushButton::clicked, this, [this] {
-            m_status.reset();
-            showStatus();
-        });
-        P::pressOnEnter(close);
-        line->addWidget(close);
-    } else {
-        row->setRole(R::danger);
-        line->addWidget(P::symbol(QStringLiteral("exclamationmark.triangle.fill"), 14, Design::color(R::danger), content));
-        auto* message = UiText::label(statusText(), Typography::brandBody(12), R::danger, 1.0, content);
-        message->setWordWrap(true);
-        line->addWidget(message, 1);
-    }
-    m_statusLayout->addWidget(content);
-    m_statusRow->show();
+    QWidget* row = m_export->makeStatusRow(m_statusRow);
+    if (row)
+        m_statusLayout->addWidget(row);
+    m_statusRow->setVisible(row != nullptr);
 }
 
 void InstalledAppsView::openUninstall(const AppUsageInfo& app, const std::optional<std::vector<AppDataLocation>>& footprint)

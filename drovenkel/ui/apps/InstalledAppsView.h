@@ -2,7 +2,6 @@
 
 #include "analysis/apps/AppDataLocation.h"
 #include "export/ExportFormat.h"
-#include "state/ExportResult.h"
 #include "ui/apps/InstalledAppsModel.h"
 
 #include <QWidget>
@@ -19,6 +18,7 @@ class AppState;
 class DKResponsivePicker;
 class FilterChipRow;
 class InstalledAppListView;
+class ListExport;
 
 // The installed applications: usage and order pickers, origin chips, the list (one row per
 // application) and the exports of the whole list and of a reinstall script. The choices are
@@ -42,7 +42,7 @@ public:
     QPushButton* scriptButton() const { return m_scriptButton; }
     QWidget* statusRow() const { return m_statusRow; }
     QString statusText() const;
-    bool isExporting() const { return m_exporting; }
+    bool isExporting() const;
 
     // Opens the uninstall sheet (the list's button and Delete key come here).
     void openUninstall(const struct AppUsageInfo& app, const std::optional<std::vector<AppDataLocation>>& footprint);
@@ -51,15 +51,13 @@ private:
     void rebuild();
     void scheduleRebuild();
     void writeChoices();
-    void finishExport(const std::optional<ExportResult>& result);
     void showStatus();
 
     AppState& m_state;
+    ListExport* m_export;
     InstalledAppsModel::Choices m_choices;
     InstalledAppsModel::Body m_body = InstalledAppsModel::Body::noScan;
     ExportFormat m_format = ExportFormat::markdown;
-    std::optional<ExportResult> m_status;
-    bool m_exporting = false;
     bool m_pending = false;
 
     DKResponsivePicker* m_usagePicker;

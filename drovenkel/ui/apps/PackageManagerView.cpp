@@ -6,6 +6,8 @@
 #include "state/AppState.h"
 #include "ui/apps/AppScreenParts.h"
 #include "ui/apps/HomebrewDeinstallSheet.h"
+#include "ui/apps/ListExport.h"
+#include "ui/apps/PackageList.h"
 #include "ui/design/DKResponsivePicker.h"
 #include "ui/design/Design.h"
 #include "ui/design/ExportSavePanel.h"
@@ -45,161 +47,7 @@ PackageManagerView::OtherManagers& otherManagersProbe()
     return probe;
 }
 
-QPushButton* linkButton(const QString& symbol, const QString& text, QWidget* parent)
-{
-    auto* b = makePlainButton(text, Typography::brandBody(12), Design::color(R::accent), parent);
-    b->setIcon(QIcon(Icons::pixmap(IconTable::symbolResourcePathOrQuestionMark(symbol), QSize(14, 14), Design::color(R::accent),
-                                   b->devicePixelRatioF())));
-    return b;
-}
-
 } // namespace
-
-// ---- list
-
-void PackageListModel::setPackages(std::vector<HomebrewPackage> packages)
-{
-    beginResetModel();
-    m_packages = std::move(packages);
-    endResetModel();
-}
-
-int PackageListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_packages.size()); }
-
-QVariant PackageListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || size_t(index.row()) >= m_packages.size())
-        return {};
-    const auto& p = m_packages[size_t(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return p.name + QStringLiteral(", ") + UiText::t(p.type == HomebrewPackageType::cask ? "Cask" : "Formulae")
-            + QStringLiteral(", ") + UiText::bytes(p.sizeBytes);
-    return {};
-}
-
-QSize PackageRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return {300, kRowHeight}; }
-
-QRect PackageRowDelegate::removeRect(const QRect& row)
-{
-    const QFont f = Typography::systemFont(11);
-    const int w = QFontMetrics(f).horizontalAdvance(UiText::t("Entfernen…")) + 30;
-    return QRect(row.right() - 110 - w, row.center().y() - 11, w, 22);
-}
-
-void PackageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const auto* model = qobject_cast<const PackageListModel*>(index.model());
-    if (!model)
-        return;
-    const HomebrewPackage& pkg = model->packages()[size_t(index.row())];
-    const QRect r = option.rect;
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    if (option.state & QStyle::State_HasFocus) {
-        p->setPen(QPen(Design::color(R::accent), 2));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -2), 8, 8);
-    }
-    const bool cask = pkg.type == HomebrewPackageType::cask;
-    Icons::paint(*p, QRectF(r.left() + 4, r.center().y() - 8, 16, 16),
-                 IconTable::symbolResourcePathOrQuestionMark(cask ? QStringLiteral("app.badge") : QStringLiteral("terminal")),
-                 Design::color(R::accent));
-    const QRect remove = removeRect(r);
-    const int textLeft = r.left() + 32;
-    const int room = std::max(0, remove.left() - 12 - textLeft);
-    const QFont nameFont = Typography::brandBody(13, QFont::Medium);
-    const QFontMetrics nameFm(nameFont);
-    const QString name = nameFm.elidedText(pkg.name, Qt::ElideMiddle, std::max(0, room - 80));
-    const int line1 = r.top() + 10;
-    p->setFont(nameFont);
-    p->setPen(Design::color(R::text));
-    p->drawText(QRect(textLeft, line1, nameFm.horizontalAdvance(name) + 2, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-    // Kind badge.
-    const QFont badgeFont = Typography::brandMono(10);
-    const QString kind = UiText::t(cask ? "Cask" : "Formulae");
-    const QFontMetrics bfm(badgeFont);
-    const QColor tint = Design::color(cask ? R::success : R::signal);
-    const QRect badge(textLeft + nameFm.horizontalAdvance(name) + 6, line1 + (nameFm.height() - bfm.height() - 4) / 2,
-                      bfm.horizontalAdvance(kind) + 10, bfm.height() + 4);
-    QColor fill = tint;
-    fill.setAlphaF(0.12);
-    p->setPen(Qt::NoPen);
-    p->setBrush(fill);
-    p->drawRoundedRect(QRectF(badge), 4, 4);
-    p->setFont(badgeFont);
-    p->setPen(tint);
-    p->drawText(badge, Qt::AlignCenter, kind);
-    // Version and dependency count.
-    const QFont small = Typography::brandMono(11);
-    const QFontMetrics sfm(small);
-    const int line2 = r.top() + 32;
-    p->setFont(small);
-    p->setPen(Design::color(R::muted));
-    const QString version = sfm.elidedText(pkg.version, Qt::ElideRight, std::max(0, room / 2));
-    p->drawText(QRect(textLeft, line2, sfm.horizontalAdvance(version) + 2, sfm.height()), Qt::AlignLeft, version);
-    if (!pkg.dependencies.empty()) {
-        p->setFont(Typography::brandBody(11));
-        p->drawText(QRect(textLeft + sfm.horizontalAdvance(version) + 10, line2, room, sfm.height()), Qt::AlignLeft,
-                    L10n::dependencyCount(qint64(pkg.dependencies.size()), UiText::locale()));
-    }
-    // Remove button, size.
-    p->setPen(Qt::NoPen);
-    p->setBrush(Design::color(R::muted, 0.1));
-    p->drawRoundedRect(QRectF(remove), 6, 6);
-    Icons::paint(*p, QRectF(remove.left() + 8, remove.center().y() - 5, 10, 10),
-                 IconTable::symbolResourcePathOrQuestionMark(QStringLiteral("terminal")), Design::color(R::muted));
-    p->setFont(Typography::systemFont(11));
-    p->setPen(Design::color(R::muted));
-    p->drawText(remove.adjusted(20, 0, 0, 0), Qt::AlignCenter, UiText::t("Entfernen…"));
-    p->setFont(Typography::brandMono(12));
-    p->setPen(Design::color(R::text, 0.8));
-    p->drawText(QRect(remove.right() + 8, r.top(), r.right() - remove.right() - 12, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                UiText::bytes(pkg.sizeBytes));
-    p->setPen(QPen(Design::color(R::divider), 1));
-    if (index.row() + 1 < model->rowCount())
-        p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    p->restore();
-}
-
-PackageListView::PackageListView(QWidget* parent) : QListView(parent), m_model(new PackageListModel(this))
-{
-    setModel(m_model);
-    setItemDelegate(new PackageRowDelegate(this));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setUniformItemSizes(true);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
-}
-
-QSize PackageListView::sizeHint() const { return {300, m_model->rowCount() * PackageRowDelegate::kRowHeight}; }
-
-void PackageListView::mouseReleaseEvent(QMouseEvent* event)
-{
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && event->button() == Qt::LeftButton
-        && PackageRowDelegate::removeRect(visualRect(index)).contains(event->position().toPoint())) {
-        Q_EMIT removeRequested(m_model->packages()[size_t(index.row())]);
-        event->accept();
-        return;
-    }
-    QListView::mouseReleaseEvent(event);
-}
-
-void PackageListView::keyPressEvent(QKeyEvent* event)
-{
-    const int k = event->key();
-    if (currentIndex().isValid() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space || k == Qt::Key_Delete)) {
-        Q_EMIT removeRequested(m_model->packages()[size_t(currentIndex().row())]);
-        event->accept();
-        return;
-    }
-    QListView::keyPressEvent(event);
-}
 
 // ---- screen
 
@@ -211,7 +59,8 @@ void PackageManagerView::setOtherManagers(OtherManagers probe)
     });
 }
 
-PackageManagerView::PackageManagerView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
+PackageManagerView::PackageManagerView(AppState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_rows(new PackageRowMemory(state, this)), m_export(new ListExport(state, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -249,6 +98,7 @@ PackageManagerView::PackageManagerView(AppState& state, QWidget* parent) : QWidg
         if (f == AppState::Field::homebrewPackages)
             scheduleRebuild();
     });
+    connect(m_export, &ListExport::statusChanged, this, &PackageManagerView::scheduleRebuild);
     rebuild();
 }
 
@@ -286,7 +136,11 @@ void PackageManagerView::rebuild()
     m_pending = false;
     const auto& packages = m_state.homebrewPackages();
     const M::Counts c = M::counts(packages);
-    m_header->setText(L10n::format(UiText::t("packages.subtitle"), {c.total, c.formulae, c.casks}));
+    const QLocale locale = UiText::locale();
+    m_header->setText(QStringList{L10n::plural(QStringLiteral("packages.subtitle.total"), c.total, locale),
+                                  L10n::plural(QStringLiteral("packages.subtitle.formulae"), c.formulae, locale),
+                                  L10n::plural(QStringLiteral("packages.subtitle.casks"), c.casks, locale)}
+                          .join(QStringLiteral(" · ")));
     const auto [macPorts, nix] = otherManagersProbe()();
     const QString others = M::otherManagers(macPorts, nix);
     m_note->setText(L10n::format(UiText::t("packages.other.detected"), {others}));
@@ -353,44 +207,20 @@ void PackageManagerView::rebuild()
         formats->setAccessibleName(UiText::t("packages.export.format"));
         connect(formats, &QComboBox::currentIndexChanged, this, [this, formats](int) { m_format = ExportFormat(formats->currentData().toInt()); });
         exportLine->addWidget(formats);
-        auto* listButton = linkButton(QStringLiteral("square.and.arrow.up"), UiText::t("Paket-Liste exportieren"), w);
+        auto* listButton = ListExport::makeButton(QStringLiteral("square.and.arrow.up"), UiText::t("Paket-Liste exportieren"), w);
         connect(listButton, &QPushButton::clicked, this, &PackageManagerView::exportList);
         exportLine->addWidget(listButton);
-        auto* scriptButton = linkButton(QStringLiteral("terminal"), UiText::t("Reinstall-Skript"), w);
+        auto* scriptButton = ListExport::makeButton(QStringLiteral("terminal"), UiText::t("Reinstall-Skript"), w);
         connect(scriptButton, &QPushButton::clicked, this, &PackageManagerView::exportReinstallScript);
         exportLine->addWidget(scriptButton);
         exportLine->addStretch(1);
-        listButton->setEnabled(!m_exporting);
-        scriptButton->setEnabled(!m_exporting);
+        m_export->addButton(listButton);
+        m_export->addButton(scriptButton);
         col->addLayout(exportLine);
-        if (m_status) {
-            auto* status = new QWidget(w);
-            auto* line = new QHBoxLayout(status);
-            line->setContentsMargins(10, 10, 10, 10);
-            line->setSpacing(8);
-            const bool ok = m_status->succeeded();
-            status->setAutoFillBackground(true);
-            QPalette pal = status->palette();
-            pal.setColor(QPalette::Window, Design::color(ok ? R::success : R::danger, 0.1));
-            status->setPalette(pal);
-            line->addWidget(P::symbol(ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"), 14,
-                                      Design::color(ok ? R::success : R::danger), status));
-            auto* text = UiText::label(statusText(), ok ? Typography::brandMono(11) : Typography::brandBody(12), ok ? R::muted : R::danger,
-                                       1.0, status);
-            text->setWordWrap(true);
-            line->addWidget(text, 1);
-            if (ok) {
-                auto* close = makePlainButton(UiText::t("Schließen"), Typography::brandBody(12), Design::color(R::muted), status);
-                connect(close, &QPushButton::clicked, this, [this] {
-                    m_status.reset();
-                    scheduleRebuild();
-                });
-                line->addWidget(close);
-            }
+        if (auto* status = m_export->makeStatusRow(w))
             col->addWidget(status);
-        }
         const auto shown = M::displayedPackages(packages, m_filter, m_sort);
-        m_list = new PackageListView;
+        m_list = new PackageListView(*m_rows);
         m_list->setAccessibleName(UiText::t("Pakete"));
         m_list->listModel()->setPackages(shown);
         connect(m_list, &PackageListView::removeRequested, this, &PackageManagerView::openSheet);
@@ -405,26 +235,13 @@ void PackageManagerView::rebuild()
     m_content = w;
 }
 
-void PackageManagerView::startExport(const QString& name, std::function<QByteArray()> make)
-{
-    if (m_exporting) // one at a time: a second press waits for the first to finish
-        return;
-    m_exporting = true;
-    rebuild();
-    QPointer<PackageManagerView> self(this);
-    exportThroughSavePanel(m_state, name, this, std::move(make), [self](std::optional<ExportResult> result) {
-        if (self)
-            self->finishExport(result);
-    });
-}
-
 void PackageManagerView::exportList()
 {
     // The format of the press names the file and makes its content.
     const ExportFormat format = m_format;
     const ExportContext context = ExportContext::current();
     auto packages = m_state.homebrewPackages();
-    startExport(ExportEngine::homebrewFileName(format, context.now), [packages = std::move(packages), format, context] {
+    m_export->start(ExportEngine::homebrewFileName(format, context.now), [packages = std::move(packages), format, context] {
         return ExportEngine::homebrewExport(packages, format, context).toUtf8();
     });
 }
@@ -433,29 +250,26 @@ void PackageManagerView::exportReinstallScript()
 {
     const ExportContext context = ExportContext::current();
     auto packages = m_state.homebrewPackages();
-    startExport(ExportEngine::homebrewScriptFileName(context.now),
-                [packages = std::move(packages), context] { return ExportEngine::homebrewReinstallScript(packages, context).toUtf8(); });
+    m_export->start(ExportEngine::homebrewScriptFileName(context.now),
+                    [packages = std::move(packages), context] { return ExportEngine::homebrewReinstallScript(packages, context).toUtf8(); });
 }
 
-void PackageManagerView::finishExport(const std::optional<ExportResult>& result)
-{
-    m_exporting = false;
-    if (result)
-        m_status = result;
-    rebuild();
-}
+bool PackageManagerView::isExporting() const { return m_export->isRunning(); }
 
-QString PackageManagerView::statusText() const
-{
-    if (!m_status)
-        return {};
-    return m_status->succeeded() ? QFileInfo(m_status->path).fileName() : *m_status->failure;
-}
+QString PackageManagerView::statusText() const { return m_export->statusText(); }
 
 void PackageManagerView::openSheet(const HomebrewPackage& package)
 {
     const auto counts = M::dependentCounts(m_state.homebrewPackages());
-    HomebrewDeinstallSheet::present(m_state, package, counts.value(package.name, 0), this);
+    // The row and the sheet look for the same data: what one found the other shows, and what
+    // the sheet moved to the Trash leaves the row at once.
+    auto* sheet = HomebrewDeinstallSheet::present(m_state, package, counts.value(package.name, 0), this, m_rows->footprint(package));
+    QPointer<HomebrewDeinstallSheet> from(sheet);
+    connect(sheet, &HomebrewDeinstallSheet::footprintSearched, m_rows, [this, from, package](bool answered) {
+        if (from)
+            m_rows->takeAnswer(package, answered ? std::optional(from->choice().items) : std::nullopt);
+    });
+    connect(sheet, &HomebrewDeinstallSheet::trashed, m_rows, &PackageRowMemory::forgetTrashed);
 }
 
 } // namespace drovenkel

@@ -6,6 +6,7 @@
 #include "ui/apps/InstalledAppList.h"
 #include "ui/apps/InstalledAppsView.h"
 #include "ui/apps/HomebrewDeinstallSheet.h"
+#include "ui/apps/PackageList.h"
 #include "ui/apps/PackageManagerView.h"
 #include "ui/design/Design.h"
 #include "ui/shell/ScreenRegistry.h"
@@ -142,6 +143,28 @@ void registerScreens()
     registerSection(AppSection::packageManager, [](AppState& s, QWidget* p) -> QWidget* { return new PackageManagerView(s, p); });
     const auto packages = NavigationTarget::fromSection(AppSection::packageManager);
     registerScreenshot({QStringLiteral("packages"), homebrewPackages, packages, {}});
+    registerScreenshot({QStringLiteral("packages-open"), homebrewPackages, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
+                            // A formula and a cask opened, the cask with its library data.
+                            auto* view = new PackageManagerView(s);
+                            const QString lib = QDir::homePath() + QStringLiteral("/Library/");
+                            const auto item = [&](const QString& rel, qint64 size, TrustLevel trust) {
+                                HomebrewFootprintItem i;
+                                i.url = QUrl::fromLocalFile(lib + rel);
+                                i.sizeBytes = size;
+                                i.trustLevel = trust;
+                                return i;
+                            };
+                            for (const auto& pkg : s.homebrewPackages()) {
+                                if (pkg.name == QLatin1String("terminalo"))
+                                    view->rows().presetFootprint(
+                                        pkg, {item(QStringLiteral("Application Support/org.terminalo.app"), 38 * MB, TrustLevel::verified),
+                                              item(QStringLiteral("Caches/org.terminalo.app"), 12 * MB, TrustLevel::verified),
+                                              item(QStringLiteral("Preferences/org.terminalo.app.plist"), 4096, TrustLevel::verified)});
+                                if (pkg.name == QLatin1String("wget") || pkg.name == QLatin1String("terminalo"))
+                                    view->rows().setExpanded(pkg, true);
+                            }
+                            return pane(view, p);
+                        }});
     registerScreenshot({QStringLiteral("packages-not-available"), noHomebrew, packages, {}});
     registerScreenshot({QStringLiteral("packages-noscan"), Fixtures::fresh, packages, {}});
     registerScreenshot({QStringLiteral("homebrew-sheet"), homebrewPackages, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {

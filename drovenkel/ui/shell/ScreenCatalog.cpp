@@ -8,6 +8,7 @@
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
 #include "ui/apps/PackageScreenGalleries.h"
+#include "ui/backups/IOSBackupScreens.h"
 #include "ui/backups/SystemScreens.h"
 #include "ui/browser/BrowserDashboardView.h"
 #include "ui/browser/BrowserScreens.h"
@@ -138,6 +139,9 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("system-maintenance"), MaintenanceScreens::analysedHome, maintenance, {}});
     registerScreenshot({QStringLiteral("system-maintenance-scanned"), MaintenanceScreens::justScanned, maintenance, {}});
 
+    // Device backups: the iPhone and iPad backups found on request, moved to the Trash one by one.
+    IOSBackupScreens::registerScreens();
+
     // First use: the sunburst after a scan that recognised no source.
     registerScreenshot({QStringLiteral("map-sunburst-no-sources"),
                         [](AppState& s) {
@@ -161,6 +165,12 @@ void registerBuiltScreens()
                             s.setTextSize(DKTextSize::extraLarge);
                         },
                         NavigationTarget::fromSection(AppSection::analyze), {}});
+    // First use: the help searched at the largest text size, and the focus rings.
+    registerScreenshot({QStringLiteral("help-search-largest-text"),
+                        [](AppState& s) { s.setTextSize(DKTextSize::extraLarge); },
+                        std::nullopt,
+                        [](AppState& s, QWidget* p) { return ScreenGalleries::helpSearchFor(s, QStringLiteral("cache"), p); }});
+    registerScreenshot({QStringLiteral("gallery-focus-rings"), Fixtures::fresh, std::nullopt, ScreenGalleries::focusRings});
 
     // Downloads, duplicates with the near-duplicate search, file categories and their sheets.
     {

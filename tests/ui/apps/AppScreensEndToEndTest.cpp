@@ -1,3 +1,4 @@
+#include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "analysis/apps/AppUpdatesScanner.h"
 #include "analysis/apps/FakeHttpServer.h"
@@ -22,48 +23,14 @@
 using namespace drovenkel;
 using namespace drovenkel::testing;
 
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-void writeBundle(const QString& path, const QByteArray& identifier, const QByteArray& name, const QByteArray& extra)
-{
-    writeFile(path + QStringLiteral("/Contents/Info.plist"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-              "<key>CFBundleIdentifier</key><string>" + identifier + "</string>"
-              "<key>CFBundleName</key><string>" + name + "</string>"
-              "<key>CFBundleShortVersionString</key><string>1.0</string>" + extra + "</dict></plist>");
-    writeFile(path + QStringLiteral("/Contents/MacOS/") + QString::fromLatin1(name), QByteArray(4096, 'x'));
-}
-
-template <typename T>
-T* screen(MainWindow& w)
-{
-    QCoreApplication::processEvents();
-    return w.detail()->findChild<T*>();
-}
-
-} // namespace
 
 // The app screens in the real window over a fixture home: two installed bundles and the data
 // of a removed application; the remnants go to the Trash, and the update check asks first and
 // then finds an update in a feed served on this machine.
 TEST(AppScreensEndToEnd, RemnantsToTheTrashAndAnUpdateFromALocalFeed)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString home = dir.filePath(QStringLiteral("home"));
-    const QString data = dir.filePath(QStringLiteral("data"));
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    FixtureHome fixture;
+    const QString& home = fixture.home;
 
     FakeHttpServer feed;
     feed.answer = [](const QUrl& url) -> FakeHttpServer::Answer {
@@ -75,34 +42,27 @@ TEST(AppScreensEndToEnd, RemnantsToTheTrashAndAnUpdateFromALocalFeed)
                 "</channel></rss>",
                 0, false, "application/xml"};
     };
-    writeBundle(home + QStringLiteral("/Applications/Alpha.app"), "com.alpha.app", "Alpha",
+    FixtureHome::writeBundle(home + QStringLiteral("/Applications/Alpha.app"), "com.alpha.app", "Alpha",
                 "<key>SUFeedURL</key><string>" + feed.base().toUtf8() + "/alpha/appcast.xml</string>");
-    writeBundle(home + QStringLiteral("/Applications/Beta.app"), "org.beta.viewer", "Beta", {});
-    const QString support = home + QStringLiteral("/Library/Application Support/com.removedvendor.tool");
-    writeFile(support + QStringLiteral("/state.db"), QByteArray(20000, 'r'));
-    writeFile(home + QStringLiteral("/Library/Caches/com.removedvendor.tool/cache.bin"), QByteArray(3000, 'p'));
+    FixtureHome::writeBundle(home + QStringLiteral("/Applications/Beta.app"), "org.beta.viewer", "Beta");
+    const QString support = fixture.writeLibraryData(QStringLiteral("com.removedvendor.tool")).support;
 
     LanguageScope en("en");
-    ScreenRegistry::registerBuiltScreens();
-    StateFixture f;
-    f.services = standardAppServices();
-    f.services.checkUpdates = [](const std::vector<AppUsageInfo>& apps, const QSet<QString>& excludedBundleIDs,
-                                 const QSet<AppInstallationID>& skip, const TaskHandle& task) {
-        AppUpdatesScanner::Environment env;
-        env.allowPlainHttpToLoopback = true; // the feed is served on this machine
-        env.requestTimeout = std::chrono::milliseconds(10000);
-        QSet<QString> skipped;
-        for (const auto& id : skip)
-            skipped.insert(id.rawValue);
-        return AppUpdatesScanner(env).checkUpdates(apps, excludedBundleIDs, skipped, task.stopToken());
-    };
-    AppState& s = f.make();
-    s.setHasCompletedOnboarding(true);
-    MainWindow w(s);
-    w.show();
-
-    s.startScan(QUrl::fromLocalFile(home));
-    ASSERT_TRUE(waitUntil([&] { return !s.isScanning(); }, 120000));
+    ScannedWindow run(home, [](AppServices& services) {
+        services.checkUpdates = [](const std::vector<AppUsageInfo>& apps, const QSet<QString>& excludedBundleIDs,
+                                     const QSet<AppInstallationID>& skip, const TaskHandle& task) {
+            AppUpdatesScanner::Environment env;
+            env.allowPlainHttpToLoopback = true; // the feed is served on this machine
+            env.requestTimeout = std::chrono::milliseconds(10000);
+            QSet<QString> skipped;
+            for (const auto& id : skip)
+                skipped.insert(id.rawValue);
+            return AppUpdatesScanner(env).checkUpdates(apps, excludedBundleIDs, skipped, task.stopToken());
+        };
+    });
+    ASSERT_TRUE(run.scanned);
+    AppState& s = run.state();
+    MainWindow& w = *run.window;
     ASSERT_TRUE(s.hasScanResult());
     ASSERT_EQ(s.installedApps().size(), 2u);
     ASSERT_EQ(s.appRemnants().size(), 1u);
@@ -110,7 +70,7 @@ TEST(AppScreensEndToEnd, RemnantsToTheTrashAndAnUpdateFromALocalFeed)
 
     // The dashboard counts the two applications and the removed one's remnants.
     s.navigate(NavigationTarget::fromSection(AppSection::appsDashboard), NavigationSource::sidebar);
-    auto* dashboard = screen<AppsDashboardView>(w);
+    auto* dashboard = shownScreen<AppsDashboardView>(w);
     ASSERT_NE(dashboard, nullptr);
     ASSERT_NE(dashboard->card(QStringLiteral("apps.dashboard.total")), nullptr);
     EXPECT_EQ(dashboard->card(QStringLiteral("apps.dashboard.total"))->valueText(), QStringLiteral("2"));
@@ -119,7 +79,7 @@ TEST(AppScreensEndToEnd, RemnantsToTheTrashAndAnUpdateFromALocalFeed)
 
     // The remnants screen moves the removed application's data to the Trash.
     s.navigate(NavigationTarget::fromSection(AppSection::appRemnants), NavigationSource::sidebar);
-    auto* remnants = screen<AppRemnantsView>(w);
+    auto* remnants = shownScreen<AppRemnantsView>(w);
     ASSERT_NE(remnants, nullptr);
     ASSERT_EQ(remnants->cleanupButtons().size(), 1);
     CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
@@ -127,12 +87,12 @@ TEST(AppScreensEndToEnd, RemnantsToTheTrashAndAnUpdateFromALocalFeed)
     CleanupActionButton::setConfirmer({});
     ASSERT_TRUE(waitUntil([&] { return s.appRemnants().empty(); }));
     EXPECT_FALSE(QFileInfo::exists(support));
-    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/com.removedvendor.tool")));
+    EXPECT_TRUE(QFileInfo::exists(fixture.trashed(QStringLiteral("com.removedvendor.tool"))));
     ASSERT_TRUE(waitUntil([&] { return remnants->screen().state == AppRemnantsModel::State::placeholder; }));
 
     // The update screen asks before it sends anything, then lists the feed's newer version.
     s.navigate(NavigationTarget::fromSection(AppSection::updates), NavigationSource::sidebar);
-    auto* updates = screen<AppUpdatesView>(w);
+    auto* updates = shownScreen<AppUpdatesView>(w);
     ASSERT_NE(updates, nullptr);
     ASSERT_NE(updates->checkButton(), nullptr);
     int asked = 0;
@@ -154,13 +114,13 @@ TEST(AppScreensEndToEnd, RemnantsToTheTrashAndAnUpdateFromALocalFeed)
         }
     EXPECT_TRUE(found);
     EXPECT_GE(feed.requests(), 1);
-    ASSERT_TRUE(waitUntil([&] { return screen<AppUpdatesView>(w) && screen<AppUpdatesView>(w)->bannerText().contains(QStringLiteral("1")); }));
+    ASSERT_TRUE(waitUntil([&] { return shownScreen<AppUpdatesView>(w) && shownScreen<AppUpdatesView>(w)->bannerText().contains(QStringLiteral("1")); }));
 
     // Back on the dashboard the update is counted.
     s.navigate(NavigationTarget::fromSection(AppSection::appsDashboard), NavigationSource::sidebar);
     ASSERT_TRUE(waitUntil([&] {
-        auto* d = screen<AppsDashboardView>(w);
+        auto* d = shownScreen<AppsDashboardView>(w);
         return d && d->card(QStringLiteral("apps.dashboard.updates")) && d->card(QStringLiteral("apps.dashboard.updates"))->valueText() == QStringLiteral("1");
     }));
-    EXPECT_EQ(screen<AppsDashboardView>(w)->card(QStringLiteral("apps.dashboard.remnants"))->valueText(), QStringLiteral("0"));
+    EXPECT_EQ(shownScreen<AppsDashboardView>(w)->card(QStringLiteral("apps.dashboard.remnants"))->valueText(), QStringLiteral("0"));
 }

@@ -80,10 +80,10 @@ TEST(DuplicatesModel, SummaryCountsEveryPassingGroupAndTheCapIsTold)
     LanguageScope en("en");
     EXPECT_EQ(M::capText(50, 120), QStringLiteral("Showing 50 of 120 groups, largest first"));
     EXPECT_TRUE(M::capText(50, 50).isEmpty());
-    EXPECT_EQ(M::summaryText(1, 0), QStringLiteral("1 group · Zero KB wasted"));
+    EXPECT_EQ(M::summaryText(1, 0), QStringLiteral("1 group · 0 KB wasted"));
     LanguageScope de("de");
     EXPECT_EQ(M::capText(50, 120), QStringLiteral("50 von 120 Gruppen gezeigt, die größten zuerst"));
-    EXPECT_EQ(M::summaryText(120, 125829120), QStringLiteral("120 Gruppen · 125,8 MB verschwendet"));
+    EXPECT_EQ(M::summaryText(120, 125829120), QStringLiteral("120 Gruppen · 126 MB verschwendet"));
 }
 
 TEST(DuplicatesModel, ExpandAllOpensTheShownCardsAndCollapseKeepsThePairsOpen)

@@ -141,7 +141,7 @@ TEST(SimilarImagesView, GroupCollapsesAndExpands)
     EXPECT_TRUE(group.isExpanded());
     ASSERT_EQ(group.rows().size(), 2);
     EXPECT_TRUE(texts(group).contains("2 similar images"));
-    EXPECT_TRUE(group.subtitleText().contains("1 MB"));
+    EXPECT_TRUE(group.subtitleText().contains("1.00 MB"));
     // A file that cannot be decoded keeps the placeholder.
     settle();
     EXPECT_FALSE(group.rows().front()->thumbnail()->hasThumbnail());

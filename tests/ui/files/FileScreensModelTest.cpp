@@ -105,11 +105,11 @@ TEST(CategoriesModel, ShareBarsAndTexts)
 
     LanguageScope en("en");
     FileCategoryResult archives{FileCategory::archive, 3'200'000'000, 87, {}};
-    EXPECT_EQ(C::rowAccessibleText(archives), QStringLiteral("Archives, 3.2 GB, 87 files"));
-    EXPECT_EQ(C::headerText(3'200'000'000), QStringLiteral("3.2 GB analysed")) << "the suffix follows the language";
-    EXPECT_EQ(C::rescanSummaryText({FileCategory::photo, 4'200'000'000, 318, {}}), QStringLiteral("4.2 GB · 318 files"));
+    EXPECT_EQ(C::rowAccessibleText(archives), QStringLiteral("Archives, 3.20 GB, 87 files"));
+    EXPECT_EQ(C::headerText(3'200'000'000), QStringLiteral("3.20 GB analysed")) << "the suffix follows the language";
+    EXPECT_EQ(C::rescanSummaryText({FileCategory::photo, 4'200'000'000, 318, {}}), QStringLiteral("4.20 GB · 318 files"));
     LanguageScope de("de");
-    EXPECT_EQ(C::rowAccessibleText(archives), QStringLiteral("Archive, 3,2 GB, 87 Dateien"));
+    EXPECT_EQ(C::rowAccessibleText(archives), QStringLiteral("Archive, 3,20 GB, 87 Dateien"));
 }
 
 TEST(CategoriesModel, ArchiveFilterSearchAndSort)

@@ -62,7 +62,7 @@ TEST(DuplicatesView, PlaceholderEmptyStateAndTheNearDuplicateOffer)
     s.setFuzzySearchCandidates({file(QStringLiteral("/h/a.txt"), 10), file(QStringLiteral("/h/a (1).txt"), 10)});
     DuplicatesView v(s);
     EXPECT_FALSE(v.showsPlaceholder());
-    EXPECT_EQ(v.summaryText(), QStringLiteral("0 groups · Zero KB wasted"));
+    EXPECT_EQ(v.summaryText(), QStringLiteral("0 groups · 0 KB wasted"));
     EXPECT_TRUE(v.showsEmptyState());
     ASSERT_NE(v.fuzzySearchButton(), nullptr);
     EXPECT_TRUE(v.capText().isEmpty());
@@ -203,7 +203,7 @@ TEST(CategoryView, RowsOpenTheirSheetsAndTheArchiveExportReportsAFailure)
                           {FileCategory::photo, 0, 0, {}}});
     QWidget window;
     auto* v = new CategoryView(s, &window);
-    EXPECT_EQ(v->headerText(), QStringLiteral("1 KB analysed"));
+    EXPECT_EQ(v->headerText(), QStringLiteral("1.20 KB analysed"));
     ASSERT_EQ(v->rows().size(), 3);
 
     v->rows()[0]->click();

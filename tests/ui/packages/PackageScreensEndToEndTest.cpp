@@ -1,15 +1,22 @@
+#include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "pipeline/AppServicesStandard.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/apps/AppDeinstallSheet.h"
+#include "ui/apps/HomebrewDeinstallSheet.h"
+#include "ui/apps/PackageList.h"
+#include "ui/apps/PackageManagerView.h"
 #include "ui/apps/InstalledAppList.h"
 #include "ui/apps/InstalledAppsView.h"
 #include "ui/design/ExportSavePanel.h"
+#include "ui/design/UiText.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ScreenRegistry.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -20,25 +27,6 @@ using namespace drovenkel;
 using namespace drovenkel::testing;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-void writeBundle(const QString& path, const QByteArray& identifier, const QByteArray& name)
-{
-    writeFile(path + QStringLiteral("/Contents/Info.plist"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-              "<key>CFBundleIdentifier</key><string>" + identifier + "</string>"
-              "<key>CFBundleName</key><string>" + name + "</string>"
-              "<key>CFBundleExecutable</key><string>" + name + "</string>"
-              "<key>CFBundleShortVersionString</key><string>1.0</string></dict></plist>");
-    writeFile(path + QStringLiteral("/Contents/MacOS/") + QString::fromLatin1(name), QByteArray::fromHex("cffaedfe07000001") + QByteArray(4096, 'x'));
-}
 
 // Records of a CSV text: quoted fields may hold commas, doubled quotes and line breaks.
 std::vector<QStringList> readCsv(const QString& text)
@@ -81,13 +69,6 @@ std::vector<QStringList> readCsv(const QString& text)
     return rows;
 }
 
-template <typename T>
-T* screen(MainWindow& w)
-{
-    QCoreApplication::processEvents();
-    return w.detail()->findChild<T*>();
-}
-
 } // namespace
 
 // The installed-apps screen in the real window over a fixture home: an application and its
@@ -95,38 +76,24 @@ T* screen(MainWindow& w)
 // the list exports as CSV that a CSV reader takes back.
 TEST(PackageScreensEndToEnd, UninstallAnApplicationWithItsDataAndExportTheListAsCsv)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString home = dir.filePath(QStringLiteral("home"));
-    const QString data = dir.filePath(QStringLiteral("data"));
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    FixtureHome fixture;
+    const QString& home = fixture.home;
 
     const QString alpha = home + QStringLiteral("/Applications/Alpha.app");
-    writeBundle(alpha, "com.alpha.app", "Alpha");
-    writeBundle(home + QStringLiteral("/Applications/Beta, \"the viewer\".app"), "org.beta.viewer", "Beta");
-    const QString support = home + QStringLiteral("/Library/Application Support/com.alpha.app");
-    const QString caches = home + QStringLiteral("/Library/Caches/com.alpha.app");
-    writeFile(support + QStringLiteral("/state.db"), QByteArray(20000, 'r'));
-    writeFile(caches + QStringLiteral("/cache.bin"), QByteArray(3000, 'p'));
+    const QByteArray intel = QByteArray::fromHex("cffaedfe07000001") + QByteArray(4096, 'x');
+    FixtureHome::writeBundle(alpha, "com.alpha.app", "Alpha", {}, intel);
+    FixtureHome::writeBundle(home + QStringLiteral("/Applications/Beta, \"the viewer\".app"), "org.beta.viewer", "Beta", {}, intel);
+    const auto [support, caches] = fixture.writeLibraryData(QStringLiteral("com.alpha.app"));
 
     LanguageScope en("en");
-    ScreenRegistry::registerBuiltScreens();
-    StateFixture f;
-    f.services = standardAppServices();
-    AppState& s = f.make();
-    s.setHasCompletedOnboarding(true);
-    MainWindow w(s);
-    w.show();
-
-    s.startScan(QUrl::fromLocalFile(home));
-    ASSERT_TRUE(waitUntil([&] { return !s.isScanning(); }, 120000));
+    ScannedWindow run(home);
+    ASSERT_TRUE(run.scanned);
+    AppState& s = run.state();
+    MainWindow& w = *run.window;
     ASSERT_EQ(s.installedApps().size(), 2u);
 
     s.navigate(NavigationTarget::fromSection(AppSection::installedApps), NavigationSource::sidebar);
-    auto* view = screen<InstalledAppsView>(w);
+    auto* view = shownScreen<InstalledAppsView>(w);
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->list(), nullptr);
     ASSERT_EQ(view->list()->listModel()->rowCount(), 2);
@@ -158,19 +125,19 @@ TEST(PackageScreensEndToEnd, UninstallAnApplicationWithItsDataAndExportTheListAs
     EXPECT_FALSE(QFileInfo::exists(alpha));
     EXPECT_FALSE(QFileInfo::exists(support));
     EXPECT_FALSE(QFileInfo::exists(caches));
-    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/Alpha.app")));
-    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/com.alpha.app")));
+    EXPECT_TRUE(QFileInfo::exists(fixture.trashed(QStringLiteral("Alpha.app"))));
+    EXPECT_TRUE(QFileInfo::exists(fixture.trashed(QStringLiteral("com.alpha.app"))));
     ASSERT_TRUE(waitUntil([&] {
-        auto* v = screen<InstalledAppsView>(w);
+        auto* v = shownScreen<InstalledAppsView>(w);
         return v && v->list() && v->list()->listModel()->rowCount() == 1;
     }));
 
     // The list as CSV, read back with a CSV reader.
-    view = screen<InstalledAppsView>(w);
+    view = shownScreen<InstalledAppsView>(w);
     view->setExportFormat(ExportFormat::csv);
     QString written;
     setExportSavePanelAnswer([&](const QString& name) -> std::optional<QString> {
-        written = dir.filePath(name);
+        written = fixture.filePath(name);
         return written;
     });
     view->listExportButton()->click();
@@ -183,4 +150,75 @@ TEST(PackageScreensEndToEnd, UninstallAnApplicationWithItsDataAndExportTheListAs
     EXPECT_EQ(rows[1].first(), QStringLiteral("Name"));
     EXPECT_EQ(rows[2].size(), rows[1].size());
     EXPECT_EQ(rows[2][1], QStringLiteral("org.beta.viewer"));
+}
+
+// The package screen in the real window over a Homebrew prefix in the fixture home (two
+// formulae, one cask): the list shows the packages with their sizes, the cask's row opens on
+// its library data, the sheet copies exactly the uninstall command, and the ticked library
+// data go to the Trash; the row drops them at once and the package stays listed.
+TEST(PackageScreensEndToEnd, OpenACaskCopyItsCommandAndMoveItsLibraryDataToTheTrash)
+{
+    FixtureHome fixture;
+    const QString& home = fixture.home;
+    const QString prefix = home + QStringLiteral("/.linuxbrew/");
+    FixtureHome::writeFile(prefix + QStringLiteral("bin/brew"), "#!/bin/sh\n");
+    FixtureHome::writeFile(prefix + QStringLiteral("Cellar/wget/1.24.5/bin/wget"), QByteArray(30000, 'w'));
+    FixtureHome::writeFile(prefix + QStringLiteral("Cellar/wget/1.24.5/INSTALL_RECEIPT.json"),
+                           R"({"time": 1700000000, "runtime_dependencies": [{"full_name": "openssl@3"}]})");
+    FixtureHome::writeFile(prefix + QStringLiteral("Cellar/openssl@3/3.4.0/lib/libssl.so"), QByteArray(90000, 's'));
+    FixtureHome::writeBundle(prefix + QStringLiteral("Caskroom/viewer/2.0/Viewer.app"), "org.viewer.app", "Viewer");
+    const auto [support, caches] = fixture.writeLibraryData(QStringLiteral("org.viewer.app"));
+
+    LanguageScope en("en");
+    ScannedWindow run(home);
+    ASSERT_TRUE(run.scanned);
+    AppState& s = run.state();
+    MainWindow& w = *run.window;
+    ASSERT_EQ(s.homebrewPackages().size(), 3u);
+
+    s.navigate(NavigationTarget::fromSection(AppSection::packageManager), NavigationSource::sidebar);
+    auto* view = shownScreen<PackageManagerView>(w);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->list(), nullptr);
+    PackageListModel* model = view->list()->listModel();
+    ASSERT_EQ(model->rowCount(), 3);
+    int caskRow = -1;
+    for (int r = 0; r < 3; ++r) {
+        const HomebrewPackage& p = *model->package(r);
+        EXPECT_GT(p.sizeBytes, 0) << p.name.toStdString();
+        EXPECT_TRUE(model->data(model->index(r), Qt::DisplayRole).toString().contains(UiText::bytes(p.sizeBytes)));
+        if (p.type == HomebrewPackageType::cask)
+            caskRow = r;
+    }
+    ASSERT_GE(caskRow, 0);
+    const HomebrewPackage cask = *model->package(caskRow);
+    EXPECT_EQ(cask.name, QStringLiteral("viewer"));
+    EXPECT_TRUE(view->headerText().startsWith(QStringLiteral("3 packages · 2 formulae · 1 cask")));
+
+    // The cask's row opens and finds its two library folders.
+    view->list()->toggle(caskRow);
+    ASSERT_TRUE(waitUntil([&] { return view->rows().footprint(cask).has_value(); }));
+    EXPECT_EQ(view->rows().footprint(cask)->size(), 2u);
+    EXPECT_TRUE(model->data(model->index(caskRow), Qt::DisplayRole).toString().contains(QStringLiteral("expanded")));
+
+    // The sheet offers the command and the clipboard gets exactly it, no line break after it.
+    view->openSheet(cask);
+    auto* sheet = w.findChild<HomebrewDeinstallSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->isLoading()); // the row's data came along, no second search
+    ASSERT_NE(sheet->copyButton(), nullptr);
+    sheet->copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("brew uninstall --cask 'viewer'"));
+
+    // Both folders are proven by the bundle identifier, so ticked; they go to the Trash.
+    ASSERT_EQ(PackageManagerModel::selectedItems(sheet->choice()).size(), 2u);
+    QPointer<HomebrewDeinstallSheet> guard(sheet);
+    sheet->moveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(support) && !QFileInfo::exists(caches); }));
+    EXPECT_TRUE(waitUntil([&] { return guard.isNull() || !guard->isVisible(); }));
+    EXPECT_TRUE(QFileInfo::exists(fixture.trashed(QStringLiteral("org.viewer.app"))));
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("Caskroom/viewer/2.0/Viewer.app"))); // the package itself stays
+    ASSERT_TRUE(waitUntil([&] { return view->rows().footprint(cask) && view->rows().footprint(cask)->empty(); }));
+    EXPECT_EQ(view->rows().searches(), 1);
+    EXPECT_EQ(view->list()->listModel()->rowCount(), 3);
 }

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "pipeline/AppServicesStandard.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/shell/DetailView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/ScreenRegistry.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace drovenkel::testing {
+
+// A home folder of its own for an end-to-end test: HOME and the XDG folders (data, where the
+// Trash is; cache; config) point into a temporary folder. They are left so when the test ends,
+// so that a late write of the program's stores never reaches the real home folder.
+class FixtureHome {
+public:
+    FixtureHome()
+    {
+        EXPECT_TRUE(m_dir.isValid());
+        home = m_dir.filePath(QStringLiteral("home"));
+        data = m_dir.filePath(QStringLiteral("data"));
+        set("HOME", home);
+        set("XDG_DATA_HOME", data);
+        set("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")));
+        set("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")));
+        QDir().mkpath(home);
+    }
+    FixtureHome(const FixtureHome&) = delete;
+    FixtureHome& operator=(const FixtureHome&) = delete;
+
+    // A path outside the home folder (for exports).
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // Where a moved item lands in the Trash.
+    QString trashed(const QString& name) const { return data + QStringLiteral("/Trash/files/") + name; }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write(bytes);
+    }
+
+    // An application bundle: its information property list (identifier, name, executable,
+    // version 1.0, and `extraPlist` inside the dictionary) and its executable.
+    static void writeBundle(const QString& path, const QByteArray& identifier, const QByteArray& name, const QByteArray& extraPlist = {},
+                            const QByteArray& executable = QByteArray(4096, 'x'))
+    {
+        writeFile(path + QStringLiteral("/Contents/Info.plist"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                  "<key>CFBundleIdentifier</key><string>" + identifier + "</string>"
+                  "<key>CFBundleName</key><string>" + name + "</string>"
+                  "<key>CFBundleExecutable</key><string>" + name + "</string>"
+                  "<key>CFBundleShortVersionString</key><string>1.0</string>" + extraPlist + "</dict></plist>");
+        writeFile(path + QStringLiteral("/Contents/MacOS/") + QString::fromLatin1(name), executable);
+    }
+
+    // Data of the application `bundleID` in the library: a folder in Application Support
+    // (20,000 bytes) and one in Caches (3,000 bytes).
+    struct LibraryData {
+        QString support;
+        QString caches;
+    };
+    LibraryData writeLibraryData(const QString& bundleID) const
+    {
+        const LibraryData d{home + QStringLiteral("/Library/Application Support/") + bundleID,
+                            home + QStringLiteral("/Library/Caches/") + bundleID};
+        writeFile(d.support + QStringLiteral("/state.db"), QByteArray(20000, 'r'));
+        writeFile(d.caches + QStringLiteral("/cache.bin"), QByteArray(3000, 'p'));
+        return d;
+    }
+
+    QString home;
+    QString data;
+
+private:
+    static void set(const char* name, const QString& value) { qputenv(name, QFile::encodeName(value)); }
+
+    QTemporaryDir m_dir;
+};
+
+// The real window over the standard services (`adjust` may replace some), past the first
+// run, after a whole scan of `home`; `scanned` says whether the scan ended in time.
+struct ScannedWindow {
+    explicit ScannedWindow(const QString& home, const std::function<void(AppServices&)>& adjust = {})
+    {
+        ScreenRegistry::registerBuiltScreens();
+        fixture.services = standardAppServices();
+        if (adjust)
+            adjust(fixture.services);
+        AppState& s = fixture.make();
+        s.setHasCompletedOnboarding(true);
+        window = std::make_unique<MainWindow>(s);
+        window->show();
+        s.startScan(QUrl::fromLocalFile(home));
+        scanned = waitUntil([&] { return !s.isScanning(); }, 120000);
+    }
+    AppState& state() { return *fixture.state; }
+
+    StateFixture fixture;
+    std::unique_ptr<MainWindow> window;
+    bool scanned = false;
+};
+
+// The screen of type T the window's detail pane shows now, or nullptr.
+template <typename T>
+T* shownScreen(MainWindow& w)
+{
+    QCoreApplication::processEvents();
+    return w.detail()->findChild<T*>();
+}
+
+} // namespace drovenkel::testing
