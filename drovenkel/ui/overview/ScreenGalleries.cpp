@@ -184,7 +184,7 @@ void scannedHome(AppState& state)
         ProjectFind find;
         find.projectURL = home(folder);
         find.targetURL = home(folder + QLatin1Char('/') + target);
-        find.id = ExtentID{find.targetURL.toLocalFile()};
+        find.id = ExtentID{Sha256Digest::of(find.targetURL.toLocalFile())};
         find.projectID = ProjectID{find.projectURL.toLocalFile()};
         find.pattern.targetName = target;
         find.size = size;

@@ -121,6 +121,8 @@ void registerBuiltScreens()
     const auto browserCleanup = NavigationTarget::fromSection(AppSection::browser);
     registerScreenshot({QStringLiteral("browser-cleanup"), BrowserScreens::scannedBrowsers, browserCleanup, {}});
     registerScreenshot({QStringLiteral("browser-cleanup-unavailable"), BrowserScreens::browsersNotHere, browserCleanup, {}});
+    // Store-build notices of the browser and developer screens.
+    registerScreenshot({QStringLiteral("store-build-notices"), Fixtures::fresh, std::nullopt, BrowserScreens::storeBuildGallery});
     registerSection(AppSection::mailAttachments, [](AppState& s, QWidget* p) -> QWidget* { return new MailAttachmentsView(s, p); });
     const auto mail = NavigationTarget::fromSection(AppSection::mailAttachments);
     registerScreenshot({QStringLiteral("mail"), MailScreens::analysedMail, mail, {}});
