@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "l10n/L10n.h"
+#include "platform/PathNormalization.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ QString text(const char* key, const std::vector<L10nArg>& args = {})
 
 } // namespace
 
-LaunchOptions parseCommandLine(const QStringList& arguments, const QString& workingDirectory)
+LaunchOptions parseCommandLine(const QList<QByteArray>& arguments, const QByteArray& workingDirectory)
 {
     LaunchOptions options;
     bool optionsEnded = false;
@@ -33,7 +34,8 @@ LaunchOptions parseCommandLine(const QStringList& arguments, const QString& work
             options.offendingArgument = argument;
         }
     };
-    for (const QString& arg : arguments) {
+    for (const QByteArray& native : arguments) {
+        const QString arg = QFile::decodeName(native);
         if (!optionsEnded && arg == QLatin1String("--")) {
             optionsEnded = true;
         } else if (!optionsEnded && (arg == QLatin1String("-h") || arg == QLatin1String("--help"))) {
@@ -44,17 +46,33 @@ LaunchOptions parseCommandLine(const QStringList& arguments, const QString& work
             options.autostart = true;
         } else if (!optionsEnded && arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             mistake(LaunchOptions::Mistake::unknownOption, arg);
-        } else if (arg.isEmpty()) {
+        } else if (native.isEmpty()) {
             mistake(LaunchOptions::Mistake::emptyFolder);
         } else if (options.folder) {
             mistake(LaunchOptions::Mistake::twoFolders);
         } else {
-            options.folder = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(arg));
+            options.folder = absoluteNativePath(native, workingDirectory);
         }
     }
     if (options.headless && options.autostart)
         mistake(LaunchOptions::Mistake::headlessAndAutostart);
     return options;
+}
+
+LaunchOptions parseCommandLine(const QStringList& arguments, const QString& workingDirectory)
+{
+    QList<QByteArray> native;
+    for (const QString& arg : arguments)
+        native << QFile::encodeName(arg);
+    return parseCommandLine(native, QFile::encodeName(workingDirectory));
+}
+
+QList<QByteArray> nativeArguments(int argc, char** argv)
+{
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    return arguments;
 }
 
 QString usageErrorText(const LaunchOptions& options)
@@ -72,10 +90,13 @@ QString usageErrorText(const LaunchOptions& options)
     return usage;
 }
 
-std::optional<QString> folderProblem(const QString& folder)
+std::optional<QString> folderProblem(const QByteArray& nativeFolder)
 {
+    // Named as our own files name paths: one that is not UTF-8 as its file URL, which still
+    // leads to it.
+    const QString folder = storedPath(nativeFolder);
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+    if (::stat(nativeFolder.constData(), &st) == 0)
         return S_ISDIR(st.st_mode) ? std::nullopt : std::optional(text("headless.error.notAFolder", {folder}));
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR)
@@ -95,7 +116,7 @@ QByteArray encodeActivation(const ActivationRequest& request)
 {
     QByteArray line = request.showWindow ? kOpen : kStay;
     if (request.folder)
-        line += ' ' + QUrl::fromLocalFile(*request.folder).toEncoded();
+        line += ' ' + fileUrlFromNativePath(*request.folder).toEncoded();
     return line;
 }
 
@@ -109,7 +130,7 @@ std::optional<ActivationRequest> decodeActivation(const QByteArray& line)
         const QUrl url = QUrl::fromEncoded(parts[1], QUrl::StrictMode);
         if (!url.isValid() || !url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile()))
             return std::nullopt;
-        request.folder = url.toLocalFile();
+        request.folder = nativePathFromFileUrl(url);
     }
     return request;
 }

@@ -1,9 +1,12 @@
 #include "app/DrovenkelApp.h"
 
+#include "platform/PathNormalization.h"
+
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
 #include "app/LoginItemManager.h"
 #include "app/MenuBarController.h"
+#include "platform/PathNormalization.h"
 #include "state/AppState.h"
 #include "state/ScanCacheRestorer.h"
 #include "ui/design/Design.h"
@@ -64,7 +67,7 @@ void DrovenkelApp::start(const LaunchOptions& options)
         watchTray();
     loadPersisted([this, folder = options.folder] {
         if (folder)
-            m_state->chooseFolderAndScan(QUrl::fromLocalFile(*folder));
+            m_state->chooseFolderAndScan(fileUrlFromNativePath(*folder));
     });
 }
 
@@ -119,7 +122,7 @@ void DrovenkelApp::activate(const ActivationRequest& request)
     if (request.showWindow || request.folder)
         openMainWindow();
     if (request.folder)
-        m_state->chooseFolderAndScan(QUrl::fromLocalFile(*request.folder));
+        m_state->chooseFolderAndScan(fileUrlFromNativePath(*request.folder));
 }
 
 void DrovenkelApp::openMainWindow()

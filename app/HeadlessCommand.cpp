@@ -12,12 +12,14 @@
 #include "pipeline/AppServicesStandard.h"
 #include "platform/AppPaths.h"
 #include "platform/BuildInfo.h"
+#include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "state/ScanCacheRestorer.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <algorithm>
@@ -92,7 +94,7 @@ void waitFor(const std::function<bool()>& done)
 
 } // namespace
 
-int runHeadless(int argc, char** argv, const std::optional<QString>& chosenFolder)
+int runHeadless(int argc, char** argv, const std::optional<QByteArray>& chosenFolder)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Drovenkel"));
@@ -100,9 +102,12 @@ int runHeadless(int argc, char** argv, const std::optional<QString>& chosenFolde
     const QLocale locale;
     const L10nBundle table = L10n::bundle(locale);
 
-    const QString folder = QDir(chosenFolder.value_or(AppPaths::homeDirectory())).absolutePath();
-    const QUrl url = QUrl::fromLocalFile(folder);
-    if (const auto problem = folderProblem(folder)) {
+    // The folder's own bytes all the way to the walk; shown as our files name such paths.
+    const QByteArray nativeFolder = absoluteNativePath(chosenFolder.value_or(QFile::encodeName(AppPaths::homeDirectory())),
+                                                       QFile::encodeName(QDir::currentPath()));
+    const QString folder = storedPath(nativeFolder);
+    const QUrl url = fileUrlFromNativePath(nativeFolder);
+    if (const auto problem = folderProblem(nativeFolder)) {
         printError(*problem);
         return 1;
     }

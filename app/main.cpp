@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
@@ -114,10 +115,7 @@ int run(int argc, char** argv)
     // Every line is in the program's chosen language from the first one on, as the state will set it.
     QLocale::setDefault(AppState::localeForLanguage(AppState::storedLanguageCode(SettingsStore::standard())));
     // Decided before any application object exists: the headless program needs no display.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const LaunchOptions options = parseCommandLine(arguments, QDir::currentPath());
+    const LaunchOptions options = parseCommandLine(nativeArguments(argc, argv), QFile::encodeName(QDir::currentPath()));
     if (options.usageError()) {
         printError(usageErrorText(options));
         return 2;

@@ -5,11 +5,13 @@
 
 #include "persistence/DiagnosticLogger.h"
 #include "platform/DeferredRunner.h"
+#include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
 #include "scan/ExclusionList.h"
 #include "scan/ScanEngine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <string>
@@ -37,7 +39,9 @@ struct BenchEnvironment {
     }
 };
 
+// The folder argument byte for byte: a name that is not UTF-8 still names that folder.
 inline QUrl folderArgument(const std::vector<std::string>& args)
 {
-    return QUrl::fromLocalFile(QDir(QString::fromStdString(args[0])).absolutePath());
+    return drovenkel::fileUrlFromNativePath(
+        drovenkel::absoluteNativePath(QByteArray::fromStdString(args[0]), QFile::encodeName(QDir::currentPath())));
 }

@@ -5,6 +5,7 @@
 #include "history/ThematicCollectionEngine.h"
 #include "l10n/L10n.h"
 #include "platform/AtomicFile.h"
+#include "platform/PathNormalization.h"
 
 #include <algorithm>
 #include <limits>
@@ -36,7 +37,7 @@ ExportReport makeReport(const ReportInputs& in, const ExportContext& context)
     r.generatedAt = context.now;
     r.appVersion = in.appVersion;
     if (in.scanRoot)
-        r.scanRoot = in.scanRoot->path();
+        r.scanRoot = storedPathOf(*in.scanRoot);
     r.diskCapacityBytes = in.diskCapacity;
     r.diskFreeBytes = in.diskFree;
 
@@ -59,7 +60,7 @@ ExportReport makeReport(const ReportInputs& in, const ExportContext& context)
     for (qsizetype i = 0; i < fileCount; ++i) {
         const FSNodePtr& node = in.largeFiles[static_cast<size_t>(i)];
         if (node)
-            r.topLargeFiles.push_back({node->name(), node->path(), node->size(), node->lastAccessed()});
+            r.topLargeFiles.push_back({node->name(), storedPath(node->nativePath()), node->size(), node->lastAccessed()});
     }
 
     const L10nBundle table = L10n::bundle(context.locale);
@@ -73,7 +74,7 @@ ExportReport makeReport(const ReportInputs& in, const ExportContext& context)
         for (const JunkItem& item : category.items) {
             const qint64 bytes = std::max<qint64>(item.size, 0);
             s.totalBytes = saturatingAdd(s.totalBytes, bytes);
-            s.items.push_back({L10n::string(item.displayName, table), item.url.path(), bytes, rawValue(item.riskLevel)});
+            s.items.push_back({L10n::string(item.displayName, table), storedPathOf(item.url), bytes, rawValue(item.riskLevel)});
         }
         r.junkCategories.push_back(std::move(s));
     }

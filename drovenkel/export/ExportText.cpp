@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "core/JsonCoding.h"
+#include "platform/PathNormalization.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -123,7 +124,7 @@ AppSnapshot appSnapshot(const AppUsageInfo& app, Date now, const QTimeZone& zone
 {
     AppSnapshot s;
     s.name = app.name;
-    s.path = app.url.path();
+    s.path = storedPathOf(app.url);
     s.bytes = app.size;
     s.lastUsedDate = app.lastUsedDate;
     if (app.lastUsedDate)

@@ -5,6 +5,7 @@
 #include "export/ExportEngine.h"
 #include "export/ExportText.h"
 #include "core/JsonCoding.h"
+#include "platform/PathNormalization.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -92,7 +93,7 @@ QString searchResultsExport(const std::vector<FSNodePtr>& results, const QString
             if (!node)
                 continue;
             out += QLatin1Char('\n')
-                + tableRow({markdownCell(node->name()), markdownCell(node->path()), byteText(node->size(), context),
+                + tableRow({markdownCell(node->name()), markdownCell(storedPath(node->nativePath())), byteText(node->size(), context),
                        QString::number(node->size())});
         }
         return out;
@@ -101,7 +102,7 @@ QString searchResultsExport(const std::vector<FSNodePtr>& results, const QString
         QString out = QStringLiteral("Name,Pfad,Erweiterung,Bytes,Groesse\n");
         for (const FSNodePtr& node : results)
             if (node)
-                out += csvLine({csvField(node->name()), csvField(node->path()),
+                out += csvLine({csvField(node->name()), csvField(storedPath(node->nativePath())),
                                 csvField(node->fileExtension().value_or(QString())), QString::number(node->size()),
                                 csvField(byteText(node->size(), context))});
         return out;
@@ -116,7 +117,7 @@ QString searchResultsExport(const std::vector<FSNodePtr>& results, const QString
                 nodes.push_back(node.get());
         const QByteArray list = jsonArrayText(nodes.size(), [&](size_t i) {
             const FSNode* node = nodes[i];
-            return encode(FileSnapshot{node->name(), node->path(), node->size(), node->lastAccessed()});
+            return encode(FileSnapshot{node->name(), storedPath(node->nativePath()), node->size(), node->lastAccessed()});
         }, 1);
         return QString::fromUtf8("{\n  \"generatedAt\": " + jsonText(encode(context.now)) + ",\n  \"regex\": "
                                  + jsonText(encode(regex)) + ",\n  \"results\": " + list + "\n}");

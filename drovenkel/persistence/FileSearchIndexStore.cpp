@@ -99,7 +99,7 @@ public:
         : m_refSize(byteWidth(objectCount > 0 ? objectCount - 1 : 0)), m_sink(std::move(sink)),
           m_maximumBytes(maximumBytes)
     {
-        m_offsets.reserve(objectCount);
+        m_objectCount = objectCount;
         m_buffer.resize(kBufferSize);
         std::memcpy(grow(8), "bplist00", 8);
     }
@@ -175,19 +175,33 @@ public:
             bigEndian(first + i * step, m_refSize);
     }
 
-    quint64 offsetOf(quint64 object) const { return m_offsets.at(object); }
+    quint64 offsetOf(quint64 object) const
+    {
+        quint64 offset = 0;
+        size_t at = 0;
+        for (quint64 i = 0; i <= object; ++i) {
+            if (i >= m_offsetCount)
+                throw std::out_of_range("no such object");
+            offset += nextDelta(at);
+        }
+        return offset;
+    }
 
     // Writes the offset table and the trailer; the object count must be the one announced.
     void finish(quint64 topObject)
     {
         const quint64 tableOffset = position();
         const int offsetSize = byteWidth(tableOffset);
-        for (quint64 offset : m_offsets)
+        quint64 offset = 0;
+        size_t at = 0;
+        for (quint64 i = 0; i < m_offsetCount; ++i) {
+            offset += nextDelta(at);
             bigEndian(offset, offsetSize);
+        }
         std::memset(grow(6), 0, 6);
         *grow(1) = static_cast<char>(offsetSize);
         *grow(1) = static_cast<char>(m_refSize);
-        bigEndian(m_offsets.size(), 8);
+        bigEndian(m_offsetCount, 8);
         bigEndian(topObject, 8);
         bigEndian(tableOffset, 8);
         flush();
@@ -229,7 +243,33 @@ private:
         return p;
     }
 
-    void begin() { m_offsets.push_back(position()); }
+    // The objects' offsets are kept as the distances between them, seven bits a byte: most
+    // objects are shorter than 128 bytes, so a million entries take 3 MB instead of 24.
+    void begin()
+    {
+        const quint64 at = position();
+        quint64 delta = at - m_lastOffset;
+        m_lastOffset = at;
+        ++m_offsetCount;
+        if (m_offsetCount == 1)
+            m_deltas.reserve(static_cast<size_t>(std::min<quint64>(m_objectCount + m_objectCount / 2, quint64(1) << 26)) + 16);
+        while (delta >= 0x80) {
+            m_deltas.push_back(static_cast<unsigned char>(delta | 0x80));
+            delta >>= 7;
+        }
+        m_deltas.push_back(static_cast<unsigned char>(delta));
+    }
+
+    quint64 nextDelta(size_t& at) const
+    {
+        quint64 value = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char byte = m_deltas[at++];
+            value |= static_cast<quint64>(byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                return value;
+        }
+    }
 
     void bigEndian(quint64 value, int width)
     {
@@ -254,7 +294,10 @@ private:
     int m_refSize;
     Sink m_sink;
     qint64 m_maximumBytes;
-    std::vector<quint64> m_offsets;
+    quint64 m_objectCount = 0;
+    std::vector<unsigned char> m_deltas;
+    quint64 m_offsetCount = 0;
+    quint64 m_lastOffset = 0;
     std::vector<char> m_buffer;
     qsizetype m_used = 0;
     quint64 m_written = 0;

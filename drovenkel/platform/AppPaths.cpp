@@ -40,6 +40,14 @@ QString userConfigFolder(const QString& home)
     return QDir::cleanPath(home + QStringLiteral("/.config"));
 }
 
+QString userDataFolder(const QString& home)
+{
+    const QString value = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::cleanPath(home + QStringLiteral("/.local/share"));
+}
+
 QString userDownloadFolder(const QString& home)
 {
     const QString fallback = QDir::cleanPath(home + QStringLiteral("/Downloads"));

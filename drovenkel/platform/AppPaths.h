@@ -22,6 +22,9 @@ QString userCachesFolder(const QString& home);
 // The user's configuration folder ($XDG_CONFIG_HOME, else ".config" in `home`): where programs
 // here keep their settings and profiles, as a Mac keeps them in "Library/Application Support".
 QString userConfigFolder(const QString& home);
+// The user's data folder ($XDG_DATA_HOME, else ".local/share" in `home`): where programs here
+// keep data they made, stores and profiles that are not settings.
+QString userDataFolder(const QString& home);
 // The user's download folder: XDG_DOWNLOAD_DIR of "user-dirs.dirs" in the configuration folder
 // ($XDG_CONFIG_HOME, else ".config" in `home`) where it names one, else "Downloads" in `home`.
 QString userDownloadFolder(const QString& home);

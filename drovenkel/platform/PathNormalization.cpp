@@ -106,6 +106,11 @@ QByteArray nativePathFromStored(const QString& stored)
     return stored.toUtf8();
 }
 
+QString storedPathOf(const QUrl& url)
+{
+    return url.isLocalFile() && url.host().isEmpty() ? storedPath(nativePathFromFileUrl(url)) : url.path();
+}
+
 QUrl storedFileUrl(const QString& stored)
 {
     return fileUrlFromNativePath(nativePathFromStored(stored));
@@ -124,6 +129,15 @@ QByteArray nativePathFromFileUrl(const QUrl& url)
         return {};
     // The fully encoded form keeps bytes that are not UTF-8 as escapes.
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+QByteArray absoluteNativePath(const QByteArray& path, const QByteArray& workingDirectory)
+{
+    // Latin-1 maps every byte to one character and back, and cleaning only looks at '/' and
+    // '.', so the bytes of the names pass through untouched.
+    const QString raw = QString::fromLatin1(path);
+    const QString absolute = QDir::isAbsolutePath(raw) ? raw : QString::fromLatin1(workingDirectory) + QLatin1Char('/') + raw;
+    return QDir::cleanPath(absolute).toLatin1();
 }
 
 bool pathIsWithin(const QString& path, const QString& area)

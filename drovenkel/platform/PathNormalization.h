@@ -28,8 +28,14 @@ QByteArray nativePathFromFileUrl(const QUrl& url);
 // `nativePathFromStored` reads either form back exactly.
 QString storedPath(const QByteArray& nativePath);
 QByteArray nativePathFromStored(const QString& stored);
+// The path of a file URL, or of a node's bytes, in the stored form: how reports and printed
+// lines name a file so that the name still leads to it.
+QString storedPathOf(const QUrl& url);
 // The file URL of a stored path, byte for byte.
 QUrl storedFileUrl(const QString& stored);
+// `path` made absolute against `workingDirectory` and standardised, byte for byte: a folder
+// named with bytes that are not UTF-8 (from the command line, say) stays that folder.
+QByteArray absoluteNativePath(const QByteArray& path, const QByteArray& workingDirectory);
 // True when the bytes are valid UTF-8.
 bool isValidUtf8(QByteArrayView bytes);
 

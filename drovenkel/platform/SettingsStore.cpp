@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <variant>
 
 namespace drovenkel {
 
@@ -53,8 +52,19 @@ Json encodeValue(const QVariant& v)
     }
 }
 
-// The value of an entry, or why it cannot be read.
-std::variant<QVariant, QString> decodeValue(const Json& j)
+// What an entry gives: its value, or why it cannot be read. A list or map that holds some
+// entries of another kind gives its texts and the reason as well: one bad element does not
+// take the rest with it, and the file is kept aside before a write drops that element.
+struct Decoded {
+    std::optional<QVariant> value;
+    QString problem;
+
+    Decoded(QVariant v) : value(std::move(v)) {}
+    Decoded(QString why) : problem(std::move(why)) {}
+    Decoded(QVariant v, QString why) : value(std::move(v)), problem(std::move(why)) {}
+};
+
+Decoded decodeValue(const Json& j)
 {
     if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
         return QStringLiteral("not an entry with a type and a value");
@@ -65,17 +75,17 @@ std::variant<QVariant, QString> decodeValue(const Json& j)
     const QString typeName = QString::fromStdString(type);
     const auto mismatch = [&] { return QStringLiteral("the value does not match its type \"%1\"").arg(typeName); };
     if (type == "bool")
-        return v.is_boolean() ? std::variant<QVariant, QString>(QVariant(v.get<bool>())) : mismatch();
+        return v.is_boolean() ? Decoded(QVariant(v.get<bool>())) : mismatch();
     if (type == "integer") {
         if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<qint64>::max()))
             return QStringLiteral("the integer does not fit 64 bits");
-        return v.is_number_integer() ? std::variant<QVariant, QString>(QVariant(static_cast<qint64>(v.get<int64_t>())))
+        return v.is_number_integer() ? Decoded(QVariant(static_cast<qint64>(v.get<int64_t>())))
                                      : mismatch();
     }
     if (type == "double")
-        return v.is_number() ? std::variant<QVariant, QString>(QVariant(v.get<double>())) : mismatch();
+        return v.is_number() ? Decoded(QVariant(v.get<double>())) : mismatch();
     if (type == "text")
-        return v.is_string() ? std::variant<QVariant, QString>(QVariant(qstr(v))) : mismatch();
+        return v.is_string() ? Decoded(QVariant(qstr(v))) : mismatch();
     if (type == "data") {
         if (!v.is_string())
             return mismatch();
@@ -89,22 +99,30 @@ std::variant<QVariant, QString> decodeValue(const Json& j)
         if (!v.is_array())
             return mismatch();
         QStringList list;
+        bool foreign = false;
         for (const auto& e : v) {
-            if (!e.is_string())
-                return QStringLiteral("the list holds something other than texts");
-            list << qstr(e);
+            if (e.is_string())
+                list << qstr(e);
+            else
+                foreign = true;
         }
+        if (foreign)
+            return Decoded(QVariant(list), QStringLiteral("the list holds something other than texts; the texts are kept"));
         return QVariant(list);
     }
     if (type == "map") {
         if (!v.is_object())
             return mismatch();
         QVariantMap map;
+        bool foreign = false;
         for (auto it = v.begin(); it != v.end(); ++it) {
-            if (!it.value().is_string())
-                return QStringLiteral("the map holds something other than texts");
-            map.insert(QString::fromStdString(it.key()), qstr(it.value()));
+            if (it.value().is_string())
+                map.insert(QString::fromStdString(it.key()), qstr(it.value()));
+            else
+                foreign = true;
         }
+        if (foreign)
+            return Decoded(QVariant(map), QStringLiteral("the map holds something other than texts; the texts are kept"));
         return QVariant(map);
     }
     return QStringLiteral("unknown type \"%1\"").arg(typeName);
@@ -159,11 +177,11 @@ SettingsStore::Contents SettingsStore::read() const
     }
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         const QString key = QString::fromStdString(it.key());
-        auto decoded = decodeValue(it.value());
-        if (auto* value = std::get_if<QVariant>(&decoded))
-            c.values.insert(key, *value);
-        else
-            c.badEntries.append({key, std::get<QString>(decoded)});
+        const Decoded decoded = decodeValue(it.value());
+        if (decoded.value)
+            c.values.insert(key, *decoded.value);
+        if (!decoded.problem.isEmpty())
+            c.badEntries.append({key, decoded.problem});
     }
     return c;
 }

@@ -46,6 +46,14 @@ QByteArray Sha256::finish()
     return out;
 }
 
+Sha256Digest Sha256::finishDigest()
+{
+    Sha256Digest out;
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(m_ctx->ctx, out.bytes.data(), &len);
+    return out;
+}
+
 void Sha256::reset()
 {
     if (EVP_DigestInit_ex(m_ctx->ctx, nullptr, nullptr) != 1)
@@ -62,6 +70,25 @@ QByteArray Sha256::digest(const QByteArray& data)
 QString Sha256::hexDigest(const QString& text)
 {
     return QString::fromLatin1(digest(text.toUtf8()).toHex());
+}
+
+Sha256Digest Sha256Digest::of(const QString& text)
+{
+    Sha256 h;
+    h.update(text.toUtf8());
+    return h.finishDigest();
+}
+
+QString Sha256Digest::toHex() const
+{
+    static const char hex[] = "0123456789abcdef";
+    QString out(qsizetype(bytes.size() * 2), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (const unsigned char byte : bytes) {
+        *d++ = QLatin1Char(hex[byte >> 4]);
+        *d++ = QLatin1Char(hex[byte & 0xF]);
+    }
+    return out;
 }
 
 } // namespace drovenkel

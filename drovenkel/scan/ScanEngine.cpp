@@ -224,7 +224,12 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     walk.clock = m_env.clock ? m_env.clock : steadySeconds;
     walk.progress.phase = ScanPhase::Kind::scanning;
 
-    const QString rootPath = standardizedPath(QDir(filePathOf(rootURL)).absolutePath());
+    // The root's own bytes: a folder whose name is not UTF-8 is walked as itself, not as a
+    // look-alike with replacement characters that does not exist.
+    const QByteArray nativeRoot = absoluteNativePath(
+        rootURL.isLocalFile() ? nativePathFromFileUrl(rootURL) : QFile::encodeName(filePathOf(rootURL)),
+        QFile::encodeName(QDir::currentPath()));
+    const QString rootPath = QFile::decodeName(nativeRoot);
     ReadContext& ctx = walk.context;
     LockedFileIDs fileIDs;
     ctx.access = m_env.access ? m_env.access : &DirectoryAccess::system();
@@ -245,11 +250,11 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
         ctx.longestExcludedPath = longest;
     }
     // The folder the user chose counts even when it is reached through a link.
-    ctx.rootMount = ctx.access->mountOf(QFile::encodeName(rootPath).constData(), true);
+    ctx.rootMount = ctx.access->mountOf(nativeRoot.constData(), true);
     // Mount points below the root, written the way the walk writes paths.
     if (auto points = ctx.access->mountPoints()) {
         const QByteArray resolved = QFile::encodeName(ctx.resolvedRootPath);
-        const QByteArray walkRoot = QFile::encodeName(rootPath);
+        const QByteArray& walkRoot = nativeRoot;
         const QByteArray prefix = resolved.endsWith('/') ? resolved : resolved + '/';
         ctx.mountPoints.emplace();
         for (const QByteArray& point : *points) {
@@ -263,10 +268,10 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     const int cores = m_env.activeProcessorCount > 0 ? m_env.activeProcessorCount : QThread::idealThreadCount();
     walk.workerLimit = std::clamp(cores, 1, 4);
 
-    FSNodePtr root = FSNode::create(QUrl::fromLocalFile(rootPath), lastPathComponent(rootURL), true, 0,
+    FSNodePtr root = FSNode::create(fileUrlFromNativePath(nativeRoot), lastPathComponent(rootURL), true, 0,
                                     std::nullopt, std::nullopt);
     walk.directories.push_back(root.get());
-    walk.queue.push_back({root.get(), QFile::encodeName(rootPath), nullptr});
+    walk.queue.push_back({root.get(), nativeRoot, nullptr});
     walk.queued = 1;
     ctx.shouldAbandon = [&walk] { return walk.shouldAbandon(); };
 

@@ -233,7 +233,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             node->setDocumentIdentifier(documentIdentifier(e, ctx));
             // A file with a length but no blocks may be a cloud file whose data are elsewhere.
             if (size == 0 && isNew && e.fileSize > 0) {
-                const QUrl url = QUrl::fromLocalFile(QFile::decodeName(childPath(path, e.name)));
+                const QUrl url = fileUrlFromNativePath(childPath(path, e.name));
                 node->setCloudInfo(CloudPlaceholderDetector::detect(
                     CloudPlaceholderDetector::ResourceValues{std::nullopt, std::nullopt, e.fileSize}, url, allocated));
             }
@@ -310,7 +310,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
                 std::optional<CloudPlaceholderDetector::ResourceValues> values;
                 if (e.hasValues)
                     values = CloudPlaceholderDetector::ResourceValues{std::nullopt, std::nullopt, e.fileSize};
-                const QUrl url = QUrl::fromLocalFile(QFile::decodeName(childPath(path, e.name)));
+                const QUrl url = fileUrlFromNativePath(childPath(path, e.name));
                 node->setCloudInfo(CloudPlaceholderDetector::detect(values, url, raw));
             }
             result.filesScanned += 1;
@@ -332,14 +332,14 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
             result.abandoned = true;
             return result;
         }
-        const QUrl url = QUrl::fromLocalFile(QFile::decodeName(path));
+        const QUrl url = fileUrlFromNativePath(path);
         result.skippedDirectory = SkippedDirectory::make(url, SystemError::posix(rc), Date::now(), ctx.homePath);
         return result;
     }
     // A folder that can be listed but not entered (no search permission) gives its entries no
     // sizes: it is a skipped folder as well, not one of files of zero bytes.
     if (valuesError != 0)
-        result.skippedDirectory = SkippedDirectory::make(QUrl::fromLocalFile(QFile::decodeName(path)),
+        result.skippedDirectory = SkippedDirectory::make(fileUrlFromNativePath(path),
                                                          SystemError::posix(valuesError), Date::now(), ctx.homePath);
     attach(directory, nodes);
     return result;

@@ -14,6 +14,10 @@ namespace drovenkel {
 // storage sources and returns the sources, largest first. Calls are serialised.
 class SourceMapper {
 public:
+    // The user's folder a row's place on this platform lies in; `none`: the row's own path
+    // serves here too, or the data has no place here.
+    enum class UserFolder { none, home, caches, data, downloads };
+
     struct PathMapping {
         QString sourceID;
         QString categoryID;
@@ -23,6 +27,10 @@ public:
         BenefitLevel benefitLevel = BenefitLevel::medium;
         QString displayName;
         bool requiresDirectVariant = false;
+        // Where the same program keeps the same data on this platform, found beside
+        // `relativePath` (for example ".cache/Homebrew" for "Library/Caches/Homebrew").
+        UserFolder linuxFolder = UserFolder::none;
+        QString linuxRelativePath; // below `linuxFolder`; empty: the folder itself
     };
 
     // The built-in table, in its order (which matters where folders nest).
@@ -40,6 +48,17 @@ public:
 
     std::vector<PathMapping> mappings() const;
     QString homePath() const { return m_homePath; }
+
+    // The folders of this platform's rows for the home folder `home`: the XDG caches and data
+    // folders and the download folder of "user-dirs.dirs", as the environment names them now.
+    struct UserFolders {
+        QString home;
+        QString caches;
+        QString data;
+        QString downloads;
+        static UserFolders forHome(const QString& home);
+        QString path(UserFolder folder) const;
+    };
 
     static QString sourceDisplayName(const QString& sourceID);
     static QString sourceIcon(const QString& sourceID);

@@ -6,6 +6,7 @@
 #include "core/PreferenceRecord.h"
 #include "core/SaturatingMath.h"
 #include "platform/BuildInfo.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/ResourceBundle.h"
 #include "platform/SettingsStore.h"
 #include "core/JsonCoding.h"
@@ -49,6 +50,34 @@ std::optional<T> readData(const SettingsStore& defaults, const char* k)
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// A list of records read one record at a time: a record that cannot be read is left out
+// (and logged) instead of taking the whole list with it.
+template <typename T>
+std::vector<T> readRecordList(const SettingsStore& defaults, const char* k)
+{
+    const auto data = defaults.dataValue(key(k));
+    if (!data)
+        return {};
+    const Json list = Json::parse(data->constData(), data->constData() + data->size(), nullptr, false);
+    if (!list.is_array())
+        return readData<std::vector<T>>(defaults, k).value_or(std::vector<T>{});
+    ScopedDateCoding coding(DateCoding::secondsSince2001);
+    std::vector<T> out;
+    qsizetype skipped = 0;
+    for (const Json& element : list) {
+        try {
+            out.push_back(decode<T>(element));
+        } catch (const std::exception&) {
+            ++skipped;
+        }
+    }
+    if (skipped > 0)
+        DiagnosticLog::shared().warning(QStringLiteral("Unlesbare Einträge einer Einstellung übergangen"),
+                                        QStringLiteral("AppState"),
+                                        {{QStringLiteral("key"), key(k)}, {QStringLiteral("count"), QString::number(skipped)}});
+    return out;
 }
 
 bool boolOrTrue(const SettingsStore& defaults, const char* k)
@@ -124,7 +153,7 @@ UserProfilePreferences AppState::loadProfilePreferences(const SettingsStore& def
 
 std::vector<FavoriteItem> AppState::loadFavorites(const SettingsStore& defaults)
 {
-    auto list = readData<std::vector<FavoriteItem>>(defaults, kFavoritesKey).value_or(std::vector<FavoriteItem>{});
+    auto list = readRecordList<FavoriteItem>(defaults, kFavoritesKey);
     // Section favourites of known screens become navigation favourites.
     for (auto& f : list) {
         if (f.target.kind != FavoriteTarget::Kind::section)
@@ -137,7 +166,7 @@ std::vector<FavoriteItem> AppState::loadFavorites(const SettingsStore& defaults)
 
 std::vector<ObservedFolder> AppState::loadObservedFolders(const SettingsStore& defaults)
 {
-    return readData<std::vector<ObservedFolder>>(defaults, kObservedFoldersPreference).value_or(std::vector<ObservedFolder>{});
+    return readRecordList<ObservedFolder>(defaults, kObservedFoldersPreference);
 }
 
 // ---------------------------------------------------------------- field setters

@@ -184,6 +184,13 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                     }
                 }
                 setBrowserEntries(std::move(browsers));
+
+                // Device backups: a moved backup (or one inside a moved folder) leaves the list at
+                // once, so it is neither offered for removal again nor counted, without a new search.
+                if (std::any_of(m_iosBackupEntries.begin(), m_iosBackupEntries.end(),
+                                [&](const IOSBackupEntry& e) { return isTrashedOrInside(e.url); }))
+                    modifyIosBackupEntries(
+                        [&](IOSBackupList& l) { removeIf(l, [&](const IOSBackupEntry& e) { return isTrashedOrInside(e.url); }); });
             }
             if (!outcome.failed.empty() && m_services.logWarning)
                 m_services.logWarning(QStringLiteral("Aufräumen teilweise fehlgeschlagen"), QStringLiteral("AppState"),

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace drovenkel {
 
@@ -215,12 +216,14 @@ std::optional<QUrl> AppState::resolveLastScanBookmark(SettingsStore& defaults)
     const auto data = defaults.dataValue(QString::fromLatin1(kBookmarkKey));
     if (!data)
         return std::nullopt;
-    const QString path = QString::fromUtf8(*data);
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) {
+    // The path's own bytes: a folder named with bytes that are not UTF-8 resolves as itself.
+    const QByteArray& path = *data;
+    struct stat st {};
+    if (!path.startsWith('/') || ::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         defaults.remove(QString::fromLatin1(kBookmarkKey));
         return std::nullopt;
     }
-    return QUrl::fromLocalFile(path);
+    return fileUrlFromNativePath(path);
 }
 
 std::optional<QString> AppState::storedScanBookmarkPath(const SettingsStore& defaults)
@@ -228,14 +231,14 @@ std::optional<QString> AppState::storedScanBookmarkPath(const SettingsStore& def
     const auto data = defaults.dataValue(QString::fromLatin1(kBookmarkKey));
     if (!data || data->isEmpty())
         return std::nullopt;
-    return QString::fromUtf8(*data);
+    return storedPath(*data);
 }
 
 void AppState::saveScanBookmark(const QUrl& folder, SettingsStore& defaults)
 {
     if (!folder.isLocalFile())
         return;
-    defaults.setData(QString::fromLatin1(kBookmarkKey), folder.toLocalFile().toUtf8());
+    defaults.setData(QString::fromLatin1(kBookmarkKey), nativePathFromFileUrl(folder));
 }
 
 // ---------------------------------------------------------------- virtual machines

@@ -20,7 +20,7 @@ TEST(CommandLine, ArgumentsGiveTheLaunchOptions)
         o.autostart = autostart;
         o.help = help;
         if (folder)
-            o.folder = QString::fromUtf8(folder);
+            o.folder = QByteArray(folder);
         o.mistake = mistake;
         o.offendingArgument = QString::fromUtf8(offending);
         return o;
@@ -42,6 +42,9 @@ TEST(CommandLine, ArgumentsGiveTheLaunchOptions)
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseCommandLine(c.args, cwd), c.expected) << c.args.join(QLatin1Char(' ')).toStdString();
+    // Bytes that are not UTF-8 stay as they are, in the folder and in the working folder.
+    EXPECT_EQ(parseCommandLine(QList<QByteArray>{"--headless", "x\xff/../y\xfe"}, QByteArray("/home/\xfe")).folder,
+              QByteArray("/home/\xfe/y\xfe"));
     // A login start that finds the program running asks for no window.
     EXPECT_FALSE(activationFor(parseCommandLine({QStringLiteral("--autostart")}, cwd)).showWindow);
 }
@@ -50,7 +53,8 @@ TEST(CommandLine, RequestsCrossTheSocketIntactAndForeignLinesAreRefused)
 {
     for (const ActivationRequest& request :
          {ActivationRequest{true, std::nullopt}, ActivationRequest{false, std::nullopt},
-          ActivationRequest{true, QStringLiteral("/home/anna/Mit Leerzeichen/ä#%?")}}) {
+          ActivationRequest{true, QByteArray("/home/anna/Mit Leerzeichen/ä#%?")},
+          ActivationRequest{true, QByteArray("/home/anna/a\xff\xfe b")}}) {
         const QByteArray line = encodeActivation(request);
         EXPECT_FALSE(line.contains('\n'));
         EXPECT_EQ(decodeActivation(line), request) << line.toStdString();

@@ -4,9 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,11 +41,9 @@ public:
 
     QString path(const QString& relative) const { return m_home.filePath(relative); }
 
-    Outcome run(const QStringList& arguments, const QString& standardOutputFile = {}) const
+    // The program's environment: the home, its folders and the languages.
+    QProcessEnvironment environment() const
     {
-        QProcess p;
-        if (!standardOutputFile.isEmpty())
-            p.setStandardOutputFile(standardOutputFile);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
@@ -47,7 +52,15 @@ public:
         env.insert(QStringLiteral("LANG"), m_systemLanguage);
         env.insert(QStringLiteral("LC_ALL"), m_systemLanguage);
         env.remove(QStringLiteral("LANGUAGE"));
-        p.setProcessEnvironment(env);
+        return env;
+    }
+
+    Outcome run(const QStringList& arguments, const QString& standardOutputFile = {}) const
+    {
+        QProcess p;
+        if (!standardOutputFile.isEmpty())
+            p.setStandardOutputFile(standardOutputFile);
+        p.setProcessEnvironment(environment());
         p.start(QStringLiteral(DROVENKEL_APP_BINARY), QStringList{QStringLiteral("--headless")} + arguments);
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
@@ -162,6 +175,13 @@ TEST(HeadlessCommand, SummaryListsTheFindingsOfAHomeLargestFirst)
     write(QStringLiteral(".npm/_cacache/content/x"), 50'000);
     write(QStringLiteral(".config/google-chrome/Default/Cookies"), 8'000);
     write(QStringLiteral(".cache/google-chrome/Default/Cache/Cache_Data/x"), 400'000);
+    write(QStringLiteral(".cache/Homebrew/downloads/x--jq--1.7.1.bottle.tar.gz"), 150'000);
+    {
+        QFile dirs(program.path(QStringLiteral(".config/user-dirs.dirs")));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Ladungen\"\n");
+    }
+    write(QStringLiteral("Ladungen/film.mkv"), 900'000);
 
     const Outcome r = program.run({});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -181,6 +201,23 @@ TEST(HeadlessCommand, SummaryListsTheFindingsOfAHomeLargestFirst)
     EXPECT_FALSE(r.out.contains(QChar(0x1b)));
     // The browser's cache counts in its own entry, not among the application caches.
     EXPECT_LT(at(QStringLiteral("    google-chrome")), 0) << r.out.toStdString();
+
+    // The storage sources at their places here, largest first.
+    const qsizetype sources = at(QStringLiteral("Storage sources: "));
+    ASSERT_GE(sources, 0) << r.out.toStdString();
+    EXPECT_NE(lines[sources], QStringLiteral("Storage sources: 0"));
+    const qsizetype junk = at(QStringLiteral("Junk & caches: "));
+    const auto sourceLine = [&](const char* name) {
+        for (qsizetype i = sources + 1; i < junk; ++i)
+            if (lines[i].startsWith(QStringLiteral("  ") + QString::fromUtf8(name) + QStringLiteral(": ")))
+                return i;
+        return qsizetype(-1);
+    };
+    for (const char* name : {"Downloads", "Chrome", "Homebrew", "npm"})
+        EXPECT_GT(sourceLine(name), sources) << name << "\n" << r.out.toStdString();
+    EXPECT_LT(sourceLine("Downloads"), sourceLine("Chrome"));
+    EXPECT_LT(sourceLine("Chrome"), sourceLine("Homebrew"));
+    EXPECT_LT(sourceLine("Homebrew"), sourceLine("npm"));
 }
 
 // The program's own files: what it could not keep is said on the error output, once, with
@@ -244,4 +281,174 @@ TEST(HeadlessCommand, ControlCharactersInNamesAreWrittenAsEscapes)
     for (const QString& line : r.out.split(QLatin1Char('\n')))
         EXPECT_FALSE(line.startsWith(QStringLiteral("lines"))) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QChar(0x1b)));
+}
+
+// A folder named with bytes that are not UTF-8 is analysed as itself, by the program and by the
+// bench; a folder that is not there fails both, and says so.
+TEST(HeadlessCommand, AFolderNamedWithBytesThatAreNotTextIsScanned)
+{
+    Headless program(QStringLiteral("en"));
+    const QByteArray parent = QFile::encodeName(program.path(QStringLiteral("odd")));
+    const QByteArray folder = parent + "/b\xff\xfe";
+    ASSERT_EQ(::mkdir(parent.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((folder + "/in\xfe").constData(), 0755), 0);
+    for (const QByteArray& file : {folder + "/a.bin", folder + "/in\xfe/c\xff.bin"}) {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray data(256 * 1024, 'x');
+        ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+        ::close(fd);
+    }
+    // QProcess passes arguments as text; the shell hands the program the bytes themselves.
+    const auto runWithFolder = [&](const QString& binary, const QStringList& before, const char* name) {
+        QProcess p;
+        p.setProcessEnvironment(program.environment());
+        p.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"),
+                                                       QStringLiteral("p=\"$1\"; shift; exec \"$@\" \"$p/$(printf '%1')\"")
+                                                           .arg(QString::fromLatin1(name)),
+                                                       QStringLiteral("sh"), QFile::decodeName(parent), binary}
+                                               + before);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return Outcome{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                       QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const QString bench = QStringLiteral(DROVENKEL_BENCH_BINARY);
+    const QString app = QStringLiteral(DROVENKEL_APP_BINARY);
+
+    const Outcome scanned = runWithFolder(bench, {QStringLiteral("scan")}, "b\\377\\376");
+    ASSERT_EQ(scanned.exitCode, 0) << scanned.err.toStdString();
+    const auto line = QJsonDocument::fromJson(scanned.out.toUtf8()).object();
+    EXPECT_EQ(line.value(QStringLiteral("files")).toInteger(), 2) << scanned.out.toStdString();
+    EXPECT_GE(line.value(QStringLiteral("bytes")).toInteger(), 512 * 1024) << scanned.out.toStdString();
+
+    const Outcome headless = runWithFolder(app, {QStringLiteral("--headless")}, "b\\377\\376");
+    ASSERT_EQ(headless.exitCode, 0) << headless.err.toStdString();
+    EXPECT_TRUE(headless.out.contains(QStringLiteral("Files: 2\n"))) << headless.out.toStdString();
+    EXPECT_FALSE(headless.out.contains(QStringLiteral("Allocated: Zero KB"))) << headless.out.toStdString();
+    // Printed as our files name such a path: its file URL, which leads back to the folder.
+    EXPECT_TRUE(headless.out.contains(QStringLiteral("file://") + QFile::decodeName(parent) + QStringLiteral("/b%FF%FE")))
+        << headless.out.toStdString();
+
+    for (const QString& binary : {bench, app}) {
+        const Outcome missing = runWithFolder(binary, {binary == bench ? QStringLiteral("scan") : QStringLiteral("--headless")},
+                                              "gone\\377");
+        EXPECT_NE(missing.exitCode, 0) << binary.toStdString() << missing.out.toStdString();
+        EXPECT_FALSE(missing.err.isEmpty()) << binary.toStdString();
+    }
+}
+
+namespace {
+
+// One mistyped preference among good ones, as a hand-edited or damaged settings file holds it.
+struct Mistyped {
+    const char* key;
+    const char* entry; // the JSON of the entry
+};
+
+QJsonObject settingsOf(const QString& file)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+} // namespace
+
+// A preference of the wrong type falls back alone: the exclusions and every other preference
+// stay, in the file and in effect, whether the program runs headless or with its window.
+TEST(HeadlessCommand, AMistypedPreferenceFallsBackAloneThroughTheRealStart)
+{
+    const Mistyped table[] = {
+        {"drovenkel.observedFolders", "5"},
+        {"drovenkel.observedFolders", R"({"type": "integer", "value": 5})"},
+        {"drovenkel.menuBar", R"({"type": "bool", "value": "yes"})"},
+        {"drovenkel.fontFamily", R"({"type": "text", "value": ["mono"]})"},
+        {"drovenkel.favorites", R"({"type": "data", "value": "not base64!"})"},
+        {"drovenkel.seenInsightsCount", R"({"type": "integer", "value": 1.5e300})"},
+        // A number among the excluded folders: the folders stay excluded.
+        {"drovenkel.exclusionList", R"({"type": "list", "value": ["%1", 7]})"},
+    };
+    // The good entries, with the excluded folder unless the mistyped entry names it.
+    const auto goodEntries = [](const QString& excluded, bool withExclusions = true) {
+        QString entries = QStringLiteral(R"("drovenkel.language": {"type": "text", "value": "en"},
+            "drovenkel.onboardingComplete": {"type": "bool", "value": true},
+            "drovenkel.textSize": {"type": "text", "value": "large"},
+            "drovenkel.agentQuitAlert": {"type": "bool", "value": false})");
+        if (withExclusions)
+            entries += QStringLiteral(R"(, "drovenkel.exclusionList": {"type": "list", "value": ["%1"]})").arg(excluded);
+        return entries;
+    };
+    const auto checkKept = [](const QJsonObject& settings, const QString& excluded, const std::string& label) {
+        EXPECT_EQ(settings.value(QStringLiteral("drovenkel.language"))[QStringLiteral("value")].toString(), QStringLiteral("en")) << label;
+        EXPECT_TRUE(settings.value(QStringLiteral("drovenkel.onboardingComplete"))[QStringLiteral("value")].toBool()) << label;
+        EXPECT_EQ(settings.value(QStringLiteral("drovenkel.textSize"))[QStringLiteral("value")].toString(), QStringLiteral("large")) << label;
+        EXPECT_FALSE(settings.value(QStringLiteral("drovenkel.agentQuitAlert"))[QStringLiteral("value")].toBool(true)) << label;
+        EXPECT_TRUE(settings.value(QStringLiteral("drovenkel.exclusionList"))[QStringLiteral("value")].toArray().contains(excluded))
+            << label;
+    };
+
+    for (const Mistyped& bad : table) {
+        Headless program(QString{});
+        const QString projects = program.path(QStringLiteral("Projects"));
+        const QString excluded = projects + QStringLiteral("/excluded");
+        QDir().mkpath(excluded);
+        for (const QString& file : {projects + QStringLiteral("/kept.txt"), excluded + QStringLiteral("/hidden.txt")}) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("data");
+        }
+        const QString settingsFile = program.path(QStringLiteral(".config/Drovenkel/settings.json"));
+        {
+            QFile f(settingsFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const bool namesExclusions = QByteArray(bad.key) == "drovenkel.exclusionList";
+            f.write((QStringLiteral("{") + goodEntries(excluded, !namesExclusions) + QStringLiteral(",\n\"") + QString::fromLatin1(bad.key)
+                     + QStringLiteral("\": ") + QString::fromLatin1(bad.entry).arg(excluded) + QStringLiteral("}"))
+                        .toUtf8());
+        }
+        const std::string label = std::string(bad.key) + " = " + bad.entry;
+        const Outcome r = program.run({projects});
+        ASSERT_EQ(r.exitCode, 0) << label << r.err.toStdString();
+        // English, as chosen, and the excluded folder left out of the walk.
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Files: 1\n"))) << label << r.out.toStdString();
+        checkKept(settingsOf(settingsFile), excluded, label);
+    }
+
+    // The window's start reads the same file: all the mistyped entries at once.
+    Headless program(QString{});
+    const QString projects = program.path(QStringLiteral("Projects"));
+    const QString excluded = projects + QStringLiteral("/excluded");
+    QDir().mkpath(excluded);
+    const QString settingsFile = program.path(QStringLiteral(".config/Drovenkel/settings.json"));
+    {
+        QString entries = goodEntries(excluded);
+        for (const Mistyped& bad : table)
+            if (QByteArray(bad.key) != "drovenkel.exclusionList")
+                entries += QStringLiteral(",\n\"") + QString::fromLatin1(bad.key) + QStringLiteral("\": ") + QString::fromLatin1(bad.entry);
+        QFile f(settingsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((QStringLiteral("{") + entries + QStringLiteral("}")).toUtf8());
+    }
+    QProcess window;
+    QProcessEnvironment env = program.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString runtime = program.path(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    window.setProcessEnvironment(env);
+    window.start(QStringLiteral(DROVENKEL_APP_BINARY), {projects});
+    ASSERT_TRUE(window.waitForStarted());
+    // The window has started its scan once the folder is remembered.
+    QElapsedTimer waited;
+    waited.start();
+    while (!settingsOf(settingsFile).contains(QStringLiteral("drovenkel.lastScanBookmark")) && waited.elapsed() < 60000)
+        window.waitForFinished(100);
+    window.terminate();
+    if (!window.waitForFinished(20000))
+        window.kill();
+    const QJsonObject settings = settingsOf(settingsFile);
+    EXPECT_TRUE(settings.contains(QStringLiteral("drovenkel.lastScanBookmark"))) << window.readAllStandardError().toStdString();
+    checkKept(settings, excluded, "window");
 }

@@ -220,7 +220,7 @@ TEST(Program, EverySectionAfterARealScanAndTheResultsSurviveReopening)
         DrovenkelApp shell(defaults, standardAppServices(), env);
         shell.delegate().terminate = [] {};
         LaunchOptions options;
-        options.folder = t.fixture;
+        options.folder = QFile::encodeName(t.fixture);
         shell.start(options);
         AppState& state = shell.state();
         ASSERT_TRUE(waitUntil([&] { return state.hasScanResult() && !state.isScanning(); }, 60000));

@@ -1,6 +1,7 @@
 #include "ReportFixtures.h"
 #include "export/ExportEngine.h"
 #include "core/JsonCoding.h"
+#include "platform/PathNormalization.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -106,6 +107,15 @@ TEST(JsonReportTest, NamesThatAreNotUtf8StayValidJson)
     EXPECT_EQ(name.front(), 'a');
     EXPECT_EQ(name.back(), 'b');
     EXPECT_NE(name.find("\xEF\xBF\xBD"), std::string::npos);
+    // The path still leads to the file: written as its file URL, whose escapes give the bytes back.
+    const QString path = QString::fromStdString(j["topLargeFiles"][0]["path"].get<std::string>());
+    EXPECT_EQ(path, QStringLiteral("file:///tmp/a%FF%FEb"));
+    EXPECT_EQ(nativePathFromStored(path), QByteArray("/tmp/a\xff\xfe" "b"));
+    // The scan root and the search-result list say it the same way.
+    in.scanRoot = fileUrlFromNativePath("/tmp/r\xff");
+    EXPECT_EQ(ExportEngine::makeReport(in, germanContext()).scanRoot, QStringLiteral("file:///tmp/r%FF"));
+    const QString csv = ExportEngine::searchResultsExport(in.largeFiles, QString(), ExportFormat::csv, germanContext());
+    EXPECT_TRUE(csv.contains(QStringLiteral("file:///tmp/a%FF%FEb"))) << csv.toStdString();
 }
 
 TEST(ReportFilesTest, FileNameCarriesTheUtcDate)

@@ -65,14 +65,15 @@ TEST(AppPaths, TheDownloadFolderFollowsTheUserFolders)
     EXPECT_EQ(AppPaths::userDownloadFolder(home), home + QStringLiteral("/Ladungen"));
 }
 
-TEST(AppPaths, TheCachesAndConfigurationFoldersAreTheEnvironmentsOrTheHomes)
+TEST(AppPaths, TheCachesConfigurationAndDataFoldersAreTheEnvironmentsOrTheHomes)
 {
     const struct {
         const char* variable;
         QString (*folder)(const QString&);
         const char* underHome;
     } cases[] = {{"XDG_CACHE_HOME", AppPaths::userCachesFolder, "/home/u/.cache"},
-                 {"XDG_CONFIG_HOME", AppPaths::userConfigFolder, "/home/u/.config"}};
+                 {"XDG_CONFIG_HOME", AppPaths::userConfigFolder, "/home/u/.config"},
+                 {"XDG_DATA_HOME", AppPaths::userDataFolder, "/home/u/.local/share"}};
     for (const auto& c : cases) {
         {
             const ScopedVariable unset(c.variable, QByteArray());

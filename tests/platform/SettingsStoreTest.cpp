@@ -117,13 +117,15 @@ TEST(SettingsStore, MalformedEntriesAreKeptAsideBeforeTheWriteThatWouldDropThem)
         const char* what;
         const char* entry;
         const char* reasonMentions;
+        bool textsKept = false; // a list or map keeps its texts, without the rest
     };
     const Case cases[] = {
         {"unknown type", R"({"type": "colour", "value": "red"})", "colour"},
         {"type and value disagree", R"({"type": "bool", "value": "yes"})", "bool"},
         {"missing value", R"({"type": "text"})", "value"},
-        {"list of numbers", R"({"type": "list", "value": [1, 2]})", "list"},
-        {"map of numbers", R"({"type": "map", "value": {"a": 1}})", "map"},
+        {"list of numbers", R"({"type": "list", "value": [1, 2]})", "list", true},
+        {"list with a number", R"({"type": "list", "value": ["/home/anna/keep", 2]})", "list", true},
+        {"map with a number", R"({"type": "map", "value": {"a": 1, "b": "/home/anna/keep"}})", "map", true},
         {"data that is not base64", R"({"type": "data", "value": "not base64!"})", "base64"},
         {"fractional integer", R"({"type": "integer", "value": 1.5})", "integer"},
         {"integer beyond 64 bits", R"({"type": "integer", "value": 18446744073709551615})", "integer"},
@@ -138,7 +140,14 @@ TEST(SettingsStore, MalformedEntriesAreKeptAsideBeforeTheWriteThatWouldDropThem)
         writeFile(path, original);
         RecordingLog log;
         SettingsStore s(path, &log);
-        EXPECT_FALSE(s.contains(QStringLiteral("drovenkel.exclusionList")));
+        if (!c.textsKept) {
+            EXPECT_FALSE(s.contains(QStringLiteral("drovenkel.exclusionList")));
+        } else {
+            const QVariant kept = s.value(QStringLiteral("drovenkel.exclusionList"));
+            const QStringList texts = kept.typeId() == QMetaType::QVariantMap ? QStringList(kept.toMap().value(QStringLiteral("b")).toString())
+                                                                                : kept.toStringList();
+            EXPECT_EQ(texts, QByteArray(c.entry).contains("keep") ? QStringList{QStringLiteral("/home/anna/keep")} : QStringList{});
+        }
         EXPECT_EQ(s.boolValue(QStringLiteral("drovenkel.menuBar")), true);
         EXPECT_EQ(readAll(path), original); // reading changes nothing
 

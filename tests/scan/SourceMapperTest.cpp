@@ -7,6 +7,8 @@
 #include "scan/ScanEngine.h"
 
 #include <QTemporaryDir>
+#include <map>
+#include <set>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -67,6 +69,24 @@ const StorageSource* source(const std::vector<StorageSource>& sources, const cha
             return &s;
     return nullptr;
 }
+
+// Sets an environment variable (null: unsets it) for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
+    ~ScopedVariable() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
 
 } // namespace
 
@@ -164,12 +184,120 @@ TEST(SourceMapper, RootsInsideOutsideAndThroughALink)
     EXPECT_TRUE(source(mapper.mapSources(h.scan(link)), "npm"));
 }
 
+// A home laid out as here, its caches and data folders moved by the XDG variables and its
+// download folder named in "user-dirs.dirs": each program's data is found at its place here,
+// with the grades of the row it shares with the Mac.
+TEST(SourceMapper, ALinuxHomeIsMappedWhereItsProgramsKeepTheirData)
+{
+    MappedHome h; // its Mac folders stay where they are and are still found
+    const ScopedVariable caches("XDG_CACHE_HOME", QFile::encodeName(h.tree.path(QStringLiteral("home/var/cache"))));
+    const ScopedVariable data("XDG_DATA_HOME", QFile::encodeName(h.tree.path(QStringLiteral("home/var/data"))));
+    const ScopedVariable config("XDG_CONFIG_HOME", QFile::encodeName(h.tree.path(QStringLiteral("home/.config"))));
+    writeFile(h.tree.path(QStringLiteral("home/.config/user-dirs.dirs")),
+              "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOWNLOAD_DIR=\"$HOME/Ladungen\"\n");
+    const struct {
+        const char* file;
+        qint64 bytes;
+        const char* sourceID; // none: no source
+        const char* categoryID;
+        RiskLevel risk;
+        const char* folder; // the category's folder below home
+    } cases[] = {
+        {"var/cache/pip/http/a/b", 300'000, "system-caches", "system.user-caches", RiskLevel::low, "var/cache"},
+        {"var/cache/thumbnails/large/t.png", 90'000, "system-caches", "system.user-caches", RiskLevel::low, "var/cache"},
+        {"var/cache/mozilla/firefox/x.default/cache2/e", 50'000, "system-caches", "system.user-caches", RiskLevel::low, "var/cache"},
+        {"var/cache/google-chrome/Default/Cache/Cache_Data/f", 400'000, "chrome-cache", "browser.cache", RiskLevel::low, "var/cache/google-chrome"},
+        {"var/cache/Homebrew/downloads/x--jq.bottle.tar.gz", 120'000, "homebrew", "homebrew.cache", RiskLevel::low, "var/cache/Homebrew"},
+        {"var/cache/yarn/v6/npm-left-pad/index.js", 24'000, "yarn", "yarn.cache", RiskLevel::low, "var/cache/yarn"},
+        {"var/cache/go-build/0a/0a12-d", 16'000, "golang", "golang.build-cache", RiskLevel::low, "var/cache/go-build"},
+        {"var/cache/org.swift.swiftpm/repositories/r", 12'000, "swift-pm", "swift-pm.cache", RiskLevel::low, "var/cache/org.swift.swiftpm"},
+        {"var/data/pnpm/store/v3/files/00/x", 20'000, "pnpm", "pnpm.store", RiskLevel::medium, "var/data/pnpm/store"},
+        {".docker/desktop/vms/0/data/Docker.raw", 200'000, "docker", "docker.images", RiskLevel::low, ".docker/desktop"},
+        {"Android/Sdk/platforms/android-34/android.jar", 60'000, "android-sdk", "android-sdk.sdk", RiskLevel::medium, "Android/Sdk"},
+        {"Ladungen/film.mkv", 500'000, "downloads", "downloads.folder", RiskLevel::high, "Ladungen"},
+        // No row of the table: the Trash, virtual machines' images, Docker's own settings.
+        {"var/data/Trash/files/old.iso", 80'000, nullptr, nullptr, RiskLevel::low, nullptr},
+        {"var/data/libvirt/images/debian.qcow2", 90'000, nullptr, nullptr, RiskLevel::low, nullptr},
+        {".docker/config.json", 4'000, nullptr, nullptr, RiskLevel::low, nullptr},
+    };
+    for (const auto& c : cases)
+        h.tree.file(QStringLiteral("home/") + QString::fromUtf8(c.file), c.bytes);
+
+    SourceMapper mapper(h.home());
+    const FSNodePtr root = h.scan(h.home());
+    const auto sources = mapper.mapSources(root);
+    for (size_t i = 1; i < sources.size(); ++i)
+        EXPECT_GE(sources[i - 1].totalSize(), sources[i].totalSize());
+
+    std::map<QString, qint64> expected; // source → bytes of its files here and in the Mac fixture
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        FSNode* node = nodeWithPath(root.get(), h.tree.path(QStringLiteral("home/") + QString::fromUtf8(c.file)));
+        ASSERT_TRUE(node);
+        if (!c.sourceID) {
+            EXPECT_FALSE(node->sourceID());
+            continue;
+        }
+        EXPECT_EQ(node->sourceID(), QString::fromUtf8(c.sourceID));
+        EXPECT_EQ(node->categoryID(), QString::fromUtf8(c.categoryID));
+        expected[QString::fromUtf8(c.sourceID)] += h.tree.allocated(QStringLiteral("home/") + QString::fromUtf8(c.file));
+        const auto* s = source(sources, c.sourceID);
+        ASSERT_TRUE(s);
+        const auto category = std::find_if(s->categories.begin(), s->categories.end(),
+                                           [&](const SourceCategory& k) { return k.id == QString::fromUtf8(c.categoryID); });
+        ASSERT_NE(category, s->categories.end());
+        EXPECT_EQ(category->riskLevel, c.risk);
+        EXPECT_EQ(category->rootURL, QUrl::fromLocalFile(h.tree.path(QStringLiteral("home/") + QString::fromUtf8(c.folder)) + QLatin1Char('/')));
+    }
+    // The Mac fixture's own folders of the same sources count as well.
+    expected[QStringLiteral("homebrew")] += h.tree.allocated(QStringLiteral("home/Library/Caches/Homebrew/bottle.tar.gz"));
+    expected[QStringLiteral("yarn")] += h.tree.allocated(QStringLiteral("home/Library/Caches/Yarn/v6/pkg.tgz"));
+    expected[QStringLiteral("system-caches")] += h.tree.allocated(QStringLiteral("home/Library/Caches/com.other.app/cache.db"));
+    expected[QStringLiteral("downloads")] += h.tree.allocated(QStringLiteral("home/Downloads/setup.iso"));
+    for (const auto& [id, bytes] : expected) {
+        const auto* s = source(sources, id.toUtf8().constData());
+        ASSERT_TRUE(s) << id.toStdString();
+        EXPECT_EQ(s->totalSize(), bytes) << id.toStdString();
+        // A category found at both of its places is listed once.
+        std::set<QString> categories;
+        for (const auto& k : s->categories)
+            EXPECT_TRUE(categories.insert(k.id).second) << id.toStdString() << " " << k.id.toStdString();
+    }
+    EXPECT_FALSE(nodeWithPath(root.get(), h.tree.path(QStringLiteral("home/var/data/Trash")))->sourceID());
+}
+
+// An XDG variable that names the home folder itself, or a folder above it, makes no source
+// of the whole home: only a place of its own counts.
+TEST(SourceMapper, AnXdgFolderThatHoldsTheHomeIsNoPlaceOfARow)
+{
+    MappedHome h;
+    const ScopedVariable config("XDG_CONFIG_HOME", QFile::encodeName(h.tree.path(QStringLiteral("home/.config"))));
+    const ScopedVariable data("XDG_DATA_HOME", QByteArray());
+    for (const QString& folder : {h.home(), h.tree.root(), QStringLiteral("/"), h.home() + QStringLiteral("/")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const ScopedVariable caches("XDG_CACHE_HOME", QFile::encodeName(folder));
+        writeFile(h.tree.path(QStringLiteral("home/.config/user-dirs.dirs")),
+                  "XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(folder) + "\"\n");
+        SourceMapper mapper(h.home());
+        const FSNodePtr root = h.scan(h.home());
+        const auto sources = mapper.mapSources(root);
+        EXPECT_FALSE(nodeWithPath(root.get(), h.tree.path(QStringLiteral("home/Documents/notes.txt")))->sourceID());
+        EXPECT_FALSE(root->sourceID());
+        ASSERT_TRUE(source(sources, "system-caches"));
+        EXPECT_EQ(source(sources, "system-caches")->categories[0].rootURL,
+                  QUrl::fromLocalFile(h.home() + QStringLiteral("/Library/Caches/")));
+        ASSERT_TRUE(source(sources, "downloads"));
+        EXPECT_EQ(source(sources, "downloads")->totalSize(), h.tree.allocated(QStringLiteral("home/Downloads/setup.iso")));
+    }
+}
+
 TEST(SourceMapper, AddedRowsAndTheFileSystemRoot)
 {
     MappedHome h;
     SourceMapper mapper(h.home());
     mapper.addMapping({QStringLiteral("notes tool"), QStringLiteral("notes.docs"), QStringLiteral("Documents"),
-                       RiskLevel::high, TrustLevel::review, BenefitLevel::low, QStringLiteral("Docs"), false});
+                       RiskLevel::high, TrustLevel::review, BenefitLevel::low, QStringLiteral("Docs"), false,
+                       SourceMapper::UserFolder::none, QString()});
     EXPECT_EQ(mapper.mappings().size(), 32u);
     const auto sources = mapper.mapSources(h.scan(h.home()));
     const auto* notes = source(sources, "notes tool");

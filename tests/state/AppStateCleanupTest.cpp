@@ -101,7 +101,8 @@ TEST(AppStateCleanup, TrashedItemsLeaveEveryResultList)
                        fileUrl(QStringLiteral("/rem/x")), fileUrl(QStringLiteral("/rem/y")), folderUrlWithSlash(QStringLiteral("/proj/target")),
                        fileUrl(QStringLiteral("/dl/setup.dmg")), fileUrl(QStringLiteral("/junk/1")), fileUrl(QStringLiteral("/src/n1")),
                        fileUrl(QStringLiteral("/Applications/Old.app")), fileUrl(QStringLiteral("/cellar/wget")),
-                       fileUrl(QStringLiteral("/cache/b1")), fileUrl(QStringLiteral("/map/root1"))};
+                       fileUrl(QStringLiteral("/cache/b1")), fileUrl(QStringLiteral("/map/root1")),
+                       folderUrlWithSlash(QStringLiteral("/ios/gone"))};
     outcome.bytesFreed = 4096;
     fakeEngine(f, outcome);
     f.recordLogs();
@@ -150,6 +151,13 @@ TEST(AppStateCleanup, TrashedItemsLeaveEveryResultList)
     s.setHomebrewPackages({wget, jq});
     s.setBrowserEntries({browser(QStringLiteral("untouched"), {fileUrl(QStringLiteral("/cache/a1"))}),
                          browser(QStringLiteral("lost"), {fileUrl(QStringLiteral("/cache/b1")), fileUrl(QStringLiteral("/cache/b2"))})});
+    // Device backups: the moved one and one inside a moved folder go, without a new search.
+    const auto backup = [](const QString& path) {
+        return IOSBackupEntry(fileUrl(path), path, std::nullopt, 1, std::nullopt, std::nullopt);
+    };
+    s.setIosBackupEntries({backup(QStringLiteral("/ios/gone")), backup(QStringLiteral("/ios/kept")),
+                           backup(QStringLiteral("/big/folder/ios"))});
+    s.setIosBackupAnalysisState(OnDemandAnalysisState::Kind::complete);
     s.setRecommendations({});
     s.setCategoryResults({FileCategoryResult{}});
     const FSNodePtr tree = node(QStringLiteral("/"), true);
@@ -206,6 +214,10 @@ TEST(AppStateCleanup, TrashedItemsLeaveEveryResultList)
     EXPECT_TRUE(lost.vendor.isEmpty());
     EXPECT_FALSE(lost.appURL);
     EXPECT_FALSE(lost.isDefaultBrowser);
+
+    ASSERT_EQ(s.iosBackupEntries().size(), 1u);
+    EXPECT_EQ(s.iosBackupEntries()[0].deviceName, QStringLiteral("/ios/kept"));
+    EXPECT_EQ(s.iosBackupAnalysisState().kind(), OnDemandAnalysisState::Kind::complete);
 
     // Left as they were.
     EXPECT_EQ(s.categoryResults().size(), 1u);

@@ -550,6 +550,14 @@ TEST(AppStateObservedFolders, OneFolderPerKnownVolume)
     s.addObservedFolder(folder(VolumeIdentity(), std::nullopt)); // a volume without UUID or mount point
     EXPECT_EQ(s.observedFolders().size(), 6u);
     EXPECT_EQ(AppState::loadObservedFolders(*f.defaults), s.observedFolders());
+    // A record that cannot be read (a number, a record without its id) is left out alone.
+    {
+        QByteArray stored = *f.defaults->dataValue(key);
+        ASSERT_TRUE(stored.endsWith(']'));
+        stored.chop(1);
+        f.defaults->setData(key, stored + R"(,5,{"displayName":"no id"}])");
+        EXPECT_EQ(AppState::loadObservedFolders(*f.defaults), s.observedFolders());
+    }
 
     // Update edits the first match only; unknown ids change nothing; remove always writes.
     f.defaults->remove(key);

@@ -1,5 +1,8 @@
 #include "UiTestSupport.h"
+#include "ui/design/AdaptiveGridLayout.h"
 #include "ui/design/StatCard.h"
+
+#include <QLabel>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -27,4 +30,33 @@ TEST(StatCard, WithAnActionItIsAButtonWithoutOneAPlainTile)
     EXPECT_TRUE(tile.detailText().isEmpty());
     QTest::mouseClick(&tile, Qt::LeftButton); // nothing to run, nothing breaks
     EXPECT_GE(tile.sizeHint().height(), 82);
+}
+
+// A caption's longest word never gets cut: in a grid too narrow for three cards of a large
+// text, the grid takes fewer, wider columns and every word fits its card.
+TEST(StatCard, GridOfCardsWidensForALongWordInsteadOfCuttingIt)
+{
+    QWidget host;
+    auto* grid = new AdaptiveGridLayout(190, 10, 10, &host);
+    std::vector<StatCard*> cards;
+    for (const char* caption : {"Recommendations", "Developer projects", "Duplicate groups"}) {
+        auto* card = new StatCard({DKIcon::star, QStringLiteral("4"), QString::fromLatin1(caption), std::nullopt}, [] {});
+        QFont big = card->font();
+        big.setPixelSize(26); // far beyond the largest text size
+        for (auto* label : card->findChildren<QLabel*>())
+            label->setFont(big);
+        grid->addWidget(card);
+        cards.push_back(card);
+    }
+    host.resize(640, 400);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_LT(grid->columnCount(), 3);
+    for (StatCard* card : cards) {
+        const auto* label = card->findChildren<QLabel*>().at(1);
+        ASSERT_EQ(label->text(), card->labelText());
+        const QFontMetrics metrics(label->font());
+        for (const QString& word : label->text().split(QLatin1Char(' ')))
+            EXPECT_LE(metrics.horizontalAdvance(word), label->width()) << word.toStdString();
+    }
 }

@@ -56,9 +56,17 @@ qint64 visibleAllocatedSize(const QString& path, DirectoryAccess* access, const 
 
 } // namespace
 
+QString AppRemnantScanner::bundleIDOf(const QString& name)
+{
+    static const QLatin1StringView extension(".plist");
+    const QString id = name.endsWith(extension, Qt::CaseInsensitive) ? name.chopped(extension.size()) : name;
+    // "com.plist" names no identifier of its own.
+    return id.contains(QLatin1Char('.')) ? id : name;
+}
+
 bool AppRemnantScanner::isCandidateName(const QString& name, const QSet<QString>& installedLowerCase)
 {
-    const QString lower = name.toLower();
+    const QString lower = bundleIDOf(name).toLower();
     const QStringList parts = lower.split(QLatin1Char('.'));
     if (parts.size() < 2)
         return false;
@@ -142,14 +150,16 @@ std::vector<AppRemnant> AppRemnantScanner::scan(const QSet<QString>& installedBu
     for (const QString& id : installedBundleIDs)
         installedLowerCase.insert(id.toLower());
 
-    // Grouped by the name exactly as found; records in the order their first node was found,
-    // which is the folder table's order and then the listing order.
+    // Grouped by identifier (a preferences file joins its application's folders); records in
+    // the order their first node was found, which is the folder table's order and then the
+    // listing order.
     std::vector<QString> order;
     std::map<QString, std::vector<FSNodePtr>> byName;
     for (FSNodePtr& node : sizedCandidates(homeDirectory, installedLowerCase, stop)) {
-        auto& list = byName[node->name()];
+        const QString id = bundleIDOf(node->name());
+        auto& list = byName[id];
         if (list.empty())
-            order.push_back(node->name());
+            order.push_back(id);
         list.push_back(std::move(node));
     }
     std::vector<AppRemnant> remnants;

@@ -38,6 +38,9 @@ public:
     // components) with an installed identifier, and when an installed identifier extends it
     // ("com.example" while "com.example.app" is installed).
     static bool isCandidateName(const QString& name, const QSet<QString>& installedLowerCase);
+    // The identifier an entry name stands for: a property-list file ("com.example.tool.plist")
+    // belongs to "com.example.tool"; any other name is the identifier itself.
+    static QString bundleIDOf(const QString& name);
     // "com.example.MyTool" gives "My Tool".
     static QString displayName(const QString& name);
 

@@ -33,7 +33,7 @@ BrowserScanner::BrowserDef def(const char* name, const char* bundleID, const cha
 {
     return {QString::fromUtf8(name), QString::fromUtf8(bundleID), QString::fromUtf8(vendor), engine, std::move(appPaths),
             opt(chromiumDir), opt(geckoDir), opt(geckoCacheBundleID), opt(cacheBundleID), opt(webkitDataBundleID),
-            std::nullopt, std::nullopt, {}};
+            std::nullopt, std::nullopt, {}, {}, std::nullopt, std::nullopt};
 }
 
 // The row's places on this platform, beside the Mac ones.
@@ -43,6 +43,18 @@ BrowserScanner::BrowserDef withLinux(BrowserScanner::BrowserDef row, const char*
     row.linuxChromiumDir = opt(chromiumDir);
     row.linuxGeckoDir = opt(geckoDir);
     row.linuxPrograms = std::move(programs);
+    return row;
+}
+
+// Where the row's program is installed here; its flatpak and snap (none: "").
+BrowserScanner::BrowserDef installedAt(BrowserScanner::BrowserDef row, QStringList programs, const char* flatpakID,
+                                       const char* snapName)
+{
+    row.linuxAppPaths = std::move(programs);
+    if (*flatpakID)
+        row.flatpakID = QString::fromUtf8(flatpakID);
+    if (*snapName)
+        row.snapName = QString::fromUtf8(snapName);
     return row;
 }
 
@@ -72,44 +84,70 @@ const std::vector<BrowserScanner::BrowserDef>& BrowserScanner::browserTable()
         def("Safari", "com.apple.Safari", "Apple", E::webkit,
             {QStringLiteral("/Applications/Safari.app"), QStringLiteral("/System/Applications/Safari.app")}, nullptr,
             nullptr, nullptr, "com.apple.Safari", "com.apple.Safari"),
-        withLinux(def("Google Chrome", "com.google.Chrome", "Google", E::chromium,
-                      {QStringLiteral("/Applications/Google Chrome.app")}, "Google/Chrome", nullptr, nullptr,
-                      "com.google.Chrome", nullptr),
-                  "google-chrome", nullptr, {QStringLiteral("google/chrome/chrome")}),
-        withLinux(def("Google Chrome Beta", "com.google.Chrome.beta", "Google", E::chromium,
-                      {QStringLiteral("/Applications/Google Chrome Beta.app")}, "Google/Chrome Beta", nullptr, nullptr,
-                      "com.google.Chrome.beta", nullptr),
-                  "google-chrome-beta", nullptr, {QStringLiteral("google/chrome-beta/chrome")}),
-        withLinux(def("Firefox", "org.mozilla.firefox", "Mozilla", E::gecko, {QStringLiteral("/Applications/Firefox.app")},
-                      nullptr, "Firefox", nullptr, "org.mozilla.firefox", nullptr),
-                  nullptr, ".mozilla/firefox",
-                  {QStringLiteral("firefox"), QStringLiteral("firefox-bin"), QStringLiteral("firefox-esr")}),
-        withLinux(def("Microsoft Edge", "com.microsoft.edgemac", "Microsoft", E::chromium,
-                      {QStringLiteral("/Applications/Microsoft Edge.app")}, "Microsoft Edge", nullptr, nullptr,
-                      "com.microsoft.edgemac", nullptr),
-                  "microsoft-edge", nullptr, {QStringLiteral("microsoft/msedge/msedge")}),
-        withLinux(def("Brave Browser", "com.brave.Browser", "Brave Software", E::chromium,
-                      {QStringLiteral("/Applications/Brave Browser.app")}, "BraveSoftware/Brave-Browser", nullptr, nullptr,
-                      "com.brave.Browser", nullptr),
-                  "BraveSoftware/Brave-Browser", nullptr, {QStringLiteral("brave.com/brave/brave")}),
-        withLinux(def("Opera", "com.operasoftware.Opera", "Opera Software", E::chromium,
-                      {QStringLiteral("/Applications/Opera.app")}, "com.operasoftware.Opera", nullptr, nullptr,
-                      "com.operasoftware.Opera", nullptr),
-                  "opera", nullptr, {QStringLiteral("opera/opera")}),
+        installedAt(withLinux(def("Google Chrome", "com.google.Chrome", "Google", E::chromium,
+                                  {QStringLiteral("/Applications/Google Chrome.app")},
+                                  "Google/Chrome", nullptr, nullptr, "com.google.Chrome", nullptr),
+                              "google-chrome", nullptr, {QStringLiteral("google/chrome/chrome")}),
+                    {QStringLiteral("/opt/google/chrome/chrome"), QStringLiteral("/usr/bin/google-chrome-stable")},
+                    "com.google.Chrome", ""),
+        installedAt(withLinux(def("Google Chrome Beta", "com.google.Chrome.beta", "Google", E::chromium,
+                                  {QStringLiteral("/Applications/Google Chrome Beta.app")},
+                                  "Google/Chrome Beta", nullptr, nullptr, "com.google.Chrome.beta", nullptr),
+                              "google-chrome-beta", nullptr, {QStringLiteral("google/chrome-beta/chrome")}),
+                    {QStringLiteral("/opt/google/chrome-beta/chrome"), QStringLiteral("/usr/bin/google-chrome-beta")},
+                    "", ""),
+        installedAt(withLinux(def("Firefox", "org.mozilla.firefox", "Mozilla", E::gecko,
+                                  {QStringLiteral("/Applications/Firefox.app")},
+                                  nullptr, "Firefox", nullptr, "org.mozilla.firefox", nullptr),
+                              nullptr, ".mozilla/firefox",
+                              {QStringLiteral("firefox"), QStringLiteral("firefox-bin"),
+                               QStringLiteral("firefox-esr")}),
+                    {QStringLiteral("/usr/lib/firefox/firefox"), QStringLiteral("/usr/lib/firefox-esr/firefox-esr"),
+                     QStringLiteral("/opt/firefox/firefox"), QStringLiteral("/usr/bin/firefox"),
+                     QStringLiteral("/usr/bin/firefox-esr")},
+                    "org.mozilla.firefox", "firefox"),
+        installedAt(withLinux(def("Microsoft Edge", "com.microsoft.edgemac", "Microsoft", E::chromium,
+                                  {QStringLiteral("/Applications/Microsoft Edge.app")},
+                                  "Microsoft Edge", nullptr, nullptr, "com.microsoft.edgemac", nullptr),
+                              "microsoft-edge", nullptr, {QStringLiteral("microsoft/msedge/msedge")}),
+                    {QStringLiteral("/opt/microsoft/msedge/msedge"), QStringLiteral("/usr/bin/microsoft-edge-stable")},
+                    "com.microsoft.Edge", ""),
+        installedAt(withLinux(def("Brave Browser", "com.brave.Browser", "Brave Software", E::chromium,
+                                  {QStringLiteral("/Applications/Brave Browser.app")},
+                                  "BraveSoftware/Brave-Browser", nullptr, nullptr, "com.brave.Browser", nullptr),
+                              "BraveSoftware/Brave-Browser", nullptr, {QStringLiteral("brave.com/brave/brave")}),
+                    {QStringLiteral("/opt/brave.com/brave/brave"), QStringLiteral("/usr/bin/brave-browser")},
+                    "com.brave.Browser", ""),
+        installedAt(withLinux(def("Opera", "com.operasoftware.Opera", "Opera Software", E::chromium,
+                                  {QStringLiteral("/Applications/Opera.app")},
+                                  "com.operasoftware.Opera", nullptr, nullptr, "com.operasoftware.Opera", nullptr),
+                              "opera", nullptr, {QStringLiteral("opera/opera")}),
+                    {QStringLiteral("/usr/lib/x86_64-linux-gnu/opera/opera"),
+                     QStringLiteral("/usr/lib/aarch64-linux-gnu/opera/opera"), QStringLiteral("/usr/bin/opera")},
+                    "com.opera.Opera", ""),
         def("Opera GX", "com.operasoftware.OperaGX", "Opera Software", E::chromium,
             {QStringLiteral("/Applications/Opera GX.app")}, "com.operasoftware.OperaGX", nullptr, nullptr,
             "com.operasoftware.OperaGX", nullptr),
-        withLinux(def("Vivaldi", "com.vivaldi.Vivaldi", "Vivaldi Technologies", E::chromium,
-                      {QStringLiteral("/Applications/Vivaldi.app")}, "Vivaldi", nullptr, nullptr, "com.vivaldi.Vivaldi",
-                      nullptr),
-                  "vivaldi", nullptr, {QStringLiteral("vivaldi/vivaldi-bin")}),
+        installedAt(withLinux(def("Vivaldi", "com.vivaldi.Vivaldi", "Vivaldi Technologies", E::chromium,
+                                  {QStringLiteral("/Applications/Vivaldi.app")},
+                                  "Vivaldi", nullptr, nullptr, "com.vivaldi.Vivaldi", nullptr),
+                              "vivaldi", nullptr, {QStringLiteral("vivaldi/vivaldi-bin")}),
+                    {QStringLiteral("/opt/vivaldi/vivaldi-bin"), QStringLiteral("/usr/bin/vivaldi-stable")},
+                    "com.vivaldi.Vivaldi", ""),
         def("Arc", "company.thebrowser.browser", "The Browser Company", E::chromium, {QStringLiteral("/Applications/Arc.app")},
             "Arc/User Data", nullptr, nullptr, "company.thebrowser.browser", nullptr),
-        def("Zen Browser", "app.zen-browser.zen", "Zen Browser", E::gecko, {QStringLiteral("/Applications/Zen Browser.app")},
-            nullptr, "zen", "app.zen-browser.zen", "app.zen-browser.zen", nullptr),
-        def("LibreWolf", "io.gitlab.librewolf-community", "LibreWolf Community", E::gecko,
-            {QStringLiteral("/Applications/LibreWolf.app")}, nullptr, "LibreWolf", nullptr, "io.gitlab.librewolf-community",
-            nullptr),
+        installedAt(withLinux(def("Zen Browser", "app.zen-browser.zen", "Zen Browser", E::gecko,
+                                  {QStringLiteral("/Applications/Zen Browser.app")},
+                                  nullptr, "zen", "app.zen-browser.zen", "app.zen-browser.zen", nullptr),
+                              nullptr, ".zen", {QStringLiteral("zen/zen"), QStringLiteral("zen-browser-bin/zen-bin")}),
+                    {QStringLiteral("/opt/zen-browser-bin/zen-bin")}, "app.zen_browser.zen", ""),
+        installedAt(withLinux(def("LibreWolf", "io.gitlab.librewolf-community", "LibreWolf Community", E::gecko,
+                                  {QStringLiteral("/Applications/LibreWolf.app")}, nullptr, "LibreWolf", nullptr,
+                                  "io.gitlab.librewolf-community", nullptr),
+                              nullptr, ".librewolf", {QStringLiteral("librewolf/librewolf")}),
+                    {QStringLiteral("/usr/share/librewolf/librewolf"), QStringLiteral("/usr/lib/librewolf/librewolf"),
+                     QStringLiteral("/usr/bin/librewolf")},
+                    "io.gitlab.librewolf-community", ""),
         def("Orion", "com.kagi.kagimacOS", "Kagi", E::webkit, {QStringLiteral("/Applications/Orion.app")}, nullptr, nullptr,
             nullptr, "com.kagi.kagimacOS", "com.kagi.kagimacOS"),
         def("DuckDuckGo", "com.duckduckgo.macos.browser.release", "DuckDuckGo", E::webkit,
@@ -137,6 +175,7 @@ BrowserScanner::Environment BrowserScanner::Environment::current()
     env.home = AppPaths::homeDirectory();
     env.configHome = AppPaths::userConfigFolder(env.home);
     env.cacheHome = AppPaths::userCachesFolder(env.home);
+    env.dataHome = AppPaths::userDataFolder(env.home);
     env.defaultBrowserBundleID = [] { return std::optional<QString>(); };
     env.isRunning = [](const BrowserEntry& entry) {
         const QStringList programs = RunningApplications::programPaths();
@@ -161,6 +200,43 @@ bool BrowserScanner::isProgramOf(const BrowserDef& row, const QString& programPa
     return std::any_of(row.linuxPrograms.begin(), row.linuxPrograms.end(), [&](const QString& tail) {
         return programPath == tail || programPath.endsWith(QLatin1Char('/') + tail);
     });
+}
+
+std::vector<BrowserScanner::HerePlaces> BrowserScanner::herePlaces(const BrowserDef& row) const
+{
+    std::vector<HerePlaces> places;
+    if (m_env.configHome.isEmpty())
+        return places;
+    places.push_back({m_env.configHome, m_env.cacheHome, m_env.home});
+    if (row.flatpakID) {
+        const QString app = homePath(QStringLiteral(".var/app/") + *row.flatpakID);
+        places.push_back({joined(app, QStringLiteral("config")), joined(app, QStringLiteral("cache")), app});
+    }
+    if (row.snapName) {
+        const QString common = homePath(QStringLiteral("snap/") + *row.snapName + QStringLiteral("/common"));
+        places.push_back({joined(common, QStringLiteral(".config")), joined(common, QStringLiteral(".cache")), common});
+    }
+    return places;
+}
+
+std::optional<QUrl> BrowserScanner::programHere(const BrowserDef& row) const
+{
+    if (m_env.configHome.isEmpty())
+        return std::nullopt;
+    QStringList paths;
+    for (const QString& path : row.linuxAppPaths)
+        paths << appPlace(path);
+    if (row.snapName)
+        paths << appPlace(QStringLiteral("/snap/bin/") + *row.snapName);
+    if (row.flatpakID) {
+        paths << appPlace(QStringLiteral("/var/lib/flatpak/exports/bin/") + *row.flatpakID);
+        if (!m_env.dataHome.isEmpty())
+            paths << joined(m_env.dataHome, QStringLiteral("flatpak/exports/bin/") + *row.flatpakID);
+    }
+    for (const QString& path : paths)
+        if (exists(path))
+            return QUrl::fromLocalFile(path);
+    return std::nullopt;
 }
 
 BrowserScanner::BrowserScanner(Environment environment) : m_env(std::move(environment)) {}
@@ -233,6 +309,8 @@ std::optional<BrowserEntry> BrowserScanner::scanBrowser(const BrowserDef& row, c
             break;
         }
     }
+    if (!appURL)
+        appURL = programHere(row);
     if (!hasAppOrData(appURL, row))
         return std::nullopt;
     const std::optional<QString> version = appURL ? appVersion(*appURL) : std::nullopt;
@@ -249,10 +327,12 @@ bool BrowserScanner::hasAppOrData(const std::optional<QUrl>& appURL, const Brows
 {
     if (appURL)
         return true;
-    if (row.linuxChromiumDir && exists(configPlace(*row.linuxChromiumDir)))
-        return true;
-    if (row.linuxGeckoDir && exists(homePath(*row.linuxGeckoDir + QStringLiteral("/profiles.ini"))))
-        return true;
+    for (const HerePlaces& here : herePlaces(row)) {
+        if (row.linuxChromiumDir && exists(joined(here.config, *row.linuxChromiumDir)))
+            return true;
+        if (row.linuxGeckoDir && exists(joined(here.home, *row.linuxGeckoDir + QStringLiteral("/profiles.ini"))))
+            return true;
+    }
     if (row.chromiumDir)
         return exists(homePath(QStringLiteral("Library/Application Support/") + *row.chromiumDir));
     if (row.geckoDir)

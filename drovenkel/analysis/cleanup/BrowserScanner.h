@@ -45,6 +45,13 @@ public:
         std::optional<QString> linuxGeckoDir;
         // Ends of the program paths its processes run from ("google/chrome/chrome").
         QStringList linuxPrograms;
+        // Where its program is installed here, tried after `appPaths`: package files and
+        // launchers (absolute), then the exports of its snap and flatpak.
+        QStringList linuxAppPaths;
+        // Its flatpak, which keeps the same folders below "~/.var/app/<id>" (configuration in
+        // "config", caches in "cache"), and its snap where the snap's places are known.
+        std::optional<QString> flatpakID;
+        std::optional<QString> snapName;
     };
 
     struct Environment {
@@ -53,6 +60,8 @@ public:
         // The user's configuration and caches folders; empty: this platform's places are not looked at.
         QString configHome;
         QString cacheHome;
+        // The user's data folder, which holds the flatpaks installed for the user alone.
+        QString dataHome;
         // The bundle identifier of the default web browser. This platform has no such
         // identifier, so the current environment's provider says none.
         std::function<std::optional<QString>()> defaultBrowserBundleID;
@@ -135,6 +144,16 @@ public:
     static std::vector<IniProfile> geckoProfilesFromIni(const QByteArray& text);
     // Whether a running program (its path) is one of the row's processes.
     static bool isProgramOf(const BrowserDef& def, const QString& programPath);
+    // The folders a row's data may sit in here, in order: the user's own, then its flatpak's
+    // and its snap's. Empty when this platform's places are not looked at.
+    struct HerePlaces {
+        QString config; // holds the Chromium data folder
+        QString cache;  // holds the caches of the profiles
+        QString home;   // holds the Gecko folder with "profiles.ini"
+    };
+    std::vector<HerePlaces> herePlaces(const BrowserDef& def) const;
+    // The row's program here: the first of its program paths that exists.
+    std::optional<QUrl> programHere(const BrowserDef& def) const;
 
     // Logical bytes of the files below a folder (links not followed, a hard-linked file once);
     // 0 for anything that is no folder or does not exist.

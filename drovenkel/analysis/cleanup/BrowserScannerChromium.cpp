@@ -140,11 +140,16 @@ std::optional<BrowserEntry> BrowserScanner::scanChromiumProfiles(const BrowserDe
         return std::nullopt;
     QString dataFolder = homePath(QStringLiteral("Library/Application Support/") + *row.chromiumDir);
     // Here the profiles sit in the configuration folder and their HTTP and code caches in a
-    // folder of the same name in the caches folder.
+    // folder of the same name in the caches folder: the user's own, else its flatpak's.
     QString profileCaches;
-    if (!exists(dataFolder) && row.linuxChromiumDir && exists(configPlace(*row.linuxChromiumDir))) {
-        dataFolder = configPlace(*row.linuxChromiumDir);
-        profileCaches = cachePlace(*row.linuxChromiumDir);
+    if (!exists(dataFolder) && row.linuxChromiumDir) {
+        for (const HerePlaces& here : herePlaces(row)) {
+            if (exists(joined(here.config, *row.linuxChromiumDir))) {
+                dataFolder = joined(here.config, *row.linuxChromiumDir);
+                profileCaches = joined(here.cache, *row.linuxChromiumDir);
+                break;
+            }
+        }
     }
 
     std::vector<QString> profileNames;

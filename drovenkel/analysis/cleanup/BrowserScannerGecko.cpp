@@ -219,8 +219,9 @@ std::optional<BrowserEntry> BrowserScanner::geckoProfileBreakdown(const BrowserD
                                                                   std::stop_token stop) const
 {
     QStringList places{homePath(geckoProfileCachesFolder(row))};
-    if (row.linuxGeckoDir && !cachePlace(linuxGeckoCaches(row)).isEmpty())
-        places << cachePlace(linuxGeckoCaches(row));
+    if (row.linuxGeckoDir)
+        for (const HerePlaces& here : herePlaces(row))
+            places << joined(here.cache, linuxGeckoCaches(row));
     if (row.cacheBundleID)
         places << homePath(QStringLiteral("Library/Caches/") + *row.cacheBundleID);
     QStringList present;
@@ -268,10 +269,18 @@ std::optional<BrowserEntry> BrowserScanner::scanGeckoProfiles(const BrowserDef& 
                                   joined(joined(cachesFolder, e.name), QStringLiteral("cache2")), {}});
     } else if (row.linuxGeckoDir) {
         // Here the profiles are the ones "profiles.ini" names; a relative one keeps its cache
-        // below the caches folder under the same relative path.
-        const QString base = homePath(*row.linuxGeckoDir);
+        // below the caches folder under the same relative path. The user's own folder, else
+        // the flatpak's or the snap's that has one.
+        QString base = homePath(*row.linuxGeckoDir);
+        QString cachesFolder = cachePlace(linuxGeckoCaches(row));
+        for (const HerePlaces& here : herePlaces(row)) {
+            if (exists(joined(joined(here.home, *row.linuxGeckoDir), QStringLiteral("profiles.ini")))) {
+                base = joined(here.home, *row.linuxGeckoDir);
+                cachesFolder = joined(here.cache, linuxGeckoCaches(row));
+                break;
+            }
+        }
         const FileReadResult ini = CappedFileReader::read(joined(base, QStringLiteral("profiles.ini")), kMaxPrefsBytes);
-        const QString cachesFolder = cachePlace(linuxGeckoCaches(row));
         QSet<QString> seen;
         for (const IniProfile& p : ini.ok() ? geckoProfilesFromIni(ini.data) : std::vector<IniProfile>{}) {
             const QString dir = standardizedPath(p.isRelative ? joined(base, p.path) : p.path);

@@ -103,7 +103,7 @@ DeveloperAccounting DeveloperAccounting::build(const std::vector<ProjectFind>& f
         sorted.push_back(std::move(out.projects[i]));
     out.projects = std::move(sorted);
 
-    QSet<QString> taken;
+    QSet<ExtentID> taken;
     for (const StorageSource& source : sources) {
         if (!isDeveloperSourceID(source.id))
             continue;
@@ -113,12 +113,12 @@ DeveloperAccounting DeveloperAccounting::build(const std::vector<ProjectFind>& f
                 continue;
             const QString key = category.rootURL ? standardizedPath(filePathOf(*category.rootURL))
                                                  : source.id + QLatin1Char(':') + category.id;
-            const QString id = ProjectScanner::sha256Hex(QStringLiteral("shared:") + key);
+            const ExtentID id{Sha256Digest::of(QStringLiteral("shared:") + key)};
             if (taken.contains(id))
                 continue;
             taken.insert(id);
             out.sharedResources.push_back(
-                {ExtentID{id}, ToolID{source.id}, source.id, size, PhysicalAccountingOwner::shared(ToolID{source.id})});
+                {id, ToolID{source.id}, source.id, size, PhysicalAccountingOwner::shared(ToolID{source.id})});
         }
     }
     return out;

@@ -34,7 +34,7 @@ struct ProjectArtifactReference {
     ToolID toolID;
     QUrl url;
     qint64 size = 0;
-    std::vector<ExtentID> physicalExtents;
+    ExtentIDList physicalExtents;
     PhysicalAccountingOwner accountingOwner;
     QString manifestName;
     QString recoveryInstruction; // empty for a tool without one

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/Grades.h"
+#include "platform/Sha256.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <vector>
@@ -10,17 +12,25 @@
 namespace drovenkel {
 
 // Identifiers of developer projects, the tools they belong to and pieces of storage. Three
-// distinct types over one string, so that one cannot be passed for another.
-template <typename Tag> struct TaggedID {
-    QString rawValue;
+// distinct types, so that one cannot be passed for another.
+template <typename Tag, typename Raw = QString> struct TaggedID {
+    Raw rawValue;
     bool operator==(const TaggedID&) const = default;
     bool operator<(const TaggedID& other) const { return rawValue < other.rawValue; }
 };
-template <typename Tag> size_t qHash(const TaggedID<Tag>& id, size_t seed = 0) { return qHash(id.rawValue, seed); }
+template <typename Tag, typename Raw> size_t qHash(const TaggedID<Tag, Raw>& id, size_t seed = 0)
+{
+    return qHash(id.rawValue, seed);
+}
 
 using ProjectID = TaggedID<struct ProjectIDTag>;
 using ToolID = TaggedID<struct ToolIDTag>;
-using ExtentID = TaggedID<struct ExtentIDTag>;
+// A piece of storage is named by the SHA-256 digest of its identity, held as its 32 bytes:
+// artifact folders hold most files of a developer's home, and one text of 64 hex digits per
+// file cost more memory than the rest of the find. `rawValue.toHex()` is the text form.
+using ExtentID = TaggedID<struct ExtentIDTag, Sha256Digest>;
+// The extents of a find, shared by every copy of the find (the state's, the accounting's).
+using ExtentIDList = QList<ExtentID>;
 
 // One row of the project table: a marker file and the rebuildable folder beside it.
 struct ProjectPattern {
@@ -45,7 +55,7 @@ struct ProjectFind {
     ProjectPattern pattern;
     QUrl targetURL;
     qint64 size = 0; // the extents' bytes, hard links and repeated files once
-    std::vector<ExtentID> physicalExtents; // each once, in the order the walk met them
+    ExtentIDList physicalExtents; // each once, in the order the walk met them
 
     bool operator==(const ProjectFind&) const = default;
 };

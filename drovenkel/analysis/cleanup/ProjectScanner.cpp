@@ -125,7 +125,12 @@ namespace {
 // The extents of one artifact folder in the order first seen, each once with the size seen
 // last. Artifact folders hold most files of a developer's home, so the identifiers are
 // hashed with one reused hasher and each piece of storage only once.
-std::vector<std::pair<ExtentID, qint64>> extentsOf(const FSNode& folder, const QString& scopeKey)
+struct Extents {
+    ExtentIDList ids;
+    std::vector<qint64> sizes; // of each id
+};
+
+Extents extentsOf(const FSNode& folder, const QString& scopeKey)
 {
     // One piece of storage: by inode, or by path (`document` < 0) for the rare leaf without one.
     struct Piece {
@@ -166,11 +171,11 @@ std::vector<std::pair<ExtentID, qint64>> extentsOf(const FSNode& folder, const Q
     if (pieces.empty() && folder.size() > 0)
         pieces.push_back({-1, pathOf(folder).toUtf8(), folder.size()});
 
-    static const char hex[] = "0123456789abcdef";
     const QByteArray scope = scopeKey.toUtf8();
     Sha256 hasher;
-    std::vector<std::pair<ExtentID, qint64>> out;
-    out.reserve(pieces.size());
+    Extents out;
+    out.ids.reserve(qsizetype(pieces.size()));
+    out.sizes.reserve(pieces.size());
     char number[32];
     for (const Piece& piece : pieces) {
         hasher.reset();
@@ -183,14 +188,8 @@ std::vector<std::pair<ExtentID, qint64>> extentsOf(const FSNode& folder, const Q
             hasher.update(":path:", 6);
             hasher.update(piece.path);
         }
-        const QByteArray digest = hasher.finish();
-        QString id(digest.size() * 2, Qt::Uninitialized);
-        QChar* d = id.data();
-        for (const char byte : digest) {
-            *d++ = QLatin1Char(hex[(uchar(byte) >> 4) & 0xF]);
-            *d++ = QLatin1Char(hex[uchar(byte) & 0xF]);
-        }
-        out.emplace_back(ExtentID{std::move(id)}, piece.size);
+        out.ids.push_back(ExtentID{hasher.finishDigest()});
+        out.sizes.push_back(piece.size);
     }
     return out;
 }
@@ -200,8 +199,9 @@ std::vector<std::pair<ExtentID, qint64>> extentsOf(const FSNode& folder, const Q
 QHash<ExtentID, qint64> ProjectScanner::physicalExtents(const FSNode& folder, const QString& scopeKey)
 {
     QHash<ExtentID, qint64> extents;
-    for (auto& [id, size] : extentsOf(folder, scopeKey))
-        extents.insert(std::move(id), size);
+    const Extents found = extentsOf(folder, scopeKey);
+    for (qsizetype i = 0; i < found.ids.size(); ++i)
+        extents.insert(found.ids[i], found.sizes[size_t(i)]);
     return extents;
 }
 
@@ -231,18 +231,16 @@ std::vector<ProjectFind> ProjectScanner::scan(const FSNodePtr& root, const std::
             [&](size_t i) {
                 const Pending& p = pending[i];
                 ProjectFind& find = measured[i];
-                find.id = ExtentID{sha256Hex(QStringLiteral("artifact:") + p.targetPath)};
+                find.id = ExtentID{Sha256Digest::of(QStringLiteral("artifact:") + p.targetPath)};
                 find.projectID = ProjectID{sha256Hex(scopeKey + QLatin1Char(':') + rootFingerprint + QLatin1Char(':') + pathOf(*p.project))};
                 find.toolID = ToolID{p.row->sourceID};
                 find.projectURL = urlOf(*p.project);
                 find.pattern = *p.row;
                 find.targetURL = urlOf(*p.target);
-                auto extents = extentsOf(*p.target, scopeKey);
-                find.physicalExtents.reserve(extents.size());
-                for (auto& [id, size] : extents) {
+                Extents extents = extentsOf(*p.target, scopeKey);
+                for (const qint64 size : extents.sizes)
                     find.size = saturatingAdd(find.size, size);
-                    find.physicalExtents.push_back(std::move(id));
-                }
+                find.physicalExtents = std::move(extents.ids);
             },
             stop);
         pending.clear();

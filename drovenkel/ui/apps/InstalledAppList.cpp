@@ -18,7 +18,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <atomic>
 
 namespace drovenkel {
@@ -143,7 +142,11 @@ QString qualityKey(AppDataAssociationQuality q)
 
 // ---- model
 
-InstalledAppListModel::InstalledAppListModel(AppState& state, QObject* parent) : QAbstractListModel(parent), m_state(state) {}
+InstalledAppListModel::InstalledAppListModel(AppState& state, QObject* parent)
+    : QAbstractListModel(parent), m_state(state), m_copied(new CopyConfirmation(this))
+{
+    connect(m_copied, &CopyConfirmation::changed, this, [this] { Q_EMIT layoutChanged(); });
+}
 
 void InstalledAppListModel::setApps(std::vector<AppUsageInfo> apps)
 {
@@ -269,20 +272,6 @@ int InstalledAppListModel::expandedLines(int row) const
     if (!fp || fp->locations.empty())
         return 0;
     return int(fp->locations.size());
-}
-
-void InstalledAppListModel::confirmCopied(const QString& path)
-{
-    m_copied = path;
-    const int generation = ++m_copyGeneration;
-    Q_EMIT layoutChanged();
-    // Each copy ends its own confirmation; a later copy is not cut short by an earlier one.
-    QTimer::singleShot(1500, this, [this, generation] {
-        if (generation != m_copyGeneration)
-            return;
-        m_copied.clear();
-        Q_EMIT layoutChanged();
-    });
 }
 
 void InstalledAppListModel::presetFootprint(const QString& appID, RowFootprint footprint)
@@ -580,15 +569,8 @@ InstalledAppListView::InstalledAppListView(AppState& state, QWidget* parent)
 {
     setModel(m_model);
     setItemDelegate(new InstalledAppRowDelegate(this));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUpAsPartOfScreen();
     setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setAccessibleDescription(UiText::t("apps.list.keys"));
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
     connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] {
@@ -600,11 +582,7 @@ InstalledAppListView::InstalledAppListView(AppState& state, QWidget* parent)
 QSize InstalledAppListView::sizeHint() const
 {
     // As tall as its rows: the screen scrolls, not the list.
-    int h = 0;
-    const QStyleOptionViewItem option;
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        h += itemDelegate()->sizeHint(option, m_model->index(r)).height();
-    return {300, h};
+    return {300, rowsHeight()};
 }
 
 void InstalledAppListView::toggle(int row)
@@ -745,8 +723,8 @@ void InstalledAppListView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (row >= 0 && event->key() == Qt::Key_Delete) {
-        requestUninstall(row);
+    if (currentIndex().isValid() && event->key() == Qt::Key_Delete) {
+        requestUninstall(currentIndex().row());
         event->accept();
         return;
     }

@@ -57,8 +57,8 @@ public:
     QString accessibilitySummary(const AppUsageInfo& app) const;
 
     // The location path whose copy was confirmed last (for 1.5 seconds).
-    QString copiedPath() const { return m_copied; }
-    void confirmCopied(const QString& path);
+    QString copiedPath() const { return m_copied->path(); }
+    void confirmCopied(const QString& path) { m_copied->confirm(path); }
     // The direct build offers the uninstall and searches the library.
     bool isDirectBuild() const;
 
@@ -73,8 +73,7 @@ private:
     QSet<QString> m_loading;
     QHash<QString, RowFootprint> m_footprints;
     QHash<QString, AppIconSource> m_iconSources;
-    QString m_copied;
-    int m_copyGeneration = 0;
+    CopyConfirmation* m_copied;
 };
 
 class InstalledAppRowDelegate : public QStyledItemDelegate {

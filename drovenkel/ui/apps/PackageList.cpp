@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <algorithm>
 
 namespace drovenkel {
@@ -54,7 +53,11 @@ void paintSymbol(QPainter* p, const QRectF& r, const char* name, const QColor& c
 
 // ---- memory
 
-PackageRowMemory::PackageRowMemory(AppState& state, QObject* parent) : QObject(parent), m_state(state) {}
+PackageRowMemory::PackageRowMemory(AppState& state, QObject* parent)
+    : QObject(parent), m_state(state), m_copied(new CopyConfirmation(this))
+{
+    connect(m_copied, &CopyConfirmation::changed, this, &PackageRowMemory::changed);
+}
 
 std::optional<std::vector<HomebrewFootprintItem>> PackageRowMemory::footprint(const HomebrewPackage& package) const
 {
@@ -116,20 +119,6 @@ void PackageRowMemory::forgetTrashed(const QList<QUrl>& trashed)
     for (auto it = m_footprints.begin(); it != m_footprints.end(); ++it)
         std::erase_if(it.value(), [&](const HomebrewFootprintItem& item) { return trashed.contains(item.url); });
     Q_EMIT changed();
-}
-
-void PackageRowMemory::confirmCopied(const QString& path)
-{
-    m_copied = path;
-    const int generation = ++m_copyGeneration;
-    Q_EMIT changed();
-    // Each copy ends its own confirmation; a later copy is not cut short by an earlier one.
-    QTimer::singleShot(1500, this, [this, generation] {
-        if (generation != m_copyGeneration)
-            return;
-        m_copied.clear();
-        Q_EMIT changed();
-    });
 }
 
 // ---- model
@@ -442,14 +431,7 @@ PackageListView::PackageListView(PackageRowMemory& memory, QWidget* parent)
 {
     setModel(m_model);
     setItemDelegate(new PackageRowDelegate(this));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setUpAsPartOfScreen();
     setAccessibleDescription(UiText::t("packages.list.keys"));
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
     connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { relayout(); });
@@ -472,12 +454,7 @@ void PackageListView::resizeEvent(QResizeEvent* event)
 QSize PackageListView::sizeHint() const
 {
     // As tall as its rows: the screen scrolls, not the list.
-    QStyleOptionViewItem option;
-    option.widget = this;
-    int h = 0;
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        h += itemDelegate()->sizeHint(option, m_model->index(r)).height();
-    return {300, h};
+    return {300, rowsHeight()};
 }
 
 std::vector<int> PackageListView::partsOf(int row) const

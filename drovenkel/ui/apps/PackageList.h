@@ -40,8 +40,8 @@ public:
     int searches() const { return m_searches; }
 
     // The Cellar path whose copy was confirmed last (for 1.5 seconds).
-    QString copiedPath() const { return m_copied; }
-    void confirmCopied(const QString& path);
+    QString copiedPath() const { return m_copied->path(); }
+    void confirmCopied(const QString& path) { m_copied->confirm(path); }
 
 Q_SIGNALS:
     void changed();
@@ -51,8 +51,7 @@ private:
     QSet<QString> m_expanded;
     QSet<QString> m_searching;
     QHash<QString, std::vector<HomebrewFootprintItem>> m_footprints;
-    QString m_copied;
-    int m_copyGeneration = 0;
+    CopyConfirmation* m_copied;
     int m_searches = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
+#include "ui/design/SandboxPanel.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SourceUnavailableView.h"
 #include "ui/design/StatCard.h"
@@ -369,19 +370,7 @@ void BrowserDashboardView::rebuild()
     column->setSpacing(20);
     switch (m_content) {
     case M::Content::sandbox: {
-        auto* content = new QWidget;
-        auto* row = new QHBoxLayout(content);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        auto* icon = new IconView(content);
-        icon->setSymbol(QStringLiteral("lock.shield"));
-        icon->setColor(Design::color(R::warning));
-        icon->setIconSize(18);
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto* text = UiText::label(UiText::t("browser.sandbox.detail"), Typography::brandBody(13), R::text, 1.0, content);
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
-        column->addWidget(new PanelBox(QStringLiteral("browser.sandbox.title"), std::nullopt, content, nullptr, body));
+        column->addWidget(makeSandboxPanel(QStringLiteral("browser.sandbox.title"), QStringLiteral("browser.sandbox.detail"), body));
         column->addStretch(1);
         break;
     }

@@ -1,8 +1,11 @@
 #include "ui/browser/BrowserScreens.h"
 
+#include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/browser/BrowserDashboardView.h"
 #include "ui/browser/BrowserInlineDetails.h"
+#include "ui/browser/BrowserView.h"
+#include "ui/developer/DeveloperView.h"
 
 #include <QAbstractButton>
 #include <QVBoxLayout>
@@ -157,6 +160,55 @@ void browsersNotHere(AppState& state)
     state.setScanPhase(ScanPhase::Kind::complete);
     state.setBrowserStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noBrowserData")));
     state.setBrowserEntries({});
+}
+
+namespace {
+
+// The views read the build from their state's services, so the notices get a store-build state
+// of their own; the views go before the state they read.
+class StoreBuildHost : public QWidget {
+public:
+    StoreBuildHost(const AppServices& services, const QString& languageCode, QWidget* parent)
+        : QWidget(parent), m_defaults(QString()), m_state(withLanguage(m_defaults, languageCode), services)
+    {
+    }
+    ~StoreBuildHost() override { delete content; }
+    AppState& state() { return m_state; }
+    QWidget* content = nullptr;
+
+private:
+    // The picture's language, which the state makes the process's own when it is created.
+    static SettingsStore& withLanguage(SettingsStore& defaults, const QString& languageCode)
+    {
+        defaults.setString(QStringLiteral("drovenkel.language"), languageCode);
+        return defaults;
+    }
+    SettingsStore m_defaults;
+    AppState m_state;
+};
+
+} // namespace
+
+QWidget* storeBuildGallery(AppState& state, QWidget* parent)
+{
+    AppServices services = state.services();
+    services.isDirectBuild = false;
+    auto* host = new StoreBuildHost(services, state.languageCode(), parent);
+    host->setAutoFillBackground(true);
+    auto* outer = new QVBoxLayout(host);
+    outer->setContentsMargins(0, 0, 0, 0);
+    host->content = new QWidget(host);
+    outer->addWidget(host->content);
+    auto* column = new QVBoxLayout(host->content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    AppState& store = host->state();
+    scannedBrowsers(store);
+    column->addWidget(new BrowserDashboardView(store, host->content));
+    column->addWidget(new BrowserView(store, host->content));
+    column->addWidget(new DeveloperView(store, host->content));
+    column->addStretch(1);
+    return host;
 }
 
 } // namespace drovenkel::BrowserScreens

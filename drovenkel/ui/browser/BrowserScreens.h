@@ -14,6 +14,9 @@ void scannedBrowsers(AppState& state);
 QWidget* openRowGallery(AppState& state, int tab, QWidget* parent);
 // A scan on a system without any of the browsers' places.
 void browsersNotHere(AppState& state);
+// The store build's notices of the browser dashboard, the browser clean-up and the developer
+// screen, one under the other, each over a store-build state of its own.
+QWidget* storeBuildGallery(AppState& state, QWidget* parent);
 } // namespace BrowserScreens
 
 } // namespace drovenkel

@@ -5,6 +5,7 @@
 #include "ui/browser/BrowserIconThumb.h"
 #include "ui/design/Design.h"
 #include "ui/design/Icons.h"
+#include "ui/design/SandboxPanel.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SourceUnavailableView.h"
 #include "ui/design/SymbolButton.h"
@@ -208,19 +209,7 @@ void BrowserView::rebuild()
     column->setSpacing(16);
     switch (m_content) {
     case M::Content::sandbox: {
-        auto* content = new QWidget;
-        auto* row = new QHBoxLayout(content);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        auto* icon = new IconView(content);
-        icon->setSymbol(QStringLiteral("lock.shield"));
-        icon->setColor(Design::color(R::warning));
-        icon->setIconSize(18);
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto* text = UiText::label(UiText::t("browser.sandbox.detail"), Typography::brandBody(13), R::text, 1.0, content);
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
-        column->addWidget(new PanelBox(QStringLiteral("browser.sandbox.title"), std::nullopt, content, nullptr, body));
+        column->addWidget(makeSandboxPanel(QStringLiteral("browser.sandbox.title"), QStringLiteral("browser.sandbox.detail"), body));
         column->addStretch(1);
         break;
     }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <algorithm>
 
 namespace drovenkel {
@@ -16,6 +17,43 @@ ActionRowListView::ActionRowListView(QWidget* parent) : QListView(parent)
     // The rows draw the ring themselves, around the row or the button that has the focus.
     setProperty(FocusRing::kDrawsOwnRing, true);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void ActionRowListView::setUpAsPartOfScreen()
+{
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+}
+
+int ActionRowListView::rowsHeight() const
+{
+    if (!model() || !itemDelegate())
+        return 0;
+    QStyleOptionViewItem option;
+    option.widget = this;
+    int h = 0;
+    for (int r = 0; r < model()->rowCount(); ++r)
+        h += itemDelegate()->sizeHint(option, model()->index(r, 0)).height();
+    return h;
+}
+
+void CopyConfirmation::confirm(const QString& path)
+{
+    m_path = path;
+    const int generation = ++m_generation;
+    Q_EMIT changed();
+    QTimer::singleShot(1500, this, [this, generation] {
+        if (generation != m_generation)
+            return;
+        m_path.clear();
+        Q_EMIT changed();
+    });
 }
 
 void ActionRowListView::paintFocusRing(QPainter& p, const QRectF& rect, qreal radius)

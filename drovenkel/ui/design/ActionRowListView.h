@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QListView>
+#include <QObject>
 #include <QRect>
+#include <QString>
 #include <vector>
 
 class QPainter;
@@ -31,7 +33,14 @@ public:
     // The ring of the tokens, as the window draws it around focused controls.
     static void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius = 7);
 
+    // The height of all rows together.
+    int rowsHeight() const;
+
 protected:
+    // A list that is part of a scrolling screen: as tall as its rows (sizeHint gives
+    // rowsHeight), no frame, no scroll bars, no selection, the screen's background.
+    void setUpAsPartOfScreen();
+
     // The buttons of a row in reading order (what Tab steps through).
     virtual std::vector<int> partsOf(int row) const = 0;
     // Where a button of a row is, in viewport coordinates (to keep it in view).
@@ -49,6 +58,23 @@ protected:
 
 private:
     int m_part = kRowPart;
+};
+
+// The path whose copy a row confirms now ("Copied" for 1.5 seconds). Each copy ends its own
+// confirmation: a later copy is not cut short by the end of an earlier one.
+class CopyConfirmation : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    QString path() const { return m_path; }
+    void confirm(const QString& path);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString m_path;
+    int m_generation = 0;
 };
 
 } // namespace drovenkel

@@ -50,14 +50,25 @@ int AdaptiveGridLayout::heightForWidth(int width) const
 QSize AdaptiveGridLayout::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    const int width = m_minimum * 2 + m_columnSpacing + m.left() + m.right();
+    const int width = columnMinimum() * 2 + m_columnSpacing + m.left() + m.right();
     return {width, heightForWidth(width)};
 }
 
 QSize AdaptiveGridLayout::minimumSize() const
 {
     const QMargins m = contentsMargins();
-    return {m_minimum + m.left() + m.right(), 0};
+    return {columnMinimum() + m.left() + m.right(), 0};
+}
+
+int AdaptiveGridLayout::columnMinimum() const
+{
+    // An item that needs more than the minimum (a long word at a large text size) widens every
+    // column, so the grid takes fewer columns instead of cutting it.
+    int minimum = m_minimum;
+    for (QLayoutItem* item : m_items)
+        if (!item->isEmpty())
+            minimum = std::max(minimum, item->minimumSize().width());
+    return minimum;
 }
 
 void AdaptiveGridLayout::setGeometry(const QRect& rect)
@@ -73,7 +84,7 @@ int AdaptiveGridLayout::arrange(const QRect& rect, bool apply) const
     for (QLayoutItem* item : m_items)
         if (!item->isEmpty())
             visible.push_back(item);
-    const int cols = columns(area.width(), m_minimum, m_columnSpacing);
+    const int cols = columns(area.width(), columnMinimum(), m_columnSpacing);
     if (apply)
         m_columns = cols;
     const int cellWidth = std::max(1, (area.width() - (cols - 1) * m_columnSpacing) / cols);

@@ -6,7 +6,7 @@
 namespace drovenkel {
 
 // A grid whose columns adapt to the width: as many columns of at least `minimumColumnWidth`
-// as fit, sharing the width equally; items fill the rows in order, each row as tall as its
+// (or of the widest item's minimum width, when larger) as fit, sharing the width equally; items fill the rows in order, each row as tall as its
 // tallest item.
 class AdaptiveGridLayout : public QLayout {
 public:
@@ -29,6 +29,8 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    // The minimum, or the widest minimum of the items when one needs more.
+    int columnMinimum() const;
     int arrange(const QRect& rect, bool apply) const;
 
     std::vector<QLayoutItem*> m_items;

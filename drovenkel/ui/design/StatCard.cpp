@@ -43,7 +43,8 @@ StatCard::StatCard(const StatCardContent& content, std::function<void()> action,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
-    row->addWidget(passThrough(new IconView(content.icon, 20, Design::color(content.iconRole), this)), 0, Qt::AlignVCenter);
+    m_icon = passThrough(new IconView(content.icon, 20, Design::color(content.iconRole), this));
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addStretch(1); // the lines stay together, centred in a taller card
@@ -61,7 +62,8 @@ StatCard::StatCard(const StatCardContent& content, std::function<void()> action,
     row->addLayout(texts, 1);
     if (m_actionable) {
         row->addSpacing(4);
-        row->addWidget(passThrough(new IconView(DKIcon::chevronRight, 14, Design::color(R::muted), this)), 0, Qt::AlignVCenter);
+        m_chevron = passThrough(new IconView(DKIcon::chevronRight, 14, Design::color(R::muted), this));
+        row->addWidget(m_chevron, 0, Qt::AlignVCenter);
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }
     QStringList a11y{m_label->text(), m_value->text()};
@@ -74,7 +76,26 @@ QString StatCard::valueText() const { return m_value->text(); }
 QString StatCard::labelText() const { return m_label->text(); }
 QString StatCard::detailText() const { return m_detail ? m_detail->text() : QString(); }
 QSize StatCard::sizeHint() const { return layout()->sizeHint().expandedTo(QSize(0, kMinHeight)); }
-QSize StatCard::minimumSizeHint() const { return layout()->minimumSize().expandedTo(QSize(0, kMinHeight)); }
+QSize StatCard::minimumSizeHint() const
+{
+    // Wrapped captions break only between words: the card is never narrower than its figure
+    // and its longest word, so a larger text size widens the card rather than cutting a word.
+    const auto widest = [](const QLabel* label) {
+        if (!label)
+            return 0;
+        const QFontMetrics metrics(label->font());
+        int w = 0;
+        for (const QString& word : label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            w = std::max(w, metrics.horizontalAdvance(word));
+        return w + 2;
+    };
+    const int text = std::max({widest(m_value), widest(m_label), widest(m_detail)});
+    const QMargins m = layout()->contentsMargins();
+    int width = m.left() + m.right() + m_icon->sizeHint().width() + layout()->spacing() + text;
+    if (m_chevron)
+        width += 4 + layout()->spacing() + m_chevron->sizeHint().width();
+    return QSize(width, 0).expandedTo(layout()->minimumSize()).expandedTo(QSize(0, kMinHeight));
+}
 // Captions wrap, so the card grows with its text instead of cutting it.
 bool StatCard::hasHeightForWidth() const { return true; }
 int StatCard::heightForWidth(int width) const { return std::max(layout()->totalHeightForWidth(width), kMinHeight); }

@@ -46,6 +46,8 @@ private:
     QLabel* m_value;
     QLabel* m_label;
     QLabel* m_detail = nullptr;
+    QWidget* m_icon = nullptr;
+    QWidget* m_chevron = nullptr;
     bool m_actionable;
 };
 

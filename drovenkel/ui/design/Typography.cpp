@@ -155,6 +155,11 @@ QFont systemFont(double size, int weight)
     return font(s);
 }
 
+QFont scaledSystemFont(double size, int weight)
+{
+    return systemFont(size * currentTextSizeFactor(), weight);
+}
+
 QFont systemMonospaced(double size, int weight)
 {
     FontSpec s;

@@ -53,6 +53,9 @@ FontSpec rootBodySpec(DKFontFamily family, double factor);
 QFont rootBody();
 // The system font at a size used as it is (no minimum, no factor).
 QFont systemFont(double size, int weight = QFont::Normal);
+// The system font at a size times the chosen text-size factor (no minimum): texts drawn on
+// charts and maps, which follow the text size like every other text.
+QFont scaledSystemFont(double size, int weight = QFont::Normal);
 QFont systemMonospaced(double size, int weight = QFont::Normal);
 
 } // namespace Typography

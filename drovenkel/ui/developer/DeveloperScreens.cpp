@@ -56,7 +56,7 @@ ProjectFind find(const QString& project, const QString& target, const QString& s
     ProjectFind f;
     f.projectURL = home(project);
     f.targetURL = home(project + QLatin1Char('/') + target);
-    f.id = ExtentID{f.targetURL.toLocalFile()};
+    f.id = ExtentID{Sha256Digest::of(f.targetURL.toLocalFile())};
     f.projectID = ProjectID{f.projectURL.toLocalFile()};
     f.toolID = ToolID{sourceID};
     f.pattern.targetName = target;

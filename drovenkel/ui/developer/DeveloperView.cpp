@@ -12,6 +12,7 @@
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
 #include "ui/design/PathActions.h"
+#include "ui/design/SandboxPanel.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SymbolButton.h"
 #include "ui/design/Typography.h"
@@ -193,19 +194,7 @@ void DeveloperView::rebuild()
     column->setSpacing(16);
     switch (m_content) {
     case M::Content::sandbox: {
-        auto* content = new QWidget;
-        auto* row = new QHBoxLayout(content);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        auto* icon = new IconView(body);
-        icon->setSymbol(QStringLiteral("lock.shield"));
-        icon->setColor(Design::color(R::warning));
-        icon->setIconSize(18);
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto* text = UiText::label(UiText::t("dev.sandbox.detail"), Typography::brandBody(13), R::text, 1.0, content);
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
-        column->addWidget(new PanelBox(QStringLiteral("junk.sandbox.title"), std::nullopt, content, nullptr, body));
+        column->addWidget(makeSandboxPanel(QStringLiteral("dev.sandbox.title"), QStringLiteral("dev.sandbox.detail"), body));
         column->addStretch(1);
         break;
     }

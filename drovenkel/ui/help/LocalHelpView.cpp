@@ -6,6 +6,7 @@
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
 #include "ui/design/SharedViews.h"
+#include "ui/design/LineClampLabel.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/overview/ExplainViews.h"
@@ -226,9 +227,10 @@ void LocalHelpView::setObjects(std::vector<KnowledgeObject> objects)
         face->setContentsMargins(6, 6, 6, 6);
         face->setSpacing(3);
         face->addWidget(passThrough(UiText::label(o.displayName, Typography::brandBody(13, QFont::DemiBold), R::text, 1.0, row)));
-        auto* what = passThrough(UiText::label(o.whatIsIt, Typography::brandBody(11), R::muted, 1.0, row));
-        what->setWordWrap(true);
-        what->setMaximumHeight(what->fontMetrics().lineSpacing() * 2 + 2);
+        // Two whole lines at most, the second ending in an ellipsis: a height cap on a wrapped
+        // label would cut a longer text at its top and bottom instead.
+        auto* what = passThrough(new LineClampLabel(o.whatIsIt, 2, Design::color(R::muted), row));
+        what->setFont(Typography::brandBody(11));
         face->addWidget(what);
         row->setAccessibleName(o.displayName);
         row->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -4,6 +4,8 @@
 #include "ui/design/Design.h"
 #include "ui/design/UiText.h"
 
+#include "ui/design/Typography.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -73,7 +75,11 @@ void paintBadge(QPainter& p, const QRectF& capsule, const QString& text, const Q
 
 QString lookKey()
 {
-    return QStringLiteral("%1:%2:%3").arg(rawValue(Design::currentThemeID())).arg(Design::isDark()).arg(UiText::locale().name());
+    return QStringLiteral("%1:%2:%3:%4")
+        .arg(rawValue(Design::currentThemeID()))
+        .arg(Design::isDark())
+        .arg(UiText::locale().name())
+        .arg(Typography::currentTextSizeFactor());
 }
 
 } // namespace drovenkel::MapStyle

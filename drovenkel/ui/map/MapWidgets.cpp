@@ -208,7 +208,7 @@ MapHeader::MapHeader(const Spec& spec, QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     const auto label = [this](const QString& text, double size, int weight, R role) {
-        auto* l = UiText::label(text, Typography::systemFont(size, weight), role, 1.0, this);
+        auto* l = UiText::label(text, Typography::scaledSystemFont(size, weight), role, 1.0, this);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
         return l;
     };
@@ -229,7 +229,7 @@ MapHeader::MapHeader(const Spec& spec, QWidget* parent) : QWidget(parent)
     row->setSpacing(8);
     const QColor crumbColor = Design::color(sunburst ? R::signal : R::accent);
     const QString chevron = IconTable::resourcePath(DKIcon::chevronRight);
-    auto* all = new MapTextButton(UiText::t(QStringLiteral("Alle Quellen")), Typography::systemFont(12, QFont::Medium), crumbColor, this);
+    auto* all = new MapTextButton(UiText::t(QStringLiteral("Alle Quellen")), Typography::scaledSystemFont(12, QFont::Medium), crumbColor, this);
     all->setLeadingIcon(chevron, 12, 180);
     m_allSources = all;
     connect(all, &QAbstractButton::clicked, this, &MapHeader::showAllSources);
@@ -250,14 +250,14 @@ MapHeader::MapHeader(const Spec& spec, QWidget* parent) : QWidget(parent)
         }
         return;
     }
-    auto* back = new MapTextButton(source, Typography::systemFont(12, QFont::Medium), crumbColor, this);
+    auto* back = new MapTextButton(source, Typography::scaledSystemFont(12, QFont::Medium), crumbColor, this);
     m_sourceCrumb = back;
     connect(back, &QAbstractButton::clicked, this, &MapHeader::backToSource);
     row->addWidget(back);
     separator();
     m_title = MapStyle::dataLabel(spec.categoryName);
     row->addWidget(label(m_title, 12, QFont::DemiBold, R::text));
-    auto* explain = new MapTextButton(QString(), Typography::systemFont(12), Design::color(R::muted), this);
+    auto* explain = new MapTextButton(QString(), Typography::scaledSystemFont(12), Design::color(R::muted), this);
     explain->setLeadingIcon(IconTable::symbolResourcePathOrQuestionMark(QStringLiteral("info.circle")), 12, 0);
     explain->setAccessibleName(UiText::t("treemap.explain.accessibility"));
     explain->setToolTip(explain->accessibleName());
@@ -290,7 +290,7 @@ constexpr int kLegendMinColumn = 140;
 
 int legendRowHeight()
 {
-    return std::max(QFontMetrics(Typography::systemFont(11)).height(), 10);
+    return std::max(QFontMetrics(Typography::scaledSystemFont(11)).height(), 10);
 }
 
 } // namespace
@@ -312,7 +312,9 @@ void MapLegend::setEntries(std::vector<Entry> entries)
 int MapLegend::columnCount(int width) const
 {
     const int inner = width - 2 * kLegendPad;
-    return std::max(1, (inner + kLegendColumnGap) / (kLegendMinColumn + kLegendColumnGap));
+    // Columns widen with the text size, so a larger text keeps names legible instead of cut.
+    const int minColumn = static_cast<int>(kLegendMinColumn * Typography::currentTextSizeFactor());
+    return std::max(1, (inner + kLegendColumnGap) / (minColumn + kLegendColumnGap));
 }
 
 int MapLegend::heightForWidth(int width) const
@@ -346,7 +348,7 @@ void MapLegend::paintEvent(QPaintEvent*)
     const double used = columns * columnWidth + (columns - 1) * kLegendColumnGap;
     const double left = kLegendPad + (inner - used) / 2;
     const int rowHeight = legendRowHeight();
-    const QFont font = Typography::systemFont(11);
+    const QFont font = Typography::scaledSystemFont(11);
     const QFontMetrics fm(font);
     p.setFont(font);
     for (size_t i = 0; i < m_entries.size(); ++i) {

@@ -119,7 +119,7 @@ void SunburstChart::paintTexts(QPainter& p, size_t k) const
     const QPointF direction(std::cos(mid), std::sin(mid));
     QRectF labelBox;
     if (const auto points = AnalyzeModel::sliceLabelPoints(sweep)) {
-        const QFont font = Typography::systemFont(*points, QFont::DemiBold);
+        const QFont font = Typography::scaledSystemFont(*points, QFont::DemiBold);
         const QFontMetricsF fm(font);
         // Shortened to the chord through the middle of its ring, so that it stays on its arc.
         const double room = std::max(0.0, AnalyzeModel::labelChord(slice, g.radius) - 6);
@@ -143,7 +143,7 @@ void SunburstChart::paintTexts(QPainter& p, size_t k) const
     const auto badge = AnalyzeModel::changeBadge(&*it, UiText::locale());
     if (!badge)
         return;
-    const QFont font = Typography::systemFont(8, QFont::Bold);
+    const QFont font = Typography::scaledSystemFont(8, QFont::Bold);
     const QFontMetricsF fm(font);
     const QPointF at = c + direction * (g.radius * slice.outerFraction * 0.82);
     const double w = fm.horizontalAdvance(badge->text) + 8;
@@ -171,8 +171,8 @@ void SunburstChart::paintHub(QPainter& p) const
     p.setBrush(Design::color(R::base, 0.95));
     p.drawEllipse(c, r, r);
 
-    const QFont titleFont = Typography::systemFont(g.hubTitlePoints, QFont::DemiBold);
-    const QFont totalFont = Typography::systemFont(g.hubTotalPoints);
+    const QFont titleFont = Typography::scaledSystemFont(g.hubTitlePoints, QFont::DemiBold);
+    const QFont totalFont = Typography::scaledSystemFont(g.hubTotalPoints);
     const QStringList title = MapStyle::wrapped(MapStyle::dataLabel(m_scene.hubTitle), titleFont, g.hubColumnWidth, 2);
     const QString total = QFontMetricsF(totalFont).elidedText(UiText::bytes(m_scene.hubTotal), Qt::ElideRight, g.hubColumnWidth);
     const double titleLine = QFontMetricsF(titleFont).height();

@@ -146,8 +146,8 @@ void TreemapCanvas::paintTile(QPainter& p, const TreemapLayout::Placement& place
     p.save();
     p.setClipPath(outline, Qt::IntersectClip);
     if (text.label) {
-        const QFont labelFont = Typography::systemFont(text.labelPoints, QFont::DemiBold);
-        const QFont bytesFont = Typography::systemFont(text.bytesPoints);
+        const QFont labelFont = Typography::scaledSystemFont(text.labelPoints, QFont::DemiBold);
+        const QFont bytesFont = Typography::scaledSystemFont(text.bytesPoints);
         const double room = r.width() - 12;
         const QString label = m_scene.translateLabels ? MapStyle::dataLabel(item.label) : item.label;
         const QStringList lines = MapStyle::wrapped(label, labelFont, room, text.labelLines);
@@ -172,7 +172,7 @@ void TreemapCanvas::paintTile(QPainter& p, const TreemapLayout::Placement& place
         draw(bytes, bytesFont, bytesLine, 0.85);
     }
     if (badge) {
-        const QFont font = Typography::systemFont(9, QFont::DemiBold);
+        const QFont font = Typography::scaledSystemFont(9, QFont::DemiBold);
         const QFontMetrics fm(font);
         const double w = fm.horizontalAdvance(badge->text) + 10;
         const double h = fm.height() + 4;
@@ -398,9 +398,13 @@ void TreemapCanvas::paintEvent(QPaintEvent*)
     const int current = m_hover.hovered();
     if (hasFocus() && current >= 0 && static_cast<size_t>(current) < m_placements.size()) {
         // The keyboard's current tile: the focus ring of the design tokens, inside the tile.
-        p.setPen(QPen(Design::color(R::accent), 2.5));
+        // A white line inside it keeps it visible on tiles of the accent's own hue.
+        const QRectF tile = tileRect(m_placements[static_cast<size_t>(current)]);
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(tileRect(m_placements[static_cast<size_t>(current)]).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+        p.setPen(QPen(Design::color(R::accent), 2.5));
+        p.drawRoundedRect(tile.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+        p.setPen(QPen(QColor(255, 255, 255, 230), 1.5));
+        p.drawRoundedRect(tile.adjusted(3.5, 3.5, -3.5, -3.5), 3, 3);
     }
 }
 

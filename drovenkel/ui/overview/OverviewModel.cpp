@@ -3,6 +3,7 @@
 #include "core/SaturatingMath.h"
 #include "state/AppState.h"
 #include "ui/design/UiText.h"
+#include "ui/history/HistoryText.h"
 #include "ui/overview/RecommendationOrdering.h"
 
 #include <cmath>
@@ -75,6 +76,11 @@ std::optional<NavigationTarget> favoriteTarget(const FavoriteTarget& target)
     case FavoriteTarget::Kind::knowledgeObject: return NavigationTarget{HubID::storage, std::nullopt, std::nullopt};
     }
     return std::nullopt;
+}
+
+QString changeText(qint64 deltaBytes, const QLocale& locale)
+{
+    return HistoryText::signedBytes(deltaBytes, locale);
 }
 
 std::optional<GrowthRecord> notableChange(const std::optional<ScanChangeSummary>& summary)

@@ -262,12 +262,13 @@ void OverviewView::rebuild()
         texts->setSpacing(2);
         texts->addWidget(passThrough(UiText::label(UiText::t("overview.change.title"), Typography::brandBody(11), R::muted, 1.0, b)));
         texts->addWidget(passThrough(UiText::label(record.objectDisplayName, Typography::brandBody(13, QFont::DemiBold), R::text, 1.0, b)));
-        texts->addWidget(passThrough(UiText::label(UiText::bytes(record.deltaBytes), Typography::brandMono(11),
+        const QString delta = OverviewModel::changeText(record.deltaBytes, UiText::locale());
+        texts->addWidget(passThrough(UiText::label(delta, Typography::brandMono(11),
                                                    record.deltaBytes < 0 ? R::success : R::warning, 1.0, b)));
         face->addLayout(texts, 1);
         face->addWidget(iconView(DKIcon::chevronRight, 14, R::muted, b));
         b->setAccessibleName(UiText::t("overview.change.title") + QStringLiteral(", ") + record.objectDisplayName
-                             + QStringLiteral(", ") + UiText::bytes(record.deltaBytes));
+                             + QStringLiteral(", ") + delta);
         connect(b, &QAbstractButton::clicked, this, [&state] { navigateToSection(state, AppSection::storageHistory); });
         m_change = b;
         column->addWidget(b);

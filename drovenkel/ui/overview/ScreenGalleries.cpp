@@ -5,6 +5,9 @@
 #include "state/AppState.h"
 #include "ui/design/Design.h"
 #include "ui/design/SharedViews.h"
+#include "ui/design/StatCard.h"
+#include "ui/map/TreemapCanvas.h"
+#include "ui/map/TreemapView.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/help/LocalHelpView.h"
@@ -16,7 +19,10 @@
 #include "ui/scan/ScanMetricsView.h"
 #include "ui/settings/ProfileSelectionView.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QGridLayout>
+#include <QThread>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -178,7 +184,7 @@ void scannedHome(AppState& state)
         ProjectFind find;
         find.projectURL = home(folder);
         find.targetURL = home(folder + QLatin1Char('/') + target);
-        find.id = ExtentID{find.targetURL.toLocalFile()};
+        find.id = ExtentID{Sha256Digest::of(find.targetURL.toLocalFile())};
         find.projectID = ProjectID{find.projectURL.toLocalFile()};
         find.pattern.targetName = target;
         find.size = size;
@@ -320,6 +326,105 @@ QWidget* helpSearch(AppState& state, QWidget* parent)
     view->toggle(HelpFAQ::backups);
     view->setFixedSize(680, 600);
     return stage(view, parent);
+}
+
+QWidget* helpSearchFor(AppState& state, const QString& query, QWidget* parent)
+{
+    loadObjectsInWindowLanguage();
+    state.setHelpQuery(query);
+    auto* view = new LocalHelpView(state);
+    view->setObjects(allObjects());
+    view->setFixedSize(680, 600);
+    return stage(view, parent);
+}
+
+namespace {
+
+// A control with the keyboard on it, as a picture: shown in a window of its own, focused the way
+// Tab focuses it, and grabbed with the ring around it.
+QPixmap focusedPicture(QWidget* sample, QWidget* focus)
+{
+    sample->setAutoFillBackground(true);
+    QPalette p = sample->palette();
+    p.setColor(QPalette::Window, Design::color(R::content));
+    sample->setPalette(p);
+    sample->adjustSize();
+    sample->show();
+    QApplication::setActiveWindow(sample);
+    for (int i = 0; i < 100 && !sample->isActiveWindow(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    // Activation focuses the first control without a ring; the ring comes with Tab.
+    focus->clearFocus();
+    focus->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    const QPixmap picture = sample->grab();
+    delete sample;
+    return picture;
+}
+
+QWidget* padded(QWidget* control, QSize size)
+{
+    auto* host = new QWidget;
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(12, 12, 12, 12);
+    control->setParent(host);
+    column->addWidget(control);
+    host->resize(size);
+    host->setFixedSize(size);
+    return host;
+}
+
+} // namespace
+
+QWidget* focusRings(AppState& state, QWidget* parent)
+{
+    scannedHome(state);
+    auto* host = new QWidget(parent);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(32, 28, 32, 28);
+    column->setSpacing(10);
+    column->addWidget(UiText::label(UiText::t("gallery.focus.title"), Typography::brandDisplay(17, QFont::DemiBold), R::text, 1.0, host));
+    auto* intro = UiText::label(UiText::t("gallery.focus.subtitle"), Typography::brandBody(12), R::muted, 1.0, host);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+
+    struct Sample {
+        QString captionKey;
+        QPixmap picture;
+    };
+    std::vector<Sample> samples;
+    {
+        auto* card = new StatCard({DKIcon::star, QStringLiteral("4"), UiText::t("overview.summary.recommendations"), std::nullopt}, [] {});
+        samples.push_back({QStringLiteral("gallery.focus.card"), focusedPicture(padded(card, {260, 110}), card)});
+    }
+    {
+        auto* button = makeSecondaryButton(UiText::t("Analysieren"));
+        samples.push_back({QStringLiteral("gallery.focus.button"), focusedPicture(padded(button, {200, 70}), button)});
+    }
+    {
+        auto* map = new TreemapView(state);
+        auto* sample = padded(map, {520, 600});
+        samples.push_back({QStringLiteral("gallery.focus.tile"), focusedPicture(sample, map->canvas())});
+    }
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(6);
+    int at = 0;
+    for (const Sample& sample : samples) {
+        auto* picture = new QLabel(host);
+        picture->setPixmap(sample.picture);
+        const int row = (at / 2) * 2;
+        const int col = at % 2;
+        grid->addWidget(UiText::label(UiText::t(sample.captionKey), Typography::brandBody(12, QFont::DemiBold), R::text, 1.0, host), row, col);
+        grid->addWidget(picture, row + 1, col, Qt::AlignLeft | Qt::AlignTop);
+        ++at;
+    }
+    column->addLayout(grid);
+    column->addStretch(1);
+    return host;
 }
 
 QWidget* metrics(AppState& state, QWidget* parent)

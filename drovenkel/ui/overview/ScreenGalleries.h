@@ -31,6 +31,10 @@ QWidget* drillDownFallbackSheet(AppState& state, QWidget* parent);
 QWidget* onboardingStep(AppState& state, int step, QWidget* parent);
 QWidget* help(AppState& state, QWidget* parent);
 QWidget* helpSearch(AppState& state, QWidget* parent);
+// The help searched for a query, with nothing opened.
+QWidget* helpSearchFor(AppState& state, const QString& query, QWidget* parent);
+// A card, a button and a map tile with the keyboard on them: the focus ring of each.
+QWidget* focusRings(AppState& state, QWidget* parent);
 QWidget* metrics(AppState& state, QWidget* parent);
 QWidget* appearanceAndProfile(AppState& state, QWidget* parent);
 

@@ -8,6 +8,7 @@
 #include "state/AppState.h"
 #include "ui/apps/AppScreenGalleries.h"
 #include "ui/apps/PackageScreenGalleries.h"
+#include "ui/backups/IOSBackupScreens.h"
 #include "ui/backups/SystemScreens.h"
 #include "ui/browser/BrowserDashboardView.h"
 #include "ui/browser/BrowserScreens.h"
@@ -117,6 +118,8 @@ void registerBuiltScreens()
     const auto browserCleanup = NavigationTarget::fromSection(AppSection::browser);
     registerScreenshot({QStringLiteral("browser-cleanup"), BrowserScreens::scannedBrowsers, browserCleanup, {}});
     registerScreenshot({QStringLiteral("browser-cleanup-unavailable"), BrowserScreens::browsersNotHere, browserCleanup, {}});
+    // Store-build notices of the browser and developer screens.
+    registerScreenshot({QStringLiteral("store-build-notices"), Fixtures::fresh, std::nullopt, BrowserScreens::storeBuildGallery});
     registerSection(AppSection::mailAttachments, [](AppState& s, QWidget* p) -> QWidget* { return new MailAttachmentsView(s, p); });
     const auto mail = NavigationTarget::fromSection(AppSection::mailAttachments);
     registerScreenshot({QStringLiteral("mail"), MailScreens::analysedMail, mail, {}});
@@ -128,6 +131,9 @@ void registerBuiltScreens()
 
     // System screens: backups, virtual machines, snapshots, maintenance, device backups, updates.
     SystemScreens::registerScreens();
+
+    // Device backups: the iPhone and iPad backups found on request, moved to the Trash one by one.
+    IOSBackupScreens::registerScreens();
 
     // First use: the sunburst after a scan that recognised no source.
     registerScreenshot({QStringLiteral("map-sunburst-no-sources"),
@@ -152,6 +158,12 @@ void registerBuiltScreens()
                             s.setTextSize(DKTextSize::extraLarge);
                         },
                         NavigationTarget::fromSection(AppSection::analyze), {}});
+    // First use: the help searched at the largest text size, and the focus rings.
+    registerScreenshot({QStringLiteral("help-search-largest-text"),
+                        [](AppState& s) { s.setTextSize(DKTextSize::extraLarge); },
+                        std::nullopt,
+                        [](AppState& s, QWidget* p) { return ScreenGalleries::helpSearchFor(s, QStringLiteral("cache"), p); }});
+    registerScreenshot({QStringLiteral("gallery-focus-rings"), Fixtures::fresh, std::nullopt, ScreenGalleries::focusRings});
 
     // Downloads, duplicates with the near-duplicate search, file categories and their sheets.
     {

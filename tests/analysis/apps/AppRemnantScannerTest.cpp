@@ -70,6 +70,11 @@ TEST(AppRemnantScanner, DisplayNames)
     EXPECT_EQ(AppRemnantScanner::displayName(QStringLiteral("org.example.tool")), QStringLiteral("tool"));
     EXPECT_EQ(AppRemnantScanner::displayName(QStringLiteral("com.example.tool.savedState")), QStringLiteral("saved State"));
     EXPECT_EQ(AppRemnantScanner::displayName(QStringLiteral("com.example.")), QString());
+    // Only a property list's extension goes; a saved state keeps its own record.
+    for (const auto& [name, id] : std::vector<std::pair<const char*, const char*>>{
+             {"com.example.tool.plist", "com.example.tool"}, {"com.example.tool.PLIST", "com.example.tool"},
+             {"com.example.tool.savedState", "com.example.tool.savedState"}, {"com.plist", "com.plist"}})
+        EXPECT_EQ(AppRemnantScanner::bundleIDOf(QString::fromLatin1(name)), QString::fromLatin1(id)) << name;
 }
 
 // A home where installed applications' data sits next to what removed ones left behind.
@@ -94,21 +99,27 @@ TEST(AppRemnantScanner, OffersOnlyDataOfApplicationsThatAreGone)
     t.write(QStringLiteral("home/Library/Application Support/org.gone.OldTool/data"), QByteArray(30000, 'g'));
     t.write(QStringLiteral("home/Library/Caches/org.gone.OldTool/cache"), QByteArray(50000, 'g'));
     t.write(QStringLiteral("home/Library/Preferences/io.gone.viewer.plist"), QByteArray(3000, 'x'));
+    // A preferences file belongs to its application's record, named without the extension.
+    t.write(QStringLiteral("home/Library/Preferences/org.gone.OldTool.plist"), QByteArray(3000, 'x'));
+    // An installed application's preferences file is no remnant.
+    t.write(QStringLiteral("home/Library/Preferences/com.example.editor.plist"), QByteArray(3000, 'x'));
     // Nothing visible inside, or nothing at all: nothing to offer.
     t.write(QStringLiteral("home/Library/Logs/io.gone.hidden/.log"), QByteArray(9000, 'h'));
     t.mkdir(QStringLiteral("home/Library/Containers/io.gone.empty"));
     t.write(QStringLiteral("home/Library/Caches/com.apple.Safari/x"), QByteArray(9000, 'a'));
 
     const auto remnants = AppRemnantScanner().scan(installed.ids, t.home());
-    ASSERT_EQ(bundleIDs(remnants), (QStringList{QStringLiteral("org.gone.OldTool"), QStringLiteral("io.gone.viewer.plist")}));
+    ASSERT_EQ(bundleIDs(remnants), (QStringList{QStringLiteral("org.gone.OldTool"), QStringLiteral("io.gone.viewer")}));
 
     const AppRemnant& tool = remnants[0];
     EXPECT_EQ(tool.appName(), QStringLiteral("Old Tool"));
     EXPECT_EQ(tool.trustLevel(), TrustLevel::review);
-    ASSERT_EQ(tool.remnants().size(), 2u);
+    ASSERT_EQ(tool.remnants().size(), 3u);
     EXPECT_EQ(tool.remnants()[0]->url().toLocalFile(), t.path(QStringLiteral("home/Library/Application Support/org.gone.OldTool")));
+    EXPECT_EQ(tool.remnants()[2]->url().toLocalFile(), t.path(QStringLiteral("home/Library/Preferences/org.gone.OldTool.plist")));
     EXPECT_EQ(tool.totalRemnantSize(), t.allocated(QStringLiteral("home/Library/Application Support/org.gone.OldTool/data"))
-                                           + t.allocated(QStringLiteral("home/Library/Caches/org.gone.OldTool/cache")));
+                                           + t.allocated(QStringLiteral("home/Library/Caches/org.gone.OldTool/cache"))
+                                           + t.allocated(QStringLiteral("home/Library/Preferences/org.gone.OldTool.plist")));
 
     const AppRemnant& prefs = remnants[1];
     ASSERT_EQ(prefs.remnants().size(), 1u);

@@ -48,6 +48,7 @@ protected:
         if (m_linux) {
             env.configHome = path(QStringLiteral("config"));
             env.cacheHome = path(QStringLiteral("cache"));
+            env.dataHome = path(QStringLiteral("data"));
         }
         env.defaultBrowserBundleID = m_default;
         env.isRunning = m_running;
@@ -761,6 +762,102 @@ TEST_F(BrowserScannerTest, FirefoxProfilesHereAreTheOnesProfilesIniNames)
     EXPECT_FALSE(scanRow("Zen Browser"));
 }
 
+// Each browser that exists here is installed when its package's program, a launcher, its snap
+// or its flatpak (for all users or for this one) is there; the others have no place here.
+TEST_F(BrowserScannerTest, BrowsersHereAreInstalledWhereTheirPackagesSnapsAndFlatpaksPutThem)
+{
+    m_linux = true;
+    const struct {
+        const char* browser;
+        const char* program; // below the fixture: "root/…" or the data folder "data/…"
+    } cases[] = {
+        {"Google Chrome", "root/opt/google/chrome/chrome"},
+        {"Google Chrome Beta", "root/usr/bin/google-chrome-beta"},
+        {"Firefox", "root/snap/bin/firefox"},
+        {"Microsoft Edge", "root/var/lib/flatpak/exports/bin/com.microsoft.Edge"},
+        {"Brave Browser", "data/flatpak/exports/bin/com.brave.Browser"},
+        {"Opera", "root/usr/lib/x86_64-linux-gnu/opera/opera"},
+        {"Vivaldi", "root/opt/vivaldi/vivaldi-bin"},
+        {"Zen Browser", "root/var/lib/flatpak/exports/bin/app.zen_browser.zen"},
+        {"LibreWolf", "root/usr/share/librewolf/librewolf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.browser);
+        EXPECT_FALSE(scanRow(c.browser)); // neither a program nor data yet
+        bytes(QString::fromUtf8(c.program), 10);
+        const auto e = scanRow(c.browser);
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->isInstalled);
+        EXPECT_EQ(e->appURL, QUrl::fromLocalFile(path(QString::fromUtf8(c.program))));
+        EXPECT_FALSE(e->version);
+    }
+    // Every program above stays where it is; the store build's browsers of the Mac have none here.
+    const auto all = scanner().scan();
+    EXPECT_EQ(names(all.entries), (QStringList{"Google Chrome", "Google Chrome Beta", "Firefox", "Microsoft Edge", "Brave Browser",
+                                               "Opera", "Vivaldi", "Zen Browser", "LibreWolf"}));
+    for (const char* macOnly : {"Safari", "Opera GX", "Arc", "Orion", "DuckDuckGo"}) {
+        EXPECT_TRUE(row(macOnly).linuxAppPaths.isEmpty()) << macOnly;
+        EXPECT_FALSE(row(macOnly).flatpakID || row(macOnly).snapName) << macOnly;
+        EXPECT_FALSE(row(macOnly).linuxChromiumDir || row(macOnly).linuxGeckoDir) << macOnly;
+    }
+    // Without this platform's places the same programs are nobody's.
+    m_linux = false;
+    EXPECT_EQ(scanner().scan().status.kind, SourceStatus::Kind::notOnThisSystem);
+}
+
+// A flatpak or snap keeps the browser's folders in its own place, the user's own ones absent.
+TEST_F(BrowserScannerTest, FlatpakAndSnapBrowsersAreMeasuredInTheirOwnFolders)
+{
+    m_linux = true;
+    // Brave's flatpak: configuration and caches below its folder in ".var/app".
+    const QString brave = QStringLiteral(".var/app/com.brave.Browser/");
+    homeBytes(brave + QStringLiteral("config/BraveSoftware/Brave-Browser/Default/Cookies"), 50);
+    homeBytes(brave + QStringLiteral("cache/BraveSoftware/Brave-Browser/Default/Cache/Cache_Data/c"), 400);
+    // Firefox's snap and LibreWolf's package, each with one profile.
+    const QByteArray ini = "[Profile0]\nName=Haupt\nIsRelative=1\nPath=p.default\n";
+    homeWrite(QStringLiteral("snap/firefox/common/.mozilla/firefox/profiles.ini"), ini);
+    homeBytes(QStringLiteral("snap/firefox/common/.mozilla/firefox/p.default/cookies.sqlite"), 64);
+    homeBytes(QStringLiteral("snap/firefox/common/.cache/mozilla/firefox/p.default/cache2/entries/e"), 700);
+    homeWrite(QStringLiteral(".librewolf/profiles.ini"), ini);
+    homeBytes(QStringLiteral(".librewolf/p.default/cookies.sqlite"), 32);
+    bytes(QStringLiteral("cache/librewolf/p.default/cache2/entries/e"), 300);
+    // Zen's flatpak.
+    const QString zen = QStringLiteral(".var/app/app.zen_browser.zen/");
+    homeWrite(zen + QStringLiteral(".zen/profiles.ini"), ini);
+    homeBytes(zen + QStringLiteral(".zen/p.default/cookies.sqlite"), 16);
+    homeBytes(zen + QStringLiteral("cache/zen/p.default/cache2/entries/e"), 200);
+
+    const struct {
+        const char* browser;
+        qint64 cookies, httpCache;
+        const char* cacheFolder;
+    } cases[] = {
+        {"Brave Browser", 50, 400, "home/.var/app/com.brave.Browser/cache/BraveSoftware/Brave-Browser/Default/Cache"},
+        {"Firefox", 64, 700, "home/snap/firefox/common/.cache/mozilla/firefox/p.default/cache2"},
+        {"LibreWolf", 32, 300, "cache/librewolf/p.default/cache2"},
+        {"Zen Browser", 16, 200, "home/.var/app/app.zen_browser.zen/cache/zen/p.default/cache2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.browser);
+        const auto e = scanRow(c.browser);
+        ASSERT_TRUE(e);
+        EXPECT_FALSE(e->isInstalled);
+        ASSERT_EQ(e->profiles.size(), 1u);
+        EXPECT_EQ(e->storageBreakdown.cookies, c.cookies);
+        EXPECT_EQ(e->storageBreakdown.httpCache, c.httpCache);
+        ASSERT_TRUE(category(*e, "httpCache"));
+        EXPECT_EQ(localPaths(category(*e, "httpCache")->paths), QStringList{path(QString::fromUtf8(c.cacheFolder))});
+        EXPECT_EQ(e->totalCacheSize, c.httpCache);
+    }
+
+    // The user's own folder comes before the flatpak's.
+    bytes(QStringLiteral("config/BraveSoftware/Brave-Browser/Default/Cookies"), 5);
+    const auto own = scanRow("Brave Browser");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->storageBreakdown.cookies, 5);
+    EXPECT_EQ(own->totalCacheSize, 0);
+}
+
 TEST_F(BrowserScannerTest, ProfilesIniEntriesThatLeaveTheFolderOrLackAPathArePassedOver)
 {
     const auto ini = BrowserScanner::geckoProfilesFromIni("[Profile0]\nPath=a.default\nName=A\n"
@@ -798,6 +895,11 @@ TEST_F(BrowserScannerTest, RunningProgramsBelongToTheirOwnBrowserOnly)
         {"Opera", "/usr/lib/x86_64-linux-gnu/opera/opera", true},
         {"Opera", "/usr/lib/xopera/opera", false},
         {"Vivaldi", "/opt/vivaldi/vivaldi-bin", true},
+        {"LibreWolf", "/usr/share/librewolf/librewolf", true},
+        {"LibreWolf", "/usr/lib/firefox/firefox", false},
+        {"Firefox", "/usr/share/librewolf/librewolf", false},
+        {"Zen Browser", "/app/zen/zen", true},
+        {"Zen Browser", "/opt/zen-browser-bin/zen-bin", true},
         {"Safari", "/usr/bin/safari", false},
     };
     for (const auto& c : cases)

@@ -14,7 +14,7 @@ ProjectFind find(const char* project, const char* target, const char* tool, qint
     f.projectID = ProjectID{QString::fromUtf8(project)};
     f.projectURL = QUrl::fromLocalFile(QStringLiteral("/p/") + QString::fromUtf8(project));
     f.targetURL = QUrl::fromLocalFile(QStringLiteral("/p/") + QString::fromUtf8(project) + '/' + QString::fromUtf8(target));
-    f.id = ExtentID{QString::fromUtf8(project) + QString::fromUtf8(target)};
+    f.id = ExtentID{Sha256Digest::of(QString::fromUtf8(project) + QString::fromUtf8(target))};
     f.toolID = ToolID{QString::fromUtf8(tool)};
     for (const auto& p : ProjectScanner::patterns())
         if (p.sourceID == f.toolID.rawValue)
@@ -70,11 +70,11 @@ TEST(DeveloperAccounting, SharedResourcesComeFromDeveloperSourcesOnce)
     const auto accounting = DeveloperAccounting::build({}, {photos, npm, yarn});
 
     ASSERT_EQ(accounting.sharedResources.size(), 3u);
-    EXPECT_EQ(accounting.sharedResources[0].id.rawValue, ProjectScanner::sha256Hex(QStringLiteral("shared:/h/.npm")));
+    EXPECT_EQ(accounting.sharedResources[0].id.rawValue.toHex(), ProjectScanner::sha256Hex(QStringLiteral("shared:/h/.npm")));
     EXPECT_EQ(accounting.sharedResources[0].toolID.rawValue, QStringLiteral("npm"));
     EXPECT_EQ(accounting.sharedResources[0].accountingOwner, PhysicalAccountingOwner::shared(ToolID{QStringLiteral("npm")}));
-    EXPECT_EQ(accounting.sharedResources[1].id.rawValue, ProjectScanner::sha256Hex(QStringLiteral("shared:npm:logs")));
-    EXPECT_EQ(accounting.sharedResources[2].id.rawValue, ProjectScanner::sha256Hex(QStringLiteral("shared:yarn:logs")));
+    EXPECT_EQ(accounting.sharedResources[1].id.rawValue.toHex(), ProjectScanner::sha256Hex(QStringLiteral("shared:npm:logs")));
+    EXPECT_EQ(accounting.sharedResources[2].id.rawValue.toHex(), ProjectScanner::sha256Hex(QStringLiteral("shared:yarn:logs")));
     EXPECT_EQ(accounting.sharedResourceBytes(), 700 + 20 + 30);
 }
 

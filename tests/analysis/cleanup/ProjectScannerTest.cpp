@@ -97,11 +97,20 @@ TEST(ProjectScanner, ExtentsCountEachPieceOfStorageOnce)
 
     const auto finds = scanTree(tree, QStringLiteral("VOL"));
     ASSERT_EQ(finds.size(), 1u);
-    EXPECT_EQ(finds[0].physicalExtents.size(), 2u);
+    EXPECT_EQ(finds[0].physicalExtents.size(), 2);
     EXPECT_EQ(finds[0].size, 100 + 40) << "children are taken last first, so 'a' is seen last";
     const auto extents = ProjectScanner::physicalExtents(*target, QStringLiteral("VOL"));
-    EXPECT_EQ(extents.value(ExtentID{ProjectScanner::sha256Hex(QStringLiteral("VOL:document:7"))}), 100);
-    EXPECT_EQ(extents.value(ExtentID{ProjectScanner::sha256Hex(QStringLiteral("VOL:path:/Users/a/p/target/e"))}), 40);
+    EXPECT_EQ(extents.value(ExtentID{Sha256Digest::of(QStringLiteral("VOL:document:7"))}), 100);
+    EXPECT_EQ(extents.value(ExtentID{Sha256Digest::of(QStringLiteral("VOL:path:/Users/a/p/target/e"))}), 40);
+    // Held as bytes, an extent still reads as the hexadecimal digest of its identity.
+    QStringList texts;
+    for (const ExtentID& id : finds[0].physicalExtents)
+        texts << id.rawValue.toHex();
+    texts.sort();
+    QStringList expected{ProjectScanner::sha256Hex(QStringLiteral("VOL:document:7")),
+                         ProjectScanner::sha256Hex(QStringLiteral("VOL:path:/Users/a/p/target/e"))};
+    expected.sort();
+    EXPECT_EQ(texts, expected);
 }
 
 TEST(ProjectScanner, AnArtifactWithoutBytesInItsLeavesCountsTheFolder)
@@ -109,7 +118,7 @@ TEST(ProjectScanner, AnArtifactWithoutBytesInItsLeavesCountsTheFolder)
     const auto folderOnly = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/x/.build")), QStringLiteral(".build"), true, 4096, {}, {});
     const auto extents = ProjectScanner::physicalExtents(*folderOnly, QStringLiteral("S"));
     ASSERT_EQ(extents.size(), 1);
-    EXPECT_EQ(extents.value(ExtentID{ProjectScanner::sha256Hex(QStringLiteral("S:path:/x/.build"))}), 4096);
+    EXPECT_EQ(extents.value(ExtentID{Sha256Digest::of(QStringLiteral("S:path:/x/.build"))}), 4096);
     folderOnly->setSize(0);
     EXPECT_TRUE(ProjectScanner::physicalExtents(*folderOnly, QStringLiteral("S")).isEmpty());
 }
@@ -124,7 +133,7 @@ TEST(ProjectScanner, IdentifiersFollowTheScopeButArtifactIdsDoNot)
     ASSERT_EQ(withVolume.size(), 1u);
     ASSERT_EQ(without.size(), 1u);
     EXPECT_EQ(withVolume[0].id, without[0].id);
-    EXPECT_EQ(withVolume[0].id.rawValue, ProjectScanner::sha256Hex(QStringLiteral("artifact:/Users/a/p/vendor")));
+    EXPECT_EQ(withVolume[0].id.rawValue.toHex(), ProjectScanner::sha256Hex(QStringLiteral("artifact:/Users/a/p/vendor")));
     EXPECT_NE(withVolume[0].projectID, without[0].projectID);
     EXPECT_NE(withVolume[0].physicalExtents, without[0].physicalExtents);
     const QString fingerprint = stablePathFingerprint(QUrl::fromLocalFile(QStringLiteral("/Users/a/p")));

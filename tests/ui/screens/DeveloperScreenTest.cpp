@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/design/CleanupActionButton.h"
+#include "ui/design/UiText.h"
 #include "ui/developer/DeveloperFileList.h"
 #include "ui/developer/DeveloperScreenModel.h"
 #include "ui/developer/DeveloperScreens.h"
@@ -292,10 +293,17 @@ TEST(DeveloperView, TicksBarPagingAndRiskInTheWidget)
     EXPECT_FALSE(view.selection().hasSelection());
     EXPECT_EQ(view.selectionBar(), nullptr);
 
-    // The store build shows only its notice.
+    // The store build shows only its notice, under the developer screen's own title.
     StateFixture store;
     store.services.isDirectBuild = false;
     AppState& st = store.make();
     DeveloperScreens::scannedDeveloperHome(st);
-    EXPECT_EQ(DeveloperView(st).content(), M::Content::sandbox);
+    DeveloperView notice(st);
+    EXPECT_EQ(notice.content(), M::Content::sandbox);
+    QStringList texts;
+    for (const QLabel* label : notice.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(UiText::t("dev.sandbox.title"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(UiText::t("dev.sandbox.detail")));
+    EXPECT_FALSE(texts.contains(UiText::t("junk.sandbox.title")));
 }

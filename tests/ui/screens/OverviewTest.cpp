@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 #include "history/GrowthAnalysis.h"
+#include "l10n/L10n.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/design/UiText.h"
 #include "ui/overview/ExplainModel.h"
@@ -169,6 +170,11 @@ TEST(OverviewModel, NotableChangeSkipsStableRecordsAndFavouritesResolveTheirTarg
     summary.records = {stable, shrank};
     ASSERT_TRUE(OverviewModel::notableChange(summary));
     EXPECT_EQ(OverviewModel::notableChange(summary)->deltaBytes, -4000);
+    // A loss reads with a real minus sign, as the history's figures do; never a hyphen.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(OverviewModel::changeText(-4000, english), QStringLiteral("\u2212") + L10n::byteCount(4000, english));
+    EXPECT_EQ(OverviewModel::changeText(4000, english), QStringLiteral("+") + L10n::byteCount(4000, english));
+    EXPECT_FALSE(OverviewModel::changeText(std::numeric_limits<qint64>::min(), english).contains(QLatin1Char('-')));
 
     EXPECT_EQ(OverviewModel::favoriteTarget(FavoriteTarget::section(rawValue(AppSection::downloads))),
               NavigationTarget::fromSection(AppSection::downloads));

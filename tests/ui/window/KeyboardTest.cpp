@@ -1,5 +1,8 @@
 #include "state/AppStateTestSupport.h"
+#include "ui/design/Design.h"
 #include "ui/design/FocusRing.h"
+#include "ui/design/SharedViews.h"
+#include "ui/design/StatCard.h"
 #include "ui/map/MapWidgets.h"
 #include "ui/map/TreemapCanvas.h"
 #include "ui/map/TreemapView.h"
@@ -10,6 +13,7 @@
 #include <QImage>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <set>
 #include <gtest/gtest.h>
@@ -168,4 +172,53 @@ TEST(MapLegend, NamesEveryTileAndSmallTilesNameThemselvesOnHover)
     const TreemapItem& item = canvas->scene().items[smallest->index];
     EXPECT_TRUE(QToolTip::text().startsWith(item.label)) << QToolTip::text().toStdString();
     QToolTip::hideText();
+}
+
+// The ring is really drawn: accent pixels in the gap around a focused button, and the card's
+// own ring along its edge; neither when the focus came from a click.
+TEST(FocusRing, FocusedButtonAndCardShowTheirRingInPixels)
+{
+    ShownWindow sw; // installs the ring and the look
+    const auto countNear = [](const QImage& image, const QRect& band, const QColor& colour) {
+        int n = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) {
+                if (!image.rect().contains(x, y))
+                    continue;
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 60)
+                    ++n;
+            }
+        return n;
+    };
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto* button = makeSecondaryButton(QStringLiteral("Analyse"), &host);
+    auto* card = new StatCard({DKIcon::star, QStringLiteral("4"), QStringLiteral("Recommendations"), std::nullopt}, [] {}, &host);
+    column->addWidget(button);
+    column->addWidget(card);
+    host.resize(320, 200);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+
+    // The band just outside the button, where only the ring can draw.
+    const auto buttonBand = [&] { return button->geometry().adjusted(-3, -3, 3, 3); };
+    const QColor accent = Design::color(DKColorRole::accent);
+    button->clearFocus();
+    button->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    const int withoutRing = countNear(host.grab().toImage(), buttonBand(), accent);
+    button->clearFocus();
+    button->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_GT(countNear(host.grab().toImage(), buttonBand(), accent), withoutRing + 40);
+
+    const QColor signal = Design::color(DKColorRole::signal);
+    const QRect cardEdge = card->geometry().adjusted(0, card->height() / 2, 0, 0).adjusted(0, 0, -card->width() + 3, 0);
+    const int cardBefore = countNear(host.grab().toImage(), cardEdge, signal);
+    card->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_GT(countNear(host.grab().toImage(), cardEdge, signal), cardBefore + 5);
 }

@@ -1,0 +1,407 @@
+#include "ui/backups/IOSBackupsView.h"
+
+#include "l10n/L10n.h"
+#include "l10n/SourceStatusText.h"
+#include "state/AppState.h"
+#include "ui/design/CleanupActionButton.h"
+#include "ui/design/CleanupActionModel.h"
+#include "ui/design/DKNoticeBox.h"
+#include "ui/design/Design.h"
+#include "ui/design/ElidedLabel.h"
+#include "ui/design/Icons.h"
+#include "ui/design/PathActions.h"
+#include "ui/design/SharedViews.h"
+#include "ui/design/SourceUnavailableView.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace drovenkel {
+
+using R = DKColorRole;
+namespace M = IOSBackupsScreenModel;
+
+namespace {
+
+const QString kSymbol = QStringLiteral("iphone");
+const char* const kBackupURL = "dkBackupURL";
+
+class Card : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Design::color(R::divider), 1));
+        p.setBrush(Design::color(R::panel));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+};
+
+class HeaderBar : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Design::color(R::panel, 0.55));
+        p.fillRect(QRect(0, height() - 1, width(), 1), Design::color(R::divider));
+    }
+};
+
+QWidget* line(QWidget* parent)
+{
+    auto* l = new QWidget(parent);
+    l->setFixedHeight(1);
+    l->setAutoFillBackground(true);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, Design::color(R::divider));
+    l->setPalette(pal);
+    return l;
+}
+
+IconView* symbol(const QString& name, int size, R role, QWidget* parent)
+{
+    auto* icon = new IconView(parent);
+    icon->setSymbol(name);
+    icon->setColor(Design::color(role));
+    icon->setIconSize(size);
+    return icon;
+}
+
+QLabel* wrapped(const QString& text, const QFont& font, R role, QWidget* parent)
+{
+    auto* l = UiText::label(text, font, role, 1.0, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+// A figure of the summary row: its caption over its value.
+QVBoxLayout* figure(const char* captionKey, const QString& value, Qt::Alignment alignment, QWidget* parent)
+{
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto* caption = UiText::label(UiText::t(captionKey), Typography::brandBody(12), R::muted, 1.0, parent);
+    caption->setAlignment(alignment);
+    column->addWidget(caption);
+    auto* figure = UiText::label(value, Typography::brandDisplay(20, QFont::DemiBold), R::text, 1.0, parent);
+    figure->setAlignment(alignment);
+    column->addWidget(figure);
+    return column;
+}
+
+} // namespace
+
+IOSBackupsView::IOSBackupsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
+        using F = AppState::Field;
+        if (f == F::iosBackupEntries || f == F::iosBackupAnalysisState || f == F::iosBackupLastAnalyzedAt
+            || f == F::iosBackupSourceStatus)
+            scheduleRebuild();
+    });
+    rebuild();
+}
+
+IOSBackupsView::~IOSBackupsView()
+{
+    // Leaving the screen stops a running search; earlier results stay.
+    if (m_content != M::Content::storeBuild)
+        m_state.cancelIOSBackupAnalysis();
+}
+
+void IOSBackupsView::scheduleRebuild()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_pending)
+            rebuild();
+    });
+}
+
+void IOSBackupsView::rebuild()
+{
+    m_pending = false;
+    const auto& entries = m_state.iosBackupEntries();
+    const auto& analysis = m_state.iosBackupAnalysisState();
+    const auto& status = m_state.iosBackupSourceStatus();
+    m_content = M::content(m_state.services().isDirectBuild, entries, analysis, status,
+                           m_state.iosBackupLastAnalyzedAt().has_value());
+    // A new search makes the last removal's note old news.
+    if (analysis.kind() == OnDemandAnalysisState::Kind::running)
+        m_lastOutcome.clear();
+    // Keep the keyboard where it was when the button it was on is drawn anew.
+    const bool startHadFocus = m_start && m_start->hasFocus();
+    const bool cancelHadFocus = m_cancel && m_cancel->hasFocus();
+    if (m_body) {
+        m_body->hide();
+        m_column->removeWidget(m_body);
+        m_body->deleteLater();
+    }
+    m_start = m_cancel = nullptr;
+    m_errorStrip = nullptr;
+
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_body = body;
+    m_column->addWidget(body);
+    if (m_content == M::Content::storeBuild) {
+        column->addWidget(new EmptyStateView(kSymbol, std::nullopt, QStringLiteral("iosbackups.directonly.title"),
+                                             QStringLiteral("iosbackups.directonly.subtitle"), body),
+                          1);
+        return;
+    }
+    column->addWidget(makeHeader(body));
+
+    auto* below = new QWidget(body);
+    auto* rest = new QVBoxLayout(below);
+    rest->setContentsMargins(20, 16, 20, 20);
+    rest->setSpacing(12);
+    if (!m_lastOutcome.isEmpty()) {
+        auto* text = wrapped(m_lastOutcome, Typography::brandBody(12), R::text, below);
+        text->setObjectName(QStringLiteral("iosbackups-outcome"));
+        text->setToolTip(m_lastOutcomeDetails);
+        rest->addWidget(new DKNoticeBox(m_lastOutcomeFailed ? DKBadgeTone::warning : DKBadgeTone::success, text, below));
+    }
+    switch (m_content) {
+    case M::Content::results: {
+        if (M::showsErrorStrip(entries, analysis)) {
+            auto* text = wrapped(UiText::t("analysis.error.subtitle"), Typography::brandBody(12), R::muted, below);
+            m_errorStrip = new DKNoticeBox(DKBadgeTone::warning, text, below);
+            m_errorStrip->setObjectName(QStringLiteral("iosbackups-error"));
+            rest->addWidget(m_errorStrip);
+        }
+        if (const auto partial = M::partialResultStatus(entries, status)) {
+            // Some backups could not be read: the list is not the whole story.
+            auto* text = wrapped(SourceStatusText::reason(*partial, UiText::locale()), Typography::brandBody(12), R::muted, below);
+            rest->addWidget(new DKNoticeBox(DKBadgeTone::warning, text, below));
+        }
+        auto* summary = new QHBoxLayout;
+        summary->setSpacing(24);
+        summary->addLayout(figure("iosbackups.total.label", UiText::bytes(M::totalSize(entries)), Qt::AlignLeft, below));
+        summary->addStretch(1);
+        summary->addLayout(figure("iosbackups.count.label", QString::number(entries.size()), Qt::AlignRight, below));
+        rest->addLayout(summary);
+        rest->addWidget(line(below));
+        auto* hint = new QHBoxLayout;
+        hint->setSpacing(12);
+        hint->addWidget(symbol(QStringLiteral("exclamationmark.triangle"), 14, R::warning, below), 0, Qt::AlignTop);
+        hint->addWidget(wrapped(UiText::t("iosbackups.manage.hint"), Typography::brandBody(12), R::muted, below), 1);
+        rest->addLayout(hint);
+        rest->addWidget(line(below));
+        for (const auto& entry : entries)
+            rest->addWidget(makeCard(entry, below));
+        rest->addStretch(1);
+        break;
+    }
+    case M::Content::neverAnalyzed:
+        rest->addWidget(new EmptyStateView(kSymbol, std::nullopt, QStringLiteral("iosbackups.manual.empty.title"),
+                                           QStringLiteral("iosbackups.manual.empty.subtitle"), below),
+                        1);
+        break;
+    case M::Content::running:
+        rest->addWidget(makePlaceholderView(AppSection::iosBackups, true, below), 1);
+        break;
+    case M::Content::noBackups:
+        rest->addWidget(new EmptyStateView(kSymbol, std::nullopt, QStringLiteral("iosbackups.empty.title"),
+                                           QStringLiteral("iosbackups.empty.subtitle"), below),
+                        1);
+        break;
+    case M::Content::sourceUnavailable:
+        // The folder was not there to look at, or could not be read: say which and why.
+        rest->addWidget(makeSourceUnavailableView(kSymbol, std::nullopt, status.value_or(SourceStatus()), below), 1);
+        break;
+    case M::Content::failed:
+        rest->addWidget(new EmptyStateView(kSymbol, std::nullopt, QStringLiteral("analysis.error.title"),
+                                           QStringLiteral("analysis.error.subtitle"), below),
+                        1);
+        break;
+    case M::Content::storeBuild:
+        break;
+    }
+    // The header stays; the cards scroll below it.
+    auto* scroll = new QScrollArea(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(below);
+    scroll->viewport()->setAutoFillBackground(false);
+    below->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+
+    if (startHadFocus || cancelHadFocus) {
+        if (auto* next = m_start ? m_start : m_cancel)
+            next->setFocus(Qt::TabFocusReason);
+    }
+}
+
+QWidget* IOSBackupsView::makeHeader(QWidget* parent)
+{
+    auto* bar = new HeaderBar(parent);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(20, 12, 20, 12);
+    row->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(wrapped(UiText::t("iosbackups.manual.title"), Typography::brandBody(14, QFont::DemiBold), R::text, bar));
+    texts->addWidget(wrapped(UiText::t("iosbackups.manual.subtitle"), Typography::brandBody(12), R::muted, bar));
+    if (const auto& at = m_state.iosBackupLastAnalyzedAt()) {
+        auto* when = UiText::label(L10n::lastAnalyzed(L10n::formatAbbreviatedDateTime(*at, UiText::locale()), UiText::locale()),
+                                   Typography::brandBody(11), R::muted, 1.0, bar);
+        when->setObjectName(QStringLiteral("iosbackups-last-analyzed"));
+        texts->addWidget(when);
+    }
+    row->addLayout(texts, 1);
+    if (const auto key = M::startButtonKey(m_state.iosBackupEntries(), m_state.iosBackupAnalysisState())) {
+        auto* start = makePrimarySmallButton(UiText::t(*key), bar);
+        start->setIcon(Icons::icon(DKIcon::refresh, Design::onFill(Design::color(R::accent)), Design::color(R::muted), 14));
+        start->setObjectName(QStringLiteral("iosbackups-start"));
+        connect(start, &QAbstractButton::clicked, this, [this] { m_state.startIOSBackupAnalysis(); });
+        m_start = start;
+        row->addWidget(start, 0, Qt::AlignVCenter);
+    } else {
+        auto* progress = new QProgressBar(bar);
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedSize(60, 6);
+        row->addWidget(progress, 0, Qt::AlignVCenter);
+        auto* cancel = makeSecondaryButton(UiText::t("analysis.cancel"), bar);
+        cancel->setObjectName(QStringLiteral("iosbackups-cancel"));
+        connect(cancel, &QAbstractButton::clicked, this, [this] { m_state.cancelIOSBackupAnalysis(); });
+        m_cancel = cancel;
+        row->addWidget(cancel, 0, Qt::AlignVCenter);
+    }
+    return bar;
+}
+
+QWidget* IOSBackupsView::makeCard(const IOSBackupEntry& entry, QWidget* parent)
+{
+    auto* card = new Card(parent);
+    card->setObjectName(QStringLiteral("iosbackups-card"));
+    card->setProperty(kBackupURL, entry.url);
+    card->setAccessibleName(entry.deviceName);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* head = new QHBoxLayout;
+    head->setContentsMargins(16, 16, 16, 16);
+    head->setSpacing(14);
+    auto* phone = symbol(kSymbol, 20, R::accent, card);
+    phone->setBoxSize({32, 24});
+    head->addWidget(phone);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    // Names come from the device: plain text, shortened in the middle when they do not fit.
+    auto* name = new ElidedLabel(entry.deviceName, Qt::ElideMiddle, Design::color(R::text), card);
+    name->setFont(Typography::brandBody(13, QFont::DemiBold));
+    name->setObjectName(QStringLiteral("iosbackups-device"));
+    names->addWidget(name);
+    if (entry.lastBackupDate)
+        names->addWidget(UiText::label(L10n::mediumDate(*entry.lastBackupDate, UiText::locale()), Typography::brandBody(12),
+                                       R::muted, 1.0, card));
+    if (const QString detail = M::detailLine(entry); !detail.isEmpty()) {
+        auto* detailLabel = new ElidedLabel(detail, Qt::ElideRight, Design::color(R::muted), card);
+        detailLabel->setFont(Typography::brandMono(11));
+        detailLabel->setObjectName(QStringLiteral("iosbackups-detail"));
+        names->addWidget(detailLabel);
+    }
+    head->addLayout(names, 1);
+    auto* sizes = new QVBoxLayout;
+    sizes->setSpacing(2);
+    auto* size = UiText::label(UiText::bytes(entry.size), Typography::brandMono(13, QFont::DemiBold), R::text, 1.0, card);
+    size->setAlignment(Qt::AlignRight);
+    sizes->addWidget(size);
+    auto* caption = UiText::label(UiText::t("iosbackups.backup.size"), Typography::brandBody(11), R::muted, 1.0, card);
+    caption->setAlignment(Qt::AlignRight);
+    sizes->addWidget(caption);
+    head->addLayout(sizes);
+    column->addLayout(head);
+
+    auto* divider = new QHBoxLayout;
+    divider->setContentsMargins(16, 0, 16, 0);
+    divider->addWidget(line(card));
+    column->addLayout(divider);
+
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(16, 8, 16, 10);
+    actions->setSpacing(12);
+    actions->addWidget(new PathActions(entry.url.toLocalFile(), entry.url, card), 0, Qt::AlignVCenter);
+    actions->addStretch(1);
+    CleanupActionButton::Config config;
+    config.title = UiText::t("iosbackups.delete");
+    config.items = {CleanupItem(entry.url, entry.size, PathGuard::Purpose::general)};
+    config.sourceID = QStringLiteral("ios-backups");
+    config.categoryID = QStringLiteral("backup");
+    config.displayName = entry.deviceName;
+    // A device's backups here may be all there is of it: say so before anything moves.
+    config.additionalWarning = L10n::format(UiText::t("iosbackups.delete.onlyBackup"), {entry.deviceName});
+    auto* remove = new CleanupActionButton(m_state, std::move(config), card);
+    remove->setObjectName(QStringLiteral("iosbackups-remove"));
+    remove->setProperty(kBackupURL, entry.url);
+    QPointer<IOSBackupsView> self(this);
+    connect(remove, &CleanupActionButton::finished, this, [self](const CleanupOutcome& outcome) {
+        if (!self)
+            return;
+        self->m_lastOutcome = CleanupActionModel::outcomeText(outcome);
+        self->m_lastOutcomeDetails = CleanupActionModel::failureDetails(outcome);
+        self->m_lastOutcomeFailed = !outcome.failed.empty();
+        self->scheduleRebuild();
+    });
+    actions->addWidget(remove, 0, Qt::AlignVCenter);
+    column->addLayout(actions);
+    return card;
+}
+
+QList<QUrl> IOSBackupsView::cardURLs() const
+{
+    QList<QUrl> urls;
+    if (!m_body)
+        return urls;
+    for (auto* c : m_body->findChildren<QWidget*>(QStringLiteral("iosbackups-card")))
+        urls << c->property(kBackupURL).toUrl();
+    return urls;
+}
+
+QWidget* IOSBackupsView::card(const QUrl& backup) const
+{
+    if (!m_body)
+        return nullptr;
+    for (auto* c : m_body->findChildren<QWidget*>(QStringLiteral("iosbackups-card")))
+        if (c->property(kBackupURL).toUrl() == backup)
+            return c;
+    return nullptr;
+}
+
+CleanupActionButton* IOSBackupsView::removeButton(const QUrl& backup) const
+{
+    if (!m_body)
+        return nullptr;
+    for (auto* b : m_body->findChildren<CleanupActionButton*>(QStringLiteral("iosbackups-remove")))
+        if (b->property(kBackupURL).toUrl() == backup)
+            return b;
+    return nullptr;
+}
+
+} // namespace drovenkel
