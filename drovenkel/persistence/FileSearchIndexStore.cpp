@@ -1,6 +1,7 @@
 #include "persistence/FileSearchIndexStore.h"
 
 #include "core/FSNode.h"
+#include "persistence/FileSearchIndex.h"
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <plist/plist.h>
 #include <stdexcept>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <stdlib.h>
@@ -96,12 +98,67 @@ public:
     using Sink = std::function<void(const char* data, qsizetype size)>;
 
     BinaryPlistWriter(quint64 objectCount, Sink sink, qint64 maximumBytes)
-        : m_refSize(byteWidth(objectCount > 0 ? objectCount - 1 : 0)), m_sink(std::move(sink)),
-          m_maximumBytes(maximumBytes)
+        : m_refSize(refSizeFor(objectCount)), m_sink(std::move(sink)), m_maximumBytes(maximumBytes)
     {
         m_objectCount = objectCount;
         m_buffer.resize(kBufferSize);
         std::memcpy(grow(8), "bplist00", 8);
+    }
+
+    // A run of objects in the middle of a document of `objectCount` objects, starting at byte
+    // `origin`; it brings its own buffer and gives it back with `releaseBuffer`.
+    BinaryPlistWriter(quint64 objectCount, quint64 origin, Sink sink, std::vector<char> buffer)
+        : m_refSize(refSizeFor(objectCount)), m_lastOffset(origin), m_sink(std::move(sink)),
+          m_maximumBytes(std::numeric_limits<qint64>::max()), m_buffer(std::move(buffer)), m_origin(origin)
+    {
+        if (m_buffer.size() < 64)
+            m_buffer.resize(kBufferSize);
+    }
+
+    static int refSizeFor(quint64 objectCount) { return byteWidth(objectCount > 0 ? objectCount - 1 : 0); }
+
+    // 1, 2, 4 or 8: the fewest bytes that hold `value`.
+    static int byteWidth(quint64 value)
+    {
+        return value <= 0xff ? 1 : value <= 0xffff ? 2 : value <= 0xffffffffULL ? 4 : 8;
+    }
+
+    // What the objects below take in the document, without writing them.
+    static quint64 headerLength(quint64 length) { return length < 15 ? 1 : 2 + static_cast<quint64>(byteWidth(length)); }
+    static quint64 integerLength(qint64 value)
+    {
+        return 1 + static_cast<quint64>(value < 0 ? 8 : byteWidth(static_cast<quint64>(value)));
+    }
+    static quint64 stringLength(const QString& text)
+    {
+        const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype n = text.size();
+        const bool ascii = std::all_of(units, units + n, [](char16_t u) { return u <= 0x7f; });
+        return headerLength(static_cast<quint64>(n)) + static_cast<quint64>(ascii ? n : 2 * n);
+    }
+    static quint64 pathLength(const QByteArray& bytes, bool plain)
+    {
+        if (!plain)
+            return stringLength(storedPath(bytes));
+        return headerLength(static_cast<quint64>(bytes.size())) + static_cast<quint64>(bytes.size());
+    }
+    int refSize() const { return m_refSize; }
+
+    quint64 position() const { return m_origin + m_written + static_cast<quint64>(m_used); }
+
+    // Hands everything written so far to the sink.
+    void flushAll() { flush(); }
+    std::vector<char> releaseBuffer() { return std::move(m_buffer); }
+
+    // The objects' offsets in the order they were written.
+    template <typename Visit> void forEachOffset(Visit visit) const
+    {
+        quint64 offset = m_origin;
+        size_t at = 0;
+        for (quint64 i = 0; i < m_offsetCount; ++i) {
+            offset += nextDelta(at);
+            visit(offset);
+        }
     }
 
     void integer(qint64 value)
@@ -146,10 +203,16 @@ public:
 
     // A path as the file system's bytes: copied as it is when it is ASCII, else in its stored
     // form, which keeps bytes that are not UTF-8.
-    void path(const QByteArray& bytes)
+    static bool isPlainPath(const QByteArray& bytes)
     {
         const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
-        if (!std::all_of(b, b + bytes.size(), [](unsigned char c) { return c <= 0x7f; }) || bytes.startsWith("file://"))
+        return std::all_of(b, b + bytes.size(), [](unsigned char c) { return c <= 0x7f; }) && !bytes.startsWith("file://");
+    }
+
+    // `plain`: what isPlainPath says of the bytes, worked out by the caller.
+    void path(const QByteArray& bytes, bool plain)
+    {
+        if (!plain)
             return string(storedPath(bytes));
         begin();
         header(0x50, static_cast<quint64>(bytes.size()));
@@ -166,6 +229,45 @@ public:
             bigEndian(v, m_refSize);
     }
 
+    // One entry of the index: its dictionary (object `first`, keys 9 and 10), its path and its
+    // size, the same bytes as dictionary(), path() and integer() one after the other, written
+    // in one piece when the path is plain.
+    void entry(quint64 first, const QByteArray& path, bool plain, qint64 size)
+    {
+        if (!plain) {
+            dictionary({9, 10}, {first + 1, first + 2});
+            this->path(path, false);
+            integer(size);
+            return;
+        }
+        const quint64 n = static_cast<quint64>(path.size());
+        const int sizeWidth = size < 0 ? 8 : byteWidth(static_cast<quint64>(size));
+        const quint64 dictionaryLength = 1 + 4 * static_cast<quint64>(m_refSize);
+        const quint64 pathLength = headerLength(n) + n;
+        const quint64 at = position();
+        char* p = grow(static_cast<qsizetype>(dictionaryLength + pathLength + 1 + static_cast<quint64>(sizeWidth)));
+        noteOffset(at);
+        noteOffset(at + dictionaryLength);
+        noteOffset(at + dictionaryLength + pathLength);
+        *p++ = static_cast<char>(0xD2);
+        p = putBigEndian(p, 9, m_refSize);
+        p = putBigEndian(p, 10, m_refSize);
+        p = putBigEndian(p, first + 1, m_refSize);
+        p = putBigEndian(p, first + 2, m_refSize);
+        if (n < 15) {
+            *p++ = static_cast<char>(0x50 | static_cast<int>(n));
+        } else {
+            *p++ = static_cast<char>(0x5f);
+            const int width = byteWidth(n);
+            *p++ = static_cast<char>(0x10 | log2(width));
+            p = putBigEndian(p, n, width);
+        }
+        std::memcpy(p, path.constData(), n);
+        p += n;
+        *p++ = static_cast<char>(0x10 | log2(sizeWidth));
+        putBigEndian(p, static_cast<quint64>(size), sizeWidth);
+    }
+
     // An array of `count` members numbered first, first + step, ...
     void arrayOfEvery(quint64 first, quint64 step, quint64 count)
     {
@@ -177,7 +279,7 @@ public:
 
     quint64 offsetOf(quint64 object) const
     {
-        quint64 offset = 0;
+        quint64 offset = m_origin;
         size_t at = 0;
         for (quint64 i = 0; i <= object; ++i) {
             if (i >= m_offsetCount)
@@ -210,14 +312,7 @@ public:
 private:
     static constexpr qsizetype kBufferSize = 1 << 20;
 
-    // 1, 2, 4 or 8: the fewest bytes that hold `value`.
-    static int byteWidth(quint64 value)
-    {
-        return value <= 0xff ? 1 : value <= 0xffff ? 2 : value <= 0xffffffffULL ? 4 : 8;
-    }
     static int log2(int width) { return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3; }
-
-    quint64 position() const { return m_written + static_cast<quint64>(m_used); }
 
     void flush()
     {
@@ -245,9 +340,10 @@ private:
 
     // The objects' offsets are kept as the distances between them, seven bits a byte: most
     // objects are shorter than 128 bytes, so a million entries take 3 MB instead of 24.
-    void begin()
+    void begin() { noteOffset(position()); }
+
+    void noteOffset(quint64 at)
     {
-        const quint64 at = position();
         quint64 delta = at - m_lastOffset;
         m_lastOffset = at;
         ++m_offsetCount;
@@ -271,6 +367,13 @@ private:
         }
     }
 
+    static char* putBigEndian(char* p, quint64 value, int width)
+    {
+        for (int i = width - 1; i >= 0; --i, value >>= 8)
+            p[i] = static_cast<char>(value & 0xff);
+        return p + width;
+    }
+
     void bigEndian(quint64 value, int width)
     {
         char* p = grow(width);
@@ -292,15 +395,16 @@ private:
     }
 
     int m_refSize;
+    quint64 m_lastOffset = 0;
     Sink m_sink;
     qint64 m_maximumBytes;
     quint64 m_objectCount = 0;
     std::vector<unsigned char> m_deltas;
     quint64 m_offsetCount = 0;
-    quint64 m_lastOffset = 0;
     std::vector<char> m_buffer;
     qsizetype m_used = 0;
     quint64 m_written = 0;
+    quint64 m_origin = 0;
 };
 
 // The property-list date holds whole seconds since 2001 in 32 bits (1933 to 2069), kept to
@@ -331,8 +435,7 @@ double plistDate(Date date)
 // name its members before they are written: 0 the root dictionary, 1-4 its keys, 5-8 its
 // values, 9-10 the entry keys "path" and "size" (shared by all entries), then per entry its
 // dictionary, path and size. `writeEntries` writes each entry's dictionary, path and size.
-quint64 writeDocument(BinaryPlistWriter& w, qint64 version, double date, const QString& rootPath, quint64 count,
-                      const std::function<void()>& writeEntries)
+void writeHead(BinaryPlistWriter& w, qint64 version, double date, const QString& rootPath, quint64 count)
 {
     w.dictionary({1, 2, 3, 4}, {5, 6, 7, 8});
     w.string(QStringLiteral("version"));
@@ -345,6 +448,12 @@ quint64 writeDocument(BinaryPlistWriter& w, qint64 version, double date, const Q
     w.arrayOfEvery(11, 3, count);
     w.string(QStringLiteral("path"));
     w.string(QStringLiteral("size"));
+}
+
+quint64 writeDocument(BinaryPlistWriter& w, qint64 version, double date, const QString& rootPath, quint64 count,
+                      const std::function<void()>& writeEntries)
+{
+    writeHead(w, version, date, rootPath, count);
     writeEntries();
     w.finish(0);
     return w.offsetOf(6) + 1; // after the date's marker
@@ -364,6 +473,240 @@ std::array<char, 8> dateBytes(double secondsSince2001)
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 constexpr quint64 objectCount(quint64 entries) { return 11 + 3 * entries; }
+
+// A stretch of the index: the files below one node, which the walk lists together.
+struct IndexRun {
+    IndexRun(const FSNode* n, QByteArray p) : node(n), path(std::move(p)) {}
+
+    const FSNode* node;
+    QByteArray path; // of the node, as the walk from the root spells it
+    quint64 entries = 0;
+    quint64 bytes = 0;      // of the entries' paths and sizes, without their dictionaries
+    quint64 offset = 0;     // where the run's first object lies in the file
+    quint64 firstEntry = 0; // the number of the run's first entry
+    std::unique_ptr<BinaryPlistWriter> writer; // what was written, for its objects' offsets
+};
+
+// Cuts the walk into runs of whole subtrees in the walk's order, level by level, until there
+// are enough runs to share out among a few threads (or no run can be cut further).
+std::vector<IndexRun> indexRuns(const FSNode& root)
+{
+    constexpr size_t kWantedRuns = 512;
+    constexpr size_t kMostRuns = 8192;
+    std::vector<IndexRun> runs;
+    runs.emplace_back(&root, root.nativePath());
+    for (bool cut = true; cut && runs.size() < kWantedRuns;) {
+        cut = false;
+        std::vector<IndexRun> next;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            IndexRun& run = runs[i];
+            const auto& children = run.node->children();
+            if (children.empty() || next.size() + (runs.size() - i) + children.size() > kMostRuns) {
+                next.push_back(std::move(run));
+                continue;
+            }
+            cut = true;
+            for (auto it = children.rbegin(); it != children.rend(); ++it) {
+                QByteArray path = run.path;
+                if (!path.endsWith('/'))
+                    path.append('/');
+                const std::string_view name = (*it)->nativeName();
+                path.append(name.data(), static_cast<qsizetype>(name.size()));
+                next.emplace_back(it->get(), std::move(path));
+            }
+        }
+        runs = std::move(next);
+    }
+    return runs;
+}
+
+// Lists the files below `node` as FileSearchIndex::forEachFile does, calling
+// `visit(path, plain, size)` with what BinaryPlistWriter::isPlainPath says of the path,
+// worked out once per name instead of once per file: most paths repeat their folder's.
+template <typename Visit> void forEachIndexedFile(const FSNode& node, QByteArray path, Visit&& visit)
+{
+    // Only a path that does not begin with "/" could begin with "file://": those are checked whole.
+    const bool wholePaths = !path.startsWith('/');
+    const auto plainName = [](std::string_view name) {
+        return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x7f; });
+    };
+    const bool rootPlain = BinaryPlistWriter::isPlainPath(path);
+    if (node.children().empty()) {
+        if (!node.isDirectory())
+            visit(path, rootPlain, node.size());
+        return;
+    }
+    struct Frame {
+        const FSNode* node;
+        size_t remaining;
+        qsizetype pathLength;
+        bool plain;
+    };
+    std::vector<Frame> frames{{&node, node.children().size(), path.size(), rootPlain}};
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.remaining == 0) {
+            frames.pop_back();
+            continue;
+        }
+        const FSNode* child = frame.node->children()[--frame.remaining].get();
+        path.truncate(frame.pathLength);
+        if (!path.endsWith('/'))
+            path.append('/');
+        const std::string_view name = child->nativeName();
+        path.append(name.data(), static_cast<qsizetype>(name.size()));
+        const bool plain = wholePaths ? BinaryPlistWriter::isPlainPath(path) : frame.plain && plainName(name);
+        if (!child->children().empty())
+            frames.push_back({child, child->children().size(), path.size(), plain});
+        else if (!child->isDirectory())
+            visit(path, plain, child->size());
+    }
+}
+
+// Calls `work(run, scratch)` for every run on the calling thread and up to three more, each
+// with a buffer of its own; the first exception is rethrown once all have stopped.
+void forEachRun(std::vector<IndexRun>& runs, const std::function<void(IndexRun&, std::vector<char>&)>& work)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex lock;
+    std::exception_ptr error;
+    const auto drain = [&] {
+        std::vector<char> scratch(size_t(1) << 18);
+        while (!failed.load()) {
+            const size_t i = next.fetch_add(1);
+            if (i >= runs.size())
+                return;
+            try {
+                work(runs[i], scratch);
+            } catch (...) {
+                const std::lock_guard guard(lock);
+                if (!error)
+                    error = std::current_exception();
+                failed.store(true);
+            }
+        }
+    };
+    {
+        const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1;
+        std::vector<std::jthread> threads;
+        for (unsigned h = 0; h < helpers && h + 1 < runs.size(); ++h)
+            threads.emplace_back(drain);
+        drain();
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// The index of `root` written into `fd` by a few threads at once, byte for byte the document
+// `write` makes. The runs are measured first, so that each knows where its objects go; then
+// they are written side by side, and the head, the offset table and the trailer last. Returns
+// the offset of the scan date's eight bytes (written as 0).
+quint64 writeSideBySide(const FSNode& root, int fd, const QString& filePath, qint64 maximumBytes,
+                        const std::stop_token& stop)
+{
+    const auto writeAt = [fd, &filePath](quint64 at, const char* data, qsizetype size) {
+        while (size > 0) {
+            const ssize_t n = ::pwrite(fd, data, static_cast<size_t>(size), static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw FileSystemError(FileSystemError::Operation::write, filePath, systemError());
+            data += n;
+            size -= n;
+            at += static_cast<quint64>(n);
+        }
+    };
+
+    std::vector<IndexRun> runs = indexRuns(root);
+    forEachRun(runs, [&stop](IndexRun& run, std::vector<char>&) {
+        forEachIndexedFile(*run.node, run.path, [&](const QByteArray& path, bool plain, qint64 size) {
+            if ((run.entries & 0xfff) == 0)
+                throwIfCancelled(stop);
+            ++run.entries;
+            run.bytes += BinaryPlistWriter::pathLength(path, plain) + BinaryPlistWriter::integerLength(size);
+        });
+    });
+
+    quint64 count = 0;
+    for (const IndexRun& run : runs)
+        count += run.entries;
+    const quint64 objects = objectCount(count);
+    QByteArray head;
+    BinaryPlistWriter w(objects, [&head](const char* data, qsizetype size) { head.append(data, size); }, maximumBytes);
+    writeHead(w, FileSearchIndex::currentVersion, 0.0, plainPath(root.url()), count);
+    w.flushAll();
+    const quint64 dictionaryLength = 1 + 4 * static_cast<quint64>(w.refSize());
+    quint64 offset = static_cast<quint64>(head.size());
+    quint64 entry = 0;
+    for (IndexRun& run : runs) {
+        run.offset = offset;
+        run.firstEntry = entry;
+        offset += run.bytes + run.entries * dictionaryLength;
+        entry += run.entries;
+    }
+    const quint64 tableOffset = offset;
+    const int offsetSize = BinaryPlistWriter::byteWidth(tableOffset);
+    constexpr quint64 kTrailerLength = 32;
+    if (tableOffset + objects * static_cast<quint64>(offsetSize) + kTrailerLength > static_cast<quint64>(maximumBytes))
+        throw PersistenceStoreError::budgetExceeded(maximumBytes);
+
+    forEachRun(runs, [&](IndexRun& run, std::vector<char>& scratch) {
+        quint64 at = run.offset;
+        auto writer = std::make_unique<BinaryPlistWriter>(
+            objects, run.offset,
+            [&](const char* data, qsizetype size) {
+                writeAt(at, data, size);
+                at += static_cast<quint64>(size);
+            },
+            std::move(scratch));
+        quint64 i = run.firstEntry;
+        forEachIndexedFile(*run.node, run.path, [&](const QByteArray& path, bool plain, qint64 size) {
+            if (((i - run.firstEntry) & 0xfff) == 0)
+                throwIfCancelled(stop);
+            writer->entry(11 + 3 * i++, path, plain, size);
+        });
+        writer->flushAll();
+        scratch = writer->releaseBuffer();
+        // The tree is read only; a run that came out otherwise than measured is a fault here.
+        if (i - run.firstEntry != run.entries || at != run.offset + run.bytes + run.entries * dictionaryLength)
+            throw std::logic_error("the search index came out otherwise than measured");
+        run.writer = std::move(writer);
+    });
+
+    // The offset table and the trailer, then the head.
+    std::vector<char> table;
+    table.reserve(size_t(1) << 20);
+    quint64 tableAt = tableOffset;
+    quint64 listed = 0;
+    const auto put = [&](quint64 value, int width) {
+        for (int b = width - 1; b >= 0; --b)
+            table.push_back(static_cast<char>((value >> (8 * b)) & 0xff));
+        if (table.size() >= (size_t(1) << 20)) {
+            writeAt(tableAt, table.data(), static_cast<qsizetype>(table.size()));
+            tableAt += table.size();
+            table.clear();
+        }
+    };
+    const auto putOffset = [&](quint64 value) {
+        ++listed;
+        put(value, offsetSize);
+    };
+    w.forEachOffset(putOffset);
+    for (const IndexRun& run : runs)
+        run.writer->forEachOffset(putOffset);
+    if (listed != objects)
+        throw std::logic_error("the search index lists otherwise than it counted");
+    put(0, 6);
+    put(static_cast<quint64>(offsetSize), 1);
+    put(static_cast<quint64>(w.refSize()), 1);
+    put(objects, 8);
+    put(0, 8); // the top object
+    put(tableOffset, 8);
+    writeAt(tableAt, table.data(), static_cast<qsizetype>(table.size()));
+    writeAt(0, head.constData(), head.size());
+    return w.offsetOf(6) + 1;
+}
 
 } // namespace
 
@@ -423,17 +766,14 @@ quint64 FileSearchIndexStore::write(const FSNode& root, Date scanDate, const Sin
 {
     const double date = plistDate(scanDate);
     quint64 count = 0;
-    FileSearchIndex::forEachFile(root, [&count](const QByteArray&, qint64) { ++count; });
+    forEachIndexedFile(root, root.nativePath(), [&count](const QByteArray&, bool, qint64) { ++count; });
     BinaryPlistWriter w(objectCount(count), sink, maximumBytes);
     return writeDocument(w, FileSearchIndex::currentVersion, date, plainPath(root.url()), count, [&] {
         quint64 i = 0;
-        FileSearchIndex::forEachFile(root, [&](const QByteArray& path, qint64 size) {
+        forEachIndexedFile(root, root.nativePath(), [&](const QByteArray& path, bool plain, qint64 size) {
             if ((i & 0xfff) == 0)
                 throwIfCancelled(stop);
-            const quint64 first = 11 + 3 * i++;
-            w.dictionary({9, 10}, {first + 1, first + 2});
-            w.path(path);
-            w.integer(size);
+            w.entry(11 + 3 * i++, path, plain, size);
         });
     });
 }
@@ -520,19 +860,11 @@ std::shared_ptr<FileSearchIndexStore::Prepared> FileSearchIndexStore::prepare(co
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
             throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
     }
-    const Sink sink = [fd, this](const char* data, qsizetype size) {
-        while (size > 0) {
-            const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
-            data += n;
-            size -= n;
-        }
-    };
-    // The date is written when it is known.
-    prepared->m_dateOffset = write(root, Date(0), sink, m_maximumBytes, stop);
+    // The date is written when it is known. Flushed here, beside the analyses, so that the
+    // commit waits only for the date's own page.
+    prepared->m_dateOffset = writeSideBySide(root, fd, m_filePath, m_maximumBytes, stop);
+    if (::fdatasync(fd) != 0)
+        throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
     return prepared;
 }
 

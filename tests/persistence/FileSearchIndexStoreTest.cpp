@@ -475,6 +475,61 @@ TEST_F(FileSearchIndexStoreTest, IndexWrittenFromTheTreeEqualsTheBuiltIndex)
         EXPECT_EQ(streamed, FileSearchIndexStore::encode(built));
         EXPECT_EQ(FileSearchIndexStore::decode(streamed), built);
         EXPECT_EQ(built.entries.size(), 4u);
+
+        // Written ahead by several threads, then dated: the same bytes.
+        store.remove();
+        const auto prepared = store.prepare(*root);
+        store.commit(*prepared, when);
+        EXPECT_EQ(readAll(store.filePath()), streamed);
+    }
+}
+
+// Trees large enough to be cut into many runs, with object numbers of one, two and four bytes
+// and offsets of two and four: the index written side by side has the bytes of the one built
+// in a row, and reads back as it.
+TEST_F(FileSearchIndexStoreTest, AnIndexWrittenSideBySideHasTheBytesOfOneWrittenInARow)
+{
+    for (const int files : {20, 3000, 30000}) {
+        SCOPED_TRACE(files);
+        auto root = folder(QStringLiteral("/home/anna"));
+        std::vector<FSNodePtr> folders{root};
+        for (int i = 0; i < files; ++i) {
+            // A few folders per level, some nested deep, names short and long, ASCII or not.
+            const FSNodePtr& parent = folders[static_cast<size_t>(i * 7919) % folders.size()];
+            if (i % 5 == 0) {
+                const QByteArray name = i % 15 == 0 ? "dir-\xc3\xa4-" + QByteArray::number(i) : "d" + QByteArray::number(i);
+                FSNodePtr dir = FSNode::createChild(parent.get(), std::string_view(name.constData(), size_t(name.size())),
+                                                    true, 0, std::nullopt, std::nullopt);
+                parent->addChild(dir);
+                folders.push_back(dir);
+                continue;
+            }
+            QByteArray name = QByteArray::number(i) + (i % 3 ? ".txt" : "-a-name-longer-than-fifteen-bytes.bin");
+            if (i % 11 == 0)
+                name = "\xff" + name;
+            if (i % 97 == 0)
+                name += QByteArray(150, 'x');
+            const qint64 size = i % 13 == 0 ? -1 : i % 4 == 0 ? 5'000'000'000LL * i : i;
+            parent->addChild(FSNode::createChild(parent.get(), std::string_view(name.constData(), size_t(name.size())),
+                                                 false, size, std::nullopt, std::nullopt));
+        }
+        const Date when = Date::fromSecondsSince1970(1'700'000'000.5);
+        const auto built = FileSearchIndex::build(*root, when);
+        const auto prepared = store.prepare(*root);
+        store.commit(*prepared, when);
+        const QByteArray written = readAll(store.filePath());
+        EXPECT_EQ(written, FileSearchIndexStore::encode(built));
+        EXPECT_EQ(FileSearchIndexStore::decode(written), built);
+
+        // The budget holds for the whole file, offset table and trailer included.
+        const qint64 length = written.size();
+        EXPECT_NO_THROW(FileSearchIndexStore(dir.path(), length).prepare(*root));
+        try {
+            FileSearchIndexStore(dir.path(), length - 1).prepare(*root);
+            ADD_FAILURE() << "an index over budget was written";
+        } catch (const PersistenceStoreError& e) {
+            EXPECT_EQ(e, PersistenceStoreError::budgetExceeded(length - 1));
+        }
     }
 }
 
