@@ -2,8 +2,9 @@
 // Prints every file of a calibration corpus (bench/make-similar-corpus.py) and measures the
 // committed print against the threshold 0.2: the share of copies that fall below it beside
 // their original (recall) and the share of pairs of distinct pictures that fall below it
-// (false pairs; tiles cut from one picture are not counted against each other). Prints the
-// details on standard error and one JSON line on standard output.
+// (false pairs; tiles cut from one picture are not counted against each other), for the
+// whole corpus and apart for photos and for pages of text. Prints the details on standard
+// error and one JSON line on standard output.
 
 #include "BenchCommand.h"
 
@@ -83,8 +84,17 @@ int run(const std::vector<std::string>& args)
             originals[items[i].group] = i;
     }
 
-    // Copies beside their originals.
-    std::vector<float> positives, positivesRaw;
+    // Copies beside their originals, by kind of picture.
+    struct Kind {
+        std::vector<float> copies, copiesRaw;
+        qint64 distinctPictures = 0, pairs = 0, falsePairs = 0;
+        float closestRaw = std::numeric_limits<float>::infinity();
+        std::vector<std::tuple<float, size_t, size_t>> closest;
+    };
+    std::map<QString, Kind> kinds; // "photos", "textPages"
+    const auto kindOf = [](const Item& item) {
+        return item.group.startsWith(QLatin1String("page")) ? QStringLiteral("textPages") : QStringLiteral("photos");
+    };
     std::map<QString, std::pair<qint64, qint64>> byTransform; // transform → (below, all)
     std::vector<std::pair<float, QByteArray>> misses;
     for (const Item& item : items) {
@@ -94,31 +104,43 @@ int run(const std::vector<std::string>& args)
         if (o == originals.end())
             continue;
         const Item& original = items[o->second];
+        Kind& kind = kinds[kindOf(item)];
         auto& t = byTransform[item.transform];
         ++t.second;
         if (!item.print || !original.print) {
             misses.emplace_back(1.0f, item.path);
-            positives.push_back(1.0f);
+            kind.copies.push_back(1.0f);
             continue;
         }
         const float raw = ImagePrint::rawDistance(*original.print, *item.print);
         const float d = ImagePrint::calibrated(raw);
-        positives.push_back(d);
-        positivesRaw.push_back(raw);
+        kind.copies.push_back(d);
+        kind.copiesRaw.push_back(raw);
         if (d < 0.2f)
             ++t.first;
         else
             misses.emplace_back(d, item.path);
     }
 
-    // Distinct pictures: originals and tiles of different sources.
+    // Distinct pictures: originals and tiles of different sources. Pairs of one kind count for
+    // that kind; every pair counts for the whole.
     std::vector<size_t> distinct;
     for (size_t i = 0; i < items.size(); ++i)
-        if ((items[i].role == QLatin1String("original") || items[i].role == QLatin1String("tile")) && items[i].print)
+        if ((items[i].role == QLatin1String("original") || items[i].role == QLatin1String("tile")) && items[i].print) {
             distinct.push_back(i);
+            ++kinds[kindOf(items[i])].distinctPictures;
+        }
     qint64 pairs = 0, falsePairs = 0;
     float minimumRaw = std::numeric_limits<float>::infinity();
     std::vector<float> sample; // every 97th negative distance, for quantiles
+    const auto keepClosest = [](auto& list, float raw, size_t a, size_t b) {
+        if (list.size() < 5 || raw < std::get<0>(list.back())) {
+            list.emplace_back(raw, a, b);
+            std::sort(list.begin(), list.end());
+            if (list.size() > 5)
+                list.pop_back();
+        }
+    };
     std::vector<std::tuple<float, size_t, size_t>> closest;
     for (size_t a = 0; a < distinct.size(); ++a)
         for (size_t b = a + 1; b < distinct.size(); ++b) {
@@ -127,22 +149,34 @@ int run(const std::vector<std::string>& args)
             if (sourceOf(x.group) == sourceOf(y.group))
                 continue;
             const float raw = ImagePrint::rawDistance(*x.print, *y.print);
+            const bool joins = ImagePrint::calibrated(raw) < 0.2f;
             ++pairs;
-            if (ImagePrint::calibrated(raw) < 0.2f)
+            if (joins)
                 ++falsePairs;
             minimumRaw = std::min(minimumRaw, raw);
             if (pairs % 97 == 0)
                 sample.push_back(raw);
-            if (closest.size() < 5 || raw < std::get<0>(closest.back())) {
-                closest.emplace_back(raw, distinct[a], distinct[b]);
-                std::sort(closest.begin(), closest.end());
-                if (closest.size() > 5)
-                    closest.pop_back();
+            keepClosest(closest, raw, distinct[a], distinct[b]);
+            if (kindOf(x) == kindOf(y)) {
+                Kind& kind = kinds[kindOf(x)];
+                ++kind.pairs;
+                if (joins)
+                    ++kind.falsePairs;
+                kind.closestRaw = std::min(kind.closestRaw, raw);
+                keepClosest(kind.closest, raw, distinct[a], distinct[b]);
             }
         }
 
-    const qint64 below = std::count_if(positives.begin(), positives.end(), [](float d) { return d < 0.2f; });
-    const double recall = positives.empty() ? 0 : static_cast<double>(below) / static_cast<double>(positives.size());
+    std::vector<float> positives, positivesRaw;
+    for (const auto& [name, kind] : kinds) {
+        positives.insert(positives.end(), kind.copies.begin(), kind.copies.end());
+        positivesRaw.insert(positivesRaw.end(), kind.copiesRaw.begin(), kind.copiesRaw.end());
+    }
+    const auto recallOf = [](const std::vector<float>& copies) {
+        const auto below = std::count_if(copies.begin(), copies.end(), [](float d) { return d < 0.2f; });
+        return copies.empty() ? 0.0 : static_cast<double>(below) / static_cast<double>(copies.size());
+    };
+    const double recall = recallOf(positives);
     const double falseRate = pairs ? static_cast<double>(falsePairs) / static_cast<double>(pairs) : 0;
     // With no false pair among n, the rate lies below 3 / n with 95 % confidence.
     const double falseRateBound = pairs ? std::max(3.0, static_cast<double>(falsePairs) * 1.5 + 3.0) / static_cast<double>(pairs) : 1;
@@ -161,12 +195,35 @@ int run(const std::vector<std::string>& args)
     for (const auto& [raw, a, b] : closest)
         std::fprintf(stderr, "  closest distinct %.3f (%.4f raw): %s  %s\n", ImagePrint::calibrated(raw), raw,
                      items[a].path.constData(), items[b].path.constData());
+
+    // Per kind: recall, the farthest copy, the 98th percentile of copies (the recall target) and
+    // the closest distinct pair on the calibrated scale; the margin from that percentile to the
+    // closest distinct pair is the room the threshold has (negative: they overlap).
+    QString perKind;
+    for (const auto& [name, kind] : kinds) {
+        const double farthestCopy = quantile(kind.copies, 1.0);
+        const double copyP98 = quantile(kind.copies, 0.98);
+        const double closestDistinct = ImagePrint::calibrated(kind.closestRaw);
+        std::fprintf(stderr, "%s: %zu copies, recall %.4f, copies p98 %.3f max %.3f; %lld distinct pictures, %lld pairs, "
+                     "%lld false, closest %.3f\n", qPrintable(name), kind.copies.size(), recallOf(kind.copies),
+                     quantile(kind.copies, 0.98), farthestCopy, static_cast<long long>(kind.distinctPictures),
+                     static_cast<long long>(kind.pairs), static_cast<long long>(kind.falsePairs), closestDistinct);
+        for (const auto& [raw, a, b] : kind.closest)
+            std::fprintf(stderr, "  closest %.3f: %s  %s\n", ImagePrint::calibrated(raw), items[a].path.constData(),
+                         items[b].path.constData());
+        perKind += QString::asprintf(",\"%s\":{\"copies\":%zu,\"recall\":%.4f,\"copyP98\":%.4f,\"farthestCopy\":%.4f,"
+                                     "\"distinctPictures\":%lld,\"distinctPairs\":%lld,\"falsePairs\":%lld,\"closestDistinct\":%.4f,"
+                                     "\"margin\":%.4f}",
+                                     qPrintable(name), kind.copies.size(), recallOf(kind.copies), copyP98, farthestCopy,
+                                     static_cast<long long>(kind.distinctPictures), static_cast<long long>(kind.pairs),
+                                     static_cast<long long>(kind.falsePairs), closestDistinct, closestDistinct - copyP98);
+    }
     std::printf("{\"version\":%d,\"files\":%zu,\"unprinted\":%lld,\"copies\":%zu,\"recall\":%.4f,\"distinctPictures\":%zu,"
                 "\"distinctPairs\":%lld,\"falsePairs\":%lld,\"falsePairRate\":%.3g,\"falsePairRateBound95\":%.3g,"
-                "\"closestDistinct\":%.4f}\n",
+                "\"closestDistinct\":%.4f%s}\n",
                 ImagePrint::kVersion, items.size(), static_cast<long long>(unprinted), positives.size(), recall,
                 distinct.size(), static_cast<long long>(pairs), static_cast<long long>(falsePairs), falseRate, falseRateBound,
-                ImagePrint::calibrated(minimumRaw));
+                ImagePrint::calibrated(minimumRaw), qPrintable(perKind));
     return 0;
 }
 

@@ -7,11 +7,18 @@ a picture of its own. Every picture gets copies that must match it: resized, rec
 converted between formats, lightly cropped, brightened, darkened, contrast and gamma changed,
 and stored rotated with an EXIF orientation that turns it upright again.
 
+Pages of text come next to the photos: the licence texts every Debian system holds, cut into
+pages and rendered alike in three layouts (a printed page, a window screenshot, a dark editor),
+so that distinct pages share margins, fonts and line spacing and differ only in their words.
+Each page gets copies that must match it: re-encoded as JPEG or WebP at other qualities and
+scaled down or up. Their groups are named "page…"; every page is a distinct picture.
+
 Writes OUT/manifest.tsv: one line per file, "group<TAB>role<TAB>transform<TAB>path", where the
 role is "original", "copy" (must match the original of its group) or "tile" (a distinct
-picture of its own group). Needs imagemagick, webp, libheif-examples (heif-enc).
+picture of its own group). Needs imagemagick, webp, libheif-examples (heif-enc) and the DejaVu
+fonts.
 
-usage: make-similar-corpus.py OUT [--jobs N] [--tiles N]
+usage: make-similar-corpus.py OUT [--jobs N] [--tiles N] [--pages N]
        make-similar-corpus.py --photos OUT --count N [--size WxH] [--jobs N]
 
 The second form makes a benchmark folder instead: N distinct photos of the given size (crops of
@@ -53,6 +60,86 @@ COPIES = [
     ("resize50-jpeg70", ["-resize", "50%", "-quality", "70"], "jpg"),
     ("gif", [], "gif"),
 ]
+
+
+# Copies of a page of text that must stay below the threshold.
+PAGE_COPIES = [
+    ("jpeg92", ["-quality", "92"], "jpg"),
+    ("jpeg60", ["-quality", "60"], "jpg"),
+    ("resize50", ["-resize", "50%", "-quality", "85"], "jpg"),
+    ("resize75-png", ["-resize", "75%"], "png"),
+    ("resize50-jpeg60", ["-resize", "50%", "-quality", "60"], "jpg"),
+    ("resize150", ["-resize", "150%", "-quality", "90"], "jpg"),
+    ("webp", ["-quality", "80"], "webp"),
+]
+
+# Page layouts: size, background, ink, font, point size, text origin, characters per line,
+# lines per page, and drawing that every page of the layout shares (a window's frame).
+LICENCES = "/usr/share/common-licenses"
+LAYOUTS = {
+    "doc": dict(size="1240x1754", background="white", ink="black", font="DejaVu-Serif", points=22,
+                origin=(100, 130), width=78, lines=52, frame=[]),
+    "win": dict(size="1440x900", background="white", ink="#202020", font="DejaVu-Sans", points=16,
+                origin=(270, 80), width=120, lines=38,
+                frame=["-fill", "#d8d8d8", "-draw", "rectangle 0,0 1440,40", "-fill", "#f0f0f0",
+                       "-draw", "rectangle 0,41 240,900", "-fill", "#606060", "-pointsize", "15",
+                       "-annotate", "+24+90", "Documents", "-annotate", "+24+120", "Licences",
+                       "-annotate", "+24+150", "Settings"]),
+    "dark": dict(size="1280x800", background="#1e1e1e", ink="#d4d4d4", font="DejaVu-Sans-Mono", points=15,
+                 origin=(40, 50), width=110, lines=40, frame=[]),
+}
+
+
+def licence_pages(width, lines):
+    """Pages of the licence texts wrapped to `width`, each a list of lines, licence by licence."""
+    import textwrap
+    seen, pages = set(), []
+    for name in sorted(os.listdir(LICENCES)):
+        path = os.path.realpath(os.path.join(LICENCES, name))
+        if path in seen or not os.path.isfile(path):
+            continue
+        seen.add(path)
+        wrapped = []
+        for line in open(path, encoding="utf-8", errors="replace").read().splitlines():
+            wrapped.extend(textwrap.wrap(line, width, expand_tabs=True) or [""])
+        for start in range(0, len(wrapped), lines):
+            page = wrapped[start:start + lines]
+            # A last page of a few lines is mostly empty paper: any two would look alike.
+            if sum(1 for l in page if l.strip()) >= lines // 2:
+                pages.append(page)
+    return pages
+
+
+def build_page(layout, index, lines, out):
+    """One page of text as a PNG original and its copies; returns manifest lines."""
+    spec = LAYOUTS[layout]
+    group = f"page{layout}{index:03d}"
+    folder = os.path.join(out, group)
+    os.makedirs(folder, exist_ok=True)
+    original = os.path.join(folder, "original.png")
+    # ImageMagick expands % and backslash escapes in annotations.
+    text = "\n".join(lines).replace("\\", "\\\\").replace("%", "%%")
+    x, y = spec["origin"]
+    run(["convert", "-size", spec["size"], "xc:" + spec["background"]] + spec["frame"]
+        + ["-font", spec["font"], "-pointsize", str(spec["points"]), "-fill", spec["ink"],
+           "-annotate", f"+{x}+{y}", text, "-type", "TrueColor", original])
+    result = [(group, "original", "png", original)]
+    for name, args, ext in PAGE_COPIES:
+        path = os.path.join(folder, f"copy-{name}.{ext}")
+        run(["convert", original] + args + [path])
+        result.append((group, "copy", "page-" + name, path))
+    return result
+
+
+def build_pages(out, per_layout, pool):
+    """Up to `per_layout` pages in each layout, taken evenly from all the licence texts."""
+    futures = []
+    for layout, spec in LAYOUTS.items():
+        pages = licence_pages(spec["width"], spec["lines"])
+        step = max(1, len(pages) // per_layout) if per_layout > 0 else len(pages) + 1
+        for index, page in enumerate(pages[::step][:per_layout]):
+            futures.append(pool.submit(build_page, layout, index, page, out))
+    return futures
 
 
 # The same picture shipped by two packages under two names.
@@ -183,6 +270,7 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--tiles", type=int, default=3)
+    parser.add_argument("--pages", type=int, default=40, help="pages of text per layout")
     parser.add_argument("--photos", action="store_true")
     parser.add_argument("--count", type=int, default=200)
     parser.add_argument("--size", default="4000x3000")
@@ -198,12 +286,14 @@ def main():
     lines = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [pool.submit(build_group, i, src, args.out, args.tiles) for i, src in enumerate(originals)]
+        futures += build_pages(args.out, args.pages, pool)
         for f in futures:
             lines.extend(f.result())
     with open(os.path.join(args.out, "manifest.tsv"), "w") as manifest:
         for line in lines:
             manifest.write("\t".join(line) + "\n")
-    print(f"{len(originals)} pictures, {len(lines)} files", file=sys.stderr)
+    pages = sum(1 for line in lines if line[0].startswith("page") and line[1] == "original")
+    print(f"{len(originals)} pictures, {pages} pages of text, {len(lines)} files", file=sys.stderr)
 
 
 if __name__ == "__main__":

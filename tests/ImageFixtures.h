@@ -10,6 +10,9 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <QtEndian>
+#include <array>
+#include <cstring>
+#include <iterator>
 #include <zlib.h>
 
 namespace drovenkel::testing {
@@ -45,6 +48,74 @@ inline QImage syntheticPhoto(int seed, QSize size = QSize(640, 480))
             const auto c = [n](int v) { return std::clamp(v + n, 0, 255); };
             line[x] = qRgb(c(qRed(line[x])), c(qGreen(line[x])), c(qBlue(line[x])));
         }
+    }
+    return image;
+}
+
+// A page of made-up text, laid out as every page of `layout` is: 0 a printed page (black on
+// white), 1 a window with a title bar and a sidebar (dark grey on white), 2 a dark editor
+// (light grey on near-black). Different seeds give different words and paragraph breaks in
+// the same layout. Glyphs are drawn from a small pattern per letter, so no font is needed.
+inline QImage syntheticTextPage(int seed, int layout)
+{
+    static const char* const words[] = {
+        "the", "program", "licence", "may", "be", "copied", "and", "distributed", "under", "terms", "of", "this",
+        "software", "is", "provided", "without", "any", "warranty", "a", "work", "based", "on", "notice", "to",
+        "you", "must", "give", "recipients", "copy", "source", "code", "in", "form", "that", "each", "file",
+        "modified", "version", "other", "conditions", "permission", "granted", "for", "use", "by", "author",
+        "rights", "reserved", "object", "library", "covered", "interface", "patent", "claims", "party", "or"};
+    struct Layout {
+        QSize size;
+        QRgb paper, ink;
+        int left, top, columns, lines;
+    };
+    const Layout layouts[] = {{QSize(1240, 1754), qRgb(255, 255, 255), qRgb(10, 10, 10), 110, 130, 72, 52},
+                              {QSize(1440, 900), qRgb(255, 255, 255), qRgb(40, 40, 40), 270, 80, 76, 26},
+                              {QSize(1280, 800), qRgb(30, 30, 30), qRgb(212, 212, 212), 40, 50, 80, 24}};
+    const Layout& l = layouts[layout];
+    QImage image(l.size, QImage::Format_RGB32);
+    image.fill(l.paper);
+    if (layout == 1) {
+        QPainter frame(&image);
+        frame.fillRect(0, 0, l.size.width(), 40, QColor(216, 216, 216));
+        frame.fillRect(0, 40, 240, l.size.height() - 40, QColor(240, 240, 240));
+        for (int i = 0; i < 3; ++i)
+            frame.fillRect(24, 80 + 30 * i, 90, 10, QColor(110, 110, 110));
+    }
+    // As a font of about 20 px: letters 12 px apart, lines 30 px apart, a glyph up to 5 × 9
+    // dots of 2 × 2 pixels.
+    const auto glyphRows = [](char c) {
+        QRandomGenerator g(static_cast<quint32>(static_cast<unsigned char>(c)) * 2654435761u);
+        std::array<quint8, 9> rows{};
+        const bool tall = std::strchr("bdfhklt", c), deep = std::strchr("gjpqy", c);
+        for (int r = tall ? 0 : 3; r < (deep ? 9 : 7); ++r)
+            rows[static_cast<size_t>(r)] = static_cast<quint8>(g.bounded(1, 32));
+        return rows;
+    };
+    QRandomGenerator rng(static_cast<quint32>(seed) * 7919u + 101u);
+    int line = 0, column = 0, paragraphLeft = 3 + static_cast<int>(rng.bounded(8));
+    while (line < l.lines) {
+        const char* word = words[rng.bounded(static_cast<quint32>(std::size(words)))];
+        const int length = static_cast<int>(std::strlen(word));
+        if (column + length > l.columns) {
+            ++line;
+            column = 0;
+            if (--paragraphLeft == 0) {
+                ++line; // a blank line between paragraphs
+                paragraphLeft = 3 + static_cast<int>(rng.bounded(8));
+            }
+            continue;
+        }
+        for (int i = 0; i < length; ++i) {
+            const auto rows = glyphRows(word[i]);
+            const int x0 = l.left + (column + i) * 12, y0 = l.top + line * 30;
+            for (int r = 0; r < 9; ++r)
+                for (int b = 0; b < 5; ++b)
+                    if (rows[static_cast<size_t>(r)] & (1 << b) && y0 + 2 * r + 1 < l.size.height())
+                        for (int d = 0; d < 4; ++d)
+                            image.setPixel(x0 + 2 * b + d % 2, y0 + 2 * r + d / 2, l.ink);
+        }
+        column += length + 1;
     }
     return image;
 }

@@ -1,5 +1,6 @@
 // drovenkel-apps-screens-bench [N]: the privacy report and the update results with N installed
-// applications (default 1,000), one JSON line: the time from showing the report to its first
+// applications (default 1,000; a third as many launch agents, a tenth as many login items), one
+// JSON line: the time from showing the report to its first
 // frame with rows, the longest stall of the window's thread during that first showing and during
 // a reload after the applications changed, and the update results' rebuild and first frame.
 
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -60,6 +62,22 @@ int main(int argc, char** argv)
     AppState state(defaults, services);
     state.setLastScanDate(Date::now());
     state.setInstalledApps(apps(n));
+    // The services of a well-used machine, already read (the direct build lists them).
+    SystemServicesResult serviceList;
+    for (int i = 0; i < n / 3; ++i)
+        serviceList.launchAgents.emplace_back(QStringLiteral("org.bench.agent%1").arg(i), QStringLiteral("/bench/bin/agent%1").arg(i),
+                                              std::vector<QString>{}, i % 2 == 0, i % 3 == 0, false, i % 5 == 0, std::nullopt, false,
+                                              QUrl::fromLocalFile(QStringLiteral("/bench/LaunchAgents/agent%1.plist").arg(i)),
+                                              LaunchItem::Scope::userLaunchAgent);
+    for (int i = 0; i < n / 10; ++i)
+        serviceList.loginItems.emplace_back(QStringLiteral("Login %1").arg(i),
+                                            QUrl::fromLocalFile(QStringLiteral("/bench/Applications/App%1.app").arg(i)), std::nullopt,
+                                            false, LoginItem::Source::legacyPlist, false);
+    for (int i = 0; i < n / 50; ++i)
+        serviceList.systemExtensions.emplace_back(QStringLiteral("org.bench.ext%1").arg(i), QStringLiteral("Extension %1").arg(i),
+                                                  QString(), QUrl::fromLocalFile(QStringLiteral("/bench/Ext%1").arg(i)),
+                                                  SystemExtensionItem::Category::other);
+    state.setSystemServices(serviceList);
 
     QElapsedTimer clock;
     clock.start();
@@ -76,14 +94,19 @@ int main(int argc, char** argv)
     ReportLoaders loaders;
     loaders.services = [](AppState&) {};
     loaders.runningBundles = [] { return QStringList(); };
-    AppPrivacyReportView privacy(state, loaders);
-    privacy.resize(1000, 800);
+    // In a scroll view, as the window shows every screen.
+    QScrollArea window;
+    window.setWidgetResizable(true);
+    auto* report = new AppPrivacyReportView(state, loaders);
+    AppPrivacyReportView& privacy = *report;
+    window.setWidget(report);
+    window.resize(1000, 800);
     QElapsedTimer t;
     t.start();
     lastTick = msSince(clock);
     longestStall = 0;
     ticker.start();
-    privacy.show();
+    window.show();
     while (privacy.isLoadingPermissions() && msSince(t) < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();

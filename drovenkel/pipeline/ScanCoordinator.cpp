@@ -494,7 +494,7 @@ DuplicateStage::Dependencies ScanCoordinator::duplicateDependencies() const
 
 void ScanCoordinator::startDuplicateSearch()
 {
-    m_duplicateSearchStarted = true;
+    m_duplicateSearch.started = true;
     const DuplicateStage::Dependencies deps = duplicateDependencies();
     const FSNodePtr tree = m_tree;
     const std::stop_token stop = m_task.stopToken();
@@ -503,14 +503,7 @@ void ScanCoordinator::startDuplicateSearch()
             Signpost::Scope search("Duplicates.Search");
             return DuplicateStage::search(tree, deps, stop);
         },
-        [this](Outcome<DuplicateStage::Result> out) { duplicateSearchDone(std::move(out)); });
-}
-
-void ScanCoordinator::duplicateSearchDone(Outcome<DuplicateStage::Result> out)
-{
-    m_duplicateSearch = std::move(out);
-    if (auto next = std::exchange(m_afterDuplicateSearch, {}))
-        next();
+        [this](Outcome<DuplicateStage::Result> out) { m_duplicateSearch.arrive(std::move(out)); });
 }
 
 void ScanCoordinator::startDuplicates()
@@ -518,11 +511,11 @@ void ScanCoordinator::startDuplicates()
     if (isCancelled() || !isCurrent())
         return fail(std::make_exception_ptr(CancellationError()));
     Signpost::begin("Phase4.Gruppe1.parallel");
-    if (!m_duplicateSearchStarted)
+    if (!m_duplicateSearch.started)
         startDuplicateSearch();
     // Saves the cache once the search is done, then hands the stage on.
     auto finish = [this] {
-        Outcome<DuplicateStage::Result> out = std::move(*std::exchange(m_duplicateSearch, std::nullopt));
+        Outcome<DuplicateStage::Result> out = std::move(*std::exchange(m_duplicateSearch.outcome, std::nullopt));
         if (!out.ok())
             return duplicatesFinished(std::move(out));
         if (isCancelled() || !isCurrent())
@@ -535,10 +528,7 @@ void ScanCoordinator::startDuplicates()
             },
             [this](Outcome<DuplicateStage::Result> saved) { duplicatesFinished(std::move(saved)); });
     };
-    if (m_duplicateSearch)
-        finish();
-    else
-        m_afterDuplicateSearch = finish;
+    m_duplicateSearch.whenDone(std::move(finish));
 }
 
 void ScanCoordinator::duplicatesFinished(Outcome<DuplicateStage::Result> out)
@@ -744,7 +734,7 @@ void ScanCoordinator::prepareSearchIndex()
     FileSearchIndexStore* indexStore = m_env.searchIndexStore ? m_env.searchIndexStore : &FileSearchIndexStore::shared();
     const FSNodePtr tree = m_tree;
     const std::stop_token stop = m_task.stopToken();
-    m_indexPreparation = IndexPreparation::running;
+    m_indexPreparation.started = true;
     auto slot = std::make_shared<PreparedIndexSlot>();
     m_preparedIndex = slot;
     background([indexStore, tree, stop, slot] {
@@ -756,21 +746,17 @@ void ScanCoordinator::prepareSearchIndex()
                        slot->prepared = std::move(prepared);
                    return true; // an abandoned index is released right here, with its file
                },
-               [this](Outcome<bool> out) {
-                   m_indexPreparation = IndexPreparation::done;
-                   Signpost::end("Tail.WaitForSearchIndex");
-                   if (!out.ok())
-                       m_preparedIndexError = out.error;
-                   if (auto next = std::exchange(m_afterIndexPrepared, {}))
-                       next();
-               });
+               [this](Outcome<bool> out) { m_indexPreparation.arrive(std::move(out)); });
 }
 
 void ScanCoordinator::saveCacheAndIndex(std::optional<ScanCache> cache)
 {
-    if (m_indexPreparation == IndexPreparation::running) {
+    if (m_indexPreparation.started && !m_indexPreparation.outcome) {
         Signpost::begin("Tail.WaitForSearchIndex");
-        m_afterIndexPrepared = [this, cache = std::move(cache)]() mutable { saveCacheAndIndex(std::move(cache)); };
+        m_indexPreparation.whenDone([this, cache = std::move(cache)]() mutable {
+            Signpost::end("Tail.WaitForSearchIndex");
+            saveCacheAndIndex(std::move(cache));
+        });
         return;
     }
     JSONFileStore* store = m_env.store ? m_env.store : &JSONFileStore::shared();
@@ -785,7 +771,8 @@ void ScanCoordinator::saveCacheAndIndex(std::optional<ScanCache> cache)
         std::lock_guard lock(slot->mutex);
         prepared = std::exchange(slot->prepared, {});
     }
-    const std::exception_ptr preparationError = std::exchange(m_preparedIndexError, {});
+    const std::exception_ptr preparationError =
+        m_indexPreparation.outcome && !m_indexPreparation.outcome->ok() ? m_indexPreparation.outcome->error : nullptr;
     background(
         [cache = std::move(cache), store, indexStore, buildIndex, scanDate, tree, stop, prepared, preparationError] {
             if (cache) {
@@ -933,8 +920,8 @@ void ScanCoordinator::end()
         slot->abandoned = true;
         slot->prepared.reset();
     }
-    m_afterIndexPrepared = {};
-    m_afterDuplicateSearch = {};
+    m_indexPreparation.waiting = {};
+    m_duplicateSearch.waiting = {};
     if (m_done)
         m_done();
     deleteLater();

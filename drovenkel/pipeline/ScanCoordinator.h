@@ -121,7 +121,6 @@ private:
     void afterFirstPublication();
     void startDuplicates();
     void startDuplicateSearch();
-    void duplicateSearchDone(Outcome<DuplicateStage::Result> outcome);
     DuplicateStage::Dependencies duplicateDependencies() const;
     void duplicatesFinished(Outcome<DuplicateStage::Result> outcome);
     void deepFinished(Outcome<ScanAnalysisResults> outcome);
@@ -178,21 +177,40 @@ private:
     std::optional<SourceStatus> m_installedBundleIDsStatus;
     StorageSnapshot2 m_snapshot;
 
-    enum class IndexPreparation { none, running, done };
-    IndexPreparation m_indexPreparation = IndexPreparation::none;
+    // Work started in the background that a later step of the run may have to wait for: its
+    // outcome once it is there, and the step that waits for it meanwhile.
+    template <typename T>
+    struct Awaited {
+        bool started = false;
+        std::optional<Outcome<T>> outcome;
+        std::function<void()> waiting;
+
+        // Runs `next` now when the work was never started or is done, else once it is.
+        void whenDone(std::function<void()> next)
+        {
+            if (!started || outcome)
+                next();
+            else
+                waiting = std::move(next);
+        }
+        void arrive(Outcome<T> out)
+        {
+            outcome = std::move(out);
+            if (auto next = std::exchange(waiting, {}))
+                next();
+        }
+    };
+
     // The index written ahead, held where the worker leaves it: a run that ends gives it up at
     // once (its file is removed then, or by the worker that finishes later), never only when
     // the coordinator is finally deleted or a queued event is handled.
     struct PreparedIndexSlot;
     std::shared_ptr<PreparedIndexSlot> m_preparedIndex;
-    std::exception_ptr m_preparedIndexError;
-    std::function<void()> m_afterIndexPrepared;
+    Awaited<bool> m_indexPreparation;
 
     // The duplicate search, started early or after the first publication; its outcome waits
     // here until the run is ready for it.
-    bool m_duplicateSearchStarted = false;
-    std::optional<Outcome<DuplicateStage::Result>> m_duplicateSearch;
-    std::function<void()> m_afterDuplicateSearch;
+    Awaited<DuplicateStage::Result> m_duplicateSearch;
 };
 
 } // namespace drovenkel

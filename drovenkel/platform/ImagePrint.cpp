@@ -24,6 +24,13 @@ constexpr float kColourWeight = 2.0f;
 constexpr float kLumaWeight = 0.5f;
 constexpr float kRawAtThreshold = 0.11f; // the raw distance that maps onto 0.2
 constexpr float kRawSpan = 1.0f;         // raw distances from there up to this map onto 0.2 … 1.0
+// The finer comparison of two mostly-background pictures.
+constexpr int kBackgroundShades = 3;          // shades either side of the most common one
+constexpr int kMostlyBackground = 115;        // 45 % of the picture, of 255
+constexpr float kFineSpreadFloor = 8.0f;      // keeps faint texture from being blown up
+constexpr float kFineScale = 24.0f;           // normalised luma to stored bytes
+constexpr float kFineAtThreshold = 0.06f;     // the fine distance that maps onto 0.2
+constexpr int kFineShift = 1;                 // cells of shift tried, for slight crops
 
 // Averages each of `n` equal intervals of `count` samples (stride `step`), weighting the
 // samples by how much of them falls in the interval: exact under any scale factor.
@@ -110,6 +117,49 @@ const std::array<std::array<double, kLuma>, kTerms>& cosineTable()
 
 int8_t clampedByte(float v) { return static_cast<int8_t>(std::clamp(std::lround(v), -127L, 127L)); }
 
+// The share of pixels (of 255) within kBackgroundShades of the most common luma: paper, a
+// window's background.
+uint8_t backgroundShare(const QImage& image)
+{
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            ++histogram[static_cast<size_t>((299 * qRed(line[x]) + 587 * qGreen(line[x]) + 114 * qBlue(line[x])) / 1000)];
+    }
+    qint64 window = 0, best = 0;
+    for (int v = 0; v < 256 + kBackgroundShades; ++v) {
+        if (v < 256)
+            window += histogram[static_cast<size_t>(v)];
+        if (v - 2 * kBackgroundShades - 1 >= 0)
+            window -= histogram[static_cast<size_t>(v - 2 * kBackgroundShades - 1)];
+        best = std::max(best, window);
+    }
+    const qint64 pixels = static_cast<qint64>(image.width()) * image.height();
+    return static_cast<uint8_t>(pixels > 0 ? (best * 255 + pixels / 2) / pixels : 0);
+}
+
+// Half the mean squared difference of two normalised fine grids over their overlap, the
+// second shifted by (dx, dy) cells; about 1 − correlation for pictures with texture.
+float fineDistance(const int8_t* a, const int8_t* b, int dx, int dy)
+{
+    constexpr int n = ImagePrint::kFineSide;
+    qint64 sum = 0;
+    int cells = 0;
+    for (int y = std::max(0, -dy); y < std::min(n, n - dy); ++y) {
+        const int8_t* ra = a + y * n;
+        const int8_t* rb = b + (y + dy) * n + dx;
+        int row = 0;
+        for (int x = std::max(0, -dx); x < std::min(n, n - dx); ++x) {
+            const int d = ra[x] - rb[x];
+            row += d * d;
+        }
+        sum += row;
+        cells += std::min(n, n - dx) - std::max(0, -dx);
+    }
+    return static_cast<float>(sum) / (static_cast<float>(cells) * kFineScale * kFineScale * 2.0f);
+}
+
 } // namespace
 
 std::optional<ImagePrint> ImagePrint::ofFile(const QByteArray& path)
@@ -159,6 +209,17 @@ std::optional<ImagePrint> ImagePrint::ofImage(const QImage& source)
     ImagePrint print;
     for (int i = 0; i < kStructureTerms; ++i)
         print.m_structure[static_cast<size_t>(i)] = clampedByte(terms[static_cast<size_t>(i)] * scale);
+    print.m_background = backgroundShare(image);
+    double mean = 0, variance = 0;
+    for (float v : luma32)
+        mean += v;
+    mean /= static_cast<double>(luma32.size());
+    for (float v : luma32)
+        variance += (v - mean) * (v - mean);
+    variance /= static_cast<double>(luma32.size());
+    const double spread = std::sqrt(variance + static_cast<double>(kFineSpreadFloor * kFineSpreadFloor));
+    for (size_t i = 0; i < luma32.size(); ++i)
+        print.m_fine[i] = clampedByte(static_cast<float>((luma32[i] - mean) / spread) * kFineScale);
     const std::vector<float> cb = pooled(areas.cb, kArea, kGrid);
     const std::vector<float> cr = pooled(areas.cr, kArea, kGrid);
     const std::vector<float> y = pooled(areas.y, kArea, kGrid);
@@ -178,6 +239,8 @@ QByteArray ImagePrint::toBytes() const
     out.append(reinterpret_cast<const char*>(m_cb.data()), kGridCells);
     out.append(reinterpret_cast<const char*>(m_cr.data()), kGridCells);
     out.append(reinterpret_cast<const char*>(m_luma.data()), kGridCells);
+    out.append(static_cast<char>(m_background));
+    out.append(reinterpret_cast<const char*>(m_fine.data()), kFineCells);
     return out;
 }
 
@@ -191,13 +254,21 @@ std::optional<ImagePrint> ImagePrint::fromBytes(const QByteArray& bytes)
     std::memcpy(print.m_cb.data(), p + kStructureTerms, kGridCells);
     std::memcpy(print.m_cr.data(), p + kStructureTerms + kGridCells, kGridCells);
     std::memcpy(print.m_luma.data(), p + kStructureTerms + 2 * kGridCells, kGridCells);
+    print.m_background = static_cast<uint8_t>(p[kStructureTerms + 3 * kGridCells]);
+    std::memcpy(print.m_fine.data(), p + kStructureTerms + 3 * kGridCells + 1, kFineCells);
     // -128 never comes out of a print: such a byte means the data are not one.
-    if (std::find(print.m_structure.begin(), print.m_structure.end(), int8_t(-128)) != print.m_structure.end())
+    const auto holdsMinimum = [](const auto& bytes) { return std::find(bytes.begin(), bytes.end(), int8_t(-128)) != bytes.end(); };
+    if (holdsMinimum(print.m_structure) || holdsMinimum(print.m_fine))
         return std::nullopt;
     return print;
 }
 
-float ImagePrint::rawDistance(const ImagePrint& a, const ImagePrint& b)
+bool ImagePrint::isMostlyBackground() const
+{
+    return m_background >= kMostlyBackground;
+}
+
+float ImagePrint::rawDistance(const ImagePrint& a, const ImagePrint& b, float limit)
 {
     int structure = 0;
     for (int i = 0; i < kStructureTerms; ++i) {
@@ -212,9 +283,18 @@ float ImagePrint::rawDistance(const ImagePrint& a, const ImagePrint& b)
     }
     // Squared distance of the unit-length structure vectors over 4, mean absolute differences
     // of colour (stored halved) and light on the 0–255 scale.
-    return static_cast<float>(structure) / (127.0f * 127.0f * 4.0f)
+    const float coarse = static_cast<float>(structure) / (127.0f * 127.0f * 4.0f)
         + kColourWeight * static_cast<float>(colour) * 2.0f / (2 * kGridCells * 255.0f)
         + kLumaWeight * static_cast<float>(light) / (kGridCells * 255.0f);
+    if (coarse >= limit || !a.isMostlyBackground() || !b.isMostlyBackground())
+        return coarse;
+    // Two mostly-background pictures must also agree on the fine grid, at the best of a few
+    // small shifts; the fine distance is scaled so that its own threshold meets the coarse one.
+    float fine = std::numeric_limits<float>::infinity();
+    for (int dy = -kFineShift; dy <= kFineShift; ++dy)
+        for (int dx = -kFineShift; dx <= kFineShift; ++dx)
+            fine = std::min(fine, fineDistance(a.m_fine.data(), b.m_fine.data(), dx, dy));
+    return std::max(coarse, fine * (kRawAtThreshold / kFineAtThreshold));
 }
 
 float ImagePrint::calibrated(float raw)

@@ -145,6 +145,42 @@ TEST(ImagePrint, CopiesMatchAndDifferentPicturesDoNot)
     EXPECT_EQ(ImagePrint::distance(*pb, *pb), 0.0f);
 }
 
+// Pages of one layout share margins, lines and paragraph shapes; only their words differ. A
+// copy of a page (re-encoded, scaled) matches it; another page of the layout does not.
+TEST(ImagePrint, PagesOfTextAreToldApartButTheirCopiesAreNot)
+{
+    QTemporaryDir dir;
+    for (int layout = 0; layout < 3; ++layout) {
+        SCOPED_TRACE(layout);
+        std::vector<QString> pages;
+        for (int seed = 1; seed <= 6; ++seed) {
+            const QImage page = syntheticTextPage(seed, layout);
+            const QString path = dir.filePath(QStringLiteral("page-%1-%2.png").arg(layout).arg(seed));
+            ASSERT_TRUE(page.save(path, "PNG"));
+            pages.push_back(path);
+            const struct {
+                const char* name;
+                QImage image;
+                const char* format;
+                int quality;
+            } copies[] = {
+                {"q92.jpg", page, "JPEG", 92},
+                {"q60.jpg", page, "JPEG", 60},
+                {"half.jpg", page.scaled(page.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "JPEG", 85},
+                {"larger.png", page.scaled(page.size() * 3 / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "PNG", -1},
+            };
+            for (const auto& copy : copies) {
+                const QString copyPath = dir.filePath(QStringLiteral("page-%1-%2-%3").arg(layout).arg(seed).arg(QLatin1String(copy.name)));
+                ASSERT_TRUE(copy.image.save(copyPath, copy.format, copy.quality));
+                EXPECT_LT(distanceOf(path, copyPath), 0.2f) << seed << ' ' << copy.name;
+            }
+        }
+        for (size_t a = 0; a < pages.size(); ++a)
+            for (size_t b = a + 1; b < pages.size(); ++b)
+                EXPECT_GE(distanceOf(pages[a], pages[b]), 0.2f) << a << ' ' << b;
+    }
+}
+
 TEST(ImagePrint, BytesRoundTripAndRejectOthers)
 {
     const auto print = ImagePrint::ofImage(syntheticPhoto(3));

@@ -92,7 +92,7 @@ std::optional<std::vector<std::vector<size_t>>> cluster(const std::vector<std::o
             }
             const ImagePrint& pa = *prints[printed[a]];
             for (size_t b = a + 1; b < printed.size(); ++b) {
-                const float raw = ImagePrint::rawDistance(pa, *prints[printed[b]]);
+                const float raw = ImagePrint::rawDistance(pa, *prints[printed[b]], rawLimit);
                 if (raw < rawLimit && joins(ImagePrint::calibrated(raw), threshold))
                     found.emplace_back(a, b);
             }

@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
+#include <memory>
 
 namespace drovenkel {
 
@@ -255,7 +257,45 @@ QWidget* extensionRow(const SystemExtensionItem& item, const std::vector<P::Colu
     return row;
 }
 
-QWidget* tableBlock(QWidget* header, const std::vector<QWidget*>& rows, QWidget* parent)
+using RowMaker = std::function<QWidget*()>;
+
+// Rows a table builds at once; the rest follow a few per turn of the event loop, so that
+// hundreds of services never hold up the screen's paint (a row takes about a millisecond to
+// make, and each batch lays the whole screen out again).
+constexpr size_t kRowsAtOnce = 16;
+constexpr size_t kRowsPerTurn = 4;
+
+struct PendingRows {
+    std::vector<RowMaker> makers;
+    size_t next = 0;
+    QPointer<QWidget> lastFocusable; // of the rows made so far
+};
+
+void addRows(QWidget* block, const std::shared_ptr<PendingRows>& pending)
+{
+    auto* column = static_cast<QVBoxLayout*>(block->layout());
+    const bool later = pending->next > 0;
+    const size_t end = std::min(pending->makers.size(), pending->next + (later ? kRowsPerTurn : kRowsAtOnce));
+    while (pending->next < end) {
+        QWidget* row = pending->makers[pending->next++]();
+        column->addWidget(row);
+        column->addWidget(P::divider(block));
+        if (later)
+            row->show();
+        // Rows made later join the tab order where they stand, not behind the panels that follow.
+        for (QWidget* w : row->findChildren<QWidget*>()) {
+            if (!(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (later && pending->lastFocusable)
+                QWidget::setTabOrder(pending->lastFocusable, w);
+            pending->lastFocusable = w;
+        }
+    }
+    if (pending->next < pending->makers.size())
+        QTimer::singleShot(0, block, [block, pending] { addRows(block, pending); });
+}
+
+QWidget* tableBlock(QWidget* header, std::vector<RowMaker> rows, QWidget* parent)
 {
     auto* w = new QWidget(parent);
     auto* column = new QVBoxLayout(w);
@@ -263,10 +303,9 @@ QWidget* tableBlock(QWidget* header, const std::vector<QWidget*>& rows, QWidget*
     column->setSpacing(0);
     column->addWidget(header);
     column->addWidget(P::divider(w));
-    for (auto* r : rows) {
-        column->addWidget(r);
-        column->addWidget(P::divider(w));
-    }
+    auto pending = std::make_shared<PendingRows>();
+    pending->makers = std::move(rows);
+    addRows(w, pending);
     return w;
 }
 
@@ -573,10 +612,10 @@ QWidget* AppPrivacyReportView::buildLaunchPanel(QWidget* parent)
                                              {QStringLiteral("appsprivacy.launch.col.runatload"), 80, Qt::AlignHCenter},
                                              {QStringLiteral("appsprivacy.launch.col.keepalive"), 80, Qt::AlignHCenter},
                                              {QString(), 60, Qt::AlignRight}};
-        std::vector<QWidget*> rows;
+        std::vector<RowMaker> rows;
         for (const auto& item : items)
-            rows.push_back(launchRow(item, columns));
-        column->addWidget(tableBlock(P::headerRow(columns, 4), rows, body));
+            rows.push_back([item, columns] { return launchRow(item, columns); });
+        column->addWidget(tableBlock(P::headerRow(columns, 4), std::move(rows), body));
     } else {
         column->addWidget(emptyText(emptyKey(services, "appsprivacy.launch.unavailable", "appsprivacy.launch.empty"),
                                     body));
@@ -628,10 +667,10 @@ QWidget* AppPrivacyReportView::buildLoginPanel(QWidget* parent)
                                              {QStringLiteral("sysservices.login.col.parent"), 200},
                                              {QStringLiteral("sysservices.login.col.source"), 130},
                                              {QString(), 60, Qt::AlignRight}};
-        std::vector<QWidget*> rows;
+        std::vector<RowMaker> rows;
         for (const auto& item : items)
-            rows.push_back(loginRow(item, m_runningBundles, columns));
-        column->addWidget(tableBlock(P::headerRow(columns, 4), rows, body));
+            rows.push_back([item, running = m_runningBundles, columns] { return loginRow(item, running, columns); });
+        column->addWidget(tableBlock(P::headerRow(columns, 4), std::move(rows), body));
     } else {
         column->addWidget(emptyText(emptyKey(services, "sysservices.login.unavailable", "sysservices.login.empty"),
                                     body));
@@ -652,10 +691,10 @@ QWidget* AppPrivacyReportView::buildExtensionsPanel(QWidget* parent)
         const std::vector<P::Column> columns{{QStringLiteral("sysservices.login.col.name"), 0},
                                              {QStringLiteral("appsprivacy.col.bundleid"), 220},
                                              {QStringLiteral("sysservices.extensions.col.category"), 140}};
-        std::vector<QWidget*> rows;
+        std::vector<RowMaker> rows;
         for (const auto& item : services->systemExtensions)
-            rows.push_back(extensionRow(item, columns));
-        column->addWidget(tableBlock(P::headerRow(columns, 4), rows, body));
+            rows.push_back([item, columns] { return extensionRow(item, columns); });
+        column->addWidget(tableBlock(P::headerRow(columns, 4), std::move(rows), body));
     } else {
         column->addWidget(emptyText(emptyKey(services, "sysservices.extensions.unavailable", "sysservices.extensions.empty"),
                                     body));

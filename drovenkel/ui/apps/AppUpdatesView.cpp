@@ -17,7 +17,6 @@
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -135,20 +134,6 @@ void AppUpdatesView::scheduleRebuild()
     });
 }
 
-QList<QCheckBox*> AppUpdatesView::selectionBoxes() const
-{
-    return m_content ? m_content->findChildren<QCheckBox*>() : QList<QCheckBox*>{};
-}
-
-QAbstractButton* AppUpdatesView::ignoreButton(const QString& appName) const
-{
-    return m_content ? m_content->findChild<QAbstractButton*>(QStringLiteral("ignore:") + appName) : nullptr;
-}
-
-QAbstractButton* AppUpdatesView::restoreButton(const QString& appName) const
-{
-    return m_content ? m_content->findChild<QAbstractButton*>(QStringLiteral("restore:") + appName) : nullptr;
-}
 
 AppUpdateListView* AppUpdatesView::resultList() const
 {
@@ -198,7 +183,7 @@ void AppUpdatesView::ignorePermanently(const QString& appID)
         m_selected.remove(app.id);
         break;
     }
-    scheduleRebuild();
+    refreshSelection();
 }
 
 void AppUpdatesView::restoreFromPermanent(const QString& appID)
@@ -212,13 +197,35 @@ void AppUpdatesView::restoreFromPermanent(const QString& appID)
     }
     showSaveResult(saved);
     m_selected.insert(AppInstallationID{appID});
-    scheduleRebuild();
+    refreshSelection();
+}
+
+void AppUpdatesView::refreshSelection()
+{
+    if (!m_selectionList) {
+        scheduleRebuild();
+        return;
+    }
+    m_selectionList->listModel()->setRows(selectionRows());
+    m_saveError->setVisible(m_saveFailed);
+    if (m_checkButton)
+        m_checkButton->setEnabled(!m_selected.isEmpty());
 }
 
 void AppUpdatesView::showSaveResult(bool saved)
 {
     // The change holds for this session either way; the user learns it will not survive a restart.
     m_saveFailed = !saved;
+}
+
+std::vector<AppUpdatesSelectionModel::Row> AppUpdatesView::selectionRows() const
+{
+    std::vector<AppUpdatesSelectionModel::Row> rows;
+    for (const auto& app : M::candidateApps(m_state.installedApps())) {
+        const bool permanent = m_exclusions.isUpdateExcluded(app);
+        rows.push_back({app.id, app.name, permanent, !permanent && m_selected.contains(app.id)});
+    }
+    return rows;
 }
 
 QWidget* AppUpdatesView::buildSelectionCard(QWidget* parent)
@@ -233,46 +240,17 @@ QWidget* AppUpdatesView::buildSelectionCard(QWidget* parent)
     m_saveError->setVisible(m_saveFailed);
     column->addWidget(m_saveError);
 
-    for (const auto& app : M::candidateApps(m_state.installedApps())) {
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 3, 0, 3);
-        row->setSpacing(10);
-        const QString id = app.id.rawValue;
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(UiText::label(app.name, Typography::brandBody(12, QFont::Medium), R::text, 1.0, card));
-        if (m_exclusions.isUpdateExcluded(app)) {
-            auto* icon = P::symbol(QStringLiteral("shield.slash"), 14, Design::color(R::warning), card);
-            icon->setFixedWidth(18);
-            row->addWidget(icon);
-            texts->addWidget(UiText::label(UiText::t("updates.selection.permanent"), Typography::brandBody(10), R::muted, 1.0, card));
-            row->addLayout(texts, 1);
-            auto* restore = makeSecondaryButton(UiText::t("updates.selection.restore"), card);
-            restore->setObjectName(QStringLiteral("restore:") + app.name);
-            connect(restore, &QPushButton::clicked, this, [this, id] { restoreFromPermanent(id); });
-            row->addWidget(restore);
-        } else {
-            const bool included = m_selected.contains(app.id);
-            auto* box = new QCheckBox(card);
-            box->setChecked(included);
-            box->setAccessibleName(app.name);
-            const AppInstallationID appID = app.id;
-            connect(box, &QCheckBox::toggled, this, [this, appID](bool on) {
-                on ? (void)m_selected.insert(appID) : (void)m_selected.remove(appID);
-                scheduleRebuild();
-            });
-            row->addWidget(box, 0, Qt::AlignTop);
-            texts->addWidget(UiText::label(UiText::t(included ? "updates.selection.included" : "updates.selection.this-check"),
-                                           Typography::brandBody(10), R::muted, 1.0, card));
-            row->addLayout(texts, 1);
-            auto* ignore = makePlainButton(UiText::t("updates.selection.ignore-permanently"), Typography::brandBody(10),
-                                           Design::color(R::warning), card);
-            ignore->setObjectName(QStringLiteral("ignore:") + app.name);
-            connect(ignore, &QPushButton::clicked, this, [this, id] { ignorePermanently(id); });
-            row->addWidget(ignore);
-        }
-        column->addLayout(row);
-    }
+    m_selectionList = new AppUpdatesSelectionList(card);
+    m_selectionList->listModel()->setRows(selectionRows());
+    connect(m_selectionList, &AppUpdatesSelectionList::includedChanged, this, [this](const AppInstallationID& id, bool on) {
+        on ? (void)m_selected.insert(id) : (void)m_selected.remove(id);
+        // Only the check button follows; the list already shows the tick.
+        if (m_checkButton)
+            m_checkButton->setEnabled(!m_selected.isEmpty());
+    });
+    connect(m_selectionList, &AppUpdatesSelectionList::ignoreRequested, this, [this](const QString& id) { ignorePermanently(id); });
+    connect(m_selectionList, &AppUpdatesSelectionList::restoreRequested, this, [this](const QString& id) { restoreFromPermanent(id); });
+    column->addWidget(m_selectionList);
     return card;
 }
 
@@ -366,6 +344,7 @@ void AppUpdatesView::rebuild()
     m_pending = false;
     m_checkButton = m_cancelButton = nullptr;
     m_saveError = m_banner = nullptr;
+    m_selectionList = nullptr;
     if (m_state.installedApps().empty()) {
         if (m_scroll) {
             m_scroll->hide();

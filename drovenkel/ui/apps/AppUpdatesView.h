@@ -2,6 +2,7 @@
 
 #include "core/AppInstallationID.h"
 #include "platform/AppIconProvider.h"
+#include "ui/apps/AppUpdatesSelectionList.h"
 
 #include <QHash>
 
@@ -11,8 +12,6 @@
 #include <QWidget>
 #include <functional>
 
-class QAbstractButton;
-class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -35,10 +34,8 @@ public:
     const QSet<AppInstallationID>& selectedAppIDs() const { return m_selected; }
     QPushButton* checkButton() const { return m_checkButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
-    QList<QCheckBox*> selectionBoxes() const;
-    // The permanent-exclusion and restore buttons of the selection rows, by application name.
-    QAbstractButton* ignoreButton(const QString& appName) const;
-    QAbstractButton* restoreButton(const QString& appName) const;
+    // The applications that take part, with their check boxes and buttons.
+    AppUpdatesSelectionList* selectionList() const { return m_selectionList; }
     // The result rows (none before a check).
     AppUpdateListView* resultList() const;
     QString saveErrorText() const;
@@ -62,6 +59,10 @@ private:
     void ignorePermanently(const QString& appID);
     void restoreFromPermanent(const QString& appID);
     void showSaveResult(bool saved);
+    // After a permanent exclusion changed: the rows, the save note and the check button, in
+    // place (the keyboard stays on the row).
+    void refreshSelection();
+    std::vector<AppUpdatesSelectionModel::Row> selectionRows() const;
     QWidget* buildSelectionCard(QWidget* parent);
     QWidget* buildCheckBar(QWidget* parent);
     QWidget* buildResults(QWidget* parent);
@@ -76,6 +77,7 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;
+    AppUpdatesSelectionList* m_selectionList = nullptr;
     QPushButton* m_checkButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QLabel* m_saveError = nullptr;

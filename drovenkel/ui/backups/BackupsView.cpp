@@ -8,6 +8,7 @@
 #include "ui/design/DKBadge.h"
 #include "ui/design/DKNoticeBox.h"
 #include "ui/design/DKStatusIndicator.h"
+#include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
@@ -24,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace drovenkel {
@@ -202,48 +202,27 @@ BackupsView::BackupsView(AppState& state, QWidget* parent) : QWidget(parent), m_
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-        using F = AppState::Field;
-        if (f == F::backupEntries || f == F::backupHints || f == F::backupScanError || f == F::backupScanInProgress
-            || f == F::hasCompletedBackupAnalysis || f == F::timeMachineDestinations || f == F::historicalSnapshots2
-            || f == F::backupSourceStatuses)
-            scheduleRebuild();
-    });
+    using F = AppState::Field;
+    m_rebuild = new DeferredRebuild(state,
+                                    {F::backupEntries, F::backupHints, F::backupScanError, F::backupScanInProgress,
+                                     F::hasCompletedBackupAnalysis, F::timeMachineDestinations, F::historicalSnapshots2,
+                                     F::backupSourceStatuses},
+                                    this, [this] { rebuild(); });
     rebuild();
-}
-
-void BackupsView::scheduleRebuild()
-{
-    if (m_pending)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_pending)
-            rebuild();
-    });
 }
 
 QAbstractButton* BackupsView::card(const QString& name) const
 {
-    if (!m_body)
-        return nullptr;
-    for (auto* b : m_body->findChildren<QAbstractButton*>(QStringLiteral("backup-card")))
-        if (b->accessibleName() == name)
-            return b;
-    return nullptr;
+    return taggedButton(m_body, QStringLiteral("backup-card"), name);
 }
 
 void BackupsView::rebuild()
 {
-    m_pending = false;
+    m_rebuild->settle();
     const auto& entries = m_state.backupEntries();
     m_screen = M::screenState(m_state.services().isDirectBuild, entries, m_state.backupScanInProgress(),
                               m_state.hasCompletedBackupAnalysis(), m_state.backupScanError());
-    if (m_body) {
-        m_body->hide();
-        m_column->removeWidget(m_body);
-        m_body->deleteLater();
-    }
+    retireBody(m_body, m_column);
     m_button = nullptr;
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
@@ -590,6 +569,7 @@ QWidget* BackupsView::makeCard(const BackupEntry& entry, QWidget* parent)
     auto* card = new CardButton(parent);
     card->setObjectName(QStringLiteral("backup-card"));
     card->setAccessibleName(entry.name);
+    tagButton(card, entry.name);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);

@@ -10,6 +10,7 @@ class QVBoxLayout;
 namespace drovenkel {
 
 class AppState;
+class DeferredRebuild;
 
 // The backups screen: the analysis the user starts (and may cancel, also the first one), then
 // the backups found by reachability with a summary, charts, history, hints and links.
@@ -26,7 +27,6 @@ public:
     void rebuild();
 
 private:
-    void scheduleRebuild();
     QWidget* makeHeader(QWidget* parent);
     QWidget* makeContent(QWidget* parent);
     QWidget* makeCard(const BackupEntry& entry, QWidget* parent);
@@ -36,7 +36,7 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_body = nullptr;
     QAbstractButton* m_button = nullptr;
-    bool m_pending = false;
+    DeferredRebuild* m_rebuild = nullptr;
     bool m_askedForHistory = false;
 };
 

@@ -150,6 +150,12 @@ void registerScreens()
     registerScreenshot({QStringLiteral("ios-backups-unavailable"), folderNotHere, target, {}});
     registerScreenshot({QStringLiteral("ios-backups-running"), runningFirst, target, {}});
     registerScreenshot({QStringLiteral("ios-backups-failed-repeat"), failedRepeat, target, {}});
+    registerScreenshot({QStringLiteral("ios-backups-largest-text"),
+                        [](AppState& s) {
+                            analysedDevices(s);
+                            s.setTextSize(DKTextSize::extraLarge);
+                        },
+                        target, {}});
 }
 
 } // namespace drovenkel::IOSBackupScreens

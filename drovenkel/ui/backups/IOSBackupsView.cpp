@@ -15,6 +15,7 @@
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -148,9 +149,10 @@ void IOSBackupsView::rebuild()
     // A new search makes the last removal's note old news.
     if (analysis.kind() == OnDemandAnalysisState::Kind::running)
         m_lastOutcome.clear();
-    // Keep the keyboard where it was when the button it was on is drawn anew.
-    const bool startHadFocus = m_start && m_start->hasFocus();
-    const bool cancelHadFocus = m_cancel && m_cancel->hasFocus();
+    // The keyboard stays on the screen when the control it was on is drawn anew or its card
+    // went away: it lands on the header's button.
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = m_body && focused && m_body->isAncestorOf(focused);
     if (m_body) {
         m_body->hide();
         m_column->removeWidget(m_body);
@@ -250,9 +252,9 @@ void IOSBackupsView::rebuild()
     below->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
-    if (startHadFocus || cancelHadFocus) {
+    if (hadFocus) {
         if (auto* next = m_start ? m_start : m_cancel)
-            next->setFocus(Qt::TabFocusReason);
+            next->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -359,6 +361,9 @@ QWidget* IOSBackupsView::makeCard(const IOSBackupEntry& entry, QWidget* parent)
     config.additionalWarning = L10n::format(UiText::t("iosbackups.delete.onlyBackup"), {entry.deviceName});
     auto* remove = new CleanupActionButton(m_state, std::move(config), card);
     remove->setObjectName(QStringLiteral("iosbackups-remove"));
+    // A search that runs meanwhile may list the folder again (or count it half-moved): nothing
+    // moves until it is over.
+    remove->setEnabled(m_state.iosBackupAnalysisState().kind() != OnDemandAnalysisState::Kind::running);
     remove->setProperty(kBackupURL, entry.url);
     QPointer<IOSBackupsView> self(this);
     connect(remove, &CleanupActionButton::finished, this, [self](const CleanupOutcome& outcome) {

@@ -3,20 +3,24 @@
 #include "l10n/L10n.h"
 #include "state/AppState.h"
 #include "ui/design/DKNoticeBox.h"
+#include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
+#include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SourceUnavailableView.h"
+#include "ui/design/SymbolButton.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 namespace drovenkel {
@@ -42,10 +46,11 @@ protected:
 
 class Pill : public QLabel {
 public:
-    Pill(const QString& text, R tint, QWidget* parent) : QLabel(text, parent), m_tint(tint)
+    Pill(const QString& text, R tint, QWidget* parent, const QFont& font = Typography::brandBody(10))
+        : QLabel(text, parent), m_tint(tint)
     {
         setTextFormat(Qt::PlainText);
-        setFont(Typography::brandBody(10));
+        setFont(font);
         UiText::setColor(this, Design::color(tint));
         setContentsMargins(6, 2, 6, 2);
     }
@@ -64,6 +69,47 @@ protected:
 
 private:
     R m_tint;
+};
+
+// The header row of a card: the whole row is the button; a faint fill while pressed.
+class HeaderButton : public QAbstractButton {
+public:
+    explicit HeaderButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!isDown() && !underMouse())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Design::color(R::text, isDown() ? 0.07 : 0.03));
+        p.drawRoundedRect(QRectF(rect()), 14, 14);
+    }
+    void enterEvent(QEnterEvent* e) override
+    {
+        update();
+        QAbstractButton::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override
+    {
+        update();
+        QAbstractButton::leaveEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->isAutoRepeat())
+            click();
+        else
+            QAbstractButton::keyPressEvent(e);
+    }
 };
 
 QScrollArea* scrolling(QWidget* page, QWidget* parent)
@@ -109,14 +155,40 @@ QString snapshotDateRange(const APFSSnapshotGroup& group)
     return a == b ? a : a + QStringLiteral(" – ") + b;
 }
 
-QWidget* makeApfsSnapshotsView(AppState& state, QWidget* parent)
+ApfsSnapshotsView::ApfsSnapshotsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
-    const auto& groups = state.apfsSnapshotGroups();
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    using F = AppState::Field;
+    m_rebuild = new DeferredRebuild(state, {F::apfsSnapshotGroups, F::backupSourceStatuses}, this, [this] { rebuild(); });
+    rebuild();
+}
+
+QAbstractButton* ApfsSnapshotsView::groupHeader(const QString& volumePath) const
+{
+    return taggedButton(m_body, QStringLiteral("apfs-volume-header"), volumePath);
+}
+
+void ApfsSnapshotsView::rebuild()
+{
+    m_rebuild->settle();
+    retireBody(m_body, m_column);
+    m_help = nullptr;
+    const auto& groups = m_state.apfsSnapshotGroups();
+    // A card stays open while its volume is listed; one that left and came back starts closed.
+    QSet<QString> listed;
+    for (const auto& g : groups)
+        listed.insert(g.id);
+    m_expanded.intersect(listed);
+
     if (groups.empty()) {
         // Not "none": where the facility does not exist, say so and why.
-        if (const auto status = localSnapshotStatus(state); status && !status->isAvailable())
-            return wrap(makeSourceUnavailableView(QStringLiteral("camera.on.rectangle"), std::nullopt, *status), parent);
-        return wrap(makePlaceholderView(AppSection::apfsSnapshots, false), parent);
+        if (const auto status = localSnapshotStatus(m_state); status && !status->isAvailable())
+            m_body = makeSourceUnavailableView(QStringLiteral("camera.on.rectangle"), std::nullopt, *status, this);
+        else
+            m_body = makePlaceholderView(AppSection::apfsSnapshots, false, this);
+        m_column->addWidget(m_body);
+        return;
     }
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
@@ -125,31 +197,109 @@ QWidget* makeApfsSnapshotsView(AppState& state, QWidget* parent)
     auto* intro = UiText::label(UiText::t("apfs.intro"), Typography::brandBody(12), R::muted, 1.0, page);
     intro->setWordWrap(true);
     column->addWidget(intro);
-    auto* note = UiText::label(UiText::t("apfs.size.note"), Typography::brandBody(12), R::muted, 1.0, page);
+    auto* noteRow = new QWidget(page);
+    auto* noteLine = new QHBoxLayout(noteRow);
+    noteLine->setContentsMargins(0, 0, 0, 0);
+    noteLine->setSpacing(8);
+    auto* note = UiText::label(UiText::t("apfs.size.note"), Typography::brandBody(12), R::muted, 1.0, noteRow);
     note->setWordWrap(true);
-    column->addWidget(new DKNoticeBox(DKBadgeTone::neutral, note, page));
-    for (const auto& g : groups) {
-        auto* card = new Card(page);
-        card->setObjectName(QStringLiteral("apfs-volume"));
-        auto* rows = new QVBoxLayout(card);
-        rows->setContentsMargins(14, 12, 14, 12);
-        rows->setSpacing(6);
-        rows->addWidget(UiText::label(g.volumeName, Typography::brandBody(13, QFont::DemiBold), R::text, 1.0, card));
-        rows->addWidget(UiText::label(L10n::apfsSnapshotMeta(qint64(g.snapshots.size()), snapshotDateRange(g), UiText::locale()),
-                                      Typography::brandBody(11), R::muted, 1.0, card));
-        // Newest first.
-        for (auto it = g.snapshots.rbegin(); it != g.snapshots.rend(); ++it) {
-            auto* row = new QHBoxLayout;
-            row->addWidget(UiText::label(it->id, Typography::brandMono(11), R::text, 1.0, card), 1);
-            row->addWidget(UiText::label(it->date ? L10n::formatAbbreviatedDateTime(*it->date, UiText::locale()) : it->id,
-                                         Typography::brandBody(11), R::muted, 1.0, card));
-            rows->addLayout(row);
-        }
-        column->addWidget(card);
-    }
+    noteLine->addWidget(note, 1);
+    auto* help = new SymbolButton(QStringLiteral("questionmark.circle"), 15, Design::color(R::accent), UiText::t("help.open"), noteRow);
+    help->setObjectName(QStringLiteral("apfs-help"));
+    help->setToolTip(UiText::t("help.open"));
+    connect(help, &QAbstractButton::clicked, this, [this] { m_state.presentHelp(QStringLiteral("APFS")); });
+    noteLine->addWidget(help, 0, Qt::AlignVCenter);
+    m_help = help;
+    column->addWidget(new DKNoticeBox(DKBadgeTone::neutral, noteRow, page));
+    for (const auto& g : groups)
+        column->addWidget(makeCard(g, page));
     column->addStretch(1);
-    return scrolling(page, parent);
+    m_body = scrolling(page, this);
+    m_column->addWidget(m_body);
 }
+
+QWidget* ApfsSnapshotsView::makeCard(const APFSSnapshotGroup& g, QWidget* parent)
+{
+    auto* card = new Card(parent);
+    card->setObjectName(QStringLiteral("apfs-volume"));
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    // The whole header row opens and closes the card; Tab reaches it, Enter or Space presses it.
+    auto* header = new HeaderButton(card);
+    header->setObjectName(QStringLiteral("apfs-volume-header"));
+    tagButton(header, g.id);
+    header->setAccessibleName(g.volumeName);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(8);
+    auto* chevron = new IconView(header);
+    chevron->setColor(Design::color(R::muted));
+    chevron->setIconSize(11);
+    chevron->setBoxSize({14, 14});
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
+    auto* icon = new IconView(DKIcon::history, 16, Design::color(R::signal), header);
+    icon->setBoxSize({24, 16});
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(UiText::label(g.volumeName, Typography::brandBody(13, QFont::Medium), R::text, 1.0, header));
+    auto* meta = UiText::label(L10n::apfsSnapshotMeta(qint64(g.snapshots.size()), snapshotDateRange(g), UiText::locale()),
+                               Typography::brandBody(11), R::muted, 1.0, header);
+    meta->setWordWrap(true);
+    texts->addWidget(meta);
+    row->addLayout(texts, 1);
+    row->addWidget(new Pill(QString::number(g.snapshots.size()), R::signal, header, Typography::brandMono(11, QFont::DemiBold)),
+                   0, Qt::AlignVCenter);
+    for (auto* child : header->findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stack->addWidget(header);
+
+    auto* list = new QWidget(card);
+    list->setObjectName(QStringLiteral("apfs-volume-rows"));
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(14, 0, 14, 12);
+    rows->setSpacing(6);
+    auto* line = new QWidget(list);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, Design::color(R::divider));
+    line->setPalette(pal);
+    rows->addWidget(line);
+    rows->addSpacing(4);
+    // Newest first: the reverse of the stored order, not a sort by date.
+    for (auto it = g.snapshots.rbegin(); it != g.snapshots.rend(); ++it) {
+        auto* r = new QHBoxLayout;
+        r->setSpacing(12);
+        r->addWidget(UiText::label(it->date ? L10n::formatAbbreviatedDateTime(*it->date, UiText::locale()) : it->id,
+                                   Typography::brandMono(11), R::text, 1.0, list));
+        r->addStretch(1);
+        auto* name = new ElidedLabel(it->id, Qt::ElideMiddle, Design::color(R::muted), list);
+        name->setFont(Typography::brandMono(10));
+        name->setObjectName(QStringLiteral("apfs-snapshot-name"));
+        r->addWidget(name);
+        rows->addLayout(r);
+    }
+    stack->addWidget(list);
+
+    const QString id = g.id;
+    const auto show = [this, id, chevron, list] {
+        const bool open = m_expanded.contains(id);
+        chevron->setSymbol(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
+        list->setVisible(open);
+    };
+    show();
+    connect(header, &QAbstractButton::clicked, this, [this, id, show] {
+        if (!m_expanded.remove(id))
+            m_expanded.insert(id);
+        show();
+    });
+    return card;
+}
+
+QWidget* makeApfsSnapshotsView(AppState& state, QWidget* parent) { return new ApfsSnapshotsView(state, parent); }
 
 QWidget* makeSoftwareUpdatesView(AppState& state, QWidget* parent)
 {
@@ -163,7 +313,9 @@ QWidget* makeSoftwareUpdatesView(AppState& state, QWidget* parent)
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->addWidget(UiText::label(UiText::t("software.updates.intro"), Typography::brandBody(12), R::muted, 1.0, page));
+    auto* intro = UiText::label(UiText::t("software.updates.intro"), Typography::brandBody(12), R::muted, 1.0, page);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
     column->addSpacing(4);
     for (const auto& u : updates) {
         auto* card = new Card(page);
@@ -202,15 +354,14 @@ QWidget* makeSoftwareUpdatesView(AppState& state, QWidget* parent)
     return scrolling(page, parent);
 }
 
-QWidget* makeRebuildingScreen(AppState& state, std::function<QWidget*(AppState&, QWidget*)> make, QWidget* parent)
+QWidget* makeRebuildingScreen(AppState& state, std::vector<AppState::Field> fields,
+                              std::function<QWidget*(AppState&, QWidget*)> make, QWidget* parent)
 {
     auto* host = new QWidget(parent);
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     auto current = std::make_shared<QPointer<QWidget>>();
-    auto pending = std::make_shared<bool>(false);
-    const auto build = [&state, host, column, make, current, pending] {
-        *pending = false;
+    const auto build = [&state, host, column, make, current] {
         if (*current) {
             (*current)->hide();
             (*current)->deleteLater();
@@ -219,15 +370,7 @@ QWidget* makeRebuildingScreen(AppState& state, std::function<QWidget*(AppState&,
         column->addWidget(*current);
     };
     build();
-    QObject::connect(&state, &AppState::changed, host, [host, build, pending](AppState::Field f) {
-        using F = AppState::Field;
-        if (f != F::apfsSnapshotGroups && f != F::backupSourceStatuses && f != F::softwareUpdates && f != F::softwareUpdatesStatus)
-            return;
-        if (*pending)
-            return;
-        *pending = true;
-        QTimer::singleShot(0, host, build);
-    });
+    new DeferredRebuild(state, std::move(fields), host, build);
     return host;
 }
 

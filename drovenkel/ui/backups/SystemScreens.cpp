@@ -7,6 +7,8 @@
 #include "ui/shell/ScreenRegistry.h"
 #include "ui/vm/VirtualMachinesView.h"
 
+#include <QAbstractButton>
+
 namespace drovenkel::SystemScreens {
 
 namespace {
@@ -46,6 +48,8 @@ void scanned(AppState& state)
     state.setLastScanDate(kNow);
     state.setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/home/anna")));
     state.setScanPhase(ScanPhase::Kind::complete);
+    state.setTotalDiskCapacity(1'000'204'886'016);
+    state.setAvailableDiskSpace(312'400'000'000);
 }
 
 VirtualMachine machine(const QString& name, VMProvider provider, const QString& os, qint64 diskBytes, int snapshots,
@@ -112,10 +116,13 @@ void localSnapshotsAndUpdates(AppState& state)
 {
     scanned(state);
     const Date day = kNow.addingSeconds(-86400);
-    state.setApfsSnapshotGroups({APFSSnapshotGroup(
-        QStringLiteral("/"), QStringLiteral("Macintosh HD"),
-        {{QStringLiteral("com.apple.TimeMachine.2025-12-10-090000.local"), day.addingSeconds(-7200)},
-         {QStringLiteral("com.apple.TimeMachine.2025-12-10-110000.local"), day}})});
+    state.setApfsSnapshotGroups({APFSSnapshotGroup(QStringLiteral("/"), QStringLiteral("Macintosh HD"),
+                                                   {{QStringLiteral("com.apple.TimeMachine.2025-12-10-090000.local"), day.addingSeconds(-7200)},
+                                                    {QStringLiteral("com.apple.TimeMachine.2025-12-10-110000.local"), day}}),
+                                 APFSSnapshotGroup(QStringLiteral("/Volumes/Daten"), QStringLiteral("Daten <extern>"),
+                                                   {{QStringLiteral("com.apple.TimeMachine.2025-11-28-180000.local"), day.addingSeconds(-12 * 86400)},
+                                                    {QStringLiteral("com.apple.TimeMachine.2025-12-04-180000.local"), day.addingSeconds(-6 * 86400)},
+                                                    {QStringLiteral("com.apple.os.update-7F1C2A"), std::nullopt}})});
     state.setSoftwareUpdates({{QStringLiteral("u1"), QStringLiteral("System Update 15.2"), QStringLiteral("15.2"), 3'100'000'000, true, true},
                               {QStringLiteral("u2"), QStringLiteral("Safety Data"), QString(), 2'000'000, false, false}});
 }
@@ -193,12 +200,20 @@ void backupsFailedEmpty(AppState& state)
 void registerScreens()
 {
     using namespace ScreenRegistry;
-    registerSection(AppSection::apfsSnapshots, [](AppState& s, QWidget* p) { return makeRebuildingScreen(s, makeApfsSnapshotsView, p); });
-    registerSection(AppSection::softwareUpdates, [](AppState& s, QWidget* p) { return makeRebuildingScreen(s, makeSoftwareUpdatesView, p); });
+    registerSection(AppSection::apfsSnapshots, [](AppState& s, QWidget* p) -> QWidget* { return new ApfsSnapshotsView(s, p); });
+    registerSection(AppSection::softwareUpdates, [](AppState& s, QWidget* p) {
+        return makeRebuildingScreen(s, {AppState::Field::softwareUpdates, AppState::Field::softwareUpdatesStatus}, makeSoftwareUpdatesView, p);
+    });
     const auto snapshots = NavigationTarget::fromSection(AppSection::apfsSnapshots);
     const auto updates = NavigationTarget::fromSection(AppSection::softwareUpdates);
     registerScreenshot({QStringLiteral("apfs-snapshots"), localSnapshotsAndUpdates, snapshots, {}});
     registerScreenshot({QStringLiteral("apfs-snapshots-unavailable"), sourcesNotHere, snapshots, {}});
+    registerScreenshot({QStringLiteral("apfs-snapshots-open"), localSnapshotsAndUpdates, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
+                            auto* view = new ApfsSnapshotsView(s, p);
+                            if (auto* header = view->groupHeader(QStringLiteral("/Volumes/Daten")))
+                                header->click();
+                            return view;
+                        }});
     registerScreenshot({QStringLiteral("software-updates"), localSnapshotsAndUpdates, updates, {}});
     registerScreenshot({QStringLiteral("software-updates-unavailable"), sourcesNotHere, updates, {}});
     registerSection(AppSection::virtualMachines, [](AppState& s, QWidget* p) -> QWidget* { return new VirtualMachinesView(s, p); });
@@ -208,6 +223,17 @@ void registerScreens()
     const auto vms = NavigationTarget::fromSection(AppSection::virtualMachines);
     registerScreenshot({QStringLiteral("virtual-machines"), virtualMachines, vms, {}});
     registerScreenshot({QStringLiteral("virtual-machines-empty"), noVirtualMachines, vms, {}});
+    const auto openMachine = [](AppState& s, bool analysed) {
+        virtualMachines(s);
+        const VirtualMachine& m = s.vmInventory().machines.front();
+        if (analysed)
+            s.setVmDetailResults({{m.id, m}});
+        s.navigate(NavigationTarget::fromSection(AppSection::virtualMachines, NavigationDetailTarget::virtualMachine(m.id.rawValue)),
+                   NavigationSource::programmatic);
+    };
+    registerScreenshot({QStringLiteral("vm-report"), [openMachine](AppState& s) { openMachine(s, true); }, std::nullopt, {}});
+    // The folder of the fixture does not exist: the analysis fails and says why.
+    registerScreenshot({QStringLiteral("vm-report-failed"), [openMachine](AppState& s) { openMachine(s, false); }, std::nullopt, {}});
 
     registerSection(AppSection::backups, [](AppState& s, QWidget* p) -> QWidget* { return new BackupsView(s, p); });
     registerDetail(NavigationDetailTarget::Kind::backup, [](AppState& s, const NavigationDetailTarget& d, QWidget* p) {

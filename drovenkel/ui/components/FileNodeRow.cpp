@@ -1,6 +1,7 @@
 #include "ui/components/FileNodeRow.h"
 
 #include "state/AppState.h"
+#include "ui/components/FileRowPainting.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
 #include "ui/design/Design.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -121,8 +123,7 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     const bool working = node && m_state.isCleanupInProgress({cleanupItem(*node)});
     const QSize trash = CleanupActionButton::buttonSize(CleanupActionModel::label(trashTitle(), working), false);
     g.trash = QRectF(inner.right() - trash.width(), middle - trash.height() / 2.0, trash.width(), trash.height());
-    const QString sizeText = node ? UiText::bytes(node->size()) : QString();
-    const double sizeWidth = QFontMetrics(sizeFont()).horizontalAdvance(sizeText);
+    const double sizeWidth = node ? FileRowPainting::sizeWidth(sizeFont(), node->size()) : 0.0;
     const double sizeHeight = QFontMetrics(sizeFont()).height();
     g.size = QRectF(g.trash.left() - kSpacing - sizeWidth, middle - sizeHeight / 2, sizeWidth, sizeHeight);
 
@@ -133,12 +134,9 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
 
     const double lineTop = g.name.bottom() + kLineGap;
     const double lineHeight = pathLineHeight();
-    const QFont chip = PathChip::chipFont();
-    const bool revealOn = m_hoverIndex == index && m_hoverPart == Part::reveal;
     const bool copied = node && isShowingCopied(node->id());
-    const bool copyOn = copied || (m_hoverIndex == index && m_hoverPart == Part::copy);
-    const QSize revealSize = PathChip::chipSize(chip, UiText::t("path.reveal"), revealOn);
-    const QSize copySize = PathChip::chipSize(chip, UiText::t(copied ? "path.copied" : "path.copy"), copyOn);
+    const QSize revealSize = FileRowPainting::revealChipSize(m_hoverIndex == index && m_hoverPart == Part::reveal);
+    const QSize copySize = FileRowPainting::copyChipSize(copied, m_hoverIndex == index && m_hoverPart == Part::copy);
     const double chipsWidth = revealSize.width() + kChipGap + copySize.width();
     const double pathRoom = std::max(0.0, right - left - chipsWidth - 6);
     const QFontMetrics pathMetrics(pathFont());
@@ -204,23 +202,15 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
         p->drawText(QRectF(nameRect.right() - w, nameRect.top(), w, nameRect.height()), Qt::AlignVCenter | Qt::AlignRight, text);
         nameRect.setRight(nameRect.right() - w - 8);
     }
-    p->setFont(nameFont());
-    p->setPen(Design::color(R::text));
-    p->drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetrics(nameFont()).elidedText(node->name(), Qt::ElideRight, static_cast<int>(nameRect.width())));
+    FileRowPainting::paintLine(*p, nameRect, nameFont(), R::text, node->name());
 
     p->setFont(pathFont());
     p->setPen(Design::color(R::muted));
     p->drawText(g.path.adjusted(0, 0, 8, 0), Qt::AlignVCenter | Qt::AlignLeft, g.pathText);
 
-    p->setFont(PathChip::chipFont());
     const bool hoverHere = m_hoverIndex == index;
-    PathChip::paintChip(*p, g.reveal, QStringLiteral("folder"), UiText::t("path.reveal"), Design::color(R::accent),
-                        hoverHere && m_hoverPart == Part::reveal);
-    const bool copied = isShowingCopied(node->id());
-    PathChip::paintChip(*p, g.copy, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
-                        UiText::t(copied ? "path.copied" : "path.copy"), Design::color(copied ? R::success : R::accent),
-                        copied || (hoverHere && m_hoverPart == Part::copy));
+    FileRowPainting::paintPathChips(*p, g.reveal, g.copy, hoverHere && m_hoverPart == Part::reveal,
+                                    hoverHere && m_hoverPart == Part::copy, isShowingCopied(node->id()));
 
     if (!g.bar.isEmpty()) {
         p->setPen(Qt::NoPen);
@@ -228,13 +218,24 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
         p->drawRoundedRect(g.bar, 2, 2);
     }
 
-    p->setFont(sizeFont());
-    p->setPen(Design::color(R::muted));
-    p->drawText(g.size, Qt::AlignVCenter | Qt::AlignRight, UiText::bytes(node->size()));
+    FileRowPainting::paintSize(*p, g.size, sizeFont(), node->size());
 
     const bool working = m_state.isCleanupInProgress({cleanupItem(*node)});
     CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(trashTitle(), working), Design::color(R::danger),
                                      !working, false);
+
+    // The keyboard's place: the row, or the chip or button of the row that Tab reached.
+    if (const auto* list = qobject_cast<const ActionRowListView*>(option.widget)) {
+        const int row = index.row();
+        if (list->showsFocusOn(row, ActionRowListView::kRowPart))
+            ActionRowListView::paintFocusRing(*p, g.row, 8);
+        else if (list->showsFocusOn(row, static_cast<int>(Part::reveal)))
+            ActionRowListView::paintFocusRing(*p, g.reveal.adjusted(-2, -2, 2, 2), 7);
+        else if (list->showsFocusOn(row, static_cast<int>(Part::copy)))
+            ActionRowListView::paintFocusRing(*p, g.copy.adjusted(-2, -2, 2, 2), 7);
+        else if (list->showsFocusOn(row, static_cast<int>(Part::trash)))
+            ActionRowListView::paintFocusRing(*p, g.trash.adjusted(-3, -3, 3, 3), 8);
+    }
     p->restore();
 }
 
@@ -400,13 +401,12 @@ QVariant FileNodeListModel::data(const QModelIndex& index, int role) const
 // ---------------------------------------------------------------- FileNodeListView
 
 FileNodeListView::FileNodeListView(AppState& state, int maximumListHeight, QWidget* parent)
-    : QListView(parent), m_delegate(new FileNodeRow(state, this)), m_maximumListHeight(maximumListHeight)
+    : ActionRowListView(parent), m_delegate(new FileNodeRow(state, this)), m_maximumListHeight(maximumListHeight)
 {
     setItemDelegate(m_delegate);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
@@ -423,7 +423,7 @@ FileNodeListView::FileNodeListView(AppState& state, int maximumListHeight, QWidg
 
 void FileNodeListView::setModel(QAbstractItemModel* model)
 {
-    QListView::setModel(model);
+    ActionRowListView::setModel(model);
     const auto refit = [this] { updateGeometry(); };
     connect(model, &QAbstractItemModel::modelReset, this, refit);
     connect(model, &QAbstractItemModel::rowsInserted, this, refit);
@@ -455,13 +455,87 @@ void FileNodeListView::mouseMoveEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     m_delegate->setHover(index, index.isValid() ? m_delegate->partAt(visualRect(index), index, event->position()) : FileNodeRow::Part::none);
-    QListView::mouseMoveEvent(event);
+    ActionRowListView::mouseMoveEvent(event);
 }
 
 void FileNodeListView::leaveEvent(QEvent* event)
 {
     m_delegate->setHover({}, FileNodeRow::Part::none);
-    QListView::leaveEvent(event);
+    ActionRowListView::leaveEvent(event);
+}
+
+std::vector<int> FileNodeListView::partsOf(int) const
+{
+    return {static_cast<int>(FileNodeRow::Part::reveal), static_cast<int>(FileNodeRow::Part::copy),
+            static_cast<int>(FileNodeRow::Part::trash)};
+}
+
+QRect FileNodeListView::partRect(int row, int part) const
+{
+    const QModelIndex index = model() ? model()->index(row, 0) : QModelIndex();
+    if (!index.isValid())
+        return {};
+    const FileNodeRow::Geometry g = m_delegate->geometry(visualRect(index), index);
+    switch (static_cast<FileNodeRow::Part>(part)) {
+    case FileNodeRow::Part::reveal: return g.reveal.toAlignedRect();
+    case FileNodeRow::Part::copy: return g.copy.toAlignedRect();
+    case FileNodeRow::Part::trash: return g.trash.toAlignedRect();
+    case FileNodeRow::Part::none: break;
+    }
+    return visualRect(index);
+}
+
+void FileNodeListView::activatePart(int row, int part)
+{
+    const QModelIndex index = model() ? model()->index(row, 0) : QModelIndex();
+    if (!index.isValid())
+        return;
+    switch (static_cast<FileNodeRow::Part>(part)) {
+    case FileNodeRow::Part::reveal: m_delegate->reveal(index); break;
+    case FileNodeRow::Part::copy: m_delegate->copy(index); break;
+    case FileNodeRow::Part::trash: m_delegate->moveToTrash(index, this); break;
+    case FileNodeRow::Part::none: break;
+    }
+}
+
+bool FileNodeListView::isBackKey(const QKeyEvent* event) const
+{
+    return m_goesBack && (event->key() == Qt::Key_Backspace ||
+                          (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier));
+}
+
+bool FileNodeListView::event(QEvent* event)
+{
+    // Alt+Left is the window's history shortcut; in a list that goes back it goes back a level first.
+    if (event->type() == QEvent::ShortcutOverride && isBackKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return ActionRowListView::event(event);
+}
+
+void FileNodeListView::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if (isBackKey(event)) {
+        Q_EMIT backRequested();
+        return;
+    }
+    const bool onRow = current.isValid() && focusedPart() == kRowPart;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (onRow && plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        m_delegate->reveal(current); // the file, shown in its folder
+        return;
+    }
+    if (current.isValid() && plain && event->key() == Qt::Key_Delete) {
+        m_delegate->moveToTrash(current, this); // behind the same confirmation as the button
+        return;
+    }
+    if (current.isValid() && event->matches(QKeySequence::Copy)) {
+        m_delegate->copy(current);
+        return;
+    }
+    ActionRowListView::keyPressEvent(event);
 }
 
 } // namespace drovenkel

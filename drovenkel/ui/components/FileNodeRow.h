@@ -2,9 +2,11 @@
 
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "core/FSNode.h"
+#include "ui/design/ActionRowListView.h"
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
@@ -114,8 +116,10 @@ private:
 
 // A list of file rows: rows of one height (so a million of them lay out at once), no selection,
 // the chips' hover, and a repaint while a row's move runs. At most `maximumListHeight` high,
-// shorter when the rows need less.
-class FileNodeListView : public QListView {
+// shorter when the rows need less. On the keyboard the arrows move between rows, Tab steps
+// through a row's chips and its Trash button, Enter shows the file in its folder, Ctrl+C
+// copies its path and Delete asks to move it to the Trash.
+class FileNodeListView : public ActionRowListView {
     Q_OBJECT
 public:
     explicit FileNodeListView(AppState& state, int maximumListHeight, QWidget* parent = nullptr);
@@ -123,16 +127,29 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     void setModel(QAbstractItemModel* model) override;
+    // A list that is a level of something (the map's files of a category): Backspace and
+    // Alt+Left ask to go back.
+    void setGoesBack(bool goesBack) { m_goesBack = goesBack; }
+
+Q_SIGNALS:
+    void backRequested();
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    std::vector<int> partsOf(int row) const override;
+    QRect partRect(int row, int part) const override;
+    void activatePart(int row, int part) override;
 
 private:
     int contentHeight() const;
+    bool isBackKey(const QKeyEvent* event) const;
 
     FileNodeRow* m_delegate;
     int m_maximumListHeight;
+    bool m_goesBack = false;
 };
 
 } // namespace drovenkel

@@ -79,8 +79,8 @@ PanelBox::PanelBox(const QString& titleKey, const std::optional<QString>& subtit
     m_title = title;
     if (subtitleKey)
         setSubtitleText(UiText::t(*subtitleKey));
-    header->addLayout(titles);
-    header->addStretch(1);
+    // The titles take the row's width, so a subtitle that wraps uses all of it.
+    header->addLayout(titles, 1);
     if (trailingHeader)
         header->addWidget(trailingHeader, 0, Qt::AlignTop);
     column->addLayout(header);

@@ -49,12 +49,14 @@ StatCard::StatCard(const StatCardContent& content, std::function<void()> action,
     texts->setSpacing(2);
     texts->addStretch(1); // the lines stay together, centred in a taller card
     m_value = passThrough(UiText::label(content.value, Typography::brandMono(15, QFont::DemiBold), R::text, 1.0, this));
+    m_value->setWordWrap(true); // a figure in words ("not available on this system") wraps, never cut
     texts->addWidget(m_value);
     m_label = passThrough(UiText::label(content.label, Typography::brandBody(11), R::muted, 1.0, this));
     m_label->setWordWrap(true);
     texts->addWidget(m_label);
     if (content.detail) {
-        m_detail = passThrough(UiText::label(*content.detail, Typography::brandMono(10), content.detailRole, 1.0, this));
+        const QFont font = content.detailIsSentence ? Typography::brandBody(11) : Typography::brandMono(10);
+        m_detail = passThrough(UiText::label(*content.detail, font, content.detailRole, 1.0, this));
         m_detail->setWordWrap(true);
         texts->addWidget(m_detail);
     }

@@ -20,6 +20,7 @@ struct StatCardContent {
     std::optional<QString> detail; // a third line
     DKColorRole iconRole = DKColorRole::accent;
     DKColorRole detailRole = DKColorRole::signal;
+    bool detailIsSentence = false; // a sentence reads in the body font, not the figures' mono
 };
 
 // A key figure on a panel: icon, figure, caption and an optional third line. With an action

@@ -3,6 +3,7 @@
 
 #include "l10n/L10n.h"
 #include "state/AppState.h"
+#include "ui/components/FileRowPainting.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
 #include "ui/design/Design.h"
@@ -237,17 +238,15 @@ DownloadRowDelegate::Geometry DownloadRowDelegate::geometry(const QRect& itemRec
     const bool working = m_state.isCleanupInProgress({cleanupItem(e)});
     const QSize trash = CleanupActionButton::buttonSize(CleanupActionModel::label(UiText::t("In den Papierkorb"), working), true);
     g.trash = QRectF(inner.right() - trash.width(), middle - trash.height() / 2.0, trash.width(), trash.height());
-    const QFont chip = PathChip::chipFont();
     const bool revealOn = m_hoverPart == Part::reveal && m_hoverIndex.isValid() && entryAt(m_hoverIndex) == &e;
     const bool copied = m_copiedPath == pathOf(e);
-    const bool copyOn = copied || (m_hoverPart == Part::copy && m_hoverIndex.isValid() && entryAt(m_hoverIndex) == &e);
-    const QSize copySize = PathChip::chipSize(chip, UiText::t(copied ? "path.copied" : "path.copy"), copyOn);
-    const QSize revealSize = PathChip::chipSize(chip, UiText::t("path.reveal"), revealOn);
+    const bool copyOn = m_hoverPart == Part::copy && m_hoverIndex.isValid() && entryAt(m_hoverIndex) == &e;
+    const QSize copySize = FileRowPainting::copyChipSize(copied, copyOn);
+    const QSize revealSize = FileRowPainting::revealChipSize(revealOn);
     g.copy = QRectF(g.trash.left() - kSpacing - copySize.width(), middle - copySize.height() / 2.0, copySize.width(), copySize.height());
     g.reveal = QRectF(g.copy.left() - kChipGap - revealSize.width(), middle - revealSize.height() / 2.0, revealSize.width(),
                       revealSize.height());
-    const QString size = UiText::bytes(e.size);
-    const double sizeWidth = QFontMetrics(sizeFont()).horizontalAdvance(size) + 1;
+    const double sizeWidth = FileRowPainting::sizeWidth(sizeFont(), e.size) + 1;
     g.size = QRectF(g.reveal.left() - kSpacing - sizeWidth, inner.top(), sizeWidth, inner.height());
     const double left = inner.left() + 24 + kSpacing;
     const double right = std::max(left, g.size.left() - kSpacing);
@@ -314,26 +313,16 @@ void DownloadRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->drawRoundedRect(QRectF(option.rect).adjusted(kInsetX - 6, 2, -kInsetX + 6, -2), 6, 6);
     }
     Icons::paint(*p, g.icon, IconTable::symbolResourcePathOrQuestionMark(M::typeSymbol(e->fileType)), typeColor(e->fileType));
-    p->setFont(nameFont());
-    p->setPen(Design::color(R::text));
-    p->drawText(g.name, Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetrics(nameFont()).elidedText(e->name, Qt::ElideMiddle, static_cast<int>(g.name.width())));
+    FileRowPainting::paintLine(*p, g.name, nameFont(), R::text, e->name, Qt::ElideMiddle);
     if (e->lastModified) {
         p->setFont(dateFont());
         p->setPen(Design::color(R::muted));
         p->drawText(g.date, Qt::AlignVCenter | Qt::AlignLeft, L10n::mediumDate(*e->lastModified, UiText::locale()));
     }
-    p->setFont(sizeFont());
-    p->setPen(Design::color(R::muted));
-    p->drawText(g.size, Qt::AlignVCenter | Qt::AlignRight, UiText::bytes(e->size));
-    p->setFont(PathChip::chipFont());
+    FileRowPainting::paintSize(*p, g.size, sizeFont(), e->size);
     const bool hoverHere = m_hoverIndex == index;
-    PathChip::paintChip(*p, g.reveal, QStringLiteral("folder"), UiText::t("path.reveal"), Design::color(R::accent),
-                        hoverHere && m_hoverPart == Part::reveal);
-    const bool copied = m_copiedPath == pathOf(*e);
-    PathChip::paintChip(*p, g.copy, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
-                        UiText::t(copied ? "path.copied" : "path.copy"), Design::color(copied ? R::success : R::accent),
-                        copied || (hoverHere && m_hoverPart == Part::copy));
+    FileRowPainting::paintPathChips(*p, g.reveal, g.copy, hoverHere && m_hoverPart == Part::reveal,
+                                    hoverHere && m_hoverPart == Part::copy, m_copiedPath == pathOf(*e));
     const bool working = m_state.isCleanupInProgress({cleanupItem(*e)});
     CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(UiText::t("In den Papierkorb"), working),
                                      Design::color(R::danger), !working, true);

@@ -1,5 +1,6 @@
 #include "ui/files/SearchResultRow.h"
 
+#include "ui/components/FileRowPainting.h"
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
@@ -64,17 +65,14 @@ SearchResultRow::Geometry SearchResultRow::geometry(const QRect& itemRect, const
     const double middle = inner.center().y();
     g.icon = QRectF(inner.left(), middle - 8, kIcon, 16);
 
-    const QFont chip = PathChip::chipFont();
     const bool hoverHere = m_hoverIndex == index;
     const bool copied = m_copied == node.id() && !m_copied.isNull();
-    const QSize copySize = PathChip::chipSize(chip, UiText::t(copied ? "path.copied" : "path.copy"),
-                                              copied || (hoverHere && m_hoverPart == Part::copy));
-    const QSize revealSize = PathChip::chipSize(chip, UiText::t("path.reveal"), hoverHere && m_hoverPart == Part::reveal);
+    const QSize copySize = FileRowPainting::copyChipSize(copied, hoverHere && m_hoverPart == Part::copy);
+    const QSize revealSize = FileRowPainting::revealChipSize(hoverHere && m_hoverPart == Part::reveal);
     g.copy = QRectF(inner.right() - copySize.width(), middle - copySize.height() / 2.0, copySize.width(), copySize.height());
     g.reveal = QRectF(g.copy.left() - 4 - revealSize.width(), middle - revealSize.height() / 2.0, revealSize.width(),
                       revealSize.height());
-    const QString sizeText = UiText::bytes(node.size());
-    const double sizeWidth = QFontMetrics(sizeFont()).horizontalAdvance(sizeText);
+    const double sizeWidth = FileRowPainting::sizeWidth(sizeFont(), node.size());
     g.size = QRectF(g.reveal.left() - kGap - sizeWidth, inner.top(), sizeWidth, inner.height());
 
     const double left = inner.left() + kIcon + kGap;
@@ -120,29 +118,20 @@ void SearchResultRow::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->setBrush(Design::color(R::panel, 0.7));
     p->drawRoundedRect(g.row, 14, 14);
     Icons::paint(*p, g.icon, IconTable::resourcePath(DKIcon::file), Design::color(R::accent));
-    p->setFont(nameFont());
-    p->setPen(Design::color(R::text));
-    p->drawText(g.name, Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetrics(nameFont()).elidedText(node->name(), Qt::ElideRight, int(g.name.width())));
+    FileRowPainting::paintLine(*p, g.name, nameFont(), R::text, node->name());
     p->setFont(folderFont());
     p->setPen(Design::color(R::muted));
     p->drawText(g.folder.adjusted(0, 0, 8, 0), Qt::AlignVCenter | Qt::AlignLeft, g.folderText);
-    p->setFont(sizeFont());
-    p->drawText(g.size, Qt::AlignVCenter | Qt::AlignRight, UiText::bytes(node->size()));
+    FileRowPainting::paintSize(*p, g.size, sizeFont(), node->size());
     // The row the keyboard is on: Enter shows it in its folder, Ctrl+C copies its path.
     if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
         p->setPen(QPen(Design::color(R::accent), 2));
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(g.row.adjusted(1, 1, -1, -1), 13, 13);
     }
-    p->setFont(PathChip::chipFont());
     const bool hoverHere = m_hoverIndex == index;
-    PathChip::paintChip(*p, g.reveal, QStringLiteral("folder"), UiText::t("path.reveal"), Design::color(R::accent),
-                        hoverHere && m_hoverPart == Part::reveal);
-    const bool copied = m_copied == node->id() && !m_copied.isNull();
-    PathChip::paintChip(*p, g.copy, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
-                        UiText::t(copied ? "path.copied" : "path.copy"), Design::color(copied ? R::success : R::accent),
-                        copied || (hoverHere && m_hoverPart == Part::copy));
+    FileRowPainting::paintPathChips(*p, g.reveal, g.copy, hoverHere && m_hoverPart == Part::reveal,
+                                    hoverHere && m_hoverPart == Part::copy, m_copied == node->id() && !m_copied.isNull());
     p->restore();
 }
 

@@ -380,6 +380,8 @@ MapFileList::MapFileList(AppState& state, int maximumListHeight, QWidget* parent
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_list->setModel(m_model);
+    m_list->setGoesBack(true);
+    connect(m_list, &FileNodeListView::backRequested, this, &MapFileList::backRequested);
     column->addWidget(m_list);
 }
 

@@ -158,6 +158,10 @@ public:
     bool isShowingEmptyState() const;
     QWidget* emptyState() const { return m_empty; }
 
+Q_SIGNALS:
+    // Backspace or Alt+Left in the list: back to the categories.
+    void backRequested();
+
 private:
     AppState& m_state;
     FileNodeListModel* m_model;

@@ -149,6 +149,7 @@ void SunburstView::rebuild()
         m_fileList = new MapFileList(m_state, 600, m_content);
         m_fileList->setRows(m_rows.rows(sources[s].categories[c], m_data.sourcesGeneration(), resolved.source, resolved.category),
                             *m_drill.sourceID, sources[s].categories[c].id);
+        connect(m_fileList, &MapFileList::backRequested, this, &SunburstView::backToSource);
         column->addWidget(m_fileList);
         column->addStretch(1);
         return;

@@ -1,5 +1,7 @@
 #include "ui/map/TreemapView.h"
 
+#include "ui/components/FileNodeRow.h"
+
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/design/Design.h"
@@ -132,7 +134,7 @@ void TreemapView::showTileMenu(const QString& tileSourceID, const QPoint& global
 void TreemapView::rebuild()
 {
     // A drill made from the keyboard keeps the keyboard on the map's new level.
-    const bool keyboard = m_canvas && m_canvas->hasFocus();
+    const bool keyboard = (m_canvas && m_canvas->hasFocus()) || (m_fileList && m_fileList->list()->hasFocus());
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -157,6 +159,8 @@ void TreemapView::rebuild()
     if (keyboard) {
         if (m_canvas)
             m_canvas->setFocus(Qt::TabFocusReason);
+        else if (m_fileList && !m_fileList->isShowingEmptyState())
+            m_fileList->list()->setFocus(Qt::TabFocusReason);
         else if (m_header)
             m_header->setFocus(Qt::TabFocusReason);
     }
@@ -197,6 +201,7 @@ void TreemapView::buildTreemap()
         m_fileList->setRows(m_rows.rows(sources[s].categories[c], m_data->sourcesGeneration(), level.resolved.source,
                                         level.resolved.category),
                             *m_drill.sourceID, sources[s].categories[c].id);
+        connect(m_fileList, &MapFileList::backRequested, this, &TreemapView::backToSource);
         column->addWidget(m_fileList);
         column->addStretch(1);
         return;

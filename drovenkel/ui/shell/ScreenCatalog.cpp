@@ -37,6 +37,9 @@
 
 #include "ui/settings/SettingsScreens.h"
 
+#include "ui/system/MaintenanceScreens.h"
+#include "ui/system/SystemMaintenanceView.h"
+
 namespace drovenkel::ScreenRegistry {
 
 // Every screen built so far, and its pictures. A screen issue adds its lines here:
@@ -131,6 +134,12 @@ void registerBuiltScreens()
 
     // System screens: backups, virtual machines, snapshots, maintenance, device backups, updates.
     SystemScreens::registerScreens();
+
+    // System-maintenance hub: the tiles of every analysis area, the root of the system hub.
+    registerSection(AppSection::systemMaintenance, [](AppState& s, QWidget* p) -> QWidget* { return new SystemMaintenanceView(s, p); });
+    const auto maintenance = NavigationTarget::fromSection(AppSection::systemMaintenance);
+    registerScreenshot({QStringLiteral("system-maintenance"), MaintenanceScreens::analysedHome, maintenance, {}});
+    registerScreenshot({QStringLiteral("system-maintenance-scanned"), MaintenanceScreens::justScanned, maintenance, {}});
 
     // Device backups: the iPhone and iPad backups found on request, moved to the Trash one by one.
     IOSBackupScreens::registerScreens();

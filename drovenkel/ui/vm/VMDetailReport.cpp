@@ -1,6 +1,7 @@
 #include "analysis/vm/VMDetailPresentation.h"
 #include "l10n/L10n.h"
 #include "state/AppState.h"
+#include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
 #include "ui/design/Icons.h"
 #include "ui/design/PathActions.h"
@@ -80,6 +81,7 @@ struct CardBuilder {
         row->setSpacing(8);
         auto* label = UiText::label(UiText::t(labelKey), Typography::brandBody(12), R::muted, 1.0, card);
         label->setFixedWidth(150);
+        label->setWordWrap(true); // a long label in a larger text size takes a second line, never cut
         row->addWidget(label, 0, Qt::AlignTop);
         rows->addLayout(row);
         return row;
@@ -120,11 +122,9 @@ public:
         setObjectName(QStringLiteral("vm-report"));
         m_column = new QVBoxLayout(this);
         m_column->setContentsMargins(0, 0, 0, 0);
-        connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-            using F = AppState::Field;
-            if (f == F::vmDetailResults || f == F::isAnalyzingVMs || f == F::vmAnalysisError)
-                schedule();
-        });
+        using F = AppState::Field;
+        m_rebuild = new DeferredRebuild(state, {F::vmDetailResults, F::isAnalyzingVMs, F::vmAnalysisError}, this,
+                                        [this] { rebuild(); });
         rebuild();
         // Asked for on every appearance: a cached result comes back fast.
         QTimer::singleShot(0, this, [this] { request(); });
@@ -138,21 +138,10 @@ private:
         m_state.analyzeVMDetail(m_machine);
         rebuild();
     }
-    void schedule()
-    {
-        if (m_pending)
-            return;
-        m_pending = true;
-        QTimer::singleShot(0, this, [this] { rebuild(); });
-    }
     void rebuild()
     {
-        m_pending = false;
-        if (m_body) {
-            m_body->hide();
-            m_column->removeWidget(m_body);
-            m_body->deleteLater();
-        }
+        m_rebuild->settle();
+        retireBody(m_body, m_column);
         const auto& results = m_state.vmDetailResults();
         const auto found = results.constFind(m_machine.id);
         const bool hasResult = found != results.constEnd();
@@ -287,8 +276,13 @@ private:
             cards->addWidget(resources.card);
         }
 
+        // The snapshots card already says that snapshots are no backups; once is enough.
+        std::vector<VMDetailNotice> shownNotices;
+        for (const auto n : presentation.notices())
+            if (!(n == VMDetailNotice::snapshotsAreNotBackups && !m.snapshots.empty()))
+                shownNotices.push_back(n);
         CardBuilder notices("vm.detail.notices", page);
-        for (const auto n : presentation.notices()) {
+        for (const auto n : shownNotices) {
             auto* row = new QHBoxLayout;
             auto* icon = new IconView(notices.card);
             icon->setSymbol(QStringLiteral("info.circle"));
@@ -301,7 +295,10 @@ private:
             row->addWidget(t, 1);
             notices.rows->addLayout(row);
         }
-        cards->addWidget(notices.card);
+        if (shownNotices.empty())
+            delete notices.card;
+        else
+            cards->addWidget(notices.card);
 
         const VMHardware& hw = m.hardware;
         CardBuilder hardware("vm.detail.hardware", page);
@@ -341,7 +338,7 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_body = nullptr;
     bool m_requested = false;
-    bool m_pending = false;
+    DeferredRebuild* m_rebuild = nullptr;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "l10n/L10n.h"
 #include "state/AppState.h"
 #include "ui/design/DKResponsivePicker.h"
+#include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
@@ -19,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace drovenkel {
@@ -98,11 +98,9 @@ VirtualMachinesView::VirtualMachinesView(AppState& state, QWidget* parent) : QWi
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-        using F = AppState::Field;
-        if (f == F::vmInventory || f == F::storedProfilePreferences || f == F::isAnalyzingVMs || f == F::isVMInventoryAnalyzed)
-            scheduleRebuild();
-    });
+    using F = AppState::Field;
+    m_rebuild = new DeferredRebuild(state, {F::vmInventory, F::storedProfilePreferences, F::isAnalyzingVMs, F::isVMInventoryAnalyzed},
+                                    this, [this] { rebuild(); });
     if (!state.isVMInventoryAnalyzed())
         state.analyzeVMInventory();
     rebuild();
@@ -116,28 +114,12 @@ VirtualMachinesView::~VirtualMachinesView()
 void VirtualMachinesView::setFilter(VMOverviewFilter filter)
 {
     m_filter = filter;
-    scheduleRebuild();
-}
-
-void VirtualMachinesView::scheduleRebuild()
-{
-    if (m_pending)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_pending)
-            rebuild();
-    });
+    m_rebuild->schedule();
 }
 
 QAbstractButton* VirtualMachinesView::openButton(const QString& title) const
 {
-    if (!m_body)
-        return nullptr;
-    for (auto* b : m_body->findChildren<QAbstractButton*>(QStringLiteral("vm-open")))
-        if (b->property("machineTitle").toString() == title)
-            return b;
-    return nullptr;
+    return taggedButton(m_body, QStringLiteral("vm-open"), title);
 }
 
 int VirtualMachinesView::machineCards() const
@@ -147,12 +129,8 @@ int VirtualMachinesView::machineCards() const
 
 void VirtualMachinesView::rebuild()
 {
-    m_pending = false;
-    if (m_body) {
-        m_body->hide();
-        m_column->removeWidget(m_body);
-        m_body->deleteLater();
-    }
+    m_rebuild->settle();
+    retireBody(m_body, m_column);
     m_picker = nullptr;
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
@@ -331,7 +309,7 @@ QWidget* VirtualMachinesView::makeCard(const VirtualMachine& m, VMOverviewDetail
     row->addWidget(UiText::label(sizeText(m.allocatedSize()), Typography::brandMono(12), R::text, 1.0, card));
     auto* open = makeSecondaryButton(UiText::t("vm.detail.open"), card);
     open->setObjectName(QStringLiteral("vm-open"));
-    open->setProperty("machineTitle", title);
+    tagButton(open, title);
     const QString id = m.id.rawValue;
     connect(open, &QAbstractButton::clicked, this, [this, id] {
         m_state.navigate(NavigationTarget::fromSection(AppSection::virtualMachines, NavigationDetailTarget::virtualMachine(id)),

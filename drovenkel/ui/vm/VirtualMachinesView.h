@@ -10,6 +10,7 @@ class QVBoxLayout;
 namespace drovenkel {
 
 class AppState;
+class DeferredRebuild;
 
 // The virtual-machine overview: the last scan's machines, loose disk images and provider data
 // with their sizes, read-only. Shown, it asks for the base analysis once per inventory; gone,
@@ -29,7 +30,6 @@ public:
     void rebuild();
 
 private:
-    void scheduleRebuild();
     QWidget* makeCard(const VirtualMachine& machine, VMOverviewDetailLevel level, QWidget* parent);
 
     AppState& m_state;
@@ -37,7 +37,7 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_body = nullptr;
     QWidget* m_picker = nullptr;
-    bool m_pending = false;
+    DeferredRebuild* m_rebuild = nullptr;
 };
 
 // The report of one machine of the inventory; nullptr when it is not there.

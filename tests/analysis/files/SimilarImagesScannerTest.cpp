@@ -145,6 +145,37 @@ TEST(SimilarImagesClusterer, JoinsStrictlyBelowTheThresholdOnly)
     EXPECT_FALSE(SimilarImagesClusterer::cluster(prints, 0.2f, stop.get_token()));
 }
 
+// Pages of text of one layout: each page groups with its own copies and with nothing else,
+// not even through a chain of pages that look a little alike.
+TEST(SimilarImagesClusterer, PagesOfOneLayoutGroupOnlyWithTheirCopies)
+{
+    QTemporaryDir dir;
+    std::vector<std::optional<ImagePrint>> prints;
+    std::vector<int> pageOf;
+    for (int seed = 1; seed <= 12; ++seed) {
+        const QImage page = syntheticTextPage(seed, 0);
+        const QString original = dir.filePath(QStringLiteral("%1.png").arg(seed));
+        const QString reencoded = dir.filePath(QStringLiteral("%1-q70.jpg").arg(seed));
+        const QString smaller = dir.filePath(QStringLiteral("%1-half.jpg").arg(seed));
+        ASSERT_TRUE(page.save(original, "PNG"));
+        ASSERT_TRUE(page.save(reencoded, "JPEG", 70));
+        ASSERT_TRUE(page.scaled(page.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(smaller, "JPEG", 85));
+        for (const QString& path : {original, reencoded, smaller}) {
+            prints.push_back(ImagePrint::ofFile(QFile::encodeName(path)));
+            ASSERT_TRUE(prints.back());
+            pageOf.push_back(seed);
+        }
+    }
+    const auto sets = SimilarImagesClusterer::cluster(prints, 0.2f);
+    ASSERT_TRUE(sets);
+    ASSERT_EQ(sets->size(), 12u);
+    for (const auto& set : *sets) {
+        ASSERT_EQ(set.size(), 3u);
+        EXPECT_EQ(pageOf[set[0]], pageOf[set[1]]);
+        EXPECT_EQ(pageOf[set[0]], pageOf[set[2]]);
+    }
+}
+
 TEST(SimilarImagesScanner, CandidatesByExtensionSizeAndCap)
 {
     Fixture f;

@@ -8,9 +8,11 @@
 #include "ui/apps/AppsDashboardView.h"
 #include "ui/design/StatCard.h"
 #include "ui/apps/AppUpdateList.h"
+#include "ui/apps/AppUpdatesSelectionList.h"
 #include "ui/apps/AppUpdatesView.h"
 #include "ui/apps/SecurityReportView.h"
 #include "ui/design/CleanupActionButton.h"
+#include "ui/design/PathActions.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -161,7 +163,8 @@ TEST(AppUpdatesView, ConsentIsAskedBeforeAnythingIsSent)
         SettingsStore store{QString()};
         ExclusionList list(store);
         AppUpdatesView view(*u.state, &list);
-        EXPECT_EQ(view.selectionBoxes().size(), 2) << "only applications with an update source";
+        ASSERT_NE(view.selectionList(), nullptr);
+        EXPECT_EQ(view.selectionList()->model()->rowCount(), 2) << "only applications with an update source";
         int asked = 0;
         AppUpdatesView::setConsentAsker([&](const QString&, const QString&, QWidget*) { return ++asked, false; });
         view.requestCheck();
@@ -193,16 +196,37 @@ TEST(AppUpdatesView, PermanentExclusionsAndAFailedSave)
     SettingsStore store(dir.filePath(QStringLiteral("blocker/settings.json")));
     ExclusionList list(store);
     AppUpdatesView view(*u.state, &list);
-    ASSERT_NE(view.ignoreButton(QStringLiteral("Feed")), nullptr);
-    view.ignoreButton(QStringLiteral("Feed"))->click();
+    view.resize(900, 700);
+    view.show();
     settle();
-    EXPECT_NE(view.restoreButton(QStringLiteral("Feed")), nullptr);
+    // From the keyboard: the row of Feed, Tab to its check box, Tab to its button, Enter.
+    AppUpdatesSelectionList* rows = view.selectionList();
+    ASSERT_NE(rows, nullptr);
+    const int feed = rows->listModel()->rowOf(QStringLiteral("Feed"));
+    ASSERT_GE(feed, 0);
+    rows->setFocus(Qt::TabFocusReason);
+    rows->setCurrentIndex(rows->model()->index(feed, 0));
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_EQ(view.selectedAppIDs().size(), 1) << "Space on the row takes it out of this check";
+    QTest::keyClick(rows, Qt::Key_Tab);
+    EXPECT_EQ(rows->focusedPart(), int(AppUpdatesSelectionDelegate::checkBox));
+    QTest::keyClick(rows, Qt::Key_Return);
+    EXPECT_EQ(view.selectedAppIDs().size(), 2) << "Enter on the check box ticks it again";
+    QTest::keyClick(rows, Qt::Key_Tab);
+    EXPECT_EQ(rows->focusedPart(), int(AppUpdatesSelectionDelegate::button));
+    QTest::keyClick(rows, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(rows->listModel()->rows()[size_t(feed)].permanent);
     EXPECT_EQ(view.selectedAppIDs().size(), 1);
     EXPECT_FALSE(view.saveErrorText().isEmpty()) << "the failed save is reported";
-    view.restoreButton(QStringLiteral("Feed"))->click();
+    EXPECT_EQ(view.selectionList(), rows) << "the list stays, with the keyboard on its row";
+    EXPECT_EQ(rows->currentIndex().row(), feed);
+    // The restore button is the only control of an ignored row.
+    rows->press(feed, AppUpdatesSelectionDelegate::button);
     settle();
-    EXPECT_NE(view.ignoreButton(QStringLiteral("Feed")), nullptr);
+    EXPECT_FALSE(rows->listModel()->rows()[size_t(feed)].permanent);
     EXPECT_EQ(view.selectedAppIDs().size(), 2);
+    EXPECT_FALSE(view.checkButton() == nullptr || !view.checkButton()->isEnabled());
 }
 
 TEST(AppUpdatesView, CancelKeepsTheOldResultsAndOnlyHttpsLinksOpen)
@@ -352,6 +376,62 @@ TEST(AppPrivacyReportView, ChipsFilterAndOrphanedItemsShowNoRunningDot)
     QTest::keyClick(view.scopeChip(LaunchItem::Scope::systemLaunchDaemon), Qt::Key_Return);
     settle();
     EXPECT_EQ(view.selectedScope(), std::nullopt) << "a second press returns to all";
+}
+
+// Hundreds of launch items do not hold up the first paint: the table shows its first rows at
+// once and the rest over the next turns, each reached with Tab in the order of the rows.
+TEST(AppPrivacyReportView, LongServiceTablesFillInAfterTheFirstPaintInTabOrder)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    SystemServicesResult services;
+    for (int i = 0; i < 60; ++i)
+        services.launchAgents.emplace_back(QStringLiteral("agent%1").arg(i, 2, 10, QLatin1Char('0')), std::nullopt,
+                                           std::vector<QString>{}, false, false, false, false, std::nullopt, false,
+                                           QUrl::fromLocalFile(QStringLiteral("/tmp/agent%1.plist").arg(i)),
+                                           LaunchItem::Scope::userLaunchAgent);
+    services.loginItems = {LoginItem(QStringLiteral("login"), QUrl::fromLocalFile(QStringLiteral("/Applications/L.app")),
+                                     std::nullopt, false, LoginItem::Source::legacyPlist, false)};
+    s.setSystemServices(services);
+    ReportLoaders loaders;
+    loaders.profiles = [](AppState&, ReportLoaders::ProfilesDone done) { done(AppSecurityProfiles::Report{}); };
+    loaders.services = [](AppState&) {};
+    loaders.runningBundles = [] { return QStringList(); };
+    AppPrivacyReportView view(s, loaders);
+    view.resize(1000, 700);
+    view.show();
+    view.rebuild();
+    // The rows of the table on screen (a replaced table is hidden until it is deleted).
+    const auto shownRows = [&] {
+        QList<PathActions*> rows;
+        for (PathActions* a : view.findChildren<PathActions*>())
+            if (a->isVisibleTo(&view))
+                rows << a;
+        return rows;
+    };
+    EXPECT_LT(shownRows().size(), 61) << "every row was made before the first paint";
+    ASSERT_TRUE(waitUntil([&] { return shownRows().size() == 61; }));
+
+    // Following Tab from the first row: the rows' controls in the order the rows stand.
+    QList<PathActions*> rows = shownRows();
+    std::sort(rows.begin(), rows.end(), [&](PathActions* a, PathActions* b) {
+        return a->mapTo(&view, QPoint()).y() < b->mapTo(&view, QPoint()).y();
+    });
+    QList<PathActions*> reached;
+    QWidget* w = rows.front()->revealChip();
+    for (int steps = 0; steps < 400 && w; ++steps, w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&view))
+            continue;
+        PathActions* owner = nullptr;
+        for (QWidget* p = w; p && !owner; p = p->parentWidget())
+            owner = qobject_cast<PathActions*>(p);
+        if (owner && (reached.isEmpty() || reached.back() != owner))
+            reached << owner;
+        if (reached.size() == rows.size())
+            break;
+    }
+    EXPECT_EQ(reached, rows);
 }
 
 TEST(AppPrivacyReportView, StoreBuildShowsTheApplicationsAloneWithoutSandboxColumn)

@@ -1,8 +1,7 @@
+#include "SystemFixtureFiles.h"
 #include "UiTestSupport.h"
-#include "analysis/backups/RsyncScanner.h"
 #include "l10n/L10n.h"
 #include "pipeline/AppServicesStandard.h"
-#include "pipeline/BackupAnalysisRun.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/backups/BackupsView.h"
 #include "ui/design/SharedViews.h"
@@ -12,11 +11,7 @@
 #include "ui/shell/ScreenRegistry.h"
 
 #include <QAbstractButton>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -24,14 +19,6 @@ using namespace drovenkel;
 using namespace drovenkel::testing;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 QStringList labelTexts(QWidget* w)
 {
@@ -49,33 +36,15 @@ TEST(EndToEnd, RsnapshotBackupIsListedAndOpensItsReport)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString root = dir.filePath(QStringLiteral("snapshots/"));
-    writeFile(dir.filePath(QStringLiteral("home/Dokumente/Brief.txt")), QByteArray(300'000, 'x'));
-    writeFile(dir.filePath(QStringLiteral("rsnapshot.conf")),
-              "config_version\t1.2\nsnapshot_root\t" + root.toUtf8() + "\ncmd_rsync\t/usr/bin/rsync\nretain\talpha\t3\n"
-              "lockfile\t" + dir.filePath(QStringLiteral("rsnapshot.pid")).toUtf8() + "\nbackup\t"
-              + dir.filePath(QStringLiteral("home/")).toUtf8() + "\tlocalhost/\n");
-    const QString rsnapshot = QStandardPaths::findExecutable(QStringLiteral("rsnapshot"));
-    ASSERT_FALSE(rsnapshot.isEmpty()) << "rsnapshot is not installed; run scripts/install-deps";
-    QProcess run;
-    run.start(rsnapshot, {QStringLiteral("-c"), dir.filePath(QStringLiteral("rsnapshot.conf")), QStringLiteral("alpha")});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const RsnapshotFixture backup = makeRsnapshotBackup(dir.path());
+    ASSERT_TRUE(backup.failure.isEmpty()) << backup.failure.toStdString();
+    const QString root = backup.root;
 
     LanguageScope de("de");
     ScreenRegistry::registerBuiltScreens();
     StateFixture f;
     f.services = standardAppServices();
-    const QString config = dir.filePath(QStringLiteral("rsnapshot.conf"));
-    f.services.backupScan = [config](const TaskHandle& task) {
-        BackupAnalysisRun::Environment env;
-        env.coordinator = [config] {
-            RsyncScanner::Environment rsync;
-            rsync.rsnapshotConfigPath = config;
-            return BackupScanCoordinator({std::make_shared<RsyncScanner>(rsync)});
-        };
-        return BackupAnalysisRun::run(env, task.stopToken());
-    };
+    analyseBackupsOf(f.services, backup.config);
     f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
     AppState& s = f.make();
     MainWindow w(s);

@@ -69,6 +69,7 @@ TEST(EndToEnd, DeviceBackupIsMovedToTheTrashAndItsCardGoes)
     const QStringList onPhone = labelTexts(view->card(QUrl::fromLocalFile(phone)));
     EXPECT_TRUE(onPhone.contains(UiText::bytes(s.iosBackupEntries()[0].size))) << onPhone.join(QStringLiteral(" | ")).toStdString();
     const auto analysedAt = s.iosBackupLastAnalyzedAt();
+    const auto scannedAt = s.lastScanDate();
 
     QString warning;
     CleanupActionButton::setConfirmer([&](const QString&, const QString& message, QWidget*) {
@@ -89,7 +90,9 @@ TEST(EndToEnd, DeviceBackupIsMovedToTheTrashAndItsCardGoes)
     EXPECT_TRUE(QFileInfo::exists(pad + QStringLiteral("/Info.plist")));
     EXPECT_EQ(view->cardURLs(), QList<QUrl>{QUrl::fromLocalFile(pad)});
     EXPECT_EQ(shownScreen<IOSBackupsView>(*win.window), view) << "the same screen, not a new one";
-    // No new search: the state and its time are those of the one search.
+    // No new search and no new scan: the state and its time are those of the one search.
+    EXPECT_FALSE(s.isScanning());
+    EXPECT_EQ(s.lastScanDate(), scannedAt);
     EXPECT_EQ(s.iosBackupAnalysisState().kind(), OnDemandAnalysisState::Kind::complete);
     EXPECT_EQ(s.iosBackupLastAnalyzedAt(), analysedAt);
     ASSERT_FALSE(s.cleanupHistory().empty());

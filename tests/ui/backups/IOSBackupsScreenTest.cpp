@@ -219,6 +219,7 @@ TEST(IOSBackupsView, SearchStartsFromTheHeaderAndStopsWhenTheScreenGoes)
         EXPECT_EQ(view.startButton(), nullptr);
         ASSERT_NE(view.cancelButton(), nullptr);
         EXPECT_EQ(view.cardURLs().size(), 3) << "the earlier results stay while the search runs";
+        EXPECT_FALSE(view.removeButton(view.cardURLs()[0])->button()->isEnabled()) << "nothing moves under a running search";
     }
     EXPECT_EQ(s.iosBackupAnalysisState().kind(), OnDemandAnalysisState::Kind::complete);
     gate->open();
@@ -281,6 +282,12 @@ TEST(IOSBackupsView, RemovedBackupLeavesTheListAndAFailedOneStays)
 TEST(IOSBackupsView, KeyboardReachesEveryControlAndEnterRemoves)
 {
     StateFixture f;
+    f.services.cleanup = [](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
+        CleanupOutcome out;
+        for (const auto& item : items)
+            out.trashed.push_back(item.url);
+        return out;
+    };
     AppState& s = f.make();
     IOSBackupScreens::analysedDevices(s);
     FocusRing::install(*qobject_cast<QApplication*>(QCoreApplication::instance()));
@@ -312,7 +319,14 @@ TEST(IOSBackupsView, KeyboardReachesEveryControlAndEnterRemoves)
     QAbstractButton* remove = view.removeButton(first)->button();
     remove->setFocus(Qt::TabFocusReason);
     QTest::keyClick(remove, Qt::Key_Return);
-    CleanupActionButton::setConfirmer({});
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(view.cardURLs().size(), 3) << "declined: nothing moved";
+
+    // Confirmed: the card goes, and the keyboard stays on the screen.
+    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    remove->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(remove, Qt::Key_Return);
+    CleanupActionButton::setConfirmer({});
+    ASSERT_TRUE(waitUntil([&] { return view.cardURLs().size() == 2; }));
+    EXPECT_EQ(QApplication::focusWidget(), view.startButton());
 }

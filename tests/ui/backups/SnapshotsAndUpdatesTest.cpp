@@ -5,7 +5,9 @@
 #include "ui/design/SharedViews.h"
 #include "ui/design/UiText.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -69,4 +71,51 @@ TEST(SystemSections, MissingSourcesAreNamedNotEmpty)
     const QStringList rows = texts(snapshots.get());
     EXPECT_LT(rows.indexOf(QStringLiteral("new")), rows.indexOf(QStringLiteral("old"))) << "newest first";
     EXPECT_TRUE(rows.contains(QStringLiteral("<b>Macintosh HD</b>")));
+}
+
+// The volume cards start closed and open with a click anywhere on their header or with the
+// keyboard; each keeps its own state while its volume stays listed. The help button opens the
+// local help at the snapshots' article.
+TEST(ApfsSnapshots, CardsOpenAndCloseAndHelpOpens)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    const auto group = [](const char* path, std::vector<APFSSnapshot> snapshots) {
+        return APFSSnapshotGroup(QString::fromLatin1(path), QString::fromLatin1(path), std::move(snapshots));
+    };
+    s.setApfsSnapshotGroups({group("/", {{QStringLiteral("a"), std::nullopt}}), group("/data", {{QStringLiteral("b"), std::nullopt}})});
+    ApfsSnapshotsView view(s);
+    view.resize(800, 600);
+    view.show();
+    QAbstractButton* root = view.groupHeader(QStringLiteral("/"));
+    QAbstractButton* data = view.groupHeader(QStringLiteral("/data"));
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(view.isExpanded(QStringLiteral("/")));
+    EXPECT_FALSE(view.isExpanded(QStringLiteral("/data")));
+
+    QTest::mouseClick(root, Qt::LeftButton, {}, QPoint(root->width() - 30, root->height() / 2)); // not on the chevron
+    EXPECT_TRUE(view.isExpanded(QStringLiteral("/")));
+    EXPECT_FALSE(view.isExpanded(QStringLiteral("/data"))) << "the other card keeps its state";
+    QTest::keyClick(data, Qt::Key_Return);
+    EXPECT_TRUE(view.isExpanded(QStringLiteral("/data")));
+    QTest::keyClick(data, Qt::Key_Space);
+    EXPECT_FALSE(view.isExpanded(QStringLiteral("/data")));
+
+    // A new analysis: the listed volume stays open, one that left is forgotten.
+    s.setApfsSnapshotGroups({group("/", {{QStringLiteral("a2"), std::nullopt}})});
+    view.rebuild();
+    EXPECT_TRUE(view.isExpanded(QStringLiteral("/")));
+    s.setApfsSnapshotGroups({});
+    view.rebuild();
+    s.setApfsSnapshotGroups({group("/", {})});
+    view.rebuild();
+    EXPECT_FALSE(view.isExpanded(QStringLiteral("/"))) << "a volume that came back starts closed";
+
+    ASSERT_NE(view.helpButton(), nullptr);
+    EXPECT_EQ(view.helpButton()->accessibleName(), UiText::t("help.open"));
+    view.helpButton()->click();
+    EXPECT_EQ(s.helpQuery(), std::optional<QString>(QStringLiteral("APFS")));
+    EXPECT_TRUE(s.isHelpPresented());
 }

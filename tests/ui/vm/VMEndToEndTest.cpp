@@ -1,3 +1,4 @@
+#include "SystemFixtureFiles.h"
 #include "UiTestSupport.h"
 #include "pipeline/AppServicesStandard.h"
 #include "state/AppStateTestSupport.h"
@@ -8,10 +9,7 @@
 #include "ui/vm/VirtualMachinesView.h"
 
 #include <QAbstractButton>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -26,15 +24,8 @@ TEST(EndToEnd, QemuMachineIsListedAnalysedAndReported)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.filePath(QStringLiteral("home"));
-    const QString package = home + QStringLiteral("/VMs/Debian.utm");
-    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/Data")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(DROVENKEL_TEST_FIXTURES "/analysis/vm/fixtures/config-v4.plist"),
-                            package + QStringLiteral("/config.plist")));
-    QProcess tool;
-    tool.start(QStringLiteral("qemu-img"), {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("qcow2"),
-                                            package + QStringLiteral("/Data/disk-0.qcow2"), QStringLiteral("64M")});
-    ASSERT_TRUE(tool.waitForFinished(30000)) << "qemu-img (package qemu-utils) is needed";
-    ASSERT_EQ(tool.exitCode(), 0);
+    const QString failure = makeQemuMachine(home);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
 
     LanguageScope de("de");
     ScreenRegistry::registerBuiltScreens();

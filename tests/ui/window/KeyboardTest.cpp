@@ -1,5 +1,8 @@
 #include "state/AppStateTestSupport.h"
+#include "ui/components/FileNodeRow.h"
+#include "ui/design/CleanupActionButton.h"
 #include "ui/design/Design.h"
+#include "ui/design/PathActions.h"
 #include "ui/design/FocusRing.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/StatCard.h"
@@ -10,6 +13,8 @@
 #include "ui/shell/SidebarView.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 #include <QToolTip>
@@ -221,4 +226,72 @@ TEST(FocusRing, FocusedButtonAndCardShowTheirRingInPixels)
     card->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     EXPECT_GT(countNear(host.grab().toImage(), cardEdge, signal), cardBefore + 5);
+}
+
+// A list of files on the keyboard: Tab lands on the first row with a ring, the arrows move,
+// Enter shows the file in its folder, Ctrl+C copies its path, Delete asks before the Trash, Tab
+// steps through the row's chips and button; on the map's file level Backspace goes back.
+TEST(Keyboard, FileRowsRevealCopyAskBeforeTheTrashAndTheMapsListGoesBack)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    const auto node = [](const char* path, qint64 size) {
+        return FSNode::create(QUrl::fromLocalFile(QString::fromLatin1(path)), QFileInfo(QString::fromLatin1(path)).fileName(), false, size,
+                              std::nullopt, std::nullopt);
+    };
+    StorageSource source;
+    source.id = QStringLiteral("a");
+    source.displayName = QStringLiteral("a");
+    source.categories.emplace_back(QStringLiteral("a.one"), QStringLiteral("a.one"), RiskLevel::low, TrustLevel::verified, BenefitLevel::high,
+                                   std::vector<FSNodePtr>{node("/t/big.iso", 500), node("/t/small.txt", 100)}, std::nullopt);
+    s.setStorageSources({source});
+    TreemapView view(s);
+    view.resize(900, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.canvas()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.canvas(), Qt::Key_Return); // into the source
+    QTest::keyClick(view.canvas(), Qt::Key_Return); // into its one category: the file list
+    ASSERT_EQ(view.shownLevel(), Level::category);
+    FileNodeListView* list = view.fileList()->list();
+    ASSERT_TRUE(list->hasFocus()) << "the keyboard follows the drill into the list";
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(list->showsFocusOn(0, ActionRowListView::kRowPart));
+    EXPECT_TRUE(list->property(FocusRing::kDrawsOwnRing).toBool());
+
+    std::vector<QUrl> revealed;
+    PathActions::setRevealer([&](const QUrl& url) { revealed.push_back(url); return true; });
+    int asked = 0;
+    CleanupActionButton::setConfirmer([&](const QString&, const QString&, QWidget*) { return ++asked, false; });
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(revealed.size(), 1u);
+    EXPECT_EQ(revealed.back(), QUrl::fromLocalFile(QStringLiteral("/t/small.txt")));
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("/t/small.txt"));
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(asked, 1); // refused: nothing moved
+    // Tab walks the row's reveal and copy chips and its Trash button; Enter presses the one it is on.
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_TRUE(list->showsFocusOn(1, static_cast<int>(FileNodeRow::Part::reveal)));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(revealed.size(), 2u);
+    QTest::keyClick(list, Qt::Key_Tab);
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_TRUE(list->showsFocusOn(1, static_cast<int>(FileNodeRow::Part::trash)));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(asked, 2);
+    PathActions::setRevealer({});
+    CleanupActionButton::setConfirmer({});
+
+    QTest::keyClick(list, Qt::Key_Backspace);
+    EXPECT_EQ(view.shownLevel(), Level::source);
+    ASSERT_NE(view.canvas(), nullptr);
+    EXPECT_TRUE(view.canvas()->hasFocus());
+    QTest::keyClick(view.canvas(), Qt::Key_Return);
+    ASSERT_EQ(view.shownLevel(), Level::category);
+    QTest::keyClick(view.fileList()->list(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(view.shownLevel(), Level::source);
 }
