@@ -100,16 +100,18 @@ public:
     BinaryPlistWriter(quint64 objectCount, Sink sink, qint64 maximumBytes)
         : m_refSize(refSizeFor(objectCount)), m_sink(std::move(sink)), m_maximumBytes(maximumBytes)
     {
-        m_objectCount = objectCount;
         m_buffer.resize(kBufferSize);
         std::memcpy(grow(8), "bplist00", 8);
     }
 
     // A run of objects in the middle of a document of `objectCount` objects, starting at byte
-    // `origin`; it brings its own buffer and gives it back with `releaseBuffer`.
-    BinaryPlistWriter(quint64 objectCount, quint64 origin, Sink sink, std::vector<char> buffer)
+    // `origin`; it brings its own buffer and gives it back with `releaseBuffer`. Each object's
+    // offset goes to `onObject` instead of being kept.
+    BinaryPlistWriter(quint64 objectCount, quint64 origin, Sink sink, std::vector<char> buffer,
+                      std::function<void(quint64 offset)> onObject)
         : m_refSize(refSizeFor(objectCount)), m_lastOffset(origin), m_sink(std::move(sink)),
-          m_maximumBytes(std::numeric_limits<qint64>::max()), m_buffer(std::move(buffer)), m_origin(origin)
+          m_maximumBytes(std::numeric_limits<qint64>::max()), m_onObject(std::move(onObject)),
+          m_buffer(std::move(buffer)), m_origin(origin)
     {
         if (m_buffer.size() < 64)
             m_buffer.resize(kBufferSize);
@@ -344,11 +346,13 @@ private:
 
     void noteOffset(quint64 at)
     {
+        if (m_onObject) {
+            m_onObject(at);
+            return;
+        }
         quint64 delta = at - m_lastOffset;
         m_lastOffset = at;
         ++m_offsetCount;
-        if (m_offsetCount == 1)
-            m_deltas.reserve(static_cast<size_t>(std::min<quint64>(m_objectCount + m_objectCount / 2, quint64(1) << 26)) + 16);
         while (delta >= 0x80) {
             m_deltas.push_back(static_cast<unsigned char>(delta | 0x80));
             delta >>= 7;
@@ -398,7 +402,7 @@ private:
     quint64 m_lastOffset = 0;
     Sink m_sink;
     qint64 m_maximumBytes;
-    quint64 m_objectCount = 0;
+    std::function<void(quint64)> m_onObject;
     std::vector<unsigned char> m_deltas;
     quint64 m_offsetCount = 0;
     std::vector<char> m_buffer;
@@ -484,7 +488,6 @@ struct IndexRun {
     quint64 bytes = 0;      // of the entries' paths and sizes, without their dictionaries
     quint64 offset = 0;     // where the run's first object lies in the file
     quint64 firstEntry = 0; // the number of the run's first entry
-    std::unique_ptr<BinaryPlistWriter> writer; // what was written, for its objects' offsets
 };
 
 // Cuts the walk into runs of whole subtrees in the walk's order, level by level, until there
@@ -651,59 +654,64 @@ quint64 writeSideBySide(const FSNode& root, int fd, const QString& filePath, qin
     if (tableOffset + objects * static_cast<quint64>(offsetSize) + kTrailerLength > static_cast<quint64>(maximumBytes))
         throw PersistenceStoreError::budgetExceeded(maximumBytes);
 
+    // Each run writes its objects and its stretch of the offset table, which lies at a place
+    // known from the counts alone.
     forEachRun(runs, [&](IndexRun& run, std::vector<char>& scratch) {
         quint64 at = run.offset;
-        auto writer = std::make_unique<BinaryPlistWriter>(
+        std::vector<char> table;
+        table.reserve(size_t(1) << 16);
+        quint64 tableAt = tableOffset + objectCount(run.firstEntry) * static_cast<quint64>(offsetSize);
+        const auto flushTable = [&] {
+            writeAt(tableAt, table.data(), static_cast<qsizetype>(table.size()));
+            tableAt += table.size();
+            table.clear();
+        };
+        BinaryPlistWriter writer(
             objects, run.offset,
             [&](const char* data, qsizetype size) {
                 writeAt(at, data, size);
                 at += static_cast<quint64>(size);
             },
-            std::move(scratch));
+            std::move(scratch),
+            [&](quint64 offset) {
+                for (int b = offsetSize - 1; b >= 0; --b)
+                    table.push_back(static_cast<char>((offset >> (8 * b)) & 0xff));
+                if (table.size() >= (size_t(1) << 16) - 8)
+                    flushTable();
+            });
         quint64 i = run.firstEntry;
         forEachIndexedFile(*run.node, run.path, [&](const QByteArray& path, bool plain, qint64 size) {
             if (((i - run.firstEntry) & 0xfff) == 0)
                 throwIfCancelled(stop);
-            writer->entry(11 + 3 * i++, path, plain, size);
+            writer.entry(11 + 3 * i++, path, plain, size);
         });
-        writer->flushAll();
-        scratch = writer->releaseBuffer();
+        writer.flushAll();
+        flushTable();
+        scratch = writer.releaseBuffer();
         // The tree is read only; a run that came out otherwise than measured is a fault here.
-        if (i - run.firstEntry != run.entries || at != run.offset + run.bytes + run.entries * dictionaryLength)
+        if (i - run.firstEntry != run.entries || at != run.offset + run.bytes + run.entries * dictionaryLength
+            || tableAt != tableOffset + objectCount(i) * static_cast<quint64>(offsetSize))
             throw std::logic_error("the search index came out otherwise than measured");
-        run.writer = std::move(writer);
     });
 
-    // The offset table and the trailer, then the head.
-    std::vector<char> table;
-    table.reserve(size_t(1) << 20);
-    quint64 tableAt = tableOffset;
-    quint64 listed = 0;
-    const auto put = [&](quint64 value, int width) {
+    // The head's offsets, the trailer, then the head.
+    std::vector<char> tail;
+    const auto put = [&tail](quint64 value, int width) {
         for (int b = width - 1; b >= 0; --b)
-            table.push_back(static_cast<char>((value >> (8 * b)) & 0xff));
-        if (table.size() >= (size_t(1) << 20)) {
-            writeAt(tableAt, table.data(), static_cast<qsizetype>(table.size()));
-            tableAt += table.size();
-            table.clear();
-        }
+            tail.push_back(static_cast<char>((value >> (8 * b)) & 0xff));
     };
-    const auto putOffset = [&](quint64 value) {
-        ++listed;
-        put(value, offsetSize);
-    };
-    w.forEachOffset(putOffset);
-    for (const IndexRun& run : runs)
-        run.writer->forEachOffset(putOffset);
-    if (listed != objects)
-        throw std::logic_error("the search index lists otherwise than it counted");
+    w.forEachOffset([&](quint64 offset) { put(offset, offsetSize); });
+    if (tail.size() != objectCount(0) * static_cast<quint64>(offsetSize))
+        throw std::logic_error("the search index's head lists otherwise than it counted");
+    writeAt(tableOffset, tail.data(), static_cast<qsizetype>(tail.size()));
+    tail.clear();
     put(0, 6);
     put(static_cast<quint64>(offsetSize), 1);
     put(static_cast<quint64>(w.refSize()), 1);
     put(objects, 8);
     put(0, 8); // the top object
     put(tableOffset, 8);
-    writeAt(tableAt, table.data(), static_cast<qsizetype>(table.size()));
+    writeAt(tableOffset + objects * static_cast<quint64>(offsetSize), tail.data(), static_cast<qsizetype>(tail.size()));
     writeAt(0, head.constData(), head.size());
     return w.offsetOf(6) + 1;
 }

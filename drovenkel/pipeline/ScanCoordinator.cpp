@@ -330,6 +330,31 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
     background(
         [mapper, knowledge, phases, capacityOf, volumeOf, tree, root, stop]() -> CoreStage {
             CoreStage r;
+            // The disk figures, the cloud placeholders and the map's roots need only the tree:
+            // they are worked out beside the phases, which read it too.
+            std::exception_ptr figuresError;
+            std::jthread figures([&r, &figuresError, &capacityOf, &tree] {
+                try {
+                    Signpost::Scope scope("Phase4.CapacityCloudMap");
+                    r.capacity = capacityOf(tree->path());
+                    // Cloud placeholders of the whole tree, the root included.
+                    std::vector<const FSNode*> stack{tree.get()};
+                    while (!stack.empty()) {
+                        const FSNode* n = stack.back();
+                        stack.pop_back();
+                        if (const auto cloud = n->cloudInfo()) {
+                            r.cloudCount += 1;
+                            r.cloudBytes = saturatingAdd(r.cloudBytes, cloud->logicalBytes);
+                        }
+                        for (const FSNodePtr& c : n->children())
+                            stack.push_back(c.get());
+                    }
+                    r.storageMap = storageMapRootNodes(tree);
+                } catch (...) {
+                    figuresError = std::current_exception();
+                }
+            });
+
             QElapsedTimer step;
             step.start();
             Signpost::begin("Phase2.Mapping");
@@ -358,28 +383,16 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
                                               : std::optional<QString>(stablePathFingerprint(r.volume.mountPoint));
             const ScanAnalysisContext context{tree, root, r.volumeID, {}, std::nullopt};
             Signpost::begin("Phase4.Core");
-            r.core = ScanAnalysisPhaseRunner::run(phases(), context, stop);
+            ScanAnalysisResults core = ScanAnalysisPhaseRunner::run(phases(), context, stop);
             Signpost::end("Phase4.Core");
-            r.metrics.insert(r.metrics.end(), r.core.metrics.begin(), r.core.metrics.end());
-            r.metrics.push_back(coreGroupMetric(step.elapsed(), r.core.metrics));
+            r.metrics.insert(r.metrics.end(), core.metrics.begin(), core.metrics.end());
+            r.metrics.push_back(coreGroupMetric(step.elapsed(), core.metrics));
+            r.core = std::move(core);
 
+            figures.join();
+            if (figuresError)
+                std::rethrow_exception(figuresError);
             throwIfCancelled(stop);
-            Signpost::Scope figures("Phase4.CapacityCloudMap");
-            r.capacity = capacityOf(tree->path());
-
-            // Cloud placeholders of the whole tree, the root included.
-            std::vector<const FSNode*> stack{tree.get()};
-            while (!stack.empty()) {
-                const FSNode* n = stack.back();
-                stack.pop_back();
-                if (const auto cloud = n->cloudInfo()) {
-                    r.cloudCount += 1;
-                    r.cloudBytes = saturatingAdd(r.cloudBytes, cloud->logicalBytes);
-                }
-                for (const FSNodePtr& c : n->children())
-                    stack.push_back(c.get());
-            }
-            r.storageMap = storageMapRootNodes(tree);
             return r;
         },
         [this](Outcome<CoreStage> out) { coreFinished(std::move(out)); });

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <climits>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -138,6 +140,38 @@ QByteArray absoluteNativePath(const QByteArray& path, const QByteArray& workingD
     const QString raw = QString::fromLatin1(path);
     const QString absolute = QDir::isAbsolutePath(raw) ? raw : QString::fromLatin1(workingDirectory) + QLatin1Char('/') + raw;
     return QDir::cleanPath(absolute).toLatin1();
+}
+
+QByteArray nativePathOfDecoded(const QString& path)
+{
+    QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (!path.startsWith(QLatin1Char('/')) || ::lstat(native.constData(), &st) == 0)
+        return native;
+    QByteArray resolved;
+    const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& component : components) {
+        const QByteArray folder = resolved.isEmpty() ? QByteArray("/") : resolved;
+        QByteArray name = QFile::encodeName(component);
+        if (::lstat((resolved + '/' + name).constData(), &st) != 0) {
+            std::optional<QByteArray> match;
+            bool ambiguous = false;
+            if (DIR* dir = ::opendir(folder.constData())) {
+                while (const dirent* entry = ::readdir(dir)) {
+                    const QByteArray candidate(entry->d_name);
+                    if (candidate == "." || candidate == ".." || QFile::decodeName(candidate) != component)
+                        continue;
+                    ambiguous = ambiguous || match.has_value();
+                    match = candidate;
+                }
+                ::closedir(dir);
+            }
+            if (match && !ambiguous)
+                name = *match;
+        }
+        resolved += '/' + name;
+    }
+    return resolved.isEmpty() ? QByteArray("/") : resolved;
 }
 
 bool pathIsWithin(const QString& path, const QString& area)

@@ -36,6 +36,11 @@ QUrl storedFileUrl(const QString& stored);
 // `path` made absolute against `workingDirectory` and standardised, byte for byte: a folder
 // named with bytes that are not UTF-8 (from the command line, say) stays that folder.
 QByteArray absoluteNativePath(const QByteArray& path, const QByteArray& workingDirectory);
+// The path on the file system that `path` was decoded from, where names that are not UTF-8
+// lost their bytes in the decoding (as in a file dialog's answer): a component that does not
+// exist as written is looked up among its folder's entries by its decoded form. A component
+// that matches no entry, or more than one, stays as written.
+QByteArray nativePathOfDecoded(const QString& path);
 // True when the bytes are valid UTF-8.
 bool isValidUtf8(QByteArrayView bytes);
 

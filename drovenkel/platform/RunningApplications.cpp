@@ -1,5 +1,7 @@
 #include "platform/RunningApplications.h"
 
+#include "platform/CappedFileReader.h"
+
 #include <QDir>
 #include <QFile>
 #include <unistd.h>
@@ -40,6 +42,43 @@ QStringList bundlesOf(const QStringList& programs)
             bundles << bundle;
     }
     return bundles;
+}
+
+QString flatpakApplicationName(const QByteArray& info)
+{
+    bool inApplication = false;
+    for (const QByteArray& raw : info.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inApplication = line == "[Application]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (inApplication && equals > 0 && line.left(equals).trimmed() == "name")
+            return QString::fromUtf8(line.mid(equals + 1).trimmed());
+    }
+    return {};
+}
+
+QStringList flatpakApplications(const QString& procRoot)
+{
+    QStringList names;
+    const QStringList entries = QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        // Other users' processes and those outside any sandbox have no readable file here.
+        const FileReadResult read =
+            CappedFileReader::read(procRoot + QLatin1Char('/') + entry + QStringLiteral("/root/.flatpak-info"), 64 * 1024);
+        if (!read.ok())
+            continue;
+        const QString name = flatpakApplicationName(read.data);
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    return names;
 }
 
 QStringList bundlePaths(const QString& procRoot)

@@ -16,6 +16,12 @@ QStringList bundlePaths(const QString& procRoot = QStringLiteral("/proc"));
 QStringList programPaths(const QString& procRoot = QStringLiteral("/proc"));
 // The bundles of a list of program paths.
 QStringList bundlesOf(const QStringList& programs);
+// The flatpaks that running processes belong to, each once: the application name of the
+// "[Application]" group of "<pid>/root/.flatpak-info", which a flatpak's sandbox carries.
+// A flatpak's program path is the one inside its sandbox, so it says nothing on its own.
+QStringList flatpakApplications(const QString& procRoot = QStringLiteral("/proc"));
+// The application name in the text of a ".flatpak-info" file; empty without one.
+QString flatpakApplicationName(const QByteArray& info);
 
 } // namespace RunningApplications
 } // namespace drovenkel

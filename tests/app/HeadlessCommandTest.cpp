@@ -330,6 +330,40 @@ TEST(HeadlessCommand, AFolderNamedWithBytesThatAreNotTextIsScanned)
     EXPECT_TRUE(headless.out.contains(QStringLiteral("file://") + QFile::decodeName(parent) + QStringLiteral("/b%FF%FE")))
         << headless.out.toStdString();
 
+    // The window, started with the folder, scans that folder and remembers its bytes.
+    {
+        QProcess window;
+        QProcessEnvironment env = program.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QString runtime = program.path(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        window.setProcessEnvironment(env);
+        const QString cache = program.path(QStringLiteral(".local/share/Drovenkel/scan-cache.json"));
+        // Nothing left from the headless runs: what is found now, the window wrote.
+        QFile::remove(cache);
+        QFile::remove(program.path(QStringLiteral(".config/Drovenkel/settings.json")));
+        window.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$1\" \"$2/$(printf 'b\\377\\376')\""),
+                                                 QStringLiteral("sh"), app, QFile::decodeName(parent)});
+        ASSERT_TRUE(window.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(cache) && waited.elapsed() < 60000)
+            window.waitForFinished(100);
+        window.terminate();
+        if (!window.waitForFinished(20000))
+            window.kill();
+        QFile settings(program.path(QStringLiteral(".config/Drovenkel/settings.json")));
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        const QJsonObject entries = QJsonDocument::fromJson(settings.readAll()).object();
+        EXPECT_EQ(QByteArray::fromBase64(entries.value(QStringLiteral("drovenkel.lastScanBookmark"))[QStringLiteral("value")].toString().toLatin1()),
+                  folder);
+        QFile cached(cache);
+        ASSERT_TRUE(cached.open(QIODevice::ReadOnly)) << window.readAllStandardError().toStdString();
+        EXPECT_TRUE(cached.readAll().contains("b%FF%FE")) << "the cached results name the folder byte for byte";
+    }
+
     for (const QString& binary : {bench, app}) {
         const Outcome missing = runWithFolder(binary, {binary == bench ? QStringLiteral("scan") : QStringLiteral("--headless")},
                                               "gone\\377");

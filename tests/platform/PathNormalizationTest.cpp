@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace drovenkel;
@@ -82,4 +83,22 @@ TEST(PathNormalization, StoredPathsKeepEveryByte)
         EXPECT_FALSE(stored.contains(s));
         stored.insert(s);
     }
+}
+
+// A file dialog answers with text, where a name that is not UTF-8 has lost its bytes: the
+// folder it names is found again on the file system.
+TEST(PathNormalization, DecodedPathsFindTheirBytesAgain)
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    ASSERT_EQ(::mkdir((root + "/a\xff").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/a\xff/b\xfe").constData(), 0755), 0);
+    const QString decoded = QFile::decodeName(root + "/a\xff/b\xfe");
+    EXPECT_EQ(nativePathOfDecoded(decoded), root + "/a\xff/b\xfe");
+    // What exists as written stays; a missing tail is kept as written.
+    EXPECT_EQ(nativePathOfDecoded(dir.path()), root);
+    EXPECT_EQ(nativePathOfDecoded(decoded + QStringLiteral("/gone")), root + "/a\xff/b\xfe/gone");
+    // Two names that read alike: neither is guessed.
+    ASSERT_EQ(::mkdir((root + "/a\xfe").constData(), 0755), 0);
+    EXPECT_EQ(nativePathOfDecoded(decoded), QFile::encodeName(decoded));
 }

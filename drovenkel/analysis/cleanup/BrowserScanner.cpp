@@ -188,7 +188,8 @@ BrowserScanner::Environment BrowserScanner::Environment::current()
         for (const BrowserDef& row : browserTable())
             if (row.bundleID == entry.bundleID)
                 return std::any_of(programs.begin(), programs.end(),
-                                   [&](const QString& program) { return isProgramOf(row, program); });
+                                   [&](const QString& program) { return isProgramOf(row, program); })
+                       || (row.flatpakID && RunningApplications::flatpakApplications().contains(*row.flatpakID));
         return false;
     };
     return env;

@@ -48,6 +48,14 @@ bool isMarker(std::string_view name)
     return false;
 }
 
+bool isIgnoredName(std::string_view name)
+{
+    for (const auto& ignored : kIgnoredAncestors)
+        if (name == ignored)
+            return true;
+    return false;
+}
+
 // Whether a folder of the marker's path (above the scanned root too) is one of the ignored.
 bool underIgnoredFolder(const FSNode& marker)
 {
@@ -132,20 +140,21 @@ struct Extents {
 
 Extents extentsOf(const FSNode& folder, const QString& scopeKey)
 {
-    // One piece of storage: by inode, or by path (`document` < 0) for the rare leaf without one.
+    // One piece of storage: by inode, or by the path of `node` (`document` < 0) for the rare
+    // leaf without one.
     struct Piece {
         qint64 document;
-        QByteArray path;
         qint64 size;
+        const FSNode* node;
     };
     std::vector<Piece> pieces;
     QHash<qint64, quint32> byDocument;
     QHash<QByteArray, quint32> byPath;
-    const auto note = [&pieces](auto& index, const auto& key, qint64 document, QByteArray path, qint64 size) {
+    const auto note = [&pieces](auto& index, const auto& key, qint64 document, const FSNode* node, qint64 size) {
         const auto it = index.constFind(key);
         if (it == index.cend()) {
             index.insert(key, quint32(pieces.size()));
-            pieces.push_back({document, std::move(path), size});
+            pieces.push_back({document, size, node});
         } else {
             pieces[*it].size = size;
         }
@@ -161,32 +170,33 @@ Extents extentsOf(const FSNode& folder, const QString& scopeKey)
         }
         if (node->size() <= 0 || node->isHardlinkDuplicate())
             continue;
-        if (const auto document = node->documentIdentifier(); document && *document >= 0) {
-            note(byDocument, *document, *document, QByteArray(), node->size());
-        } else {
-            const QByteArray path = pathOf(*node).toUtf8();
-            note(byPath, path, -1, path, node->size());
-        }
+        if (const auto document = node->documentIdentifier(); document && *document >= 0)
+            note(byDocument, *document, *document, node, node->size());
+        else
+            note(byPath, pathOf(*node).toUtf8(), -1, node, node->size());
     }
     if (pieces.empty() && folder.size() > 0)
-        pieces.push_back({-1, pathOf(folder).toUtf8(), folder.size()});
+        pieces.push_back({-1, folder.size(), &folder});
 
     const QByteArray scope = scopeKey.toUtf8();
+    // "<scope>:document:<inode>" is hashed from one buffer, in one piece.
+    QByteArray byDocumentText = scope + ":document:";
+    const qsizetype documentPrefix = byDocumentText.size();
+    byDocumentText.resize(documentPrefix + 24);
     Sha256 hasher;
     Extents out;
     out.ids.reserve(qsizetype(pieces.size()));
     out.sizes.reserve(pieces.size());
-    char number[32];
     for (const Piece& piece : pieces) {
         hasher.reset();
-        hasher.update(scope);
         if (piece.document >= 0) {
-            hasher.update(":document:", 10);
-            const auto end = std::to_chars(number, number + sizeof number, piece.document).ptr;
-            hasher.update(number, size_t(end - number));
+            char* digits = byDocumentText.data() + documentPrefix;
+            const auto end = std::to_chars(digits, digits + 24, piece.document).ptr;
+            hasher.update(byDocumentText.constData(), size_t(end - byDocumentText.constData()));
         } else {
+            hasher.update(scope);
             hasher.update(":path:", 6);
-            hasher.update(piece.path);
+            hasher.update(pathOf(*piece.node).toUtf8());
         }
         out.ids.push_back(ExtentID{hasher.finishDigest()});
         out.sizes.push_back(piece.size);
@@ -257,6 +267,10 @@ std::vector<ProjectFind> ProjectScanner::scan(const FSNodePtr& root, const std::
         const FSNode* node = stack.back();
         stack.pop_back();
         if (node->isDirectory()) {
+            // A marker below an ignored folder is no project: such folders (dependency trees
+            // that hold a manifest per package) need no visit.
+            if (node != root.get() && isIgnoredName(node->nativeName()))
+                continue;
             for (const auto& child : node->children())
                 stack.push_back(child.get());
             continue;

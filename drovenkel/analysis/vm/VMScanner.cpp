@@ -131,6 +131,10 @@ const FSNode* configurationChild(const FSNode& folder, std::string_view folderEx
         if (child->isDirectory())
             continue;
         const std::string_view name = nameOf(*child);
+        // A folder without a bundle extension is recognised by a ".vbox" or ".vmx" file: most
+        // folders hold neither, and a name that does not end in "x" needs no closer look.
+        if (folderExtension.empty() && (name.empty() || (name.back() | 0x20) != 'x'))
+            continue;
         if (folderExtension == "utm"sv) {
             if (LowerName(name).view() == "config.plist"sv)
                 return child.get();

@@ -1,5 +1,6 @@
 #include "ui/design/FolderChooser.h"
 
+#include "platform/PathNormalization.h"
 #include "state/AppState.h"
 #include "ui/design/UiText.h"
 
@@ -37,7 +38,9 @@ std::optional<QUrl> askForFolder(const AppState& state, QWidget* parent)
     dialog.setLabelText(QFileDialog::Accept, UiText::t(QStringLiteral("Analysieren")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
         return std::nullopt;
-    return dialog.selectedUrls().constFirst();
+    const QUrl chosen = dialog.selectedUrls().constFirst();
+    // The dialog answers in text: a folder named with bytes that are not UTF-8 gets them back.
+    return chosen.isLocalFile() ? fileUrlFromNativePath(nativePathOfDecoded(chosen.toLocalFile())) : chosen;
 }
 
 void chooseFolderAndScan(AppState& state, QWidget* parent)

@@ -419,6 +419,25 @@ TEST(RunningApplications, ProgramsInsideBundles)
     EXPECT_EQ(programs, (QStringList{QStringLiteral("/opt/Tool.app/Contents/MacOS/tool"), QStringLiteral("/usr/bin/bash")}));
 }
 
+// A flatpak is running when one of its processes carries its sandbox's information file.
+TEST(RunningApplications, FlatpaksByTheirSandboxInformation)
+{
+    AppFixture t;
+    t.write(QStringLiteral("proc/100/root/.flatpak-info"),
+            "[Application]\nname=com.brave.Browser\nruntime=runtime/org.freedesktop.Platform/x86_64/24.08\n\n"
+            "[Instance]\ninstance-id=123\n");
+    t.write(QStringLiteral("proc/101/root/.flatpak-info"), "[Application]\nname=com.brave.Browser\n");
+    t.write(QStringLiteral("proc/200/root/.flatpak-info"), "[Instance]\nname=not.an.app\n[Application]\n");
+    t.mkdir(QStringLiteral("proc/300/root"));
+    t.write(QStringLiteral("proc/self/root/.flatpak-info"), "[Application]\nname=org.mozilla.firefox\n");
+    EXPECT_EQ(RunningApplications::flatpakApplications(t.path(QStringLiteral("proc"))),
+              QStringList{QStringLiteral("com.brave.Browser")});
+    EXPECT_EQ(RunningApplications::flatpakApplicationName("[Application]\r\nname = x\r\n"), QStringLiteral("x"));
+    EXPECT_EQ(RunningApplications::flatpakApplicationName("[Application]\nruntime=a\nnamespace=b\n"), QString());
+    EXPECT_EQ(RunningApplications::flatpakApplicationName(" [Application] \n name=org.gnome.Epiphany \n"),
+              QStringLiteral("org.gnome.Epiphany"));
+}
+
 // A link to an application counts like the application; a link whose target is gone does not.
 TEST(UnusedAppsScanner, ALinkToAGoneApplicationIsNoApplication)
 {
