@@ -688,6 +688,11 @@ quint64 writeSideBySide(const FSNode& root, int fd, const QString& filePath, qin
         writer.flushAll();
         flushTable();
         scratch = writer.releaseBuffer();
+#ifdef SYNC_FILE_RANGE_WRITE
+        // The disk starts on each run as soon as it is written, while the rest is still being
+        // made: a flush of the whole file at the end would hold up every other store's flush.
+        ::sync_file_range(fd, static_cast<off_t>(run.offset), static_cast<off_t>(at - run.offset), SYNC_FILE_RANGE_WRITE);
+#endif
         // The tree is read only; a run that came out otherwise than measured is a fault here.
         if (i - run.firstEntry != run.entries || at != run.offset + run.bytes + run.entries * dictionaryLength
             || tableAt != tableOffset + objectCount(i) * static_cast<quint64>(offsetSize))
