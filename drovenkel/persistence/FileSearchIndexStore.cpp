@@ -868,11 +868,12 @@ std::shared_ptr<FileSearchIndexStore::Prepared> FileSearchIndexStore::prepare(co
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
             throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
     }
-    // The date is written when it is known. Flushed here, beside the analyses, so that the
-    // commit waits only for the date's own page.
+    // The date is written when it is known. The disk starts writing the rest now, beside the
+    // analyses, so that the commit's flush finds little left to wait for.
     prepared->m_dateOffset = writeSideBySide(root, fd, m_filePath, m_maximumBytes, stop);
-    if (::fdatasync(fd) != 0)
-        throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     return prepared;
 }
 

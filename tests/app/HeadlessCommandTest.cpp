@@ -11,7 +11,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -386,6 +388,11 @@ TEST(HeadlessCommand, AFolderNamedWithBytesThatAreNotTextIsScanned)
     Headless program(QStringLiteral("en"));
     const QByteArray parent = QFile::encodeName(program.path(QStringLiteral("odd")));
     const QByteArray folder = parent + "/b\xff\xfe";
+    // The temporary folder cannot remove names that are not UTF-8 itself: taken down by their bytes.
+    const auto takeDown = qScopeGuard([parent] {
+        ::nftw(parent.constData(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+               FTW_DEPTH | FTW_PHYS);
+    });
     ASSERT_EQ(::mkdir(parent.constData(), 0755), 0);
     ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
     ASSERT_EQ(::mkdir((folder + "/in\xfe").constData(), 0755), 0);
@@ -534,7 +541,7 @@ TEST(HeadlessCommand, AMistypedPreferenceFallsBackAloneThroughTheRealStart)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             const bool namesExclusions = QByteArray(bad.key) == "drovenkel.exclusionList";
             f.write((QStringLiteral("{") + goodEntries(excluded, !namesExclusions) + QStringLiteral(",\n\"") + QString::fromLatin1(bad.key)
-                     + QStringLiteral("\": ") + QString::fromLatin1(bad.entry).arg(excluded) + QStringLiteral("}"))
+                     + QStringLiteral("\": ") + QString::fromLatin1(bad.entry).replace(QStringLiteral("%1"), excluded) + QStringLiteral("}"))
                         .toUtf8());
         }
         const std::string label = std::string(bad.key) + " = " + bad.entry;
@@ -542,6 +549,8 @@ TEST(HeadlessCommand, AMistypedPreferenceFallsBackAloneThroughTheRealStart)
         ASSERT_EQ(r.exitCode, 0) << label << r.err.toStdString();
         // English, as chosen, and the excluded folder left out of the walk.
         EXPECT_TRUE(r.out.contains(QStringLiteral("Files: 1\n"))) << label << r.out.toStdString();
+        // Never told as a file that was replaced: the rest of it stays.
+        EXPECT_FALSE(r.err.contains(QStringLiteral("a new file takes its place"))) << label << r.err.toStdString();
         checkKept(settingsOf(settingsFile), excluded, label);
     }
 

@@ -150,34 +150,40 @@ TEST(ImagePrint, CopiesMatchAndDifferentPicturesDoNot)
 TEST(ImagePrint, PagesOfTextAreToldApartButTheirCopiesAreNot)
 {
     QTemporaryDir dir;
+    const auto printOf = [&](const QImage& image, const QString& name, const char* format, int quality) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, format, quality)) << qPrintable(name);
+        return ImagePrint::ofFile(QFile::encodeName(path));
+    };
     for (int layout = 0; layout < 3; ++layout) {
         SCOPED_TRACE(layout);
-        std::vector<QString> pages;
+        std::vector<ImagePrint> pages;
         for (int seed = 1; seed <= 6; ++seed) {
             const QImage page = syntheticTextPage(seed, layout);
-            const QString path = dir.filePath(QStringLiteral("page-%1-%2.png").arg(layout).arg(seed));
-            ASSERT_TRUE(page.save(path, "PNG"));
-            pages.push_back(path);
+            const QString name = QStringLiteral("page-%1-%2").arg(layout).arg(seed);
+            const auto original = printOf(page, name + QStringLiteral(".png"), "PNG", -1);
+            ASSERT_TRUE(original);
+            pages.push_back(*original);
             const struct {
                 const char* name;
                 QImage image;
                 const char* format;
                 int quality;
             } copies[] = {
-                {"q92.jpg", page, "JPEG", 92},
-                {"q60.jpg", page, "JPEG", 60},
-                {"half.jpg", page.scaled(page.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "JPEG", 85},
-                {"larger.png", page.scaled(page.size() * 3 / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "PNG", -1},
+                {"-q92.jpg", page, "JPEG", 92},
+                {"-q60.jpg", page, "JPEG", 60},
+                {"-half.jpg", page.scaled(page.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "JPEG", 85},
+                {"-larger.jpg", page.scaled(page.size() * 3 / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "JPEG", 90},
             };
             for (const auto& copy : copies) {
-                const QString copyPath = dir.filePath(QStringLiteral("page-%1-%2-%3").arg(layout).arg(seed).arg(QLatin1String(copy.name)));
-                ASSERT_TRUE(copy.image.save(copyPath, copy.format, copy.quality));
-                EXPECT_LT(distanceOf(path, copyPath), 0.2f) << seed << ' ' << copy.name;
+                const auto print = printOf(copy.image, name + QLatin1String(copy.name), copy.format, copy.quality);
+                ASSERT_TRUE(print) << copy.name;
+                EXPECT_LT(ImagePrint::distance(*original, *print), 0.2f) << seed << copy.name;
             }
         }
         for (size_t a = 0; a < pages.size(); ++a)
             for (size_t b = a + 1; b < pages.size(); ++b)
-                EXPECT_GE(distanceOf(pages[a], pages[b]), 0.2f) << a << ' ' << b;
+                EXPECT_GE(ImagePrint::distance(pages[a], pages[b]), 0.2f) << a << ' ' << b;
     }
 }
 

@@ -262,11 +262,12 @@ using RowMaker = std::function<QWidget*()>;
 // Rows a table builds at once; the rest follow a few per turn of the event loop, so that
 // hundreds of services never hold up the screen's paint (a row takes about a millisecond to
 // make, and each batch lays the whole screen out again).
-constexpr size_t kRowsAtOnce = 16;
+constexpr size_t kRowsAtOnce = 8;
 constexpr size_t kRowsPerTurn = 4;
 
 struct PendingRows {
     std::vector<RowMaker> makers;
+    std::weak_ptr<int> current; // expires when the table is replaced
     size_t next = 0;
     QPointer<QWidget> lastFocusable; // of the rows made so far
 };
@@ -292,10 +293,13 @@ void addRows(QWidget* block, const std::shared_ptr<PendingRows>& pending)
         }
     }
     if (pending->next < pending->makers.size())
-        QTimer::singleShot(0, block, [block, pending] { addRows(block, pending); });
+        QTimer::singleShot(0, block, [block, pending] {
+            if (!pending->current.expired())
+                addRows(block, pending);
+        });
 }
 
-QWidget* tableBlock(QWidget* header, std::vector<RowMaker> rows, QWidget* parent)
+QWidget* tableBlock(QWidget* header, std::vector<RowMaker> rows, const std::shared_ptr<int>& current, QWidget* parent)
 {
     auto* w = new QWidget(parent);
     auto* column = new QVBoxLayout(w);
@@ -305,6 +309,7 @@ QWidget* tableBlock(QWidget* header, std::vector<RowMaker> rows, QWidget* parent
     column->addWidget(P::divider(w));
     auto pending = std::make_shared<PendingRows>();
     pending->makers = std::move(rows);
+    pending->current = current;
     addRows(w, pending);
     return w;
 }
@@ -615,7 +620,7 @@ QWidget* AppPrivacyReportView::buildLaunchPanel(QWidget* parent)
         std::vector<RowMaker> rows;
         for (const auto& item : items)
             rows.push_back([item, columns] { return launchRow(item, columns); });
-        column->addWidget(tableBlock(P::headerRow(columns, 4), std::move(rows), body));
+        column->addWidget(tableBlock(P::headerRow(columns, 4), std::move(rows), m_tablesCurrent, body));
     } else {
         column->addWidget(emptyText(emptyKey(services, "appsprivacy.launch.unavailable", "appsprivacy.launch.empty"),
                                     body));
@@ -670,7 +675,7 @@ QWidget* AppPrivacyReportView::buildLoginPanel(QWidget* parent)
         std::vector<RowMaker> rows;
         for (const auto& item : items)
             rows.push_back([item, running = m_runningBundles, columns] { return loginRow(item, running, columns); });
-        column->addWidget(tableBlock(P::headerRow(columns, 4), std::move(rows), body));
+        column->addWidget(tableBlock(P::headerRow(columns, 4), std::move(rows), m_tablesCurrent, body));
     } else {
         column->addWidget(emptyText(emptyKey(services, "sysservices.login.unavailable", "sysservices.login.empty"),
                                     body));
@@ -694,7 +699,7 @@ QWidget* AppPrivacyReportView::buildExtensionsPanel(QWidget* parent)
         std::vector<RowMaker> rows;
         for (const auto& item : services->systemExtensions)
             rows.push_back([item, columns] { return extensionRow(item, columns); });
-        column->addWidget(tableBlock(P::headerRow(columns, 4), std::move(rows), body));
+        column->addWidget(tableBlock(P::headerRow(columns, 4), std::move(rows), m_tablesCurrent, body));
     } else {
         column->addWidget(emptyText(emptyKey(services, "sysservices.extensions.unavailable", "sysservices.extensions.empty"),
                                     body));
@@ -705,6 +710,7 @@ QWidget* AppPrivacyReportView::buildExtensionsPanel(QWidget* parent)
 void AppPrivacyReportView::rebuild()
 {
     m_pending = false;
+    m_tablesCurrent = std::make_shared<int>(0);
     if (m_content) {
         m_content->hide();
         m_column->removeWidget(m_content);

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -70,6 +71,9 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_content = nullptr;
     bool m_pending = false;
+    // Held while the tables on screen are current: a table that was replaced stops making the
+    // rows it still owed.
+    std::shared_ptr<int> m_tablesCurrent = std::make_shared<int>(0);
 };
 
 } // namespace drovenkel

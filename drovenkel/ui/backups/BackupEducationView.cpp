@@ -3,6 +3,7 @@
 #include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
 #include "ui/design/Design.h"
+#include "ui/design/RoundedPanel.h"
 #include "ui/design/Icons.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
@@ -10,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace drovenkel {
@@ -18,25 +18,6 @@ namespace drovenkel {
 using R = DKColorRole;
 
 namespace {
-
-class Box : public QWidget {
-public:
-    Box(QColor fill, QColor border, qreal radius, QWidget* parent) : QWidget(parent), m_fill(fill), m_border(border), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
-        p.setBrush(m_fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-private:
-    QColor m_fill, m_border;
-    qreal m_radius;
-};
 
 IconView* symbol(const QString& name, int size, const QColor& color, QWidget* parent)
 {
@@ -111,7 +92,7 @@ BackupEducationView::BackupEducationView(AppState& state, const std::vector<Back
     }
 
     // Warning.
-    auto* warning = new Box(Design::color(R::warning, 0.08), Design::color(R::warning, 0.25), 14, this);
+    auto* warning = new RoundedPanel(Design::color(R::warning, 0.08), Design::color(R::warning, 0.25), 14, this);
     auto* w = new QHBoxLayout(warning);
     w->setContentsMargins(16, 14, 16, 14);
     w->setSpacing(12);
@@ -134,11 +115,11 @@ BackupEducationView::BackupEducationView(AppState& state, const std::vector<Back
         {"1", "backup.edu.rule.1.title", "backup.edu.rule.1.body", 0.55},
     };
     for (const auto& [number, title, body, opacity] : rows) {
-        auto* tile = new Box(Design::color(R::base, 0.5), QColor(), 10, rules);
+        auto* tile = new RoundedPanel(Design::color(R::base, 0.5), QColor(), 10, rules);
         auto* t = new QVBoxLayout(tile);
         t->setContentsMargins(12, 12, 12, 12);
         t->setSpacing(6);
-        auto* badge = new Box(Design::color(R::accent, 0.12), QColor(), 12, tile);
+        auto* badge = new RoundedPanel(Design::color(R::accent, 0.12), QColor(), 12, tile);
         badge->setFixedSize(46, 46);
         auto* b = new QVBoxLayout(badge);
         b->setContentsMargins(0, 0, 0, 0);
@@ -162,7 +143,7 @@ BackupEducationView::BackupEducationView(AppState& state, const std::vector<Back
     for (int i = 1; i <= 4; ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        auto* circle = new Box(Design::color(R::accent, 0.12), QColor(), 10, steps);
+        auto* circle = new RoundedPanel(Design::color(R::accent, 0.12), QColor(), 10, steps);
         circle->setFixedSize(20, 20);
         auto* c = new QVBoxLayout(circle);
         c->setContentsMargins(0, 0, 0, 0);
@@ -185,7 +166,7 @@ BackupEducationView::BackupEducationView(AppState& state, const std::vector<Back
         r->setSpacing(8);
         r->addWidget(wrapped(UiText::t("backup.edu.rsync.body"), Typography::brandBody(12), R::muted, panel));
         r->addWidget(UiText::label(UiText::t("backup.edu.rsync.example"), Typography::brandBody(12, QFont::DemiBold), R::text, 1.0, panel));
-        auto* code = new Box(Design::color(R::base), QColor(), 8, panel);
+        auto* code = new RoundedPanel(Design::color(R::base), QColor(), 8, panel);
         auto* cl = new QVBoxLayout(code);
         cl->setContentsMargins(10, 8, 10, 8);
         auto* command = UiText::label(QStringLiteral("rsync -aHAXE --delete ~/Documents/ /Volumes/Backup/Documents/"),

@@ -10,6 +10,7 @@
 #include "ui/design/DKStatusIndicator.h"
 #include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
+#include "ui/design/RoundedPanel.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
 #include "ui/design/SharedViews.h"
@@ -49,29 +50,6 @@ protected:
 
 private:
     QColor m_fill, m_line;
-};
-
-// A rounded panel; a border when `border` is valid.
-class Rounded : public QWidget {
-public:
-    Rounded(QColor fill, QColor border, qreal radius, QWidget* parent)
-        : QWidget(parent), m_fill(fill), m_border(border), m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
-        p.setBrush(m_fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-private:
-    QColor m_fill, m_border;
-    qreal m_radius;
 };
 
 // A whole card that is one button: Tab reaches it, Enter or Space opens it.
@@ -440,7 +418,7 @@ QWidget* BackupsView::makeContent(QWidget* parent)
             head->addWidget(new TrendBadge(t, UiText::t(keys[static_cast<int>(*trend)]), panel));
         }
         stack->addLayout(head);
-        auto* box = new Rounded(Design::color(R::panel, 0.6), QColor(), 8, panel);
+        auto* box = new RoundedPanel(Design::color(R::panel, 0.6), QColor(), 8, panel);
         auto* inner = new QVBoxLayout(box);
         inner->setContentsMargins(12, 12, 12, 12);
         auto* chart = new TimelineChart(box);
@@ -505,7 +483,7 @@ QWidget* BackupsView::makeContent(QWidget* parent)
         stack->addWidget(sectionTitle(QStringLiteral("backups.hints.title"), page));
         for (const auto& hint : m_state.backupHints()) {
             const R tint = hintTint(hint.priority);
-            auto* row = new Rounded(Design::color(tint, 0.06), Design::color(tint, 0.18), 8, page);
+            auto* row = new RoundedPanel(Design::color(tint, 0.06), Design::color(tint, 0.18), 8, page);
             row->setObjectName(QStringLiteral("backup-hint"));
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(12, 12, 12, 12);
@@ -525,7 +503,7 @@ QWidget* BackupsView::makeContent(QWidget* parent)
     }
 
     // Read-only notice.
-    auto* notice = new Rounded(Design::color(R::accent, 0.07), QColor(), 8, page);
+    auto* notice = new RoundedPanel(Design::color(R::accent, 0.07), QColor(), 8, page);
     auto* n = new QHBoxLayout(notice);
     n->setContentsMargins(12, 12, 12, 12);
     n->setSpacing(8);

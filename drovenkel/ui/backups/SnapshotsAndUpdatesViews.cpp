@@ -5,6 +5,7 @@
 #include "ui/design/DKNoticeBox.h"
 #include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
+#include "ui/design/RoundedPanel.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
 #include "ui/design/SharedViews.h"
@@ -28,21 +29,6 @@ namespace drovenkel {
 using R = DKColorRole;
 
 namespace {
-
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Design::color(R::panel));
-        p.drawRoundedRect(QRectF(rect()), 14, 14);
-    }
-};
 
 class Pill : public QLabel {
 public:
@@ -220,7 +206,7 @@ void ApfsSnapshotsView::rebuild()
 
 QWidget* ApfsSnapshotsView::makeCard(const APFSSnapshotGroup& g, QWidget* parent)
 {
-    auto* card = new Card(parent);
+    auto* card = new RoundedPanel(Design::color(R::panel), QColor(), 14, parent);
     card->setObjectName(QStringLiteral("apfs-volume"));
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -279,6 +265,8 @@ QWidget* ApfsSnapshotsView::makeCard(const APFSSnapshotGroup& g, QWidget* parent
         auto* name = new ElidedLabel(it->id, Qt::ElideMiddle, Design::color(R::muted), list);
         name->setFont(Typography::brandMono(10));
         name->setObjectName(QStringLiteral("apfs-snapshot-name"));
+        // Its own width at the right edge while it fits, shortened in the middle when it does not.
+        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         r->addWidget(name);
         rows->addLayout(r);
     }
@@ -318,7 +306,7 @@ QWidget* makeSoftwareUpdatesView(AppState& state, QWidget* parent)
     column->addWidget(intro);
     column->addSpacing(4);
     for (const auto& u : updates) {
-        auto* card = new Card(page);
+        auto* card = new RoundedPanel(Design::color(R::panel), QColor(), 14, page);
         card->setObjectName(QStringLiteral("software-update"));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(14, 14, 14, 14);

@@ -1,6 +1,8 @@
 #include "ui/design/ElidedLabel.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QtMath>
 
 namespace drovenkel {
 
@@ -27,7 +29,8 @@ QString ElidedLabel::displayed() const
 
 QSize ElidedLabel::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+    // Rounded up with a pixel to spare: given exactly its width, the text must not be shortened.
+    return {qCeil(QFontMetricsF(font()).horizontalAdvance(m_text)) + 1, fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const

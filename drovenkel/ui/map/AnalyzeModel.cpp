@@ -242,6 +242,18 @@ TileText tileText(double width, double height)
     return t;
 }
 
+TileLines tileLines(double tileHeight, double labelLineHeight, double bytesLineHeight, int labelLines)
+{
+    constexpr double kMargin = 4; // above and below the block
+    constexpr double kGap = 2;    // between the label and the size
+    TileLines t;
+    const double room = tileHeight - kMargin;
+    const int fitting = labelLineHeight > 0 ? static_cast<int>((room - kGap - bytesLineHeight) / labelLineHeight) : labelLines;
+    t.labelLines = std::max(1, std::min(labelLines, fitting));
+    t.withBytes = t.labelLines * labelLineHeight + kGap + bytesLineHeight <= room;
+    return t;
+}
+
 bool tileShowsBadge(double width, double height)
 {
     return width > 80 && height > 44;

@@ -113,6 +113,14 @@ struct TileText {
     double bytesPoints = 0;
 };
 TileText tileText(double width, double height);
+// What of a tile's text fits its height in whole lines (a large text size makes the lines
+// taller than the tile rules assume): up to `labelLines` label lines, at least one, and the
+// size line only when it fits below them.
+struct TileLines {
+    int labelLines = 1;
+    bool withBytes = true;
+};
+TileLines tileLines(double tileHeight, double labelLineHeight, double bytesLineHeight, int labelLines);
 bool tileShowsBadge(double width, double height);
 // Tiles smaller than a quarter of a pixel are not drawn and not hit.
 inline constexpr double kSmallestDrawnArea = 0.25;

@@ -1,5 +1,9 @@
 #include "ui/map/SunburstView.h"
 
+#include "ui/components/FileNodeRow.h"
+
+#include <QTimer>
+
 #include "state/AppState.h"
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
@@ -108,6 +112,13 @@ void SunburstView::showSliceMenu(int slice, const QPoint& globalPosition)
 
 void SunburstView::rebuild()
 {
+    // Back from the file list on the keyboard: the keyboard stays on the map's header.
+    const bool keyboard = m_fileList && m_fileList->list()->hasFocus();
+    if (keyboard)
+        QTimer::singleShot(0, this, [this] {
+            if (m_header)
+                m_header->setFocus(Qt::TabFocusReason);
+        });
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();

@@ -150,12 +150,17 @@ void TreemapCanvas::paintTile(QPainter& p, const TreemapLayout::Placement& place
         const QFont bytesFont = Typography::scaledSystemFont(text.bytesPoints);
         const double room = r.width() - 12;
         const QString label = m_scene.translateLabels ? MapStyle::dataLabel(item.label) : item.label;
-        const QStringList lines = MapStyle::wrapped(label, labelFont, room, text.labelLines);
-        const QString bytes = QFontMetrics(bytesFont).elidedText(UiText::bytes(static_cast<qint64>(item.value)), Qt::ElideRight,
-                                                                 static_cast<int>(room));
         const double labelLine = QFontMetrics(labelFont).height();
         const double bytesLine = QFontMetrics(bytesFont).height();
-        const double block = lines.size() * labelLine + 2 + bytesLine;
+        // At a large text size a small tile keeps whole lines: fewer label lines, then no size
+        // line, rather than lines cut by the tile's edge.
+        const AnalyzeModel::TileLines fit = AnalyzeModel::tileLines(r.height(), labelLine, bytesLine, text.labelLines);
+        const QStringList lines = MapStyle::wrapped(label, labelFont, room, fit.labelLines);
+        const bool withBytes = fit.withBytes && lines.size() * labelLine + 2 + bytesLine <= r.height() - 4;
+        const QString bytes = withBytes ? QFontMetrics(bytesFont).elidedText(UiText::bytes(static_cast<qint64>(item.value)),
+                                                                             Qt::ElideRight, static_cast<int>(room))
+                                        : QString();
+        const double block = lines.size() * labelLine + (withBytes ? 2 + bytesLine : 0);
         double y = r.center().y() - block / 2;
         const auto draw = [&](const QString& s, const QFont& font, double lineHeight, double opacity) {
             const QRectF line(r.left() + 6, y, room, lineHeight);
@@ -168,8 +173,10 @@ void TreemapCanvas::paintTile(QPainter& p, const TreemapLayout::Placement& place
         };
         for (const QString& line : lines)
             draw(line, labelFont, labelLine, 1.0);
-        y += 2;
-        draw(bytes, bytesFont, bytesLine, 0.85);
+        if (withBytes) {
+            y += 2;
+            draw(bytes, bytesFont, bytesLine, 0.85);
+        }
     }
     if (badge) {
         const QFont font = Typography::scaledSystemFont(9, QFont::DemiBold);

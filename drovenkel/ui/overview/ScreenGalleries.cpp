@@ -5,6 +5,7 @@
 #include "state/AppState.h"
 #include "ui/design/Design.h"
 #include "ui/design/SharedViews.h"
+#include "ui/components/FileNodeRow.h"
 #include "ui/design/StatCard.h"
 #include "ui/map/TreemapCanvas.h"
 #include "ui/map/TreemapView.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QThread>
 #include <QHBoxLayout>
@@ -429,6 +431,19 @@ QWidget* focusRings(AppState& state, QWidget* parent)
         auto* map = new TreemapView(state);
         auto* sample = padded(map, {520, 600});
         samples.push_back({QStringLiteral("gallery.focus.tile"), focusedPicture(sample, map->canvas())});
+    }
+    {
+        auto* model = new FileNodeListModel;
+        const auto node = [](const QString& path, qint64 size) {
+            return FSNode::create(QUrl::fromLocalFile(path), QFileInfo(path).fileName(), false, size, std::nullopt, std::nullopt);
+        };
+        model->setRows({node(QStringLiteral("/home/anna/Videos/Hochzeit-2019-Rohmaterial.mov"), 48'000'000'000),
+                        node(QStringLiteral("/home/anna/Downloads/ubuntu-22.04.3-desktop-amd64.iso"), 4'900'000'000)},
+                       QStringLiteral("large"), QStringLiteral("large"), 48'000'000'000);
+        auto* list = new FileNodeListView(state, 200);
+        list->setModel(model);
+        model->setParent(list);
+        samples.push_back({QStringLiteral("gallery.focus.row"), focusedPicture(padded(list, {500, 180}), list)});
     }
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(20);

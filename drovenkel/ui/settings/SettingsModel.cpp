@@ -1,11 +1,12 @@
 #include "ui/settings/SettingsModel.h"
 
 #include "l10n/L10n.h"
+#include "platform/PathNormalization.h"
 #include "state/AppState.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QSysInfo>
+#include <sys/stat.h>
 
 namespace drovenkel::SettingsModel {
 
@@ -130,7 +131,10 @@ BackgroundScan backgroundScan(const ScanSchedule& schedule, const std::optional<
         out.loginHint = L10n::text(*loginItemStatusHint, L10n::bundle(QLocale()));
     if (folderPath) {
         out.folderPath = *folderPath;
-        out.folder = QFileInfo(*folderPath).isDir() ? BackgroundScan::Folder::reachable : BackgroundScan::Folder::unreachable;
+        // The stored form keeps a name that is not UTF-8 byte for byte; test that very folder.
+        struct stat st {};
+        const bool isFolder = ::stat(nativePathFromStored(*folderPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        out.folder = isFolder ? BackgroundScan::Folder::reachable : BackgroundScan::Folder::unreachable;
     }
     if (schedule.lastBackgroundScanDate) {
         const auto when = QDateTime::fromMSecsSinceEpoch(qint64(schedule.lastBackgroundScanDate->secondsSince1970() * 1000));

@@ -85,7 +85,7 @@ DetailHeader::DetailHeader(AppState& state, QWidget* parent) : QWidget(parent), 
     m_title = UiText::label(QString(), Typography::brandDisplay(17, QFont::DemiBold), R::text, 1, this);
     m_title->setFocusPolicy(Qt::TabFocus);
     titles->addWidget(m_title);
-    m_subtitle = UiText::label(QString(), Typography::systemFont(11), R::muted, 1, this);
+    m_subtitle = UiText::label(QString(), Typography::scaledSystemFont(11), R::muted, 1, this);
     titles->addWidget(m_subtitle);
     row->addLayout(titles);
     row->addStretch(1);
@@ -96,7 +96,7 @@ DetailHeader::DetailHeader(AppState& state, QWidget* parent) : QWidget(parent), 
     pill->setContentsMargins(12, 6, 12, 6);
     pill->setSpacing(6);
     pill->addWidget(new Dot(8, Design::color(R::signal), m_pill), 0, Qt::AlignVCenter);
-    m_pillText = UiText::label(QString(), Typography::systemFont(12, QFont::Medium), R::muted, 1, m_pill);
+    m_pillText = UiText::label(QString(), Typography::scaledSystemFont(12, QFont::Medium), R::muted, 1, m_pill);
     pill->addWidget(m_pillText);
     row->addWidget(m_pill, 0, Qt::AlignVCenter);
 

@@ -115,6 +115,10 @@ MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), 
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
     m_help = toolbar->addAction(QString());
+    // Reached with Tab like every other control (a click leaves the focus where it was).
+    for (QAction* action : {m_back, m_forward, m_help})
+        if (QWidget* button = toolbar->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
     m_back->setShortcuts({QKeySequence::Back, QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)});
     m_forward->setShortcuts({QKeySequence::Forward, QKeySequence(Qt::CTRL | Qt::Key_BracketRight)});
     m_help->setShortcuts({QKeySequence::HelpContents, QKeySequence(Qt::CTRL | Qt::Key_Question)});

@@ -250,6 +250,9 @@ QString detailText(const MaintenanceTile& tile, const QLocale& locale)
                                         : QStringLiteral("maintenance.detail.nothingFound.scan"),
                           bundle);
     case TileStatus::notChecked:
+        // The snapshots screen starts nothing: the backup analysis reads them.
+        if (tile.section == AppSection::apfsSnapshots)
+            return L10n::text(QStringLiteral("maintenance.detail.notChecked.snapshots"), bundle);
         return L10n::text(tile.onDemand ? QStringLiteral("maintenance.detail.notChecked.onDemand")
                                         : QStringLiteral("maintenance.detail.notChecked.scan"),
                           bundle);

@@ -49,15 +49,6 @@ StatCard* SystemMaintenanceView::tile(const QString& id) const
     return nullptr;
 }
 
-QStringList SystemMaintenanceView::tileIDs() const
-{
-    QStringList out;
-    if (m_body)
-        for (auto* card : m_body->findChildren<StatCard*>(QString::fromLatin1(kTileName)))
-            out << card->property(kTileID).toString();
-    return out;
-}
-
 void SystemMaintenanceView::rebuild()
 {
     m_rebuild->settle();

@@ -21,7 +21,6 @@ public:
 
     // The tile of an area by its id ("junk", "backups", …); none when this build has no such tile.
     StatCard* tile(const QString& id) const;
-    QStringList tileIDs() const;
     void rebuild();
 
 private:

@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
+#include "ui/design/RoundedPanel.h"
 #include "ui/design/Icons.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/SharedViews.h"
@@ -14,7 +15,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,21 +25,6 @@ using R = DKColorRole;
 namespace M = VMScreenModel;
 
 namespace {
-
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Design::color(R::panel));
-        p.drawRoundedRect(QRectF(rect()), 14, 14);
-    }
-};
 
 QString sizeText(qint64 bytes) { return L10n::vmSize(bytes, UiText::locale()); }
 
@@ -65,9 +50,9 @@ QString unavailable() { return UiText::t("vm.detail.value.unavailable"); }
 
 // One card: its title, then rows 10 points apart.
 struct CardBuilder {
-    Card* card;
+    RoundedPanel* card;
     QVBoxLayout* rows;
-    CardBuilder(const char* titleKey, QWidget* parent) : card(new Card(parent))
+    CardBuilder(const char* titleKey, QWidget* parent) : card(new RoundedPanel(Design::color(R::panel), QColor(), 14, parent))
     {
         card->setObjectName(QString::fromLatin1(titleKey));
         rows = new QVBoxLayout(card);

@@ -5,6 +5,7 @@
 #include "ui/design/DKResponsivePicker.h"
 #include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
+#include "ui/design/RoundedPanel.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
 #include "ui/design/PathActions.h"
@@ -16,7 +17,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,25 +28,6 @@ using R = DKColorRole;
 namespace M = VMScreenModel;
 
 namespace {
-
-class Panel : public QWidget {
-public:
-    Panel(qreal opacity, bool border, QWidget* parent) : QWidget(parent), m_opacity(opacity), m_border(border) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_border ? QPen(Design::color(R::divider), 1) : Qt::NoPen);
-        p.setBrush(Design::color(R::panel, m_opacity));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    }
-
-private:
-    qreal m_opacity;
-    bool m_border;
-};
 
 QWidget* divider(QWidget* parent)
 {
@@ -63,7 +44,7 @@ QString sizeText(qint64 bytes) { return L10n::vmSize(bytes, UiText::locale()); }
 
 QWidget* storageRow(const M::StorageRow& r, QWidget* parent)
 {
-    auto* row = new Panel(0.7, false, parent);
+    auto* row = new RoundedPanel(Design::color(R::panel, 0.7), QColor(), 14, parent);
     row->setObjectName(QStringLiteral("vm-storage-row"));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(12, 12, 12, 12);
@@ -274,7 +255,7 @@ void VirtualMachinesView::rebuild()
 
 QWidget* VirtualMachinesView::makeCard(const VirtualMachine& m, VMOverviewDetailLevel level, QWidget* parent)
 {
-    auto* card = new Panel(1.0, true, parent);
+    auto* card = new RoundedPanel(Design::color(R::panel), Design::color(R::divider), 14, parent);
     card->setObjectName(QStringLiteral("vm-card"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 14, 14, 14);

@@ -292,6 +292,24 @@ TEST(AnalyzeModel, TileTextsFollowTheTileSize)
         EXPECT_EQ(t.labelLines, c.lines);
         EXPECT_EQ(t.bytesPoints, c.bytesPoints);
     }
+    // Taller lines (a large text size) keep whole lines: fewer label lines, then no size line.
+    const struct {
+        double height, label, bytes;
+        int lines, fitLines;
+        bool withBytes;
+    } fits[] = {
+        {35, 11, 11, 1, 1, true},  // the smallest labelled tile at the standard size
+        {35, 15, 15, 1, 1, false}, // the same tile at the largest size: the label alone
+        {65, 17, 14, 2, 2, true},
+        {65, 25, 20, 2, 1, true},  // two label lines would push the size out
+        {40, 40, 20, 2, 1, false}, // even one line is too tall: one line, drawn clipped
+    };
+    for (const auto& f : fits) {
+        const TileLines t = tileLines(f.height, f.label, f.bytes, f.lines);
+        SCOPED_TRACE(testing::Message() << f.height << " / " << f.label << " / " << f.bytes);
+        EXPECT_EQ(t.labelLines, f.fitLines);
+        EXPECT_EQ(t.withBytes, f.withBytes);
+    }
     EXPECT_FALSE(tileShowsBadge(80, 45));
     EXPECT_TRUE(tileShowsBadge(81, 45));
     EXPECT_FALSE(tileShowsBadge(81, 44));

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
 #include "scan/ExclusionList.h"
 #include "state/AppStateTestSupport.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
@@ -150,6 +152,12 @@ TEST(SettingsModel, BackgroundScanPanelReadsTheFolderWithoutSideEffects)
     EXPECT_EQ(panel.loginHint, QStringLiteral("Permission denied")); // an error text stays as it is
     EXPECT_EQ(panel.folder, SettingsModel::BackgroundScan::Folder::unreachable);
     EXPECT_EQ(panel.folderPath, dir.filePath(QStringLiteral("gone")));
+
+    // A folder whose name is not UTF-8, as the state hands it over (its stored form).
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/odd\xff";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    panel = SettingsModel::backgroundScan(on, std::nullopt, storedPath(odd), QLocale());
+    EXPECT_EQ(panel.folder, SettingsModel::BackgroundScan::Folder::reachable);
 }
 
 // ---------------------------------------------------------------- settings screen widgets

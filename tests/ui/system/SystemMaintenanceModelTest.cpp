@@ -167,8 +167,11 @@ TEST(SystemMaintenanceModel, StatusOfEachSource)
     {
         StateFixture f;
         AppState& s = f.make();
-        for (const auto& t : M::tiles(s, true))
+        const auto tiles = M::tiles(s, true);
+        for (const auto& t : tiles)
             EXPECT_EQ(t.status, M::TileStatus::notChecked) << t.id.toStdString() << ": before any analysis";
+        // The snapshots screen has no start of its own: its tile says where the check starts.
+        EXPECT_NE(M::detailText(*find(tiles, "apfsSnapshots"), en), M::detailText(*find(tiles, "mailAttachments"), en));
     }
     StateFixture f;
     AppState& s = f.make();

@@ -7,6 +7,7 @@
 #include "ui/design/SharedViews.h"
 #include "ui/design/StatCard.h"
 #include "ui/map/MapWidgets.h"
+#include "ui/map/SunburstView.h"
 #include "ui/map/TreemapCanvas.h"
 #include "ui/map/TreemapView.h"
 #include "ui/shell/MainWindow.h"
@@ -294,4 +295,15 @@ TEST(Keyboard, FileRowsRevealCopyAskBeforeTheTrashAndTheMapsListGoesBack)
     ASSERT_EQ(view.shownLevel(), Level::category);
     QTest::keyClick(view.fileList()->list(), Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(view.shownLevel(), Level::source);
+
+    // The sunburst's file level goes back the same way.
+    view.setViewMode(AnalyzeViewMode::sunburst);
+    SunburstView* sunburst = view.sunburst();
+    ASSERT_NE(sunburst, nullptr);
+    sunburst->drillIntoSource(QStringLiteral("a"));
+    sunburst->drillIntoCategory(QStringLiteral("a.one"));
+    ASSERT_EQ(sunburst->shownLevel(), Level::category);
+    sunburst->fileList()->list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sunburst->fileList()->list(), Qt::Key_Backspace);
+    EXPECT_EQ(sunburst->shownLevel(), Level::source);
 }
