@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +128,16 @@ TEST(LinuxHome, TheOverviewsShowPackagesAndNoUncheckedApps)
     writeFile(prefix + QStringLiteral("/Cellar/wget/1.24.5/bin/wget"), QByteArray(400'000, 'w'));
     writeFile(prefix + QStringLiteral("/Cellar/wget/1.24.5/INSTALL_RECEIPT.json"), R"({"runtime_dependencies":[]})");
     writeFile(prefix + QStringLiteral("/Cellar/jq/1.7.1/bin/jq"), QByteArray(100'000, 'j'));
+    const QString qemuImg = QStandardPaths::findExecutable(QStringLiteral("qemu-img"));
+    const QString image = home + QStringLiteral("/.local/share/libvirt/images/vm1.qcow2");
+    if (!qemuImg.isEmpty()) {
+        QDir().mkpath(QFileInfo(image).path());
+        QProcess create;
+        create.start(qemuImg, {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("qcow2"), image,
+                               QStringLiteral("1G")});
+        ASSERT_TRUE(create.waitForFinished(30000));
+        ASSERT_EQ(create.exitCode(), 0);
+    }
 
     StateFixture f;
     f.services = standardAppServices();
@@ -155,4 +168,17 @@ TEST(LinuxHome, TheOverviewsShowPackagesAndNoUncheckedApps)
     EXPECT_EQ(cards[1].value, QStringLiteral("2"));
     EXPECT_EQ(cards[1].target, AppSection::packageManager);
     EXPECT_TRUE(cards[1].sublabel.endsWith(QStringLiteral(" KB"))) << cards[1].sublabel.toStdString();
+
+    // The downloads and the disk image are found for their screens.
+    ASSERT_EQ(s.downloadEntries().size(), 1u);
+    EXPECT_EQ(s.downloadEntries()[0].name, QStringLiteral("setup.iso"));
+    if (qemuImg.isEmpty()) {
+        std::fprintf(stderr, "qemu-img is not installed (Debian package qemu-utils): the disk image is not checked\n");
+        return;
+    }
+    const auto& disks = s.vmInventory().unassignedDisks;
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].name, QStringLiteral("vm1.qcow2"));
+    ASSERT_TRUE(disks[0].storage && disks[0].storage->allocatedSize);
+    EXPECT_EQ(*disks[0].storage->allocatedSize, allocated(image));
 }
