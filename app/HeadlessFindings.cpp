@@ -1,9 +1,11 @@
 #include "app/HeadlessFindings.h"
 
 #include "core/SaturatingMath.h"
+#include "knowledge/StorageSourceName.h"
 #include "l10n/L10n.h"
 #include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
+#include "ui/vm/VMScreenModel.h"
 
 #include <algorithm>
 
@@ -29,14 +31,87 @@ QString entry(const char* key, const Named& n, const L10nBundle& table, const QL
     return L10n::text(QString::fromLatin1(key), table, {L10nArg(terminalSafeName(n.name)), L10nArg(L10n::byteCount(n.size, locale))});
 }
 
-// A section whose source could not be looked at says why instead of listing nothing.
-void appendUnchecked(QStringList& lines, const std::optional<SourceStatus>& status, const QLocale& locale)
+// "Not available on this system: <why>", or the title alone when there is no reason.
+QString statusText(const SourceStatus& status, const QLocale& locale)
+{
+    const QString reason = SourceStatusText::reason(status, locale);
+    return SourceStatusText::title(status, locale) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+}
+
+
+// A group's heading: its count, or, when its source could not be looked at and nothing was
+// found, what kept it from being checked — never a count of nothing.
+QString groupHeading(const char* key, size_t count, const std::optional<SourceStatus>& status, const L10nBundle& table,
+                     const QLocale& locale)
+{
+    const bool unchecked = status && !status->isAvailable() && count == 0;
+    return L10n::text(QString::fromLatin1(key), table,
+                      {L10nArg(unchecked ? SourceStatusText::title(*status, locale) : locale.toString(qint64(count)))});
+}
+
+// Below a group whose source could not be (fully) looked at: why. The heading already says
+// the status when nothing was found.
+void appendWhyUnchecked(QStringList& lines, size_t count, const std::optional<SourceStatus>& status, const QLocale& locale)
 {
     if (!status || status->isAvailable())
         return;
     const QString reason = SourceStatusText::reason(*status, locale);
-    lines << QStringLiteral("  ") + SourceStatusText::title(*status, locale)
-                 + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    if (count > 0)
+        lines << QStringLiteral("  ") + statusText(*status, locale);
+    else if (!reason.isEmpty())
+        lines << QStringLiteral("  ") + reason;
+}
+
+void appendPackages(QStringList& lines, const AppState& state, const L10nBundle& table, const QLocale& locale)
+{
+    std::vector<Named> packages;
+    for (const auto& p : state.homebrewPackages())
+        packages.push_back({p.version.isEmpty() ? p.name : p.name + QLatin1Char(' ') + p.version, std::max<qint64>(p.sizeBytes, 0)});
+    sortLargestFirst(packages);
+    const auto& status = state.homebrewStatus();
+    lines << groupHeading("headless.packages", packages.size(), status, table, locale);
+    for (const Named& p : packages)
+        lines << entry("headless.found.entry", p, table, locale);
+    appendWhyUnchecked(lines, packages.size(), status, locale);
+}
+
+// The machines with their provider, then the disk images no machine uses and the providers'
+// own storage, each group largest first.
+void appendMachines(QStringList& lines, const AppState& state, const L10nBundle& table, const QLocale& locale)
+{
+    const VMInventory& inventory = state.vmInventory();
+    std::vector<Named> machines;
+    for (const auto& m : inventory.machines)
+        machines.push_back({VMScreenModel::title(m) + QStringLiteral(" (") + VMScreenModel::providerName(m.provider)
+                                + QLatin1Char(')'),
+                            m.allocatedSize()});
+    sortLargestFirst(machines);
+    lines << L10n::text(QStringLiteral("headless.machines"), table, {L10nArg(locale.toString(qint64(machines.size())))});
+    for (const Named& m : machines)
+        lines << entry("headless.found.entry", m, table, locale);
+
+    std::vector<Named> disks;
+    for (const auto& d : inventory.unassignedDisks) {
+        const auto row = VMScreenModel::row(d);
+        disks.push_back({row.title, row.size});
+    }
+    sortLargestFirst(disks);
+    if (!disks.empty())
+        lines << L10n::text(QStringLiteral("headless.machines.disks"), table, {L10nArg(locale.toString(qint64(disks.size())))});
+    for (const Named& d : disks)
+        lines << entry("headless.found.item", d, table, locale);
+
+    std::vector<Named> storage;
+    for (const auto& s : inventory.providerStorage) {
+        const auto row = VMScreenModel::row(s);
+        storage.push_back({row.title + QStringLiteral(" – ") + row.subtitle, row.size});
+    }
+    sortLargestFirst(storage);
+    if (!storage.empty())
+        lines << L10n::text(QStringLiteral("headless.machines.storage"), table,
+                            {L10nArg(locale.toString(qint64(storage.size())))});
+    for (const Named& s : storage)
+        lines << entry("headless.found.item", s, table, locale);
 }
 
 } // namespace
@@ -67,7 +142,7 @@ QStringList headlessFindingLines(const AppState& state, const QLocale& locale)
 
     std::vector<Named> sources;
     for (const auto& s : state.storageSources())
-        sources.push_back({s.displayName, s.totalSize()});
+        sources.push_back({storageSourceName(s, locale), s.totalSize()});
     sortLargestFirst(sources);
     lines << L10n::text(QStringLiteral("headless.sources"), table, {L10nArg(locale.toString(qint64(sources.size())))});
     for (const Named& s : sources)
@@ -101,16 +176,19 @@ QStringList headlessFindingLines(const AppState& state, const QLocale& locale)
     for (const auto& s : state.junkStatuses())
         if (!s.status.isAvailable())
             lines << QStringLiteral("  ") + terminalSafeName(L10n::text(s.displayName, table)) + QStringLiteral(": ")
-                         + SourceStatusText::title(s.status, locale);
+                         + statusText(s.status, locale);
 
     std::vector<Named> browsers;
     for (const auto& b : state.browserEntries())
         browsers.push_back({b.name, b.storageBreakdown.totalBytes()});
     sortLargestFirst(browsers);
-    lines << L10n::text(QStringLiteral("headless.browsers"), table, {L10nArg(locale.toString(qint64(browsers.size())))});
+    lines << groupHeading("headless.browsers", browsers.size(), state.browserStatus(), table, locale);
     for (const Named& b : browsers)
         lines << entry("headless.found.entry", b, table, locale);
-    appendUnchecked(lines, state.browserStatus(), locale);
+    appendWhyUnchecked(lines, browsers.size(), state.browserStatus(), locale);
+
+    appendPackages(lines, state, table, locale);
+    appendMachines(lines, state, table, locale);
     return lines;
 }
 

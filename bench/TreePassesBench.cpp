@@ -76,7 +76,7 @@ int runTreePasses(const std::vector<std::string>& args)
     const nlohmann::ordered_json line{{"rounds", rounds}, {"passesMs", passes}, {"peakRssKiB", peakRssKiB()},
                                       {"results", sink}};
     std::printf("%s\n", line.dump().c_str());
-    leaveNow(0, {&indexDir});
+    leaveNow(0, {&indexDir, &b.logDir});
 }
 
 const BenchRegistration registration("tree-passes", "DIR [ROUNDS]", runTreePasses);

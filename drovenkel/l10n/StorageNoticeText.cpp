@@ -12,6 +12,8 @@ QString storageNoticeText(const StorageNotice& notice, const QLocale& locale)
         return L10n::format(L10n::string(QStringLiteral("storageNotice.setAside"), table), {notice.path, notice.detail});
     case StorageNotice::Kind::notWritable:
         return L10n::format(L10n::string(QStringLiteral("storageNotice.notWritable"), table), {notice.path, notice.detail});
+    case StorageNotice::Kind::entriesSetAside:
+        return L10n::format(L10n::string(QStringLiteral("storageNotice.entriesSetAside"), table), {notice.path, notice.detail});
     case StorageNotice::Kind::historyNotSaved:
         return L10n::format(L10n::string(QStringLiteral("storageNotice.historyNotSaved"), table), {notice.detail});
     }

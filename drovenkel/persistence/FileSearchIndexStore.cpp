@@ -635,12 +635,20 @@ quint64 writeSideBySide(const FSNode& root, int fd, const QString& filePath, qin
     for (const IndexRun& run : runs)
         count += run.entries;
     const quint64 objects = objectCount(count);
-    QByteArray head;
-    BinaryPlistWriter w(objects, [&head](const char* data, qsizetype size) { head.append(data, size); }, maximumBytes);
+    // The head goes first, straight to its place: its list of the entries is megabytes long.
+    quint64 headLength = 0;
+    BinaryPlistWriter w(
+        objects,
+        [&](const char* data, qsizetype size) {
+            writeAt(headLength, data, size);
+            headLength += static_cast<quint64>(size);
+        },
+        maximumBytes);
     writeHead(w, FileSearchIndex::currentVersion, 0.0, plainPath(root.url()), count);
     w.flushAll();
+    w.releaseBuffer();
     const quint64 dictionaryLength = 1 + 4 * static_cast<quint64>(w.refSize());
-    quint64 offset = static_cast<quint64>(head.size());
+    quint64 offset = headLength;
     quint64 entry = 0;
     for (IndexRun& run : runs) {
         run.offset = offset;
@@ -688,13 +696,18 @@ quint64 writeSideBySide(const FSNode& root, int fd, const QString& filePath, qin
         writer.flushAll();
         flushTable();
         scratch = writer.releaseBuffer();
+#ifdef SYNC_FILE_RANGE_WRITE
+        // The disk starts on each run as soon as it is written, while the rest is still being
+        // made: a flush of the whole file at the end would hold up every other store's flush.
+        ::sync_file_range(fd, static_cast<off_t>(run.offset), static_cast<off_t>(at - run.offset), SYNC_FILE_RANGE_WRITE);
+#endif
         // The tree is read only; a run that came out otherwise than measured is a fault here.
         if (i - run.firstEntry != run.entries || at != run.offset + run.bytes + run.entries * dictionaryLength
             || tableAt != tableOffset + objectCount(i) * static_cast<quint64>(offsetSize))
             throw std::logic_error("the search index came out otherwise than measured");
     });
 
-    // The head's offsets, the trailer, then the head.
+    // The head's offsets and the trailer.
     std::vector<char> tail;
     const auto put = [&tail](quint64 value, int width) {
         for (int b = width - 1; b >= 0; --b)
@@ -712,7 +725,6 @@ quint64 writeSideBySide(const FSNode& root, int fd, const QString& filePath, qin
     put(0, 8); // the top object
     put(tableOffset, 8);
     writeAt(tableOffset + objects * static_cast<quint64>(offsetSize), tail.data(), static_cast<qsizetype>(tail.size()));
-    writeAt(0, head.constData(), head.size());
     return w.offsetOf(6) + 1;
 }
 

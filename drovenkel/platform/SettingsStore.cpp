@@ -241,7 +241,8 @@ bool SettingsStore::write(const QString& key, const std::optional<QVariant>& val
             return false;
         }
         const QString keptName = QFileInfo(kept).fileName();
-        StorageNotices::post({StorageNotice::Kind::setAside, m_filePath, kept});
+        StorageNotices::post({c.unreadable.isEmpty() ? StorageNotice::Kind::entriesSetAside : StorageNotice::Kind::setAside,
+                              m_filePath, kept});
         if (!c.unreadable.isEmpty())
             log().warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), kComponent,
                           {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("movedTo"), keptName},

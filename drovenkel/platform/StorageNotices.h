@@ -9,7 +9,9 @@ namespace drovenkel {
 // set aside, one that cannot be written, a scan that did not enter the history. The stores post
 // them from any thread; the window shows them in a banner and the headless program prints them.
 struct StorageNotice {
-    enum class Kind { setAside, notWritable, historyNotSaved };
+    // entriesSetAside: the file was read, but some of its entries could not be; a copy of it as
+    // it was is kept, and the other entries stay in use.
+    enum class Kind { setAside, notWritable, historyNotSaved, entriesSetAside };
     Kind kind = Kind::notWritable;
     QString path;   // the file concerned
     QString detail; // where it was kept (setAside), or the system's reason

@@ -9,10 +9,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -220,6 +224,100 @@ TEST(HeadlessCommand, SummaryListsTheFindingsOfAHomeLargestFirst)
     EXPECT_LT(sourceLine("Homebrew"), sourceLine("npm"));
 }
 
+// A home with a Linuxbrew prefix as the installer leaves it and a libvirt disk image: the summary
+// lists the packages and the disk with their sizes, and names the storage sources in the run's
+// language, whether chosen in the settings or taken from the system.
+TEST(HeadlessCommand, SummaryListsPackagesAndMachinesInTheRunsLanguage)
+{
+    const QString qemuImg = QStandardPaths::findExecutable(QStringLiteral("qemu-img"));
+    if (qemuImg.isEmpty())
+        GTEST_SKIP() << "qemu-img is not installed (Debian package qemu-utils): no disk image to find";
+    struct Case {
+        const char* language; // chosen in the settings; "" for the system's
+        const char* system;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"en", "de_DE.UTF-8",
+         {QStringLiteral("Packages (Homebrew): 2"), QStringLiteral("  wget 1.24.5: 3.00 MB"), QStringLiteral("  jq 1.7.1: 1.00 MB"),
+          QStringLiteral("Virtual machines: 0"), QStringLiteral("  Disk images no machine uses: 1"),
+          QStringLiteral("  App caches: 5.00 MB")}},
+        {"", "de_DE.UTF-8",
+         {QStringLiteral("Pakete (Homebrew): 2"), QStringLiteral("  wget 1.24.5: 3,00 MB"), QStringLiteral("  jq 1.7.1: 1,00 MB"),
+          QStringLiteral("Virtuelle Maschinen: 0"), QStringLiteral("  Festplatten-Images ohne Maschine: 1"),
+          QStringLiteral("  App-Caches: 5,00 MB")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        Headless program(QString::fromLatin1(c.language), c.system);
+        const auto write = [&](const QString& relative, const QByteArray& bytes) {
+            QDir().mkpath(QFileInfo(program.path(relative)).path());
+            QFile f(program.path(relative));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        const auto link = [&](const QString& target, const QString& relative) {
+            QDir().mkpath(QFileInfo(program.path(relative)).path());
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(program.path(relative)).constData()), 0);
+        };
+        write(QStringLiteral(".cache/pip/http/a"), QByteArray(5'000'000, 'p'));
+        // The prefix: its brew, the formulae in the Cellar with their receipts, and the links
+        // brew makes into them (which must not count twice).
+        write(QStringLiteral(".linuxbrew/Homebrew/bin/brew"), "#!/bin/bash\n");
+        link(QStringLiteral("../Homebrew/bin/brew"), QStringLiteral(".linuxbrew/bin/brew"));
+        for (const auto& [name, version, bytes] : {std::tuple{"wget", "1.24.5", 3'000'000}, std::tuple{"jq", "1.7.1", 1'000'000}}) {
+            const QString n = QString::fromLatin1(name);
+            const QString keg = QStringLiteral("Cellar/%1/%2").arg(n, QString::fromLatin1(version));
+            write(QStringLiteral(".linuxbrew/%1/bin/%2").arg(keg, n), QByteArray(bytes, 'b'));
+            write(QStringLiteral(".linuxbrew/%1/INSTALL_RECEIPT.json").arg(keg),
+                  R"({"homebrew_version":"4.4.0","installed_on_request":true,"time":1733990400,"runtime_dependencies":[]})");
+            link(QStringLiteral("../") + keg, QStringLiteral(".linuxbrew/opt/") + n);
+            link(QStringLiteral("../../../") + keg, QStringLiteral(".linuxbrew/var/homebrew/linked/") + n);
+            link(QStringLiteral("../%1/bin/%2").arg(keg, n), QStringLiteral(".linuxbrew/bin/") + n);
+        }
+        const QString image = program.path(QStringLiteral(".local/share/libvirt/images/vm1.qcow2"));
+        QDir().mkpath(QFileInfo(image).path());
+        QProcess create;
+        create.start(qemuImg, {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("qcow2"), image,
+                               QStringLiteral("1G")});
+        ASSERT_TRUE(create.waitForFinished(30000));
+        ASSERT_EQ(create.exitCode(), 0) << create.readAllStandardError().toStdString();
+
+        const Outcome r = program.run({});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList lines = r.out.split(QLatin1Char('\n'));
+        for (const QString& expected : c.expected)
+            EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << r.out.toStdString();
+        // Largest first; the disk with the space it takes, never nothing.
+        EXPECT_LT(lines.indexOf(c.expected[1]), lines.indexOf(c.expected[2]));
+        const qsizetype disk = lines.indexOf(c.expected[4]) + 1;
+        ASSERT_LT(disk, lines.size()) << r.out.toStdString();
+        EXPECT_TRUE(lines[disk].startsWith(QStringLiteral("    vm1.qcow2: "))) << r.out.toStdString();
+        EXPECT_FALSE(lines[disk].endsWith(QStringLiteral(": 0 KB"))) << r.out.toStdString();
+        // The other language's name of the caches is nowhere.
+        EXPECT_FALSE(r.out.contains(c.expected[5] == QStringLiteral("  App caches: 5.00 MB") ? QStringLiteral("App-Caches")
+                                                                                           : QStringLiteral("App caches")))
+            << r.out.toStdString();
+    }
+}
+
+// Packages and machines a home does not have: the summary says why instead of a count of nothing.
+TEST(HeadlessCommand, AbsentPackageManagerIsSaidNotCounted)
+{
+    Headless program(QStringLiteral("en"));
+    QDir().mkpath(program.path(QStringLiteral("Projects")));
+    const Outcome r = program.run({});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    const qsizetype packages = lines.indexOf(QStringLiteral("Packages (Homebrew): Not available on this system"));
+    ASSERT_GE(packages, 0) << r.out.toStdString();
+    EXPECT_TRUE(lines[packages + 1].contains(QStringLiteral("Homebrew is not installed"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Packages (Homebrew): 0"))) << r.out.toStdString();
+    // The caches folder named is this system's, not a Mac's.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("“~/.cache” does not exist"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Library/Caches"))) << r.out.toStdString();
+}
+
 // The program's own files: what it could not keep is said on the error output, once, with
 // where; a scan that did not enter the history fails the run.
 TEST(HeadlessCommand, WhatCouldNotBeKeptIsSaidAndAnUnsavedHistoryFails)
@@ -290,6 +388,11 @@ TEST(HeadlessCommand, AFolderNamedWithBytesThatAreNotTextIsScanned)
     Headless program(QStringLiteral("en"));
     const QByteArray parent = QFile::encodeName(program.path(QStringLiteral("odd")));
     const QByteArray folder = parent + "/b\xff\xfe";
+    // The temporary folder cannot remove names that are not UTF-8 itself: taken down by their bytes.
+    const auto takeDown = qScopeGuard([parent] {
+        ::nftw(parent.constData(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+               FTW_DEPTH | FTW_PHYS);
+    });
     ASSERT_EQ(::mkdir(parent.constData(), 0755), 0);
     ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
     ASSERT_EQ(::mkdir((folder + "/in\xfe").constData(), 0755), 0);
@@ -438,7 +541,7 @@ TEST(HeadlessCommand, AMistypedPreferenceFallsBackAloneThroughTheRealStart)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             const bool namesExclusions = QByteArray(bad.key) == "drovenkel.exclusionList";
             f.write((QStringLiteral("{") + goodEntries(excluded, !namesExclusions) + QStringLiteral(",\n\"") + QString::fromLatin1(bad.key)
-                     + QStringLiteral("\": ") + QString::fromLatin1(bad.entry).arg(excluded) + QStringLiteral("}"))
+                     + QStringLiteral("\": ") + QString::fromLatin1(bad.entry).replace(QStringLiteral("%1"), excluded) + QStringLiteral("}"))
                         .toUtf8());
         }
         const std::string label = std::string(bad.key) + " = " + bad.entry;
@@ -446,6 +549,8 @@ TEST(HeadlessCommand, AMistypedPreferenceFallsBackAloneThroughTheRealStart)
         ASSERT_EQ(r.exitCode, 0) << label << r.err.toStdString();
         // English, as chosen, and the excluded folder left out of the walk.
         EXPECT_TRUE(r.out.contains(QStringLiteral("Files: 1\n"))) << label << r.out.toStdString();
+        // Never told as a file that was replaced: the rest of it stays.
+        EXPECT_FALSE(r.err.contains(QStringLiteral("a new file takes its place"))) << label << r.err.toStdString();
         checkKept(settingsOf(settingsFile), excluded, label);
     }
 

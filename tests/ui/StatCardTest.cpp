@@ -33,7 +33,7 @@ TEST(StatCard, WithAnActionItIsAButtonWithoutOneAPlainTile)
 }
 
 // A caption's longest word never gets cut: in a grid too narrow for three cards of a large
-// text, the grid takes fewer, wider columns and every word fits its card.
+// text, cards held at their whole-word width make the grid take fewer, wider columns.
 TEST(StatCard, GridOfCardsWidensForALongWordInsteadOfCuttingIt)
 {
     QWidget host;
@@ -45,6 +45,7 @@ TEST(StatCard, GridOfCardsWidensForALongWordInsteadOfCuttingIt)
         big.setPixelSize(26); // far beyond the largest text size
         for (auto* label : card->findChildren<QLabel*>())
             label->setFont(big);
+        card->setMinimumWidth(card->minimumWidthForWholeWords()); // as the overview does
         grid->addWidget(card);
         cards.push_back(card);
     }

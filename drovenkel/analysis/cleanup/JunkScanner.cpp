@@ -8,6 +8,7 @@
 #include "platform/PathNormalization.h"
 #include "platform/UuidText.h"
 
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,16 @@ namespace drovenkel {
 namespace {
 
 const QString kCachesFolder = QStringLiteral("Library/Caches");
+
+// The caches folder a missing-folder notice names: this system's own where there is one, so
+// that a Linux user is not sent looking for a Mac folder.
+QString missingCachesFolder(const QString& home, const QString& userCaches)
+{
+    if (userCaches.isEmpty())
+        return QStringLiteral("~/") + kCachesFolder;
+    const QString prefix = QDir::cleanPath(home) + QLatin1Char('/');
+    return userCaches.startsWith(prefix) ? QStringLiteral("~/") + userCaches.mid(prefix.size()) : userCaches;
+}
 
 JunkScanner::Entry row(const char* rel, const char* key, const char* descKey = nullptr, const char* inUserCaches = nullptr)
 {
@@ -153,7 +164,7 @@ JunkScanResult JunkScanner::scan(std::stop_token stop) const
             }
             if (!anyFolder)
                 status[c] = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"),
-                                                          QStringLiteral("~/") + kCachesFolder);
+                                                          missingCachesFolder(m_home, userCaches));
             else if (!unreadable.isEmpty())
                 status[c] = SourceStatus::accessDenied(QStringLiteral("source.reason.folderUnreadable"), unreadable);
             continue;

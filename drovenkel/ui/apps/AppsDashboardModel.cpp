@@ -3,6 +3,7 @@
 #include "core/SaturatingMath.h"
 #include "export/ExportText.h"
 #include "l10n/L10n.h"
+#include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
 #include "ui/design/UiText.h"
 
@@ -79,6 +80,23 @@ QString shareText(qint64 count, qint64 total)
 Dashboard make(const AppState& state, bool isDirectBuild, Date now)
 {
     Dashboard d;
+    if (state.installedApps().empty() && isDirectBuild && !state.homebrewPackages().empty()) {
+        // No applications, but packages: the packages are shown, and the applications say
+        // whether their folders could be looked at at all.
+        const Figures f = figures(state, now);
+        Card apps{DKIcon::apps, QString::number(f.appCount), QStringLiteral("apps.dashboard.total"),
+                  looked("apps.dashboard.empty.title"), {DKColorRole::muted}, AppSection::installedApps};
+        if (const auto& status = state.installedAppsStatus(); status && !status->isAvailable()) {
+            apps.value = kDash;
+            apps.sublabel = SourceStatusText::title(*status, UiText::locale());
+        }
+        Group origin{QStringLiteral("apps.dashboard.section.origin"), 2, {}};
+        origin.cards.push_back(apps);
+        origin.cards.push_back({DKIcon::package, QString::number(f.homebrewCount), QStringLiteral("apps.dashboard.origin.homebrew"),
+                                UiText::bytes(f.homebrewBytes), Tint{DKColorRole::muted, 1.0, true}, AppSection::packageManager});
+        d.groups = {std::move(origin)};
+        return d;
+    }
     if (state.installedApps().empty()) {
         const bool scanned = state.lastScanDate().has_value();
         d.emptyTitleKey = scanned ? QStringLiteral("apps.dashboard.empty.title") : QStringLiteral("apps.dashboard.noscan.title");

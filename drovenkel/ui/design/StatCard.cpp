@@ -78,10 +78,12 @@ QString StatCard::valueText() const { return m_value->text(); }
 QString StatCard::labelText() const { return m_label->text(); }
 QString StatCard::detailText() const { return m_detail ? m_detail->text() : QString(); }
 QSize StatCard::sizeHint() const { return layout()->sizeHint().expandedTo(QSize(0, kMinHeight)); }
-QSize StatCard::minimumSizeHint() const
+QSize StatCard::minimumSizeHint() const { return layout()->minimumSize().expandedTo(QSize(0, kMinHeight)); }
+
+int StatCard::minimumWidthForWholeWords() const
 {
-    // Wrapped captions break only between words: the card is never narrower than its figure
-    // and its longest word, so a larger text size widens the card rather than cutting a word.
+    // Wrapped lines break only between words: at this width no word of the figure, the caption
+    // or the third line is cut.
     const auto widest = [](const QLabel* label) {
         if (!label)
             return 0;
@@ -96,7 +98,7 @@ QSize StatCard::minimumSizeHint() const
     int width = m.left() + m.right() + m_icon->sizeHint().width() + layout()->spacing() + text;
     if (m_chevron)
         width += 4 + layout()->spacing() + m_chevron->sizeHint().width();
-    return QSize(width, 0).expandedTo(layout()->minimumSize()).expandedTo(QSize(0, kMinHeight));
+    return std::max(width, layout()->minimumSize().width());
 }
 // Captions wrap, so the card grows with its text instead of cutting it.
 bool StatCard::hasHeightForWidth() const { return true; }

@@ -37,6 +37,9 @@ public:
     bool isActionable() const { return m_actionable; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The narrowest width at which no word of the card is cut; a grid of cards that must
+    // grow with a large text size sets it as the cards' minimum width.
+    int minimumWidthForWholeWords() const;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 

@@ -1,6 +1,8 @@
 #include "ui/overview/OverviewModel.h"
 
 #include "core/SaturatingMath.h"
+#include "knowledge/StorageSourceName.h"
+#include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
 #include "ui/design/UiText.h"
 #include "ui/history/HistoryText.h"
@@ -118,7 +120,7 @@ Dashboard make(const AppState& s)
     MetricCard largest{DKIcon::map, hasResults ? QStringLiteral("0") : kDash, QStringLiteral("overview.summary.largestSource"),
                        std::nullopt, NavigationTarget{HubID::storage, std::nullopt, std::nullopt}};
     if (const StorageSource* source = largestSource(s.storageSources())) {
-        largest.value = source->displayName;
+        largest.value = storageSourceName(*source, UiText::locale());
         largest.detail = UiText::bytes(source->totalSize());
     }
     d.cards.push_back(largest);
@@ -138,8 +140,14 @@ Dashboard make(const AppState& s)
         duplicates.detail = UiText::bytes(wasted);
     d.cards.push_back(duplicates);
 
-    d.cards.push_back({DKIcon::apps, countOrDash(hasResults, s.installedApps().size()), QStringLiteral("overview.summary.apps"),
-                       std::nullopt, section(AppSection::appsDashboard)});
+    MetricCard apps{DKIcon::apps, countOrDash(hasResults, s.installedApps().size()), QStringLiteral("overview.summary.apps"),
+                    std::nullopt, section(AppSection::appsDashboard)};
+    // No application folders here: a count of them would claim a look that never happened.
+    if (const auto& status = s.installedAppsStatus(); status && !status->isAvailable() && s.installedApps().empty()) {
+        apps.value = kDash;
+        apps.detail = SourceStatusText::title(*status, UiText::locale());
+    }
+    d.cards.push_back(apps);
 
     MetricCard projects{DKIcon::package, countOrDash(hasResults, s.projectFinds().size()),
                         QStringLiteral("overview.summary.projects"), std::nullopt, section(AppSection::developer)};

@@ -221,9 +221,10 @@ void OverviewView::rebuild()
     for (const auto& card : d.cards) {
         const NavigationTarget target = card.target;
         const StatCardContent face{card.icon, card.value, UiText::t(card.labelKey), card.detail};
-        grid->addWidget(new StatCard(face, [&state, target] {
-            state.navigate(target, NavigationSource::dashboard);
-        }, content));
+        auto* tile = new StatCard(face, [&state, target] { state.navigate(target, NavigationSource::dashboard); }, content);
+        // At a large text size the grid takes fewer, wider columns rather than cutting a word.
+        tile->setMinimumWidth(tile->minimumWidthForWholeWords());
+        grid->addWidget(tile);
     }
     summary->addLayout(grid);
     column->addLayout(summary);

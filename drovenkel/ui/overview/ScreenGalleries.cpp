@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace drovenkel::ScreenGalleries {
 
@@ -241,6 +242,26 @@ void scannedHome(AppState& state)
                 {QStringLiteral("Duplikate"), 17930, 2, {}, {}, {}},
                 {QStringLiteral("Snapshot"), 312, std::nullopt, {}, {}, {}}};
     state.setLastScanMetrics(m);
+}
+
+void scannedLinuxHome(AppState& state)
+{
+    scannedHome(state);
+    state.setInstalledApps({});
+    state.setInstalledAppsStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.applicationFoldersMissing"),
+                                                               QStringLiteral("/Applications, ~/Applications")));
+    std::vector<HomebrewPackage> packages;
+    for (const auto& [name, version, bytes] : {std::tuple{"ffmpeg", "7.1", 142 * MB}, std::tuple{"wget", "1.24.5", 4 * MB},
+                                               std::tuple{"jq", "1.7.1", 1 * MB}}) {
+        HomebrewPackage p;
+        p.name = QString::fromLatin1(name);
+        p.version = QString::fromLatin1(version);
+        p.cellarURL = QUrl::fromLocalFile(QStringLiteral("/home/linuxbrew/.linuxbrew/Cellar/") + p.name);
+        p.sizeBytes = bytes;
+        packages.push_back(p);
+    }
+    state.setHomebrewPackages(packages);
+    state.setHomebrewStatus(SourceStatus::available());
 }
 
 void scheduledScanDue(AppState& state)

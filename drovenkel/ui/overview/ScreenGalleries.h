@@ -21,6 +21,8 @@ void failedFirstScan(AppState& state);
 void scannedHome(AppState& state);
 // As scannedHome, with a scheduled scan offered.
 void scheduledScanDue(AppState& state);
+// As scannedHome on a system without application folders, with packages in a Linuxbrew prefix.
+void scannedLinuxHome(AppState& state);
 
 // A knowledge object of the bundled packs in the window's language; an empty one when missing.
 KnowledgeObject knowledgeObject(const QString& id);

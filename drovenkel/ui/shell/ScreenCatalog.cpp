@@ -79,6 +79,11 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
     registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
 
+    // A home here: no application folders, packages in a Linuxbrew prefix.
+    registerScreenshot({QStringLiteral("overview-linux-home"), G::scannedLinuxHome, overview, {}});
+    registerScreenshot({QStringLiteral("apps-dashboard-linux-home"), G::scannedLinuxHome,
+                        NavigationTarget::fromSection(AppSection::appsDashboard), {}});
+
     // History and insights: storage history, recommendations and the clean-up protocol.
     registerSection(AppSection::recommendations, [](AppState& s, QWidget* p) -> QWidget* { return new RecommendationsView(s, p); });
     registerSection(AppSection::cleanupHistory, [](AppState& s, QWidget* p) -> QWidget* { return new CleanupHistoryView(s, p); });

@@ -137,7 +137,7 @@ TEST(JunkScanner, PlacesThatDoNotExistAreReportedAsNotAvailable)
     }
     TreeFixture empty;
     const auto r = JunkScanner(empty.root(), nullptr, empty.path(QStringLiteral(".cache"))).scan();
-    EXPECT_EQ(r.statuses[0].status, SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"), QStringLiteral("~/Library/Caches")));
+    EXPECT_EQ(r.statuses[0].status, SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"), QStringLiteral("~/.cache")));
     EXPECT_EQ(r.statuses[1].status.reasonKey, QStringLiteral("junk.reason.noFolders"));
 }
 

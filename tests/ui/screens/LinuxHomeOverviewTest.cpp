@@ -1,14 +1,19 @@
 #include "UiTestSupport.h"
 #include "pipeline/AppServicesStandard.h"
 #include "state/AppStateTestSupport.h"
+#include "ui/apps/AppsDashboardModel.h"
 #include "ui/overview/OverviewModel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
@@ -100,4 +105,80 @@ TEST(LinuxHome, TheOverviewShowsItsSourcesAndACacheGoesToTheTrash)
     EXPECT_EQ(outcome->trashed.size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(bottle));
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/Homebrew/downloads/0a1b--jq--1.7.1.bottle.tar.gz")));
+}
+
+// The same kind of home with packages in a Linuxbrew prefix and no application folders: the
+// overview names its largest source in the window's language and does not count applications it
+// could not look for; the apps overview shows the packages instead of "no apps".
+TEST(LinuxHome, TheOverviewsShowPackagesAndNoUncheckedApps)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = QDir(dir.path()).canonicalPath() + QStringLiteral("/home");
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(dir.path()).canonicalPath() + QStringLiteral("/data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    writeFile(home + QStringLiteral("/.cache/pip/http-v2/a/b/c"), QByteArray(2'000'000, 'p'));
+    writeFile(home + QStringLiteral("/Downloads/setup.iso"), QByteArray(300'000, 'i'));
+    const QString prefix = home + QStringLiteral("/.linuxbrew");
+    writeFile(prefix + QStringLiteral("/Homebrew/bin/brew"), "#!/bin/bash\n");
+    QDir().mkpath(prefix + QStringLiteral("/bin"));
+    ASSERT_EQ(::symlink("../Homebrew/bin/brew", QFile::encodeName(prefix + QStringLiteral("/bin/brew")).constData()), 0);
+    writeFile(prefix + QStringLiteral("/Cellar/wget/1.24.5/bin/wget"), QByteArray(400'000, 'w'));
+    writeFile(prefix + QStringLiteral("/Cellar/wget/1.24.5/INSTALL_RECEIPT.json"), R"({"runtime_dependencies":[]})");
+    writeFile(prefix + QStringLiteral("/Cellar/jq/1.7.1/bin/jq"), QByteArray(100'000, 'j'));
+    const QString qemuImg = QStandardPaths::findExecutable(QStringLiteral("qemu-img"));
+    const QString image = home + QStringLiteral("/.local/share/libvirt/images/vm1.qcow2");
+    if (!qemuImg.isEmpty()) {
+        QDir().mkpath(QFileInfo(image).path());
+        QProcess create;
+        create.start(qemuImg, {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("qcow2"), image,
+                               QStringLiteral("1G")});
+        ASSERT_TRUE(create.waitForFinished(30000));
+        ASSERT_EQ(create.exitCode(), 0);
+    }
+
+    StateFixture f;
+    f.services = standardAppServices();
+    AppState& s = f.make();
+    LanguageScope en("en"); // after the state, which sets the language it has stored
+    s.startScan(QUrl::fromLocalFile(home));
+    ASSERT_TRUE(waitUntil([&] { return !s.isScanning(); }, 120000));
+    ASSERT_TRUE(s.hasScanResult());
+    ASSERT_EQ(s.homebrewPackages().size(), 2u);
+
+    const auto dashboard = OverviewModel::make(s);
+    ASSERT_EQ(dashboard.cards.size(), 6u);
+    EXPECT_EQ(dashboard.cards[0].value, QStringLiteral("App caches"));
+    const auto& apps = dashboard.cards[4];
+    ASSERT_EQ(apps.labelKey, QStringLiteral("overview.summary.apps"));
+    ASSERT_TRUE(s.installedApps().empty());
+    ASSERT_TRUE(s.installedAppsStatus() && !s.installedAppsStatus()->isAvailable());
+    EXPECT_EQ(apps.value, QStringLiteral("—"));
+    EXPECT_EQ(apps.detail, std::optional<QString>(QStringLiteral("Not available on this system")));
+
+    const auto appsDashboard = AppsDashboardModel::make(s, true, Date::now());
+    EXPECT_FALSE(appsDashboard.emptyTitleKey);
+    ASSERT_EQ(appsDashboard.groups.size(), 1u);
+    const auto& cards = appsDashboard.groups[0].cards;
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].value, QStringLiteral("—"));
+    EXPECT_EQ(cards[1].labelKey, QStringLiteral("apps.dashboard.origin.homebrew"));
+    EXPECT_EQ(cards[1].value, QStringLiteral("2"));
+    EXPECT_EQ(cards[1].target, AppSection::packageManager);
+    EXPECT_TRUE(cards[1].sublabel.endsWith(QStringLiteral(" KB"))) << cards[1].sublabel.toStdString();
+
+    // The downloads and the disk image are found for their screens.
+    ASSERT_EQ(s.downloadEntries().size(), 1u);
+    EXPECT_EQ(s.downloadEntries()[0].name, QStringLiteral("setup.iso"));
+    if (qemuImg.isEmpty()) {
+        std::fprintf(stderr, "qemu-img is not installed (Debian package qemu-utils): the disk image is not checked\n");
+        return;
+    }
+    const auto& disks = s.vmInventory().unassignedDisks;
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].name, QStringLiteral("vm1.qcow2"));
+    ASSERT_TRUE(disks[0].storage && disks[0].storage->allocatedSize);
+    EXPECT_EQ(*disks[0].storage->allocatedSize, allocated(image));
 }
