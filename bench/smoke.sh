@@ -38,6 +38,7 @@ run() {
 run "$bench" scan "$tree"
 run "$bench" scan-deep 2000
 run "$bench" pipeline "$tree"
+run "$bench" tree-passes "$tree" 1
 run "$bench" duplicates "$tree"
 run "$bench" similar "$tree"
 run "$bench" history 5 20
@@ -47,4 +48,8 @@ run "$bench" browser 50
 run "$bench" export markdown "$tree" "$work/report.md"
 run "$bench" export-speed
 run "$build/bench/drovenkel-map-bench" 1000
+run "$build/bench/drovenkel-timeline-bench" 200
+run "$build/bench/drovenkel-files-bench" 500
+run "$build/bench/drovenkel-developer-bench"
+run "$build/bench/drovenkel-apps-screens-bench" 20
 exit "$failed"

@@ -296,6 +296,18 @@ QString abbreviatedDate(Date date, const QLocale& locale, const QTimeZone& zone)
     return locale.toString(dt.date(), abbreviatedDatePattern(locale));
 }
 
+QString dayAndMonth(Date date, const QLocale& locale, const QTimeZone& zone)
+{
+    const QDateTime dt = dateTime(date, zone);
+    if (!dt.isValid())
+        return QStringLiteral("—");
+    // Follows the text table, not the region: an English window says "Oct 3" wherever it runs,
+    // and a language without a table of its own shows English texts.
+    if (languageCode(locale) == QLatin1String("de"))
+        return QLocale(QLocale::German).toString(dt.date(), QStringLiteral("d. MMM"));
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(dt.date(), QStringLiteral("MMM d"));
+}
+
 QString formatAbbreviatedDateTime(Date date, const QLocale& locale, const QTimeZone& zone)
 {
     const QDateTime dt = dateTime(date, zone);

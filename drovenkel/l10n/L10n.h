@@ -77,6 +77,9 @@ QString nodeDescription(const FSNode& node);
 QString mediumDate(Date date, const QLocale& locale, const QTimeZone& zone = QTimeZone::systemTimeZone());
 // Abbreviated date without time ("Jan 5, 2026", "5. Jan. 2026").
 QString abbreviatedDate(Date date, const QLocale& locale, const QTimeZone& zone = QTimeZone::systemTimeZone());
+// Day and month, as a chart's date axis labels them, in the language the window's texts are
+// in ("3. Okt.", "Oct 3").
+QString dayAndMonth(Date date, const QLocale& locale, const QTimeZone& zone = QTimeZone::systemTimeZone());
 // Abbreviated date with shortened time ("Jan 5, 2026, 3:04 PM", "5. Jan. 2026, 15:04").
 QString formatAbbreviatedDateTime(Date date, const QLocale& locale,
                                   const QTimeZone& zone = QTimeZone::systemTimeZone());

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFuture>
+#include <QCoreApplication>
 #include <QObject>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <memory>
@@ -44,10 +46,23 @@ struct Outcome {
 // Runs `work` on the shared thread pool and hands its outcome to `done` on the thread of
 // `context` (the main thread for the state), always later through its event loop. Nothing
 // runs when `context` is gone by then.
+//
+// The worker never touches `context`: it may be in its destructor on its own thread at that
+// very moment (checking a QPointer there and then posting to the object races with that).
+// The answer goes to an object that outlives it (the application, or a relay that only the
+// answer retires) and checks `context` on the context's thread, where the check cannot race.
 template <typename Work, typename Done>
 void runInBackground(QObject* context, Work work, Done done)
 {
     using T = std::invoke_result_t<Work>;
+    QObject* app = QCoreApplication::instance();
+    QObject* relay = nullptr;
+    if (!app || app->thread() != context->thread()) {
+        relay = new QObject;
+        relay->moveToThread(context->thread());
+    }
+    QObject* target = relay ? relay : app;
+    QPointer<QObject> guard(context);
     QtConcurrent::run([work = std::move(work)]() mutable {
         Outcome<T> out;
         try {
@@ -56,11 +71,17 @@ void runInBackground(QObject* context, Work work, Done done)
             out.error = std::current_exception();
         }
         return out;
-    }).then(context, [context, done = std::move(done)](Outcome<T> out) mutable {
+    }).then([target, relay, guard, done = std::move(done)](Outcome<T> out) mutable {
         // Always through the event loop: work that finished before the continuation was
         // attached must not run `done` inside the caller, before its next line.
         QMetaObject::invokeMethod(
-            context, [done = std::move(done), out = std::move(out)]() mutable { done(std::move(out)); },
+            target,
+            [relay, guard, done = std::move(done), out = std::move(out)]() mutable {
+                if (relay)
+                    relay->deleteLater();
+                if (guard)
+                    done(std::move(out));
+            },
             Qt::QueuedConnection);
     });
 }

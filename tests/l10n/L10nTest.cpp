@@ -165,6 +165,35 @@ TEST(L10n, FileStyleByteCounts)
     }
 }
 
+TEST(L10n, ChartDayAndMonthFollowTheWindowLanguage)
+{
+    const QTimeZone utc = QTimeZone::utc();
+    const Date october = *Date::fromIso8601(QStringLiteral("2026-10-03T12:00:00Z"));
+    const Date may = *Date::fromIso8601(QStringLiteral("2026-05-05T23:30:00Z"));
+    struct Case {
+        const char* locale;
+        const char* october;
+        const char* may;
+    };
+    const Case cases[] = {
+        {"de", "3. Okt.", "5. Mai"},
+        {"de_AT", "3. Okt.", "5. Mai"},
+        {"en", "Oct 3", "May 5"},
+        {"en_GB", "Oct 3", "May 5"}, // the window is English, whatever the region
+        {"C", "Oct 3", "May 5"},
+        {"fr_FR", "Oct 3", "May 5"}, // no French texts: the window is English
+    };
+    for (const auto& c : cases) {
+        const QLocale locale(QString::fromLatin1(c.locale));
+        EXPECT_EQ(L10n::dayAndMonth(october, locale, utc), QString::fromUtf8(c.october)) << c.locale;
+        EXPECT_EQ(L10n::dayAndMonth(may, locale, utc), QString::fromUtf8(c.may)) << c.locale;
+    }
+    // The calendar day of the zone.
+    EXPECT_EQ(L10n::dayAndMonth(may, QLocale(QStringLiteral("de")), QTimeZone(QByteArray("Asia/Tokyo"))), QStringLiteral("6. Mai"));
+    EXPECT_EQ(L10n::dayAndMonth(Date(std::numeric_limits<double>::quiet_NaN()), QLocale(QStringLiteral("en")), utc),
+              QStringLiteral("—"));
+}
+
 TEST(L10n, DateFormatters)
 {
     const QTimeZone utc = QTimeZone::utc();

@@ -2,6 +2,7 @@
 
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
+#include "TestLanguage.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -89,6 +90,9 @@ struct StateFixture {
 
     AppState& make()
     {
+        const QString language = QStringLiteral("drovenkel.language");
+        if (!scopedWindowLanguage().isEmpty() && !defaults->stringValue(language))
+            defaults->setString(language, scopedWindowLanguage());
         state = std::make_unique<AppState>(*defaults, services);
         return *state;
     }

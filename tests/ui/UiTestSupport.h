@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/TestLanguage.h"
+
 #include <QLocale>
 #include <QString>
 #include <ostream>
@@ -12,16 +14,28 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace drovenkel::testing {
 
-// Runs a test in one window language and puts the previous one back.
+// Runs a test in one window language and puts the previous one back. A state made inside the
+// scope (StateFixture::make) starts with it as the user's stored choice, as the application
+// does: the state applies the stored choice when it is made, so setting the locale alone
+// would be undone by a state made afterwards.
 class LanguageScope {
 public:
-    explicit LanguageScope(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
-    ~LanguageScope() { QLocale::setDefault(m_previous); }
+    explicit LanguageScope(const char* name) : m_previousCode(scopedWindowLanguage())
+    {
+        scopedWindowLanguage() = QString::fromLatin1(name);
+        QLocale::setDefault(QLocale(scopedWindowLanguage()));
+    }
+    ~LanguageScope()
+    {
+        scopedWindowLanguage() = m_previousCode;
+        QLocale::setDefault(m_previous);
+    }
     LanguageScope(const LanguageScope&) = delete;
     LanguageScope& operator=(const LanguageScope&) = delete;
 
 private:
     QLocale m_previous;
+    QString m_previousCode;
 };
 
 } // namespace drovenkel::testing

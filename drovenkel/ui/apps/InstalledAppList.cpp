@@ -14,7 +14,9 @@
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,15 +28,27 @@ using R = DKColorRole;
 
 namespace {
 
-QHash<QString, AppArchitecture>& architectureCache()
+// What was read off a bundle, kept for the process: a list built again (the screen left and
+// reached anew) must show architecture and icon without reading the bundle again.
+struct BundleFacts {
+    AppArchitecture architecture = AppArchitecture::unknown;
+    AppIconSource icon;
+};
+QHash<QString, BundleFacts>& bundleCache()
 {
-    static QHash<QString, AppArchitecture> cache;
+    static QHash<QString, BundleFacts> cache;
     return cache;
 }
 QSet<QString>& architecturePending()
 {
     static QSet<QString> pending;
     return pending;
+}
+// The lists alive now; a read started by one list answers every list that shows the bundle.
+QSet<InstalledAppListModel*>& liveModels()
+{
+    static QSet<InstalledAppListModel*> models;
+    return models;
 }
 std::atomic<int> g_architectureReads{0};
 
@@ -146,7 +160,10 @@ InstalledAppListModel::InstalledAppListModel(AppState& state, QObject* parent)
     : QAbstractListModel(parent), m_state(state), m_copied(new CopyConfirmation(this))
 {
     connect(m_copied, &CopyConfirmation::changed, this, [this] { Q_EMIT layoutChanged(); });
+    liveModels().insert(this);
 }
+
+InstalledAppListModel::~InstalledAppListModel() { liveModels().remove(this); }
 
 void InstalledAppListModel::setApps(std::vector<AppUsageInfo> apps)
 {
@@ -161,7 +178,7 @@ void InstalledAppListModel::detectMissing()
     std::vector<std::tuple<QString, std::optional<QString>, QString>> missing;
     for (const auto& app : m_apps) {
         const QString path = pathOf(app);
-        if (path.isEmpty() || architectureCache().contains(path) || architecturePending().contains(path))
+        if (path.isEmpty() || bundleCache().contains(path) || architecturePending().contains(path))
             continue;
         architecturePending().insert(path);
         missing.emplace_back(path, app.bundleID, app.name);
@@ -170,38 +187,38 @@ void InstalledAppListModel::detectMissing()
         return;
     struct Found {
         QString path;
-        AppArchitecture architecture;
-        AppIconSource icon;
+        BundleFacts facts;
     };
+    // The answer belongs to the process, not to this list: it fills the cache even when this
+    // list is gone by then, so that the bundle is not left pending for ever.
     runInBackground(
-        this,
+        QCoreApplication::instance(),
         [missing] {
             std::vector<Found> found;
             for (const auto& [path, bundleID, name] : missing) {
                 ++g_architectureReads;
-                found.push_back({path, ArchitectureReader::detect(path), AppIconProvider::locate(path, bundleID, name)});
+                found.push_back({path, {ArchitectureReader::detect(path), AppIconProvider::locate(path, bundleID, name)}});
             }
             return found;
         },
-        [this](Outcome<std::vector<Found>> out) {
-            if (!out.value)
-                return;
-            for (const auto& f : *out.value) {
-                architecturePending().remove(f.path);
-                architectureCache().insert(f.path, f.architecture);
-                m_iconSources.insert(f.path, f.icon);
-            }
-            if (!m_apps.empty())
-                Q_EMIT dataChanged(index(0), index(int(m_apps.size()) - 1));
+        [missing](Outcome<std::vector<Found>> out) {
+            for (const auto& m : missing)
+                architecturePending().remove(std::get<0>(m));
+            if (out.value)
+                for (const auto& f : *out.value)
+                    bundleCache().insert(f.path, f.facts);
+            for (InstalledAppListModel* model : liveModels())
+                if (!model->m_apps.empty())
+                    Q_EMIT model->dataChanged(model->index(0), model->index(int(model->m_apps.size()) - 1));
         });
 }
 
 std::optional<AppArchitecture> InstalledAppListModel::cachedArchitecture(const QString& bundlePath)
 {
-    const auto it = architectureCache().constFind(bundlePath);
-    if (it == architectureCache().constEnd())
+    const auto it = bundleCache().constFind(bundlePath);
+    if (it == bundleCache().constEnd())
         return std::nullopt;
-    return *it;
+    return it->architecture;
 }
 
 bool InstalledAppListModel::isDirectBuild() const { return m_state.services().isDirectBuild; }
@@ -258,10 +275,10 @@ QIcon InstalledAppListModel::icon(int row) const
 {
     if (row < 0 || size_t(row) >= m_apps.size())
         return {};
-    const auto it = m_iconSources.constFind(pathOf(m_apps[size_t(row)]));
-    if (it == m_iconSources.constEnd())
+    const auto it = bundleCache().constFind(pathOf(m_apps[size_t(row)]));
+    if (it == bundleCache().constEnd())
         return {};
-    return AppIconProvider::iconFor(*it);
+    return AppIconProvider::iconFor(it->icon);
 }
 
 int InstalledAppListModel::expandedLines(int row) const
@@ -307,17 +324,24 @@ void InstalledAppListModel::startFootprint(const AppUsageInfo& app)
         return;
     }
     m_loading.insert(id);
-    m_state.appDataFootprint(app, [this, id](std::optional<AppState::AppDataFootprint> found) {
-        m_loading.remove(id);
-        if (found)
-            m_footprints.insert(id, RowFootprint{found->locations, found->status});
-        else
-            m_footprints.insert(id, RowFootprint{{}, SourceStatus::failed(QStringLiteral("source.reason.librarySearchFailed"))});
-        for (size_t i = 0; i < m_apps.size(); ++i)
-            if (m_apps[i].id.rawValue == id)
-                Q_EMIT dataChanged(index(int(i)), index(int(i)));
-        Q_EMIT layoutChanged();
+    // The list may be gone when the answer comes (the screen left, the filter changed).
+    QPointer<InstalledAppListModel> self(this);
+    m_state.appDataFootprint(app, [self, id](std::optional<AppState::AppDataFootprint> found) {
+        if (!self)
+            return;
+        self->answerFootprint(id, found ? RowFootprint{found->locations, found->status}
+                                        : RowFootprint{{}, SourceStatus::failed(QStringLiteral("source.reason.librarySearchFailed"))});
     });
+}
+
+void InstalledAppListModel::answerFootprint(const QString& id, RowFootprint footprint)
+{
+    m_loading.remove(id);
+    m_footprints.insert(id, std::move(footprint));
+    for (size_t i = 0; i < m_apps.size(); ++i)
+        if (m_apps[i].id.rawValue == id)
+            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+    Q_EMIT layoutChanged();
 }
 
 // ---- delegate

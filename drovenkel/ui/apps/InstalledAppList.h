@@ -32,6 +32,7 @@ class InstalledAppListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     explicit InstalledAppListModel(AppState& state, QObject* parent = nullptr);
+    ~InstalledAppListModel() override;
 
     void setApps(std::vector<AppUsageInfo> apps);
     const std::vector<AppUsageInfo>& apps() const { return m_apps; }
@@ -64,6 +65,7 @@ public:
 
 private:
     void startFootprint(const AppUsageInfo& app);
+    void answerFootprint(const QString& id, RowFootprint footprint);
     void detectMissing();
     void rowsChanged(const QString& bundlePath);
 
@@ -72,7 +74,6 @@ private:
     QSet<QString> m_expanded;
     QSet<QString> m_loading;
     QHash<QString, RowFootprint> m_footprints;
-    QHash<QString, AppIconSource> m_iconSources;
     CopyConfirmation* m_copied;
 };
 

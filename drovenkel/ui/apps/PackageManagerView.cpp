@@ -13,6 +13,7 @@
 #include "ui/design/ExportSavePanel.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
+#include "ui/design/SandboxPanel.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SourceUnavailableView.h"
 #include "ui/design/Typography.h"
@@ -156,17 +157,9 @@ void PackageManagerView::rebuild()
     const QString symbol = QStringLiteral("shippingbox");
     QWidget* w = nullptr;
     switch (m_body) {
-    case M::Body::storeBuild: {
-        auto* inner = new QWidget;
-        auto* line = new QHBoxLayout(inner);
-        line->setSpacing(12);
-        line->addWidget(P::symbol(QStringLiteral("lock.shield"), 16, Design::color(R::warning), inner), 0, Qt::AlignTop);
-        auto* text = UiText::label(UiText::t("packages.sandbox.detail"), Typography::brandBody(13), R::text, 1.0, inner);
-        text->setWordWrap(true);
-        line->addWidget(text, 1);
-        w = new PanelBox(QStringLiteral("packages.sandbox.title"), std::nullopt, inner, nullptr, this);
+    case M::Body::storeBuild:
+        w = makeSandboxPanel(QStringLiteral("packages.sandbox.title"), QStringLiteral("packages.sandbox.detail"), this);
         break;
-    }
     case M::Body::noScan:
         w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("packages.empty.noscan.title"),
                                QStringLiteral("packages.empty.noscan.hint"), this);

@@ -6,10 +6,12 @@
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
 #include "ui/design/DKNoticeBox.h"
+#include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
 #include "ui/design/PathActions.h"
+#include "ui/design/RoundedPanel.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SourceUnavailableView.h"
 #include "ui/design/Typography.h"
@@ -23,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace drovenkel {
@@ -35,21 +36,6 @@ namespace {
 
 const QString kSymbol = QStringLiteral("iphone");
 const char* const kBackupURL = "dkBackupURL";
-
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Design::color(R::divider), 1));
-        p.setBrush(Design::color(R::panel));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    }
-};
 
 class HeaderBar : public QWidget {
 public:
@@ -111,12 +97,10 @@ IOSBackupsView::IOSBackupsView(AppState& state, QWidget* parent) : QWidget(paren
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-        using F = AppState::Field;
-        if (f == F::iosBackupEntries || f == F::iosBackupAnalysisState || f == F::iosBackupLastAnalyzedAt
-            || f == F::iosBackupSourceStatus)
-            scheduleRebuild();
-    });
+    using F = AppState::Field;
+    m_rebuild = new DeferredRebuild(
+        state, {F::iosBackupEntries, F::iosBackupAnalysisState, F::iosBackupLastAnalyzedAt, F::iosBackupSourceStatus}, this,
+        [this] { rebuild(); });
     rebuild();
 }
 
@@ -127,20 +111,9 @@ IOSBackupsView::~IOSBackupsView()
         m_state.cancelIOSBackupAnalysis();
 }
 
-void IOSBackupsView::scheduleRebuild()
-{
-    if (m_pending)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_pending)
-            rebuild();
-    });
-}
-
 void IOSBackupsView::rebuild()
 {
-    m_pending = false;
+    m_rebuild->settle();
     const auto& entries = m_state.iosBackupEntries();
     const auto& analysis = m_state.iosBackupAnalysisState();
     const auto& status = m_state.iosBackupSourceStatus();
@@ -153,11 +126,7 @@ void IOSBackupsView::rebuild()
     // went away: it lands on the header's button.
     QWidget* focused = QApplication::focusWidget();
     const bool hadFocus = m_body && focused && m_body->isAncestorOf(focused);
-    if (m_body) {
-        m_body->hide();
-        m_column->removeWidget(m_body);
-        m_body->deleteLater();
-    }
+    retireBody(m_body, m_column);
     m_start = m_cancel = nullptr;
     m_errorStrip = nullptr;
 
@@ -299,7 +268,7 @@ QWidget* IOSBackupsView::makeHeader(QWidget* parent)
 
 QWidget* IOSBackupsView::makeCard(const IOSBackupEntry& entry, QWidget* parent)
 {
-    auto* card = new Card(parent);
+    auto* card = new RoundedPanel(Design::color(R::panel), Design::color(R::divider), 14, parent);
     card->setObjectName(QStringLiteral("iosbackups-card"));
     card->setProperty(kBackupURL, entry.url);
     card->setAccessibleName(entry.deviceName);
@@ -372,7 +341,7 @@ QWidget* IOSBackupsView::makeCard(const IOSBackupEntry& entry, QWidget* parent)
         self->m_lastOutcome = CleanupActionModel::outcomeText(outcome);
         self->m_lastOutcomeDetails = CleanupActionModel::failureDetails(outcome);
         self->m_lastOutcomeFailed = !outcome.failed.empty();
-        self->scheduleRebuild();
+        self->m_rebuild->schedule();
     });
     actions->addWidget(remove, 0, Qt::AlignVCenter);
     column->addLayout(actions);

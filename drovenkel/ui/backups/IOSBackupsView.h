@@ -12,6 +12,7 @@ namespace drovenkel {
 
 class AppState;
 class CleanupActionButton;
+class DeferredRebuild;
 
 // The device backups screen: a search the user starts, then one card per backup that an iPhone
 // or iPad left on this computer, largest first, each of which can be moved to the Trash. A
@@ -36,7 +37,6 @@ public:
     void rebuild();
 
 private:
-    void scheduleRebuild();
     QWidget* makeHeader(QWidget* parent);
     QWidget* makeCard(const IOSBackupEntry& entry, QWidget* parent);
 
@@ -50,7 +50,7 @@ private:
     QString m_lastOutcome;
     QString m_lastOutcomeDetails;
     bool m_lastOutcomeFailed = false;
-    bool m_pending = false;
+    DeferredRebuild* m_rebuild = nullptr;
 };
 
 } // namespace drovenkel

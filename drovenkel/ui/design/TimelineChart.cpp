@@ -26,16 +26,9 @@ constexpr qreal kRight = 10;
 constexpr qreal kPointSize = 6;
 constexpr qreal kSelectedSize = 10;
 
-QDateTime localTime(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(Date::fromSecondsSinceReference(seconds).secondsSince1970() * 1000));
-}
-
 QString dayAndMonth(double seconds)
 {
-    const QLocale locale = UiText::locale();
-    const bool dayFirst = locale.language() != QLocale::English || locale.territory() != QLocale::UnitedStates;
-    return locale.toString(localTime(seconds), dayFirst ? QStringLiteral("d. MMM") : QStringLiteral("MMM d"));
+    return L10n::dayAndMonth(Date::fromSecondsSinceReference(seconds), UiText::locale());
 }
 
 QFont axisFont() { return Typography::brandMono(10); }

@@ -8,6 +8,7 @@
 #include "ui/design/Icons.h"
 #include "ui/design/LabelHelpers.h"
 #include "ui/design/PathActions.h"
+#include "ui/design/SandboxPanel.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
@@ -181,16 +182,9 @@ void JunkView::rebuild()
     QWidget* content = nullptr;
     using D = JunkModel::Display;
     switch (m_screen.display) {
-    case D::notice: {
-        auto* body = new QWidget;
-        auto* row = new QHBoxLayout(body);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        row->addWidget(new IconView(DKIcon::lock, 16, Design::color(R::warning), body), 0, Qt::AlignTop);
-        row->addWidget(wrappedLabel(t("junk.sandbox.detail"), Typography::brandBody(13), R::text, 1.0, 6, body), 1);
-        content = new PanelBox(QStringLiteral("junk.sandbox.title"), std::nullopt, body, nullptr, this);
+    case D::notice:
+        content = makeSandboxPanel(QStringLiteral("junk.sandbox.title"), QStringLiteral("junk.sandbox.detail"), this);
         break;
-    }
     case D::noScan:
         content = new EmptyStateView(QStringLiteral("trash"), std::nullopt, QStringLiteral("Kein Scan vorhanden"),
                                      QStringLiteral("Starte einen Scan, damit Drovenkel Datenmüll und Caches findet."), this);

@@ -136,6 +136,32 @@ TEST(InstalledAppsView, ArchitectureIsReadOncePerBundleNotOnEveryPaint)
     EXPECT_EQ(list.listModel()->architecture(0), AppArchitecture::arm64);
 }
 
+TEST(InstalledAppsView, ListsGoneBeforeTheirAnswersLeaveNothingPendingOrDangling)
+{
+    QTemporaryDir dir;
+    const QString bundle = dir.filePath(QStringLiteral("Gone.app"));
+    writeFile(bundle + QStringLiteral("/Contents/MacOS/Gone"), QByteArray::fromHex("cffaedfe0c000001") + QByteArray(64, '\0'));
+    StateFixture f;
+    auto gate = f.gate();
+    f.services.appDataFootprint = [gate](const AppUsageInfo&, const std::stop_token&) {
+        gate->pass();
+        return std::pair<std::vector<AppDataLocation>, SourceStatus>{{}, SourceStatus::available()};
+    };
+    AppState& s = f.make();
+    {
+        // The screen is left while the bundle is read and the row's library search runs.
+        InstalledAppListView first(s);
+        first.listModel()->setApps({app(bundle, QStringLiteral("Gone"), AppOrigin::direct)});
+        first.toggle(0);
+    }
+    gate->open();
+    settle();
+    // Reached again, the list shows what the earlier one had asked for.
+    InstalledAppListView again(s);
+    again.listModel()->setApps({app(bundle, QStringLiteral("Gone"), AppOrigin::direct)});
+    ASSERT_TRUE(waitUntil([&] { return again.listModel()->architecture(0) == AppArchitecture::arm64; }));
+}
+
 TEST(InstalledAppsView, RowSearchesTheLibraryOnceAndStoreBuildNever)
 {
     auto searches = std::make_shared<std::atomic<int>>(0);
