@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "ui/browser/BrowserIconThumb.h"
 #include "ui/browser/BrowserInlineDetails.h"
+#include "ui/design/AdaptiveGridLayout.h"
 #include "ui/design/DKBadge.h"
 #include "ui/design/DKStatusIndicator.h"
 #include "ui/design/Design.h"
@@ -16,7 +17,6 @@
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -206,6 +206,9 @@ public:
         compact->addSpacing(8);
         compact->addWidget(pill(m_compact));
 
+        // The wide layout's columns must not hold the row wide: the row's width decides which
+        // layout shows, so the wide one asks for no minimum width of its own.
+        m_wide->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto* stack = new QVBoxLayout(this);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->addWidget(m_wide);
@@ -272,6 +275,7 @@ public:
         row->addSpacing(kDetails);
         m_single = UiText::label(UiText::t("browser.dashboard.section.browsers"), font, R::muted, 1.0, this);
         m_single->setContentsMargins(12, 8, 12, 8);
+        m_columns->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // as the rows' wide layout
         auto* stack = new QVBoxLayout(this);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->addWidget(m_columns);
@@ -390,14 +394,12 @@ void BrowserDashboardView::rebuild()
         break;
     case M::Content::entries: {
         AppState& state = m_state;
-        const auto grid = [&](const std::vector<M::Card>& cards, const char* headerKey) {
+        const auto grid = [&](const std::vector<M::Card>& cards, const char* headerKey, int cardMinimum) {
             auto* section = new QVBoxLayout;
             section->setSpacing(8);
             section->addWidget(sectionHeader(headerKey, body));
-            auto* g = new QGridLayout;
-            g->setHorizontalSpacing(10);
-            g->setVerticalSpacing(10);
-            int col = 0;
+            // As many cards in a row as fit: larger text or a narrow window wraps them.
+            auto* g = new AdaptiveGridLayout(cardMinimum, 10, 10);
             for (const auto& card : cards) {
                 StatCardContent c;
                 c.icon = card.icon;
@@ -411,15 +413,14 @@ void BrowserDashboardView::rebuild()
                     action = [&state] { state.navigate(NavigationTarget::fromSection(AppSection::browser), NavigationSource::dashboard); };
                 auto* w = new StatCard(c, action, body);
                 w->setObjectName(card.labelKey);
-                g->addWidget(w, 0, col);
-                g->setColumnStretch(col, 1);
-                ++col;
+                g->addWidget(w);
             }
             section->addLayout(g);
             column->addLayout(section);
         };
-        grid(M::overviewCards(m_figures), "browser.dashboard.section.overview");
-        grid(M::detailCards(m_figures), "browser.dashboard.section.details");
+        // Four and three cards side by side at the smallest window in the standard text size.
+        grid(M::overviewCards(m_figures), "browser.dashboard.section.overview", 150);
+        grid(M::detailCards(m_figures), "browser.dashboard.section.details", 200);
         auto* section = new QVBoxLayout;
         section->setSpacing(8);
         section->addWidget(sectionHeader("browser.dashboard.section.browsers", body));

@@ -4,9 +4,15 @@
 #include "ui/browser/BrowserInlineDetails.h"
 #include "ui/browser/BrowserScreens.h"
 #include "ui/design/StatCard.h"
+#include "ui/shell/DetailView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/ScreenRegistry.h"
+#include "FixtureHome.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -91,4 +97,44 @@ TEST(BrowserDashboardView, NamesFromFilesArePlainText)
         checkLabels(details, "details");
     }
     EXPECT_GE(checked, 3); // the default and largest browser's cards and the name fact
+}
+
+// At the smallest window the dashboard fits the pane's width, a row open at any tab included:
+// the pane scrolls down, never sideways.
+TEST(BrowserDashboardView, FitsTheSmallestWindowWithARowOpen)
+{
+    ScreenRegistry::registerBuiltScreens();
+    for (const auto& [language, textSize] : {std::pair{"de", DKTextSize::standard}, std::pair{"en", DKTextSize::extraLarge}}) {
+        LanguageScope scope(language);
+        StateFixture f;
+        f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
+        AppState& s = f.make();
+        s.setTextSize(textSize);
+        BrowserScreens::scannedBrowsers(s);
+        MainWindow w(s);
+        w.resize(960, 640);
+        w.show();
+        s.navigate(NavigationTarget::fromSection(AppSection::browserDashboard), NavigationSource::sidebar);
+        auto* view = shownScreen<BrowserDashboardView>(w);
+        ASSERT_NE(view, nullptr);
+        QScrollArea* pane = nullptr;
+        for (QWidget* up = view; up && !pane; up = up->parentWidget())
+            pane = qobject_cast<QScrollArea*>(up);
+        ASSERT_NE(pane, nullptr);
+        const auto sideways = [&](const char* what) {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(pane->horizontalScrollBar()->isVisible()) << language << " " << what;
+            EXPECT_LE(pane->widget()->width(), pane->viewport()->width()) << language << " " << what;
+        };
+        sideways("closed");
+        ASSERT_NE(view->detailsButton(QStringLiteral("com.google.Chrome")), nullptr);
+        view->detailsButton(QStringLiteral("com.google.Chrome"))->click();
+        QCoreApplication::processEvents();
+        for (int tab = 0; tab < 4; ++tab) {
+            ASSERT_NE(view->inlineDetails(), nullptr);
+            view->inlineDetails()->selectTab(static_cast<M::Tab>(tab));
+            sideways(tab == 0 ? "tab0" : tab == 1 ? "tab1" : tab == 2 ? "tab2" : "tab3");
+        }
+    }
 }
