@@ -10,6 +10,8 @@
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
+#include "ui/design/PanelParts.h"
+#include "ui/design/RoundedPanel.h"
 #include "ui/design/SandboxPanel.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SourceUnavailableView.h"
@@ -38,17 +40,6 @@ namespace {
 constexpr int kEngine = 90, kData = 90, kCache = 90, kExt = 50, kProfiles = 60, kDetails = 78;
 constexpr int kNameMinimum = 200;
 constexpr int kWideMinimum = kNameMinimum + kEngine + kData + kCache + kExt + kProfiles + kDetails + 24;
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Design::color(R::divider));
-    line->setPalette(pal);
-    return line;
-}
 
 QLabel* sectionHeader(const char* key, QWidget* parent)
 {
@@ -240,21 +231,6 @@ private:
     QWidget* m_compact;
 };
 
-class TablePanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Design::color(R::panel));
-        p.drawRoundedRect(QRectF(rect()), 14, 14);
-    }
-};
-
 // The header over the rows: the column titles, or the table's name alone when narrow.
 class TableHeader : public QWidget {
 public:
@@ -444,7 +420,7 @@ QWidget* BrowserDashboardView::makeTable(QWidget* parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     rows->addWidget(new TableHeader(table));
-    rows->addWidget(divider(table));
+    rows->addWidget(dividerLine(table));
     for (const BrowserEntry* entry : m_figures.sorted) {
         const QString id = entry->bundleID;
         const bool expanded = m_expanded && *m_expanded == id;
@@ -461,10 +437,10 @@ QWidget* BrowserDashboardView::makeTable(QWidget* parent)
             connect(details, &BrowserInlineDetails::tabSelected, this, [this](M::Tab tab) { m_tab = tab; });
             rows->addWidget(details);
         }
-        rows->addWidget(divider(table));
+        rows->addWidget(dividerLine(table));
     }
     // The table's panel has no title: the section header above names it.
-    auto* panel = new TablePanel(parent);
+    auto* panel = new RoundedPanel(Design::color(R::panel), QColor(), 14, parent);
     auto* pad = new QVBoxLayout(panel);
     pad->setContentsMargins(18, 10, 18, 10);
     pad->addWidget(table);
