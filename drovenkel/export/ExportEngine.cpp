@@ -3,6 +3,7 @@
 #include "core/SaturatingMath.h"
 #include "export/ExportText.h"
 #include "history/ThematicCollectionEngine.h"
+#include "knowledge/StorageSourceName.h"
 #include "l10n/L10n.h"
 #include "platform/AtomicFile.h"
 #include "platform/PathNormalization.h"
@@ -43,12 +44,12 @@ ExportReport makeReport(const ReportInputs& in, const ExportContext& context)
 
     r.sources.reserve(in.sources.size());
     for (const StorageSource& source : in.sources) {
-        SourceSnapshot s{source.id, source.displayName, 0, {}};
+        SourceSnapshot s{source.id, storageSourceName(source, context.locale), 0, {}};
         s.categories.reserve(source.categories.size());
         for (const SourceCategory& category : source.categories) {
             const qint64 bytes = category.size();
             s.totalBytes = saturatingAdd(s.totalBytes, bytes);
-            s.categories.push_back({category.id, category.displayName, bytes, rawValue(category.riskLevel),
+            s.categories.push_back({category.id, storageCategoryName(category, context.locale), bytes, rawValue(category.riskLevel),
                                     static_cast<qint64>(category.nodes.size())});
         }
         r.sources.push_back(std::move(s));

@@ -3,6 +3,7 @@
 #include "core/SaturatingMath.h"
 #include "export/ExportEngine.h"
 #include "export/ExportText.h"
+#include "knowledge/StorageSourceName.h"
 #include "l10n/RelativeDate.h"
 #include "core/JsonCoding.h"
 
@@ -41,6 +42,12 @@ ExportContext germanDocument(const ExportContext& context)
     ExportContext german = context;
     german.locale = QLocale(QLocale::German, QLocale::Germany);
     return german;
+}
+
+// A source's name in a German document, whatever language the report was made in.
+QString germanName(const SourceSnapshot& source)
+{
+    return knowledgeObjectName(source.id, source.displayName, QLocale(QLocale::German, QLocale::Germany));
 }
 
 // The note on where the app-use dates come from, naming only the sources really used.
@@ -90,7 +97,7 @@ QString markdownReport(const ExportReport& r, const ExportContext& chosenContext
         lines << QStringLiteral("## Speicherquellen") << QString() << QStringLiteral("| Quelle | Größe |")
               << QStringLiteral("|--------|------:|");
         for (const auto& s : r.sources)
-            lines << QStringLiteral("| ") + cell(s.displayName) + QStringLiteral(" | ") + bytes(s.totalBytes) + QStringLiteral(" |");
+            lines << QStringLiteral("| ") + cell(germanName(s)) + QStringLiteral(" | ") + bytes(s.totalBytes) + QStringLiteral(" |");
         lines << QString();
     }
 
@@ -220,7 +227,7 @@ QString csvReport(const ExportReport& r, const ExportContext& chosenContext)
     if (!r.sources.empty()) {
         out += QStringLiteral("# Speicherquellen\nQuelle,Bytes,Groesse\n");
         for (const auto& s : r.sources)
-            out += csvLine({f(s.displayName), n(s.totalBytes), bytes(s.totalBytes)});
+            out += csvLine({f(germanName(s)), n(s.totalBytes), bytes(s.totalBytes)});
         out += QLatin1Char('\n');
     }
     if (!r.installedApps.empty()) {

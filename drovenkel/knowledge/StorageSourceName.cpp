@@ -4,13 +4,22 @@
 
 namespace drovenkel {
 
-QString storageSourceName(const StorageSource& source, const QLocale& locale)
+QString knowledgeObjectName(const QString& id, const QString& fallback, const QLocale& locale)
 {
-    const QString& id = source.knowledgeID.isEmpty() ? source.id : source.knowledgeID;
     if (!id.isEmpty())
         if (const auto object = KnowledgeBase::shared().object(id, locale); object && !object->displayName.isEmpty())
             return object->displayName;
-    return source.displayName;
+    return fallback;
+}
+
+QString storageSourceName(const StorageSource& source, const QLocale& locale)
+{
+    return knowledgeObjectName(source.knowledgeID.isEmpty() ? source.id : source.knowledgeID, source.displayName, locale);
+}
+
+QString storageCategoryName(const SourceCategory& category, const QLocale& locale)
+{
+    return knowledgeObjectName(category.id, category.displayName, locale);
 }
 
 } // namespace drovenkel

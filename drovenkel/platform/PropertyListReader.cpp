@@ -38,6 +38,22 @@ qsizetype skipPast(const QByteArray& bytes, qsizetype from, const char* token)
     return at < 0 ? -1 : at + static_cast<qsizetype>(std::strlen(token));
 }
 
+// Index just past the comment, CDATA section, processing instruction or declaration whose
+// text starts at `i` (just after its '<'), or npos.
+qsizetype skipMarkup(const QByteArray& bytes, qsizetype i)
+{
+    if (bytes.mid(i, 3) == "!--")
+        return skipPast(bytes, i + 3, "-->");
+    if (bytes.mid(i, 8) == "![CDATA[")
+        return skipPast(bytes, i + 8, "]]>");
+    if (bytes[i] == '?')
+        return skipPast(bytes, i + 1, "?>");
+    // A declaration; an internal subset runs to "]>".
+    const qsizetype gt = bytes.indexOf('>', i);
+    const qsizetype bracket = bytes.indexOf('[', i);
+    return bracket >= 0 && (gt < 0 || bracket < gt) ? skipPast(bytes, bracket, "]>") : (gt < 0 ? -1 : gt + 1);
+}
+
 // ---------------------------------------------------------------- dates
 
 // libplist hands dates out as 32-bit seconds since 2001, so every date before December 1932
@@ -106,16 +122,8 @@ std::vector<DateSlot> xmlDates(const QByteArray& bytes)
             break;
         i = lt + 1;
         const char c = bytes[i];
-        if (c == '!' && bytes.mid(i, 3) == "!--") {
-            i = skipPast(bytes, i + 3, "-->");
-        } else if (c == '!' && bytes.mid(i, 8) == "![CDATA[") {
-            i = skipPast(bytes, i + 8, "]]>");
-        } else if (c == '?') {
-            i = skipPast(bytes, i + 1, "?>");
-        } else if (c == '!') {
-            const qsizetype gt = bytes.indexOf('>', i);
-            const qsizetype bracket = bytes.indexOf('[', i);
-            i = bracket >= 0 && (gt < 0 || bracket < gt) ? skipPast(bytes, bracket, "]>") : (gt < 0 ? -1 : gt + 1);
+        if (c == '!' || c == '?') {
+            i = skipMarkup(bytes, i);
         } else if (c == '/') {
             const qsizetype gt = bytes.indexOf('>', i);
             i = gt < 0 ? -1 : gt + 1;
@@ -629,17 +637,8 @@ bool PropertyListReader::xmlNestingWithin(const QByteArray& bytes, int maxDepth)
         if (i >= n)
             break;
         const char c = bytes[i];
-        if (c == '!' && bytes.mid(i, 3) == "!--") {
-            i = skipPast(bytes, i + 3, "-->");
-        } else if (c == '!' && bytes.mid(i, 8) == "![CDATA[") {
-            i = skipPast(bytes, i + 8, "]]>");
-        } else if (c == '?') {
-            i = skipPast(bytes, i + 1, "?>");
-        } else if (c == '!') {
-            // A declaration; an internal subset runs to "]>".
-            const qsizetype gt = bytes.indexOf('>', i);
-            const qsizetype bracket = bytes.indexOf('[', i);
-            i = bracket >= 0 && (gt < 0 || bracket < gt) ? skipPast(bytes, bracket, "]>") : (gt < 0 ? -1 : gt + 1);
+        if (c == '!' || c == '?') {
+            i = skipMarkup(bytes, i);
         } else if (c == '/') {
             if (depth > 0)
                 --depth;

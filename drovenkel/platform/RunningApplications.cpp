@@ -8,15 +8,28 @@
 
 namespace drovenkel::RunningApplications {
 
-QStringList programPaths(const QString& procRoot)
+namespace {
+
+// The folders of the process table that stand for a process: those named by a number.
+QStringList processEntries(const QString& procRoot)
 {
-    QStringList programs;
+    QStringList out;
     const QStringList entries = QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool numeric = false;
         entry.toLongLong(&numeric);
-        if (!numeric)
-            continue;
+        if (numeric)
+            out << entry;
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList programPaths(const QString& procRoot)
+{
+    QStringList programs;
+    for (const QString& entry : processEntries(procRoot)) {
         const QByteArray link = QFile::encodeName(procRoot + QLatin1Char('/') + entry + QStringLiteral("/exe"));
         QByteArray target(4096, '\0');
         const ssize_t n = ::readlink(link.constData(), target.data(), static_cast<size_t>(target.size()));
@@ -63,12 +76,7 @@ QString flatpakApplicationName(const QByteArray& info)
 QStringList flatpakApplications(const QString& procRoot)
 {
     QStringList names;
-    const QStringList entries = QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool numeric = false;
-        entry.toLongLong(&numeric);
-        if (!numeric)
-            continue;
+    for (const QString& entry : processEntries(procRoot)) {
         // Other users' processes and those outside any sandbox have no readable file here.
         const FileReadResult read =
             CappedFileReader::read(procRoot + QLatin1Char('/') + entry + QStringLiteral("/root/.flatpak-info"), 64 * 1024);

@@ -259,3 +259,33 @@ TEST(ReportAssemblyTest, DaysSinceLastUseCountCalendarDaysInTheZone)
     for (const Case& c : cases)
         EXPECT_EQ(ExportText::wholeDaysBetween(c.from, c.to, berlin), c.days) << c.what;
 }
+
+// Sources carry the mapping table's German names: the JSON report names them in its own
+// language, the Markdown and CSV reports, German documents, in German.
+TEST(ReportAssemblyTest, SourceAndCategoryNamesFollowTheReportsLanguage)
+{
+    StorageSource caches = source(QStringLiteral("system-caches"), {scanned(QStringLiteral("system.logs"), {file(QStringLiteral("/l"), 7)})});
+    caches.displayName = QStringLiteral("App-Caches");
+    caches.categories[0].displayName = QStringLiteral("App-Logs");
+    StorageSource xcode = source(QStringLiteral("xcode"), {scanned(QStringLiteral("xcode.simulators"), {file(QStringLiteral("/s"), 9)})});
+    xcode.categories[0].displayName = QStringLiteral("Simulatoren");
+    ReportInputs in;
+    in.sources = {caches, xcode};
+
+    const ExportContext english{pinnedNow(), QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()};
+    const ExportReport en = ExportEngine::makeReport(in, english);
+    ASSERT_EQ(en.sources.size(), 2u);
+    EXPECT_EQ(en.sources[0].id, QStringLiteral("xcode")); // ids stay as they are
+    EXPECT_EQ(en.sources[0].categories[0].displayName, QStringLiteral("Simulators"));
+    EXPECT_EQ(en.sources[1].displayName, QStringLiteral("App caches"));
+    EXPECT_EQ(en.sources[1].categories[0].displayName, QStringLiteral("App logs"));
+    EXPECT_TRUE(QString::fromUtf8(ExportEngine::jsonReport(en)).contains(QStringLiteral("\"App caches\"")));
+    for (const QString& german : {ExportEngine::markdownReport(en, english), ExportEngine::csvReport(en, english)}) {
+        EXPECT_TRUE(german.contains(QStringLiteral("App-Caches"))) << german.toStdString();
+        EXPECT_FALSE(german.contains(QStringLiteral("App caches"))) << german.toStdString();
+    }
+
+    const ExportReport de = ExportEngine::makeReport(in, germanContext());
+    EXPECT_EQ(de.sources[0].categories[0].displayName, QStringLiteral("Simulatoren"));
+    EXPECT_EQ(de.sources[1].displayName, QStringLiteral("App-Caches"));
+}

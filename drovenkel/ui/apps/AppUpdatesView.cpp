@@ -13,6 +13,7 @@
 #include "ui/apps/AppUpdatesModel.h"
 #include "ui/design/Design.h"
 #include "ui/design/Icons.h"
+#include "ui/design/RoundedPanel.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
@@ -57,26 +58,6 @@ AppUpdatesView::UrlOpener& urlOpener()
     static AppUpdatesView::UrlOpener opener = [](const QUrl& url) { openWithDefaultApplication(url); };
     return opener;
 }
-
-// A rounded card on a colour.
-class Card : public QWidget {
-public:
-    Card(QColor fill, qreal radius, QWidget* parent) : QWidget(parent), m_fill(fill), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_fill);
-        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-    }
-
-private:
-    QColor m_fill;
-    qreal m_radius;
-};
 
 } // namespace
 
@@ -230,7 +211,7 @@ std::vector<AppUpdatesSelectionModel::Row> AppUpdatesView::selectionRows() const
 
 QWidget* AppUpdatesView::buildSelectionCard(QWidget* parent)
 {
-    auto* card = new Card(Design::color(R::panel), 14, parent);
+    auto* card = new RoundedPanel(Design::color(R::panel), QColor(), 14, parent);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(8);
@@ -256,7 +237,7 @@ QWidget* AppUpdatesView::buildSelectionCard(QWidget* parent)
 
 QWidget* AppUpdatesView::buildCheckBar(QWidget* parent)
 {
-    auto* card = new Card(Design::color(R::panel), 14, parent);
+    auto* card = new RoundedPanel(Design::color(R::panel), QColor(), 14, parent);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);
@@ -288,7 +269,7 @@ QWidget* AppUpdatesView::buildResults(QWidget* parent)
     m_banner = nullptr;
     const qint64 available = M::availableCount(m_state.appUpdates());
     if (available > 0) {
-        auto* banner = new Card(Design::color(R::warning, 0.1), 8, w);
+        auto* banner = new RoundedPanel(Design::color(R::warning, 0.1), QColor(), 8, w);
         auto* line = new QHBoxLayout(banner);
         line->setContentsMargins(12, 12, 12, 12);
         line->setSpacing(8);
@@ -393,7 +374,7 @@ void AppUpdatesView::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    auto* notice = new Card(Design::color(R::accent, 0.08), 8, content);
+    auto* notice = new RoundedPanel(Design::color(R::accent, 0.08), QColor(), 8, content);
     auto* noticeRow = new QHBoxLayout(notice);
     noticeRow->setContentsMargins(12, 12, 12, 12);
     noticeRow->setSpacing(10);

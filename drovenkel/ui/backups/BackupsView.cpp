@@ -10,6 +10,7 @@
 #include "ui/design/DKStatusIndicator.h"
 #include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/RoundedPanel.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
@@ -109,26 +110,6 @@ protected:
             QPushButton::keyPressEvent(e);
     }
 };
-
-QWidget* line(QWidget* parent)
-{
-    auto* l = new QWidget(parent);
-    l->setFixedHeight(1);
-    l->setAutoFillBackground(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::Window, Design::color(R::divider));
-    l->setPalette(pal);
-    return l;
-}
-
-IconView* symbol(const QString& name, int size, R role, QWidget* parent)
-{
-    auto* icon = new IconView(parent);
-    icon->setSymbol(name);
-    icon->setColor(Design::color(role));
-    icon->setIconSize(size);
-    return icon;
-}
 
 QLabel* sectionTitle(const QString& key, QWidget* parent)
 {
@@ -258,7 +239,7 @@ void BackupsView::rebuild()
             auto* row = new QHBoxLayout(banner);
             row->setContentsMargins(16, 10, 16, 10);
             row->setSpacing(12);
-            row->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), 15, R::warning, banner));
+            row->addWidget(symbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 15, R::warning, banner));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             texts->addWidget(wrapped(UiText::t(base + QStringLiteral(".title")), Typography::brandBody(12, QFont::DemiBold), R::text, banner));
@@ -323,7 +304,7 @@ void BackupsView::rebuild()
             tiles->addWidget(tile, 1);
         }
         column->addWidget(strip);
-        column->addWidget(line(body));
+        column->addWidget(dividerLine(body));
         auto* scroll = new QScrollArea(body);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -446,7 +427,7 @@ QWidget* BackupsView::makeContent(QWidget* parent)
             const auto add = [&](const std::vector<QString>& types, const char* key, const char* icon, R role) {
                 if (types.empty())
                     return;
-                row->addWidget(symbol(QString::fromLatin1(icon), 11, role, panel));
+                row->addWidget(symbolIcon(QString::fromLatin1(icon), 11, role, panel));
                 row->addWidget(UiText::label(UiText::t(key) + QStringLiteral(": ") + names(types), Typography::brandBody(11), role,
                                              1.0, panel));
             };
@@ -488,7 +469,7 @@ QWidget* BackupsView::makeContent(QWidget* parent)
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(12, 12, 12, 12);
             h->setSpacing(10);
-            auto* icon = symbol(M::hintSymbol(hint.priority), 14, tint, row);
+            auto* icon = symbolIcon(M::hintSymbol(hint.priority), 14, tint, row);
             icon->setBoxSize({20, 16});
             h->addWidget(icon, 0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
@@ -507,7 +488,7 @@ QWidget* BackupsView::makeContent(QWidget* parent)
     auto* n = new QHBoxLayout(notice);
     n->setContentsMargins(12, 12, 12, 12);
     n->setSpacing(8);
-    n->addWidget(symbol(QStringLiteral("info.circle"), 13, R::accent, notice));
+    n->addWidget(symbolIcon(QStringLiteral("info.circle"), 13, R::accent, notice));
     n->addWidget(wrapped(UiText::t("backups.readonly.hint"), Typography::brandBody(11), R::muted, notice), 1);
     column->addWidget(notice);
 
@@ -526,7 +507,7 @@ QWidget* BackupsView::makeContent(QWidget* parent)
         auto* face = new QHBoxLayout(b);
         face->setContentsMargins(10, 6, 10, 6);
         face->setSpacing(6);
-        face->addWidget(symbol(QString::fromLatin1(icon), 12, R::accent, b));
+        face->addWidget(symbolIcon(QString::fromLatin1(icon), 12, R::accent, b));
         face->addWidget(UiText::label(UiText::t(key), Typography::brandBody(11), R::accent, 1.0, b));
         for (auto* child : b->findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -551,7 +532,7 @@ QWidget* BackupsView::makeCard(const BackupEntry& entry, QWidget* parent)
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);
-    auto* icon = symbol(M::typeSymbol(entry.type), 18, typeTint(entry.type), card);
+    auto* icon = symbolIcon(M::typeSymbol(entry.type), 18, typeTint(entry.type), card);
     icon->setBoxSize({28, 20});
     row->addWidget(icon);
     auto* middle = new QVBoxLayout;
@@ -581,7 +562,7 @@ QWidget* BackupsView::makeCard(const BackupEntry& entry, QWidget* parent)
     const M::Badge badge = M::connectionBadge(entry);
     trailing->addWidget(new DKStatusIndicator(UiText::t(badge.key), badge.tone, card), 0, Qt::AlignRight);
     row->addLayout(trailing);
-    row->addWidget(symbol(QStringLiteral("chevron.right"), 10, R::muted, card));
+    row->addWidget(symbolIcon(QStringLiteral("chevron.right"), 10, R::muted, card));
     for (auto* child : card->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     card->setMinimumHeight(row->sizeHint().height());

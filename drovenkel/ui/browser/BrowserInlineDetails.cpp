@@ -5,6 +5,7 @@
 #include "ui/design/Design.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
@@ -25,17 +26,6 @@ namespace M = BrowserScreenModel;
 namespace {
 
 constexpr M::Tab kTabs[] = {M::Tab::overview, M::Tab::profiles, M::Tab::extensions, M::Tab::storage};
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Design::color(R::divider));
-    line->setPalette(pal);
-    return line;
-}
 
 // A tab of the strip: its title, accented and tinted while selected.
 class TabButton : public QPushButton {
@@ -124,7 +114,7 @@ BrowserInlineDetails::BrowserInlineDetails(BrowserEntry entry, bool running, QWi
     }
     strip->addStretch(1);
     m_column->addLayout(strip);
-    m_column->addWidget(divider(this));
+    m_column->addWidget(dividerLine(this));
     showTab();
 }
 
@@ -197,14 +187,14 @@ QWidget* BrowserInlineDetails::overview()
         row->setObjectName(QStringLiteral("general"));
         rows->addWidget(row);
         if (fact.labelKey == QLatin1String("browser.detail.path") && m_entry.appURL) {
-            rows->addWidget(divider(general));
+            rows->addWidget(dividerLine(general));
             auto* actions = new QHBoxLayout;
             actions->setContentsMargins(0, 8, 0, 8);
             actions->addWidget(new PathActions(fact.value, m_entry.appURL, general));
             actions->addStretch(1);
             rows->addLayout(actions);
         } else {
-            rows->addWidget(divider(general));
+            rows->addWidget(dividerLine(general));
         }
     }
     column->addWidget(panel(QStringLiteral("browser.detail.general"), general, w));
@@ -215,7 +205,7 @@ QWidget* BrowserInlineDetails::overview()
     sumRows->setSpacing(0);
     for (const auto& fact : M::storageSummary(m_entry)) {
         sumRows->addWidget(new DetailFactRow(fact.labelKey, fact.value, summary));
-        sumRows->addWidget(divider(summary));
+        sumRows->addWidget(dividerLine(summary));
     }
     column->addWidget(panel(QStringLiteral("browser.detail.storage.summary"), summary, w));
     return w;
@@ -264,7 +254,7 @@ QWidget* BrowserInlineDetails::profiles()
         const QString path = profile.profileDir.toLocalFile();
         line->addWidget(new PathActions(path, profile.profileDir, row));
         rows->addWidget(row);
-        rows->addWidget(divider(list));
+        rows->addWidget(dividerLine(list));
     }
     return panel(QStringLiteral("browser.detail.profiles.title"), list, nullptr);
 }
@@ -302,7 +292,7 @@ QWidget* BrowserInlineDetails::extensions()
     head->setContentsMargins(0, 8, 0, 8);
     header(head, table);
     rows->addLayout(head);
-    rows->addWidget(divider(table));
+    rows->addWidget(dividerLine(table));
     for (const auto& ext : M::sortedExtensions(m_entry)) {
         auto* row = new QWidget(table);
         row->setObjectName(QStringLiteral("extension"));
@@ -337,7 +327,7 @@ QWidget* BrowserInlineDetails::extensions()
         source->setToolTip(UiText::t(ext.isFromStore ? "browser.detail.ext.source.store" : "browser.detail.ext.source.local"));
         line->addWidget(source);
         rows->addWidget(row);
-        rows->addWidget(divider(table));
+        rows->addWidget(dividerLine(table));
     }
     return panel(QStringLiteral("browser.detail.extensions.title"), table, nullptr);
 }
@@ -364,9 +354,9 @@ QWidget* BrowserInlineDetails::storage()
         line->addStretch(1);
         line->addWidget(UiText::label(UiText::bytes(r.bytes), Typography::brandMono(12), R::muted, 1.0, row));
         rows->addWidget(row);
-        rows->addWidget(divider(list));
+        rows->addWidget(dividerLine(list));
     }
-    rows->addWidget(divider(list));
+    rows->addWidget(dividerLine(list));
     auto* total = new QHBoxLayout;
     total->setContentsMargins(0, 10, 0, 10);
     total->addWidget(UiText::label(UiText::t("browser.detail.storage.total"), Typography::brandBody(13, QFont::DemiBold), R::text, 1.0, list));

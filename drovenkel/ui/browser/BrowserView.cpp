@@ -5,6 +5,7 @@
 #include "ui/browser/BrowserIconThumb.h"
 #include "ui/design/Design.h"
 #include "ui/design/Icons.h"
+#include "ui/design/RoundedPanel.h"
 #include "ui/design/SandboxPanel.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SourceUnavailableView.h"
@@ -56,21 +57,6 @@ QString rowKey(const QString& bundleID, const QString& categoryKey)
 {
     return bundleID + QLatin1Char('\n') + categoryKey;
 }
-
-class Panel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Design::color(R::panel));
-        p.drawRoundedRect(QRectF(rect()), 14, 14);
-    }
-};
 
 // The clean button: a small rounded chip tinted by the category's safety.
 class CleanChip : public QPushButton {
@@ -244,7 +230,7 @@ void BrowserView::rebuild()
 QWidget* BrowserView::makeCard(const BrowserEntry& entry, QWidget* parent)
 {
     const CardState state = m_cards.value(entry.bundleID);
-    auto* card = new Panel(parent);
+    auto* card = new RoundedPanel(Design::color(R::panel), QColor(), 14, parent);
     card->setObjectName(QStringLiteral("card:") + entry.bundleID);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "analysis/cleanup/DeveloperAccounting.h"
 #include "knowledge/KnowledgeBase.h"
+#include "knowledge/StorageSourceName.h"
 #include "l10n/L10n.h"
 #include "state/AppState.h"
 #include "state/TaskHandle.h"
@@ -280,16 +281,17 @@ QWidget* DeveloperView::makeSourcePanel(const StorageSource& source, QWidget* pa
         column->addWidget(makeCategoryBlock(source, category, content));
         column->addWidget(divider(content));
     }
+    const QString sourceName = storageSourceName(source, UiText::locale());
     auto* info = new SymbolButton(QStringLiteral("info.circle"), 15, Design::color(R::accent),
                                   L10n::text(QStringLiteral("accessibility.info.for.label"), L10n::bundle(UiText::locale()),
-                                             {source.displayName}),
+                                             {sourceName}),
                                   nullptr);
     info->setObjectName(QStringLiteral("source-info:") + source.id);
     const QString knowledgeID = source.knowledgeID;
     const QString sourceID = source.id;
     connect(info, &QAbstractButton::clicked, this, [this, knowledgeID, sourceID] { explain(knowledgeID, sourceID); });
     auto* panel = new PanelBox(QString(), std::nullopt, content, info, parent);
-    panel->setTitleText(source.displayName);
+    panel->setTitleText(sourceName);
     panel->setSubtitleText(UiText::bytes(source.totalSize()));
     return panel;
 }
@@ -299,6 +301,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
     const QString key = M::categoryKey(source, category);
     const qint64 size = category.size();
     const bool removable = category.riskLevel == RiskLevel::low && size >= 1; // as M::offersRemoval, sized once
+    const QString name = storageCategoryName(category, UiText::locale());
     auto* block = new QWidget(parent);
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
@@ -311,7 +314,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
     // Only what a single row may remove can be ticked for the batch as well.
     if (removable) {
         const bool ticked = m_selection.isCategorySelected(key);
-        auto* tick = tickBox(ticked, category.displayName, rowWidget);
+        auto* tick = tickBox(ticked, name, rowWidget);
         tick->setObjectName(QStringLiteral("category:") + key);
         connect(tick, &QAbstractButton::clicked, this, [this, key] {
             // The category as the state holds it now: its files are unticked with it.
@@ -325,7 +328,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
         });
         row->addWidget(tick);
     } else {
-        auto* tick = new SymbolButton(QStringLiteral("square"), 15, Design::color(R::muted, 0.3), category.displayName, rowWidget);
+        auto* tick = new SymbolButton(QStringLiteral("square"), 15, Design::color(R::muted, 0.3), name, rowWidget);
         tick->setEnabled(false);
         tick->setFocusPolicy(Qt::NoFocus);
         tick->setObjectName(QStringLiteral("category:") + key);
@@ -334,8 +337,8 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
         row->addWidget(tick);
     }
     row->addWidget(new RiskDot(category.riskLevel, rowWidget));
-    row->addWidget(UiText::label(category.displayName, Typography::brandBody(13), R::text, 1.0, rowWidget));
-    auto* info = infoButton(category.displayName, rowWidget);
+    row->addWidget(UiText::label(name, Typography::brandBody(13), R::text, 1.0, rowWidget));
+    auto* info = infoButton(name, rowWidget);
     info->setObjectName(QStringLiteral("category-info:") + key);
     const QString categoryID = category.id;
     connect(info, &QAbstractButton::clicked, this, [this, categoryID] { explain(categoryID, std::nullopt); });
@@ -343,6 +346,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
     row->addStretch(1);
     row->addWidget(UiText::label(UiText::bytes(size), Typography::brandMono(12), R::muted, size < 1 ? 0.4 : 1.0, rowWidget));
     if (removable) {
+        // The clean-up protocol keeps the table name, as every record before it did.
         auto* remove = makeRemoveButton(QStringLiteral("Löschen"), M::categoryItems(category), source.id, category.id,
                                         category.displayName, std::nullopt, rowWidget);
         remove->setObjectName(QStringLiteral("category-remove:") + key);
@@ -373,7 +377,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
         auto* fileList = new DeveloperFileList(m_state, std::move(shown), removable,
                                                [this](const QUrl& url) { return m_selection.isNodeSelected(url); }, list);
         fileList->setObjectName(QStringLiteral("files:") + key);
-        fileList->setAccessibleName(category.displayName);
+        fileList->setAccessibleName(name);
         connect(fileList, &DeveloperFileList::tickToggled, this, [this](const QUrl& url) {
             m_selection.toggleNode(url);
             scheduleRebuild();

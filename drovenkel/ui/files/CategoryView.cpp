@@ -8,6 +8,7 @@
 #include "ui/design/FilterChipRow.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
@@ -42,17 +43,6 @@ IconView* symbol(const QString& name, int size, DKColorRole role, QWidget* paren
         icon->setBoxSize(QSize(boxWidth, size));
     passThrough(icon);
     return icon;
-}
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, Design::color(R::divider));
-    line->setPalette(p);
-    return line;
 }
 
 void paintBackground(QWidget* w, DKColorRole role)
@@ -150,7 +140,7 @@ CategoryDetailSheet::CategoryDetailSheet(FileCategoryResult result, QWidget* par
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(sheetHeader(this, m_result.id));
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
 
     if (m_result.topNodes.empty()) {
         m_hint = true;
@@ -227,7 +217,7 @@ ArchiveDetailSheet::ArchiveDetailSheet(AppState& state, FileCategoryResult resul
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(sheetHeader(this, m_result.id));
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
 
     auto* tools = new QWidget(this);
     auto* toolColumn = new QVBoxLayout(tools);
@@ -281,13 +271,13 @@ ArchiveDetailSheet::ArchiveDetailSheet(AppState& state, FileCategoryResult resul
     chips->addStretch(1);
     toolColumn->addLayout(chips);
     column->addWidget(tools);
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
 
     auto* listHolder = new QWidget(this);
     m_listColumn = new QVBoxLayout(listHolder);
     m_listColumn->setContentsMargins(0, 0, 0, 0);
     column->addWidget(listHolder, 1);
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
 
     auto* footer = new QWidget(this);
     paintBackground(footer, R::panel);
@@ -403,7 +393,7 @@ void ArchiveDetailSheet::refresh()
         line->addWidget(new PathActions(n->path(), n->url(), row));
         row->setAccessibleName(n->name() + QStringLiteral(", ") + type + QStringLiteral(", ") + UiText::bytes(n->size()));
         rows->addWidget(row);
-        auto* rule = divider(list);
+        auto* rule = dividerLine(list);
         rule->setContentsMargins(16, 0, 0, 0);
         rows->addWidget(rule);
     }

@@ -1,4 +1,5 @@
 #include "ui/files/DownloadsView.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/SourceUnavailableView.h"
 
 #include "l10n/L10n.h"
@@ -134,17 +135,6 @@ private:
     QString m_figure;
     bool m_selected;
 };
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, Design::color(R::divider));
-    line->setPalette(p);
-    return line;
-}
 
 } // namespace
 
@@ -565,13 +555,13 @@ void DownloadsView::rebuild()
         right->addWidget(m_count);
         header->addLayout(right);
         column->addLayout(header);
-        column->addWidget(divider(m_main));
+        column->addWidget(dividerLine(m_main));
         // The chips wrap onto a second line rather than hide a type behind the edge.
         m_chipStrip = new QWidget(m_main);
         auto* strip = new FlowRowLayout(8, 8, m_chipStrip);
         strip->setContentsMargins(kInsetX, 10, kInsetX, 10);
         column->addWidget(m_chipStrip);
-        column->addWidget(divider(m_main));
+        column->addWidget(dividerLine(m_main));
         m_outcome = UiText::label(QString(), Typography::brandBody(11), R::success, 1.0, m_main);
         m_outcome->setContentsMargins(kInsetX, 8, kInsetX, 0);
         m_outcome->setWordWrap(true);

@@ -5,6 +5,7 @@
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/LineClampLabel.h"
 #include "ui/design/Typography.h"
@@ -148,7 +149,7 @@ LocalHelpView::LocalHelpView(AppState& state, QWidget* parent) : QWidget(parent)
     m_search->setClearButtonEnabled(true);
     searchBox->addWidget(m_search);
     column->addLayout(searchBox);
-    column->addWidget(makeDivider(this));
+    column->addWidget(dividerLine(this));
 
     auto* listArea = new QWidget(this);
     auto* overlay = new QGridLayout(listArea);

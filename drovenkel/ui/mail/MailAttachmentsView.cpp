@@ -6,7 +6,9 @@
 #include "ui/design/Design.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/PathActions.h"
+#include "ui/design/RoundedPanel.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SourceUnavailableView.h"
 #include "ui/design/SymbolButton.h"
@@ -26,58 +28,6 @@ namespace drovenkel {
 
 using R = DKColorRole;
 namespace M = MailScreenModel;
-
-namespace {
-
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Design::color(R::divider), 1));
-        p.setBrush(Design::color(R::panel));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    }
-};
-
-class HeaderBar : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Design::color(R::panel, 0.55));
-        p.fillRect(QRect(0, height() - 1, width(), 1), Design::color(R::divider));
-    }
-};
-
-QWidget* line(QWidget* parent)
-{
-    auto* l = new QWidget(parent);
-    l->setFixedHeight(1);
-    l->setAutoFillBackground(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::Window, Design::color(R::divider));
-    l->setPalette(pal);
-    return l;
-}
-
-IconView* symbol(const QString& name, int size, R role, QWidget* parent)
-{
-    auto* icon = new IconView(parent);
-    icon->setSymbol(name);
-    icon->setColor(Design::color(role));
-    icon->setIconSize(size);
-    return icon;
-}
-
-} // namespace
 
 MailAttachmentsView::MailAttachmentsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
@@ -164,7 +114,7 @@ void MailAttachmentsView::rebuild()
             right->addWidget(count);
             strip->addLayout(right);
             rest->addLayout(strip);
-            rest->addWidget(line(below));
+            rest->addWidget(dividerLine(below));
             for (const auto& entry : entries)
                 rest->addWidget(makeCard(entry, below));
             break;
@@ -251,7 +201,7 @@ QWidget* MailAttachmentsView::makeHeader(QWidget* parent)
 QWidget* MailAttachmentsView::makeCard(const MailClientEntry& entry, QWidget* parent)
 {
     const M::CardTexts texts = M::card(entry);
-    auto* card = new Card(parent);
+    auto* card = new RoundedPanel(Design::color(R::panel), Design::color(R::divider), 14, parent);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -259,7 +209,7 @@ QWidget* MailAttachmentsView::makeCard(const MailClientEntry& entry, QWidget* pa
     auto* head = new QHBoxLayout;
     head->setContentsMargins(14, 12, 14, 12);
     head->setSpacing(10);
-    auto* envelope = symbol(QStringLiteral("envelope"), 20, R::accent, card);
+    auto* envelope = symbolIcon(QStringLiteral("envelope"), 20, R::accent, card);
     envelope->setBoxSize({32, 22});
     head->addWidget(envelope);
     auto* names = new QVBoxLayout;
@@ -288,7 +238,7 @@ QWidget* MailAttachmentsView::makeCard(const MailClientEntry& entry, QWidget* pa
     };
     if (texts.hasToggle) {
         const bool open = m_openCards.contains(entry.id);
-        inset(line(card));
+        inset(dividerLine(card));
         auto* toggle = new QPushButton(card);
         toggle->setFlat(true);
         toggle->setObjectName(QStringLiteral("attachments:") + entry.id);
@@ -297,12 +247,12 @@ QWidget* MailAttachmentsView::makeCard(const MailClientEntry& entry, QWidget* pa
         auto* face = new QHBoxLayout(toggle);
         face->setContentsMargins(14, 6, 14, 6);
         face->setSpacing(6);
-        face->addWidget(symbol(QStringLiteral("paperclip"), 12, R::muted, toggle));
+        face->addWidget(symbolIcon(QStringLiteral("paperclip"), 12, R::muted, toggle));
         face->addWidget(UiText::label(texts.subLabel, Typography::brandBody(12), R::muted, 1.0, toggle));
         face->addWidget(UiText::label(QStringLiteral("·"), Typography::brandBody(12), R::muted, 1.0, toggle));
         face->addWidget(UiText::label(UiText::bytes(entry.attachmentsSize()), Typography::brandMono(12), R::muted, 1.0, toggle));
         face->addStretch(1);
-        face->addWidget(symbol(open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 11, R::muted, toggle));
+        face->addWidget(symbolIcon(open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 11, R::muted, toggle));
         for (auto* child : toggle->findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         toggle->setMinimumHeight(30);
@@ -314,7 +264,7 @@ QWidget* MailAttachmentsView::makeCard(const MailClientEntry& entry, QWidget* pa
         });
         column->addWidget(toggle);
         if (open) {
-            inset(line(card));
+            inset(dividerLine(card));
             const auto& attachments = entry.granularity.attachments();
             auto* rows = new QWidget(card);
             rows->setObjectName(QStringLiteral("rows:") + entry.id);
@@ -328,7 +278,7 @@ QWidget* MailAttachmentsView::makeCard(const MailClientEntry& entry, QWidget* pa
                 auto* r = new QHBoxLayout(row);
                 r->setContentsMargins(0, 3, 0, 3);
                 r->setSpacing(12);
-                auto* doc = symbol(QStringLiteral("doc"), 13, R::muted, row);
+                auto* doc = symbolIcon(QStringLiteral("doc"), 13, R::muted, row);
                 doc->setBoxSize({20, 16});
                 r->addWidget(doc);
                 auto* nameColumn = new QVBoxLayout;
@@ -353,7 +303,7 @@ QWidget* MailAttachmentsView::makeCard(const MailClientEntry& entry, QWidget* pa
             column->addWidget(rows);
         }
     }
-    inset(line(card));
+    inset(dividerLine(card));
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(14, 8, 14, 10);
     footer->addWidget(new PathActions(entry.dataPath.toLocalFile(), entry.dataPath, card));

@@ -289,6 +289,20 @@ double labelChord(const SunburstSlice& slice, double radius)
     return 2 * r * std::sin(half);
 }
 
+double labelRoom(const SunburstSlice& slice, double radius)
+{
+    const double inner = radius * slice.innerFraction;
+    const double outer = radius * slice.outerFraction;
+    const double middle = (inner + outer) / 2;
+    const double x = std::abs(middle * std::cos(slice.midAngle()));
+    const double y = std::abs(middle * std::sin(slice.midAngle()));
+    const double outerEnd = std::sqrt(std::max(0.0, outer * outer - y * y));
+    // Below the hole the line runs across the whole ring; beside it, only to the hole's edge.
+    const double innerEnd = y < inner ? std::sqrt(inner * inner - y * y) : -outerEnd;
+    const double run = 2 * std::max(0.0, std::min(x - innerEnd, outerEnd - x));
+    return std::min(labelChord(slice, radius), run);
+}
+
 int sliceAt(const std::vector<SunburstSlice>& slices, double dx, double dy, double radius)
 {
     if (!(radius > 0))

@@ -139,6 +139,9 @@ std::optional<double> sliceLabelPoints(double sweep);
 bool sliceShowsBadge(double sweep);
 // The room for a label: the chord of the arc at the middle of its ring.
 double labelChord(const SunburstSlice& slice, double radius);
+// The room for a label written across its ring: the chord, shortened where the horizontal
+// line through the label's centre leaves the ring sooner (a wide arc at 3 or 9 o'clock).
+double labelRoom(const SunburstSlice& slice, double radius);
 // The slice under a point given relative to the centre, or -1 (hub, gaps and outside).
 int sliceAt(const std::vector<SunburstSlice>& slices, double dx, double dy, double radius);
 bool hubContains(double dx, double dy, double radius);

@@ -1,6 +1,7 @@
 #include "ui/map/MapWidgets.h"
 
 #include "state/AppState.h"
+#include "knowledge/StorageSourceName.h"
 #include "ui/components/FileNodeRow.h"
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
@@ -191,10 +192,10 @@ MapHeader::Spec MapHeader::specFor(AnalyzeViewMode mode, const std::vector<Stora
     spec.hintKey = std::move(hintKey);
     if (resolved.source >= 0) {
         const auto s = static_cast<size_t>(resolved.source);
-        spec.sourceName = sources[s].displayName;
+        spec.sourceName = storageSourceName(sources[s], UiText::locale());
         if (resolved.category >= 0) {
             const auto c = static_cast<size_t>(resolved.category);
-            spec.categoryName = sources[s].categories[c].displayName;
+            spec.categoryName = storageCategoryName(sources[s].categories[c], UiText::locale());
             spec.categorySize = sizes.categorySizes[s][c];
         }
     }

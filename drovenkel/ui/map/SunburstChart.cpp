@@ -121,8 +121,8 @@ void SunburstChart::paintTexts(QPainter& p, size_t k) const
     if (const auto points = AnalyzeModel::sliceLabelPoints(sweep)) {
         const QFont font = Typography::scaledSystemFont(*points, QFont::DemiBold);
         const QFontMetricsF fm(font);
-        // Shortened to the chord through the middle of its ring, so that it stays on its arc.
-        const double room = std::max(0.0, AnalyzeModel::labelChord(slice, g.radius) - 6);
+        // Shortened to the room across the middle of its ring, so that it stays on its arc.
+        const double room = std::max(0.0, AnalyzeModel::labelRoom(slice, g.radius) - 6);
         const QString text = fm.elidedText(MapStyle::dataLabel(slice.label), Qt::ElideRight, room);
         if (!text.isEmpty()) {
             const QPointF at = c + direction * (g.radius * (slice.innerFraction + slice.outerFraction) / 2);

@@ -1,6 +1,7 @@
 #include "ui/map/SunburstLayout.h"
 
 #include "core/SaturatingMath.h"
+#include "knowledge/StorageSourceName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,7 @@ std::vector<SunburstSlice> slices(const std::vector<StorageSource>& sources, con
         SunburstSlice slice;
         slice.id = s.id;
         slice.sourceID = s.id;
-        slice.label = s.displayName;
+        slice.label = storageSourceName(s, QLocale());
         slice.innerFraction = innerRingInner;
         slice.outerFraction = innerRingOuter;
         slice.depth = 0;
@@ -102,7 +103,7 @@ std::vector<SunburstSlice> slices(const std::vector<StorageSource>& sources, con
         SunburstSlice slice;
         slice.id = c.id;
         slice.sourceID = *drilledSourceID;
-        slice.label = c.displayName;
+        slice.label = storageCategoryName(c, QLocale());
         slice.innerFraction = outerRingInner;
         slice.outerFraction = outerRingOuter;
         slice.depth = 1;

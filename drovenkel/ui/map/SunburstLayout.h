@@ -14,7 +14,7 @@ namespace drovenkel {
 struct SunburstSlice {
     QString id;       // the source's id (inner ring) or the category's id (outer ring)
     QString sourceID; // the source's id; on the outer ring the drilled id as passed in
-    QString label;
+    QString label;    // the name in the window's language (the default locale)
     double value = 0;
     double startAngle = 0;
     double endAngle = 0;

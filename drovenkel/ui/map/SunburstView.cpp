@@ -1,6 +1,7 @@
 #include "ui/map/SunburstView.h"
 
 #include "ui/components/FileNodeRow.h"
+#include "knowledge/StorageSourceName.h"
 
 #include <QTimer>
 
@@ -186,7 +187,7 @@ void SunburstView::rebuild()
     scene.badges = m_data.insights();
     if (resolved.source >= 0) {
         const auto s = static_cast<size_t>(resolved.source);
-        scene.hubTitle = sources[s].displayName;
+        scene.hubTitle = storageSourceName(sources[s], UiText::locale());
         scene.hubTotal = sizes.sourceTotals[s];
     } else {
         scene.hubTitle = UiText::t("sunburst.hub.total");

@@ -1,6 +1,7 @@
 #include "ui/map/TreemapModel.h"
 
 #include "core/JsonCoding.h"
+#include "knowledge/StorageSourceName.h"
 #include "platform/UuidText.h"
 
 namespace drovenkel::TreemapModel {
@@ -11,7 +12,7 @@ std::vector<TreemapItem> sourceItems(const std::vector<StorageSource>& sources, 
     for (size_t i = 0; i < sources.size(); ++i) {
         const auto& s = sources[i];
         if (!s.categories.empty() && sizes.sourceTotals[i] > 0)
-            items.push_back({s.id, static_cast<double>(sizes.sourceTotals[i]), s.id, s.displayName});
+            items.push_back({s.id, static_cast<double>(sizes.sourceTotals[i]), s.id, storageSourceName(s, QLocale())});
     }
     return items;
 }
@@ -27,7 +28,7 @@ std::vector<TreemapItem> categoryItems(const StorageSource& source, const std::v
     for (size_t i = 0; i < source.categories.size(); ++i) {
         const auto& c = source.categories[i];
         if (categorySizes[i] >= 1)
-            items.push_back({c.id, static_cast<double>(categorySizes[i]), c.id, c.displayName});
+            items.push_back({c.id, static_cast<double>(categorySizes[i]), c.id, storageCategoryName(c, QLocale())});
     }
     return items;
 }

@@ -15,10 +15,11 @@ namespace drovenkel {
 namespace TreemapModel {
 
 // One item per source that has categories and measures at least 1 byte; id and sourceID are
-// the source's id, the label its display name.
+// the source's id, the label its name in the window's language (the default locale).
 std::vector<TreemapItem> sourceItems(const std::vector<StorageSource>& sources, const StorageSizes& sizes);
 std::vector<TreemapItem> sourceItems(const std::vector<StorageSource>& sources);
-// One item per category of at least 1 byte; id and sourceID are the category's id.
+// One item per category of at least 1 byte; id and sourceID are the category's id, the label
+// as for sources.
 std::vector<TreemapItem> categoryItems(const StorageSource& source, const std::vector<qint64>& categorySizes);
 std::vector<TreemapItem> categoryItems(const StorageSource& source);
 // One item per node of at least 1 byte (folders too); id and sourceID are its upper-case UUID text.

@@ -3,6 +3,7 @@
 #include "knowledge/CauseDrillDownEngine.h"
 #include "ui/design/Design.h"
 #include "ui/design/Dot.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/overview/ExplainViews.h"
@@ -128,7 +129,7 @@ void CauseDrillDownSheet::setDrillDown(CauseDrillDown d)
     auto* header = new ExplainHeader(dd.presentation, dd.objectDisplayName, page);
     connect(header, &ExplainHeader::closeRequested, this, &QDialog::reject);
     column->addWidget(header);
-    column->addWidget(makeDivider(page));
+    column->addWidget(dividerLine(page));
 
     auto* body = new QWidget;
     auto* rows = new QVBoxLayout(body);
@@ -143,7 +144,7 @@ void CauseDrillDownSheet::setDrillDown(CauseDrillDown d)
         auto* divider = new QWidget(body);
         auto* dividerBox = new QVBoxLayout(divider);
         dividerBox->setContentsMargins(0, 4, 0, 4);
-        dividerBox->addWidget(makeDivider(divider));
+        dividerBox->addWidget(dividerLine(divider));
         rows->addWidget(divider);
         rows->addWidget(makeSheetSectionTitle(QStringLiteral("drilldown.section.evidence"), body));
         for (const auto& s : dd.evidenceSources)

@@ -184,15 +184,4 @@ QLabel* makeSheetSectionTitle(const QString& key, QWidget* parent)
     return UiText::label(UiText::t(key), font, R::muted, 1.0, parent);
 }
 
-QWidget* makeDivider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, Design::color(R::divider));
-    line->setPalette(p);
-    return line;
-}
-
 } // namespace drovenkel

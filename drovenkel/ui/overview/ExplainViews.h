@@ -94,7 +94,5 @@ private:
 
 // A small upper-case caption over a part of a sheet.
 QLabel* makeSheetSectionTitle(const QString& key, QWidget* parent = nullptr);
-// A one-pixel line in the divider colour.
-QWidget* makeDivider(QWidget* parent = nullptr);
 
 } // namespace drovenkel

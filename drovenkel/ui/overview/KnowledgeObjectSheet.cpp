@@ -3,6 +3,7 @@
 #include "knowledge/KnowledgeBase.h"
 #include "knowledge/PresentationBuilder.h"
 #include "ui/design/Design.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/UiText.h"
 #include "ui/overview/ExplainViews.h"
 
@@ -34,7 +35,7 @@ ExplainInspectorContent::ExplainInspectorContent(const ExplainPresentation& pres
     m_header = new ExplainHeader(presentation, presentation.displayName, this);
     connect(m_header, &ExplainHeader::closeRequested, this, &ExplainInspectorContent::closeRequested);
     column->addWidget(m_header);
-    column->addWidget(makeDivider(this));
+    column->addWidget(dividerLine(this));
 
     auto* body = new QWidget;
     auto* rows = new QVBoxLayout(body);

@@ -1,6 +1,8 @@
 #include "ui/scan/ScanMetricsView.h"
 
 #include "ui/design/Design.h"
+#include "ui/design/PanelParts.h"
+#include "ui/design/RoundedPanel.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/overview/ExplainViews.h"
@@ -19,22 +21,6 @@ using R = DKColorRole;
 namespace {
 
 constexpr int kBarWidth = 60;
-
-// The card behind the summary and the table.
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Design::color(R::panel));
-        p.drawRoundedRect(QRectF(rect()), 14, 14);
-    }
-};
 
 // A phase's share as a bar growing from the right edge of its area.
 class ShareBar : public QWidget {
@@ -99,7 +85,7 @@ ScanMetricsView::ScanMetricsView(ScanRunMetrics metrics, QWidget* parent) : QWid
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     column->addWidget(UiText::label(UiText::t("metrics.section.title"), titleFont, R::muted, 1.0, this));
 
-    auto* card = new Card(this);
+    auto* card = new RoundedPanel(Design::color(R::panel), QColor(), 14, this);
     auto* body = new QVBoxLayout(card);
     body->setContentsMargins(12, 12, 12, 12);
     body->setSpacing(6);
@@ -119,7 +105,7 @@ ScanMetricsView::ScanMetricsView(ScanRunMetrics metrics, QWidget* parent) : QWid
     m_started = UiText::label(QString(), Typography::brandMono(10), R::muted, 1.0, card);
     summary->addWidget(m_started, 0, Qt::AlignVCenter);
     body->addLayout(summary);
-    body->addWidget(makeDivider(card));
+    body->addWidget(dividerLine(card));
 
     auto* table = new QVBoxLayout;
     table->setSpacing(3);

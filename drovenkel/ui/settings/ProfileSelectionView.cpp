@@ -4,6 +4,7 @@
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/overview/ExplainViews.h"
@@ -94,7 +95,7 @@ ProfileSelectionView::ProfileSelectionView(AppState& state, bool compact, QWidge
     m_description->setWordWrap(true);
     primary->addWidget(m_description);
     column->addLayout(primary);
-    column->addWidget(makeDivider(this));
+    column->addWidget(dividerLine(this));
 
     auto* interests = new QVBoxLayout;
     interests->setSpacing(6);

@@ -5,6 +5,7 @@
 #include "state/AppState.h"
 #include "ui/design/Design.h"
 #include "ui/design/Dot.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
@@ -24,17 +25,6 @@ using R = DKColorRole;
 
 namespace {
 
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, Design::color(R::divider));
-    line->setPalette(p);
-    return line;
-}
-
 QWidget* unavailableReport(QWidget* parent)
 {
     return new DetailReportStateView(DetailReportState::empty, QStringLiteral("detail.unavailable.title"),
@@ -49,7 +39,7 @@ QWidget* plainReport(const QString& title, const QString& subtitleKey, DKIcon ic
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new DetailReportHeader(title, UiText::t(subtitleKey), icon, url, report));
-    column->addWidget(divider(report));
+    column->addWidget(dividerLine(report));
     auto* scroll = new QScrollArea(report);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

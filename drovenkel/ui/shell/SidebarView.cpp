@@ -6,6 +6,7 @@
 #include "ui/design/FolderChooser.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/scan/ScanProgressModel.h"
@@ -105,17 +106,6 @@ protected:
 private:
     SidebarModel::ScanButton m_look;
 };
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, Design::color(R::divider));
-    line->setPalette(p);
-    return line;
-}
 
 } // namespace
 
@@ -217,7 +207,7 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
     brandRow->addWidget(UiText::label(QStringLiteral("Drovenkel"), Typography::brandDisplay(17, QFont::DemiBold), R::text, 1, brand));
     brandRow->addStretch(1);
     column->addWidget(brand);
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -258,7 +248,7 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
     scroll->setWidget(list);
     m_scroll = scroll;
     column->addWidget(scroll, 1);
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
 
     auto* scanBox = new QWidget(this);
     auto* scanRow = new QVBoxLayout(scanBox);

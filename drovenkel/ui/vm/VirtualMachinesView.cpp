@@ -5,6 +5,7 @@
 #include "ui/design/DKResponsivePicker.h"
 #include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/RoundedPanel.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
@@ -28,17 +29,6 @@ using R = DKColorRole;
 namespace M = VMScreenModel;
 
 namespace {
-
-QWidget* divider(QWidget* parent)
-{
-    auto* l = new QWidget(parent);
-    l->setFixedHeight(1);
-    l->setAutoFillBackground(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::Window, Design::color(R::divider));
-    l->setPalette(pal);
-    return l;
-}
 
 QString sizeText(qint64 bytes) { return L10n::vmSize(bytes, UiText::locale()); }
 
@@ -180,7 +170,7 @@ void VirtualMachinesView::rebuild()
         m_picker = picker;
     }
     column->addWidget(header);
-    column->addWidget(divider(body));
+    column->addWidget(dividerLine(body));
 
     // Hint row with the running analysis.
     auto* hint = new QWidget(body);
@@ -207,7 +197,7 @@ void VirtualMachinesView::rebuild()
         h->addWidget(cancel);
     }
     column->addWidget(hint);
-    column->addWidget(divider(body));
+    column->addWidget(dividerLine(body));
 
     // Sections in the profile's order.
     auto* scroll = new QScrollArea(body);

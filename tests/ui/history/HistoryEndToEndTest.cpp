@@ -1,3 +1,4 @@
+#include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "persistence/JSONFileStore.h"
 #include "pipeline/AppServicesStandard.h"
@@ -20,7 +21,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -73,13 +73,8 @@ void scan(AppState& s, const QString& home, size_t snapshots)
 // its drill-down from the hotspot, and clearing the history empties every card derived from it.
 TEST(HistoryEndToEnd, TwoScansAGrownFolderAndAClearedHistory)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString home = dir.filePath(QStringLiteral("home"));
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    FixtureHome fx;
+    const QString home = fx.home;
     const QString cache = home + QStringLiteral("/.npm/_cacache/content-v2/sha512");
     for (int i = 0; i < 4; ++i)
         allocate(cache + QStringLiteral("/%1/blob").arg(i), 2'000'000);

@@ -356,6 +356,26 @@ TEST(AnalyzeModel, SunburstGeometryLabelsAndHitTest)
     half.innerFraction = 0.3;
     half.outerFraction = 0.5;
     EXPECT_DOUBLE_EQ(labelChord(half, 100), 80);
+
+    // A label is written across its ring: the room is what the horizontal line through its
+    // centre keeps inside the ring, never more than the chord.
+    const struct {
+        double start, end, inner, outer;
+        double room;
+    } rooms[] = {
+        {0, M_PI, 0.3, 0.5, 60},                // at 6 o'clock: the line crosses the whole ring
+        {-1.4, 1.4, 0.58, 0.86, 28},            // at 3 o'clock: only the ring's depth
+        {M_PI - 1.4, M_PI + 1.4, 0.58, 0.86, 28}, // at 9 o'clock alike
+        {-0.05, 0.05, 0.3, 0.5, 2 * 40 * std::sin(0.05)}, // a thin arc keeps its chord
+    };
+    for (const auto& r : rooms) {
+        SunburstSlice s;
+        s.startAngle = r.start;
+        s.endAngle = r.end;
+        s.innerFraction = r.inner;
+        s.outerFraction = r.outer;
+        EXPECT_NEAR(labelRoom(s, 100), r.room, 1e-9) << r.start;
+    }
 }
 
 TEST(AnalyzeModel, FileRowsAreLargestFirstAndStable)

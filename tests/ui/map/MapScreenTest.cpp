@@ -450,3 +450,58 @@ TEST(FileNodeRow, BarWidthAndTheTrashButtonPassTheRowsIds)
     const FileNodeRow::Geometry g = row.geometry(QRect(0, 0, 700, 60), model.index(0));
     EXPECT_TRUE(g.bar.isEmpty());
 }
+
+// The scan's sources carry the mapping table's German names; the map names them in the
+// window's language, in tiles, legend, header and sunburst alike.
+TEST(TreemapView, SourceAndCategoryNamesReadInTheWindowsLanguage)
+{
+    const struct {
+        const char* language;
+        const char* source;
+        const char* category;
+    } cases[] = {{"en", "App caches", "Simulators"}, {"de", "App-Caches", "Simulatoren"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageScope language(c.language);
+        StorageSource caches = source(QStringLiteral("system-caches"),
+                                      {SourceCategory(QStringLiteral("system.user-caches"), QStringLiteral("App-Caches"),
+                                                      RiskLevel::low, TrustLevel::verified, BenefitLevel::medium,
+                                                      {file(QStringLiteral("/t/c"), 50)}, std::nullopt)});
+        caches.displayName = QStringLiteral("App-Caches");
+        caches.knowledgeID = caches.id;
+        StorageSource xcode = source(QStringLiteral("xcode"),
+                                     {SourceCategory(QStringLiteral("xcode.simulators"), QStringLiteral("Simulatoren"),
+                                                     RiskLevel::medium, TrustLevel::verified, BenefitLevel::high,
+                                                     {file(QStringLiteral("/t/s"), 20)}, std::nullopt)});
+        xcode.displayName = QStringLiteral("Xcode");
+        StateFixture f;
+        f.defaults->setString(QStringLiteral("drovenkel.language"), QString::fromUtf8(c.language));
+        AppState& s = f.make();
+        s.setStorageSources({caches, xcode});
+        TreemapView view(s);
+        ASSERT_NE(view.canvas(), nullptr);
+        const QString sourceName = QString::fromUtf8(c.source);
+        const QString categoryName = QString::fromUtf8(c.category);
+        ASSERT_EQ(view.canvas()->scene().items.size(), 2u);
+        EXPECT_EQ(view.canvas()->scene().items.front().label, sourceName);
+        ASSERT_EQ(view.legend()->entries().size(), 2u);
+        EXPECT_EQ(view.legend()->entries().front().label, sourceName);
+
+        view.drillIntoSource(QStringLiteral("xcode"));
+        ASSERT_EQ(view.canvas()->scene().items.size(), 1u);
+        EXPECT_EQ(view.canvas()->scene().items.front().label, categoryName);
+        view.handleTileTap(QStringLiteral("xcode.simulators"));
+        ASSERT_EQ(view.shownLevel(), Level::category);
+        EXPECT_EQ(view.header()->titleText(), categoryName);
+
+        view.showAllSources();
+        view.setViewMode(AnalyzeViewMode::sunburst);
+        SunburstView* sun = view.sunburst();
+        ASSERT_NE(sun, nullptr);
+        ASSERT_NE(sun->chart(), nullptr);
+        EXPECT_EQ(sun->chart()->scene().slices.front().label, sourceName);
+        sun->handleSliceTap(0);
+        EXPECT_EQ(sun->chart()->scene().hubTitle, sourceName);
+        EXPECT_EQ(sun->header()->titleText(), sourceName);
+    }
+}

@@ -307,3 +307,30 @@ TEST(DeveloperView, TicksBarPagingAndRiskInTheWidget)
     EXPECT_TRUE(texts.contains(UiText::t("dev.sandbox.detail")));
     EXPECT_FALSE(texts.contains(UiText::t("junk.sandbox.title")));
 }
+
+// The scan's categories carry the mapping table's German names; the screen shows the names
+// of the window's language, and "Archives" of the table becomes "Archive" in German.
+TEST(DeveloperView, CategoryNamesReadInTheWindowsLanguage)
+{
+    const struct {
+        const char* language;
+        QStringList shown;
+    } cases[] = {{"en", {QStringLiteral("Docker images & volumes"), QStringLiteral("npm cache"), QStringLiteral("Gradle cache")}},
+                 {"de", {QStringLiteral("Docker-Images & Volumes"), QStringLiteral("npm-Cache"), QStringLiteral("Archive")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageScope language(c.language);
+        StateFixture f;
+        f.defaults->setString(QStringLiteral("drovenkel.language"), QString::fromLatin1(c.language));
+        AppState& s = f.make();
+        DeveloperScreens::scannedDeveloperHome(s);
+        DeveloperView view(s);
+        QStringList texts;
+        for (const auto* label : view.findChildren<QLabel*>())
+            texts << label->text();
+        for (const QString& name : c.shown)
+            EXPECT_TRUE(texts.contains(name)) << name.toStdString();
+        for (const char* table : {"Images & Volumes", "npm Cache", "Gradle Cache"})
+            EXPECT_FALSE(texts.contains(QString::fromUtf8(table))) << table;
+    }
+}

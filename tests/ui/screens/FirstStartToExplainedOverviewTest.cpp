@@ -1,3 +1,4 @@
+#include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "pipeline/AppServicesStandard.h"
 #include "state/AppStateTestSupport.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,13 +23,7 @@ using namespace drovenkel::testing;
 
 namespace {
 
-void writeFile(const QString& path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(static_cast<int>(size), 'x'));
-}
+void writeFile(const QString& path, qint64 size) { FixtureHome::writeFile(path, QByteArray(static_cast<int>(size), 'x')); }
 
 } // namespace
 
@@ -37,14 +31,8 @@ void writeFile(const QString& path, qint64 size)
 // program's own services, the overview, and the explanation of its top recommendation.
 TEST(FirstStart, FromTheFirstRunThroughAScanToAnExplainedOverview)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString home = dir.filePath(QStringLiteral("home"));
-    // The program's data, caches and settings stay in the fixture.
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    FixtureHome fx; // the program's data, caches and settings stay in the fixture
+    const QString home = fx.home;
     for (int i = 0; i < 8; ++i)
         writeFile(home + QStringLiteral("/.npm/_cacache/content-v2/sha512/%1/blob").arg(i), 300'000);
     writeFile(home + QStringLiteral("/Projekte/site/node_modules/pkg/index.js"), 40'000);

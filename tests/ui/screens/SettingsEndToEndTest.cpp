@@ -1,3 +1,4 @@
+#include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "pipeline/AppServicesStandard.h"
 #include "platform/SettingsStore.h"
@@ -24,7 +25,6 @@
 #include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -33,13 +33,7 @@ using namespace drovenkel::testing;
 
 namespace {
 
-void writeFile(const QString& path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(static_cast<int>(size), 'x'));
-}
+void writeFile(const QString& path, qint64 size) { FixtureHome::writeFile(path, QByteArray(static_cast<int>(size), 'x')); }
 
 template <typename T>
 T* screen(MainWindow& w)
@@ -71,13 +65,8 @@ bool treeHasPath(const FSNodePtr& node, const QString& path)
 // the next scan leaves out, the report in three formats, and the diagnostics log cleared.
 TEST(SettingsEndToEnd, ChoicesHoldProtectedFolderIsSkippedReportsReadBackAndTheLogClears)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString home = dir.filePath(QStringLiteral("home"));
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    FixtureHome fx;
+    const QString home = fx.home;
     writeFile(home + QStringLiteral("/Projekte/app/main.c"), 40'000);
     writeFile(home + QStringLiteral("/Privat/tagebuch.txt"), 30'000);
 
@@ -156,7 +145,7 @@ TEST(SettingsEndToEnd, ChoicesHoldProtectedFolderIsSkippedReportsReadBackAndTheL
     s.navigate(NavigationTarget::fromSection(AppSection::exportReport), NavigationSource::dashboard);
     auto* exporter = screen<ExportView>(w);
     ASSERT_NE(exporter, nullptr);
-    const QString reports = dir.filePath(QStringLiteral("reports"));
+    const QString reports = fx.filePath(QStringLiteral("reports"));
     QDir().mkpath(reports);
     for (const ExportFormat format : {ExportFormat::markdown, ExportFormat::json, ExportFormat::csv}) {
         const QString path = reports + QStringLiteral("/report.") + fileExtension(format);

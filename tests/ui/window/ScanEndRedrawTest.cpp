@@ -1,3 +1,4 @@
+#include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "pipeline/AppServicesStandard.h"
 #include "state/AppStateTestSupport.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -24,13 +24,7 @@ using namespace drovenkel::testing;
 
 namespace {
 
-void writeFile(const QString& path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(static_cast<int>(size), 'x'));
-}
+void writeFile(const QString& path, qint64 size) { FixtureHome::writeFile(path, QByteArray(static_cast<int>(size), 'x')); }
 
 // What a page says: its labels, buttons, the names of its painted controls and the rows of its
 // lists (the first 200), sorted; the map's legend for the painted map.
@@ -81,13 +75,8 @@ QString difference(const QStringList& shown, const QStringList& fresh)
 // what it says is what the same page says when opened afresh on the new result.
 TEST(ScanEnd, EveryPageShowsTheNewResultOfAScanStartedFromIt)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString home = dir.filePath(QStringLiteral("home"));
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    FixtureHome fx;
+    const QString home = fx.home;
     for (int i = 0; i < 4; ++i)
         writeFile(home + QStringLiteral("/.npm/_cacache/content-v2/sha512/%1/blob").arg(i), 300'000);
     writeFile(home + QStringLiteral("/Projekte/site/node_modules/pkg/index.js"), 40'000);
