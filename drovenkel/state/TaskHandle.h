@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QFuture>
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <utility>
 
 namespace drovenkel {
 
@@ -51,6 +51,8 @@ struct Outcome {
 // very moment (checking a QPointer there and then posting to the object races with that).
 // The answer goes to an object that outlives it (the application, or a relay that only the
 // answer retires) and checks `context` on the context's thread, where the check cannot race.
+// Nor is the answer chained with QFuture::then: attaching a continuation while the work
+// finishes races inside this Qt version's futures. The worker posts the answer itself.
 template <typename Work, typename Done>
 void runInBackground(QObject* context, Work work, Done done)
 {
@@ -63,20 +65,18 @@ void runInBackground(QObject* context, Work work, Done done)
     }
     QObject* target = relay ? relay : app;
     QPointer<QObject> guard(context);
-    QtConcurrent::run([work = std::move(work)]() mutable {
+    auto job = std::make_shared<std::pair<Work, Done>>(std::move(work), std::move(done));
+    QThreadPool::globalInstance()->start([job, target, relay, guard] {
         Outcome<T> out;
         try {
-            out.value.emplace(work());
+            out.value.emplace(job->first());
         } catch (...) {
             out.error = std::current_exception();
         }
-        return out;
-    }).then([target, relay, guard, done = std::move(done)](Outcome<T> out) mutable {
-        // Always through the event loop: work that finished before the continuation was
-        // attached must not run `done` inside the caller, before its next line.
+        // `done` leaves the shared job here, so that only the context's thread runs it or lets it go.
         QMetaObject::invokeMethod(
             target,
-            [relay, guard, done = std::move(done), out = std::move(out)]() mutable {
+            [relay, guard, done = std::move(job->second), out = std::move(out)]() mutable {
                 if (relay)
                     relay->deleteLater();
                 if (guard)
