@@ -10,6 +10,7 @@
 #include "ui/design/Design.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/RoundedPanel.h"
 #include "ui/design/SharedViews.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,39 +36,6 @@ namespace {
 
 const QString kSymbol = QStringLiteral("iphone");
 const char* const kBackupURL = "dkBackupURL";
-
-class HeaderBar : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Design::color(R::panel, 0.55));
-        p.fillRect(QRect(0, height() - 1, width(), 1), Design::color(R::divider));
-    }
-};
-
-QWidget* line(QWidget* parent)
-{
-    auto* l = new QWidget(parent);
-    l->setFixedHeight(1);
-    l->setAutoFillBackground(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::Window, Design::color(R::divider));
-    l->setPalette(pal);
-    return l;
-}
-
-IconView* symbol(const QString& name, int size, R role, QWidget* parent)
-{
-    auto* icon = new IconView(parent);
-    icon->setSymbol(name);
-    icon->setColor(Design::color(role));
-    icon->setIconSize(size);
-    return icon;
-}
 
 QLabel* wrapped(const QString& text, const QFont& font, R role, QWidget* parent)
 {
@@ -173,13 +140,13 @@ void IOSBackupsView::rebuild()
         summary->addStretch(1);
         summary->addLayout(figure("iosbackups.count.label", QString::number(entries.size()), Qt::AlignRight, below));
         rest->addLayout(summary);
-        rest->addWidget(line(below));
+        rest->addWidget(dividerLine(below));
         auto* hint = new QHBoxLayout;
         hint->setSpacing(12);
-        hint->addWidget(symbol(QStringLiteral("exclamationmark.triangle"), 14, R::warning, below), 0, Qt::AlignTop);
+        hint->addWidget(symbolIcon(QStringLiteral("exclamationmark.triangle"), 14, R::warning, below), 0, Qt::AlignTop);
         hint->addWidget(wrapped(UiText::t("iosbackups.manage.hint"), Typography::brandBody(12), R::muted, below), 1);
         rest->addLayout(hint);
-        rest->addWidget(line(below));
+        rest->addWidget(dividerLine(below));
         for (const auto& entry : entries)
             rest->addWidget(makeCard(entry, below));
         rest->addStretch(1);
@@ -279,7 +246,7 @@ QWidget* IOSBackupsView::makeCard(const IOSBackupEntry& entry, QWidget* parent)
     auto* head = new QHBoxLayout;
     head->setContentsMargins(16, 16, 16, 16);
     head->setSpacing(14);
-    auto* phone = symbol(kSymbol, 20, R::accent, card);
+    auto* phone = symbolIcon(kSymbol, 20, R::accent, card);
     phone->setBoxSize({32, 24});
     head->addWidget(phone);
     auto* names = new QVBoxLayout;
@@ -312,7 +279,7 @@ QWidget* IOSBackupsView::makeCard(const IOSBackupEntry& entry, QWidget* parent)
 
     auto* divider = new QHBoxLayout;
     divider->setContentsMargins(16, 0, 16, 0);
-    divider->addWidget(line(card));
+    divider->addWidget(dividerLine(card));
     column->addLayout(divider);
 
     auto* actions = new QHBoxLayout;
