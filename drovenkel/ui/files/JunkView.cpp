@@ -219,7 +219,8 @@ void JunkView::rebuild()
     }
     }
     m_content = content;
-    m_column->addWidget(content);
+    // The notice is as tall as its text, at the top; the list and the states fill the screen.
+    m_column->addWidget(content, 0, m_screen.display == D::notice ? Qt::AlignTop : Qt::Alignment());
 }
 
 } // namespace drovenkel
