@@ -33,18 +33,6 @@ namespace M = CategoriesModel;
 
 namespace {
 
-IconView* symbol(const QString& name, int size, DKColorRole role, QWidget* parent, int boxWidth = 0)
-{
-    auto* icon = new IconView(parent);
-    icon->setSymbol(name);
-    icon->setIconSize(size);
-    icon->setColor(Design::color(role));
-    if (boxWidth > 0)
-        icon->setBoxSize(QSize(boxWidth, size));
-    passThrough(icon);
-    return icon;
-}
-
 void paintBackground(QWidget* w, DKColorRole role)
 {
     w->setAutoFillBackground(true);

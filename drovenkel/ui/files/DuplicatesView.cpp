@@ -32,18 +32,6 @@ namespace M = DuplicatesModel;
 
 namespace {
 
-IconView* symbol(const QString& name, int size, DKColorRole role, QWidget* parent, int boxWidth = 0)
-{
-    auto* icon = new IconView(parent);
-    icon->setSymbol(name);
-    icon->setIconSize(size);
-    icon->setColor(Design::color(role));
-    if (boxWidth > 0)
-        icon->setBoxSize(QSize(boxWidth, size));
-    passThrough(icon);
-    return icon;
-}
-
 QLabel* wrapping(const QString& text, const QFont& font, DKColorRole role, QWidget* parent)
 {
     auto* l = UiText::label(text, font, role, 1.0, parent);

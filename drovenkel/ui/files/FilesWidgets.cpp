@@ -1,6 +1,8 @@
 #include "ui/files/FilesWidgets.h"
 
 #include "ui/design/Design.h"
+#include "ui/design/Icons.h"
+#include "ui/design/PanelParts.h"
 
 #include <QKeyEvent>
 #include <QLayout>
@@ -14,6 +16,15 @@ QWidget* passThrough(QWidget* widget)
 {
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     return widget;
+}
+
+IconView* symbol(const QString& name, int size, DKColorRole role, QWidget* parent, int boxWidth)
+{
+    auto* icon = symbolIcon(name, size, role, parent);
+    if (boxWidth > 0)
+        icon->setBoxSize(QSize(boxWidth, size));
+    passThrough(icon);
+    return icon;
 }
 
 void paintFocusRing(QWidget* widget, const QRectF& rect, qreal radius)

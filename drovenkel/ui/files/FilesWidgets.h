@@ -8,11 +8,16 @@
 
 namespace drovenkel {
 
+class IconView;
+
 // Small pieces the duplicate, download and category screens share.
 namespace FilesWidgets {
 
 // The widget no longer takes the mouse, so a click reaches the row button behind it.
 QWidget* passThrough(QWidget* widget);
+// A symbol tinted with `role` that lets clicks through to the row behind it; `boxWidth`
+// widens its box for icons lined up in a column.
+IconView* symbol(const QString& name, int size, DKColorRole role, QWidget* parent, int boxWidth = 0);
 // Whether a key press is Enter or Return, which press a focused button.
 bool isEnter(const QKeyEvent* event);
 // The keyboard focus ring of the design: an accent outline inside `rect`.

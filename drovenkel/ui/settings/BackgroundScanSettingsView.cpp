@@ -6,6 +6,7 @@
 #include "ui/design/FolderChooser.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
@@ -26,14 +27,6 @@ using R = DKColorRole;
 namespace M = SettingsModel;
 
 namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(Design::color(R::divider).name(QColor::HexArgb)));
-    return line;
-}
 
 } // namespace
 
@@ -62,7 +55,7 @@ BackgroundScanSettingsView::BackgroundScanSettingsView(AppState& state, QWidget*
     auto* details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(12);
-    details->addWidget(divider(m_details));
+    details->addWidget(dividerLine(m_details));
 
     auto* intervalRow = new QHBoxLayout;
     intervalRow->addWidget(UiText::label(UiText::t("settings.bgScan.interval.label"), Typography::brandBody(12), R::text, 1.0, m_details));
@@ -95,7 +88,7 @@ BackgroundScanSettingsView::BackgroundScanSettingsView(AppState& state, QWidget*
     m_hint->setWordWrap(true);
     hintRow->addWidget(m_hint, 1);
     details->addWidget(m_hintRow);
-    details->addWidget(divider(m_details));
+    details->addWidget(dividerLine(m_details));
 
     auto* folderRow = new QHBoxLayout;
     auto* folderText = new QVBoxLayout;
@@ -111,7 +104,7 @@ BackgroundScanSettingsView::BackgroundScanSettingsView(AppState& state, QWidget*
     m_folderButton = makeSecondaryButton(UiText::t("settings.bgScan.folder.change"), m_details);
     folderRow->addWidget(m_folderButton, 0, Qt::AlignVCenter);
     details->addLayout(folderRow);
-    details->addWidget(divider(m_details));
+    details->addWidget(dividerLine(m_details));
 
     auto* lastRow = new QHBoxLayout;
     lastRow->addWidget(UiText::label(UiText::t("settings.bgScan.lastScan"), Typography::brandBody(11), R::muted, 1.0, m_details));

@@ -6,6 +6,7 @@
 #include "ui/apps/SectionNavigation.h"
 #include "ui/design/DKResponsivePicker.h"
 #include "ui/design/Design.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
@@ -32,14 +33,6 @@ namespace M = SettingsModel;
 
 namespace {
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(Design::color(R::divider).name(QColor::HexArgb)));
-    return line;
-}
-
 // Rows one under the other with a divider between them.
 QWidget* navColumn(const std::vector<M::NavRow>& rows, AppState& state, std::vector<SettingsNavRow*>& out)
 {
@@ -49,7 +42,7 @@ QWidget* navColumn(const std::vector<M::NavRow>& rows, AppState& state, std::vec
     column->setSpacing(4);
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i > 0)
-            column->addWidget(divider(box));
+            column->addWidget(dividerLine(box));
         auto* row = new SettingsNavRow(rows[i].icon, rows[i].titleKey, rows[i].subtitle, box);
         const AppSection section = rows[i].section;
         QObject::connect(row, &QAbstractButton::clicked, box, [&state, section] { navigateToSection(state, section); });
@@ -254,7 +247,7 @@ QWidget* SettingsView::build(Panel panel)
         auto* licence = new SettingsNavRow(QStringLiteral("doc.text"), rawValue(LegalContent::eula), UiText::t("settings.legal.licence.subtitle"), box);
         connect(licence, &QAbstractButton::clicked, this, [this] { showLegal(LegalContent::eula); });
         column->addWidget(licence);
-        column->addWidget(divider(box));
+        column->addWidget(dividerLine(box));
         auto* privacy = new SettingsNavRow(QStringLiteral("lock.shield"), rawValue(LegalContent::privacy), UiText::t("settings.legal.privacy.subtitle"), box);
         connect(privacy, &QAbstractButton::clicked, this, [this] { showLegal(LegalContent::privacy); });
         column->addWidget(privacy);
