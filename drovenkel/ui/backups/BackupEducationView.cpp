@@ -3,6 +3,7 @@
 #include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
 #include "ui/design/Design.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/RoundedPanel.h"
 #include "ui/design/Icons.h"
 #include "ui/design/SharedViews.h"
@@ -19,15 +20,6 @@ using R = DKColorRole;
 
 namespace {
 
-IconView* symbol(const QString& name, int size, const QColor& color, QWidget* parent)
-{
-    auto* icon = new IconView(parent);
-    icon->setSymbol(name);
-    icon->setColor(color);
-    icon->setIconSize(size);
-    return icon;
-}
-
 QLabel* wrapped(const QString& text, const QFont& font, R role, QWidget* parent, qreal opacity = 1.0)
 {
     auto* l = UiText::label(text, font, role, opacity, parent);
@@ -40,7 +32,7 @@ QHBoxLayout* hintRow(const QString& icon, const QString& text, QWidget* parent)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(symbol(icon, 13, Design::color(R::muted), parent), 0, Qt::AlignTop);
+    row->addWidget(symbolIcon(icon, 13, R::muted, parent), 0, Qt::AlignTop);
     row->addWidget(wrapped(text, Typography::brandBody(12), R::muted, parent), 1);
     return row;
 }
@@ -96,7 +88,7 @@ BackupEducationView::BackupEducationView(AppState& state, const std::vector<Back
     auto* w = new QHBoxLayout(warning);
     w->setContentsMargins(16, 14, 16, 14);
     w->setSpacing(12);
-    w->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), 22, Design::color(R::warning), warning), 0, Qt::AlignTop);
+    w->addWidget(symbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 22, R::warning, warning), 0, Qt::AlignTop);
     auto* wt = new QVBoxLayout;
     wt->setSpacing(3);
     wt->addWidget(wrapped(UiText::t("backup.edu.warning.title"), Typography::brandBody(13, QFont::DemiBold), R::text, warning));
@@ -155,7 +147,7 @@ BackupEducationView::BackupEducationView(AppState& state, const std::vector<Back
         s->addLayout(row);
     }
     column->addWidget(new PanelBox(QStringLiteral("backup.edu.tm.title"), QStringLiteral("backup.edu.tm.subtitle"), steps,
-                                   symbol(QStringLiteral("clock.arrow.circlepath"), 16, Design::color(R::accent), nullptr), this));
+                                   symbolIcon(QStringLiteral("clock.arrow.circlepath"), 16, R::accent, nullptr), this));
 
     m_rsync = showsRsyncSection(state.storedProfilePreferences());
     if (m_rsync) {
@@ -176,7 +168,7 @@ BackupEducationView::BackupEducationView(AppState& state, const std::vector<Back
         r->addWidget(code);
         r->addLayout(hintRow(QStringLiteral("lightbulb"), UiText::t("backup.edu.rsync.note"), panel));
         column->addWidget(new PanelBox(QStringLiteral("backup.edu.rsync.title"), QStringLiteral("backup.edu.rsync.subtitle"), panel,
-                                       symbol(QStringLiteral("terminal"), 16, Design::color(R::muted), nullptr), this));
+                                       symbolIcon(QStringLiteral("terminal"), 16, R::muted, nullptr), this));
     }
     column->addLayout(hintRow(QStringLiteral("info.circle"), UiText::t("backup.edu.not.detected"), this));
     column->addStretch(1);
