@@ -3,6 +3,7 @@
 #include "l10n/L10n.h"
 #include "state/AppState.h"
 #include "ui/design/DKNoticeBox.h"
+#include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
@@ -21,7 +22,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace drovenkel {
@@ -33,11 +33,9 @@ MailAttachmentsView::MailAttachmentsView(AppState& state, QWidget* parent) : QWi
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-        using F = AppState::Field;
-        if (f == F::mailEntries || f == F::mailAnalysisState || f == F::mailLastAnalyzedAt || f == F::mailStatus)
-            scheduleRebuild();
-    });
+    using F = AppState::Field;
+    m_rebuild = new DeferredRebuild(state, {F::mailEntries, F::mailAnalysisState, F::mailLastAnalyzedAt, F::mailStatus}, this,
+                                    [this] { rebuild(); });
     rebuild();
 }
 
@@ -48,28 +46,13 @@ MailAttachmentsView::~MailAttachmentsView()
         m_state.cancelMailAnalysis();
 }
 
-void MailAttachmentsView::scheduleRebuild()
-{
-    if (m_pending)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_pending)
-            rebuild();
-    });
-}
-
 void MailAttachmentsView::rebuild()
 {
-    m_pending = false;
+    m_rebuild->settle();
     const auto& entries = m_state.mailEntries();
     const auto& analysis = m_state.mailAnalysisState();
     m_content = M::content(m_state.services().isDirectBuild, entries, analysis, m_state.mailStatus());
-    if (m_body) {
-        m_body->hide();
-        m_column->removeWidget(m_body);
-        m_body->deleteLater();
-    }
+    retireBody(m_body, m_column);
     m_start = m_cancel = nullptr;
     m_banner = nullptr;
 
@@ -260,7 +243,7 @@ QWidget* MailAttachmentsView::makeCard(const MailClientEntry& entry, QWidget* pa
         connect(toggle, &QAbstractButton::clicked, this, [this, id] {
             if (!m_openCards.remove(id))
                 m_openCards.insert(id);
-            scheduleRebuild();
+            m_rebuild->schedule();
         });
         column->addWidget(toggle);
         if (open) {

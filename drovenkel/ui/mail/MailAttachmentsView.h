@@ -11,6 +11,7 @@ class QVBoxLayout;
 namespace drovenkel {
 
 class AppState;
+class DeferredRebuild;
 
 // The mail attachments screen: an analysis the user starts, then one card per mail client
 // with its data folder and, when the client keeps them as files, its largest attachments.
@@ -32,7 +33,6 @@ public:
     void rebuild();
 
 private:
-    void scheduleRebuild();
     QWidget* makeHeader(QWidget* parent);
     QWidget* makeCard(const MailClientEntry& entry, QWidget* parent);
 
@@ -44,7 +44,7 @@ private:
     QAbstractButton* m_start = nullptr;
     QAbstractButton* m_cancel = nullptr;
     QWidget* m_banner = nullptr;
-    bool m_pending = false;
+    DeferredRebuild* m_rebuild = nullptr;
 };
 
 } // namespace drovenkel
