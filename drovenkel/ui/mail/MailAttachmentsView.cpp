@@ -51,7 +51,8 @@ void MailAttachmentsView::rebuild()
     m_rebuild->settle();
     const auto& entries = m_state.mailEntries();
     const auto& analysis = m_state.mailAnalysisState();
-    m_content = M::content(m_state.services().isDirectBuild, entries, analysis, m_state.mailStatus());
+    m_content = M::content(m_state.services().isDirectBuild, entries, analysis, m_state.mailStatus(),
+                           m_state.mailLastAnalyzedAt().has_value());
     retireBody(m_body, m_column);
     m_start = m_cancel = nullptr;
     m_banner = nullptr;

@@ -7,7 +7,7 @@
 namespace drovenkel::MailScreenModel {
 
 Content content(bool isDirectBuild, const std::vector<MailClientEntry>& entries, const OnDemandAnalysisState& state,
-                const std::optional<SourceStatus>& status)
+                const std::optional<SourceStatus>& status, bool hasCompletedBefore)
 {
     using K = OnDemandAnalysisState::Kind;
     if (!isDirectBuild)
@@ -15,9 +15,12 @@ Content content(bool isDirectBuild, const std::vector<MailClientEntry>& entries,
     if (!entries.empty())
         return Content::results;
     switch (state.kind()) {
-    case K::idle: return Content::neverAnalyzed;
     case K::running: return Content::running;
     case K::failed: return Content::failed;
+    case K::idle:
+        if (!hasCompletedBefore)
+            return Content::neverAnalyzed;
+        break;
     case K::complete: break;
     }
     return status && !status->isAvailable() ? Content::notOnThisSystem : Content::noClients;

@@ -18,14 +18,16 @@ inline constexpr int maxVisibleAttachments = 50;
 enum class Content {
     storeBuild,      // the store build: an unavailable state, no header
     results,         // the cards (with the error banner after a failed repeat)
-    neverAnalyzed,   // idle without results
+    neverAnalyzed,   // idle without results, and no analysis has ever completed
     running,         // the first analysis runs
     noClients,       // analysed and nothing found
     notOnThisSystem, // analysed, but the clients' places do not exist here
     failed,          // the analysis failed without earlier results
 };
+// `hasCompletedBefore`: an earlier analysis completed, so a cancelled repeat (back to idle) still
+// shows what that one found rather than "never analysed".
 Content content(bool isDirectBuild, const std::vector<MailClientEntry>& entries, const OnDemandAnalysisState& state,
-                const std::optional<SourceStatus>& status);
+                const std::optional<SourceStatus>& status, bool hasCompletedBefore);
 bool showsErrorBanner(const std::vector<MailClientEntry>& entries, const OnDemandAnalysisState& state);
 // The start button's key, or none while the analysis runs (then progress and cancel show).
 std::optional<QString> startButtonKey(const std::vector<MailClientEntry>& entries, const OnDemandAnalysisState& state);

@@ -44,21 +44,25 @@ TEST(MailScreenModel, ContentAndHeaderByState)
         const std::vector<MailClientEntry>* entries;
         OnDemandAnalysisState state;
         std::optional<SourceStatus> status;
+        bool completedBefore;
         M::Content content;
         bool banner;
         std::optional<QString> button;
     } cases[] = {
-        {false, &some, K::complete, std::nullopt, M::Content::storeBuild, false, QStringLiteral("analysis.refresh")},
-        {true, &none, K::idle, std::nullopt, M::Content::neverAnalyzed, false, QStringLiteral("mail.manual.action")},
-        {true, &none, K::running, std::nullopt, M::Content::running, false, std::nullopt},
-        {true, &none, K::complete, SourceStatus::available(), M::Content::noClients, false, QStringLiteral("mail.manual.action")},
-        {true, &none, K::complete, missing, M::Content::notOnThisSystem, false, QStringLiteral("mail.manual.action")},
-        {true, &none, failed, std::nullopt, M::Content::failed, false, QStringLiteral("mail.manual.action")},
-        {true, &some, failed, std::nullopt, M::Content::results, true, QStringLiteral("analysis.refresh")},
-        {true, &some, K::running, std::nullopt, M::Content::results, false, std::nullopt},
+        {false, &some, K::complete, std::nullopt, true, M::Content::storeBuild, false, QStringLiteral("analysis.refresh")},
+        {true, &none, K::idle, std::nullopt, false, M::Content::neverAnalyzed, false, QStringLiteral("mail.manual.action")},
+        {true, &none, K::running, std::nullopt, false, M::Content::running, false, std::nullopt},
+        {true, &none, K::complete, SourceStatus::available(), true, M::Content::noClients, false, QStringLiteral("mail.manual.action")},
+        {true, &none, K::complete, missing, true, M::Content::notOnThisSystem, false, QStringLiteral("mail.manual.action")},
+        {true, &none, failed, std::nullopt, false, M::Content::failed, false, QStringLiteral("mail.manual.action")},
+        {true, &some, failed, std::nullopt, true, M::Content::results, true, QStringLiteral("analysis.refresh")},
+        {true, &some, K::running, std::nullopt, true, M::Content::results, false, std::nullopt},
+        // A repeat cancelled after an analysis that found nothing keeps saying what it found.
+        {true, &none, K::idle, SourceStatus::available(), true, M::Content::noClients, false, QStringLiteral("mail.manual.action")},
+        {true, &none, K::idle, missing, true, M::Content::notOnThisSystem, false, QStringLiteral("mail.manual.action")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(M::content(c.direct, *c.entries, c.state, c.status), c.content);
+        EXPECT_EQ(M::content(c.direct, *c.entries, c.state, c.status, c.completedBefore), c.content);
         EXPECT_EQ(M::showsErrorBanner(*c.entries, c.state), c.banner);
         EXPECT_EQ(M::startButtonKey(*c.entries, c.state), c.button);
     }
