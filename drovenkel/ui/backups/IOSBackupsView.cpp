@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -211,25 +210,11 @@ QWidget* IOSBackupsView::makeHeader(QWidget* parent)
         texts->addWidget(when);
     }
     row->addLayout(texts, 1);
-    if (const auto key = M::startButtonKey(m_state.iosBackupEntries(), m_state.iosBackupAnalysisState())) {
-        auto* start = makePrimarySmallButton(UiText::t(*key), bar);
-        start->setIcon(Icons::icon(DKIcon::refresh, Design::onFill(Design::color(R::accent)), Design::color(R::muted), 14));
-        start->setObjectName(QStringLiteral("iosbackups-start"));
-        connect(start, &QAbstractButton::clicked, this, [this] { m_state.startIOSBackupAnalysis(); });
-        m_start = start;
-        row->addWidget(start, 0, Qt::AlignVCenter);
-    } else {
-        auto* progress = new QProgressBar(bar);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedSize(60, 6);
-        row->addWidget(progress, 0, Qt::AlignVCenter);
-        auto* cancel = makeSecondaryButton(UiText::t("analysis.cancel"), bar);
-        cancel->setObjectName(QStringLiteral("iosbackups-cancel"));
-        connect(cancel, &QAbstractButton::clicked, this, [this] { m_state.cancelIOSBackupAnalysis(); });
-        m_cancel = cancel;
-        row->addWidget(cancel, 0, Qt::AlignVCenter);
-    }
+    const AnalysisControls controls = addAnalysisControls(
+        row, bar, M::startButtonKey(m_state.iosBackupEntries(), m_state.iosBackupAnalysisState()), QStringLiteral("iosbackups"),
+        [this] { m_state.startIOSBackupAnalysis(); }, [this] { m_state.cancelIOSBackupAnalysis(); });
+    m_start = controls.start;
+    m_cancel = controls.cancel;
     return bar;
 }
 

@@ -5,6 +5,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QBoxLayout;
+
 namespace drovenkel {
 
 class IconView;
@@ -23,5 +29,16 @@ QWidget* dividerLine(QWidget* parent);
 
 // A symbol icon of `size` points tinted with `role`.
 IconView* symbolIcon(const QString& name, int size, DKColorRole role, QWidget* parent);
+
+// The end of an on-request analysis' header row: the start button labelled by `startKey`, or,
+// while the analysis runs (no key), a busy bar and a cancel button. The buttons are named
+// "<objectPrefix>-start" / "<objectPrefix>-cancel"; the one not shown is null.
+struct AnalysisControls {
+    QAbstractButton* start = nullptr;
+    QAbstractButton* cancel = nullptr;
+};
+AnalysisControls addAnalysisControls(QBoxLayout* row, QWidget* parent, const std::optional<QString>& startKey,
+                                     const QString& objectPrefix, std::function<void()> onStart,
+                                     std::function<void()> onCancel);
 
 } // namespace drovenkel

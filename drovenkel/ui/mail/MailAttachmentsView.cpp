@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -160,25 +159,11 @@ QWidget* MailAttachmentsView::makeHeader(QWidget* parent)
         texts->addWidget(UiText::label(L10n::lastAnalyzed(L10n::formatAbbreviatedDateTime(*at, UiText::locale()), UiText::locale()),
                                        Typography::brandBody(12), R::muted, 1.0, bar));
     row->addLayout(texts, 1);
-    if (const auto key = M::startButtonKey(m_state.mailEntries(), m_state.mailAnalysisState())) {
-        auto* start = makePrimarySmallButton(UiText::t(*key), bar);
-        start->setIcon(Icons::icon(DKIcon::refresh, Design::onFill(Design::color(R::accent)), Design::color(R::muted), 14));
-        start->setObjectName(QStringLiteral("mail-start"));
-        connect(start, &QAbstractButton::clicked, this, [this] { m_state.startMailAnalysis(); });
-        m_start = start;
-        row->addWidget(start, 0, Qt::AlignVCenter);
-    } else {
-        auto* progress = new QProgressBar(bar);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedSize(60, 6);
-        row->addWidget(progress, 0, Qt::AlignVCenter);
-        auto* cancel = makeSecondaryButton(UiText::t("analysis.cancel"), bar);
-        cancel->setObjectName(QStringLiteral("mail-cancel"));
-        connect(cancel, &QAbstractButton::clicked, this, [this] { m_state.cancelMailAnalysis(); });
-        m_cancel = cancel;
-        row->addWidget(cancel, 0, Qt::AlignVCenter);
-    }
+    const AnalysisControls controls = addAnalysisControls(
+        row, bar, M::startButtonKey(m_state.mailEntries(), m_state.mailAnalysisState()), QStringLiteral("mail"),
+        [this] { m_state.startMailAnalysis(); }, [this] { m_state.cancelMailAnalysis(); });
+    m_start = controls.start;
+    m_cancel = controls.cancel;
     return bar;
 }
 
