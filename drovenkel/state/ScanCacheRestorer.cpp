@@ -8,6 +8,8 @@
 #include "history/StorageForecastEngine.h"
 #include "history/ThematicCollectionEngine.h"
 #include "knowledge/KnowledgeBase.h"
+#include "knowledge/ObjectResolver.h"
+#include "knowledge/ObservationNormalizer.h"
 #include "persistence/JSONFileStore.h"
 #include "persistence/PersistencePolicy.h"
 #include "platform/PathNormalization.h"
@@ -48,6 +50,8 @@ struct Restored {
     AppState::VMEntryList vmEntries;
     VMInventory vmInventory;
     AppState::DownloadList downloadEntries;
+    AppState::ProjectFindList projectFinds;
+    AppState::StringSet installedBundleIDs;
     qint64 unknownCategories = 0;
     qint64 verifiedRemnants = 0;
 };
@@ -127,6 +131,8 @@ Restored convert(const ScanCache& cache)
     r.downloadEntries = mapped<DownloadEntry>(cache.downloadEntries, [](const CachedDownloadEntry& d) {
         return DownloadEntry(storedFileUrl(d.path), d.name, d.size, d.lastModified, d.fileType);
     });
+    r.projectFinds = mapped<ProjectFind>(cache.projectFinds, [](const CachedProjectFind& f) { return f.projectFind(); });
+    r.installedBundleIDs = AppState::StringSet(cache.installedBundleIDs.begin(), cache.installedBundleIDs.end());
     return r;
 }
 
@@ -185,20 +191,31 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
         if (current)
             assign();
     };
+    // A source's status goes before its list, which screens redraw on, as a scan writes them.
     write([&] { state.setStorageSources(r.sources); });
     write([&] { state.setLargeFiles(std::move(r.largeFiles)); });
     write([&] { state.setForgottenFiles(std::move(r.forgottenFiles)); });
+    write([&] { state.setProjectFinds(std::move(r.projectFinds)); });
     write([&] { state.setDuplicateGroups(std::move(r.duplicateGroups)); });
+    write([&] { state.setAppRemnantsStatus(cache.appRemnantsStatus); });
     write([&] { state.setAppRemnants(std::move(r.appRemnants)); });
+    write([&] { state.setJunkStatuses(cache.junkStatuses); });
     write([&] { state.setJunkCategories(std::move(r.junkCategories)); });
+    write([&] { state.setInstalledAppsStatus(cache.installedAppsStatus); });
+    write([&] { state.setInstalledBundleIDs(std::move(r.installedBundleIDs)); });
     write([&] { state.setInstalledApps(std::move(r.installedApps)); });
     write([&] { state.setInstalledAppsHadAccessErrors(cache.installedAppsHadAccessErrors); });
     write([&] { state.setCategoryResults(std::move(r.categoryResults)); });
+    write([&] { state.setHomebrewStatus(cache.homebrewStatus); });
     write([&] { state.setHomebrewPackages(cache.homebrewPackages); });
+    write([&] { state.setBrowserStatus(cache.browserStatus); });
     write([&] { state.setBrowserEntries(cache.browserEntries); });
     write([&] { state.setVmEntries(std::move(r.vmEntries)); });
     write([&] { state.setVmInventory(std::move(r.vmInventory)); });
+    write([&] { state.setDownloadsStatus(cache.downloadsStatus); });
     write([&] { state.setDownloadEntries(std::move(r.downloadEntries)); });
+    write([&] { state.setSoftwareUpdatesStatus(cache.softwareUpdatesStatus); });
+    write([&] { state.setSoftwareUpdates(cache.softwareUpdates); });
     write([&] { state.setTotalDiskCapacity(cache.totalDiskCapacity); });
     write([&] { state.setAvailableDiskSpace(cache.availableDiskSpace); });
     write([&] { state.setLastScanDate(cache.scanDate); });
@@ -206,6 +223,11 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
     write([&] { state.setCacheDate(cache.scanDate); });
     write([&] { state.setCloudPlaceholderCount(cache.cloudPlaceholderCount); });
     write([&] { state.setCloudPlaceholderLogicalBytes(cache.cloudPlaceholderLogicalBytes); });
+    // What the history's explanations drill into, measured again from the restored sources.
+    auto observations = ObservationNormalizer::normalize(r.sources, cache.scanRoot, cache.scanDate);
+    auto resolutions = ObjectResolver::resolve(observations, knowledge).resolutions;
+    write([&] { state.setCurrentObservations(std::move(observations)); });
+    write([&] { state.setCurrentResolutions(std::move(resolutions)); });
     // The history results are computed again from the stored snapshots, as the scan did;
     // those that compare the cached scan with an earlier one need that scan's snapshot.
     const KnowledgeObjectMap objects = objectsFor(history, r.sources, knowledge);

@@ -21,8 +21,10 @@ using ScanCacheKnowledgeLookup = std::function<std::optional<KnowledgeObject>(co
 // Turns a loaded scan-cache document back into the state's result lists, on the main thread.
 // The scanned tree stays absent: every node is a leaf rebuilt from a path, every source
 // category keeps its stored size without nodes. `cacheDate` is set to the stored scan date.
-// A non-empty `history` becomes the snapshot series and the forecast; the recommendations
-// are computed again from the restored sources with the shared knowledge base.
+// Each source's status comes back with its list, so that a screen says what it said after
+// the scan ("not available on this system", not "nothing found"). A non-empty `history`
+// becomes the snapshot series and the forecast; the recommendations and the observations are
+// computed again from the restored sources with the shared knowledge base.
 //
 // When `runID` is given the restore belongs to that scan run: it writes nothing once that
 // run is no longer the current one, checked before every write, and then returns false.
