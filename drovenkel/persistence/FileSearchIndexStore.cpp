@@ -491,14 +491,18 @@ struct IndexRun {
 };
 
 // Cuts the walk into runs of whole subtrees in the walk's order, level by level, until there
-// are enough runs to share out among a few threads (or no run can be cut further).
+// are enough runs to share out among a few threads (or no run can be cut further). A few
+// levels are enough for any tree that fans out; a deep chain stays one run, as each level cut
+// copies every run's path once more.
 std::vector<IndexRun> indexRuns(const FSNode& root)
 {
     constexpr size_t kWantedRuns = 512;
     constexpr size_t kMostRuns = 8192;
+    constexpr int kMostLevels = 32;
     std::vector<IndexRun> runs;
     runs.emplace_back(&root, root.nativePath());
-    for (bool cut = true; cut && runs.size() < kWantedRuns;) {
+    bool cut = true;
+    for (int level = 0; cut && runs.size() < kWantedRuns && level < kMostLevels; ++level) {
         cut = false;
         std::vector<IndexRun> next;
         for (size_t i = 0; i < runs.size(); ++i) {
