@@ -797,7 +797,13 @@ void ScanCoordinator::saveCacheAndIndex(std::optional<ScanCache> cache)
                              {{QStringLiteral("operation"), QStringLiteral("search-index-save")}});
                 }
             } else {
-                indexStore->remove();
+                try {
+                    indexStore->remove();
+                } catch (...) {
+                    // An index that cannot be removed is told; the scan itself is done.
+                    logError(std::current_exception(),
+                             {{QStringLiteral("operation"), QStringLiteral("search-index-delete")}});
+                }
             }
             return true;
         },

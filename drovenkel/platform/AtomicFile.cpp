@@ -166,6 +166,13 @@ bool writeChosenFile(const QString& path, const QByteArray& data, QString* error
     return write(QFile::decodeName(target), data, error);
 }
 
+std::optional<QString> obstacle(const QString& path)
+{
+    if (const QFileInfo there(path); there.exists() && !there.isFile())
+        return QStringLiteral("a folder or other non-file stands at its place");
+    return std::nullopt;
+}
+
 QString temporaryPrefix(const QString& fileName) { return fileName + QStringLiteral(".tmp-"); }
 
 static QStringList removeStaleMatching(const QString& folder, const std::function<bool(const QByteArray&)>& isOwnPrefix);

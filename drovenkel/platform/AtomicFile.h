@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace drovenkel {
 
@@ -47,6 +48,10 @@ bool write(const QString& path, const QByteArray& data, QString* error = nullptr
 // written. A symbolic link's target is written and the link stays; a read-only file, or
 // anything that is not a regular file (a FIFO, a device, a folder), is refused with the reason.
 bool writeChosenFile(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// Why no file can be put at `path`: something that is not a file (a folder, a FIFO, a device)
+// stands there, which is not ours to move. Nothing when the name is free or holds a file.
+std::optional<QString> obstacle(const QString& path);
 
 // The start of the names of the temporaries written for the file named `fileName`.
 QString temporaryPrefix(const QString& fileName);

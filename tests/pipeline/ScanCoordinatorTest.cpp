@@ -14,9 +14,11 @@
 #include "state/ScanCacheRestorer.h"
 #include "core/JsonCoding.h"
 #include "platform/Signpost.h"
+#include "platform/StorageNotices.h"
 #include "platform/UuidText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -1122,4 +1124,23 @@ TEST(ScanCoordinator, TheDownloadsPhaseSaysWhenTheDownloadFolderWasNotScanned)
     EXPECT_EQ(s.downloadsStatus()->reasonKey, QStringLiteral("downloads.reason.outsideScannedFolder"));
     EXPECT_EQ(s.downloadsStatus()->detail, p.tree.path(QStringLiteral("elsewhere/Downloads")));
     EXPECT_TRUE(s.downloadEntries().empty());
+}
+
+// The index is switched off and a folder stands where its file was: the scan still completes,
+// and the user hears that the index cannot be removed.
+TEST(ScanCoordinator, AnIndexThatCannotBeRemovedLeavesTheScanComplete)
+{
+    Pipeline p;
+    p.populate();
+    AppState& s = p.make();
+    s.setPersistentSearchIndexEnabled(false);
+    ASSERT_TRUE(QDir().mkpath(p.indexStore->filePath() + QStringLiteral("/inside")));
+    StorageNotices::take();
+    ASSERT_TRUE(p.scan());
+    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+    EXPECT_FALSE(s.lastError());
+    bool told = false;
+    for (const auto& n : StorageNotices::take())
+        told = told || (n.kind == StorageNotice::Kind::notWritable && n.path == p.indexStore->filePath());
+    EXPECT_TRUE(told);
 }
