@@ -129,8 +129,8 @@ TEST(ReportAssemblyTest, JunkDuplicatesAndApps)
 
     const AppSnapshot& store = r.installedApps[0];
     EXPECT_EQ(store.origin, QStringLiteral("App Store"));
-    // Used on the 11th at 21:26, now the 14th at 09:26: three calendar days ago.
-    EXPECT_EQ(store.daysSinceLastUse, 3);
+    // Used on the 11th at 21:26, now the 14th at 09:26: two whole days, though three dates on.
+    EXPECT_EQ(store.daysSinceLastUse, 2);
     EXPECT_FALSE(store.version);
     EXPECT_EQ(store.path, QStringLiteral("/opt/Store.app"));
     // A last use in the future is not a negative age.

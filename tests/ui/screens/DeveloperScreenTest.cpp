@@ -198,7 +198,7 @@ TEST(DeveloperSelection, BatchHoldsEachThingOnceAndOnlyWhatRowsMayRemove)
          {QStringLiteral(".g/d/f1"), QStringLiteral(".g/d/f2"), QStringLiteral(".g/e")}, 75, "1 selected · 75 bytes"},
         {"high and medium risk never in a batch",
          {QStringLiteral("xcode.xcode.archives"), QStringLiteral("docker.docker.images")},
-         {QStringLiteral("arch"), QStringLiteral("raw")}, {}, 0, "2 selected · Zero KB"},
+         {QStringLiteral("arch"), QStringLiteral("raw")}, {}, 0, "2 selected · 0 KB"},
         {"gone and emptied categories still count", {QStringLiteral("npm.gone"), QStringLiteral("npm.npm.empty")},
          {QStringLiteral(".g/e"), QStringLiteral("vanished")}, {QStringLiteral(".g/e")}, 5, "2 selected · 5 bytes"},
         {"files alone: every ticked one counts", {}, {QStringLiteral(".g/e"), QStringLiteral("vanished"), QStringLiteral("raw")},
@@ -275,7 +275,7 @@ TEST(DeveloperView, TicksBarPagingAndRiskInTheWidget)
     // A new scan that no longer finds a ticked file keeps the tick: counted, adding nothing,
     // until it is taken away.
     clickTick(view, npm, last);
-    SourceList withoutNpm;
+    AppState::SourceList withoutNpm;
     for (const auto& source : s.storageSources())
         if (source.id != QLatin1String("npm"))
             withoutNpm.push_back(source);

@@ -109,6 +109,11 @@ TEST(VMDetailReport, NoticesSaySnapshotsAreNotBackupsWheneverThereAreSnapshots)
     StateFixture f;
     AppState& s = f.make();
     SystemScreens::virtualMachines(s);
+    // Analysed already, so that each report shows its cards at once.
+    AppState::VMDetailMap analysed;
+    for (const auto& machine : s.vmInventory().machines)
+        analysed.insert(machine.id, machine);
+    s.setVmDetailResults(analysed);
     const QString warning = UiText::t("vm.notice.snapshotsAreNotBackups");
     for (const auto& machine : s.vmInventory().machines) {
         std::unique_ptr<QWidget> report(makeVMDetailReport(s, machine.id.rawValue, nullptr));
