@@ -373,19 +373,20 @@ bool AsciiNeedle::isAscii(std::string_view s) { return asciiOnly(s.data(), s.dat
 
 bool AsciiNeedle::isAscii(QStringView s) { return asciiOnly(s.utf16(), s.utf16() + s.size()); }
 
-bool PatternLiterals::mayMatch(std::string_view subject) const
+namespace {
+
+template <typename Subject> bool mayHold(const std::vector<AsciiNeedle>& needles, Subject subject)
 {
     if (needles.empty() || !AsciiNeedle::isAscii(subject))
         return true;
     return std::all_of(needles.begin(), needles.end(), [subject](const AsciiNeedle& n) { return n.foundIn(subject); });
 }
 
-bool PatternLiterals::mayMatch(QStringView subject) const
-{
-    if (needles.empty() || !AsciiNeedle::isAscii(subject))
-        return true;
-    return std::all_of(needles.begin(), needles.end(), [subject](const AsciiNeedle& n) { return n.foundIn(subject); });
-}
+} // namespace
+
+bool PatternLiterals::mayMatch(std::string_view subject) const { return mayHold(needles, subject); }
+
+bool PatternLiterals::mayMatch(QStringView subject) const { return mayHold(needles, subject); }
 
 PatternLiterals requiredLiterals(QStringView pattern, bool caseSensitive)
 {
