@@ -37,7 +37,9 @@ TEST(HonestStates, AScannedLinuxHomeSaysWhatCouldNotBeLookedAt)
     AppState& s = run.state();
     MainWindow& w = *run.window;
     ASSERT_TRUE(s.hasScanResult());
-    ASSERT_TRUE(s.homebrewPackages().empty()) << "this machine has a Homebrew prefix; the case needs none";
+    // On a machine with a Homebrew prefix the apps overview lists its packages beside the reason
+    // instead (the dashboard model's test covers that); the other screens say the same either way.
+    const bool packagesHere = !s.homebrewPackages().empty();
 
     // Where the area has a maintenance tile, the screen says what the tile says.
     const QString notHere = QStringLiteral("Not available on this system");
@@ -55,6 +57,8 @@ TEST(HonestStates, AScannedLinuxHomeSaysWhatCouldNotBeLookedAt)
     };
     const auto tiles = SystemMaintenanceModel::tiles(s, true);
     for (const auto& c : cases) {
+        if (packagesHere && c.section == AppSection::appsDashboard)
+            continue;
         const std::string name = rawValue(c.section).toStdString();
         QString expected = c.title;
         if (c.tile) {
