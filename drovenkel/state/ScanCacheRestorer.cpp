@@ -172,7 +172,8 @@ KnowledgeObjectMap objectsFor(const std::vector<StorageSnapshot2>& history, cons
 // Writes the document in the fixed order, asking `stillCurrent` before every write; stops
 // at the first refusal and returns false.
 bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<StorageSnapshot2> history,
-                    const ScanCacheKnowledgeLookup& knowledge, const std::function<bool()>& stillCurrent)
+                    const ScanCacheKnowledgeLookup& knowledge, const ScanCacheKnowledgeObjects& allObjects,
+                    const std::function<bool()>& stillCurrent)
 {
     if (!stillCurrent())
         return false;
@@ -228,6 +229,8 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
     auto resolutions = ObjectResolver::resolve(observations, knowledge).resolutions;
     write([&] { state.setCurrentObservations(std::move(observations)); });
     write([&] { state.setCurrentResolutions(std::move(resolutions)); });
+    if (allObjects)
+        write([&] { state.setCurrentKnowledgeObjects(allObjects()); });
     // The history results are computed again from the stored snapshots, as the scan did;
     // those that compare the cached scan with an earlier one need that scan's snapshot.
     const KnowledgeObjectMap objects = objectsFor(history, r.sources, knowledge);
@@ -268,28 +271,34 @@ ScanCacheKnowledgeLookup sharedKnowledge()
     return [](const QString& id) { return KnowledgeBase::shared().object(id); };
 }
 
+ScanCacheKnowledgeObjects sharedKnowledgeObjects()
+{
+    return [] { return KnowledgeBase::shared().allObjects(); };
+}
+
 } // namespace
 
 bool restoreScanCache(AppState& state, const ScanCache& cache, std::optional<QUuid> runID,
-                      std::vector<StorageSnapshot2> history, const ScanCacheKnowledgeLookup& knowledge)
+                      std::vector<StorageSnapshot2> history, const ScanCacheKnowledgeLookup& knowledge,
+                      const ScanCacheKnowledgeObjects& allObjects)
 {
-    return restoreGuarded(state, cache, std::move(history), knowledge,
+    return restoreGuarded(state, cache, std::move(history), knowledge, allObjects,
                           [&state, runID] { return state.isCurrentScanRun(runID); });
 }
 
 bool restoreScanCache(AppState& state, const ScanCache& cache, std::optional<QUuid> runID,
                       std::vector<StorageSnapshot2> history)
 {
-    return restoreScanCache(state, cache, runID, std::move(history), sharedKnowledge());
+    return restoreScanCache(state, cache, runID, std::move(history), sharedKnowledge(), sharedKnowledgeObjects());
 }
 
 void restoreScanCacheAtStartup(AppState& state, std::function<void()> done)
 {
-    restoreScanCacheAtStartup(state, JSONFileStore::shared(), sharedKnowledge(), std::move(done));
+    restoreScanCacheAtStartup(state, JSONFileStore::shared(), sharedKnowledge(), std::move(done), sharedKnowledgeObjects());
 }
 
 void restoreScanCacheAtStartup(AppState& state, JSONFileStore& store, ScanCacheKnowledgeLookup knowledge,
-                               std::function<void()> done)
+                               std::function<void()> done, ScanCacheKnowledgeObjects allObjects)
 {
     struct Loaded {
         std::optional<ScanCache> cache;
@@ -318,14 +327,14 @@ void restoreScanCacheAtStartup(AppState& state, JSONFileStore& store, ScanCacheK
         });
     }
 
-    auto finish = [&state, superseded, watch, knowledge = std::move(knowledge),
+    auto finish = [&state, superseded, watch, knowledge = std::move(knowledge), allObjects = std::move(allObjects),
                    done = std::move(done)](const std::shared_ptr<Outcome<Loaded>>& out) {
         QObject::disconnect(*watch);
         if (!out->ok()) {
             if (const auto& warn = state.services().logWarning)
                 warn(QStringLiteral("Scan-Cache konnte nicht geladen werden"), kComponent, {});
         } else if (out->value->cache && !*superseded) {
-            restoreGuarded(state, *out->value->cache, std::move(out->value->history), knowledge,
+            restoreGuarded(state, *out->value->cache, std::move(out->value->history), knowledge, allObjects,
                            [&state, superseded] { return !*superseded && !state.isScanning(); });
         }
         if (done)

@@ -2,6 +2,7 @@
 #include "UiTestSupport.h"
 #include "pipeline/AppServicesStandard.h"
 #include "state/AppStateTestSupport.h"
+#include "state/GlobalSearchResult.h"
 #include "state/ScanCacheRestorer.h"
 #include "ui/apps/AppsDashboardModel.h"
 #include "ui/apps/PackageManagerModel.h"
@@ -366,6 +367,32 @@ TEST(RestoredScreens, MaintenanceTiles)
                        + QStringLiteral(" / ") + SystemMaintenanceModel::detailText(tile, QLocale(QLocale::English));
         return out;
     });
+}
+
+// The search field finds the same after a restart: screens, sources, applications and the
+// explanations of the knowledge base, which a restored state has no scan to take from.
+TEST(RestoredScreens, GlobalSearch)
+{
+    LanguageScope en("en");
+    for (const Layout layout : {Layout::linuxHome, Layout::macHome}) {
+        SCOPED_TRACE(layoutName(layout));
+        Restart run(layout);
+        ASSERT_TRUE(run.scanned);
+        const auto hits = [](AppState& s, const QString& query) {
+            s.updateGlobalSearch(query);
+            QStringList out;
+            for (const GlobalSearchResult& r : s.globalSearchResults())
+                out << r.id();
+            return out;
+        };
+        for (const QString& query : {QStringLiteral("cache"), QStringLiteral("npm"), QStringLiteral("Alpha"),
+                                    QStringLiteral("pip"), QStringLiteral("node")}) {
+            SCOPED_TRACE(query.toStdString());
+            const QStringList live = hits(run.live(), query);
+            EXPECT_EQ(hits(run.restored(), query), live);
+        }
+        EXPECT_FALSE(hits(run.restored(), QStringLiteral("cache")).filter(QStringLiteral("ko:")).isEmpty());
+    }
 }
 
 // The duplicates screen lists the same groups; only the near-duplicate search, which needs the
