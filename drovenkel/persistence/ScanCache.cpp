@@ -471,6 +471,7 @@ void to_json(Json& j, const ScanCache& v)
     j["softwareUpdates"] = encode(v.softwareUpdates);
     putOptional(j, "softwareUpdatesStatus", v.softwareUpdatesStatus);
     j["projectFinds"] = encode(v.projectFinds);
+    j["storageMapRootNodes"] = encode(v.storageMapRootNodes);
 }
 
 void from_json(const Json& j, ScanCache& v)
@@ -507,6 +508,7 @@ void from_json(const Json& j, ScanCache& v)
     v.softwareUpdates = valueOr<std::vector<SoftwareUpdate>>(j, "softwareUpdates", {});
     v.softwareUpdatesStatus = optional<SourceStatus>(j, "softwareUpdatesStatus");
     v.projectFinds = valueOr<std::vector<CachedProjectFind>>(j, "projectFinds", {});
+    v.storageMapRootNodes = valueOr<std::vector<CachedNode>>(j, "storageMapRootNodes", {});
 }
 
 } // namespace drovenkel

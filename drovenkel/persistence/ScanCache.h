@@ -204,8 +204,9 @@ struct ScanCache {
 
     // What the screens need to say after a restart what they said after the scan: whether
     // each source could be read (an empty list is "nothing found" only when it could), the
-    // developer projects, the pending system updates and the applications found outside the
-    // listed folders. Optional keys (a missing list reads as empty), so that older documents
+    // developer projects, the pending system updates, the applications found outside the
+    // listed folders and the scanned folder's top-level entries the storage map shows where
+    // no storage source was recognised. Optional keys (a missing list reads as empty), so that older documents
     // still load and restore as before, and older readers, which ignore keys they do not know,
     // still read new ones. Initialised by default, like `fileIDs`.
     std::optional<SourceStatus> appRemnantsStatus = {};
@@ -218,6 +219,7 @@ struct ScanCache {
     std::vector<SoftwareUpdate> softwareUpdates = {};
     std::optional<SourceStatus> softwareUpdatesStatus = {};
     std::vector<CachedProjectFind> projectFinds = {};
+    std::vector<CachedNode> storageMapRootNodes = {};
 
     // The version gate: version 12 as it is, 11 and 10 raised to 12 (10 with the inventory
     // rebuilt from the light entries), anything else nothing.

@@ -175,6 +175,7 @@ std::optional<ScanCache> buildScanCache(const AppState& state)
         .softwareUpdates = state.softwareUpdates(),
         .softwareUpdatesStatus = state.softwareUpdatesStatus(),
         .projectFinds = mapped<CachedProjectFind>(state.projectFinds(), cachedFind),
+        .storageMapRootNodes = mapped<CachedNode>(state.storageMapRootNodes(), cachedNode),
     };
 }
 

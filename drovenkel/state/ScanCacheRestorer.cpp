@@ -51,6 +51,7 @@ struct Restored {
     VMInventory vmInventory;
     AppState::DownloadList downloadEntries;
     AppState::ProjectFindList projectFinds;
+    AppState::NodeList storageMapRootNodes;
     AppState::StringSet installedBundleIDs;
     qint64 unknownCategories = 0;
     qint64 verifiedRemnants = 0;
@@ -84,6 +85,7 @@ Restored convert(const ScanCache& cache)
     const auto fileNode = [&](const CachedNode& n) { return identify(n.fileNode(), n.path); };
     r.largeFiles = mapped<FSNodePtr>(cache.largeFiles, fileNode);
     r.forgottenFiles = mapped<FSNodePtr>(cache.forgottenFiles, fileNode);
+    r.storageMapRootNodes = mapped<FSNodePtr>(cache.storageMapRootNodes, [](const CachedNode& n) { return n.fileNode(); });
 
     // A group that has shrunk below two members (after a clean-up) is no group any more.
     for (const auto& g : cache.duplicateGroups) {
@@ -207,6 +209,7 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
     write([&] { state.setInstalledApps(std::move(r.installedApps)); });
     write([&] { state.setInstalledAppsHadAccessErrors(cache.installedAppsHadAccessErrors); });
     write([&] { state.setCategoryResults(std::move(r.categoryResults)); });
+    write([&] { state.setStorageMapRootNodes(std::move(r.storageMapRootNodes)); });
     write([&] { state.setHomebrewStatus(cache.homebrewStatus); });
     write([&] { state.setHomebrewPackages(cache.homebrewPackages); });
     write([&] { state.setBrowserStatus(cache.browserStatus); });

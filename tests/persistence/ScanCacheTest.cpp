@@ -94,6 +94,8 @@ ScanCache fullDocument()
                           QStringLiteral("/home/anna/code/web/node_modules"), 600'000, QStringLiteral("package.json"),
                           QStringLiteral("node_modules"), QStringLiteral("npm"), QStringLiteral("npm.node-modules"),
                           QStringLiteral("node_modules"), RiskLevel::medium, TrustLevel::verified, BenefitLevel::high}},
+        .storageMapRootNodes = {{QStringLiteral("/home/anna/Filme"), QStringLiteral("Filme"), 9'000'000'000LL,
+                                 std::nullopt, std::nullopt}},
     };
 }
 
@@ -191,6 +193,7 @@ TEST(ScanCacheDocument, DocumentsStayReadableBothWays)
     EXPECT_TRUE(earlierRead->projectFinds.empty());
     EXPECT_TRUE(earlierRead->softwareUpdates.empty());
     EXPECT_TRUE(earlierRead->installedBundleIDs.empty());
+    EXPECT_TRUE(earlierRead->storageMapRootNodes.empty());
 }
 
 TEST(ScanCacheDocument, ProjectFindComesBackWithoutItsExtents)

@@ -157,6 +157,7 @@ void fillStatuses(AppState& s)
     web.size = 24'000'000;
     web.physicalExtents = {ExtentID{Sha256Digest::of(QStringLiteral("one"))}};
     s.setProjectFinds({web});
+    s.setStorageMapRootNodes({file("/home/anna/Filme", 17'000'000'000LL), file("/home/anna/Alt", 10)});
 }
 
 std::vector<QString> pathsOf(const std::vector<FSNodePtr>& nodes)
@@ -318,6 +319,12 @@ TEST(ScanCacheState, RoundTripThroughTheStoreGivesTheSameResults)
     ProjectFind web = a.projectFinds()[0];
     web.physicalExtents.clear();
     EXPECT_EQ(b.projectFinds()[0], web);
+    // The storage map's top-level entries, by name and size, as the map shows them.
+    ASSERT_EQ(b.storageMapRootNodes().size(), 2u);
+    EXPECT_EQ(b.storageMapRootNodes()[0]->url(), a.storageMapRootNodes()[0]->url());
+    EXPECT_EQ(b.storageMapRootNodes()[0]->name(), QStringLiteral("Filme"));
+    EXPECT_EQ(b.storageMapRootNodes()[0]->size(), 17'000'000'000LL);
+    EXPECT_EQ(b.storageMapRootNodes()[1]->size(), 10);
 
     // The history's explanations find the restored categories' measurements, dated as the scan.
     ASSERT_EQ(b.currentObservations().size(), 2u);
@@ -708,7 +715,7 @@ TEST(ScanCacheState, RestoreWritesInItsFixedOrder)
         Field::storageSources, Field::largeFiles, Field::forgottenFiles, Field::projectFinds, Field::duplicateGroups,
         Field::appRemnantsStatus, Field::appRemnants, Field::junkStatuses, Field::junkCategories,
         Field::installedAppsStatus, Field::installedBundleIDs, Field::installedApps, Field::installedAppsHadAccessErrors,
-        Field::categoryResults, Field::homebrewStatus, Field::homebrewPackages, Field::browserStatus,
+        Field::categoryResults, Field::storageMapRootNodes, Field::homebrewStatus, Field::homebrewPackages, Field::browserStatus,
         Field::browserEntries, Field::vmEntries, Field::vmInventory, Field::downloadsStatus, Field::downloadEntries,
         Field::softwareUpdatesStatus, Field::softwareUpdates, Field::totalDiskCapacity, Field::availableDiskSpace,
         Field::lastScanDate, Field::lastScanRoot, Field::cacheDate, Field::cloudPlaceholderCount,

@@ -9,6 +9,7 @@
 #include "ui/browser/BrowserScreenModel.h"
 #include "ui/developer/DeveloperScreenModel.h"
 #include "ui/files/JunkModel.h"
+#include "ui/map/MapWidgets.h"
 #include "ui/overview/OverviewModel.h"
 #include "ui/shell/ScreenRegistry.h"
 #include "ui/system/SystemMaintenanceModel.h"
@@ -149,7 +150,8 @@ private:
     StateFixture m_restored;
 };
 
-// What a screen shows: the texts of its visible labels, buttons and list rows, in widget order.
+// What a screen shows: the texts of its visible labels, buttons and list rows, and the map's
+// legend for the painted map, in widget order.
 QStringList shownTexts(QWidget* screen)
 {
     QStringList out;
@@ -166,6 +168,9 @@ QStringList shownTexts(QWidget* screen)
                 for (int c = 0; c < m->columnCount(); ++c)
                     out << m->index(r, c).data().toString();
         }
+        else if (auto* legend = qobject_cast<MapLegend*>(w))
+            for (const auto& e : legend->entries())
+                out << e.label + QLatin1Char(' ') + QString::number(e.bytes);
     }
     return out;
 }
