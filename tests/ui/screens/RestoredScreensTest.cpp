@@ -150,14 +150,16 @@ private:
     StateFixture m_restored;
 };
 
-// What a screen shows: the texts of its visible labels, buttons and list rows, and the map's
-// legend for the painted map, in widget order.
+// What a screen shows: the texts of its visible labels, buttons and list rows, the names of
+// its painted controls and the map's legend, in widget order.
 QStringList shownTexts(QWidget* screen)
 {
     QStringList out;
     for (QWidget* w : screen->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(screen))
             continue;
+        if (!w->accessibleName().isEmpty())
+            out << w->accessibleName();
         if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
             out << label->text();
         else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
