@@ -7,6 +7,7 @@
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace drovenkel {
 
@@ -111,231 +112,206 @@ void ScanCache::dropUnreadableVMRecords(Json& document, std::vector<std::string>
 
 // ---------------------------------------------------------------- JSON
 
-void to_json(Json& j, const CachedSourceCategory& v)
+namespace {
+
+// How a key is kept. A field of std::optional type is written only when it holds a value and
+// reads as absent when its key is missing; the others follow their entry here.
+enum class Keep {
+    required,    // always written; a missing key makes the document unreadable
+    defaulted,   // always written; a missing key (from an earlier version) reads as empty
+    whenNonEmpty // written only when not empty; a missing key reads as empty
+};
+
+// One line of a record's table of fields: its key, its member and how it is kept. Writing and
+// reading walk the same table in the same order, so the two cannot drift apart.
+template <typename R, typename T>
+struct Field {
+    const char* key;
+    T R::*member;
+    Keep keep = Keep::required;
+};
+
+template <typename R, typename T>
+constexpr Field<R, T> field(const char* key, T R::*member, Keep keep = Keep::required)
+{
+    return {key, member, keep};
+}
+
+template <typename R, typename T>
+void writeField(Json& j, const R& record, const Field<R, T>& f)
+{
+    const T& value = record.*f.member;
+    if constexpr (IsOptional<T>::value)
+        putOptional(j, f.key, value);
+    else if (f.keep != Keep::whenNonEmpty)
+        j[f.key] = encode(value);
+    else if constexpr (requires { value.empty(); })
+        if (!value.empty())
+            j[f.key] = encode(value);
+}
+
+template <typename R, typename T>
+void readField(const Json& j, R& record, const Field<R, T>& f)
+{
+    T& value = record.*f.member;
+    if constexpr (IsOptional<T>::value)
+        value = optional<typename T::value_type>(j, f.key);
+    else if (f.keep == Keep::required)
+        value = required<T>(j, f.key);
+    else
+        value = valueOr<T>(j, f.key, T{});
+}
+
+template <typename R, typename Table>
+void writeRecord(Json& j, const R& record, const Table& table)
 {
     j = Json::object();
-    j["id"] = encode(v.id);
-    j["displayName"] = encode(v.displayName);
-    j["size"] = v.size;
-    j["riskLevel"] = encode(v.riskLevel);
-    j["trustLevel"] = encode(v.trustLevel);
-    j["benefitLevel"] = encode(v.benefitLevel);
-    putOptional(j, "rootPath", v.rootPath);
+    std::apply([&](const auto&... f) { (writeField(j, record, f), ...); }, table);
 }
 
-void from_json(const Json& j, CachedSourceCategory& v)
+template <typename R, typename Table>
+void readRecord(const Json& j, R& record, const Table& table)
 {
-    v.id = required<QString>(j, "id");
-    v.displayName = required<QString>(j, "displayName");
-    v.size = required<qint64>(j, "size");
-    v.riskLevel = required<RiskLevel>(j, "riskLevel");
-    v.trustLevel = required<TrustLevel>(j, "trustLevel");
-    v.benefitLevel = required<BenefitLevel>(j, "benefitLevel");
-    v.rootPath = optional<QString>(j, "rootPath");
+    std::apply([&](const auto&... f) { (readField(j, record, f), ...); }, table);
 }
 
-void to_json(Json& j, const CachedStorageSource& v)
-{
-    j = Json::object();
-    j["id"] = encode(v.id);
-    j["displayName"] = encode(v.displayName);
-    j["icon"] = encode(v.icon);
-    j["knowledgeID"] = encode(v.knowledgeID);
-    j["categories"] = encode(v.categories);
-}
+using SC = CachedSourceCategory;
+const auto kSourceCategoryFields = std::tuple{
+    field("id", &SC::id), field("displayName", &SC::displayName), field("size", &SC::size),
+    field("riskLevel", &SC::riskLevel), field("trustLevel", &SC::trustLevel), field("benefitLevel", &SC::benefitLevel),
+    field("rootPath", &SC::rootPath)};
 
-void from_json(const Json& j, CachedStorageSource& v)
-{
-    v.id = required<QString>(j, "id");
-    v.displayName = required<QString>(j, "displayName");
-    v.icon = required<QString>(j, "icon");
-    v.knowledgeID = required<QString>(j, "knowledgeID");
-    v.categories = required<std::vector<CachedSourceCategory>>(j, "categories");
-}
+using SS = CachedStorageSource;
+const auto kStorageSourceFields = std::tuple{field("id", &SS::id), field("displayName", &SS::displayName),
+                                             field("icon", &SS::icon), field("knowledgeID", &SS::knowledgeID),
+                                             field("categories", &SS::categories)};
 
-void to_json(Json& j, const CachedNode& v)
-{
-    j = Json::object();
-    j["path"] = encode(v.path);
-    j["name"] = encode(v.name);
-    j["size"] = v.size;
-    putOptional(j, "lastAccessed", v.lastAccessed);
-    putOptional(j, "lastModified", v.lastModified);
-}
+using CN = CachedNode;
+const auto kNodeFields = std::tuple{field("path", &CN::path), field("name", &CN::name), field("size", &CN::size),
+                                    field("lastAccessed", &CN::lastAccessed), field("lastModified", &CN::lastModified)};
 
-void from_json(const Json& j, CachedNode& v)
-{
-    v.path = required<QString>(j, "path");
-    v.name = required<QString>(j, "name");
-    v.size = required<qint64>(j, "size");
-    v.lastAccessed = optional<Date>(j, "lastAccessed");
-    v.lastModified = optional<Date>(j, "lastModified");
-}
+using DG = CachedDuplicateGroup;
+const auto kDuplicateGroupFields = std::tuple{field("fileSize", &DG::fileSize), field("contentHash", &DG::contentHash),
+                                              field("memberPaths", &DG::memberPaths)};
 
-void to_json(Json& j, const CachedDuplicateGroup& v)
-{
-    j = Json::object();
-    j["fileSize"] = v.fileSize;
-    j["contentHash"] = encode(v.contentHash);
-    j["memberPaths"] = encode(v.memberPaths);
-}
+using AR = CachedAppRemnant;
+const auto kAppRemnantFields = std::tuple{field("appName", &AR::appName), field("bundleID", &AR::bundleID),
+                                          field("trustLevel", &AR::trustLevel), field("remnantPaths", &AR::remnantPaths),
+                                          field("remnantSizes", &AR::remnantSizes)};
 
-void from_json(const Json& j, CachedDuplicateGroup& v)
-{
-    v.fileSize = required<qint64>(j, "fileSize");
-    v.contentHash = required<QString>(j, "contentHash");
-    v.memberPaths = required<std::vector<QString>>(j, "memberPaths");
-}
+using JI = CachedJunkItem;
+const auto kJunkItemFields = std::tuple{field("path", &JI::path), field("displayName", &JI::displayName),
+                                        field("description", &JI::description), field("categoryID", &JI::categoryID),
+                                        field("riskLevel", &JI::riskLevel), field("size", &JI::size)};
 
-void to_json(Json& j, const CachedAppRemnant& v)
-{
-    j = Json::object();
-    j["appName"] = encode(v.appName);
-    j["bundleID"] = encode(v.bundleID);
-    j["trustLevel"] = encode(v.trustLevel);
-    j["remnantPaths"] = encode(v.remnantPaths);
-    j["remnantSizes"] = encode(v.remnantSizes);
-}
+using JC = CachedJunkCategory;
+const auto kJunkCategoryFields = std::tuple{field("id", &JC::id), field("displayName", &JC::displayName),
+                                            field("sfSymbol", &JC::sfSymbol), field("items", &JC::items)};
 
-void from_json(const Json& j, CachedAppRemnant& v)
-{
-    v.appName = required<QString>(j, "appName");
-    v.bundleID = required<QString>(j, "bundleID");
-    v.trustLevel = required<TrustLevel>(j, "trustLevel");
-    v.remnantPaths = required<std::vector<QString>>(j, "remnantPaths");
-    v.remnantSizes = required<std::vector<qint64>>(j, "remnantSizes");
-}
+using AU = CachedAppUsage;
+const auto kAppUsageFields = std::tuple{
+    field("installationID", &AU::installationID), field("logicalAppID", &AU::logicalAppID), field("path", &AU::path),
+    field("name", &AU::name), field("bundleID", &AU::bundleID), field("size", &AU::size),
+    field("lastUsedDate", &AU::lastUsedDate), field("installDate", &AU::installDate),
+    field("copiedOrCreatedAt", &AU::copiedOrCreatedAt), field("dateSource", &AU::dateSource),
+    field("version", &AU::version), field("origin", &AU::origin),
+    field("installationChannel", &AU::installationChannel), field("updateSource", &AU::updateSource)};
 
-void to_json(Json& j, const CachedJunkItem& v)
-{
-    j = Json::object();
-    j["path"] = encode(v.path);
-    j["displayName"] = encode(v.displayName);
-    j["description"] = encode(v.description);
-    j["categoryID"] = encode(v.categoryID);
-    j["riskLevel"] = encode(v.riskLevel);
-    j["size"] = v.size;
-}
+using CR = CachedCategoryResult;
+const auto kCategoryResultFields = std::tuple{field("categoryID", &CR::categoryID), field("totalSize", &CR::totalSize),
+                                              field("fileCount", &CR::fileCount)};
 
-void from_json(const Json& j, CachedJunkItem& v)
-{
-    v.path = required<QString>(j, "path");
-    v.displayName = required<QString>(j, "displayName");
-    v.description = required<QString>(j, "description");
-    v.categoryID = required<QString>(j, "categoryID");
-    v.riskLevel = required<RiskLevel>(j, "riskLevel");
-    v.size = required<qint64>(j, "size");
-}
+using VE = CachedVMEntry;
+const auto kVMEntryFields = std::tuple{field("id", &VE::id), field("path", &VE::path), field("name", &VE::name),
+                                       field("vmType", &VE::vmType), field("kind", &VE::kind), field("size", &VE::size),
+                                       field("lastModified", &VE::lastModified)};
 
-void to_json(Json& j, const CachedJunkCategory& v)
-{
-    j = Json::object();
-    j["id"] = encode(v.id);
-    j["displayName"] = encode(v.displayName);
-    j["sfSymbol"] = encode(v.sfSymbol);
-    j["items"] = encode(v.items);
-}
+using DE = CachedDownloadEntry;
+const auto kDownloadEntryFields = std::tuple{field("path", &DE::path), field("name", &DE::name), field("size", &DE::size),
+                                             field("lastModified", &DE::lastModified), field("fileType", &DE::fileType)};
 
-void from_json(const Json& j, CachedJunkCategory& v)
-{
-    v.id = required<QString>(j, "id");
-    v.displayName = required<QString>(j, "displayName");
-    v.sfSymbol = required<QString>(j, "sfSymbol");
-    v.items = required<std::vector<CachedJunkItem>>(j, "items");
-}
+using JS = JunkCategoryStatus;
+const auto kJunkStatusFields = std::tuple{field("id", &JS::id), field("displayName", &JS::displayName),
+                                          field("sfSymbol", &JS::sfSymbol), field("status", &JS::status)};
 
-void to_json(Json& j, const CachedAppUsage& v)
-{
-    j = Json::object();
-    putOptional(j, "installationID", v.installationID);
-    putOptional(j, "logicalAppID", v.logicalAppID);
-    j["path"] = encode(v.path);
-    j["name"] = encode(v.name);
-    putOptional(j, "bundleID", v.bundleID);
-    j["size"] = v.size;
-    putOptional(j, "lastUsedDate", v.lastUsedDate);
-    putOptional(j, "installDate", v.installDate);
-    putOptional(j, "copiedOrCreatedAt", v.copiedOrCreatedAt);
-    j["dateSource"] = encode(v.dateSource);
-    putOptional(j, "version", v.version);
-    j["origin"] = encode(v.origin);
-    putOptional(j, "installationChannel", v.installationChannel);
-    putOptional(j, "updateSource", v.updateSource);
-}
+using SU = SoftwareUpdate;
+const auto kSoftwareUpdateFields = std::tuple{field("id", &SU::id), field("title", &SU::title), field("version", &SU::version),
+                                              field("sizeBytes", &SU::sizeBytes), field("isRecommended", &SU::isRecommended),
+                                              field("requiresRestart", &SU::requiresRestart)};
 
-void from_json(const Json& j, CachedAppUsage& v)
-{
-    v.installationID = optional<QString>(j, "installationID");
-    v.logicalAppID = optional<QString>(j, "logicalAppID");
-    v.path = required<QString>(j, "path");
-    v.name = required<QString>(j, "name");
-    v.bundleID = optional<QString>(j, "bundleID");
-    v.size = required<qint64>(j, "size");
-    v.lastUsedDate = optional<Date>(j, "lastUsedDate");
-    v.installDate = optional<Date>(j, "installDate");
-    v.copiedOrCreatedAt = optional<Date>(j, "copiedOrCreatedAt");
-    v.dateSource = required<AppUsageInfo::DateSource>(j, "dateSource");
-    v.version = optional<QString>(j, "version");
-    v.origin = required<AppOrigin>(j, "origin");
-    v.installationChannel = optional<AppInstallationChannel>(j, "installationChannel");
-    v.updateSource = optional<AppUpdateSource>(j, "updateSource");
-}
+using PF = CachedProjectFind;
+const auto kProjectFindFields = std::tuple{
+    field("id", &PF::id), field("projectID", &PF::projectID), field("projectPath", &PF::projectPath),
+    field("targetPath", &PF::targetPath), field("size", &PF::size), field("markerName", &PF::markerName),
+    field("targetName", &PF::targetName), field("sourceID", &PF::sourceID), field("categoryID", &PF::categoryID),
+    field("displayName", &PF::displayName), field("riskLevel", &PF::riskLevel), field("trustLevel", &PF::trustLevel),
+    field("benefitLevel", &PF::benefitLevel)};
 
-void to_json(Json& j, const CachedCategoryResult& v)
-{
-    j = Json::object();
-    j["categoryID"] = encode(v.categoryID);
-    j["totalSize"] = v.totalSize;
-    j["fileCount"] = v.fileCount;
-}
+// Keys added within version 12 are defaulted or optional, so the version before them still
+// reads what is written now and what it wrote still reads.
+const auto kScanCacheFields = std::tuple{
+    field("version", &ScanCache::version), field("scanDate", &ScanCache::scanDate),
+    field("scanRoot", &ScanCache::scanRoot), field("sources", &ScanCache::sources),
+    field("largeFiles", &ScanCache::largeFiles), field("forgottenFiles", &ScanCache::forgottenFiles),
+    field("duplicateGroups", &ScanCache::duplicateGroups), field("appRemnants", &ScanCache::appRemnants),
+    field("junkCategories", &ScanCache::junkCategories), field("installedApps", &ScanCache::installedApps),
+    field("installedAppsHadAccessErrors", &ScanCache::installedAppsHadAccessErrors),
+    field("categoryResults", &ScanCache::categoryResults), field("totalDiskCapacity", &ScanCache::totalDiskCapacity),
+    field("availableDiskSpace", &ScanCache::availableDiskSpace),
+    field("homebrewPackages", &ScanCache::homebrewPackages), field("browserEntries", &ScanCache::browserEntries),
+    field("vmEntries", &ScanCache::vmEntries), field("vmInventory", &ScanCache::vmInventory),
+    field("downloadEntries", &ScanCache::downloadEntries),
+    field("cloudPlaceholderCount", &ScanCache::cloudPlaceholderCount),
+    field("cloudPlaceholderLogicalBytes", &ScanCache::cloudPlaceholderLogicalBytes),
+    field("fileIDs", &ScanCache::fileIDs, Keep::whenNonEmpty),
+    field("appRemnantsStatus", &ScanCache::appRemnantsStatus),
+    field("junkStatuses", &ScanCache::junkStatuses, Keep::defaulted),
+    field("installedAppsStatus", &ScanCache::installedAppsStatus),
+    field("installedBundleIDs", &ScanCache::installedBundleIDs, Keep::defaulted),
+    field("homebrewStatus", &ScanCache::homebrewStatus), field("browserStatus", &ScanCache::browserStatus),
+    field("downloadsStatus", &ScanCache::downloadsStatus),
+    field("softwareUpdates", &ScanCache::softwareUpdates, Keep::defaulted),
+    field("softwareUpdatesStatus", &ScanCache::softwareUpdatesStatus),
+    field("projectFinds", &ScanCache::projectFinds, Keep::defaulted),
+    field("storageMapRootNodes", &ScanCache::storageMapRootNodes, Keep::defaulted)};
 
-void from_json(const Json& j, CachedCategoryResult& v)
-{
-    v.categoryID = required<QString>(j, "categoryID");
-    v.totalSize = required<qint64>(j, "totalSize");
-    v.fileCount = required<qint64>(j, "fileCount");
-}
+} // namespace
 
-void to_json(Json& j, const CachedVMEntry& v)
-{
-    j = Json::object();
-    j["id"] = encode(v.id);
-    j["path"] = encode(v.path);
-    j["name"] = encode(v.name);
-    j["vmType"] = encode(v.vmType);
-    j["kind"] = encode(v.kind);
-    j["size"] = v.size;
-    putOptional(j, "lastModified", v.lastModified);
-}
+void to_json(Json& j, const CachedSourceCategory& v) { writeRecord(j, v, kSourceCategoryFields); }
+void from_json(const Json& j, CachedSourceCategory& v) { readRecord(j, v, kSourceCategoryFields); }
+void to_json(Json& j, const CachedStorageSource& v) { writeRecord(j, v, kStorageSourceFields); }
+void from_json(const Json& j, CachedStorageSource& v) { readRecord(j, v, kStorageSourceFields); }
+void to_json(Json& j, const CachedNode& v) { writeRecord(j, v, kNodeFields); }
+void from_json(const Json& j, CachedNode& v) { readRecord(j, v, kNodeFields); }
+void to_json(Json& j, const CachedDuplicateGroup& v) { writeRecord(j, v, kDuplicateGroupFields); }
+void from_json(const Json& j, CachedDuplicateGroup& v) { readRecord(j, v, kDuplicateGroupFields); }
+void to_json(Json& j, const CachedAppRemnant& v) { writeRecord(j, v, kAppRemnantFields); }
+void from_json(const Json& j, CachedAppRemnant& v) { readRecord(j, v, kAppRemnantFields); }
+void to_json(Json& j, const CachedJunkItem& v) { writeRecord(j, v, kJunkItemFields); }
+void from_json(const Json& j, CachedJunkItem& v) { readRecord(j, v, kJunkItemFields); }
+void to_json(Json& j, const CachedJunkCategory& v) { writeRecord(j, v, kJunkCategoryFields); }
+void from_json(const Json& j, CachedJunkCategory& v) { readRecord(j, v, kJunkCategoryFields); }
+void to_json(Json& j, const CachedAppUsage& v) { writeRecord(j, v, kAppUsageFields); }
+void from_json(const Json& j, CachedAppUsage& v) { readRecord(j, v, kAppUsageFields); }
+void to_json(Json& j, const CachedCategoryResult& v) { writeRecord(j, v, kCategoryResultFields); }
+void from_json(const Json& j, CachedCategoryResult& v) { readRecord(j, v, kCategoryResultFields); }
+void to_json(Json& j, const CachedVMEntry& v) { writeRecord(j, v, kVMEntryFields); }
+void from_json(const Json& j, CachedVMEntry& v) { readRecord(j, v, kVMEntryFields); }
+void to_json(Json& j, const CachedDownloadEntry& v) { writeRecord(j, v, kDownloadEntryFields); }
+void from_json(const Json& j, CachedDownloadEntry& v) { readRecord(j, v, kDownloadEntryFields); }
+void to_json(Json& j, const JunkCategoryStatus& v) { writeRecord(j, v, kJunkStatusFields); }
+void from_json(const Json& j, JunkCategoryStatus& v) { readRecord(j, v, kJunkStatusFields); }
+void to_json(Json& j, const SoftwareUpdate& v) { writeRecord(j, v, kSoftwareUpdateFields); }
+void from_json(const Json& j, SoftwareUpdate& v) { readRecord(j, v, kSoftwareUpdateFields); }
+void to_json(Json& j, const CachedProjectFind& v) { writeRecord(j, v, kProjectFindFields); }
+void to_json(Json& j, const ScanCache& v) { writeRecord(j, v, kScanCacheFields); }
+void from_json(const Json& j, ScanCache& v) { readRecord(j, v, kScanCacheFields); }
 
-void from_json(const Json& j, CachedVMEntry& v)
+void from_json(const Json& j, CachedProjectFind& v)
 {
-    v.id = required<QUuid>(j, "id");
-    v.path = required<QString>(j, "path");
-    v.name = required<QString>(j, "name");
-    v.vmType = required<VMType>(j, "vmType");
-    v.kind = required<VMKind>(j, "kind");
-    v.size = required<qint64>(j, "size");
-    v.lastModified = optional<Date>(j, "lastModified");
-}
-
-void to_json(Json& j, const CachedDownloadEntry& v)
-{
-    j = Json::object();
-    j["path"] = encode(v.path);
-    j["name"] = encode(v.name);
-    j["size"] = v.size;
-    putOptional(j, "lastModified", v.lastModified);
-    j["fileType"] = encode(v.fileType);
-}
-
-void from_json(const Json& j, CachedDownloadEntry& v)
-{
-    v.path = required<QString>(j, "path");
-    v.name = required<QString>(j, "name");
-    v.size = required<qint64>(j, "size");
-    v.lastModified = optional<Date>(j, "lastModified");
-    v.fileType = required<DownloadEntry::FileType>(j, "fileType");
+    readRecord(j, v, kProjectFindFields);
+    if (!digestFromHex(v.id))
+        throw DecodingError("key \"id\": expected 64 hexadecimal digits");
 }
 
 void to_json(Json& j, const SourceStatus& v)
@@ -358,157 +334,6 @@ void from_json(const Json& j, SourceStatus& v)
     v.kind = *known;
     v.reasonKey = optional<QString>(j, "reasonKey").value_or(QString());
     v.detail = optional<QString>(j, "detail").value_or(QString());
-}
-
-void to_json(Json& j, const JunkCategoryStatus& v)
-{
-    j = Json::object();
-    j["id"] = encode(v.id);
-    j["displayName"] = encode(v.displayName);
-    j["sfSymbol"] = encode(v.sfSymbol);
-    j["status"] = encode(v.status);
-}
-
-void from_json(const Json& j, JunkCategoryStatus& v)
-{
-    v.id = required<QString>(j, "id");
-    v.displayName = required<QString>(j, "displayName");
-    v.sfSymbol = required<QString>(j, "sfSymbol");
-    v.status = required<SourceStatus>(j, "status");
-}
-
-void to_json(Json& j, const SoftwareUpdate& v)
-{
-    j = Json::object();
-    j["id"] = encode(v.id);
-    j["title"] = encode(v.title);
-    j["version"] = encode(v.version);
-    j["sizeBytes"] = v.sizeBytes;
-    j["isRecommended"] = v.isRecommended;
-    j["requiresRestart"] = v.requiresRestart;
-}
-
-void from_json(const Json& j, SoftwareUpdate& v)
-{
-    v.id = required<QString>(j, "id");
-    v.title = required<QString>(j, "title");
-    v.version = required<QString>(j, "version");
-    v.sizeBytes = required<qint64>(j, "sizeBytes");
-    v.isRecommended = required<bool>(j, "isRecommended");
-    v.requiresRestart = required<bool>(j, "requiresRestart");
-}
-
-void to_json(Json& j, const CachedProjectFind& v)
-{
-    j = Json::object();
-    j["id"] = encode(v.id);
-    j["projectID"] = encode(v.projectID);
-    j["projectPath"] = encode(v.projectPath);
-    j["targetPath"] = encode(v.targetPath);
-    j["size"] = v.size;
-    j["markerName"] = encode(v.markerName);
-    j["targetName"] = encode(v.targetName);
-    j["sourceID"] = encode(v.sourceID);
-    j["categoryID"] = encode(v.categoryID);
-    j["displayName"] = encode(v.displayName);
-    j["riskLevel"] = encode(v.riskLevel);
-    j["trustLevel"] = encode(v.trustLevel);
-    j["benefitLevel"] = encode(v.benefitLevel);
-}
-
-void from_json(const Json& j, CachedProjectFind& v)
-{
-    v.id = required<QString>(j, "id");
-    if (!digestFromHex(v.id))
-        throw DecodingError("key \"id\": expected 64 hexadecimal digits");
-    v.projectID = required<QString>(j, "projectID");
-    v.projectPath = required<QString>(j, "projectPath");
-    v.targetPath = required<QString>(j, "targetPath");
-    v.size = required<qint64>(j, "size");
-    v.markerName = required<QString>(j, "markerName");
-    v.targetName = required<QString>(j, "targetName");
-    v.sourceID = required<QString>(j, "sourceID");
-    v.categoryID = required<QString>(j, "categoryID");
-    v.displayName = required<QString>(j, "displayName");
-    v.riskLevel = required<RiskLevel>(j, "riskLevel");
-    v.trustLevel = required<TrustLevel>(j, "trustLevel");
-    v.benefitLevel = required<BenefitLevel>(j, "benefitLevel");
-}
-
-void to_json(Json& j, const ScanCache& v)
-{
-    j = Json::object();
-    j["version"] = v.version;
-    j["scanDate"] = encode(v.scanDate);
-    j["scanRoot"] = encode(v.scanRoot);
-    j["sources"] = encode(v.sources);
-    j["largeFiles"] = encode(v.largeFiles);
-    j["forgottenFiles"] = encode(v.forgottenFiles);
-    j["duplicateGroups"] = encode(v.duplicateGroups);
-    j["appRemnants"] = encode(v.appRemnants);
-    j["junkCategories"] = encode(v.junkCategories);
-    j["installedApps"] = encode(v.installedApps);
-    j["installedAppsHadAccessErrors"] = v.installedAppsHadAccessErrors;
-    j["categoryResults"] = encode(v.categoryResults);
-    j["totalDiskCapacity"] = v.totalDiskCapacity;
-    j["availableDiskSpace"] = v.availableDiskSpace;
-    j["homebrewPackages"] = encode(v.homebrewPackages);
-    j["browserEntries"] = encode(v.browserEntries);
-    j["vmEntries"] = encode(v.vmEntries);
-    putOptional(j, "vmInventory", v.vmInventory);
-    j["downloadEntries"] = encode(v.downloadEntries);
-    j["cloudPlaceholderCount"] = v.cloudPlaceholderCount;
-    j["cloudPlaceholderLogicalBytes"] = v.cloudPlaceholderLogicalBytes;
-    if (!v.fileIDs.empty())
-        j["fileIDs"] = encode(v.fileIDs);
-    putOptional(j, "appRemnantsStatus", v.appRemnantsStatus);
-    j["junkStatuses"] = encode(v.junkStatuses);
-    putOptional(j, "installedAppsStatus", v.installedAppsStatus);
-    j["installedBundleIDs"] = encode(v.installedBundleIDs);
-    putOptional(j, "homebrewStatus", v.homebrewStatus);
-    putOptional(j, "browserStatus", v.browserStatus);
-    putOptional(j, "downloadsStatus", v.downloadsStatus);
-    j["softwareUpdates"] = encode(v.softwareUpdates);
-    putOptional(j, "softwareUpdatesStatus", v.softwareUpdatesStatus);
-    j["projectFinds"] = encode(v.projectFinds);
-    j["storageMapRootNodes"] = encode(v.storageMapRootNodes);
-}
-
-void from_json(const Json& j, ScanCache& v)
-{
-    v.version = required<qint64>(j, "version");
-    v.scanDate = required<Date>(j, "scanDate");
-    v.scanRoot = required<QUrl>(j, "scanRoot");
-    v.sources = required<std::vector<CachedStorageSource>>(j, "sources");
-    v.largeFiles = required<std::vector<CachedNode>>(j, "largeFiles");
-    v.forgottenFiles = required<std::vector<CachedNode>>(j, "forgottenFiles");
-    v.duplicateGroups = required<std::vector<CachedDuplicateGroup>>(j, "duplicateGroups");
-    v.appRemnants = required<std::vector<CachedAppRemnant>>(j, "appRemnants");
-    v.junkCategories = required<std::vector<CachedJunkCategory>>(j, "junkCategories");
-    v.installedApps = required<std::vector<CachedAppUsage>>(j, "installedApps");
-    v.installedAppsHadAccessErrors = required<bool>(j, "installedAppsHadAccessErrors");
-    v.categoryResults = required<std::vector<CachedCategoryResult>>(j, "categoryResults");
-    v.totalDiskCapacity = required<qint64>(j, "totalDiskCapacity");
-    v.availableDiskSpace = required<qint64>(j, "availableDiskSpace");
-    v.homebrewPackages = required<std::vector<HomebrewPackage>>(j, "homebrewPackages");
-    v.browserEntries = required<std::vector<BrowserEntry>>(j, "browserEntries");
-    v.vmEntries = required<std::vector<CachedVMEntry>>(j, "vmEntries");
-    v.vmInventory = optional<VMInventory>(j, "vmInventory");
-    v.downloadEntries = required<std::vector<CachedDownloadEntry>>(j, "downloadEntries");
-    v.cloudPlaceholderCount = required<qint64>(j, "cloudPlaceholderCount");
-    v.cloudPlaceholderLogicalBytes = required<qint64>(j, "cloudPlaceholderLogicalBytes");
-    v.fileIDs = optional<std::map<QString, qint64>>(j, "fileIDs").value_or(std::map<QString, qint64>{});
-    v.appRemnantsStatus = optional<SourceStatus>(j, "appRemnantsStatus");
-    v.junkStatuses = valueOr<std::vector<JunkCategoryStatus>>(j, "junkStatuses", {});
-    v.installedAppsStatus = optional<SourceStatus>(j, "installedAppsStatus");
-    v.installedBundleIDs = valueOr<std::vector<QString>>(j, "installedBundleIDs", {});
-    v.homebrewStatus = optional<SourceStatus>(j, "homebrewStatus");
-    v.browserStatus = optional<SourceStatus>(j, "browserStatus");
-    v.downloadsStatus = optional<SourceStatus>(j, "downloadsStatus");
-    v.softwareUpdates = valueOr<std::vector<SoftwareUpdate>>(j, "softwareUpdates", {});
-    v.softwareUpdatesStatus = optional<SourceStatus>(j, "softwareUpdatesStatus");
-    v.projectFinds = valueOr<std::vector<CachedProjectFind>>(j, "projectFinds", {});
-    v.storageMapRootNodes = valueOr<std::vector<CachedNode>>(j, "storageMapRootNodes", {});
 }
 
 } // namespace drovenkel

@@ -5,6 +5,7 @@
 
 #include "export/ExportContext.h"
 #include "core/JsonCoding.h"
+#include "GoldenFile.h"
 
 #include <QFile>
 #include <QProcess>
@@ -111,16 +112,7 @@ inline QString commonMarkXml(const QString& text)
 // Compares with tests/export/golden/<name>; DROVENKEL_UPDATE_GOLDEN=1 rewrites the file.
 inline void expectGolden(const QString& name, const QByteArray& actual)
 {
-    const QString path = QStringLiteral(DROVENKEL_TEST_FIXTURES "/export/golden/") + name;
-    if (qEnvironmentVariableIsSet("DROVENKEL_UPDATE_GOLDEN")) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(actual);
-        return;
-    }
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), QString::fromUtf8(actual).toStdString()) << name.toStdString();
+    testing::expectGoldenFile(QStringLiteral("export/golden/") + name, actual);
 }
 
 } // namespace drovenkel::exporttest

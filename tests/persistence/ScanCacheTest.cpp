@@ -5,6 +5,7 @@
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"
 #include "core/JsonCoding.h"
+#include "GoldenFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -162,6 +163,21 @@ TEST(ScanCacheDocument, RoundTripKeepsEveryFieldAndWritesNoNulls)
     EXPECT_EQ(j["homebrewStatus"], Json({{"kind", "available"}}));
     EXPECT_EQ(j["junkStatuses"][1]["status"]["kind"], "notOnThisSystem");
     EXPECT_EQ(j["projectFinds"][0]["targetPath"], "/home/anna/code/web/node_modules");
+}
+
+// The stored form itself, key for key: a cache written by an earlier build reads back the same,
+// and one written now is what that build wrote. DROVENKEL_UPDATE_GOLDEN=1 rewrites the file
+// (only for a deliberate change of the format).
+TEST(ScanCacheDocument, StoredFormStaysTheSame)
+{
+    const QByteArray written = JSONFileStore::encodeDocument(fullJson());
+    drovenkel::testing::expectGoldenFile(QStringLiteral("persistence/golden/scan-cache.json"), written);
+    QFile f(QStringLiteral(DROVENKEL_TEST_FIXTURES "/persistence/golden/scan-cache.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray stored = f.readAll();
+    const auto read = readDocument(Json::parse(stored.toStdString()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(JSONFileStore::encodeDocument(encode(*read)), stored);
 }
 
 // Statuses, projects, system updates and bundle ids are optional keys of the same version, so
