@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/OnDemandAnalysisError.h"
+#include "platform/SourceStatus.h"
 
+#include <QString>
 #include <optional>
 
 namespace drovenkel {
@@ -33,5 +35,48 @@ private:
     Kind m_kind = Kind::idle;
     std::optional<OnDemandAnalysisError> m_error;
 };
+
+// What a screen of an on-demand analysis shows, whatever it analyses. `Content` has the stages
+// storeBuild, results, neverAnalyzed, running and failed; `nothingFound` and `unavailable` are
+// its names for a completed analysis that found nothing where the places exist, and where they
+// do not (or could not be read). `status` is that of the last analysis that completed;
+// `hasCompletedBefore` whether one did, so a cancelled repeat (back to idle) still shows what
+// that one found rather than "never analysed".
+template <typename Content>
+Content onDemandContent(bool isDirectBuild, bool hasResults, const OnDemandAnalysisState& state,
+                        const std::optional<SourceStatus>& status, bool hasCompletedBefore, Content nothingFound,
+                        Content unavailable)
+{
+    using K = OnDemandAnalysisState::Kind;
+    if (!isDirectBuild)
+        return Content::storeBuild;
+    if (hasResults)
+        return Content::results;
+    switch (state.kind()) {
+    case K::running: return Content::running;
+    case K::failed: return Content::failed;
+    case K::idle:
+        if (!hasCompletedBefore)
+            return Content::neverAnalyzed;
+        break;
+    case K::complete: break;
+    }
+    return status && !status->isAvailable() ? unavailable : nothingFound;
+}
+
+// A failed repeat over earlier results: the results stay, with the failure above them.
+inline bool showsFailureOverResults(bool hasResults, const OnDemandAnalysisState& state)
+{
+    return hasResults && state.kind() == OnDemandAnalysisState::Kind::failed;
+}
+
+// The start button's key: `firstRunKey` before there are results, "analysis.refresh" after;
+// none while the analysis runs (then progress and cancel show).
+inline std::optional<QString> onDemandStartKey(bool hasResults, const OnDemandAnalysisState& state, const QString& firstRunKey)
+{
+    if (state.kind() == OnDemandAnalysisState::Kind::running)
+        return std::nullopt;
+    return hasResults ? QStringLiteral("analysis.refresh") : firstRunKey;
+}
 
 } // namespace drovenkel

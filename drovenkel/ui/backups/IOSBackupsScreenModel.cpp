@@ -10,26 +10,13 @@ namespace drovenkel::IOSBackupsScreenModel {
 Content content(bool isDirectBuild, const std::vector<IOSBackupEntry>& entries, const OnDemandAnalysisState& state,
                 const std::optional<SourceStatus>& status, bool hasCompletedBefore)
 {
-    using K = OnDemandAnalysisState::Kind;
-    if (!isDirectBuild)
-        return Content::storeBuild;
-    if (!entries.empty())
-        return Content::results;
-    switch (state.kind()) {
-    case K::running: return Content::running;
-    case K::failed: return Content::failed;
-    case K::idle:
-        if (!hasCompletedBefore)
-            return Content::neverAnalyzed;
-        break;
-    case K::complete: break;
-    }
-    return status && !status->isAvailable() ? Content::sourceUnavailable : Content::noBackups;
+    return onDemandContent(isDirectBuild, !entries.empty(), state, status, hasCompletedBefore, Content::noBackups,
+                           Content::sourceUnavailable);
 }
 
 bool showsErrorStrip(const std::vector<IOSBackupEntry>& entries, const OnDemandAnalysisState& state)
 {
-    return !entries.empty() && state.kind() == OnDemandAnalysisState::Kind::failed;
+    return showsFailureOverResults(!entries.empty(), state);
 }
 
 std::optional<SourceStatus> partialResultStatus(const std::vector<IOSBackupEntry>& entries,
@@ -42,9 +29,7 @@ std::optional<SourceStatus> partialResultStatus(const std::vector<IOSBackupEntry
 
 std::optional<QString> startButtonKey(const std::vector<IOSBackupEntry>& entries, const OnDemandAnalysisState& state)
 {
-    if (state.kind() == OnDemandAnalysisState::Kind::running)
-        return std::nullopt;
-    return entries.empty() ? QStringLiteral("iosbackups.manual.action") : QStringLiteral("analysis.refresh");
+    return onDemandStartKey(!entries.empty(), state, QStringLiteral("iosbackups.manual.action"));
 }
 
 qint64 totalSize(const std::vector<IOSBackupEntry>& entries)

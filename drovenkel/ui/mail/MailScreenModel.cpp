@@ -9,33 +9,18 @@ namespace drovenkel::MailScreenModel {
 Content content(bool isDirectBuild, const std::vector<MailClientEntry>& entries, const OnDemandAnalysisState& state,
                 const std::optional<SourceStatus>& status, bool hasCompletedBefore)
 {
-    using K = OnDemandAnalysisState::Kind;
-    if (!isDirectBuild)
-        return Content::storeBuild;
-    if (!entries.empty())
-        return Content::results;
-    switch (state.kind()) {
-    case K::running: return Content::running;
-    case K::failed: return Content::failed;
-    case K::idle:
-        if (!hasCompletedBefore)
-            return Content::neverAnalyzed;
-        break;
-    case K::complete: break;
-    }
-    return status && !status->isAvailable() ? Content::notOnThisSystem : Content::noClients;
+    return onDemandContent(isDirectBuild, !entries.empty(), state, status, hasCompletedBefore, Content::noClients,
+                           Content::notOnThisSystem);
 }
 
 bool showsErrorBanner(const std::vector<MailClientEntry>& entries, const OnDemandAnalysisState& state)
 {
-    return !entries.empty() && state.kind() == OnDemandAnalysisState::Kind::failed;
+    return showsFailureOverResults(!entries.empty(), state);
 }
 
 std::optional<QString> startButtonKey(const std::vector<MailClientEntry>& entries, const OnDemandAnalysisState& state)
 {
-    if (state.kind() == OnDemandAnalysisState::Kind::running)
-        return std::nullopt;
-    return entries.empty() ? QStringLiteral("mail.manual.action") : QStringLiteral("analysis.refresh");
+    return onDemandStartKey(!entries.empty(), state, QStringLiteral("mail.manual.action"));
 }
 
 qint64 totalBytes(const std::vector<MailClientEntry>& entries)
