@@ -95,38 +95,11 @@ AppDeinstallSheet::AppDeinstallSheet(AppState& state, AppUsageInfo app, std::opt
                                      QWidget* parent)
     : QDialog(parent), m_state(state)
 {
-    setWindowModality(Qt::WindowModal);
-    setMinimumSize(560, 400);
-    setWindowTitle(L10n::format(UiText::t("App deinstallieren: %@"), {app.name}));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Design::color(R::panel));
-    setPalette(pal);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* header = new QWidget(this);
-    auto* headerLine = new QHBoxLayout(header);
-    headerLine->setContentsMargins(24, 24, 24, 24);
-    auto* title = UiText::label(windowTitle(), Typography::brandDisplay(15, QFont::DemiBold), R::text, 1.0, header);
-    headerLine->addWidget(title, 1);
-    m_cancel = makePlainButton(UiText::t("Abbrechen"), Typography::brandBody(13), Design::color(R::muted), header);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    headerLine->addWidget(m_cancel);
-    column->addWidget(header);
-    column->addWidget(P::divider(this));
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* listHost = new QWidget(scroll);
-    m_list = new QVBoxLayout(listHost);
-    m_list->setContentsMargins(0, 0, 0, 0);
+    const P::SheetFrame frame = P::sheetFrame(this, L10n::format(UiText::t("App deinstallieren: %@"), {app.name}));
+    m_cancel = frame.cancel;
+    m_list = frame.body;
     m_list->setSpacing(0);
-    scroll->setWidget(listHost);
-    column->addWidget(scroll, 1);
+    auto* column = frame.column;
     column->addWidget(P::divider(this));
 
     auto* footerHost = new QWidget(this);

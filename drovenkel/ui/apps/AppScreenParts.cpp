@@ -2,16 +2,21 @@
 
 #include "ui/design/Design.h"
 #include "ui/design/Icons.h"
+#include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace drovenkel::AppScreenParts {
 
@@ -229,6 +234,41 @@ void HoverRow::leaveEvent(QEvent*)
 {
     m_hovered = false;
     update();
+}
+
+SheetFrame sheetFrame(QDialog* sheet, const QString& title)
+{
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setMinimumSize(560, 400);
+    sheet->setWindowTitle(title);
+    sheet->setAutoFillBackground(true);
+    QPalette pal = sheet->palette();
+    pal.setColor(QPalette::Window, Design::color(R::panel));
+    sheet->setPalette(pal);
+
+    SheetFrame frame;
+    frame.column = new QVBoxLayout(sheet);
+    frame.column->setContentsMargins(0, 0, 0, 0);
+    frame.column->setSpacing(0);
+    auto* header = new QWidget(sheet);
+    auto* headerLine = new QHBoxLayout(header);
+    headerLine->setContentsMargins(24, 24, 24, 24);
+    headerLine->addWidget(UiText::label(title, Typography::brandDisplay(15, QFont::DemiBold), R::text, 1.0, header), 1);
+    frame.cancel = makePlainButton(UiText::t("Abbrechen"), Typography::brandBody(13), Design::color(R::muted), header);
+    QObject::connect(frame.cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    headerLine->addWidget(frame.cancel);
+    frame.column->addWidget(header);
+    frame.column->addWidget(divider(sheet));
+
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* host = new QWidget(scroll);
+    frame.body = new QVBoxLayout(host);
+    frame.body->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(host);
+    frame.column->addWidget(scroll, 1);
+    return frame;
 }
 
 } // namespace drovenkel::AppScreenParts

@@ -10,8 +10,11 @@
 #include <vector>
 
 class QAbstractButton;
+class QDialog;
 class QLabel;
 class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
 
 namespace drovenkel {
 
@@ -35,6 +38,16 @@ QWidget* loadingRow(const QString& key, QWidget* parent = nullptr);
 QWidget* symbolLine(const QString& symbolName, const QColor& color, const QString& text, QWidget* parent = nullptr);
 // Muted body text that wraps.
 QLabel* note(const QString& text, double size = 12, QWidget* parent = nullptr);
+
+// The frame of a removal sheet: a window-modal panel titled `title`, the title and Cancel (which
+// rejects) at the top, a divider, and a scrolling body that takes the room left. `column` is the
+// sheet's own column, for what follows the body; `body` lies in the scroll area, without margins.
+struct SheetFrame {
+    QVBoxLayout* column = nullptr;
+    QPushButton* cancel = nullptr;
+    QVBoxLayout* body = nullptr;
+};
+SheetFrame sheetFrame(QDialog* sheet, const QString& title);
 
 // A column of a table: its width (0: the remaining width) and alignment.
 struct Column {

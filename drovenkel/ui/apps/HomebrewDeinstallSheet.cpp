@@ -43,37 +43,11 @@ HomebrewDeinstallSheet::HomebrewDeinstallSheet(AppState& state, HomebrewPackage 
                                                std::optional<std::vector<HomebrewFootprintItem>> found)
     : QDialog(parent), m_state(state), m_package(std::move(package)), m_dependents(dependentCount)
 {
-    setWindowModality(Qt::WindowModal);
-    setMinimumSize(560, 400);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Design::color(R::panel));
-    setPalette(pal);
     m_command = M::uninstallCommand(m_package);
     m_applies = m_package.type == HomebrewPackageType::cask && m_state.services().isDirectBuild;
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* header = new QWidget(this);
-    auto* headerLine = new QHBoxLayout(header);
-    headerLine->setContentsMargins(24, 24, 24, 24);
-    const QString title = L10n::format(UiText::t("homebrew.deinstall.title"), {m_package.name});
-    setWindowTitle(title);
-    headerLine->addWidget(UiText::label(title, Typography::brandDisplay(15, QFont::DemiBold), R::text, 1.0, header), 1);
-    m_cancel = makePlainButton(UiText::t("Abbrechen"), Typography::brandBody(13), Design::color(R::muted), header);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    headerLine->addWidget(m_cancel);
-    column->addWidget(header);
-    column->addWidget(P::divider(this));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* host = new QWidget(scroll);
-    m_body = new QVBoxLayout(host);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(host);
-    column->addWidget(scroll, 1);
+    const P::SheetFrame frame = P::sheetFrame(this, L10n::format(UiText::t("homebrew.deinstall.title"), {m_package.name}));
+    m_cancel = frame.cancel;
+    m_body = frame.body;
 
     if (m_applies && found) {
         m_choice = M::makeChoice(std::move(*found));
