@@ -9,6 +9,7 @@
 #include "ui/apps/CombinedAppList.h"
 #include "ui/design/Icons.h"
 #include "ui/design/IconTable.h"
+#include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
 #include "ui/design/Dot.h"
 #include "ui/design/ElidedLabel.h"
@@ -337,17 +338,19 @@ AppPrivacyReportView::AppPrivacyReportView(AppState& state, ReportLoaders loader
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
+    using F = AppState::Field;
+    m_rebuild = new DeferredRebuild(state, {F::installedApps, F::systemServices, F::isLoadingSystemServices}, this, [this] { rebuild(); });
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-        using F = AppState::Field;
-        if (f == F::installedApps) {
-            // New applications: their profiles are computed again, not left from the last load.
+        // New applications: their profiles are computed again, not left from the last load.
+        if (f == AppState::Field::installedApps)
             loadProfiles();
-            scheduleRebuild();
-        } else if (f == F::systemServices || f == F::isLoadingSystemServices) {
-            scheduleRebuild();
-        }
     });
     rebuild();
+}
+
+void AppPrivacyReportView::scheduleRebuild()
+{
+    m_rebuild->schedule();
 }
 
 void AppPrivacyReportView::showEvent(QShowEvent* event)
@@ -428,17 +431,6 @@ void AppPrivacyReportView::loadIcons(quint64 id)
             self->m_iconSources = std::move(*out.value);
             self->scheduleRebuild();
         });
-}
-
-void AppPrivacyReportView::scheduleRebuild()
-{
-    if (m_pending)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_pending)
-            rebuild();
-    });
 }
 
 QAbstractButton* AppPrivacyReportView::scopeChip(std::optional<LaunchItem::Scope> scope) const
@@ -709,13 +701,9 @@ QWidget* AppPrivacyReportView::buildExtensionsPanel(QWidget* parent)
 
 void AppPrivacyReportView::rebuild()
 {
-    m_pending = false;
+    m_rebuild->settle();
     m_tablesCurrent = std::make_shared<int>(0);
-    if (m_content) {
-        m_content->hide();
-        m_column->removeWidget(m_content);
-        m_content->deleteLater();
-    }
+    retireBody(m_content, m_column);
     const bool direct = m_state.services().isDirectBuild;
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);

@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace drovenkel {
 
 class AppState;
+class DeferredRebuild;
 
 // The privacy and security table of the installed applications and, in the direct build, the
 // launch items, login items and system extensions. The profiles are computed again whenever
@@ -70,7 +71,7 @@ private:
     QString m_truncation;
     QVBoxLayout* m_column;
     QWidget* m_content = nullptr;
-    bool m_pending = false;
+    DeferredRebuild* m_rebuild = nullptr;
     // Held while the tables on screen are current: a table that was replaced stops making the
     // rows it still owed.
     std::shared_ptr<int> m_tablesCurrent = std::make_shared<int>(0);

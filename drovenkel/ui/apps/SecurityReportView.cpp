@@ -7,6 +7,7 @@
 #include "ui/design/Icons.h"
 #include "ui/design/IconTable.h"
 #include "ui/apps/SecurityReportModel.h"
+#include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
@@ -88,17 +89,19 @@ SecurityReportView::SecurityReportView(AppState& state, ReportLoaders loaders, Q
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
+    using F = AppState::Field;
+    m_rebuild = new DeferredRebuild(state, {F::installedApps, F::appUpdates, F::systemServices, F::isLoadingSystemServices}, this, [this] { rebuild(); });
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-        using F = AppState::Field;
-        if (f == F::installedApps) {
-            // The profiles describe the applications of their moment: build them again.
+        // The profiles describe the applications of their moment: build them again.
+        if (f == AppState::Field::installedApps)
             loadProfiles();
-            scheduleRebuild();
-        } else if (f == F::appUpdates || f == F::systemServices || f == F::isLoadingSystemServices) {
-            scheduleRebuild();
-        }
     });
     rebuild();
+}
+
+void SecurityReportView::scheduleRebuild()
+{
+    m_rebuild->schedule();
 }
 
 void SecurityReportView::showEvent(QShowEvent* event)
@@ -134,17 +137,6 @@ void SecurityReportView::loadProfiles()
     });
 }
 
-void SecurityReportView::scheduleRebuild()
-{
-    if (m_pending)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_pending)
-            rebuild();
-    });
-}
-
 QStringList SecurityReportView::panelTexts(const QString& titleKey) const
 {
     QStringList texts;
@@ -162,12 +154,8 @@ QStringList SecurityReportView::panelTexts(const QString& titleKey) const
 
 void SecurityReportView::rebuild()
 {
-    m_pending = false;
-    if (m_content) {
-        m_content->hide();
-        m_column->removeWidget(m_content);
-        m_content->deleteLater();
-    }
+    m_rebuild->settle();
+    retireBody(m_content, m_column);
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace drovenkel {
 
 class AppState;
+class DeferredRebuild;
 class PanelBox;
 
 // Unsigned applications, applications of unknown origin, available updates and persistent
@@ -43,7 +44,7 @@ private:
     AppPrivacyModel::Generation m_generation;
     QVBoxLayout* m_column;
     QWidget* m_content = nullptr;
-    bool m_pending = false;
+    DeferredRebuild* m_rebuild = nullptr;
 };
 
 } // namespace drovenkel
