@@ -3,9 +3,11 @@
 #include "state/AppState.h"
 #include "ui/browser/BrowserIconThumb.h"
 #include "ui/browser/BrowserInlineDetails.h"
+#include "ui/browser/BrowserView.h"
 #include "ui/design/AdaptiveGridLayout.h"
 #include "ui/design/DKBadge.h"
 #include "ui/design/DKStatusIndicator.h"
+#include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/IconTable.h"
@@ -56,9 +58,9 @@ QLabel* fixed(QLabel* label, int width, Qt::Alignment align)
 }
 
 // The control that opens and closes a row's details: its words and a chevron on a capsule.
-class DetailsPill : public QPushButton {
+class DetailsPill : public EnterPushButton {
 public:
-    DetailsPill(bool expanded, QWidget* parent) : QPushButton(parent), m_expanded(expanded)
+    DetailsPill(bool expanded, QWidget* parent) : EnterPushButton(parent), m_expanded(expanded)
     {
         setText(UiText::t("browser.dashboard.details"));
         setAccessibleName(UiText::t(expanded ? "browser.dashboard.details.hide" : "browser.dashboard.details.show"));
@@ -74,13 +76,6 @@ public:
     }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            click();
-        else
-            QPushButton::keyPressEvent(event);
-    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -279,14 +274,11 @@ BrowserDashboardView::BrowserDashboardView(AppState& state, QWidget* parent) : Q
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
+    using F = AppState::Field;
+    m_rebuild = new DeferredRebuild(state, {F::browserEntries, F::lastScanDate, F::browserStatus}, this, [this] { rebuild(); });
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-        using F = AppState::Field;
-        if (f == F::browserEntries) {
+        if (f == AppState::Field::browserEntries)
             checkRunning();
-            scheduleRebuild();
-        } else if (f == F::lastScanDate || f == F::browserStatus) {
-            scheduleRebuild();
-        }
     });
     checkRunning();
     rebuild();
@@ -322,53 +314,18 @@ void BrowserDashboardView::checkRunning()
 
 void BrowserDashboardView::scheduleRebuild()
 {
-    if (m_pending)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_pending)
-            rebuild();
-    });
+    m_rebuild->schedule();
 }
 
 void BrowserDashboardView::rebuild()
 {
-    m_pending = false;
+    m_rebuild->settle();
     const auto& entries = m_state.browserEntries();
     m_content = M::content(m_state.services().isDirectBuild, entries, m_state.lastScanDate(), m_state.browserStatus());
     m_figures = M::figures(entries, m_running);
-    const QWidget* focused = focusWidget();
-    const QString focusName = focused && isAncestorOf(focused) ? focused->objectName() : QString();
-    if (m_body) {
-        m_body->hide();
-        m_column->removeWidget(m_body);
-        m_body->deleteLater();
-    }
-    auto* body = new QWidget(this);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
-    switch (m_content) {
-    case M::Content::sandbox: {
-        column->addWidget(makeSandboxPanel(QStringLiteral("browser.sandbox.title"), QStringLiteral("browser.sandbox.detail"), body));
-        column->addStretch(1);
-        break;
-    }
-    case M::Content::empty:
-    case M::Content::noResults: {
-        const bool empty = m_content == M::Content::empty;
-        column->addWidget(new EmptyStateView(QStringLiteral("globe"), std::nullopt,
-                                             empty ? QStringLiteral("browser.empty.title") : QStringLiteral("browser.noResults.title"),
-                                             empty ? QStringLiteral("browser.empty.hint") : QStringLiteral("browser.noResults.hint"), body),
-                          1);
-        break;
-    }
-    case M::Content::unavailable:
-        column->addWidget(makeSourceUnavailableView(QStringLiteral("globe"), std::nullopt,
-                                                    m_state.browserStatus().value_or(SourceStatus()), body),
-                          1);
-        break;
-    case M::Content::entries: {
+    replaceBrowserBody(this, m_body, m_column, 20, [&](QVBoxLayout* column, QWidget* body) {
+        if (addBrowserStateBody(column, m_content, m_state.browserStatus(), body))
+            return;
         AppState& state = m_state;
         const auto grid = [&](const std::vector<M::Card>& cards, const char* headerKey, int cardMinimum) {
             auto* section = new QVBoxLayout;
@@ -403,14 +360,7 @@ void BrowserDashboardView::rebuild()
         section->addWidget(makeTable(body));
         column->addLayout(section);
         column->addStretch(1);
-        break;
-    }
-    }
-    m_body = body;
-    m_column->addWidget(body);
-    if (!focusName.isEmpty())
-        if (auto* w = body->findChild<QWidget*>(focusName))
-            w->setFocus();
+    });
 }
 
 QWidget* BrowserDashboardView::makeTable(QWidget* parent)

@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace drovenkel {
 
 class AppState;
+class DeferredRebuild;
 class BrowserInlineDetails;
 class StatCard;
 
@@ -48,7 +49,7 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_body = nullptr;
     quint64 m_runningRequest = 0;
-    bool m_pending = false;
+    DeferredRebuild* m_rebuild = nullptr;
 };
 
 } // namespace drovenkel

@@ -3,8 +3,10 @@
 #include "state/AppState.h"
 #include "state/TaskHandle.h"
 #include "ui/browser/BrowserIconThumb.h"
+#include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
 #include "ui/design/Icons.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/RoundedPanel.h"
 #include "ui/design/SandboxPanel.h"
 #include "ui/design/SharedViews.h"
@@ -29,6 +31,50 @@ namespace drovenkel {
 
 using R = DKColorRole;
 namespace M = BrowserScreenModel;
+
+bool addBrowserStateBody(QVBoxLayout* column, M::Content content, const std::optional<SourceStatus>& status, QWidget* body)
+{
+    switch (content) {
+    case M::Content::sandbox:
+        column->addWidget(makeSandboxPanel(QStringLiteral("browser.sandbox.title"), QStringLiteral("browser.sandbox.detail"), body));
+        column->addStretch(1);
+        return true;
+    case M::Content::empty:
+    case M::Content::noResults: {
+        const bool empty = content == M::Content::empty;
+        column->addWidget(new EmptyStateView(QStringLiteral("globe"), std::nullopt,
+                                             empty ? QStringLiteral("browser.empty.title") : QStringLiteral("browser.noResults.title"),
+                                             empty ? QStringLiteral("browser.empty.hint") : QStringLiteral("browser.noResults.hint"), body),
+                          1);
+        return true;
+    }
+    case M::Content::unavailable:
+        // The browsers' places do not exist here: say so and why, never "none found".
+        column->addWidget(makeSourceUnavailableView(QStringLiteral("globe"), std::nullopt, status.value_or(SourceStatus()), body), 1);
+        return true;
+    case M::Content::entries:
+        break;
+    }
+    return false;
+}
+
+void replaceBrowserBody(QWidget* screen, QWidget*& body, QVBoxLayout* screenColumn, int spacing,
+                        const std::function<void(QVBoxLayout* column, QWidget* body)>& fill)
+{
+    const QWidget* focused = screen->focusWidget();
+    const QString focusName = focused && screen->isAncestorOf(focused) ? focused->objectName() : QString();
+    retireBody(body, screenColumn);
+    auto* fresh = new QWidget(screen);
+    auto* column = new QVBoxLayout(fresh);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    fill(column, fresh);
+    body = fresh;
+    screenColumn->addWidget(fresh);
+    if (!focusName.isEmpty())
+        if (auto* w = fresh->findChild<QWidget*>(focusName))
+            w->setFocus();
+}
 
 namespace {
 
@@ -59,9 +105,9 @@ QString rowKey(const QString& bundleID, const QString& categoryKey)
 }
 
 // The clean button: a small rounded chip tinted by the category's safety.
-class CleanChip : public QPushButton {
+class CleanChip : public EnterPushButton {
 public:
-    CleanChip(const QString& text, bool safe, QWidget* parent) : QPushButton(text, parent), m_safe(safe)
+    CleanChip(const QString& text, bool safe, QWidget* parent) : EnterPushButton(text, parent), m_safe(safe)
     {
         setFont(Typography::systemFont(11, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
@@ -75,13 +121,6 @@ public:
     }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            click();
-        else
-            QPushButton::keyPressEvent(event);
-    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -101,21 +140,6 @@ private:
     bool m_safe;
 };
 
-QWidget* divider(QWidget* parent, int indent = 0)
-{
-    auto* holder = new QWidget(parent);
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(indent, 0, 0, 0);
-    auto* line = new QWidget(holder);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Design::color(R::divider));
-    line->setPalette(pal);
-    row->addWidget(line);
-    return holder;
-}
-
 } // namespace
 
 void BrowserView::setConfirmer(Confirmer c)
@@ -128,11 +152,8 @@ BrowserView::BrowserView(AppState& state, QWidget* parent)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-        using F = AppState::Field;
-        if (f == F::browserEntries || f == F::lastScanDate || f == F::browserStatus)
-            scheduleRebuild();
-    });
+    using F = AppState::Field;
+    m_rebuild = new DeferredRebuild(state, {F::browserEntries, F::lastScanDate, F::browserStatus}, this, [this] { rebuild(); });
     connect(m_lookup, &ExplanationLookup::answered, this, [this](std::optional<KnowledgeObject> object) {
         if (object)
             MapExplanation::present(m_state, *object, window());
@@ -142,13 +163,7 @@ BrowserView::BrowserView(AppState& state, QWidget* parent)
 
 void BrowserView::scheduleRebuild()
 {
-    if (m_pending)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_pending)
-            rebuild();
-    });
+    m_rebuild->schedule();
 }
 
 void BrowserView::checkRunning(const BrowserEntry& entry)
@@ -166,7 +181,7 @@ void BrowserView::checkRunning(const BrowserEntry& entry)
 
 void BrowserView::rebuild()
 {
-    m_pending = false;
+    m_rebuild->settle();
     const auto& entries = m_state.browserEntries();
     m_content = M::content(m_state.services().isDirectBuild, entries, m_state.lastScanDate(), m_state.browserStatus());
     // Cards of browsers that went keep nothing; new ones start open and not running.
@@ -182,49 +197,13 @@ void BrowserView::rebuild()
     }
     m_cards = std::move(cards);
 
-    const QWidget* focused = focusWidget();
-    const QString focusName = focused && isAncestorOf(focused) ? focused->objectName() : QString();
-    if (m_body) {
-        m_body->hide();
-        m_column->removeWidget(m_body);
-        m_body->deleteLater();
-    }
-    auto* body = new QWidget(this);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    switch (m_content) {
-    case M::Content::sandbox: {
-        column->addWidget(makeSandboxPanel(QStringLiteral("browser.sandbox.title"), QStringLiteral("browser.sandbox.detail"), body));
-        column->addStretch(1);
-        break;
-    }
-    case M::Content::empty:
-    case M::Content::noResults: {
-        const bool empty = m_content == M::Content::empty;
-        column->addWidget(new EmptyStateView(QStringLiteral("globe"), std::nullopt,
-                                             empty ? QStringLiteral("browser.empty.title") : QStringLiteral("browser.noResults.title"),
-                                             empty ? QStringLiteral("browser.empty.hint") : QStringLiteral("browser.noResults.hint"), body),
-                          1);
-        break;
-    }
-    case M::Content::unavailable:
-        // The browsers' places do not exist here: say so and why, never "none found".
-        column->addWidget(makeSourceUnavailableView(QStringLiteral("globe"), std::nullopt,
-                                                    m_state.browserStatus().value_or(SourceStatus()), body),
-                          1);
-        break;
-    case M::Content::entries:
+    replaceBrowserBody(this, m_body, m_column, 16, [&](QVBoxLayout* column, QWidget* body) {
+        if (addBrowserStateBody(column, m_content, m_state.browserStatus(), body))
+            return;
         for (const auto& e : entries)
             column->addWidget(makeCard(e, body));
         column->addStretch(1);
-        break;
-    }
-    m_body = body;
-    m_column->addWidget(body);
-    if (!focusName.isEmpty())
-        if (auto* w = body->findChild<QWidget*>(focusName))
-            w->setFocus();
+    });
 }
 
 QWidget* BrowserView::makeCard(const BrowserEntry& entry, QWidget* parent)
@@ -284,14 +263,14 @@ QWidget* BrowserView::makeCard(const BrowserEntry& entry, QWidget* parent)
     column->addLayout(header);
 
     if (state.expanded) {
-        column->addWidget(divider(card));
+        column->addWidget(indentedDividerLine(card));
         const auto safe = M::safeCategories(entry);
         const auto caution = M::cautionCategories(entry);
         if (!safe.empty())
             column->addWidget(makeGroup(entry, safe, true, card));
         if (!caution.empty()) {
             if (!safe.empty())
-                column->addWidget(divider(card));
+                column->addWidget(indentedDividerLine(card));
             column->addWidget(makeGroup(entry, caution, false, card));
         }
         if (safe.empty() && caution.empty()) {
@@ -334,7 +313,7 @@ QWidget* BrowserView::makeGroup(const BrowserEntry& entry, const std::vector<Bro
     column->addLayout(heading);
     for (const auto& category : categories) {
         column->addWidget(makeRow(entry, category, group));
-        column->addWidget(divider(group, 16));
+        column->addWidget(indentedDividerLine(group, 16));
     }
     return group;
 }

@@ -13,7 +13,18 @@ class QVBoxLayout;
 namespace drovenkel {
 
 class AppState;
+class DeferredRebuild;
 class ExplanationLookup;
+
+// The body of a browser screen without browsers to show: the store build's notice, the empty or
+// no-results state, or why the browsers' places could not be read. False for the entries, which
+// each screen lays out itself.
+bool addBrowserStateBody(QVBoxLayout* column, BrowserScreenModel::Content content,
+                         const std::optional<SourceStatus>& status, QWidget* body);
+// Puts a new body in place of a browser screen's `body` in `screenColumn`: `fill` lays out its
+// column (`spacing` apart), and the keyboard stays on the control of the same name.
+void replaceBrowserBody(QWidget* screen, QWidget*& body, QVBoxLayout* screenColumn, int spacing,
+                        const std::function<void(QVBoxLayout* column, QWidget* body)>& fill);
 
 // The browser clean-up screen: one card per browser with its safe and its cautious clean-up
 // categories. A category is removed after its own confirmation, then the browsers are scanned
@@ -65,7 +76,7 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_body = nullptr;
     ExplanationLookup* m_lookup;
-    bool m_pending = false;
+    DeferredRebuild* m_rebuild = nullptr;
 };
 
 } // namespace drovenkel

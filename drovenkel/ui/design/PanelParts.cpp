@@ -1,5 +1,8 @@
 #include "ui/design/PanelParts.h"
 
+#include <QHBoxLayout>
+#include <QKeyEvent>
+
 #include "ui/design/Icons.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/UiText.h"
@@ -28,6 +31,23 @@ QWidget* dividerLine(QWidget* parent)
     pal.setColor(QPalette::Window, Design::color(DKColorRole::divider));
     line->setPalette(pal);
     return line;
+}
+
+QWidget* indentedDividerLine(QWidget* parent, int indent)
+{
+    auto* holder = new QWidget(parent);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(indent, 0, 0, 0);
+    row->addWidget(dividerLine(holder));
+    return holder;
+}
+
+void EnterPushButton::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        click();
+    else
+        QPushButton::keyPressEvent(event);
 }
 
 IconView* symbolIcon(const QString& name, int size, DKColorRole role, QWidget* parent)

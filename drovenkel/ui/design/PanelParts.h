@@ -2,6 +2,7 @@
 
 #include "ui/design/Design.h"
 
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +27,17 @@ protected:
 
 // A one-point horizontal line in the divider colour.
 QWidget* dividerLine(QWidget* parent);
+// The same line in a row of its own, starting `indent` points in.
+QWidget* indentedDividerLine(QWidget* parent, int indent = 0);
+
+// A push button that Enter and Return press as Space does.
+class EnterPushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
 
 // A symbol icon of `size` points tinted with `role`.
 IconView* symbolIcon(const QString& name, int size, DKColorRole role, QWidget* parent);

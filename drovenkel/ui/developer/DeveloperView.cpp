@@ -9,6 +9,7 @@
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
 #include "ui/design/Design.h"
+#include "ui/design/PanelParts.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
@@ -59,21 +60,6 @@ private:
     int m_radius;
     std::optional<QColor> m_outline;
 };
-
-QWidget* divider(QWidget* parent, int indent = 0)
-{
-    auto* holder = new QWidget(parent);
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(indent, 0, 0, 0);
-    auto* line = new QWidget(holder);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Design::color(R::divider));
-    line->setPalette(pal);
-    row->addWidget(line);
-    return holder;
-}
 
 QString pathText(const QUrl& url)
 {
@@ -278,7 +264,7 @@ QWidget* DeveloperView::makeSourcePanel(const StorageSource& source, QWidget* pa
     column->setSpacing(0);
     for (const auto& category : source.categories) {
         column->addWidget(makeCategoryBlock(source, category, content));
-        column->addWidget(divider(content));
+        column->addWidget(indentedDividerLine(content));
     }
     const QString sourceName = storageSourceName(source, UiText::locale());
     auto* info = new SymbolButton(QStringLiteral("info.circle"), 15, Design::color(R::accent),
@@ -368,7 +354,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
         auto* files = new QVBoxLayout(list);
         files->setContentsMargins(0, 0, 0, 0);
         files->setSpacing(0);
-        files->addWidget(divider(list));
+        files->addWidget(indentedDividerLine(list));
         const int count = int(std::min<size_t>(category.nodes.size(), size_t(INT_MAX)));
         const auto it = m_visibleNodeCount.constFind(key);
         const M::NodePage page = M::nodePage(count, it == m_visibleNodeCount.cend() ? std::nullopt : std::optional<int>(*it));
@@ -452,7 +438,7 @@ QWidget* DeveloperView::makeProjectsPanel(QWidget* parent)
             auto* rows = new QVBoxLayout(list);
             rows->setContentsMargins(0, 0, 0, 0);
             rows->setSpacing(0);
-            rows->addWidget(divider(list));
+            rows->addWidget(indentedDividerLine(list));
             for (const auto& find : group.finds) {
                 auto* item = new QWidget(list);
                 auto* line = new QHBoxLayout(item);
@@ -489,11 +475,11 @@ QWidget* DeveloperView::makeProjectsPanel(QWidget* parent)
                 remove->setObjectName(QStringLiteral("project-remove:") + pathText(find.targetURL));
                 line->addWidget(remove);
                 rows->addWidget(item);
-                rows->addWidget(divider(list, 28));
+                rows->addWidget(indentedDividerLine(list, 28));
             }
             column->addWidget(list);
         }
-        column->addWidget(divider(content));
+        column->addWidget(indentedDividerLine(content));
     }
     return new PanelBox(QStringLiteral("Projekt-Ordner"),
                         QStringLiteral("Wiederherstellbare Build-/Abhängigkeits-Ordner in deinen Projekten"), content, nullptr,
