@@ -74,7 +74,8 @@ bool hasBar(const QModelIndex& index)
 
 } // namespace
 
-FileNodeRow::FileNodeRow(AppState& state, QObject* parent) : QStyledItemDelegate(parent), m_state(state)
+FileNodeRow::FileNodeRow(AppState& state, QObject* parent)
+    : QStyledItemDelegate(parent), m_state(state), m_chips(this, [this] { Q_EMIT rowsChanged(); })
 {
     connect(&m_state, &AppState::changed, this, [this](AppState::Field f) {
         if (f == AppState::Field::cleanupPathsInProgress)
@@ -135,8 +136,8 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     const double lineTop = g.name.bottom() + kLineGap;
     const double lineHeight = pathLineHeight();
     const bool copied = node && isShowingCopied(node->id());
-    const QSize revealSize = FileRowPainting::revealChipSize(m_hoverIndex == index && m_hoverPart == Part::reveal);
-    const QSize copySize = FileRowPainting::copyChipSize(copied, m_hoverIndex == index && m_hoverPart == Part::copy);
+    const QSize revealSize = FileRowPainting::revealChipSize(m_chips.isHovered(index, int(Part::reveal)));
+    const QSize copySize = FileRowPainting::copyChipSize(copied, m_chips.isHovered(index, int(Part::copy)));
     const double chipsWidth = revealSize.width() + kChipGap + copySize.width();
     const double pathRoom = std::max(0.0, right - left - chipsWidth - 6);
     const QFontMetrics pathMetrics(pathFont());
@@ -208,9 +209,8 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     p->setPen(Design::color(R::muted));
     p->drawText(g.path.adjusted(0, 0, 8, 0), Qt::AlignVCenter | Qt::AlignLeft, g.pathText);
 
-    const bool hoverHere = m_hoverIndex == index;
-    FileRowPainting::paintPathChips(*p, g.reveal, g.copy, hoverHere && m_hoverPart == Part::reveal,
-                                    hoverHere && m_hoverPart == Part::copy, isShowingCopied(node->id()));
+    FileRowPainting::paintPathChips(*p, g.reveal, g.copy, m_chips.isHovered(index, int(Part::reveal)),
+                                    m_chips.isHovered(index, int(Part::copy)), isShowingCopied(node->id()));
 
     if (!g.bar.isEmpty()) {
         p->setPen(Qt::NoPen);
@@ -241,32 +241,16 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
 
 bool FileNodeRow::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
-    switch (event->type()) {
-    case QEvent::MouseMove: {
-        const auto* m = static_cast<QMouseEvent*>(event);
-        setHover(index, partAt(option.rect, index, m->position()));
-        return false;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        const auto* m = static_cast<QMouseEvent*>(event);
-        return m->button() == Qt::LeftButton && partAt(option.rect, index, m->position()) != Part::none;
-    }
-    case QEvent::MouseButtonRelease: {
-        const auto* m = static_cast<QMouseEvent*>(event);
-        if (m->button() != Qt::LeftButton)
-            return false;
-        switch (partAt(option.rect, index, m->position())) {
-        case Part::reveal: reveal(index); return true;
-        case Part::copy: copy(index); return true;
-        case Part::trash: moveToTrash(index, qobject_cast<QWidget*>(parent())); return true;
-        case Part::none: return false;
-        }
-        return false;
-    }
-    default:
-        return false;
-    }
+    return m_chips.mouseEvent(
+        event, index, [&](const QPointF& at) { return int(partAt(option.rect, index, at)); },
+        [&](int part) {
+            switch (Part(part)) {
+            case Part::reveal: reveal(index); break;
+            case Part::copy: copy(index); break;
+            case Part::trash: moveToTrash(index, qobject_cast<QWidget*>(parent())); break;
+            case Part::none: break;
+            }
+        });
 }
 
 bool FileNodeRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
@@ -299,12 +283,7 @@ bool FileNodeRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QS
 
 void FileNodeRow::setHover(const QModelIndex& index, Part part)
 {
-    const QPersistentModelIndex target = part == Part::none ? QPersistentModelIndex() : QPersistentModelIndex(index);
-    if (target == m_hoverIndex && part == m_hoverPart)
-        return;
-    m_hoverIndex = target;
-    m_hoverPart = part;
-    Q_EMIT rowsChanged();
+    m_chips.setHover(index, int(part));
 }
 
 void FileNodeRow::reveal(const QModelIndex& index)
@@ -318,16 +297,7 @@ void FileNodeRow::copy(const QModelIndex& index)
     const FSNodePtr node = nodeAt(index);
     if (!node || !PathActions::copyPath(node->path()))
         return;
-    m_copied = node->id();
-    const int generation = ++m_copyGeneration;
-    Q_EMIT rowsChanged();
-    // Each copy ends its own confirmation; a later copy is not cut short by an earlier one.
-    QTimer::singleShot(1500, this, [this, generation] {
-        if (generation != m_copyGeneration)
-            return;
-        m_copied = QUuid();
-        Q_EMIT rowsChanged();
-    });
+    m_chips.markCopied(node->id().toString());
 }
 
 void FileNodeRow::moveToTrash(const QModelIndex& index, QWidget* dialogParent)
@@ -405,13 +375,7 @@ FileNodeListView::FileNodeListView(AppState& state, int maximumListHeight, QWidg
 {
     setItemDelegate(m_delegate);
     setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FileRowChips::setUpList(this);
     setViewportMargins(0, kRowGap / 2, 0, kRowGap / 2);
     QPalette p = palette();
     p.setColor(QPalette::Base, Qt::transparent);

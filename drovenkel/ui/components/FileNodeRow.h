@@ -2,6 +2,7 @@
 
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "core/FSNode.h"
+#include "ui/components/FileRowChips.h"
 #include "ui/design/ActionRowListView.h"
 
 #include <QAbstractListModel>
@@ -75,7 +76,7 @@ public:
     void moveToTrash(const QModelIndex& index, QWidget* dialogParent);
     // The last outcome of a move from this row that did not remove it from the list.
     std::optional<QString> outcomeText(const QUuid& nodeID) const;
-    bool isShowingCopied(const QUuid& nodeID) const { return m_copied == nodeID && !nodeID.isNull(); }
+    bool isShowingCopied(const QUuid& nodeID) const { return !nodeID.isNull() && m_chips.isCopied(nodeID.toString()); }
 
 Q_SIGNALS:
     // A row's look changed (hover, copied, a move running or over); the list repaints.
@@ -88,10 +89,7 @@ private:
         bool failed = false;
     };
     AppState& m_state;
-    QPersistentModelIndex m_hoverIndex;
-    Part m_hoverPart = Part::none;
-    QUuid m_copied;
-    int m_copyGeneration = 0;
+    FileRowChips m_chips;
     QHash<QUuid, Outcome> m_outcomes;
 };
 

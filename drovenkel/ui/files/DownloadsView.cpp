@@ -202,7 +202,10 @@ const DownloadEntry* entryAt(const QModelIndex& index)
 
 } // namespace
 
-DownloadRowDelegate::DownloadRowDelegate(AppState& state, QObject* parent) : QStyledItemDelegate(parent), m_state(state) {}
+DownloadRowDelegate::DownloadRowDelegate(AppState& state, QObject* parent)
+    : QStyledItemDelegate(parent), m_state(state), m_chips(this, [this] { Q_EMIT rowsChanged(); })
+{
+}
 
 int DownloadRowDelegate::headerHeight()
 {
@@ -228,9 +231,10 @@ DownloadRowDelegate::Geometry DownloadRowDelegate::geometry(const QRect& itemRec
     const bool working = m_state.isCleanupInProgress({cleanupItem(e)});
     const QSize trash = CleanupActionButton::buttonSize(CleanupActionModel::label(UiText::t("In den Papierkorb"), working), true);
     g.trash = QRectF(inner.right() - trash.width(), middle - trash.height() / 2.0, trash.width(), trash.height());
-    const bool revealOn = m_hoverPart == Part::reveal && m_hoverIndex.isValid() && entryAt(m_hoverIndex) == &e;
-    const bool copied = m_copiedPath == pathOf(e);
-    const bool copyOn = m_hoverPart == Part::copy && m_hoverIndex.isValid() && entryAt(m_hoverIndex) == &e;
+    const QPersistentModelIndex& hovered = m_chips.hoverIndex();
+    const bool revealOn = m_chips.hoverPart() == int(Part::reveal) && hovered.isValid() && entryAt(hovered) == &e;
+    const bool copied = m_chips.isCopied(pathOf(e));
+    const bool copyOn = m_chips.hoverPart() == int(Part::copy) && hovered.isValid() && entryAt(hovered) == &e;
     const QSize copySize = FileRowPainting::copyChipSize(copied, copyOn);
     const QSize revealSize = FileRowPainting::revealChipSize(revealOn);
     g.copy = QRectF(g.trash.left() - kSpacing - copySize.width(), middle - copySize.height() / 2.0, copySize.width(), copySize.height());
@@ -269,12 +273,7 @@ DownloadRowDelegate::Part DownloadRowDelegate::partAt(const QRect& itemRect, con
 
 void DownloadRowDelegate::setHover(const QModelIndex& index, Part part)
 {
-    const QPersistentModelIndex target = part == Part::none ? QPersistentModelIndex() : QPersistentModelIndex(index);
-    if (target == m_hoverIndex && part == m_hoverPart)
-        return;
-    m_hoverIndex = target;
-    m_hoverPart = part;
-    Q_EMIT rowsChanged();
+    m_chips.setHover(index, int(part));
 }
 
 QSize DownloadRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -310,9 +309,8 @@ void DownloadRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->drawText(g.date, Qt::AlignVCenter | Qt::AlignLeft, L10n::mediumDate(*e->lastModified, UiText::locale()));
     }
     FileRowPainting::paintSize(*p, g.size, sizeFont(), e->size);
-    const bool hoverHere = m_hoverIndex == index;
-    FileRowPainting::paintPathChips(*p, g.reveal, g.copy, hoverHere && m_hoverPart == Part::reveal,
-                                    hoverHere && m_hoverPart == Part::copy, m_copiedPath == pathOf(*e));
+    FileRowPainting::paintPathChips(*p, g.reveal, g.copy, m_chips.isHovered(index, int(Part::reveal)),
+                                    m_chips.isHovered(index, int(Part::copy)), m_chips.isCopied(pathOf(*e)));
     const bool working = m_state.isCleanupInProgress({cleanupItem(*e)});
     CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(UiText::t("In den Papierkorb"), working),
                                      Design::color(R::danger), !working, true);
@@ -323,45 +321,21 @@ void DownloadRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
 bool DownloadRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
-    switch (event->type()) {
-    case QEvent::MouseMove: {
-        const auto* m = static_cast<QMouseEvent*>(event);
-        setHover(index, partAt(option.rect, index, m->position()));
-        return false;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        const auto* m = static_cast<QMouseEvent*>(event);
-        return m->button() == Qt::LeftButton && partAt(option.rect, index, m->position()) != Part::none;
-    }
-    case QEvent::MouseButtonRelease: {
-        const auto* m = static_cast<QMouseEvent*>(event);
-        const DownloadEntry* e = entryAt(index);
-        if (m->button() != Qt::LeftButton || !e)
-            return false;
-        switch (partAt(option.rect, index, m->position())) {
-        case Part::reveal: PathActions::revealItem(e->url); return true;
-        case Part::copy:
-            if (PathActions::copyPath(pathOf(*e))) {
-                m_copiedPath = pathOf(*e);
-                const int generation = ++m_copyGeneration;
-                Q_EMIT rowsChanged();
-                QTimer::singleShot(1500, this, [this, generation] {
-                    if (generation != m_copyGeneration)
-                        return;
-                    m_copiedPath.clear();
-                    Q_EMIT rowsChanged();
-                });
+    // partAt finds no part in a row without an entry.
+    return m_chips.mouseEvent(
+        event, index, [&](const QPointF& at) { return int(partAt(option.rect, index, at)); },
+        [&](int part) {
+            const DownloadEntry& e = *entryAt(index);
+            switch (Part(part)) {
+            case Part::reveal: PathActions::revealItem(e.url); break;
+            case Part::copy:
+                if (PathActions::copyPath(pathOf(e)))
+                    m_chips.markCopied(pathOf(e));
+                break;
+            case Part::trash: moveToTrash(e, qobject_cast<QWidget*>(parent())); break;
+            case Part::none: break;
             }
-            return true;
-        case Part::trash: moveToTrash(*e, qobject_cast<QWidget*>(parent())); return true;
-        case Part::none: return false;
-        }
-        return false;
-    }
-    default:
-        return false;
-    }
+        });
 }
 
 void DownloadRowDelegate::moveToTrash(const DownloadEntry& entry, QWidget* dialogParent)
@@ -389,13 +363,7 @@ DownloadListView::DownloadListView(AppState& state, QWidget* parent)
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FileRowChips::setUpList(this);
     setLayoutMode(QListView::Batched);
     setBatchSize(500);
     QPalette p = palette();

@@ -2,6 +2,7 @@
 
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "core/DownloadEntry.h"
+#include "ui/components/FileRowChips.h"
 #include "ui/files/DownloadsModel.h"
 
 #include <QAbstractListModel>
@@ -73,10 +74,7 @@ Q_SIGNALS:
 
 private:
     AppState& m_state;
-    QPersistentModelIndex m_hoverIndex;
-    Part m_hoverPart = Part::none;
-    QString m_copiedPath;
-    int m_copyGeneration = 0;
+    FileRowChips m_chips;
 };
 
 // The list with its heading pinned at the top while its rows scroll under it.

@@ -55,7 +55,10 @@ QVariant SearchResultListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-SearchResultRow::SearchResultRow(QObject* parent) : QStyledItemDelegate(parent) {}
+SearchResultRow::SearchResultRow(QObject* parent)
+    : QStyledItemDelegate(parent), m_chips(this, [this] { Q_EMIT rowsChanged(); })
+{
+}
 
 SearchResultRow::Geometry SearchResultRow::geometry(const QRect& itemRect, const FSNode& node, const QModelIndex& index) const
 {
@@ -65,10 +68,8 @@ SearchResultRow::Geometry SearchResultRow::geometry(const QRect& itemRect, const
     const double middle = inner.center().y();
     g.icon = QRectF(inner.left(), middle - 8, kIcon, 16);
 
-    const bool hoverHere = m_hoverIndex == index;
-    const bool copied = m_copied == node.id() && !m_copied.isNull();
-    const QSize copySize = FileRowPainting::copyChipSize(copied, hoverHere && m_hoverPart == Part::copy);
-    const QSize revealSize = FileRowPainting::revealChipSize(hoverHere && m_hoverPart == Part::reveal);
+    const QSize copySize = FileRowPainting::copyChipSize(m_chips.isCopied(node.id().toString()), m_chips.isHovered(index, int(Part::copy)));
+    const QSize revealSize = FileRowPainting::revealChipSize(m_chips.isHovered(index, int(Part::reveal)));
     g.copy = QRectF(inner.right() - copySize.width(), middle - copySize.height() / 2.0, copySize.width(), copySize.height());
     g.reveal = QRectF(g.copy.left() - 4 - revealSize.width(), middle - revealSize.height() / 2.0, revealSize.width(),
                       revealSize.height());
@@ -129,46 +130,21 @@ void SearchResultRow::paint(QPainter* p, const QStyleOptionViewItem& option, con
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(g.row.adjusted(1, 1, -1, -1), 13, 13);
     }
-    const bool hoverHere = m_hoverIndex == index;
-    FileRowPainting::paintPathChips(*p, g.reveal, g.copy, hoverHere && m_hoverPart == Part::reveal,
-                                    hoverHere && m_hoverPart == Part::copy, m_copied == node->id() && !m_copied.isNull());
+    FileRowPainting::paintPathChips(*p, g.reveal, g.copy, m_chips.isHovered(index, int(Part::reveal)),
+                                    m_chips.isHovered(index, int(Part::copy)), m_chips.isCopied(node->id().toString()));
     p->restore();
 }
 
 bool SearchResultRow::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
-    switch (event->type()) {
-    case QEvent::MouseMove:
-        setHover(index, partAt(option.rect, index, static_cast<QMouseEvent*>(event)->position()));
-        return false;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        const auto* m = static_cast<QMouseEvent*>(event);
-        return m->button() == Qt::LeftButton && partAt(option.rect, index, m->position()) != Part::none;
-    }
-    case QEvent::MouseButtonRelease: {
-        const auto* m = static_cast<QMouseEvent*>(event);
-        if (m->button() != Qt::LeftButton)
-            return false;
-        switch (partAt(option.rect, index, m->position())) {
-        case Part::reveal: reveal(index); return true;
-        case Part::copy: copy(index); return true;
-        case Part::none: return false;
-        }
-        return false;
-    }
-    default: return false;
-    }
+    return m_chips.mouseEvent(
+        event, index, [&](const QPointF& at) { return int(partAt(option.rect, index, at)); },
+        [&](int part) { Part(part) == Part::reveal ? reveal(index) : copy(index); });
 }
 
 void SearchResultRow::setHover(const QModelIndex& index, Part part)
 {
-    const QPersistentModelIndex target = part == Part::none ? QPersistentModelIndex() : QPersistentModelIndex(index);
-    if (target == m_hoverIndex && part == m_hoverPart)
-        return;
-    m_hoverIndex = target;
-    m_hoverPart = part;
-    Q_EMIT rowsChanged();
+    m_chips.setHover(index, int(part));
 }
 
 void SearchResultRow::reveal(const QModelIndex& index)
@@ -182,15 +158,7 @@ void SearchResultRow::copy(const QModelIndex& index)
     const FSNodePtr node = nodeAt(index);
     if (!node || !PathActions::copyPath(node->path()))
         return;
-    m_copied = node->id();
-    const int generation = ++m_copyGeneration;
-    Q_EMIT rowsChanged();
-    QTimer::singleShot(1500, this, [this, generation] {
-        if (generation != m_copyGeneration)
-            return;
-        m_copied = QUuid();
-        Q_EMIT rowsChanged();
-    });
+    m_chips.markCopied(node->id().toString());
 }
 
 SearchResultListView::SearchResultListView(QWidget* parent) : QListView(parent), m_delegate(new SearchResultRow(this))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FSNode.h"
+#include "ui/components/FileRowChips.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -54,10 +55,7 @@ Q_SIGNALS:
     void rowsChanged();
 
 private:
-    QPersistentModelIndex m_hoverIndex;
-    Part m_hoverPart = Part::none;
-    QUuid m_copied;
-    int m_copyGeneration = 0;
+    FileRowChips m_chips;
 };
 
 // The list of hits: rows of one height, no selection, the chips' hover; on the keyboard the
