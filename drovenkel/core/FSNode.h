@@ -2,6 +2,7 @@
 
 #include "core/CloudPlaceholderInfo.h"
 #include "platform/Date.h"
+#include "platform/ExpectedFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -118,6 +119,14 @@ public:
     // The file's identifier on its volume (the inode number); absent when it has none or it is 0.
     std::optional<qint64> documentIdentifier() const;
     void setDocumentIdentifier(std::optional<qint64> v);
+    // A package: shown as one file, a folder on the disk.
+    bool isFolderOnDisk() const { return m_flags & (kDirectory | kFolderOnDisk); }
+    void setFolderOnDisk(bool v) { v ? m_flags |= kFolderOnDisk : m_flags &= ~kFolderOnDisk; }
+    // What a clean-up must find at the node's path to move it. A node of a walked tree takes the
+    // device, file system and resolved place of the walk's root, which the walk never leaves;
+    // its own identity, where one was set, holds over that.
+    ExpectedFile expectedFile() const;
+    void setIdentity(std::optional<ExpectedFile> identity);
     std::optional<CloudPlaceholderInfo> cloudInfo() const;
     void setCloudInfo(std::optional<CloudPlaceholderInfo> v);
     std::optional<QString> sourceID() const;
@@ -159,6 +168,7 @@ private:
 
     static constexpr uint8_t kDirectory = 1;
     static constexpr uint8_t kHardlinkDuplicate = 2;
+    static constexpr uint8_t kFolderOnDisk = 4;
 
     QUuid m_id;
     char* m_name = nullptr; // NUL-terminated file system bytes, stored right behind the node

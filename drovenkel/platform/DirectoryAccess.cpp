@@ -251,6 +251,7 @@ int bulkRead(int fd, const EntryVisitor& visit, const DirectoryFilter* statDirec
                 DirectoryEntry e;
                 e.name = std::string_view(name);
                 e.type = DirectoryEntry::Type::directory;
+                e.identity.inode = d->d_ino; // the device is not known without a look
                 if (!visit(e))
                     return ECANCELED;
                 continue;

@@ -90,14 +90,8 @@ double FileNodeRow::barWidth(double columnWidth, qint64 size, qint64 maxSize)
 
 CleanupItem FileNodeRow::cleanupItem(const FSNode& node)
 {
-    CleanupItem item(node.url(), node.size(), PathGuard::Purpose::general);
-    // The file the row shows, so that a path that names another file by now is refused. A
-    // second link of a file counts no size, and a size the walk did not read is none.
-    if (const auto inode = node.documentIdentifier(); inode && !node.isDirectory())
-        item.scanned = CleanupItem::Scanned{static_cast<quint64>(*inode),
-                                            node.isHardlinkDuplicate() || node.size() <= 0 ? std::nullopt
-                                                                                           : std::optional<qint64>(node.size())};
-    return item;
+    // The file the row shows, so that a path that names something else by now is refused.
+    return CleanupItem(node.url(), node.size(), PathGuard::Purpose::general, node.expectedFile());
 }
 
 QString FileNodeRow::accessibleText(const FSNode& node)
