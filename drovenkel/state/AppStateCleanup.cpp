@@ -237,12 +237,14 @@ void AppState::performBrowserCleanup(const BrowserEntry& browser, const QStringL
                 const qint64 count = qint64(c.paths.size());
                 const qint64 share = std::max<qint64>(c.estimatedSize, 0) / count;
                 qint64 rest = std::max<qint64>(c.estimatedSize, 0) - share * count;
-                for (const auto& url : c.paths) {
+                for (size_t i = 0; i < c.paths.size(); ++i) {
+                    const QUrl& url = c.paths[i];
                     if (held && BrowserScanner::isHeldWhileRunning(c.key)) {
                         kept.push_back({url, reason});
                         continue;
                     }
-                    items.emplace_back(url, share + rest);
+                    items.emplace_back(url, share + rest, PathGuard::Purpose::general,
+                                       i < c.identities.size() ? c.identities[i] : std::nullopt);
                     rest = 0;
                 }
             }

@@ -269,8 +269,11 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     // along only when it really is inside it: it is looked for there by its identity.
     std::vector<size_t> order(items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return depthOf(seen[a].place) < depthOf(seen[b].place); });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (items[a].onlyAfter.has_value() != items[b].onlyAfter.has_value())
+            return !items[a].onlyAfter;
+        return depthOf(seen[a].place) < depthOf(seen[b].place);
+    });
     std::vector<std::pair<QByteArray, QByteArray>> gone; // real path before the move → in the Trash
     const auto wentAlong = [&gone](const ExpectedFile& file) {
         for (const auto& [was, trashed] : gone) {
@@ -288,6 +291,12 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         const Item& item = items[i];
         if (fate[i] != Fate::pending)
             continue;
+        if (const auto first = item.onlyAfter;
+            first && !(*first < items.size() && (fate[*first] == Fate::moved || fate[*first] == Fate::covered))) {
+            fate[i] = Fate::failed;
+            reason[i] = text(QStringLiteral("Die App selbst wurde nicht verschoben; ihre Daten bleiben deshalb, wo sie sind."));
+            continue;
+        }
         if (wentAlong(seen[i])) {
             fate[i] = Fate::covered;
             continue;

@@ -42,6 +42,9 @@ struct CleanupItem {
     std::optional<ExpectedFile> expected;
     // For a copy: the copies of its group that must stay.
     std::shared_ptr<const CleanupKeep> keep;
+    // The index in the request of an item that must have gone first (an application's data
+    // goes only with the application itself).
+    std::optional<size_t> onlyAfter;
 };
 
 struct CleanupFailure {

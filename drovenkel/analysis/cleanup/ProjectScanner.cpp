@@ -247,6 +247,7 @@ std::vector<ProjectFind> ProjectScanner::scan(const FSNodePtr& root, const std::
                 find.projectURL = urlOf(*p.project);
                 find.pattern = *p.row;
                 find.targetURL = urlOf(*p.target);
+                find.identity = p.target->expectedFile();
                 Extents extents = extentsOf(*p.target, scopeKey);
                 for (const qint64 size : extents.sizes)
                     find.size = saturatingAdd(find.size, size);

@@ -1,5 +1,6 @@
 #include "ui/components/FileNodeRow.h"
 
+#include "core/VisibleText.h"
 #include "state/AppState.h"
 #include "ui/components/FileRowPainting.h"
 #include "ui/design/CleanupActionButton.h"
@@ -136,7 +137,8 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     const QFontMetrics pathMetrics(pathFont());
     // Shortened by the same measure that draws it: the whole advance of a path can differ from
     // what eliding measures, which would shorten a path that fits.
-    g.pathText = node ? pathMetrics.elidedText(node->path(), Qt::ElideMiddle, static_cast<int>(pathRoom)) : QString();
+    g.pathText = node ? pathMetrics.elidedText(visibleControlCharacters(node->path()), Qt::ElideMiddle, static_cast<int>(pathRoom))
+                      : QString();
     const double pathWidth = std::min<double>(pathRoom, pathMetrics.boundingRect(g.pathText).width() + 2);
     g.path = QRectF(left, lineTop, pathWidth, lineHeight);
     const double chipsLeft = left + pathWidth + 6;
@@ -196,7 +198,7 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
         p->drawText(QRectF(nameRect.right() - w, nameRect.top(), w, nameRect.height()), Qt::AlignVCenter | Qt::AlignRight, text);
         nameRect.setRight(nameRect.right() - w - 8);
     }
-    FileRowPainting::paintLine(*p, nameRect, nameFont(), R::text, node->name());
+    FileRowPainting::paintLine(*p, nameRect, nameFont(), R::text, visibleControlCharacters(node->name()));
 
     p->setFont(pathFont());
     p->setPen(Design::color(R::muted));

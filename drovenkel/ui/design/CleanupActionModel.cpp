@@ -1,5 +1,6 @@
 #include "ui/design/CleanupActionModel.h"
 
+#include "core/VisibleText.h"
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
 #include "ui/design/UiText.h"
@@ -67,7 +68,7 @@ QString failureDetails(const CleanupOutcome& outcome, int maxLines)
             lines << QStringLiteral("…");
             break;
         }
-        lines << f.url.toLocalFile() + QStringLiteral(": ") + f.reason;
+        lines << visibleControlCharacters(f.url.toLocalFile()) + QStringLiteral(": ") + visibleControlCharacters(f.reason);
     }
     return lines.join(QLatin1Char('\n'));
 }

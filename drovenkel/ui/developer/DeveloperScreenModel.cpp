@@ -3,6 +3,7 @@
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
 #include "platform/PathNormalization.h"
+#include "ui/components/FileNodeRow.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -57,11 +58,11 @@ bool offersRemoval(const SourceCategory& category)
 std::vector<CleanupItem> categoryItems(const SourceCategory& category)
 {
     if (category.rootURL)
-        return {CleanupItem(*category.rootURL, category.size())};
+        return {CleanupItem(*category.rootURL, category.size(), PathGuard::Purpose::general, category.rootIdentity)};
     std::vector<CleanupItem> items;
     for (const auto& node : category.nodes)
         if (!node->isDirectory())
-            items.emplace_back(node->url(), node->size());
+            items.push_back(FileNodeRow::cleanupItem(*node));
     return items;
 }
 

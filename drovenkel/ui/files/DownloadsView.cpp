@@ -63,7 +63,7 @@ QColor typeColor(FileType type)
 
 CleanupItem cleanupItem(const DownloadEntry& e)
 {
-    return CleanupItem(e.url, e.size, PathGuard::Purpose::general);
+    return CleanupItem(e.url, e.size, PathGuard::Purpose::general, e.identity);
 }
 
 QString pathOf(const DownloadEntry& e)

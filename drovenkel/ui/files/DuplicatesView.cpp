@@ -189,7 +189,7 @@ void DuplicateGroupCard::refresh()
                                             kept ? Design::color(R::success, 0.12) : Design::color(R::danger, 0.06));
         row->setAccessibleName(status + QStringLiteral(": ") + row->property("memberPath").toString());
     }
-    m_cleanup->setItems(M::cleanupItems(removable));
+    m_cleanup->setItems(M::cleanupItems(m_group, removable));
 }
 
 // ---------------------------------------------------------------- FuzzyDuplicatesSection
@@ -370,6 +370,10 @@ bool DuplicatesView::showsPlaceholder() const { return m_placeholder != nullptr;
 QString DuplicatesView::summaryText() const { return m_summary ? m_summary->text() : QString(); }
 QString DuplicatesView::capText() const { return m_cap && !m_cap->isHidden() ? m_cap->text() : QString(); }
 QString DuplicatesView::outcomeText() const { return m_outcome && !m_outcome->isHidden() ? m_outcomeText->text() : QString(); }
+QString DuplicatesView::outcomeDetailsText() const
+{
+    return m_outcome && !m_outcome->isHidden() && !m_outcomeDetails->isHidden() ? m_outcomeDetails->text() : QString();
+}
 
 void DuplicatesView::scheduleRebuild()
 {

@@ -571,6 +571,42 @@ TEST_F(CleanupEngineTest, AnItemThroughALinkInsideAMovedFolderIsNotTakenForMoved
     EXPECT_EQ(readFile(sibling), "stays");
 }
 
+// An uninstall: the application's data go only once the application itself went.
+TEST_F(CleanupEngineTest, AnApplicationsDataStayWhenTheApplicationCannotMove)
+{
+    ASSERT_TRUE(makeDir(path("home/Applications")));
+    ASSERT_TRUE(makeDir(path("home/Applications/Editor.app")));
+    ASSERT_TRUE(makeDir(path("home/.config")));
+    ASSERT_TRUE(makeDir(path("home/.config/editor")));
+    const QByteArray settings = file(".config/editor/settings.json", "{}");
+    const QByteArray bundle = path("home/Applications/Editor.app");
+    const auto uninstall = [&] {
+        std::vector<CleanupItem> items{{urlOf(bundle), 100, PathGuard::Purpose::appUninstall, ExpectedFile::capture(bundle)},
+                                       {urlOf(path("home/.config/editor")), 2, PathGuard::Purpose::general,
+                                        ExpectedFile::capture(path("home/.config/editor"))}};
+        items[1].onlyAfter = 0;
+        return items;
+    };
+
+    // Renamed after the sheet listed it: the application stays installed, and so do its data.
+    auto items = uninstall();
+    ASSERT_EQ(::rename(bundle.constData(), path("home/Applications/Editor 2.app").constData()), 0);
+    auto out = clean(items);
+    EXPECT_TRUE(out.trashed.empty());
+    ASSERT_EQ(out.failed.size(), 2u);
+    EXPECT_EQ(out.failed[0].reason, QStringLiteral("Der Pfad \"Editor.app\" existiert nicht (mehr)."));
+    EXPECT_EQ(out.failed[1].reason,
+              QStringLiteral("Die App selbst wurde nicht verschoben; ihre Daten bleiben deshalb, wo sie sind."));
+    EXPECT_EQ(readFile(settings), "{}");
+
+    // In place: both go, the application first.
+    ASSERT_EQ(::rename(path("home/Applications/Editor 2.app").constData(), bundle.constData()), 0);
+    out = clean(uninstall());
+    EXPECT_TRUE(out.failed.empty()) << (out.failed.empty() ? "" : out.failed[0].reason.toStdString());
+    EXPECT_EQ(out.trashed.size(), 2u);
+    EXPECT_FALSE(exists(settings));
+}
+
 TEST_F(CleanupEngineTest, FailureTextsFollowTheLanguageShown)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));

@@ -137,3 +137,59 @@ TEST(DuplicatesEndToEnd, RemovingOneCopyFromTheScreenMovesItToTheTrashAndUpdates
     for (const FSNodePtr& m : s.duplicateGroups()[0].members())
         EXPECT_TRUE(QFile::exists(m->path())) << m->path().toStdString();
 }
+
+// In the real window: the copy marked Keep is deleted behind the program's back before the
+// user removes the other copy. Nothing moves, and the card says why.
+TEST(DuplicatesEndToEnd, RemovingACopyAfterTheKeptCopyWasDeletedIsRefusedOnScreen)
+{
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/duplicates-keep-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    const QByteArray content(2 * 1024 * 1024, 'k');
+    writeFile(home + QStringLiteral("/Bilder/scan.tif"), content);
+    writeFile(home + QStringLiteral("/Ablage/scan.tif"), content);
+
+    LanguageScope de("de");
+    ScreenRegistry::registerBuiltScreens();
+    StateFixture f;
+    f.services = standardAppServices();
+    AppState& s = f.make();
+    s.setLanguageCode(QStringLiteral("de"));
+    s.setHasCompletedOnboarding(true);
+    MainWindow w(s);
+    w.show();
+
+    s.startScan(QUrl::fromLocalFile(home));
+    ASSERT_TRUE(waitUntil([&] { return !s.isScanning(); }, 120000));
+    ASSERT_EQ(s.duplicateGroups().size(), 1u);
+    s.navigate(NavigationTarget::fromSection(AppSection::duplicates), NavigationSource::sidebar);
+    QCoreApplication::processEvents();
+    auto* view = w.detail()->findChild<DuplicatesView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->cards().size(), 1);
+    DuplicateGroupCard* card = view->cards().front();
+    ASSERT_EQ(card->keptURLs().size(), 1);
+    const QString kept = card->keptURLs().begin()->toLocalFile();
+    const QString copy = kept.contains(QStringLiteral("/Bilder/")) ? home + QStringLiteral("/Ablage/scan.tif")
+                                                                   : home + QStringLiteral("/Bilder/scan.tif");
+    ASSERT_EQ(card->cleanupButton()->items().size(), 1u);
+    ASSERT_TRUE(QFile::remove(kept));
+
+    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    card->cleanupButton()->button()->click();
+    CleanupActionButton::setConfirmer({});
+    ASSERT_TRUE(waitUntil([&] { return !view->outcomeText().isEmpty(); }));
+
+    EXPECT_TRUE(QFile::exists(copy)) << "the last copy stays";
+    EXPECT_TRUE(trashedPaths(data + QStringLiteral("/Trash")).isEmpty());
+    EXPECT_TRUE(view->outcomeText().contains(QStringLiteral("nicht"))) << view->outcomeText().toStdString();
+    EXPECT_TRUE(view->outcomeDetailsText().contains(QStringLiteral("Keine der Kopien, die bleiben sollen")))
+        << view->outcomeDetailsText().toStdString();
+    ASSERT_EQ(s.duplicateGroups().size(), 1u);
+    EXPECT_EQ(s.duplicateGroups()[0].members().size(), 2u) << "nothing moved, so the group stands as it was";
+}
