@@ -324,6 +324,11 @@ constexpr quint64 kDocumentIdentifierElsewhere = (quint64(1) << 56) - 1;
 
 std::optional<qint64> FSNode::documentIdentifier() const
 {
+    return isDirectory() ? std::nullopt : inode();
+}
+
+std::optional<qint64> FSNode::inode() const
+{
     quint64 packed = 0;
     for (int i = 6; i >= 0; --i)
         packed = (packed << 8) | m_documentIdentifier[i];
@@ -359,8 +364,8 @@ ExpectedFile FSNode::expectedFile() const
         return *m_extras->identity;
     ExpectedFile e;
     e.type = isFolderOnDisk() ? ExpectedFile::Type::folder : ExpectedFile::Type::file;
-    if (const auto inode = documentIdentifier())
-        e.identity.inode = static_cast<uint64_t>(*inode);
+    if (const auto number = inode())
+        e.identity.inode = static_cast<uint64_t>(*number);
     if (e.type == ExpectedFile::Type::file) {
         // A second link of a file counts no size.
         if (!isHardlinkDuplicate())

@@ -116,7 +116,8 @@ public:
 
     bool isHardlinkDuplicate() const { return m_flags & kHardlinkDuplicate; }
     void setHardlinkDuplicate(bool v) { v ? m_flags |= kHardlinkDuplicate : m_flags &= ~kHardlinkDuplicate; }
-    // The file's identifier on its volume (the inode number); absent when it has none or it is 0.
+    // The file's identifier on its volume (the inode number); absent when it has none or it is 0,
+    // and for folders, whose inode serves only to tell them again before a removal.
     std::optional<qint64> documentIdentifier() const;
     void setDocumentIdentifier(std::optional<qint64> v);
     // A package: shown as one file, a folder on the disk.
@@ -161,6 +162,7 @@ private:
     void linkToParent(FSNode* parent);
     void unlinkParent();
 
+    std::optional<qint64> inode() const;
     void retain() { m_refs.fetch_add(1, std::memory_order_relaxed); }
     void release();
     Extras& extras();

@@ -1,5 +1,6 @@
 #include "ui/files/DuplicatesView.h"
 
+#include "core/VisibleText.h"
 #include "l10n/L10n.h"
 #include "state/AppState.h"
 #include "ui/design/CleanupActionButton.h"
@@ -187,7 +188,7 @@ void DuplicateGroupCard::refresh()
         row->findChild<Capsule*>()->setLook(status, Typography::brandBody(9, kept ? QFont::DemiBold : QFont::Normal),
                                             Design::color(kept ? R::success : R::muted),
                                             kept ? Design::color(R::success, 0.12) : Design::color(R::danger, 0.06));
-        row->setAccessibleName(status + QStringLiteral(": ") + row->property("memberPath").toString());
+        row->setAccessibleName(status + QStringLiteral(": ") + visibleControlCharacters(row->property("memberPath").toString()));
     }
     m_cleanup->setItems(M::cleanupItems(m_group, removable));
 }

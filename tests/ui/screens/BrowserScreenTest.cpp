@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "l10n/L10n.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/browser/BrowserInlineDetails.h"
 #include "ui/browser/BrowserScreenModel.h"
