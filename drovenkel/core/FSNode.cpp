@@ -367,8 +367,8 @@ ExpectedFile FSNode::expectedFile() const
     if (const auto number = inode())
         e.identity.inode = static_cast<uint64_t>(*number);
     if (e.type == ExpectedFile::Type::file) {
-        // A second link of a file counts no size.
-        if (!isHardlinkDuplicate())
+        // A second link of a file counts no size, and a size of 0 may be one that was not read.
+        if (!isHardlinkDuplicate() && m_size > 0)
             e.allocatedSize = m_size;
         e.modified = lastModified();
     }

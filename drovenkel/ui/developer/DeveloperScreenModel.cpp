@@ -207,7 +207,7 @@ DeveloperSelection::Batch DeveloperSelection::batch(const std::vector<const Stor
     std::sort(ticked.begin(), ticked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [order, ref] : ticked) {
         ++b.nodeCount;
-        joined.emplace_back(ref->node->url(), ref->node->size());
+        joined.push_back(FileNodeRow::cleanupItem(*ref->node));
     }
     // Each path once (the first wins), then nothing that lies inside a folder kept as well:
     // moving the folder takes it along, and counting it again would claim bytes twice.
