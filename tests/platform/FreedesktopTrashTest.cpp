@@ -267,9 +267,9 @@ TEST_F(TrashTest, ARaceAtTheRenameNeverMovesOrReplacesAnythingElse)
         ASSERT_TRUE(makeDir(path("work")));
         ASSERT_TRUE(writeFile(path("work/report.txt"), "scanned"));
         ASSERT_TRUE(writeFile(path("stranger"), "someone else's"));
-        const ExpectedFile seen = *ExpectedFile::capture(path("work/report.txt"));
         // The scanned file lives on under another name, so the test can see it is untouched.
         ASSERT_EQ(::link(path("work/report.txt").constData(), path("scanned-link").constData()), 0);
+        const ExpectedFile seen = *ExpectedFile::capture(path("work/report.txt"));
 
         FreedesktopTrash::Environment env(homeTrash(), ::geteuid(), [] { return kNow; });
         env.noReplaceRename = mode.noReplaceRename;

@@ -634,7 +634,7 @@ TEST_F(BrowserScannerTest, ARunningBrowserHoldsItsCookiesAndSessions)
     const auto e = scanRow("Google Chrome");
     ASSERT_TRUE(e);
     EXPECT_EQ(asked, QStringList{"Google Chrome"});
-    EXPECT_EQ(keys(*e), (QStringList{"httpCache", "cookies", "sessions", "indexedDB"}));
+    EXPECT_EQ(keys(*e), (QStringList{"httpCache", "cookies", "indexedDB", "sessions"}));
     for (const auto& category : e->cleanupCategories)
         EXPECT_EQ(category.heldWhileRunning, category.key == "cookies" || category.key == "sessions") << category.key.toStdString();
     // Still measured: only the offer is withheld.
