@@ -113,5 +113,6 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/Sha256.cpp
   platform/SourceStatus.cpp
   platform/StorageNotices.cpp
+  platform/UserFileOpen.cpp
   platform/VolumeProbe.cpp
 )

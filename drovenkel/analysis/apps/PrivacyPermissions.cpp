@@ -1,8 +1,8 @@
 #include "analysis/apps/PrivacyPermissions.h"
 
 #include "platform/AppPaths.h"
+#include "platform/CappedFileReader.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -13,6 +13,9 @@ namespace drovenkel {
 namespace {
 
 using C = AppPrivacyCategory;
+
+// Far more than a permission database holds; a larger file is not one.
+constexpr qint64 kMaxDatabaseBytes = 64 * 1024 * 1024;
 
 struct CategoryRow {
     C category;
@@ -110,14 +113,23 @@ using WorkingMap = QHash<QString, std::map<C, AppPermissionStatus>>;
 
 TCCSourceState readDatabase(const QString& path, const QSet<QString>& clients, WorkingMap& found)
 {
-    if (!QFileInfo::exists(path))
-        return TCCSourceState::missing;
+    // The database is read into memory by the capped reader (which leaves its access time
+    // alone) and queried there: SQLite opening the file itself would neither.
+    FileReadResult file = CappedFileReader::read(path, kMaxDatabaseBytes);
+    if (!file.ok())
+        return file.error == FileReadError::notFound ? TCCSourceState::missing : TCCSourceState::inaccessible;
+    QByteArray& data = file.data;
+    // A database in write-ahead mode reads as an ordinary one from a copy (its log is not ours
+    // to open).
+    if (data.size() >= 100 && data.startsWith(QByteArrayLiteral("SQLite format 3\0")) && data[18] == 2 && data[19] == 2)
+        data[18] = data[19] = 1;
     Connection connection;
-    // Read-only and without our own mutex: the connection never leaves this call's thread.
-    if (sqlite3_open_v2(path.toUtf8().constData(), &connection.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK)
+    // Without our own mutex: the connection never leaves this call's thread.
+    if (sqlite3_open_v2(":memory:", &connection.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
+        || sqlite3_deserialize(connection.db, "main", reinterpret_cast<unsigned char*>(data.data()), data.size(),
+                               data.size(), SQLITE_DESERIALIZE_READONLY)
+            != SQLITE_OK)
         return TCCSourceState::inaccessible;
-    sqlite3_busy_timeout(connection.db, 500);
     // The file is the user's to write: no schema-defined function or view may run code for it.
     sqlite3_exec(connection.db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr);
     if (!schemaAccepted(connection.db))

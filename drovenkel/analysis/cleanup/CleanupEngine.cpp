@@ -6,6 +6,7 @@
 #include "l10n/L10n.h"
 #include "platform/PathNormalization.h"
 #include "platform/SystemError.h"
+#include "platform/TrashPlaces.h"
 #include "platform/UuidText.h"
 #include "scan/ExclusionList.h"
 
@@ -37,6 +38,11 @@ QString refusalText(PathGuard::DenyReason reason)
 QString notFoundText(const QUrl& url)
 {
     return text(QStringLiteral("Der Pfad \"%@\" existiert nicht (mehr)."), {lastPathComponent(url)});
+}
+
+QString inTrashText(const QUrl& url)
+{
+    return text(QStringLiteral("\"%@\" liegt bereits im Papierkorb."), {lastPathComponent(url)});
 }
 
 QString notSameFileText(const QUrl& url)
@@ -137,6 +143,13 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     };
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
+        // Already in a Trash: there is nothing to move, and moving it would strip it of its
+        // restore data.
+        const QByteArray native = comparable(nativePathFromFileUrl(item.url));
+        if (TrashPlaces::isInTrash(QFile::decodeName(native), guard.homePath)) {
+            refuse(i, inTrashText(item.url));
+            continue;
+        }
         const auto verdict = PathGuard::check(item.url, item.purpose, guard);
         if (const auto reason = verdict.denyReason()) {
             log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,

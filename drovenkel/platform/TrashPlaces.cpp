@@ -1,0 +1,116 @@
+#include "platform/TrashPlaces.h"
+
+#include "platform/AppPaths.h"
+#include "platform/DirectoryAccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <algorithm>
+
+namespace drovenkel::TrashPlaces {
+
+namespace {
+
+enum class Placement { outside, trashFolder, inside };
+
+bool isWithin(const QByteArray& path, const QByteArray& dir)
+{
+    if (dir.isEmpty())
+        return false;
+    if (dir == "/")
+        return path.startsWith('/');
+    return path == dir || (path.size() > dir.size() && path.startsWith(dir) && path[dir.size()] == '/');
+}
+
+bool isUserTrashName(const QByteArray& component)
+{
+    if (!component.startsWith(".Trash-") || component.size() == 7)
+        return false;
+    return std::all_of(component.begin() + 7, component.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Placement placementOf(const QByteArray& path, const QByteArray& homeTrash)
+{
+    if (isWithin(path, homeTrash))
+        return path.size() > homeTrash.size() && homeTrash != "/" ? Placement::inside : Placement::trashFolder;
+    if (!path.contains(".Trash")) // most paths end here
+        return Placement::outside;
+    const QList<QByteArray> components = path.split('/');
+    for (qsizetype i = 0; i < components.size(); ++i)
+        if (components[i] == ".Trash" || isUserTrashName(components[i]))
+            return i + 1 < components.size() && !components[i + 1].isEmpty() ? Placement::inside : Placement::trashFolder;
+    return Placement::outside;
+}
+
+QStringList homeTrashes(const QString& home)
+{
+    QStringList out{AppPaths::trashDirectory(), AppPaths::homeDirectory() + QStringLiteral("/.local/share/Trash")};
+    if (!home.isEmpty())
+        out << home + QStringLiteral("/.local/share/Trash");
+    for (QString& trash : out)
+        trash = QDir::cleanPath(trash);
+    return out;
+}
+
+Placement placementForUser(const QByteArray& path, const QString& home)
+{
+    Placement found = placementOf(path, {});
+    if (found == Placement::inside || !path.contains("/Trash")) // the home trash's name ends so
+        return found;
+    for (const QString& trash : homeTrashes(home)) {
+        const Placement p = placementOf(path, QFile::encodeName(trash));
+        if (p == Placement::inside)
+            return p;
+        if (p == Placement::trashFolder)
+            found = p;
+    }
+    return found;
+}
+
+} // namespace
+
+bool isTrashPath(const QByteArray& path, const QByteArray& homeTrash)
+{
+    return placementOf(path, homeTrash) != Placement::outside;
+}
+
+bool isInTrash(const QByteArray& path, const QByteArray& homeTrash)
+{
+    return placementOf(path, homeTrash) == Placement::inside;
+}
+
+bool isTrashPath(const QString& path, const QString& home)
+{
+    return placementForUser(QFile::encodeName(path), home) != Placement::outside;
+}
+
+bool isInTrash(const QString& path, const QString& home)
+{
+    return placementForUser(QFile::encodeName(path), home) == Placement::inside;
+}
+
+bool isInTrash(const QByteArray& path)
+{
+    return placementForUser(path, {}) == Placement::inside;
+}
+
+bool movesIntoHomeTrash(const QString& folder)
+{
+    DirectoryAccess& access = DirectoryAccess::system();
+    const auto itemMount = access.mountOf(QFile::encodeName(folder).constData(), true);
+    if (!itemMount)
+        return false;
+    // The home trash may not exist yet: a move makes it, on the file system of its nearest folder.
+    QByteArray trash = QFile::encodeName(QDir::cleanPath(AppPaths::trashDirectory()));
+    for (;;) {
+        if (const auto trashMount = access.mountOf(trash.constData(), true))
+            return trashMount->sameMountAs(*itemMount);
+        const qsizetype slash = trash.lastIndexOf('/');
+        if (slash <= 0)
+            return false;
+        trash.truncate(slash);
+    }
+}
+
+} // namespace drovenkel::TrashPlaces
