@@ -63,14 +63,7 @@ private:
     int m_fd = -1;
 };
 
-bool isWithin(const QByteArray& path, const QByteArray& dir)
-{
-    if (dir.isEmpty())
-        return false;
-    if (dir == "/")
-        return path.startsWith('/');
-    return path == dir || (path.size() > dir.size() && path.startsWith(dir) && path[dir.size()] == '/');
-}
+using TrashPlaces::isWithin;
 
 QByteArray parentOf(const QByteArray& path)
 {

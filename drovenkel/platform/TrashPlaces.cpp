@@ -14,15 +14,6 @@ namespace {
 
 enum class Placement { outside, trashFolder, inside };
 
-bool isWithin(const QByteArray& path, const QByteArray& dir)
-{
-    if (dir.isEmpty())
-        return false;
-    if (dir == "/")
-        return path.startsWith('/');
-    return path == dir || (path.size() > dir.size() && path.startsWith(dir) && path[dir.size()] == '/');
-}
-
 bool isUserTrashName(const QByteArray& component)
 {
     if (!component.startsWith(".Trash-") || component.size() == 7)
@@ -69,6 +60,15 @@ Placement placementForUser(const QByteArray& path, const QString& home)
 }
 
 } // namespace
+
+bool isWithin(const QByteArray& path, const QByteArray& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    if (folder == "/")
+        return path.startsWith('/');
+    return path == folder || (path.size() > folder.size() && path.startsWith(folder) && path[folder.size()] == '/');
+}
 
 bool isTrashPath(const QByteArray& path, const QByteArray& homeTrash)
 {

@@ -21,6 +21,9 @@ bool isTrashPath(const QString& path, const QString& home = {});
 bool isInTrash(const QString& path, const QString& home = {});
 bool isInTrash(const QByteArray& path);
 
+// Whether `path` is `folder` or lies below it (raw paths, compared by their components).
+bool isWithin(const QByteArray& path, const QByteArray& folder);
+
 // Whether what is moved out of `folder` goes into the current user's home trash: the folder
 // lies on the home trash's file system (other drives have trash folders of their own).
 bool movesIntoHomeTrash(const QString& folder);

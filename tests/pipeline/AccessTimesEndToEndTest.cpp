@@ -5,7 +5,6 @@
 #include "scan/ScanEngine.h"
 #include "state/AppStateTestSupport.h"
 
-#include <QBuffer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,15 +12,6 @@ using namespace drovenkel;
 using namespace drovenkel::testing;
 
 namespace {
-
-QByteArray png(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 void put(const QString& path, const QByteArray& bytes)
 {
@@ -73,8 +63,8 @@ TEST(AccessTimesEndToEnd, ScanningLeavesFilesAsTheyWereAndTheyStayForgotten)
         {QStringLiteral("Sicherung/urlaub.raw"), copy},
         {QStringLiteral("Dokumente/bericht.raw"), middle},
         {QStringLiteral("Dokumente/anders.raw"), early},
-        {QStringLiteral("Bilder/strand.png"), png(photo)},
-        {QStringLiteral("Bilder/strand-kopie.png"), png(adjusted(photo, 1.02, 2))},
+        {QStringLiteral("Bilder/strand.png"), pngBytes(photo)},
+        {QStringLiteral("Bilder/strand-kopie.png"), pngBytes(adjusted(photo, 1.02, 2))},
         {QStringLiteral("Downloads/fotos.zip"), archive},
         {QStringLiteral("Sicherung/fotos.zip"), archive},
     };
