@@ -1,11 +1,14 @@
 #include "analysis/apps/PrivacyPermissions.h"
 
 #include "platform/AppPaths.h"
-#include "platform/CappedFileReader.h"
+#include "platform/FileAttributes.h"
+#include "platform/UserFileOpen.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace drovenkel {
@@ -111,25 +114,38 @@ bool schemaAccepted(sqlite3* db)
 
 using WorkingMap = QHash<QString, std::map<C, AppPermissionStatus>>;
 
+// SQLite opens its files itself: its opens for reading go through the helper that leaves the
+// access time alone (SQLite then reads through that descriptor, under its own locks).
+int openForSqlite(const char* path, int flags, int mode)
+{
+    if ((flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT))
+        return UserFileOpen::open(path, flags);
+    return ::open(path, flags, mode);
+}
+
+void routeSqliteOpens()
+{
+    static std::once_flag routed;
+    std::call_once(routed, [] {
+        if (sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr); vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall)
+            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openForSqlite));
+    });
+}
+
 TCCSourceState readDatabase(const QString& path, const QSet<QString>& clients, WorkingMap& found)
 {
-    // The database is read into memory by the capped reader (which leaves its access time
-    // alone) and queried there: SQLite opening the file itself would neither.
-    FileReadResult file = CappedFileReader::read(path, kMaxDatabaseBytes);
-    if (!file.ok())
-        return file.error == FileReadError::notFound ? TCCSourceState::missing : TCCSourceState::inaccessible;
-    QByteArray& data = file.data;
-    // A database in write-ahead mode reads as an ordinary one from a copy (its log is not ours
-    // to open).
-    if (data.size() >= 100 && data.startsWith(QByteArrayLiteral("SQLite format 3\0")) && data[18] == 2 && data[19] == 2)
-        data[18] = data[19] = 1;
-    Connection connection;
-    // Without our own mutex: the connection never leaves this call's thread.
-    if (sqlite3_open_v2(":memory:", &connection.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
-        || sqlite3_deserialize(connection.db, "main", reinterpret_cast<unsigned char*>(data.data()), data.size(),
-                               data.size(), SQLITE_DESERIALIZE_READONLY)
-            != SQLITE_OK)
+    const auto attributes = FileAttributes::read(path);
+    if (!attributes)
+        return TCCSourceState::missing;
+    if (!attributes->isRegularFile || attributes->size.value_or(0) > kMaxDatabaseBytes)
         return TCCSourceState::inaccessible;
+    routeSqliteOpens();
+    Connection connection;
+    // Read-only and without our own mutex: the connection never leaves this call's thread.
+    if (sqlite3_open_v2(path.toUtf8().constData(), &connection.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
+        return TCCSourceState::inaccessible;
+    sqlite3_busy_timeout(connection.db, 500);
     // The file is the user's to write: no schema-defined function or view may run code for it.
     sqlite3_exec(connection.db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr);
     if (!schemaAccepted(connection.db))
