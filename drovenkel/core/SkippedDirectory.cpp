@@ -55,7 +55,7 @@ SkipReason classifySkippedDirectory(const QUrl& directory, const SystemError& er
         if (path.contains(QLatin1String(marker)))
             return SkipReason::cloudProvider;
     // The freedesktop Trash counts as that Trash.
-    if (TrashPlaces::isInTrash(original, homePath))
+    if (TrashPlaces::isInTrash(original))
         return SkipReason::cloudProvider;
     if (posix == EACCES)
         return homeRule(path, homePath);

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringList>
 #include <algorithm>
 
 namespace drovenkel::TrashPlaces {
@@ -25,6 +24,15 @@ Placement placementOf(const QByteArray& path, const QByteArray& homeTrash)
 {
     if (isWithin(path, homeTrash))
         return path.size() > homeTrash.size() && homeTrash != "/" ? Placement::inside : Placement::trashFolder;
+    // The default home trash of any home, another user's too.
+    static const QByteArray kDefaultHomeTrash("/.local/share/Trash");
+    for (qsizetype at = path.indexOf(kDefaultHomeTrash); at >= 0; at = path.indexOf(kDefaultHomeTrash, at + 1)) {
+        const qsizetype end = at + kDefaultHomeTrash.size();
+        if (end == path.size() || (end + 1 == path.size() && path[end] == '/'))
+            return Placement::trashFolder;
+        if (path[end] == '/')
+            return Placement::inside;
+    }
     if (!path.contains(".Trash")) // most paths end here
         return Placement::outside;
     const QList<QByteArray> components = path.split('/');
@@ -34,29 +42,15 @@ Placement placementOf(const QByteArray& path, const QByteArray& homeTrash)
     return Placement::outside;
 }
 
-QStringList homeTrashes(const QString& home)
+// The path tested against the named trash folders (the default home trash of every home
+// among them) and the home trash where XDG_DATA_HOME puts it.
+Placement placementForUser(const QByteArray& path)
 {
-    QStringList out{AppPaths::trashDirectory(), AppPaths::homeDirectory() + QStringLiteral("/.local/share/Trash")};
-    if (!home.isEmpty())
-        out << home + QStringLiteral("/.local/share/Trash");
-    for (QString& trash : out)
-        trash = QDir::cleanPath(trash);
-    return out;
-}
-
-Placement placementForUser(const QByteArray& path, const QString& home)
-{
-    Placement found = placementOf(path, {});
+    const Placement found = placementOf(path, {});
     if (found == Placement::inside || !path.contains("/Trash")) // the home trash's name ends so
         return found;
-    for (const QString& trash : homeTrashes(home)) {
-        const Placement p = placementOf(path, QFile::encodeName(trash));
-        if (p == Placement::inside)
-            return p;
-        if (p == Placement::trashFolder)
-            found = p;
-    }
-    return found;
+    const Placement home = placementOf(path, QFile::encodeName(QDir::cleanPath(AppPaths::trashDirectory())));
+    return home != Placement::outside ? home : found;
 }
 
 } // namespace
@@ -80,19 +74,19 @@ bool isInTrash(const QByteArray& path, const QByteArray& homeTrash)
     return placementOf(path, homeTrash) == Placement::inside;
 }
 
-bool isTrashPath(const QString& path, const QString& home)
+bool isTrashPath(const QString& path)
 {
-    return placementForUser(QFile::encodeName(path), home) != Placement::outside;
+    return placementForUser(QFile::encodeName(path)) != Placement::outside;
 }
 
-bool isInTrash(const QString& path, const QString& home)
+bool isInTrash(const QString& path)
 {
-    return placementForUser(QFile::encodeName(path), home) == Placement::inside;
+    return placementForUser(QFile::encodeName(path)) == Placement::inside;
 }
 
 bool isInTrash(const QByteArray& path)
 {
-    return placementForUser(path, {}) == Placement::inside;
+    return placementForUser(path) == Placement::inside;
 }
 
 bool movesIntoHomeTrash(const QString& folder)

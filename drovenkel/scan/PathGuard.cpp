@@ -187,7 +187,7 @@ Verdict check(const QUrl& url, Purpose purpose, const Environment& env)
 
     // A Trash and what it holds: moving them would leave the other items there without their
     // restore data.
-    if (TrashPlaces::isTrashPath(p, hasHome ? home : QString()))
+    if (TrashPlaces::isTrashPath(p))
         return Verdict::denied(DenyReason::protectedUserFolder);
 
     // The root of an allowed area or of a mounted volume is too close to the root to remove.

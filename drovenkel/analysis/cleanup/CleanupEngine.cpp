@@ -146,7 +146,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         // Already in a Trash: there is nothing to move, and moving it would strip it of its
         // restore data.
         const QByteArray native = comparable(nativePathFromFileUrl(item.url));
-        if (TrashPlaces::isInTrash(QFile::decodeName(native), guard.homePath)) {
+        if (TrashPlaces::isInTrash(native)) {
             refuse(i, inTrashText(item.url));
             continue;
         }
