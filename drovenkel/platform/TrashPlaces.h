@@ -6,9 +6,10 @@
 namespace drovenkel::TrashPlaces {
 
 // Where the Trash is, for every rule that treats the user's Trash apart. Trash folders are the
-// home trash ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash), a ".Trash" folder (a drive's shared trash with its
-// per-user folders, or the Trash of a Mac home) and a drive's ".Trash-<uid>" folder. By the
-// path alone (absolute, standardised), so it is cheap enough for every row of a list.
+// home trash ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash), a ".Trash" folder (a
+// drive's shared trash with its per-user folders, or the Trash of a Mac home) and a drive's
+// ".Trash-<uid>" folder. By the path alone (absolute, standardised), so it is cheap enough for
+// every row of a list.
 
 // Whether `path` is a trash folder or lies inside one.
 bool isTrashPath(const QByteArray& path, const QByteArray& homeTrash);
