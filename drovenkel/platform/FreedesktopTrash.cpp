@@ -1,6 +1,8 @@
 #include "platform/FreedesktopTrash.h"
 
 #include "platform/AppPaths.h"
+#include "platform/TrashPlaces.h"
+#include "platform/UserFileOpen.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,14 +63,7 @@ private:
     int m_fd = -1;
 };
 
-bool isWithin(const QByteArray& path, const QByteArray& dir)
-{
-    if (dir.isEmpty())
-        return false;
-    if (dir == "/")
-        return path.startsWith('/');
-    return path == dir || (path.size() > dir.size() && path.startsWith(dir) && path[dir.size()] == '/');
-}
+using TrashPlaces::isWithin;
 
 QByteArray parentOf(const QByteArray& path)
 {
@@ -294,16 +289,9 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
-bool isUserTrashName(const QByteArray& component)
-{
-    if (!component.startsWith(".Trash-") || component.size() == 7)
-        return false;
-    return std::all_of(component.begin() + 7, component.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::optional<QByteArray> readCapped(int dirFd, const char* name)
 {
-    Fd fd(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Fd fd(UserFileOpen::openAt(dirFd, name, O_NOFOLLOW | O_NONBLOCK));
     struct stat st;
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInfoFileSize)
         return std::nullopt;
@@ -608,19 +596,12 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
 
 bool FreedesktopTrash::isTrashPath(const QByteArray& path, const QByteArray& homeTrash)
 {
-    if (isWithin(path, homeTrash))
-        return true;
-    for (const QByteArray& component : path.split('/'))
-        if (component == ".Trash" || isUserTrashName(component))
-            return true;
-    return false;
+    return TrashPlaces::isTrashPath(path, homeTrash);
 }
 
 bool FreedesktopTrash::isTrashPath(const QString& path)
 {
-    const QByteArray p = QFile::encodeName(path);
-    const QByteArray defaultTrash = QFile::encodeName(QDir::cleanPath(AppPaths::homeDirectory() + QStringLiteral("/.local/share/Trash")));
-    return isTrashPath(p, QFile::encodeName(AppPaths::trashDirectory())) || isTrashPath(p, defaultTrash);
+    return TrashPlaces::isTrashPath(path);
 }
 
 std::vector<FreedesktopTrash::Entry> FreedesktopTrash::entries(const QByteArray& trashDirectory)
@@ -633,7 +614,7 @@ std::vector<FreedesktopTrash::Entry> FreedesktopTrash::entries(const QByteArray&
     const QByteArray parent = parentOf(root);
     const QByteArray base = parent.endsWith("/.Trash") || parent == "/.Trash" ? parentOf(parent) : parent;
 
-    Fd info(::open(joined(root, "info").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd info(UserFileOpen::open(joined(root, "info").constData(), O_DIRECTORY));
     if (!info.valid())
         return out;
     DIR* dir = ::fdopendir(::dup(info.get()));

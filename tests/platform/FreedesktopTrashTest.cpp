@@ -1,4 +1,5 @@
 #include "TrashFixture.h"
+#include "platform/TrashPlaces.h"
 
 #include <QDateTime>
 #include <QStringDecoder>
@@ -148,27 +149,32 @@ TEST(FreedesktopTrashPath, EncodingRoundTripsEveryByte)
 TEST(FreedesktopTrashPath, TrashFoldersAreRecognisedByTheirPath)
 {
     const QByteArray home = "/home/ann/.local/share/Trash";
+    // A trash folder itself is a trash path but not inside a Trash.
     const struct {
         const char* path;
-        bool inTrash;
+        bool trashPath;
+        bool inside;
     } cases[] = {
-        {"/home/ann/.local/share/Trash", true},
-        {"/home/ann/.local/share/Trash/files/x", true},
-        {"/home/ann/.local/share/Trash/info", true},
-        {"/media/usb/.Trash-1000", true},
-        {"/media/usb/.Trash-1000/files/photo.jpg", true},
-        {"/media/usb/.Trash", true},
-        {"/media/usb/.Trash/1000/files/a", true},
-        {"/home/ann/.Trash/old", true},
-        {"/home/ann/.local/share/Trashcan", false},
-        {"/home/ann/.local/share", false},
-        {"/media/usb/.Trash-", false},
-        {"/media/usb/.Trash-abc/x", false},
-        {"/media/usb/Trash-1000", false},
-        {"/home/ann/projects/.Trashy/x", false},
+        {"/home/ann/.local/share/Trash", true, false},
+        {"/home/ann/.local/share/Trash/files/x", true, true},
+        {"/home/ann/.local/share/Trash/info", true, true},
+        {"/media/usb/.Trash-1000", true, false},
+        {"/media/usb/.Trash-1000/", true, false},
+        {"/media/usb/.Trash-1000/files/photo.jpg", true, true},
+        {"/media/usb/.Trash", true, false},
+        {"/media/usb/.Trash/1000/files/a", true, true},
+        {"/home/ann/.Trash/old", true, true},
+        {"/home/ann/.local/share/Trashcan", false, false},
+        {"/home/ann/.local/share", false, false},
+        {"/media/usb/.Trash-", false, false},
+        {"/media/usb/.Trash-abc/x", false, false},
+        {"/media/usb/Trash-1000", false, false},
+        {"/home/ann/projects/.Trashy/x", false, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FreedesktopTrash::isTrashPath(QByteArray(c.path), home), c.inTrash) << c.path;
+    for (const auto& c : cases) {
+        EXPECT_EQ(FreedesktopTrash::isTrashPath(QByteArray(c.path), home), c.trashPath) << c.path;
+        EXPECT_EQ(TrashPlaces::isInTrash(QByteArray(c.path), home), c.inside) << c.path;
+    }
 }
 
 TEST_F(TrashTest, RefusesWhatItMustNotMoveAndLeavesNoTraces)

@@ -8,6 +8,7 @@
 #include "platform/DirectoryAccess.h"
 #include "platform/PathNormalization.h"
 #include "platform/SystemError.h"
+#include "platform/TrashPlaces.h"
 #include "platform/UuidText.h"
 #include "scan/ExclusionList.h"
 
@@ -40,6 +41,21 @@ QString refusalText(PathGuard::DenyReason reason)
 QString notFoundText(const QUrl& url)
 {
     return text(QStringLiteral("Der Pfad \"%@\" existiert nicht (mehr)."), {lastPathComponent(url)});
+}
+
+// A path with empty and "." components and trailing slashes removed.
+QByteArray comparable(const QByteArray& path)
+{
+    QByteArray out;
+    for (const QByteArray& c : path.split('/'))
+        if (!c.isEmpty() && c != ".")
+            out += '/' + c;
+    return out.isEmpty() ? QByteArray("/") : out;
+}
+
+QString inTrashText(const QUrl& url)
+{
+    return text(QStringLiteral("\"%@\" liegt bereits im Papierkorb."), {lastPathComponent(url)});
 }
 
 // What differs from what the analysis saw, in plain words.
@@ -201,6 +217,13 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     };
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
+        // Already in a Trash: there is nothing to move, and moving it would strip it of its
+        // restore data.
+        const QByteArray native = comparable(nativePathFromFileUrl(item.url));
+        if (TrashPlaces::isInTrash(native)) {
+            refuse(i, inTrashText(item.url));
+            continue;
+        }
         const auto verdict = PathGuard::check(item.url, item.purpose, guard);
         if (const auto deny = verdict.denyReason()) {
             log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,

@@ -7,6 +7,7 @@
 #include "scan/ExclusionList.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <functional>
@@ -607,6 +608,37 @@ TEST_F(CleanupEngineTest, AnApplicationsDataStayWhenTheApplicationCannotMove)
     EXPECT_FALSE(exists(settings));
 }
 
+// An item already in a Trash is refused up front with that reason, whichever Trash holds it;
+// the rest of the request moves.
+TEST_F(CleanupEngineTest, AnItemInATrashIsRefusedWithItsOwnReason)
+{
+    for (const QByteArray& folder : {userTrash() + "/files", path("usb/.Trash-1000/files"), path("usb/.Trash/1000/files")})
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
+    ASSERT_TRUE(writeFile(userTrash() + "/files/film.mkv", QByteArray(4096, 'f')));
+    ASSERT_TRUE(writeFile(path("usb/.Trash-1000/files/old.iso"), "iso"));
+    ASSERT_TRUE(writeFile(path("usb/.Trash/1000/files/old.img"), "img"));
+    const QByteArray live = file("work/live.bin");
+    const std::vector<CleanupItem> items{{urlOf(userTrash() + "/files/film.mkv"), 4096},
+                                         {urlOf(path("usb/.Trash-1000/files/old.iso")), 3},
+                                         {urlOf(path("usb/.Trash/1000/files/old.img")), 3},
+                                         {urlOf(live), 700}};
+    const auto out = clean(items);
+    ASSERT_EQ(out.failed.size(), 3u);
+    EXPECT_EQ(out.failed[0].reason, QStringLiteral("\"film.mkv\" liegt bereits im Papierkorb."));
+    EXPECT_EQ(out.failed[1].reason, QStringLiteral("\"old.iso\" liegt bereits im Papierkorb."));
+    EXPECT_EQ(out.failed[2].reason, QStringLiteral("\"old.img\" liegt bereits im Papierkorb."));
+    EXPECT_TRUE(exists(userTrash() + "/files/film.mkv"));
+    EXPECT_TRUE(exists(path("usb/.Trash-1000/files/old.iso")));
+    ASSERT_EQ(out.trashed.size(), 1u);
+    EXPECT_EQ(out.bytesFreed, 700);
+    EXPECT_FALSE(m_log.messages().contains(QStringLiteral("Löschen durch PathGuard verhindert")));
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto english = clean({items[0]});
+    ASSERT_EQ(english.failed.size(), 1u);
+    EXPECT_EQ(english.failed[0].reason, QStringLiteral("\"film.mkv\" is already in the Trash."));
+}
+
 TEST_F(CleanupEngineTest, FailureTextsFollowTheLanguageShown)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
@@ -639,7 +671,7 @@ TEST_F(CleanupEngineTest, HostileItems)
         {"255-byte names whose trash names collide", {file("a/" + longName), file("b/" + longName)}, std::nullopt},
         {"vanished", {path("home/work/vanished")}, QStringLiteral("Der Pfad \"vanished\" existiert nicht (mehr).")},
         {"the Trash itself", {userTrash()}, QStringLiteral("Geschützter Nutzer-Ordner")},
-        {"inside the Trash", {userTrash() + "/files"}, QStringLiteral("Geschützter Nutzer-Ordner")},
+        {"inside the Trash", {userTrash() + "/files"}, QStringLiteral("\"files\" liegt bereits im Papierkorb.")},
         {"a volume's trash", {path(".Trash-1000")}, QStringLiteral("Geschützter Nutzer-Ordner")},
         {"the root", {"/"}, QStringLiteral("Wurzel- oder leerer Pfad")},
         {"/etc", {"/etc"}, QStringLiteral("Kritischer Systempfad")},
