@@ -227,17 +227,24 @@ TEST(FileNodeRow, CleanupItemNamesTheScannedFile)
     const CleanupItem file = FileNodeRow::cleanupItem(*node(false, 8192, 4711));
     EXPECT_EQ(file.url, QUrl::fromLocalFile(QStringLiteral("/home/anna/x")));
     EXPECT_EQ(file.size, 8192);
-    ASSERT_TRUE(file.scanned);
-    EXPECT_EQ(file.scanned->inode, 4711u);
-    EXPECT_EQ(file.scanned->allocatedSize, 8192);
+    ASSERT_TRUE(file.expected);
+    EXPECT_EQ(file.expected->type, ExpectedFile::Type::file);
+    EXPECT_EQ(file.expected->identity.inode, 4711u);
+    EXPECT_EQ(file.expected->allocatedSize, 8192);
 
     const CleanupItem link = FileNodeRow::cleanupItem(*node(false, 0, 4711, true));
-    ASSERT_TRUE(link.scanned);
-    EXPECT_EQ(link.scanned->inode, 4711u);
-    EXPECT_FALSE(link.scanned->allocatedSize);
+    ASSERT_TRUE(link.expected);
+    EXPECT_EQ(link.expected->identity.inode, 4711u);
+    EXPECT_FALSE(link.expected->allocatedSize);
 
-    EXPECT_FALSE(FileNodeRow::cleanupItem(*node(false, 8192, std::nullopt)).scanned); // restored, or another device
-    EXPECT_FALSE(FileNodeRow::cleanupItem(*node(true, 8192, std::nullopt)).scanned);
+    // Restored, or another device: the inode is not known and so not compared.
+    const CleanupItem restored = FileNodeRow::cleanupItem(*node(false, 8192, std::nullopt));
+    ASSERT_TRUE(restored.expected);
+    EXPECT_EQ(restored.expected->identity.inode, 0u);
+    const CleanupItem folder = FileNodeRow::cleanupItem(*node(true, 8192, std::nullopt));
+    ASSERT_TRUE(folder.expected);
+    EXPECT_EQ(folder.expected->type, ExpectedFile::Type::folder);
+    EXPECT_FALSE(folder.expected->allocatedSize);
 }
 
 // An item that already lies in a Trash is shown as being there and never offered: a button
