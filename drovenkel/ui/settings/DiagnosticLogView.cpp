@@ -49,7 +49,7 @@ QVariant DiagnosticEventListModel::data(const QModelIndex& index, int role) cons
         return {};
     const DiagnosticEvent& e = m_events[size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole: return e.message;
+    case Qt::DisplayRole: return M::messageText(e);
     case TimeTextRole: return M::timeText(e.timestamp, m_now, QLocale::system());
     case ComponentRole: return e.component;
     case ContextRole: return M::contextText(e.context);

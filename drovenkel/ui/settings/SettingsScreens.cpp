@@ -62,11 +62,13 @@ void withLog(AppState& s)
     ScreenGalleries::scannedHome(s);
     s.setDiagnosticEvents(
         {logEvent(DiagnosticLevel::info, "Scan abgeschlossen", "ScanCoordinator", {{QStringLiteral("files"), QStringLiteral("412877")}}, 60),
-         logEvent(DiagnosticLevel::warning, "Ordner ohne Berechtigung übersprungen", "ScanEngine",
+         logEvent(DiagnosticLevel::warning, "Scan-Bereiche benötigen Prüfung", "ScanEngine",
                   {{QStringLiteral("count"), QStringLiteral("2")}, {QStringLiteral("reason"), QStringLiteral("permissionDenied")}}, 90),
-         logEvent(DiagnosticLevel::error, "Hash-Cache konnte nicht gelesen werden und wurde beiseitegelegt, ein neuer wird beim nächsten Scan angelegt", "JSONFileStore",
+         logEvent(DiagnosticLevel::error, "Fehler aufgetreten", "JSONFileStore",
                   {{QStringLiteral("domain"), QStringLiteral("Drovenkel.FileSystemError")}, {QStringLiteral("code"), QStringLiteral("1")}}, 3 * 86400),
-         logEvent(DiagnosticLevel::info, "Einstellungen geladen", "SettingsStore", {}, 4 * 86400)});
+         logEvent(DiagnosticLevel::warning, "Unlesbare Datei beiseitegelegt", "JSONFileStore",
+                  {{QStringLiteral("file"), QStringLiteral("hash-cache.json")}}, 3 * 86400 + 5),
+         logEvent(DiagnosticLevel::info, "Verwaiste temporäre Dateien entfernt", "SettingsStore", {}, 4 * 86400)});
 }
 
 ScreenRegistry::ScreenFactory settingsAt(SettingsCategory category)
