@@ -227,7 +227,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         const auto verdict = PathGuard::check(item.url, item.purpose, guard);
         if (const auto deny = verdict.denyReason()) {
             log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
-                          {{QStringLiteral("reason"), rawValue(*deny)}, {QStringLiteral("name"), lastPathComponent(item.url)}});
+                          {{QStringLiteral("reason"), rawValue(*deny)}});
             refuse(i, refusalText(*deny));
             continue;
         }
@@ -332,8 +332,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
             if (m_env.guard.exclusions && m_env.guard.exclusions->isExcludedOrInsideNormalizedPath(place)) {
                 veto = refusalText(PathGuard::DenyReason::userExcluded);
                 log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
-                              {{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::userExcluded)},
-                               {QStringLiteral("name"), lastPathComponent(item.url)}});
+                              {{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::userExcluded)}});
                 return false;
             }
             if (now.type != ExpectedFile::Type::folder)
@@ -383,7 +382,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
                        {QFile::decodeName(result.unwritableTrash)});
             reason[i] = text(QStringLiteral("Konnte \"%@\" nicht in den Papierkorb verschieben."), {lastPathComponent(item.url)})
                 + QLatin1Char(' ') + cause;
-            log().error(errorOf(result, cause), kComponent, {{QStringLiteral("name"), lastPathComponent(item.url)}});
+            log().error(errorOf(result, cause), kComponent);
         }
     }
 

@@ -122,6 +122,12 @@ void registerScreens()
     registerScreenshot({QStringLiteral("export-no-scan"), Fixtures::fresh, std::nullopt,
                         [](AppState& s, QWidget* p) -> QWidget* { return new ExportView(s, p); }});
     registerScreenshot({QStringLiteral("diagnostics"), withLog, NavigationTarget::fromSection(AppSection::diagnostics), {}});
+    // Without a log service the clear fails, as on a data folder that takes no writes.
+    registerScreenshot({QStringLiteral("diagnostics-clear-failed"), withLog, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
+                            auto* view = new DiagnosticLogView(s, p);
+                            view->clearLog();
+                            return view;
+                        }});
     registerScreenshot({QStringLiteral("diagnostics-empty"), Fixtures::fresh, std::nullopt,
                         [](AppState& s, QWidget* p) -> QWidget* { return new DiagnosticLogView(s, p); }});
     registerScreenshot({QStringLiteral("sheet-diagnostics-export"), withLog, std::nullopt, [](AppState&, QWidget* p) -> QWidget* {
