@@ -202,9 +202,13 @@ bool followLinks(QByteArray& target, QString* error)
 
 } // namespace
 
-bool writeChosenFile(const QString& path, const QByteArray& data, QString* error)
+bool writeChosenFile(const QString& path, const QByteArray& data, QString* error, ChosenFileRefusal* refusal)
 {
-    const auto fail = [&](const QString& reason) {
+    if (refusal)
+        *refusal = ChosenFileRefusal::none;
+    const auto refuse = [&](ChosenFileRefusal why, const QString& reason) {
+        if (refusal)
+            *refusal = why;
         if (error)
             *error = reason;
         return false;
@@ -217,15 +221,18 @@ bool writeChosenFile(const QString& path, const QByteArray& data, QString* error
     const bool replacing = ::stat(target.constData(), &st) == 0;
     if (replacing) {
         if (!S_ISREG(st.st_mode))
-            return fail(QStringLiteral("not a regular file"));
+            return refuse(ChosenFileRefusal::notRegularFile, QStringLiteral("not a regular file"));
         // Refused even where the system would let the writer through (root).
         if (::access(target.constData(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            return fail(QStringLiteral("the file is read-only"));
+            return refuse(ChosenFileRefusal::readOnly, QStringLiteral("the file is read-only"));
         if (st.st_nlink > 1)
-            return fail(QStringLiteral("the file has other hard links, which would keep the old content; "
-                                       "choose another name or remove the other links first"));
+            return refuse(ChosenFileRefusal::otherHardLinks,
+                          QStringLiteral("the file has other hard links, which would keep the old content; "
+                                         "choose another name or remove the other links first"));
     } else if (errno != ENOENT) {
-        return fail(systemError(errno));
+        if (error)
+            *error = systemError(errno);
+        return false;
     }
 
     const QString decoded = QFile::decodeName(target);
@@ -238,8 +245,11 @@ bool writeChosenFile(const QString& path, const QByteArray& data, QString* error
     if (!writer.open(error))
         return false;
     // A setuid, setgid or sticky bit means nothing for a report and is not carried over.
-    if (replacing && !writer.keepAttributes(st.st_uid, st.st_gid, st.st_mode & 0777, error))
+    if (replacing && !writer.keepAttributes(st.st_uid, st.st_gid, st.st_mode & 0777, error)) {
+        if (refusal)
+            *refusal = ChosenFileRefusal::ownerNotKept;
         return false;
+    }
     return writer.write(data.constData(), data.size(), error) && writer.commit(error);
 }
 

@@ -55,8 +55,11 @@ bool write(const QString& path, const QByteArray& data, QString* error = nullptr
 // them, and writing into it in place could leave all of them half written), one whose owner
 // cannot be kept, and anything that is not a regular file (a FIFO, a device, a folder).
 // Temporaries a killed write of the same name left behind are removed first (only its own
-// name's, only regular files of this user that no writer holds).
-bool writeChosenFile(const QString& path, const QByteArray& data, QString* error = nullptr);
+// name's, only regular files of this user that no writer holds). `refusal`, when given, tells
+// which of these refusals it was, so that the caller can say it in the user's language.
+enum class ChosenFileRefusal { none, notRegularFile, readOnly, otherHardLinks, ownerNotKept };
+bool writeChosenFile(const QString& path, const QByteArray& data, QString* error = nullptr,
+                     ChosenFileRefusal* refusal = nullptr);
 
 // Why no file can be put at `path`: something that is not a file (a folder, a FIFO, a device)
 // stands there, which is not ours to move. Nothing when the name is free or holds a file.

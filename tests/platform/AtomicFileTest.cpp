@@ -235,8 +235,9 @@ TEST(AtomicFile, AReplacedChosenFileKeepsItsModeAndOwner)
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
         QString error;
-        const bool written = AtomicFile::writeChosenFile(QFile::decodeName(theirs), "report", &error);
-        ::_exit(!written && error.contains(QStringLiteral("owner")) ? 0 : 1);
+        AtomicFile::ChosenFileRefusal refusal;
+        const bool written = AtomicFile::writeChosenFile(QFile::decodeName(theirs), "report", &error, &refusal);
+        ::_exit(!written && error.contains(QStringLiteral("owner")) && refusal == AtomicFile::ChosenFileRefusal::ownerNotKept ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
