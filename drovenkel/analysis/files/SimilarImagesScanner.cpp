@@ -312,10 +312,10 @@ void SimilarImagesScanner::run(std::vector<FSNodePtr> images, float threshold, s
         std::vector<SimilarImageEntry> members;
         for (size_t i : set) {
             const FSNode& node = *nodes[i];
-            // The file as the walk saw it, the picture that was compared.
+            // The file as the walk saw it, the picture that was compared. The walk's size is
+            // the picture's length, not its blocks: the blocks are taken as they are now.
             auto seen = ExpectedFile::capture(node.nativePath());
             if (seen && seen->type == ExpectedFile::Type::file) {
-                seen->allocatedSize = node.size();
                 seen->modified = node.lastModified();
                 seen->changed.reset();
             }
