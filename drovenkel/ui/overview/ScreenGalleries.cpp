@@ -240,7 +240,7 @@ void scannedHome(AppState& state)
     m.bytesScanned = 188 * GB;
     m.skippedCount = 4;
     m.phases = {{QStringLiteral("Traversal"), 21450, 412877, {}, {}, {}},
-                {QStringLiteral("Quellen"), 1320, 38, {}, {}, {}},
+                {QStringLiteral("Kernprojektionen"), 1320, 38, {}, {}, {}},
                 {QStringLiteral("Projekte"), 2875, 14, {}, {}, {}},
                 {QStringLiteral("Kategorien"), 640, 10, {}, {}, {}},
                 {QStringLiteral("Duplikate"), 17930, 2, {}, {}, {}},
