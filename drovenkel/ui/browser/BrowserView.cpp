@@ -429,10 +429,20 @@ QAbstractButton* BrowserView::detailsButton(const QString& bundleID) const
     return m_body ? m_body->findChild<QAbstractButton*>(QStringLiteral("details:") + bundleID) : nullptr;
 }
 
-QLabel* BrowserView::rowError(const QString& bundleID, const QString& categoryKey) const
+QLabel* BrowserView::rowLabel(const QString& bundleID, const QString& categoryKey, const QString& name) const
 {
     auto* row = m_body ? m_body->findChild<QWidget*>(QStringLiteral("row:") + rowKey(bundleID, categoryKey)) : nullptr;
-    return row ? row->findChild<QLabel*>(QStringLiteral("error")) : nullptr;
+    return row ? row->findChild<QLabel*>(name) : nullptr;
+}
+
+QLabel* BrowserView::rowError(const QString& bundleID, const QString& categoryKey) const
+{
+    return rowLabel(bundleID, categoryKey, QStringLiteral("error"));
+}
+
+QLabel* BrowserView::rowHeld(const QString& bundleID, const QString& categoryKey) const
+{
+    return rowLabel(bundleID, categoryKey, QStringLiteral("held"));
 }
 
 bool BrowserView::isRowWorking(const QString& bundleID, const QString& categoryKey) const
