@@ -63,7 +63,7 @@ QColor typeColor(FileType type)
 
 CleanupItem cleanupItem(const DownloadEntry& e)
 {
-    return CleanupItem(e.url, e.size, PathGuard::Purpose::general);
+    return CleanupItem(e.url, e.size, PathGuard::Purpose::general, e.identity);
 }
 
 QString pathOf(const DownloadEntry& e)
@@ -229,7 +229,9 @@ DownloadRowDelegate::Geometry DownloadRowDelegate::geometry(const QRect& itemRec
     const double middle = inner.center().y();
     g.icon = QRectF(inner.left() + 4, middle - 8, 16, 16);
     const bool working = m_state.isCleanupInProgress({cleanupItem(e)});
-    const QSize trash = CleanupActionButton::buttonSize(CleanupActionModel::label(UiText::t("In den Papierkorb"), working), true);
+    const QSize trash = CleanupActionModel::isInTrash(e.url)
+        ? CleanupActionButton::inTrashSize()
+        : CleanupActionButton::buttonSize(CleanupActionModel::label(UiText::t("In den Papierkorb"), working), true);
     g.trash = QRectF(inner.right() - trash.width(), middle - trash.height() / 2.0, trash.width(), trash.height());
     const QPersistentModelIndex& hovered = m_chips.hoverIndex();
     const bool revealOn = m_chips.hoverPart() == int(Part::reveal) && hovered.isValid() && entryAt(hovered) == &e;
@@ -266,7 +268,7 @@ DownloadRowDelegate::Part DownloadRowDelegate::partAt(const QRect& itemRect, con
         return Part::reveal;
     if (g.copy.contains(at))
         return Part::copy;
-    if (g.trash.adjusted(-4, -4, 4, 4).contains(at))
+    if (g.trash.adjusted(-4, -4, 4, 4).contains(at) && !CleanupActionModel::isInTrash(e->url))
         return Part::trash;
     return Part::none;
 }
@@ -311,9 +313,13 @@ void DownloadRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     FileRowPainting::paintSize(*p, g.size, sizeFont(), e->size);
     FileRowPainting::paintPathChips(*p, g.reveal, g.copy, m_chips.isHovered(index, int(Part::reveal)),
                                     m_chips.isHovered(index, int(Part::copy)), m_chips.isCopied(pathOf(*e)));
-    const bool working = m_state.isCleanupInProgress({cleanupItem(*e)});
-    CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(UiText::t("In den Papierkorb"), working),
-                                     Design::color(R::danger), !working, true);
+    if (CleanupActionModel::isInTrash(e->url)) {
+        CleanupActionButton::paintInTrash(*p, g.trash);
+    } else {
+        const bool working = m_state.isCleanupInProgress({cleanupItem(*e)});
+        CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(UiText::t("In den Papierkorb"), working),
+                                         Design::color(R::danger), !working, true);
+    }
     p->setPen(Qt::NoPen);
     p->fillRect(QRectF(option.rect.left() + kInsetX, option.rect.bottom(), option.rect.width() - 2 * kInsetX, 1), Design::color(R::divider));
     p->restore();
@@ -341,7 +347,7 @@ bool DownloadRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const 
 void DownloadRowDelegate::moveToTrash(const DownloadEntry& entry, QWidget* dialogParent)
 {
     const std::vector<CleanupItem> items{cleanupItem(entry)};
-    if (m_state.isCleanupInProgress(items))
+    if (CleanupActionModel::isInTrash(entry.url) || m_state.isCleanupInProgress(items))
         return;
     // The entry may be gone once the dialog closes: keep what the move needs.
     const QString name = entry.name;
