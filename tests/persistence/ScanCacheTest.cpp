@@ -243,7 +243,7 @@ TEST(ScanCacheDocument, VersionGate)
         {9, true, false, ""},        {13, true, false, ""},       {-1, true, false, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "version " << c.version << (c.keepInventoryKey ? " with" : " without")
+        SCOPED_TRACE(::testing::Message() << "version " << c.version << (c.keepInventoryKey ? " with" : " without")
                                         << " inventory");
         Json j = fullJson();
         j["version"] = c.version;
