@@ -347,7 +347,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
     row->addWidget(UiText::label(UiText::bytes(size), Typography::brandMono(12), R::muted, size < 1 ? 0.4 : 1.0, rowWidget));
     if (removable) {
         // The clean-up protocol keeps the table name, as every record before it did.
-        auto* remove = makeRemoveButton(QStringLiteral("Löschen"), M::categoryItems(category), source.id, category.id,
+        auto* remove = makeRemoveButton(QStringLiteral("In den Papierkorb"), M::categoryItems(category), source.id, category.id,
                                         category.displayName, std::nullopt, rowWidget);
         remove->setObjectName(QStringLiteral("category-remove:") + key);
         row->addWidget(remove);

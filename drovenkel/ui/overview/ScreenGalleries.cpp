@@ -276,6 +276,25 @@ void scannedLinuxHome(AppState& state)
     state.setHomebrewStatus(SourceStatus::available());
 }
 
+void scannedLinuxHomeWithoutApps(AppState& state)
+{
+    scannedHome(state);
+    const auto noApplicationFolders = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.applicationFoldersMissing"),
+                                                                    QStringLiteral("/Applications, ~/Applications"));
+    state.setInstalledApps({});
+    state.setInstalledAppsStatus(noApplicationFolders);
+    state.setAppRemnants({});
+    state.setAppRemnantsStatus(noApplicationFolders);
+    state.setHomebrewPackages({});
+    state.setHomebrewStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.packageManagerMissing"), QStringLiteral("Homebrew")));
+    state.setSoftwareUpdates({});
+    state.setSoftwareUpdatesStatus(SourceStatus::toolMissing(QStringLiteral("source.reason.toolMissing"), QStringLiteral("softwareupdate")));
+    // What the scan read here and found nothing in.
+    state.setJunkStatuses({{QStringLiteral("userCaches"), QStringLiteral("junk.userCaches"), QStringLiteral("folder"), SourceStatus::available()}});
+    state.setDownloadsStatus(SourceStatus::available());
+    state.setBrowserStatus(SourceStatus::available());
+}
+
 void scheduledScanDue(AppState& state)
 {
     scannedHome(state);

@@ -223,7 +223,8 @@ TEST(SystemMaintenanceModel, StatusOfEachSource)
 
     // A volume without snapshots still gets its tile, with the count 0.
     s.setApfsSnapshotGroups({APFSSnapshotGroup(QStringLiteral("/"), QStringLiteral("Disk"), {})});
-    const auto* zero = find(M::tiles(s, true), "apfsSnapshots");
+    const auto withEmptyVolume = M::tiles(s, true);
+    const auto* zero = find(withEmptyVolume, "apfsSnapshots");
     EXPECT_EQ(zero->status, M::TileStatus::figure);
     EXPECT_EQ(M::valueText(*zero, en), QStringLiteral("0 snapshots"));
 }
