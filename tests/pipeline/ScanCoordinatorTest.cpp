@@ -1036,13 +1036,14 @@ TEST(ScanCoordinator, StorageMapHoldsTheRootsChildrenWithSpaceLargestFirst)
 namespace {
 
 // What a run published, with the fixture's root taken out and the values that differ from
-// run to run by design (dates, random identifiers, inode numbers, timings) left out.
+// run to run by design (dates, random identifiers, inode numbers, timings, project ids, which
+// are digests over the scanned root's path) left out.
 QString publishedOutcome(const AppState& s, const QString& root)
 {
     Json cache = *buildScanCache(s);
     const std::function<void(Json&)> scrub = [&](Json& j) {
         if (j.is_object()) {
-            for (const char* key : {"id", "fileIDs", "scanDate", "lastModified", "lastAccessed", "modificationDate", "lastUsed"})
+            for (const char* key : {"id", "projectID", "fileIDs", "scanDate", "lastModified", "lastAccessed", "modificationDate", "lastUsed"})
                 j.erase(key);
             for (auto& [key, value] : j.items())
                 scrub(value);

@@ -1,7 +1,6 @@
 #include "ui/apps/AppsDashboardModel.h"
 
 #include "core/SaturatingMath.h"
-#include "export/ExportText.h"
 #include "l10n/L10n.h"
 #include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
@@ -30,7 +29,7 @@ QString formatted(const char* key, qint64 count)
 
 bool isUnused(const AppUsageInfo& app, Date now)
 {
-    return app.lastUsedDate && ExportText::wholeDaysBetween(*app.lastUsedDate, now) > kUnusedAfterDays;
+    return app.daysSinceLastUse(now).value_or(0) > kUnusedAfterDays;
 }
 
 Figures figures(const AppState& state, Date now)

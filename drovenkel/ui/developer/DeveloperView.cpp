@@ -175,7 +175,6 @@ void DeveloperView::rebuild()
     const int focusRow = focusedList ? focusedList->currentIndex().row() : -1;
 
     const auto sources = M::developerSources(m_state.storageSources());
-    m_selection.prune(sources, nodeIndex());
     m_content = M::content(m_state.services().isDirectBuild, sources, m_state.projectFinds(), m_state.lastScanDate());
     m_groups = M::projectGroups(m_state.projectFinds());
     if (m_body) {
@@ -508,7 +507,7 @@ QWidget* DeveloperView::makeSelectionBar(QWidget* parent)
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
-    m_summary = UiText::label(DeveloperSelection::summary(batch), Typography::brandBody(13), R::text, 1.0, bar);
+    m_summary = UiText::label(m_selection.summary(batch), Typography::brandBody(13), R::text, 1.0, bar);
     m_summary->setWordWrap(true);
     row->addWidget(m_summary, 1);
     auto* clear = makePlainButton(UiText::t("Auswahl aufheben"), Typography::brandBody(13), Design::color(R::muted), bar);

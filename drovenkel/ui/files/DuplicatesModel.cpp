@@ -240,12 +240,12 @@ QString fuzzyMetaText(const FuzzyDuplicateGroup& group)
                         {n, similarityPercent(group.nameSimilarity()), UiText::bytes(savingEstimate(group.members()))});
 }
 
-FuzzyTriggerState fuzzyTriggerState(bool hasGroups, bool hasCandidates, bool isSearching)
+FuzzyTriggerState fuzzyTriggerState(bool hasGroups, bool hasCandidates, bool isSearching, bool isRestored)
 {
     if (hasGroups)
         return FuzzyTriggerState::results;
     if (!hasCandidates)
-        return FuzzyTriggerState::nothing;
+        return isRestored ? FuzzyTriggerState::afterNextScan : FuzzyTriggerState::nothing;
     return isSearching ? FuzzyTriggerState::searching : FuzzyTriggerState::offer;
 }
 

@@ -88,9 +88,10 @@ qint64 savingEstimate(const std::vector<FSNodePtr>& members);
 // "3 files · 87 % similar · saves 12 MB".
 QString fuzzyMetaText(const FuzzyDuplicateGroup& group);
 
-// What the offer area of the near-duplicate search shows.
-enum class FuzzyTriggerState { nothing, offer, searching, results };
-FuzzyTriggerState fuzzyTriggerState(bool hasGroups, bool hasCandidates, bool isSearching);
+// What the offer area of the near-duplicate search shows. Restored results hold no candidates
+// (the scan cache keeps none): the search is offered again after the next scan.
+enum class FuzzyTriggerState { nothing, offer, searching, results, afterNextScan };
+FuzzyTriggerState fuzzyTriggerState(bool hasGroups, bool hasCandidates, bool isSearching, bool isRestored = false);
 
 } // namespace DuplicatesModel
 } // namespace drovenkel

@@ -299,6 +299,7 @@ DuplicatesView::DuplicatesView(AppState& state, QWidget* parent) : QWidget(paren
         case F::fuzzyDuplicateGroups:
         case F::fuzzySearchCandidates:
         case F::isFindingFuzzyDuplicates:
+        case F::cacheDate:
             // Later, so that a clean-up's outcome still reaches the card that asked for it.
             scheduleRebuild();
             break;
@@ -440,7 +441,7 @@ void DuplicatesView::rebuildFuzzy()
     m_fuzzyButton = nullptr;
     using S = M::FuzzyTriggerState;
     const S s = M::fuzzyTriggerState(!m_state.fuzzyDuplicateGroups().empty(), !m_state.fuzzySearchCandidates().empty(),
-                                     m_state.isFindingFuzzyDuplicates());
+                                     m_state.isFindingFuzzyDuplicates(), m_state.cacheDate().has_value());
     m_fuzzyArea->setVisible(s != S::nothing);
     switch (s) {
     case S::nothing:
@@ -448,6 +449,9 @@ void DuplicatesView::rebuildFuzzy()
     case S::results:
         m_fuzzySection = new FuzzyDuplicatesSection(m_state.fuzzyDuplicateGroups(), m_fuzzyArea);
         m_fuzzyColumn->addWidget(m_fuzzySection);
+        break;
+    case S::afterNextScan:
+        m_fuzzyColumn->addWidget(wrapping(UiText::t(QStringLiteral("fuzzy.afterNextScan")), Typography::brandBody(12), R::muted, m_fuzzyArea));
         break;
     case S::searching: {
         auto* row = new QWidget(m_fuzzyArea);

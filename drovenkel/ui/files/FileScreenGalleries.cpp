@@ -114,6 +114,13 @@ void duplicatesInSystemFolders(AppState& state)
                               group(12 * kMB, {"Bilder/Logo.png", ".cache/evolution/Logo.png"})});
 }
 
+void restoredDuplicates(AppState& state)
+{
+    duplicates(state);
+    state.setFuzzySearchCandidates({});
+    state.setCacheDate(state.lastScanDate());
+}
+
 void duplicatesWithFuzzy(AppState& state)
 {
     duplicates(state);

@@ -204,6 +204,8 @@ void registerBuiltScreens()
         registerScreenshot({QStringLiteral("duplicates-fuzzy"), F::duplicatesWithFuzzy, NavigationTarget::fromSection(AppSection::duplicates), {}});
         registerScreenshot({QStringLiteral("duplicates-system-hidden"), F::duplicatesInSystemFolders,
                             NavigationTarget::fromSection(AppSection::duplicates), {}});
+        registerScreenshot({QStringLiteral("duplicates-restored"), F::restoredDuplicates,
+                            NavigationTarget::fromSection(AppSection::duplicates), {}});
         registerScreenshot({QStringLiteral("categories"), F::categories, NavigationTarget::fromSection(AppSection::categories), {}});
         registerScreenshot({QStringLiteral("sheet-category"), F::categories, std::nullopt, F::categorySheet});
         registerScreenshot({QStringLiteral("sheet-category-rescan"), F::cachedCategories, std::nullopt, F::categoryRescanSheet});

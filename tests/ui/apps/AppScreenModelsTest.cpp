@@ -90,8 +90,8 @@ TEST(AppsDashboardModel, UnusedMeansMoreThan180CalendarDays)
     const struct {
         std::optional<double> daysAgo;
         bool unused;
-    // Calendar days where the user lives; these are clear of a change of the clocks.
-    } cases[] = {{179.0, false}, {182.0, true}, {-3.0, false}, {std::nullopt, false}};
+    // Whole days where the user lives: 180 days 23 hours 59 minutes are 180, not unused yet.
+    } cases[] = {{179.0, false}, {180 + 1439.0 / 1440, false}, {181.0, true}, {182.0, true}, {-3.0, false}, {std::nullopt, false}};
     for (const auto& c : cases) {
         const std::optional<Date> used = c.daysAgo ? std::optional<Date>(Date::fromSecondsSince1970(
                                                          kNow.secondsSince1970() - *c.daysAgo * kDay))

@@ -237,4 +237,6 @@ TEST(DuplicatesModel, NearDuplicateFiguresAndTheTriggerStates)
     EXPECT_EQ(M::fuzzyTriggerState(false, false, true), S::nothing) << "no candidates: nothing, even while a flag says running";
     EXPECT_EQ(M::fuzzyTriggerState(false, true, false), S::offer);
     EXPECT_EQ(M::fuzzyTriggerState(false, true, true), S::searching);
+    EXPECT_EQ(M::fuzzyTriggerState(false, false, false, true), S::afterNextScan) << "restored results hold no candidates";
+    EXPECT_EQ(M::fuzzyTriggerState(true, false, false, true), S::results);
 }
