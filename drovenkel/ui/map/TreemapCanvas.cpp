@@ -88,7 +88,11 @@ void TreemapCanvas::ensureLayout()
         m_placements = TreemapLayout::place(values, {0, 0, double(width()), double(height())});
     }
     m_grid = TreemapHitGrid(m_placements, width(), height());
+    // The tiles moved: the pointer's tile is gone, but the keyboard keeps one to act on (a level
+    // opened with Enter is laid out only once it has its size).
     m_hover.clear();
+    if (hasFocus() && !m_placements.empty())
+        setHovered(0);
 }
 
 const std::vector<TreemapLayout::Placement>& TreemapCanvas::placements()

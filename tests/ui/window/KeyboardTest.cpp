@@ -501,9 +501,9 @@ TEST(Keyboard, AClosedSheetGivesTheFocusBackToTheControlThatOpenedIt)
     EXPECT_EQ(QApplication::focusWidget(), help);
     EXPECT_NE(FocusRing::ringAround(help), nullptr);
 
-    QWidget* row = sw.w->sidebar()->rows()[2];
-    QTest::mouseClick(row, Qt::LeftButton); // the focus is on a row now
-    ASSERT_EQ(QApplication::focusWidget(), row);
+    // A row clicked opens its screen, whose title takes the focus.
+    QTest::mouseClick(sw.w->sidebar()->rows()[2], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == sw.w->detail()->header()->title(); }));
     openAndClose([&] { QTest::mouseClick(help, Qt::LeftButton); });
     EXPECT_EQ(QApplication::focusWidget(), help);
     EXPECT_EQ(FocusRing::ringAround(help), nullptr);
