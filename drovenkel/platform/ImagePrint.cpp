@@ -24,23 +24,29 @@ constexpr float kColourWeight = 2.0f;
 constexpr float kLumaWeight = 0.5f;
 constexpr float kRawAtThreshold = 0.11f; // the raw distance that maps onto 0.2
 constexpr float kRawSpan = 1.0f;         // raw distances from there up to this map onto 0.2 … 1.0
-// The finer comparison of two mostly-background pictures.
 constexpr int kBackgroundShades = 3;          // shades either side of the most common one
 constexpr int kMostlyBackground = 115;        // 45 % of the picture, of 255
-constexpr float kFineSpreadFloor = 8.0f;      // keeps faint texture from being blown up
-constexpr float kFineScale = 24.0f;           // normalised luma to stored bytes
-constexpr float kFineAtThreshold = 0.06f;     // the fine distance that maps onto 0.2
-constexpr int kFineShift = 1;                 // cells of shift tried, for slight crops
+// The page grid of a mostly-background picture.
+constexpr int kInkFloor = 12;                 // differences from the background below this are noise
+constexpr double kFrameQuantile = 0.01;       // the content's extent: 1 % … 99 % of its ink
+constexpr double kFrameMargin = 0.03;         // around it, of its extent
+constexpr double kInkQuantile = 0.99;         // the cell ink that counts as full
+constexpr int kWindow = 8;                    // cells a side of the windows compared
+constexpr int kWindowStep = 4;                // windows overlap by half
+constexpr int kShadeTolerance = 2;            // re-encoding and resampling move a cell's ink by about this
+constexpr float kWindowSettled = 0.2f;        // a window this close needs no shifted look
+constexpr float kPageAtThreshold = 0.012f;    // the page distance that maps onto 0.2
 
-// Averages each of `n` equal intervals of `count` samples (stride `step`), weighting the
-// samples by how much of them falls in the interval: exact under any scale factor.
-void areaAverage(const float* in, int count, int step, float* out, int n, int outStep)
+// Averages each of `n` equal intervals of [from, from + span) over `count` samples (stride
+// `step`), weighting the samples by how much of them falls in the interval: exact under any
+// scale factor.
+void areaAverage(const float* in, int count, int step, float* out, int n, int outStep, double from, double span)
 {
-    const double scale = static_cast<double>(count) / n;
+    const double scale = span / n;
     for (int o = 0; o < n; ++o) {
-        const double a = o * scale, b = (o + 1) * scale;
+        const double a = from + o * scale, b = from + (o + 1) * scale;
         double sum = 0, weight = 0;
-        for (int i = static_cast<int>(a); i < count && i < b; ++i) {
+        for (int i = std::max(0, static_cast<int>(a)); i < count && i < b; ++i) {
             const double w = std::min<double>(b, i + 1) - std::max<double>(a, i);
             if (w <= 0)
                 continue;
@@ -49,6 +55,11 @@ void areaAverage(const float* in, int count, int step, float* out, int n, int ou
         }
         out[static_cast<ptrdiff_t>(o) * outStep] = static_cast<float>(weight > 0 ? sum / weight : 0);
     }
+}
+
+void areaAverage(const float* in, int count, int step, float* out, int n, int outStep)
+{
+    areaAverage(in, count, step, out, n, outStep, 0, count);
 }
 
 // The picture as 64 × 64 areas of Y, B − Y and R − Y (0–255 scale).
@@ -117,47 +128,91 @@ const std::array<std::array<double, kLuma>, kTerms>& cosineTable()
 
 int8_t clampedByte(float v) { return static_cast<int8_t>(std::clamp(std::lround(v), -127L, 127L)); }
 
-// The share of pixels (of 255) within kBackgroundShades of the most common luma: paper, a
-// window's background.
-uint8_t backgroundShare(const QImage& image)
+int lumaOf(QRgb c) { return (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c)) / 1000; }
+
+// The most common shade (paper, a window's background) and the share of pixels (of 255)
+// within kBackgroundShades of it.
+struct Background {
+    int shade = 0;
+    uint8_t share = 0;
+};
+
+Background backgroundOf(const QImage& image)
 {
     std::array<qint64, 256> histogram{};
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            ++histogram[static_cast<size_t>((299 * qRed(line[x]) + 587 * qGreen(line[x]) + 114 * qBlue(line[x])) / 1000)];
+            ++histogram[static_cast<size_t>(lumaOf(line[x]))];
     }
     qint64 window = 0, best = 0;
+    int shade = 0;
     for (int v = 0; v < 256 + kBackgroundShades; ++v) {
         if (v < 256)
             window += histogram[static_cast<size_t>(v)];
         if (v - 2 * kBackgroundShades - 1 >= 0)
             window -= histogram[static_cast<size_t>(v - 2 * kBackgroundShades - 1)];
-        best = std::max(best, window);
+        if (window > best) {
+            best = window;
+            shade = std::clamp(v - kBackgroundShades, 0, 255);
+        }
     }
     const qint64 pixels = static_cast<qint64>(image.width()) * image.height();
-    return static_cast<uint8_t>(pixels > 0 ? (best * 255 + pixels / 2) / pixels : 0);
+    return {shade, static_cast<uint8_t>(pixels > 0 ? (best * 255 + pixels / 2) / pixels : 0)};
 }
 
-// Half the mean squared difference of two normalised fine grids over their overlap, the
-// second shifted by (dx, dy) cells; about 1 − correlation for pictures with texture.
-float fineDistance(const int8_t* a, const int8_t* b, int dx, int dy)
+// Where the running sum of `profile` reaches `share` of its total, between samples.
+double quantilePosition(const std::vector<double>& profile, double total, double share)
 {
-    constexpr int n = ImagePrint::kFineSide;
-    qint64 sum = 0;
-    int cells = 0;
-    for (int y = std::max(0, -dy); y < std::min(n, n - dy); ++y) {
-        const int8_t* ra = a + y * n;
-        const int8_t* rb = b + (y + dy) * n + dx;
-        int row = 0;
-        for (int x = std::max(0, -dx); x < std::min(n, n - dx); ++x) {
-            const int d = ra[x] - rb[x];
-            row += d * d;
-        }
-        sum += row;
-        cells += std::min(n, n - dx) - std::max(0, -dx);
+    const double target = share * total;
+    double sum = 0;
+    for (size_t i = 0; i < profile.size(); ++i) {
+        if (profile[i] > 0 && sum + profile[i] >= target)
+            return static_cast<double>(i) + (target - sum) / profile[i];
+        sum += profile[i];
     }
-    return static_cast<float>(sum) / (static_cast<float>(cells) * kFineScale * kFineScale * 2.0f);
+    return static_cast<double>(profile.size());
+}
+
+// The content's extent along one axis of `length` samples: the middle 98 % of its ink with
+// a margin, which may reach past the picture's edge (what lies there counts as background).
+// Crops of a few pixels of background leave it where it is.
+std::pair<double, double> frameOf(const std::vector<double>& profile, double total, int length)
+{
+    if (!(total > 0))
+        return {0.0, static_cast<double>(length)};
+    const double lo = quantilePosition(profile, total, kFrameQuantile);
+    const double hi = quantilePosition(profile, total, 1.0 - kFrameQuantile);
+    const double margin = std::max(2.0, (hi - lo) * kFrameMargin);
+    return {lo - margin, hi - lo + 2 * margin};
+}
+
+// The two page grids' ink of cell (x, y).
+inline int inkAt(const uint8_t* cells, int width, int x, int y)
+{
+    const int i = y * width + x;
+    return (cells[i >> 1] >> ((i & 1) * 4)) & 15;
+}
+
+// How far the window at (x0, y0) of `a` differs from `b` shifted by (dx, dy): the mean, over
+// the cells inside both, of what each cell's difference exceeds the tolerance by, in shades of
+// ink. Copies differ a little everywhere; other words or figures differ a lot in a few cells.
+float windowDifference(const uint8_t* a, const uint8_t* b, int width, int height, int x0, int y0, int dx, int dy)
+{
+    int sum = 0, cells = 0;
+    for (int y = y0; y < y0 + kWindow; ++y) {
+        const int yb = y + dy;
+        if (yb < 0 || yb >= height)
+            continue;
+        for (int x = x0; x < x0 + kWindow; ++x) {
+            const int xb = x + dx;
+            if (xb < 0 || xb >= width)
+                continue;
+            sum += std::max(0, std::abs(inkAt(a, width, x, y) - inkAt(b, width, xb, yb)) - kShadeTolerance);
+            ++cells;
+        }
+    }
+    return cells > 0 ? static_cast<float>(sum) / static_cast<float>(cells) : 0.0f;
 }
 
 } // namespace
@@ -165,15 +220,34 @@ float fineDistance(const int8_t* a, const int8_t* b, int dx, int dy)
 std::optional<ImagePrint> ImagePrint::ofFile(const QByteArray& path)
 {
     const std::optional<QImage> image = ImageDecoding::decodeForPrint(path, kDecodeSide);
-    if (!image)
+    if (!image || image->isNull())
         return std::nullopt;
-    return ofImage(*image);
+    ImagePrint print = coarseOf(*image);
+    if (print.isMostlyBackground()) {
+        // The coarse decode is far too small for words: decode again, whole, for the page grid.
+        // A decoder's own scaling blurs thin strokes its own way, so copies in other formats or
+        // sizes would not agree on the page grid.
+        const std::optional<QImage> page = ImageDecoding::decodeForPrint(path, ImageDecoding::kMaxSide);
+        if (!page || page->isNull())
+            return std::nullopt;
+        print.addPage(*page);
+    }
+    return print;
 }
 
 std::optional<ImagePrint> ImagePrint::ofImage(const QImage& source)
 {
     if (source.isNull() || source.width() < 1 || source.height() < 1)
         return std::nullopt;
+    const QImage image = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    ImagePrint print = coarseOf(image);
+    if (print.isMostlyBackground())
+        print.addPage(image);
+    return print;
+}
+
+ImagePrint ImagePrint::coarseOf(const QImage& source)
+{
     const QImage image = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
     const Areas areas = averageAreas(image);
     const std::vector<float> luma32 = pooled(areas.y, kArea, kLuma);
@@ -209,17 +283,7 @@ std::optional<ImagePrint> ImagePrint::ofImage(const QImage& source)
     ImagePrint print;
     for (int i = 0; i < kStructureTerms; ++i)
         print.m_structure[static_cast<size_t>(i)] = clampedByte(terms[static_cast<size_t>(i)] * scale);
-    print.m_background = backgroundShare(image);
-    double mean = 0, variance = 0;
-    for (float v : luma32)
-        mean += v;
-    mean /= static_cast<double>(luma32.size());
-    for (float v : luma32)
-        variance += (v - mean) * (v - mean);
-    variance /= static_cast<double>(luma32.size());
-    const double spread = std::sqrt(variance + static_cast<double>(kFineSpreadFloor * kFineSpreadFloor));
-    for (size_t i = 0; i < luma32.size(); ++i)
-        print.m_fine[i] = clampedByte(static_cast<float>((luma32[i] - mean) / spread) * kFineScale);
+    print.m_background = backgroundOf(image).share;
     const std::vector<float> cb = pooled(areas.cb, kArea, kGrid);
     const std::vector<float> cr = pooled(areas.cr, kArea, kGrid);
     const std::vector<float> y = pooled(areas.y, kArea, kGrid);
@@ -231,22 +295,104 @@ std::optional<ImagePrint> ImagePrint::ofImage(const QImage& source)
     return print;
 }
 
+void ImagePrint::addPage(const QImage& source)
+{
+    const QImage image = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width(), h = image.height();
+    // Ink: how far each pixel lies from the background, light on dark as much as dark on light.
+    // Worked out row by row, twice, rather than kept for a picture that may be large.
+    const int shade = backgroundOf(image).shade;
+    std::vector<float> ink(static_cast<size_t>(w));
+    const auto inkOfRow = [&](int y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            ink[static_cast<size_t>(x)] = static_cast<float>(std::max(0, std::abs(lumaOf(line[x]) - shade) - kInkFloor));
+    };
+    std::vector<double> columns(static_cast<size_t>(w), 0.0), rows(static_cast<size_t>(h), 0.0);
+    double total = 0;
+    for (int y = 0; y < h; ++y) {
+        inkOfRow(y);
+        double row = 0;
+        for (int x = 0; x < w; ++x) {
+            columns[static_cast<size_t>(x)] += ink[static_cast<size_t>(x)];
+            row += ink[static_cast<size_t>(x)];
+        }
+        rows[static_cast<size_t>(y)] = row;
+        total += row;
+    }
+    const auto [x0, width] = frameOf(columns, total, w);
+    const auto [y0, height] = frameOf(rows, total, h);
+
+    // The content's frame averaged onto the grid, rows first.
+    const bool wide = w > h;
+    const int gw = wide ? kPageLong : kPageShort, gh = wide ? kPageShort : kPageLong;
+    std::vector<float> narrowed(static_cast<size_t>(h) * gw);
+    for (int y = 0; y < h; ++y) {
+        inkOfRow(y);
+        areaAverage(ink.data(), w, 1, &narrowed[static_cast<size_t>(y) * gw], gw, 1, x0, width);
+    }
+    std::vector<float> cells(static_cast<size_t>(gw) * gh);
+    for (int x = 0; x < gw; ++x)
+        areaAverage(&narrowed[static_cast<size_t>(x)], h, gw, &cells[static_cast<size_t>(x)], gh, gw, y0, height);
+
+    // Ink as strong as the strongest cells (but for a few) is full: contrast drops out.
+    std::vector<float> sorted = cells;
+    const auto k = static_cast<ptrdiff_t>(kInkQuantile * static_cast<double>(sorted.size() - 1));
+    std::nth_element(sorted.begin(), sorted.begin() + k, sorted.end());
+    const float full = std::max(sorted[static_cast<size_t>(k)], 1.0f);
+
+    m_page.assign(static_cast<size_t>(kPageBytes), 0);
+    m_page[0] = wide ? 1 : 0;
+    uint8_t* packed = m_page.data() + 1;
+    for (int i = 0; i < kPageCells; ++i) {
+        const int level = static_cast<int>(std::min(15L, std::lround(cells[static_cast<size_t>(i)] / full * 15.0f)));
+        packed[i >> 1] |= static_cast<uint8_t>(level << ((i & 1) * 4));
+    }
+}
+
+float ImagePrint::pageDistance(const ImagePrint& a, const ImagePrint& b, float limit)
+{
+    if (a.m_page.size() != static_cast<size_t>(kPageBytes) || b.m_page.size() != a.m_page.size() || a.m_page[0] != b.m_page[0])
+        return 1.0f; // one cannot be a copy of the other turned
+    const bool wide = a.m_page[0] != 0;
+    const int width = wide ? kPageLong : kPageShort, height = wide ? kPageShort : kPageLong;
+    const uint8_t* pa = a.m_page.data() + 1;
+    const uint8_t* pb = b.m_page.data() + 1;
+    // The worst of overlapping windows, each at its best of a few one-cell shifts (what a
+    // slight crop or scale leaves over); the two pages' layout is the same, so any window
+    // holding other words or figures stands out.
+    const float stop = limit * 15.0f;
+    float worst = 0;
+    for (int y0 = 0; y0 + kWindow <= height; y0 += kWindowStep)
+        for (int x0 = 0; x0 + kWindow <= width; x0 += kWindowStep) {
+            float best = windowDifference(pa, pb, width, height, x0, y0, 0, 0);
+            for (int dy = -1; dy <= 1 && best > kWindowSettled; ++dy)
+                for (int dx = -1; dx <= 1 && best > kWindowSettled; ++dx)
+                    if (dx != 0 || dy != 0)
+                        best = std::min(best, windowDifference(pa, pb, width, height, x0, y0, dx, dy));
+            worst = std::max(worst, best);
+            if (worst >= stop)
+                return worst / 15.0f;
+        }
+    return worst / 15.0f;
+}
+
 QByteArray ImagePrint::toBytes() const
 {
     QByteArray out;
-    out.reserve(kPayloadBytes);
+    out.reserve(kCoarseBytes + static_cast<qsizetype>(m_page.size()));
     out.append(reinterpret_cast<const char*>(m_structure.data()), kStructureTerms);
     out.append(reinterpret_cast<const char*>(m_cb.data()), kGridCells);
     out.append(reinterpret_cast<const char*>(m_cr.data()), kGridCells);
     out.append(reinterpret_cast<const char*>(m_luma.data()), kGridCells);
     out.append(static_cast<char>(m_background));
-    out.append(reinterpret_cast<const char*>(m_fine.data()), kFineCells);
+    out.append(reinterpret_cast<const char*>(m_page.data()), static_cast<qsizetype>(m_page.size()));
     return out;
 }
 
 std::optional<ImagePrint> ImagePrint::fromBytes(const QByteArray& bytes)
 {
-    if (bytes.size() != kPayloadBytes)
+    if (bytes.size() != kCoarseBytes && bytes.size() != kCoarseBytes + kPageBytes)
         return std::nullopt;
     ImagePrint print;
     const char* p = bytes.constData();
@@ -255,11 +401,18 @@ std::optional<ImagePrint> ImagePrint::fromBytes(const QByteArray& bytes)
     std::memcpy(print.m_cr.data(), p + kStructureTerms + kGridCells, kGridCells);
     std::memcpy(print.m_luma.data(), p + kStructureTerms + 2 * kGridCells, kGridCells);
     print.m_background = static_cast<uint8_t>(p[kStructureTerms + 3 * kGridCells]);
-    std::memcpy(print.m_fine.data(), p + kStructureTerms + 3 * kGridCells + 1, kFineCells);
-    // -128 never comes out of a print: such a byte means the data are not one.
-    const auto holdsMinimum = [](const auto& bytes) { return std::find(bytes.begin(), bytes.end(), int8_t(-128)) != bytes.end(); };
-    if (holdsMinimum(print.m_structure) || holdsMinimum(print.m_fine))
+    // -128 never comes out of a print, and a page grid comes with mostly-background pictures
+    // only: anything else means the data are not one.
+    if (std::find(print.m_structure.begin(), print.m_structure.end(), int8_t(-128)) != print.m_structure.end())
         return std::nullopt;
+    const bool hasPage = bytes.size() > kCoarseBytes;
+    if (hasPage != print.isMostlyBackground())
+        return std::nullopt;
+    if (hasPage) {
+        print.m_page.assign(p + kCoarseBytes, p + bytes.size());
+        if (print.m_page[0] > 1)
+            return std::nullopt;
+    }
     return print;
 }
 
@@ -288,13 +441,9 @@ float ImagePrint::rawDistance(const ImagePrint& a, const ImagePrint& b, float li
         + kLumaWeight * static_cast<float>(light) / (kGridCells * 255.0f);
     if (coarse >= limit || !a.isMostlyBackground() || !b.isMostlyBackground())
         return coarse;
-    // Two mostly-background pictures must also agree on the fine grid, at the best of a few
-    // small shifts; the fine distance is scaled so that its own threshold meets the coarse one.
-    float fine = std::numeric_limits<float>::infinity();
-    for (int dy = -kFineShift; dy <= kFineShift; ++dy)
-        for (int dx = -kFineShift; dx <= kFineShift; ++dx)
-            fine = std::min(fine, fineDistance(a.m_fine.data(), b.m_fine.data(), dx, dy));
-    return std::max(coarse, fine * (kRawAtThreshold / kFineAtThreshold));
+    // The page distance is scaled so that its own threshold meets the coarse one.
+    constexpr float toRaw = kRawAtThreshold / kPageAtThreshold;
+    return std::max(coarse, pageDistance(a, b, std::isinf(limit) ? 1.0f : limit / toRaw) * toRaw);
 }
 
 float ImagePrint::calibrated(float raw)
