@@ -1,5 +1,7 @@
-// drovenkel-bench search DIR TEXT | DIR --regex RE: walks DIR once, then times the file search
-// over the tree (the free text, or one name rule with the expression), as one JSON line.
+// drovenkel-bench search DIR [TEXT | --regex RE]...: walks DIR once, then times the file search
+// over the tree for each query (a free text, or one name rule with the expression), the median
+// of five rounds, as one JSON line. Without queries: "txt" (many hits), "f0013" (few) and the
+// expression f00[0-3]7\.md$, the queries of bench/make-search-tree.py's numbered tree.
 // drovenkel-bench fuzzy DIR: walks DIR once, then times the near-duplicate search over every
 // file of the tree, as one JSON line.
 
@@ -11,6 +13,7 @@
 #include "platform/UuidText.h"
 #include "core/JsonCoding.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -54,36 +57,69 @@ FSNodePtr scanTree(const std::vector<std::string>& args, qint64& entries)
 
 int runSearch(const std::vector<std::string>& args)
 {
-    const bool regex = args.size() == 3 && args[1] == "--regex";
-    if (args.size() != 2 && !regex) {
-        std::fprintf(stderr, "usage: drovenkel-bench search DIR TEXT | DIR --regex RE\n");
+    constexpr int kRounds = 5;
+    struct Query {
+        std::string shown;
+        bool regex;
+        FileSearchQuery query;
+    };
+    std::vector<Query> queries;
+    std::vector<std::string> given(args.begin() + std::min<size_t>(args.size(), 1), args.end());
+    if (given.empty())
+        given = {"txt", "f0013", "--regex", "f00[0-3]7\\.md$"};
+    for (size_t i = 0; i < given.size(); ++i) {
+        Query q{given[i], given[i] == "--regex", {}};
+        if (q.regex) {
+            if (++i == given.size()) {
+                std::fprintf(stderr, "usage: drovenkel-bench search DIR [TEXT | --regex RE]...\n");
+                return 2;
+            }
+            q.shown = given[i];
+            q.query.rules.push_back({newUuid(), FileSearchField::name, FileSearchOperation::regularExpression,
+                                     QString::fromStdString(given[i])});
+        } else {
+            q.query.text = QString::fromStdString(given[i]);
+        }
+        queries.push_back(std::move(q));
+    }
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: drovenkel-bench search DIR [TEXT | --regex RE]...\n");
         return 2;
     }
-    FileSearchQuery query;
-    if (regex)
-        query.rules.push_back({newUuid(), FileSearchField::name, FileSearchOperation::regularExpression,
-                               QString::fromStdString(args[2])});
-    else
-        query.text = QString::fromStdString(args[1]);
 
     qint64 entries = 0;
     const FSNodePtr root = scanTree(args, entries);
     if (!root)
         return 1;
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<FSNodePtr> hits;
-    try {
-        hits = FileSearchEngine::search(root, query, kSearchLimit);
-    } catch (const FileSearchError& e) {
-        std::fprintf(stderr, "drovenkel-bench: the expression does not compile: %s\n", qUtf8Printable(e.pattern));
-        return 1;
+    nlohmann::ordered_json results = nlohmann::ordered_json::array();
+    double slowest = 0;
+    for (const Query& q : queries) {
+        std::vector<double> times;
+        std::vector<FSNodePtr> hits;
+        for (int round = 0; round < kRounds; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                hits = FileSearchEngine::search(root, q.query, kSearchLimit);
+            } catch (const FileSearchError& e) {
+                std::fprintf(stderr, "drovenkel-bench: the expression does not compile: %s\n", qUtf8Printable(e.pattern));
+                return 1;
+            }
+            times.push_back(secondsSince(start));
+        }
+        std::sort(times.begin(), times.end());
+        slowest = std::max(slowest, times[kRounds / 2]);
+        results.push_back({{"query", q.shown},
+                           {"kind", q.regex ? "regex" : "text"},
+                           {"hits", hits.size()},
+                           {"largest", hits.empty() ? std::string() : hits.front()->path().toStdString()},
+                           {"seconds", times[kRounds / 2]},
+                           {"fastest", times.front()},
+                           {"slowest", times.back()}});
     }
-    const double seconds = secondsSince(start);
     finish({{"entries", entries},
-            {"query", regex ? "regex" : "text"},
-            {"hits", hits.size()},
-            {"largest", hits.empty() ? std::string() : hits.front()->path().toStdString()},
-            {"seconds", seconds},
+            {"rounds", kRounds},
+            {"queries", results},
+            {"seconds", slowest},
             {"peakRssKiB", peakRssKiB()}});
 }
 
@@ -115,7 +151,7 @@ int runFuzzy(const std::vector<std::string>& args)
             {"peakRssKiB", peakRssKiB()}});
 }
 
-const BenchRegistration searchRegistration("search", "DIR TEXT | DIR --regex RE", runSearch);
+const BenchRegistration searchRegistration("search", "DIR [TEXT | --regex RE]...", runSearch);
 const BenchRegistration fuzzyRegistration("fuzzy", "DIR", runFuzzy);
 
 } // namespace

@@ -1,54 +1,69 @@
 #!/usr/bin/env bash
-# Compares the file search with fd on one folder, side by side in one run.
+# Compares the file search with plocate's trigram index and with fd on one folder, side by side.
 #
-#   bench/compare-search.sh DIR TEXT [REGEX] [ROUNDS]
+#   bench/compare-search.sh DIR [TEXT | --regex RE]...
 #
-# Warms the cache once, then runs ROUNDS times (default 5) in turn: `drovenkel-bench search
-# DIR TEXT`, `fdfind -HI -i -F TEXT DIR`, and with REGEX also `drovenkel-bench search DIR
-# --regex REGEX` and `fdfind -HI -i REGEX DIR`. Prints the median of our search alone (the
-# tree is in memory, as in the application), of our whole run with the walk, and of fd's wall
-# time, and the hit counts (ours are capped at 500, the application's limit).
+# Without queries: "txt" (many hits), "f0013" (few) and the expression f00[0-3]7\.md$, the
+# queries of `bench/make-search-tree.py numbered DIR`. Runs `drovenkel-bench search` once
+# (the median of its five rounds per query, the tree in memory as in the application), builds
+# a plocate index of DIR once in a temporary folder, then times ROUNDS (default 5) runs of
+# `plocate -i` and of `fdfind -HI -i` per query and prints the medians and the hit counts (ours
+# are capped at 500, the application's limit; plocate and fd print every hit).
 # Needs a built drovenkel-bench (build/bench/ or $DROVENKEL_BENCH) and the Debian package
-# fd-find, which is for benchmarking only and not part of the build dependencies.
+# plocate; fd (fd-find) is used when installed. Neither is a build dependency.
 set -euo pipefail
 
-dir=${1:?usage: bench/compare-search.sh DIR TEXT [REGEX] [ROUNDS]}
-text=${2:?usage: bench/compare-search.sh DIR TEXT [REGEX] [ROUNDS]}
-regex=${3:-}
-rounds=${4:-5}
+usage="usage: bench/compare-search.sh DIR [TEXT | --regex RE]..."
+dir=${1:?$usage}
+shift
 here=$(cd "$(dirname "$0")/.." && pwd)
 bench=${DROVENKEL_BENCH:-$here/build/bench/drovenkel-bench}
+rounds=${ROUNDS:-5}
 [ -x "$bench" ] || { echo "compare-search: build drovenkel-bench first ($bench)" >&2; exit 2; }
-command -v fdfind >/dev/null || { echo "compare-search: fd is not installed (apt-get install fd-find)" >&2; exit 2; }
+command -v plocate >/dev/null && command -v updatedb >/dev/null ||
+    { echo "compare-search: plocate is not installed (apt-get install plocate)" >&2; exit 2; }
+[ $# -gt 0 ] || set -- txt f0013 --regex 'f00[0-3]7\.md$'
 
-exec python3 - "$bench" "$dir" "$text" "$regex" "$rounds" <<'PY'
-import json, os, statistics, subprocess, sys, time
+work=$(mktemp -d "${TMPDIR:-/tmp}/compare-search-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+folder=$(cd "$dir" && pwd)
+# Nothing pruned, no visibility check: the index holds the whole tree, as our walk does.
+updatedb --output "$work/index.db" --database-root "$folder" --require-visibility no \
+    --prunepaths "" --prunenames "" --prunefs "" --prune-bind-mounts no
 
-bench, folder, text, regex, rounds = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3], sys.argv[4], int(sys.argv[5])
+exec python3 - "$bench" "$folder" "$work/index.db" "$rounds" "$@" <<'PY'
+import json, shutil, statistics, subprocess, sys, time
 
-def ours(*query):
-    start = time.monotonic()
-    p = subprocess.run([bench, "search", folder, *query], stdout=subprocess.PIPE, check=True)
-    line = json.loads(p.stdout)
-    return time.monotonic() - start, line["seconds"], line["hits"], line["entries"]
+bench, folder, index, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+given = sys.argv[5:]
+queries = []
+i = 0
+while i < len(given):
+    if given[i] == "--regex":
+        queries.append(("regex", given[i + 1]))
+        i += 2
+    else:
+        queries.append(("text", given[i]))
+        i += 1
 
-def fd(*query):
-    start = time.monotonic()
-    p = subprocess.run(["fdfind", "-HI", "-i", *query, folder], stdout=subprocess.PIPE, check=True)
-    return time.monotonic() - start, p.stdout.count(b"\n")
+line = json.loads(subprocess.run([bench, "search", folder, *given], stdout=subprocess.PIPE, check=True).stdout)
+fd = shutil.which("fdfind") or shutil.which("fd")
 
-subprocess.run(["fdfind", "-HI", "x", folder], stdout=subprocess.DEVNULL)  # warm the cache
-cases = [("text", ["-F", text], [text])]
-if regex:
-    cases.append(("regex", [regex], ["--regex", regex]))
-print("%-6s %12s %12s %10s %10s %10s" % ("query", "search s", "walk+search", "fd s", "our hits", "fd hits"))
-for name, fd_args, our_args in cases:
-    mine, theirs = [], []
+def timed(command):
+    times, hits = [], 0
     for _ in range(rounds):
-        mine.append(ours(*our_args))
-        theirs.append(fd(*fd_args))
-    med = lambda rows, i: statistics.median(r[i] for r in rows)
-    print("%-6s %12.3f %12.3f %10.3f %10d %10d" % (name, med(mine, 1), med(mine, 0), med(theirs, 0),
-                                                    mine[-1][2], theirs[-1][1]))
-print("entries in the tree:", mine[-1][3])
+        start = time.monotonic()
+        p = subprocess.run(command, stdout=subprocess.PIPE)
+        times.append(time.monotonic() - start)
+        hits = p.stdout.count(b"\n")
+    return statistics.median(times), hits
+
+print("%-18s %10s %9s %12s %12s %10s %10s" % ("query", "ours s", "our hits", "plocate s", "plocate hits", "fd s", "fd hits"))
+for (kind, query), ours in zip(queries, line["queries"]):
+    plocate = timed(["plocate", "-d", index, "-i"] + (["--regex", query] if kind == "regex" else [query]))
+    found = timed([fd, "-HI", "-i"] + (["-F"] if kind == "text" else []) + [query, folder]) if fd else None
+    print("%-18s %10.4f %9d %12.4f %12d %10s %10s" % (
+        query, ours["seconds"], ours["hits"], plocate[0], plocate[1],
+        "%.4f" % found[0] if found else "-", found[1] if found else "-"))
+print("entries in the tree:", line["entries"])
 PY

@@ -2,11 +2,17 @@
 """Builds a folder tree for the file-search and near-duplicate benchmarks.
 
     bench/make-search-tree.py search DIR [ENTRIES]   # about ENTRIES entries (default 1,000,000)
+    bench/make-search-tree.py numbered DIR [FOLDERS]   # FOLDERS x 100,000 files (default 10)
     bench/make-search-tree.py fuzzy DIR [GROUPS] [PER_GROUP]   # default 100 x 2000
 
 search: folders three levels deep, files named from a word list with numbers and common
 extensions, one in fifty with a few KiB of content so that sizes differ. Every name is made
 from a seeded generator, so two runs build the same tree.
+
+numbered: FOLDERS folders "d0", "d1", ... each with the names "f0000" to "f9999" in each of ten
+extensions (f0013.txt, f0013.md, ...), so 1,000,010 entries below DIR by default; one file in
+fifty holds a few KiB. A rare text ("f0013", 10 files a folder), a frequent one ("txt", one file
+in ten) and an expression ("f00[0-3]7\\.md$", 4 a folder) have known answers.
 
 fuzzy: GROUPS extensions with PER_GROUP files each, all of one block and with alike names
 ("Bericht Quartal 0001.ext7", "Bericht Quartal 0002.ext7", ...): every pair of a group passes
@@ -52,6 +58,25 @@ def make_search(root, entries):
     print("made %d files in %d folders below %s" % (made, len(folders) + 111, root))
 
 
+NUMBERED_EXTENSIONS = ("txt", "md", "jpg", "pdf", "log", "csv", "png", "json", "mp3", "zip")
+
+
+def make_numbered(root, folders):
+    block = b"x" * 1024
+    made = 0
+    for d in range(folders):
+        folder = os.path.join(root, "d%d" % d)
+        os.makedirs(folder, exist_ok=True)
+        for k in range(10000):
+            for ext in NUMBERED_EXTENSIONS:
+                fd = os.open(os.path.join(folder, "f%04d.%s" % (k, ext)), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                if made % 50 == 0:
+                    os.write(fd, block * (1 + made % 7))
+                os.close(fd)
+                made += 1
+    print("made %d files in %d folders below %s" % (made, folders, root))
+
+
 def make_fuzzy(root, groups, per_group):
     rng = random.Random(815)
     for g in range(groups):
@@ -65,11 +90,13 @@ def make_fuzzy(root, groups, per_group):
 
 
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("search", "fuzzy"):
+    if len(sys.argv) < 3 or sys.argv[1] not in ("search", "numbered", "fuzzy"):
         sys.exit(__doc__)
     root = os.path.abspath(sys.argv[2])
     if sys.argv[1] == "search":
         make_search(root, int(sys.argv[3]) if len(sys.argv) > 3 else 1_000_000)
+    elif sys.argv[1] == "numbered":
+        make_numbered(root, int(sys.argv[3]) if len(sys.argv) > 3 else 10)
     else:
         make_fuzzy(root, int(sys.argv[3]) if len(sys.argv) > 3 else 100,
                    int(sys.argv[4]) if len(sys.argv) > 4 else 2000)

@@ -40,6 +40,8 @@ run "$bench" scan-deep 2000
 run "$bench" pipeline "$tree"
 run "$bench" tree-passes "$tree" 1
 run "$bench" duplicates "$tree"
+run "$bench" search "$tree"
+run "$bench" search "$tree" notes --regex 'one\.bin$'
 run "$bench" similar "$tree"
 run "$bench" history 5 20
 run "$bench" treemap 1000

@@ -75,6 +75,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   knowledge/KnowledgePackValidator.cpp
   knowledge/ObjectAggregate.cpp
   knowledge/TextOrder.cpp
+  l10n/L10nLanguage.cpp
   l10n/StringsTable.cpp
   persistence/DiagnosticLogger.cpp
   persistence/FileSearchIndex.cpp

@@ -9,6 +9,7 @@
 #include "platform/Date.h"
 
 #include <QString>
+#include <QTimeZone>
 #include <QUrl>
 #include <optional>
 
@@ -55,6 +56,11 @@ struct AppUsageInfo {
     // A missing id or logical id is derived from the bundle identifier and URL (no volume
     // key given); a missing channel or update source follows from the origin.
     explicit AppUsageInfo(Init init);
+
+    // Whole days from the last use to `now` in `zone`: days counted from the same wall-clock
+    // time, so 23 hours across a change of the clocks are a day and 180 days 23 hours are 180.
+    // 0 for a last use in the future; absent without a last use.
+    std::optional<qint64> daysSinceLastUse(Date now, const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
 
     static AppInstallationChannel channelForOrigin(AppOrigin origin);
     static AppUpdateSource updateSourceForOrigin(AppOrigin origin);

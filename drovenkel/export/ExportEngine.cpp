@@ -175,8 +175,9 @@ void writeReport(const ExportReport& report, ExportFormat format, const QString&
 void writeFile(const QString& path, const QByteArray& data)
 {
     QString error;
-    if (!AtomicFile::writeChosenFile(path, data, &error))
-        throw ExportError(ExportError::Kind::writeFailed, error);
+    AtomicFile::ChosenFileRefusal refusal;
+    if (!AtomicFile::writeChosenFile(path, data, &error, &refusal))
+        throw ExportError(ExportError::Kind::writeFailed, error, refusal);
 }
 
 QString reportFileName(ExportFormat format, Date now)

@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <cmath>
-#include <limits>
 
 namespace drovenkel::ExportText {
 
@@ -98,28 +97,6 @@ QByteArray jsonArrayText(size_t count, const std::function<Json(size_t)>& elemen
     return out;
 }
 
-qint64 wholeDaysBetween(Date from, Date to, const QTimeZone& zone)
-{
-    if (!(to.secondsSince(from) > 0))
-        return 0;
-    const auto dayOf = [&zone](Date d) -> std::optional<QDate> {
-        const double ms = std::floor(d.secondsSince1970() * 1000.0);
-        if (!(std::fabs(ms) < 8.0e15)) // beyond what a calendar date holds
-            return std::nullopt;
-        const QDate day = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), zone).date();
-        return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
-    };
-    const auto first = dayOf(from);
-    const auto last = dayOf(to);
-    if (!first || !last) {
-        const double days = std::floor(to.secondsSince(from) / 86400.0);
-        if (days >= static_cast<double>(std::numeric_limits<qint64>::max()))
-            return std::numeric_limits<qint64>::max();
-        return static_cast<qint64>(std::max(days, 0.0));
-    }
-    return std::max<qint64>(0, first->daysTo(*last));
-}
-
 AppSnapshot appSnapshot(const AppUsageInfo& app, Date now, const QTimeZone& zone)
 {
     AppSnapshot s;
@@ -127,8 +104,7 @@ AppSnapshot appSnapshot(const AppUsageInfo& app, Date now, const QTimeZone& zone
     s.path = storedPathOf(app.url);
     s.bytes = app.size;
     s.lastUsedDate = app.lastUsedDate;
-    if (app.lastUsedDate)
-        s.daysSinceLastUse = wholeDaysBetween(*app.lastUsedDate, now, zone);
+    s.daysSinceLastUse = app.daysSinceLastUse(now, zone);
     s.dateSource = app.dateSource;
     s.version = app.version;
     if (app.installationChannel == AppInstallationChannel::appStore)

@@ -41,11 +41,6 @@ QByteArray jsonText(const Json& value);
 // time so that a long list never stands as one tree.
 QByteArray jsonArrayText(size_t count, const std::function<Json(size_t)>& element, int depth = 0);
 
-// Whole days from `from` to `to`, never negative.
-// Calendar days from `from` to `to` in `zone` (0 when `to` is not later): a day across a
-// change of the clocks is still one day.
-qint64 wholeDaysBetween(Date from, Date to, const QTimeZone& zone = QTimeZone::systemTimeZone());
-
 // The record of an application in the report and the application list.
 AppSnapshot appSnapshot(const AppUsageInfo& app, Date now, const QTimeZone& zone = QTimeZone::systemTimeZone());
 

@@ -2,6 +2,7 @@
 
 #include "knowledge/KnowledgePackValidator.h"
 #include "knowledge/TextOrder.h"
+#include "l10n/L10nLanguage.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -85,13 +86,8 @@ void sortByDisplayName(std::vector<KnowledgeObject>& objects)
 
 QString KnowledgeBase::resolvedLanguageCode(const QLocale& locale)
 {
-    const QLocale::Language language = locale.language();
-    if (language == QLocale::C || language == QLocale::AnyLanguage)
-        return QStringLiteral("de");
-    const QString code = QLocale::languageToCode(language);
-    if (code == QStringLiteral("de") || code == QStringLiteral("en"))
-        return code;
-    return QStringLiteral("de");
+    // The window's texts and the knowledge texts must never be in two languages.
+    return L10n::shownLanguage(locale);
 }
 
 KnowledgeObject KnowledgeBase::makeKnowledgeObject(const KnowledgeObjectDefinition& definition,

@@ -95,7 +95,8 @@ public:
     std::map<QString, KnowledgeObject> objectMap() const;
     const std::vector<LoadedKnowledgePack>& packs() const { return m_packs; }
 
-    // "de" or "en": the locale's language when it is one of those, else "de".
+    // The language the window shows for the locale (L10n::shownLanguage): "en" for the C locale
+    // and for languages without a table of their own.
     static QString resolvedLanguageCode(const QLocale& locale);
     // Validates every pack and builds the table for the locale; all or nothing.
     static std::map<QString, KnowledgeObject> resolveObjects(const std::vector<LoadedKnowledgePack>& packs,

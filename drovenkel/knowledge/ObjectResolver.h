@@ -2,8 +2,12 @@
 
 #include "core/KnowledgeResolution.h"
 #include "core/ScanObservation.h"
+#include "knowledge/KnowledgeObject.h"
 #include "knowledge/ObjectAggregate.h"
 
+#include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace drovenkel {
@@ -23,6 +27,9 @@ struct Result {
 // Observations without an "objectID", or with an empty one, are skipped. An id the
 // knowledge base does not know still resolves; its aggregate's recoverability is unknown.
 Result resolve(const std::vector<ScanObservation>& observations, const KnowledgeBase& knowledgeBase);
+// The same with another source of knowledge objects.
+Result resolve(const std::vector<ScanObservation>& observations,
+               const std::function<std::optional<KnowledgeObject>(const QString& id)>& knowledge);
 
 } // namespace ObjectResolver
 } // namespace drovenkel

@@ -4,7 +4,6 @@
 #include "platform/DiagnosticLog.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QHash>
@@ -16,8 +15,6 @@
 namespace drovenkel::L10n {
 
 namespace {
-
-const QString kDevelopmentLanguage = QStringLiteral("en");
 
 // The compiled-in tables never change while the program runs, so each is parsed once.
 // Nothing else is kept: the language is resolved on every call.
@@ -101,33 +98,11 @@ QString abbreviatedDatePattern(const QLocale& locale)
 
 } // namespace
 
-QString languageCode(const QLocale& locale)
-{
-    const QLocale::Language language = locale.language();
-    if (language == QLocale::C || language == QLocale::AnyLanguage)
-        return kDevelopmentLanguage;
-    QString code = QLocale::languageToCode(language, QLocale::ISO639Part1);
-    if (code.isEmpty())
-        code = QLocale::languageToCode(language);
-    return code.isEmpty() ? kDevelopmentLanguage : code;
-}
-
-QStringList tableFiles(const QString& language)
-{
-    const QString folder = QStringLiteral(":/l10n/%1").arg(language);
-    QStringList files;
-    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.strings")}, QDir::Files, QDir::Name))
-        files << folder + QLatin1Char('/') + name;
-    return files;
-}
-
 L10nBundle bundle(const QLocale& locale)
 {
-    const QString code = languageCode(locale);
+    const QString code = shownLanguage(locale);
     if (auto table = loadTable(code))
         return L10nBundle(code, std::move(table));
-    if (auto table = loadTable(kDevelopmentLanguage))
-        return L10nBundle(kDevelopmentLanguage, std::move(table));
     return L10nBundle();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/SkippedDirectory.h"
 #include "l10n/L10nBundle.h"
+#include "l10n/L10nLanguage.h"
 #include "platform/Date.h"
 
 #include <QLocale>
@@ -28,10 +29,7 @@ namespace L10n {
 // development-language table, which is English; German sentences that serve as keys then
 // still show as written.
 L10nBundle bundle(const QLocale& locale);
-// The resource paths of a language's table files, in the order they are read.
-QStringList tableFiles(const QString& language);
-// The language code a locale resolves by: "de" for de_CH, "en" for the C locale.
-QString languageCode(const QLocale& locale);
+
 
 // --- the lookup forms
 // View text: the key holds the placeholders; a missing entry shows the key, values filled in.

@@ -4,6 +4,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/CalendarDays.h"
 #include "platform/DataFolderLock.h"
+#include "platform/FileSystemError.h"
+#include "platform/StorageNotices.h"
 #include "core/JsonCoding.h"
 
 #include <QDateTime>
@@ -78,11 +80,13 @@ struct DiagnosticLogger::State {
 
     // Caller holds the folder and the mutex. Takes in what another run wrote since (unless
     // `adopt` is false: those events are then only marked as known), then writes the list.
-    void persistLocked(bool adopt = true)
+    // The system's reason when the file could not be written; nothing when it was, or when
+    // the log lives in memory only.
+    std::optional<QString> persistLocked(bool adopt = true)
     {
         pendingPersist = false;
         if (!filePath)
-            return;
+            return std::nullopt;
         removeStaleTemporaries();
         try {
             bool added = false;
@@ -109,10 +113,17 @@ struct DiagnosticLogger::State {
             ScopedDateCoding iso(DateCoding::iso8601);
             const std::string text = encode(events).dump(2, ' ', false, Json::error_handler_t::replace);
             bytes = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-        } catch (const std::exception&) {
-            return; // nothing is written; the next append schedules a new write
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what()); // nothing is written; the next append schedules a new write
         }
-        AtomicFile::write(*filePath, bytes); // a failure leaves the events in memory
+        QString error;
+        if (const auto reason = AtomicFile::obstacle(*filePath))
+            error = *reason;
+        else if (AtomicFile::write(*filePath, bytes, &error))
+            return std::nullopt;
+        // The events stay in memory; the user hears of the file once, as of the other stores.
+        StorageNotices::post({StorageNotice::Kind::notWritable, *filePath, error});
+        return error;
     }
 
     // Holds the folder, then the mutex (always in this order), and writes.
@@ -346,8 +357,18 @@ void DiagnosticLogger::clear()
     if (m_state->folder)
         held.emplace(*m_state->folder);
     std::lock_guard lock(m_state->mutex);
-    m_state->events.clear();
-    m_state->persistLocked(false); // what the file holds is cleared as well, not taken in
+    std::vector<DiagnosticEvent> before = std::exchange(m_state->events, {});
+    const QSet<QUuid> knownBefore = m_state->known;
+    const bool wasPending = m_state->pendingPersist;
+    // What the file holds is cleared as well, not taken in.
+    if (const auto failure = m_state->persistLocked(false)) {
+        // The file still holds the events, so the log keeps them too: a clear that did not
+        // happen must not look done until the next start brings them back.
+        m_state->events = std::move(before);
+        m_state->known = knownBefore; // what another run wrote is still to be taken in
+        m_state->pendingPersist = wasPending;
+        throw FileSystemError(FileSystemError::Operation::write, *m_state->filePath, *failure);
+    }
 }
 
 std::optional<QString> DiagnosticLogger::filePath() const

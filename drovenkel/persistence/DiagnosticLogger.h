@@ -75,7 +75,8 @@ public:
     void prune();
     // Writes the file now.
     void persist();
-    // Empties the log and writes the empty list at once.
+    // Empties the log and writes the empty list at once. Throws FileSystemError when the file
+    // cannot be written; the log then keeps its events, as the file does.
     void clear();
 
     // Where the log is stored; absent when it lives in memory only.

@@ -10,6 +10,7 @@
 #include "core/CancellationError.h"
 #include "platform/FileSystemError.h"
 #include "platform/PathNormalization.h"
+#include "platform/StorageNotices.h"
 #include "core/JsonCoding.h"
 
 #include <QDir>
@@ -476,6 +477,25 @@ std::array<char, 8> dateBytes(double secondsSince2001)
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
+// A write of the index that failed is told to the user, as the failed writes of the other
+// files of the data folder are; the failure goes on to the caller.
+template <typename Work>
+decltype(auto) tellingFailures(const QString& path, Work&& work)
+{
+    try {
+        return std::forward<Work>(work)();
+    } catch (const FileSystemError& e) {
+        StorageNotices::post({StorageNotice::Kind::notWritable, path, e.reason()});
+        throw;
+    }
+}
+
+void throwIfObstructed(const QString& path)
+{
+    if (const auto reason = AtomicFile::obstacle(path))
+        throw FileSystemError(FileSystemError::Operation::write, path, *reason);
+}
+
 constexpr quint64 objectCount(quint64 entries) { return 11 + 3 * entries; }
 
 // A stretch of the index: the files below one node, which the walk lists together.
@@ -491,14 +511,18 @@ struct IndexRun {
 };
 
 // Cuts the walk into runs of whole subtrees in the walk's order, level by level, until there
-// are enough runs to share out among a few threads (or no run can be cut further).
+// are enough runs to share out among a few threads (or no run can be cut further). A few
+// levels are enough for any tree that fans out; a deep chain stays one run, as each level cut
+// copies every run's path once more.
 std::vector<IndexRun> indexRuns(const FSNode& root)
 {
     constexpr size_t kWantedRuns = 512;
     constexpr size_t kMostRuns = 8192;
+    constexpr int kMostLevels = 32;
     std::vector<IndexRun> runs;
     runs.emplace_back(&root, root.nativePath());
-    for (bool cut = true; cut && runs.size() < kWantedRuns;) {
+    bool cut = true;
+    for (int level = 0; cut && runs.size() < kWantedRuns && level < kMostLevels; ++level) {
         cut = false;
         std::vector<IndexRun> next;
         for (size_t i = 0; i < runs.size(); ++i) {
@@ -863,6 +887,12 @@ FileSearchIndexStore::Prepared::~Prepared()
 std::shared_ptr<FileSearchIndexStore::Prepared> FileSearchIndexStore::prepare(const FSNode& root,
                                                                               std::stop_token stop) const
 {
+    return tellingFailures(m_filePath, [&] { return prepareFile(root, stop); });
+}
+
+std::shared_ptr<FileSearchIndexStore::Prepared> FileSearchIndexStore::prepareFile(const FSNode& root,
+                                                                                  const std::stop_token& stop) const
+{
     throwIfCancelled(stop);
     auto prepared = std::make_shared<Prepared>();
     int fd = -1;
@@ -896,14 +926,19 @@ void FileSearchIndexStore::commit(Prepared& prepared, Date scanDate, std::stop_t
     throwIfCancelled(stop);
     if (prepared.m_committed || prepared.m_fd < 0)
         throw FileSystemError(FileSystemError::Operation::write, m_filePath, QStringLiteral("already committed"));
-    const auto bytes = dateBytes(plistDate(scanDate));
-    if (::pwrite(prepared.m_fd, bytes.data(), bytes.size(), static_cast<off_t>(prepared.m_dateOffset))
-            != static_cast<ssize_t>(bytes.size())
-        || ::fsync(prepared.m_fd) != 0)
-        throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
+    tellingFailures(m_filePath, [&] {
+        throwIfObstructed(m_filePath);
+        const auto bytes = dateBytes(plistDate(scanDate));
+        if (::pwrite(prepared.m_fd, bytes.data(), bytes.size(), static_cast<off_t>(prepared.m_dateOffset))
+                != static_cast<ssize_t>(bytes.size())
+            || ::fsync(prepared.m_fd) != 0)
+            throw FileSystemError(FileSystemError::Operation::write, m_filePath, systemError());
+    });
     throwIfCancelled(stop);
-    if (::rename(prepared.m_path.constData(), QFile::encodeName(m_filePath).constData()) != 0)
-        throw FileSystemError(FileSystemError::Operation::move, m_filePath, systemError());
+    tellingFailures(m_filePath, [&] {
+        if (::rename(prepared.m_path.constData(), QFile::encodeName(m_filePath).constData()) != 0)
+            throw FileSystemError(FileSystemError::Operation::move, m_filePath, systemError());
+    });
     prepared.m_committed = true;
 }
 
@@ -912,6 +947,12 @@ void FileSearchIndexStore::saveStreamed(const std::function<void(const Sink&, qi
 {
     std::lock_guard lock(m_mutex);
     throwIfCancelled(stop);
+    tellingFailures(m_filePath, [&] { streamToFile(writeDocument, stop); });
+}
+
+void FileSearchIndexStore::streamToFile(const std::function<void(const Sink&, qint64)>& writeDocument,
+                                            const std::stop_token& stop)
+{
     // Written straight into the replacement file: the index of a large tree is hundreds of
     // megabytes. Until the commit the previous file stays as it is. The folder is held only
     // to create the file and to put it in place, not while the index is written.
@@ -932,6 +973,7 @@ void FileSearchIndexStore::saveStreamed(const std::function<void(const Sink&, qi
         m_maximumBytes);
     throwIfCancelled(stop);
     const DataFolderLock folder(m_folder);
+    throwIfObstructed(m_filePath);
     if (!file.commit(&error))
         throw FileSystemError(FileSystemError::Operation::write, m_filePath, error);
 }
@@ -984,9 +1026,12 @@ void FileSearchIndexStore::remove()
 {
     std::lock_guard lock(m_mutex);
     const DataFolderLock folder(m_folder);
-    QFile file(m_filePath);
-    if (!file.remove() && QFileInfo::exists(m_filePath))
-        throw FileSystemError(FileSystemError::Operation::write, m_filePath, file.errorString());
+    tellingFailures(m_filePath, [&] {
+        throwIfObstructed(m_filePath);
+        QFile file(m_filePath);
+        if (!file.remove() && QFileInfo::exists(m_filePath))
+            throw FileSystemError(FileSystemError::Operation::write, m_filePath, file.errorString());
+    });
 }
 
 } // namespace drovenkel

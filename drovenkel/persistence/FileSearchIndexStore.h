@@ -16,7 +16,8 @@ namespace drovenkel {
 
 // Keeps the file-search index of the last scan in "file-search-index.plist" (a binary
 // property list) in the application-support folder. Thread-safe; callers run it off the
-// main thread. The index is a cache: whatever cannot be used reads as absent.
+// main thread. The index is a cache: whatever cannot be used reads as absent. A write or
+// removal that fails is also posted as a StorageNotice, as the other stores' failures are.
 class FileSearchIndexStore {
 public:
     // Without a folder: the application-support folder. The folder is created (a failure
@@ -64,7 +65,8 @@ public:
     // less than a second apart, version 1); otherwise nothing. Never throws.
     std::optional<FileSearchIndex> load(std::optional<Date> expectedScanDate, const std::optional<QUrl>& expectedRoot) const;
 
-    // Removes the file; a missing file or a failure is ignored.
+    // Removes the file; a missing file is no failure. Throws FileSystemError when it cannot be
+    // removed (a folder stands there, say).
     void remove();
 
     // The binary property-list form; decoding gives nothing for anything malformed.
@@ -79,6 +81,9 @@ private:
     static quint64 write(const FSNode& root, Date scanDate, const Sink& sink, qint64 maximumBytes,
                          const std::stop_token& stop = {});
     void saveStreamed(const std::function<void(const Sink&, qint64)>& writeDocument, const std::stop_token& stop);
+    // The work of saveStreamed and prepare, which tell its failures.
+    void streamToFile(const std::function<void(const Sink&, qint64)>& writeDocument, const std::stop_token& stop);
+    std::shared_ptr<Prepared> prepareFile(const FSNode& root, const std::stop_token& stop) const;
 
     // Caller holds the folder. Removes what writers killed mid-write left of the index.
     void removeStaleTemporaries() const;

@@ -101,9 +101,11 @@ void JSONFileStore::setAsideIfNeeded(const QString& path, const SetAside& setAsi
     if (!setAside.needed || !QFileInfo::exists(path))
         return;
     const QString moved = AtomicFile::setAside(path);
-    if (moved.isEmpty())
-        throw FileSystemError(FileSystemError::Operation::move, path,
-                              QStringLiteral("the unreadable file could not be set aside"));
+    if (moved.isEmpty()) {
+        const QString reason = QStringLiteral("the unreadable file could not be set aside");
+        StorageNotices::post({StorageNotice::Kind::notWritable, path, reason});
+        throw FileSystemError(FileSystemError::Operation::move, path, reason);
+    }
     LogContext context = setAside.context;
     context.insert(QStringLiteral("file"), QFileInfo(path).fileName());
     context.insert(QStringLiteral("movedTo"), QFileInfo(moved).fileName());
@@ -121,11 +123,9 @@ void JSONFileStore::writeBytesLocked(const Json& document, const QString& path, 
     if (maximumBytes && bytes.size() > *maximumBytes)
         throw PersistenceStoreError::budgetExceeded(*maximumBytes);
     throwIfCancelled(stop);
-    if (const QFileInfo there(path); there.exists() && !there.isFile()) {
-        // Not ours to move: something else stands where the file belongs.
-        const QString reason = QStringLiteral("a folder or other non-file stands at its place");
-        StorageNotices::post({StorageNotice::Kind::notWritable, path, reason});
-        throw FileSystemError(FileSystemError::Operation::write, path, reason);
+    if (const auto reason = AtomicFile::obstacle(path)) {
+        StorageNotices::post({StorageNotice::Kind::notWritable, path, *reason});
+        throw FileSystemError(FileSystemError::Operation::write, path, *reason);
     }
     setAsideIfNeeded(path, setAside);
     removeStaleTemporariesLocked();

@@ -5,8 +5,32 @@
 #include "analysis/vm/VMFactCoding.h"
 
 #include <QFile>
+#include <algorithm>
+#include <array>
 
 namespace drovenkel {
+
+namespace {
+
+// A digest written as 64 hexadecimal digits; anything else is no digest.
+std::optional<Sha256Digest> digestFromHex(const QString& text)
+{
+    const bool hex = text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+    if (!hex)
+        return std::nullopt;
+    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+    Sha256Digest digest;
+    std::copy(bytes.begin(), bytes.end(), digest.bytes.begin());
+    return digest;
+}
+
+constexpr std::array kStatusKinds{SourceStatus::Kind::available,    SourceStatus::Kind::notOnThisSystem,
+                                  SourceStatus::Kind::accessDenied, SourceStatus::Kind::toolMissing,
+                                  SourceStatus::Kind::timedOut,     SourceStatus::Kind::failed};
+
+} // namespace
 
 // ---------------------------------------------------------------- conversions
 
@@ -34,6 +58,19 @@ AppUsageInfo CachedAppUsage::appUsageInfo() const
     init.installationChannel = installationChannel;
     init.updateSource = updateSource;
     return AppUsageInfo(std::move(init));
+}
+
+ProjectFind CachedProjectFind::projectFind() const
+{
+    ProjectFind find;
+    find.id = ExtentID{digestFromHex(id).value_or(Sha256Digest{})};
+    find.projectID = ProjectID{projectID};
+    find.toolID = ToolID{sourceID};
+    find.projectURL = storedFileUrl(projectPath);
+    find.pattern = {markerName, targetName, sourceID, categoryID, displayName, riskLevel, trustLevel, benefitLevel};
+    find.targetURL = storedFileUrl(targetPath);
+    find.size = size;
+    return find;
 }
 
 VMEntry CachedVMEntry::vmEntry() const
@@ -301,6 +338,103 @@ void from_json(const Json& j, CachedDownloadEntry& v)
     v.fileType = required<DownloadEntry::FileType>(j, "fileType");
 }
 
+void to_json(Json& j, const SourceStatus& v)
+{
+    j = Json::object();
+    j["kind"] = SourceStatus::kindName(v.kind).toStdString();
+    if (!v.reasonKey.isEmpty())
+        j["reasonKey"] = encode(v.reasonKey);
+    if (!v.detail.isEmpty())
+        j["detail"] = encode(v.detail);
+}
+
+void from_json(const Json& j, SourceStatus& v)
+{
+    const QString kind = required<QString>(j, "kind");
+    const auto known = std::find_if(kStatusKinds.begin(), kStatusKinds.end(),
+                                    [&](SourceStatus::Kind k) { return SourceStatus::kindName(k) == kind; });
+    if (known == kStatusKinds.end())
+        throw DecodingError("unknown source status \"" + kind.toStdString() + "\"");
+    v.kind = *known;
+    v.reasonKey = optional<QString>(j, "reasonKey").value_or(QString());
+    v.detail = optional<QString>(j, "detail").value_or(QString());
+}
+
+void to_json(Json& j, const JunkCategoryStatus& v)
+{
+    j = Json::object();
+    j["id"] = encode(v.id);
+    j["displayName"] = encode(v.displayName);
+    j["sfSymbol"] = encode(v.sfSymbol);
+    j["status"] = encode(v.status);
+}
+
+void from_json(const Json& j, JunkCategoryStatus& v)
+{
+    v.id = required<QString>(j, "id");
+    v.displayName = required<QString>(j, "displayName");
+    v.sfSymbol = required<QString>(j, "sfSymbol");
+    v.status = required<SourceStatus>(j, "status");
+}
+
+void to_json(Json& j, const SoftwareUpdate& v)
+{
+    j = Json::object();
+    j["id"] = encode(v.id);
+    j["title"] = encode(v.title);
+    j["version"] = encode(v.version);
+    j["sizeBytes"] = v.sizeBytes;
+    j["isRecommended"] = v.isRecommended;
+    j["requiresRestart"] = v.requiresRestart;
+}
+
+void from_json(const Json& j, SoftwareUpdate& v)
+{
+    v.id = required<QString>(j, "id");
+    v.title = required<QString>(j, "title");
+    v.version = required<QString>(j, "version");
+    v.sizeBytes = required<qint64>(j, "sizeBytes");
+    v.isRecommended = required<bool>(j, "isRecommended");
+    v.requiresRestart = required<bool>(j, "requiresRestart");
+}
+
+void to_json(Json& j, const CachedProjectFind& v)
+{
+    j = Json::object();
+    j["id"] = encode(v.id);
+    j["projectID"] = encode(v.projectID);
+    j["projectPath"] = encode(v.projectPath);
+    j["targetPath"] = encode(v.targetPath);
+    j["size"] = v.size;
+    j["markerName"] = encode(v.markerName);
+    j["targetName"] = encode(v.targetName);
+    j["sourceID"] = encode(v.sourceID);
+    j["categoryID"] = encode(v.categoryID);
+    j["displayName"] = encode(v.displayName);
+    j["riskLevel"] = encode(v.riskLevel);
+    j["trustLevel"] = encode(v.trustLevel);
+    j["benefitLevel"] = encode(v.benefitLevel);
+}
+
+void from_json(const Json& j, CachedProjectFind& v)
+{
+    v.id = required<QString>(j, "id");
+    if (!digestFromHex(v.id))
+        throw DecodingError("key \"id\": expected 64 hexadecimal digits");
+    v.projectID = required<QString>(j, "projectID");
+    v.projectPath = required<QString>(j, "projectPath");
+    v.targetPath = required<QString>(j, "targetPath");
+    v.size = required<qint64>(j, "size");
+    v.markerName = required<QString>(j, "markerName");
+    v.targetName = required<QString>(j, "targetName");
+    v.sourceID = required<QString>(j, "sourceID");
+    v.categoryID = required<QString>(j, "categoryID");
+    v.displayName = required<QString>(j, "displayName");
+    v.riskLevel = required<RiskLevel>(j, "riskLevel");
+    v.trustLevel = required<TrustLevel>(j, "trustLevel");
+    v.benefitLevel = required<BenefitLevel>(j, "benefitLevel");
+}
+
 void to_json(Json& j, const ScanCache& v)
 {
     j = Json::object();
@@ -327,6 +461,17 @@ void to_json(Json& j, const ScanCache& v)
     j["cloudPlaceholderLogicalBytes"] = v.cloudPlaceholderLogicalBytes;
     if (!v.fileIDs.empty())
         j["fileIDs"] = encode(v.fileIDs);
+    putOptional(j, "appRemnantsStatus", v.appRemnantsStatus);
+    j["junkStatuses"] = encode(v.junkStatuses);
+    putOptional(j, "installedAppsStatus", v.installedAppsStatus);
+    j["installedBundleIDs"] = encode(v.installedBundleIDs);
+    putOptional(j, "homebrewStatus", v.homebrewStatus);
+    putOptional(j, "browserStatus", v.browserStatus);
+    putOptional(j, "downloadsStatus", v.downloadsStatus);
+    j["softwareUpdates"] = encode(v.softwareUpdates);
+    putOptional(j, "softwareUpdatesStatus", v.softwareUpdatesStatus);
+    j["projectFinds"] = encode(v.projectFinds);
+    j["storageMapRootNodes"] = encode(v.storageMapRootNodes);
 }
 
 void from_json(const Json& j, ScanCache& v)
@@ -353,6 +498,17 @@ void from_json(const Json& j, ScanCache& v)
     v.cloudPlaceholderCount = required<qint64>(j, "cloudPlaceholderCount");
     v.cloudPlaceholderLogicalBytes = required<qint64>(j, "cloudPlaceholderLogicalBytes");
     v.fileIDs = optional<std::map<QString, qint64>>(j, "fileIDs").value_or(std::map<QString, qint64>{});
+    v.appRemnantsStatus = optional<SourceStatus>(j, "appRemnantsStatus");
+    v.junkStatuses = valueOr<std::vector<JunkCategoryStatus>>(j, "junkStatuses", {});
+    v.installedAppsStatus = optional<SourceStatus>(j, "installedAppsStatus");
+    v.installedBundleIDs = valueOr<std::vector<QString>>(j, "installedBundleIDs", {});
+    v.homebrewStatus = optional<SourceStatus>(j, "homebrewStatus");
+    v.browserStatus = optional<SourceStatus>(j, "browserStatus");
+    v.downloadsStatus = optional<SourceStatus>(j, "downloadsStatus");
+    v.softwareUpdates = valueOr<std::vector<SoftwareUpdate>>(j, "softwareUpdates", {});
+    v.softwareUpdatesStatus = optional<SourceStatus>(j, "softwareUpdatesStatus");
+    v.projectFinds = valueOr<std::vector<CachedProjectFind>>(j, "projectFinds", {});
+    v.storageMapRootNodes = valueOr<std::vector<CachedNode>>(j, "storageMapRootNodes", {});
 }
 
 } // namespace drovenkel

@@ -12,6 +12,8 @@
 
 #include "core/AppOrigin.h"
 #include "core/AppUsageInfo.h"
+#include "analysis/cleanup/JunkCategory.h"
+#include "analysis/cleanup/ProjectFind.h"
 #include "analysis/vm/VMEntry.h"
 #include "analysis/vm/VMInventory.h"
 #include "core/AppIdentityEnums.h"
@@ -22,7 +24,9 @@
 #include "core/HomebrewPackage.h"
 #include "core/JsonFwd.h"
 #include "core/RawEnum.h"
+#include "core/SoftwareUpdate.h"
 #include "platform/Date.h"
+#include "platform/SourceStatus.h"
 
 #include <QString>
 #include <QUrl>
@@ -145,6 +149,27 @@ struct CachedDownloadEntry {
     DownloadEntry::FileType fileType = DownloadEntry::FileType::other;
 };
 
+// One artifact folder of a developer project. Its extents are not kept: they only tell a
+// scan which bytes two finds share, and nothing a restored find is shown or removed by needs
+// them. `toolID` is the pattern's source id.
+struct CachedProjectFind {
+    QString id; // the artifact's digest, 64 hexadecimal digits
+    QString projectID;
+    QString projectPath;
+    QString targetPath;
+    qint64 size = 0;
+    QString markerName;
+    QString targetName;
+    QString sourceID;
+    QString categoryID;
+    QString displayName;
+    RiskLevel riskLevel = RiskLevel::medium;
+    TrustLevel trustLevel = TrustLevel::verified;
+    BenefitLevel benefitLevel = BenefitLevel::medium;
+
+    ProjectFind projectFind() const;
+};
+
 // The document. Built memberwise (designated initialisers leave `version` at the current
 // version), or decoded.
 struct ScanCache {
@@ -176,6 +201,25 @@ struct ScanCache {
     std::vector<CachedDownloadEntry> downloadEntries;
     qint64 cloudPlaceholderCount = 0;
     qint64 cloudPlaceholderLogicalBytes = 0;
+
+    // What the screens need to say after a restart what they said after the scan: whether
+    // each source could be read (an empty list is "nothing found" only when it could), the
+    // developer projects, the pending system updates, the applications found outside the
+    // listed folders and the scanned folder's top-level entries the storage map shows where
+    // no storage source was recognised. Optional keys (a missing list reads as empty), so that older documents
+    // still load and restore as before, and older readers, which ignore keys they do not know,
+    // still read new ones. Initialised by default, like `fileIDs`.
+    std::optional<SourceStatus> appRemnantsStatus = {};
+    std::vector<JunkCategoryStatus> junkStatuses = {};
+    std::optional<SourceStatus> installedAppsStatus = {};
+    std::vector<QString> installedBundleIDs = {};
+    std::optional<SourceStatus> homebrewStatus = {};
+    std::optional<SourceStatus> browserStatus = {};
+    std::optional<SourceStatus> downloadsStatus = {};
+    std::vector<SoftwareUpdate> softwareUpdates = {};
+    std::optional<SourceStatus> softwareUpdatesStatus = {};
+    std::vector<CachedProjectFind> projectFinds = {};
+    std::vector<CachedNode> storageMapRootNodes = {};
 
     // The version gate: version 12 as it is, 11 and 10 raised to 12 (10 with the inventory
     // rebuilt from the light entries), anything else nothing.
@@ -209,6 +253,14 @@ void to_json(Json& j, const CachedVMEntry& v);
 void from_json(const Json& j, CachedVMEntry& v);
 void to_json(Json& j, const CachedDownloadEntry& v);
 void from_json(const Json& j, CachedDownloadEntry& v);
+void to_json(Json& j, const SourceStatus& v);
+void from_json(const Json& j, SourceStatus& v);
+void to_json(Json& j, const JunkCategoryStatus& v);
+void from_json(const Json& j, JunkCategoryStatus& v);
+void to_json(Json& j, const SoftwareUpdate& v);
+void from_json(const Json& j, SoftwareUpdate& v);
+void to_json(Json& j, const CachedProjectFind& v);
+void from_json(const Json& j, CachedProjectFind& v);
 void to_json(Json& j, const ScanCache& v);
 void from_json(const Json& j, ScanCache& v);
 

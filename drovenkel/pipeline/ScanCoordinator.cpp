@@ -6,6 +6,7 @@
 #include "core/DrovenkelError.h"
 #include "core/SaturatingMath.h"
 #include "core/StablePathFingerprint.h"
+#include "history/PersonalInsightsEngine.h"
 #include "history/ScanHistory.h"
 #include "history/StorageForecastEngine.h"
 #include "knowledge/KnowledgeBase.h"
@@ -665,8 +666,10 @@ void ScanCoordinator::tailResolved(Outcome<ResolutionStage> out)
     background(
         [store, knowledge, snapshot, sources, preferences, stop] {
             Signpost::begin("Tail.SnapshotSave");
+            bool saved = false;
             try {
                 store->saveSnapshot2(snapshot, stop);
+                saved = true;
             } catch (...) {
                 logError(std::current_exception(), {{QStringLiteral("operation"), QStringLiteral("snapshot2-save")}});
                 // The scan is shown, but the user must know it is not in the history.
@@ -677,18 +680,28 @@ void ScanCoordinator::tailResolved(Outcome<ResolutionStage> out)
             }
             Signpost::end("Tail.SnapshotSave");
             HistoryStage h;
-            h.series.push_back(snapshot);
+            std::vector<StorageSnapshot2> withCurrent{snapshot};
             Signpost::begin("Tail.HistoryLoad");
             for (StorageSnapshot2& stored : store->loadSnapshots2(kHistoryLimit))
                 if (stored.id != snapshot.id)
-                    h.series.push_back(std::move(stored));
+                    withCurrent.push_back(std::move(stored));
             Signpost::end("Tail.HistoryLoad");
+            // This scan is compared with the one before either way; but the history shows what
+            // its file holds, so a snapshot it could not keep is neither counted, drawn nor
+            // projected (nor back after a restart).
+            if (saved)
+                h.series = withCurrent;
+            else
+                h.series.assign(withCurrent.begin() + 1, withCurrent.end());
             Signpost::begin("Tail.Forecast");
             h.forecast = StorageForecastEngine::forecast(h.series);
             Signpost::end("Tail.Forecast");
             // The engines look objects up by id as the knowledge base holds them.
             Signpost::Scope engines("Tail.HistoryEngines");
-            h.results = ScanHistory::evaluate(snapshot, h.series, knowledge->objectMap(), sources, preferences);
+            const KnowledgeObjectMap objects = knowledge->objectMap();
+            h.results = ScanHistory::evaluate(snapshot, withCurrent, objects, sources, preferences);
+            if (!saved)
+                h.results.personalInsights = PersonalInsightsEngine::generate(h.series, objects, preferences);
             h.objects = knowledge->allObjects();
             return h;
         },
@@ -797,7 +810,13 @@ void ScanCoordinator::saveCacheAndIndex(std::optional<ScanCache> cache)
                              {{QStringLiteral("operation"), QStringLiteral("search-index-save")}});
                 }
             } else {
-                indexStore->remove();
+                try {
+                    indexStore->remove();
+                } catch (...) {
+                    // An index that cannot be removed is told; the scan itself is done.
+                    logError(std::current_exception(),
+                             {{QStringLiteral("operation"), QStringLiteral("search-index-delete")}});
+                }
             }
             return true;
         },

@@ -42,11 +42,15 @@ bool isPlainName(const QString& name)
 
 AppArchitecture fromHeader(const QByteArray& head)
 {
-    if (head.size() < 8)
+    if (head.size() < 4)
         return AppArchitecture::unknown;
     const quint32 magic = littleEndian(head, 0);
+    const bool fat = magic == byteSwapped(kFatMagic) || magic == kFatMagic;
+    // A file that ends within its fat header has no count to doubt.
+    if (head.size() < 8)
+        return fat ? AppArchitecture::universal : AppArchitecture::unknown;
     const quint32 second = littleEndian(head, 4);
-    if (magic == byteSwapped(kFatMagic) || magic == kFatMagic) {
+    if (fat) {
         // The count follows the magic in the magic's own byte order.
         const quint32 count = magic == byteSwapped(kFatMagic) ? byteSwapped(second) : second;
         return count >= 1 && count <= kMaxFatArchitectures ? AppArchitecture::universal : AppArchitecture::unknown;

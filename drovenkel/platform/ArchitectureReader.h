@@ -15,7 +15,8 @@ namespace ArchitectureReader {
 
 // From the first bytes of an executable: a 64-bit Mach-O header (arm64 or x86_64 by CPU
 // type) or a fat header whose architecture count is plausible (so that a Java class file,
-// which shares the fat magic, is not taken for one). Needs 8 bytes.
+// which shares the fat magic, is not taken for one); 4 to 7 bytes with the fat magic are a
+// fat header too.
 AppArchitecture fromHeader(const QByteArray& head);
 
 // The file at `path`, when it is a regular file itself (not a link).

@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/DiagnosticLog.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +74,33 @@ bool Writer::open(QString* error)
     return false;
 }
 
+bool Writer::keepAttributes(uid_t owner, gid_t group, mode_t mode, QString* error)
+{
+    if (m_fd < 0) {
+        if (error)
+            *error = QStringLiteral("the temporary file is not open");
+        return false;
+    }
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0) {
+        if (error)
+            *error = systemError(errno);
+        return false;
+    }
+    if ((st.st_uid != owner || st.st_gid != group) && ::fchown(m_fd, owner, group) != 0) {
+        if (error)
+            *error = QStringLiteral("its owner and group could not be kept (%1)").arg(systemError(errno));
+        return false;
+    }
+    // After the owner: a change of owner may clear mode bits.
+    if (::fchmod(m_fd, mode) != 0) {
+        if (error)
+            *error = systemError(errno);
+        return false;
+    }
+    return true;
+}
+
 bool Writer::write(const char* data, qsizetype size, QString* error)
 {
     if (m_fd < 0) {
@@ -129,41 +158,106 @@ bool write(const QString& path, const QByteArray& data, QString* error)
     return writer.open(error) && writer.write(data.constData(), data.size(), error) && writer.commit(error);
 }
 
-bool writeChosenFile(const QString& path, const QByteArray& data, QString* error)
+namespace {
+
+// Follows the chain of symbolic links from `target` to its end: the first name that is no
+// link, or that does not exist yet. A relative link counts from the folder it lies in.
+bool followLinks(QByteArray& target, QString* error)
 {
-    const auto fail = [&](const QString& reason) {
+    constexpr int kMaximumLinks = 40; // as the system's own resolution
+    for (int links = 0;; ++links) {
+        struct stat st;
+        if (::lstat(target.constData(), &st) != 0) {
+            if (errno == ENOENT)
+                return true; // a new name
+            if (error)
+                *error = systemError(errno);
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return true;
+        if (links == kMaximumLinks) {
+            if (error)
+                *error = systemError(ELOOP);
+            return false;
+        }
+        QByteArray link(std::max<qsizetype>(st.st_size, 255) + 1, '\0');
+        ssize_t n = 0;
+        while ((n = ::readlink(target.constData(), link.data(), static_cast<size_t>(link.size()))) == link.size())
+            link.resize(link.size() * 2);
+        if (n <= 0) {
+            if (error)
+                *error = systemError(n < 0 ? errno : ENOENT);
+            return false;
+        }
+        link.truncate(n);
+        if (link.startsWith('/')) {
+            target = link;
+        } else {
+            const qsizetype slash = target.lastIndexOf('/');
+            target = (slash < 0 ? QByteArray() : target.left(slash + 1)) + link;
+        }
+    }
+}
+
+} // namespace
+
+bool writeChosenFile(const QString& path, const QByteArray& data, QString* error, ChosenFileRefusal* refusal)
+{
+    if (refusal)
+        *refusal = ChosenFileRefusal::none;
+    const auto refuse = [&](ChosenFileRefusal why, const QString& reason) {
+        if (refusal)
+            *refusal = why;
         if (error)
             *error = reason;
         return false;
     };
+    // The link stays; what the chain ends in is written, wherever that is.
     QByteArray target = QFile::encodeName(path);
+    if (!followLinks(target, error))
+        return false;
     struct stat st;
-    if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // The link stays; what it points to is written, wherever that is.
-        char* resolved = ::realpath(target.constData(), nullptr);
-        if (resolved) {
-            target = QByteArray(resolved);
-            std::free(resolved);
-        } else if (errno == ENOENT) {
-            // A link to a name that does not exist yet: the name it gives is created.
-            const QByteArray link = QFile::encodeName(QFileInfo(path).symLinkTarget());
-            if (link.isEmpty())
-                return fail(systemError(ENOENT));
-            target = link;
-        } else {
-            return fail(systemError(errno));
-        }
-    }
-    if (::stat(target.constData(), &st) == 0) {
+    const bool replacing = ::stat(target.constData(), &st) == 0;
+    if (replacing) {
         if (!S_ISREG(st.st_mode))
-            return fail(QStringLiteral("not a regular file"));
+            return refuse(ChosenFileRefusal::notRegularFile, QStringLiteral("not a regular file"));
         // Refused even where the system would let the writer through (root).
         if (::access(target.constData(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            return fail(QStringLiteral("the file is read-only"));
+            return refuse(ChosenFileRefusal::readOnly, QStringLiteral("the file is read-only"));
+        if (st.st_nlink > 1)
+            return refuse(ChosenFileRefusal::otherHardLinks,
+                          QStringLiteral("the file has other hard links, which would keep the old content; "
+                                         "choose another name or remove the other links first"));
     } else if (errno != ENOENT) {
-        return fail(systemError(errno));
+        if (error)
+            *error = systemError(errno);
+        return false;
     }
-    return write(QFile::decodeName(target), data, error);
+
+    const QString decoded = QFile::decodeName(target);
+    const QFileInfo where(decoded);
+    const QStringList removed = removeStaleTemporaries(where.absolutePath(), {temporaryPrefix(where.fileName())});
+    if (!removed.isEmpty())
+        DiagnosticLog::shared().info(QStringLiteral("Verwaiste temporäre Dateien entfernt"), QStringLiteral("AtomicFile"),
+                                     {{QStringLiteral("count"), QString::number(removed.size())}});
+    Writer writer(decoded);
+    if (!writer.open(error))
+        return false;
+    // A setuid, setgid or sticky bit means nothing for a report and is not carried over.
+    if (replacing && !writer.keepAttributes(st.st_uid, st.st_gid, st.st_mode & 0777, error)) {
+        if (refusal)
+            *refusal = ChosenFileRefusal::ownerNotKept;
+        return false;
+    }
+    return writer.write(data.constData(), data.size(), error) && writer.commit(error);
+}
+
+std::optional<QString> obstacle(const QString& path)
+{
+    if (const QFileInfo there(path); there.exists() && !there.isFile())
+        return QStringLiteral("a folder or other non-file stands at its place");
+    return std::nullopt;
 }
 
 QString temporaryPrefix(const QString& fileName) { return fileName + QStringLiteral(".tmp-"); }
@@ -213,8 +307,8 @@ static QStringList removeStaleMatching(const QString& folder, const std::functio
         if (fd < 0)
             continue;
         struct stat st;
-        // A writer that still runs holds its temporary locked.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        // A writer that still runs holds its temporary locked; only this user's files are ours.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
             && ::unlinkat(dirFd, name.constData(), 0) == 0)
             removed << QFile::decodeName(name);
         ::close(fd);

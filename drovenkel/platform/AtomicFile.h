@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <sys/types.h>
 
 namespace drovenkel {
 
@@ -27,6 +29,9 @@ public:
 
     // Creates the temporary. False (with the system's reason) when it cannot be created.
     bool open(QString* error = nullptr);
+    // Gives the open temporary this owner, group and mode, so that the file it replaces keeps
+    // them. False when they cannot be given (another user's file, a group not ours).
+    bool keepAttributes(uid_t owner, gid_t group, mode_t mode, QString* error = nullptr);
     bool write(const char* data, qsizetype size, QString* error = nullptr);
     // Flushes the temporary to disk and renames it over the file.
     bool commit(QString* error = nullptr);
@@ -44,9 +49,21 @@ private:
 bool write(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 // The same for a file the user named (an export): only a regular file or a new name is
-// written. A symbolic link's target is written and the link stays; a read-only file, or
-// anything that is not a regular file (a FIFO, a device, a folder), is refused with the reason.
-bool writeChosenFile(const QString& path, const QByteArray& data, QString* error = nullptr);
+// written. A chain of symbolic links is followed to its end, which is written (or created)
+// while every link stays. A file that is replaced keeps its owner, group and mode. Refused with
+// the reason: a read-only file, a file with other hard links (a new file would split it from
+// them, and writing into it in place could leave all of them half written), one whose owner
+// cannot be kept, and anything that is not a regular file (a FIFO, a device, a folder).
+// Temporaries a killed write of the same name left behind are removed first (only its own
+// name's, only regular files of this user that no writer holds). `refusal`, when given, tells
+// which of these refusals it was, so that the caller can say it in the user's language.
+enum class ChosenFileRefusal { none, notRegularFile, readOnly, otherHardLinks, ownerNotKept };
+bool writeChosenFile(const QString& path, const QByteArray& data, QString* error = nullptr,
+                     ChosenFileRefusal* refusal = nullptr);
+
+// Why no file can be put at `path`: something that is not a file (a folder, a FIFO, a device)
+// stands there, which is not ours to move. Nothing when the name is free or holds a file.
+std::optional<QString> obstacle(const QString& path);
 
 // The start of the names of the temporaries written for the file named `fileName`.
 QString temporaryPrefix(const QString& fileName);

@@ -217,8 +217,8 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
 {
     std::lock_guard serial(m_serial);
     DiagnosticLog& log = m_env.logger ? *m_env.logger : DiagnosticLog::shared();
-    const QString rootName = lastPathComponent(rootURL);
-    log.info(QStringLiteral("Scan gestartet"), kComponent, {{QStringLiteral("root"), rootName}});
+    // The log names no folder of the user's (its promise: no file names).
+    log.info(QStringLiteral("Scan gestartet"), kComponent);
 
     Walk walk(progressCallback, stop);
     walk.clock = m_env.clock ? m_env.clock : steadySeconds;
@@ -294,7 +294,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
         const ErrorInfo info = errorInfoOf(e);
         walk.progress.phase = ScanPhase::failed(DrovenkelError::unknown(info).info());
         walk.report();
-        log.error(info, kComponent, {{QStringLiteral("root"), rootName}});
+        log.error(info, kComponent);
         throw DrovenkelError::unknown(info);
     }
 
@@ -315,7 +315,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
         walk.progress.phase = ScanPhase::failed(failure.info());
         walk.report();
         log.warning(QStringLiteral("Scan-Ordner nicht lesbar"), kComponent,
-                    {{QStringLiteral("root"), rootName}, {QStringLiteral("errorCode"), QString::number(s.errorCode)}});
+                    {{QStringLiteral("errorCode"), QString::number(s.errorCode)}});
         releaseInBackground(std::move(root));
         throw failure;
     }

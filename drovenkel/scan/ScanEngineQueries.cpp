@@ -38,12 +38,27 @@ std::vector<FSNodePtr> ScanEngine::largeFiles(const FSNodePtr& root, int limit)
     if (!root || limit <= 0)
         return {};
     const size_t cap = static_cast<size_t>(limit);
-    std::vector<FSNode*> stack;
-    pushChildren(stack, root.get());
+    // A directory below the root and the span of visits its subtree takes: a node visited
+    // within the span lies inside it. Told by position, not by path, so that a deep tree costs
+    // no more than a wide one (a path is built from the whole parent chain).
+    struct Candidate {
+        FSNode* node;
+        size_t first; // its own visit
+        size_t end;   // the first visit after its subtree
+    };
+    // A null node marks the end of the subtree of candidate `closes`.
+    struct Entry {
+        FSNode* node;
+        size_t closes;
+    };
+    std::vector<Entry> stack;
+    for (const auto& c : root->children())
+        stack.push_back({c.get(), 0});
     std::vector<FSNode*> kept;
     kept.reserve(cap);
-    std::vector<FSNode*> candidates;
+    std::vector<Candidate> candidates;
     size_t filesSeen = 0;
+    size_t visits = 0;
     // The first of the smallest kept files, found again only when it is replaced: most files
     // of a large tree are compared with it alone.
     size_t smallest = 0;
@@ -55,12 +70,22 @@ std::vector<FSNodePtr> ScanEngine::largeFiles(const FSNodePtr& root, int limit)
     };
 
     while (!stack.empty()) {
-        FSNode* n = stack.back();
+        const Entry e = stack.back();
         stack.pop_back();
+        if (!e.node) {
+            if (e.closes < candidates.size()) // none once enough files were seen
+                candidates[e.closes].end = visits;
+            continue;
+        }
+        FSNode* n = e.node;
+        const size_t visit = visits++;
         if (n->isDirectory()) {
-            if (filesSeen < cap)
-                candidates.push_back(n);
-            pushChildren(stack, n);
+            if (filesSeen < cap) {
+                stack.push_back({nullptr, candidates.size()});
+                candidates.push_back({n, visit, std::numeric_limits<size_t>::max()});
+            }
+            for (const auto& c : n->children())
+                stack.push_back({c.get(), 0});
             continue;
         }
         if (++filesSeen == cap)
@@ -80,22 +105,20 @@ std::vector<FSNodePtr> ScanEngine::largeFiles(const FSNodePtr& root, int limit)
 
     // Fewer files than asked for: fill up with the largest directories, leaving out those
     // inside a directory already taken.
-    stableSizeSort(candidates);
-    std::vector<FSNode*> taken;
-    std::vector<QString> takenPaths;
-    for (FSNode* d : candidates) {
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.node->size() > b.node->size(); });
+    std::vector<const Candidate*> taken;
+    for (const Candidate& d : candidates) {
         if (filesSeen + taken.size() >= cap)
             break;
-        const QString path = d->path();
-        const bool inside = std::any_of(takenPaths.begin(), takenPaths.end(), [&](const QString& t) {
-            return path.startsWith(t.endsWith(QLatin1Char('/')) ? t : t + QLatin1Char('/'));
+        const bool inside = std::any_of(taken.begin(), taken.end(), [&](const Candidate* t) {
+            return t->first < d.first && d.first < t->end;
         });
-        if (inside)
-            continue;
-        taken.push_back(d);
-        takenPaths.push_back(path);
+        if (!inside)
+            taken.push_back(&d);
     }
-    kept.insert(kept.end(), taken.begin(), taken.end());
+    for (const Candidate* d : taken)
+        kept.push_back(d->node);
     stableSizeSort(kept);
     return shared(kept, cap);
 }

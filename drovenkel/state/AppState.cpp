@@ -10,6 +10,8 @@
 #include "platform/ResourceBundle.h"
 #include "platform/SettingsStore.h"
 #include "core/JsonCoding.h"
+#include "knowledge/KnowledgeBase.h"
+#include "state/ResultLanguage.h"
 
 #include <QDir>
 #include <QtGlobal>
@@ -360,17 +362,25 @@ void AppState::reloadKnowledge(const QString& languageCode)
     setKnowledgeReloadTask(task);
     const QLocale locale = localeForLanguage(languageCode);
     auto reload = m_services.reloadKnowledge;
-    if (!reload)
-        return;
     runInBackground(
         this,
         [task, reload, locale] {
             // A reload that was replaced before it began does nothing.
-            if (!task.isCancelled())
+            if (task.isCancelled())
+                return false;
+            if (reload)
                 reload(locale);
+            // The language's objects are built here, so that telling the results again on the
+            // main thread only looks them up.
+            KnowledgeBase::shared().allObjects(locale);
             return true;
         },
-        [](Outcome<bool>) {}); // a failed reload keeps the previous objects
+        [this, task, locale](Outcome<bool> out) {
+            // A failed reload keeps the previous objects; the results follow the language anyway.
+            if (task.isCancelled() || (out.ok() && !*out.value))
+                return;
+            ResultLanguage::retell(*this, [locale](const QString& id) { return KnowledgeBase::shared().object(id, locale); });
+        });
 }
 
 QString AppState::appearanceRefreshKey() const

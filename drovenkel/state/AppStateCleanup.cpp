@@ -1,10 +1,12 @@
 #include "state/AppState.h"
 
 #include "analysis/cleanup/BrowserScanner.h"
+#include "core/DrovenkelError.h"
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
 #include "platform/UuidText.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -16,6 +18,14 @@ template <typename T, typename Pred>
 void removeIf(std::vector<T>& v, Pred pred)
 {
     v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
+}
+
+// `text` where it stands alone, not as part of a longer word ("System" in "Systempfad").
+QRegularExpression wholeWord(const QString& text)
+{
+    return QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}])") + QRegularExpression::escape(text)
+                                  + QStringLiteral("(?![\\p{L}\\p{N}])"),
+                              QRegularExpression::UseUnicodePropertiesOption);
 }
 
 } // namespace
@@ -192,10 +202,18 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                     modifyIosBackupEntries(
                         [&](IOSBackupList& l) { removeIf(l, [&](const IOSBackupEntry& e) { return isTrashedOrInside(e.url); }); });
             }
-            if (!outcome.failed.empty() && m_services.logWarning)
+            if (!outcome.failed.empty() && m_services.logWarning) {
+                // The reason names the item for the screen; the log names no file of the user's.
+                const CleanupFailure& first = outcome.failed.front();
+                QString reason = first.reason;
+                if (const QString name = lastPathComponent(first.url); !name.isEmpty())
+                    reason.replace(wholeWord(name), QStringLiteral("…"));
                 m_services.logWarning(QStringLiteral("Aufräumen teilweise fehlgeschlagen"), QStringLiteral("AppState"),
-                                      {{QStringLiteral("erster_fehler"), outcome.failed.front().reason}});
-            if (outcome.record)
+                                      {{QStringLiteral("erster_fehler"), reason}});
+            }
+            // Only a line the protocol's file holds is listed; one that could not be stored was
+            // told by the store as a file that cannot be written.
+            if (outcome.record && outcome.recordSaved)
                 modifyCleanupHistory([&](CleanupRecordList& l) { l.insert(l.begin(), *outcome.record); });
             if (m_services.diagnosticEvents) {
                 auto events = m_services.diagnosticEvents();

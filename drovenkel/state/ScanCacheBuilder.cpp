@@ -3,6 +3,8 @@
 #include "platform/PathNormalization.h"
 #include "state/AppState.h"
 
+#include <algorithm>
+
 namespace drovenkel {
 
 namespace {
@@ -84,6 +86,23 @@ CachedAppUsage cachedApp(const AppUsageInfo& app)
             app.updateSource};
 }
 
+// In a fixed order, so that the same scan writes the same document.
+std::vector<QString> sortedIDs(const QSet<QString>& ids)
+{
+    std::vector<QString> out(ids.begin(), ids.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+CachedProjectFind cachedFind(const ProjectFind& find)
+{
+    const ProjectPattern& p = find.pattern;
+    return {find.id.rawValue.toHex(), find.projectID.rawValue, cachedPath(find.projectURL), cachedPath(find.targetURL),
+            find.size,        p.markerName,           p.targetName,                 p.sourceID,
+            p.categoryID,     p.displayName,          p.riskLevel,                  p.trustLevel,
+            p.benefitLevel};
+}
+
 } // namespace
 
 std::optional<ScanCache> buildScanCache(const AppState& state)
@@ -146,6 +165,17 @@ std::optional<ScanCache> buildScanCache(const AppState& state)
                                                        }),
         .cloudPlaceholderCount = state.cloudPlaceholderCount(),
         .cloudPlaceholderLogicalBytes = state.cloudPlaceholderLogicalBytes(),
+        .appRemnantsStatus = state.appRemnantsStatus(),
+        .junkStatuses = state.junkStatuses(),
+        .installedAppsStatus = state.installedAppsStatus(),
+        .installedBundleIDs = sortedIDs(state.installedBundleIDs()),
+        .homebrewStatus = state.homebrewStatus(),
+        .browserStatus = state.browserStatus(),
+        .downloadsStatus = state.downloadsStatus(),
+        .softwareUpdates = state.softwareUpdates(),
+        .softwareUpdatesStatus = state.softwareUpdatesStatus(),
+        .projectFinds = mapped<CachedProjectFind>(state.projectFinds(), cachedFind),
+        .storageMapRootNodes = mapped<CachedNode>(state.storageMapRootNodes(), cachedNode),
     };
 }
 

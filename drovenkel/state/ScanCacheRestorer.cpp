@@ -8,6 +8,8 @@
 #include "history/StorageForecastEngine.h"
 #include "history/ThematicCollectionEngine.h"
 #include "knowledge/KnowledgeBase.h"
+#include "knowledge/ObjectResolver.h"
+#include "knowledge/ObservationNormalizer.h"
 #include "persistence/JSONFileStore.h"
 #include "persistence/PersistencePolicy.h"
 #include "platform/PathNormalization.h"
@@ -48,6 +50,9 @@ struct Restored {
     AppState::VMEntryList vmEntries;
     VMInventory vmInventory;
     AppState::DownloadList downloadEntries;
+    AppState::ProjectFindList projectFinds;
+    AppState::NodeList storageMapRootNodes;
+    AppState::StringSet installedBundleIDs;
     qint64 unknownCategories = 0;
     qint64 verifiedRemnants = 0;
 };
@@ -80,6 +85,7 @@ Restored convert(const ScanCache& cache)
     const auto fileNode = [&](const CachedNode& n) { return identify(n.fileNode(), n.path); };
     r.largeFiles = mapped<FSNodePtr>(cache.largeFiles, fileNode);
     r.forgottenFiles = mapped<FSNodePtr>(cache.forgottenFiles, fileNode);
+    r.storageMapRootNodes = mapped<FSNodePtr>(cache.storageMapRootNodes, [](const CachedNode& n) { return n.fileNode(); });
 
     // A group that has shrunk below two members (after a clean-up) is no group any more.
     for (const auto& g : cache.duplicateGroups) {
@@ -127,6 +133,8 @@ Restored convert(const ScanCache& cache)
     r.downloadEntries = mapped<DownloadEntry>(cache.downloadEntries, [](const CachedDownloadEntry& d) {
         return DownloadEntry(storedFileUrl(d.path), d.name, d.size, d.lastModified, d.fileType);
     });
+    r.projectFinds = mapped<ProjectFind>(cache.projectFinds, [](const CachedProjectFind& f) { return f.projectFind(); });
+    r.installedBundleIDs = AppState::StringSet(cache.installedBundleIDs.begin(), cache.installedBundleIDs.end());
     return r;
 }
 
@@ -166,7 +174,8 @@ KnowledgeObjectMap objectsFor(const std::vector<StorageSnapshot2>& history, cons
 // Writes the document in the fixed order, asking `stillCurrent` before every write; stops
 // at the first refusal and returns false.
 bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<StorageSnapshot2> history,
-                    const ScanCacheKnowledgeLookup& knowledge, const std::function<bool()>& stillCurrent)
+                    const ScanCacheKnowledgeLookup& knowledge, const ScanCacheKnowledgeObjects& allObjects,
+                    const std::function<bool()>& stillCurrent)
 {
     if (!stillCurrent())
         return false;
@@ -185,20 +194,32 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
         if (current)
             assign();
     };
+    // A source's status goes before its list, which screens redraw on, as a scan writes them.
     write([&] { state.setStorageSources(r.sources); });
     write([&] { state.setLargeFiles(std::move(r.largeFiles)); });
     write([&] { state.setForgottenFiles(std::move(r.forgottenFiles)); });
+    write([&] { state.setProjectFinds(std::move(r.projectFinds)); });
     write([&] { state.setDuplicateGroups(std::move(r.duplicateGroups)); });
+    write([&] { state.setAppRemnantsStatus(cache.appRemnantsStatus); });
     write([&] { state.setAppRemnants(std::move(r.appRemnants)); });
+    write([&] { state.setJunkStatuses(cache.junkStatuses); });
     write([&] { state.setJunkCategories(std::move(r.junkCategories)); });
+    write([&] { state.setInstalledAppsStatus(cache.installedAppsStatus); });
+    write([&] { state.setInstalledBundleIDs(std::move(r.installedBundleIDs)); });
     write([&] { state.setInstalledApps(std::move(r.installedApps)); });
     write([&] { state.setInstalledAppsHadAccessErrors(cache.installedAppsHadAccessErrors); });
     write([&] { state.setCategoryResults(std::move(r.categoryResults)); });
+    write([&] { state.setStorageMapRootNodes(std::move(r.storageMapRootNodes)); });
+    write([&] { state.setHomebrewStatus(cache.homebrewStatus); });
     write([&] { state.setHomebrewPackages(cache.homebrewPackages); });
+    write([&] { state.setBrowserStatus(cache.browserStatus); });
     write([&] { state.setBrowserEntries(cache.browserEntries); });
     write([&] { state.setVmEntries(std::move(r.vmEntries)); });
     write([&] { state.setVmInventory(std::move(r.vmInventory)); });
+    write([&] { state.setDownloadsStatus(cache.downloadsStatus); });
     write([&] { state.setDownloadEntries(std::move(r.downloadEntries)); });
+    write([&] { state.setSoftwareUpdatesStatus(cache.softwareUpdatesStatus); });
+    write([&] { state.setSoftwareUpdates(cache.softwareUpdates); });
     write([&] { state.setTotalDiskCapacity(cache.totalDiskCapacity); });
     write([&] { state.setAvailableDiskSpace(cache.availableDiskSpace); });
     write([&] { state.setLastScanDate(cache.scanDate); });
@@ -206,6 +227,13 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
     write([&] { state.setCacheDate(cache.scanDate); });
     write([&] { state.setCloudPlaceholderCount(cache.cloudPlaceholderCount); });
     write([&] { state.setCloudPlaceholderLogicalBytes(cache.cloudPlaceholderLogicalBytes); });
+    // What the history's explanations drill into, measured again from the restored sources.
+    auto observations = ObservationNormalizer::normalize(r.sources, cache.scanRoot, cache.scanDate);
+    auto resolutions = ObjectResolver::resolve(observations, knowledge).resolutions;
+    write([&] { state.setCurrentObservations(std::move(observations)); });
+    write([&] { state.setCurrentResolutions(std::move(resolutions)); });
+    if (allObjects)
+        write([&] { state.setCurrentKnowledgeObjects(allObjects()); });
     // The history results are computed again from the stored snapshots, as the scan did;
     // those that compare the cached scan with an earlier one need that scan's snapshot.
     const KnowledgeObjectMap objects = objectsFor(history, r.sources, knowledge);
@@ -246,28 +274,34 @@ ScanCacheKnowledgeLookup sharedKnowledge()
     return [](const QString& id) { return KnowledgeBase::shared().object(id); };
 }
 
+ScanCacheKnowledgeObjects sharedKnowledgeObjects()
+{
+    return [] { return KnowledgeBase::shared().allObjects(); };
+}
+
 } // namespace
 
 bool restoreScanCache(AppState& state, const ScanCache& cache, std::optional<QUuid> runID,
-                      std::vector<StorageSnapshot2> history, const ScanCacheKnowledgeLookup& knowledge)
+                      std::vector<StorageSnapshot2> history, const ScanCacheKnowledgeLookup& knowledge,
+                      const ScanCacheKnowledgeObjects& allObjects)
 {
-    return restoreGuarded(state, cache, std::move(history), knowledge,
+    return restoreGuarded(state, cache, std::move(history), knowledge, allObjects,
                           [&state, runID] { return state.isCurrentScanRun(runID); });
 }
 
 bool restoreScanCache(AppState& state, const ScanCache& cache, std::optional<QUuid> runID,
                       std::vector<StorageSnapshot2> history)
 {
-    return restoreScanCache(state, cache, runID, std::move(history), sharedKnowledge());
+    return restoreScanCache(state, cache, runID, std::move(history), sharedKnowledge(), sharedKnowledgeObjects());
 }
 
 void restoreScanCacheAtStartup(AppState& state, std::function<void()> done)
 {
-    restoreScanCacheAtStartup(state, JSONFileStore::shared(), sharedKnowledge(), std::move(done));
+    restoreScanCacheAtStartup(state, JSONFileStore::shared(), sharedKnowledge(), std::move(done), sharedKnowledgeObjects());
 }
 
 void restoreScanCacheAtStartup(AppState& state, JSONFileStore& store, ScanCacheKnowledgeLookup knowledge,
-                               std::function<void()> done)
+                               std::function<void()> done, ScanCacheKnowledgeObjects allObjects)
 {
     struct Loaded {
         std::optional<ScanCache> cache;
@@ -296,14 +330,14 @@ void restoreScanCacheAtStartup(AppState& state, JSONFileStore& store, ScanCacheK
         });
     }
 
-    auto finish = [&state, superseded, watch, knowledge = std::move(knowledge),
+    auto finish = [&state, superseded, watch, knowledge = std::move(knowledge), allObjects = std::move(allObjects),
                    done = std::move(done)](const std::shared_ptr<Outcome<Loaded>>& out) {
         QObject::disconnect(*watch);
         if (!out->ok()) {
             if (const auto& warn = state.services().logWarning)
                 warn(QStringLiteral("Scan-Cache konnte nicht geladen werden"), kComponent, {});
         } else if (out->value->cache && !*superseded) {
-            restoreGuarded(state, *out->value->cache, std::move(out->value->history), knowledge,
+            restoreGuarded(state, *out->value->cache, std::move(out->value->history), knowledge, allObjects,
                            [&state, superseded] { return !*superseded && !state.isScanning(); });
         }
         if (done)

@@ -4,6 +4,7 @@
 #include "platform/PathNormalization.h"
 
 #include <QTemporaryDir>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -157,6 +158,47 @@ TEST(ReportFilesTest, WritesAtomicallyAndRefusesTheBrewfileFormat)
 
     const QString missingFolder = dir.filePath(QStringLiteral("missing/bericht.md"));
     EXPECT_THROW(ExportEngine::writeReport(emptyReport(), ExportFormat::markdown, missingFolder, context), ExportError);
+}
+
+// A file the export will not write over is named in the user's language, not in the writer's
+// own words; a failure of the system keeps the system's reason.
+TEST(ExportEngineWrite, ARefusedFileIsToldInTheUsersLanguage)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    {
+        QFile f(at("linked.md"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(at("linked.md"), at("shortcut.md")));
+    ASSERT_EQ(::link(QFile::encodeName(at("linked.md")).constData(), QFile::encodeName(at("twin.md")).constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.md")));
+    struct Case {
+        const char* name;
+        AtomicFile::ChosenFileRefusal refusal;
+        const char* german;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"shortcut.md", AtomicFile::ChosenFileRefusal::otherHardLinks, "weitere harte Links", "other hard links"},
+        {"folder.md", AtomicFile::ChosenFileRefusal::notRegularFile, "etwas anderes als eine Datei", "not a file"},
+        {"missing/bericht.md", AtomicFile::ChosenFileRefusal::none, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        try {
+            ExportEngine::writeFile(at(c.name), "report");
+            ADD_FAILURE() << c.name << " was written";
+        } catch (const ExportError& e) {
+            EXPECT_EQ(e.refusal(), c.refusal) << c.name;
+            const QString german = e.localizedDescription(QLocale(QLocale::German));
+            const QString english = e.localizedDescription(QLocale(QLocale::English));
+            EXPECT_TRUE(german.startsWith(QStringLiteral("Die Datei konnte nicht gespeichert werden: "))) << german.toStdString();
+            const QString reason = c.german ? QString::fromUtf8(c.german) : e.detail();
+            EXPECT_FALSE(reason.isEmpty()) << c.name;
+            EXPECT_TRUE(german.contains(reason)) << german.toStdString();
+            EXPECT_TRUE(english.contains(c.english ? QString::fromUtf8(c.english) : e.detail())) << english.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -129,8 +129,8 @@ TEST(ReportAssemblyTest, JunkDuplicatesAndApps)
 
     const AppSnapshot& store = r.installedApps[0];
     EXPECT_EQ(store.origin, QStringLiteral("App Store"));
-    // Used on the 11th at 21:26, now the 14th at 09:26: three calendar days ago.
-    EXPECT_EQ(store.daysSinceLastUse, 3);
+    // Used on the 11th at 21:26, now the 14th at 09:26: two whole days, though three dates on.
+    EXPECT_EQ(store.daysSinceLastUse, 2);
     EXPECT_FALSE(store.version);
     EXPECT_EQ(store.path, QStringLiteral("/opt/Store.app"));
     // A last use in the future is not a negative age.
@@ -234,15 +234,16 @@ TEST(ReportAssemblyTest, ScanRootVersionAndClock)
 
 } // namespace
 
-// Days since a last use are calendar days where the user lives, not periods of 24 hours.
-TEST(ReportAssemblyTest, DaysSinceLastUseCountCalendarDaysInTheZone)
+// Days since a last use are whole days from the same wall-clock time where the user lives: not
+// periods of 24 hours, nor the number of midnights in between.
+TEST(ReportAssemblyTest, DaysSinceLastUseCountWholeCalendarDaysInTheZone)
 {
     const QTimeZone berlin("Europe/Berlin");
     ASSERT_TRUE(berlin.isValid());
-    const auto at = [&berlin](int month, int day, int hour, int minute) {
-        return Date::fromSecondsSince1970(
-            static_cast<double>(QDateTime(QDate(2026, month, day), QTime(hour, minute), berlin).toSecsSinceEpoch()));
+    const auto at = [&berlin](QDate day, int hour, int minute) {
+        return Date::fromSecondsSince1970(static_cast<double>(QDateTime(day, QTime(hour, minute), berlin).toSecsSinceEpoch()));
     };
+    const QDate jan10(2026, 1, 10);
     struct Case {
         const char* what;
         Date from;
@@ -250,14 +251,24 @@ TEST(ReportAssemblyTest, DaysSinceLastUseCountCalendarDaysInTheZone)
         qint64 days;
     };
     const Case cases[] = {
-        {"23 hours across the change to summer time", at(3, 28, 12, 0), at(3, 29, 12, 0), 1},
-        {"40 minutes across midnight", at(5, 4, 23, 30), at(5, 5, 0, 10), 1},
-        {"the same day", at(5, 4, 0, 5), at(5, 4, 23, 55), 0},
-        {"47 hours on two dates", at(5, 4, 0, 30), at(5, 5, 23, 30), 1},
-        {"a last use in the future", at(5, 5, 0, 0), at(5, 4, 0, 0), 0},
+        {"180 days 23 hours 59 minutes", at(jan10, 10, 0), at(jan10.addDays(181), 9, 59), 180},
+        {"181 days to the minute", at(jan10, 10, 0), at(jan10.addDays(181), 10, 0), 181},
+        {"23 hours from 00:30 to 00:30 across the change to summer time", at(QDate(2026, 3, 29), 0, 30),
+         at(QDate(2026, 3, 30), 0, 30), 1},
+        {"24 hours 59 minutes across the change to winter time", at(QDate(2026, 10, 24), 12, 0),
+         at(QDate(2026, 10, 25), 11, 59), 0},
+        {"40 minutes across midnight", at(QDate(2026, 5, 4), 23, 30), at(QDate(2026, 5, 5), 0, 10), 0},
+        {"the same day", at(QDate(2026, 5, 4), 0, 5), at(QDate(2026, 5, 4), 23, 55), 0},
+        {"47 hours on two dates", at(QDate(2026, 5, 4), 0, 30), at(QDate(2026, 5, 5), 23, 30), 1},
+        {"a last use in the future", at(QDate(2026, 5, 5), 0, 0), at(QDate(2026, 5, 4), 0, 0), 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ExportText::wholeDaysBetween(c.from, c.to, berlin), c.days) << c.what;
+    for (const Case& c : cases) {
+        AppUsageInfo::Init init;
+        init.name = QStringLiteral("A");
+        init.lastUsedDate = c.from;
+        EXPECT_EQ(ExportText::appSnapshot(AppUsageInfo(init), c.to, berlin).daysSinceLastUse, c.days) << c.what;
+    }
+    EXPECT_FALSE(ExportText::appSnapshot(AppUsageInfo(AppUsageInfo::Init{}), Date(), berlin).daysSinceLastUse);
 }
 
 // Sources carry the mapping table's German names: the JSON report names them in its own

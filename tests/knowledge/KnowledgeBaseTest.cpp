@@ -1,4 +1,5 @@
 #include "knowledge/KnowledgeBase.h"
+#include "l10n/L10n.h"
 
 #include "knowledge/KnowledgeFixtures.h"
 
@@ -114,14 +115,18 @@ TEST(KnowledgeBase, MissingTextNamesTheFirstMissingKeyInLookupOrder)
     EXPECT_EQ(failureOf([&] { KnowledgeBase::makeKnowledgeObject(def, texts); }).detail(), "a.name");
 }
 
-TEST(KnowledgeBase, LanguageResolvesToGermanUnlessEnglish)
+// The knowledge texts are in the language of the window's texts: a system without a language
+// (LANG unset or C.UTF-8) or with one that has no table of its own shows English in both.
+TEST(KnowledgeBase, LanguageResolvesAsTheWindowsTexts)
 {
     const std::vector<std::pair<QLocale, QString>> table = {
         {QLocale("en_US"), "en"}, {QLocale("en_GB"), "en"}, {QLocale("de_AT"), "de"},
-        {QLocale("fr_FR"), "de"}, {QLocale::c(), "de"},    {QLocale(QLocale::Japanese), "de"},
+        {QLocale("fr_FR"), "en"}, {QLocale::c(), "en"},    {QLocale(QLocale::Japanese), "en"},
     };
-    for (const auto& [locale, code] : table)
+    for (const auto& [locale, code] : table) {
         EXPECT_EQ(KnowledgeBase::resolvedLanguageCode(locale), code) << locale.name().toStdString();
+        EXPECT_EQ(L10n::bundle(locale).language(), code) << locale.name().toStdString();
+    }
 }
 
 TEST(KnowledgeBase, ChoosesTheLocaleDocumentWithGermanFallback)
@@ -139,12 +144,13 @@ TEST(KnowledgeBase, ChoosesTheLocaleDocumentWithGermanFallback)
 
 TEST(KnowledgeBase, TextsFollowTheLocaleAndReloads)
 {
+    // A language without tables of its own, and the C locale, are English, as the window is.
     KnowledgeBase kb({loaded(pack("core", {object("a")}))}, QLocale("fr_FR"));
-    EXPECT_EQ(kb.object("a")->displayName, "de:a.name");
-    kb.reloadObjects(QLocale("en_US"));
-    EXPECT_EQ(kb.object("a")->whatIsIt, "en:a.what");
-    kb.reloadObjects(QLocale::c());
+    EXPECT_EQ(kb.object("a")->displayName, "en:a.name");
+    kb.reloadObjects(QLocale("de_AT"));
     EXPECT_EQ(kb.object("a")->whatIsIt, "de:a.what");
+    kb.reloadObjects(QLocale::c());
+    EXPECT_EQ(kb.object("a")->whatIsIt, "en:a.what");
     EXPECT_FALSE(kb.object("missing"));
 }
 

@@ -1,10 +1,14 @@
 #include "persistence/DiagnosticLogger.h"
 
+#include "FileSizeLimit.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystemError.h"
+#include "platform/StorageNotices.h"
 #include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -273,6 +277,55 @@ TEST_F(DiagnosticLoggerTest, ClearWritesAtOnceAndAScheduledWriteStillRuns)
     const auto written = readLogFile(logPath());
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].message, QStringLiteral("b"));
+}
+
+// The folder takes no writes (a full or read-only disk): the clear says so, and the log keeps
+// what its file still holds instead of looking empty until the next start brings it back.
+TEST_F(DiagnosticLoggerTest, AClearThatCannotBeWrittenFailsAndKeepsTheEvents)
+{
+    std::vector<DiagnosticEvent> stored;
+    for (int i = 0; i < 25; ++i)
+        stored.push_back(eventAt(clock.now.addingSeconds(-60 + i), QString::number(i)));
+    writeLogFile(logPath(), stored);
+    StorageNotices::take();
+    auto logger = deferredLogger();
+    ASSERT_EQ(logger->events().size(), 25u);
+    logger->info(QStringLiteral("pending"), QStringLiteral("Test")); // a write is scheduled
+
+    {
+        drovenkel::testing::FileSizeLimit full(0);
+        EXPECT_THROW(logger->clear(), FileSystemError);
+    }
+    EXPECT_EQ(logger->events().size(), 26u);
+    EXPECT_EQ(readLogFile(logPath()).size(), 25u);
+    EXPECT_TRUE(logger->hasPendingPersist()); // the scheduled write still carries the new event
+    const auto notices = StorageNotices::take();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, StorageNotice::Kind::notWritable);
+    EXPECT_EQ(notices[0].path, logPath());
+
+    runner->runAll();
+    EXPECT_EQ(readLogFile(logPath()).size(), 26u);
+    logger->clear(); // once the disk takes writes again, the clear works
+    EXPECT_TRUE(logger->events().empty());
+    EXPECT_TRUE(readLogFile(logPath()).empty());
+}
+
+// Something that is not a file stands where the log belongs: the events stay in memory and
+// the user hears that the log cannot be written, as of the other files of the data folder.
+TEST_F(DiagnosticLoggerTest, AFolderWhereTheLogBelongsIsTold)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("diagnostics.json")));
+    StorageNotices::take();
+    DiagnosticLogger logger(dir.path(), true, clock.clock(), runner);
+    logger.info(QStringLiteral("a"), QStringLiteral("Test"));
+    EXPECT_EQ(logger.events().back().message, QStringLiteral("a"));
+    const auto notices = StorageNotices::take();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices[0].kind, StorageNotice::Kind::notWritable);
+    EXPECT_EQ(notices[0].path, logPath());
+    EXPECT_THROW(logger.clear(), FileSystemError);
+    EXPECT_TRUE(QFileInfo(logPath()).isDir());
 }
 
 TEST_F(DiagnosticLoggerTest, ScheduledWriteOutlivingTheLoggerDoesNothingAndPendingEventsAreFlushedOnDestruction)

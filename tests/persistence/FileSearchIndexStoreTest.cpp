@@ -4,11 +4,14 @@
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/FileSystemError.h"
+#include "platform/StorageNotices.h"
 #include "core/CancellationError.h"
 #include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -348,6 +351,25 @@ TEST_F(FileSearchIndexStoreTest, RemoveIgnoresAMissingFile)
     store.remove();
     EXPECT_FALSE(QFile::exists(store.filePath()));
     store.remove();
+}
+
+// A folder where the index belongs is not ours to move or write into: saving, committing and
+// removing fail, and the user is told once, as of the other files of the data folder.
+TEST_F(FileSearchIndexStoreTest, AFolderWhereTheIndexBelongsIsToldAndLeftAlone)
+{
+    ASSERT_TRUE(QDir().mkpath(store.filePath() + QStringLiteral("/inside")));
+    StorageNotices::take();
+    const auto tree = folder(dir.filePath(QStringLiteral("root")));
+    tree->addChild(file(dir.filePath(QStringLiteral("root/a")), 1));
+    const auto prepared = store.prepare(*tree);
+    EXPECT_THROW(store.commit(*prepared, Date::fromSecondsSince1970(1'700'000'000)), FileSystemError);
+    EXPECT_THROW(store.save(sampleIndex()), FileSystemError);
+    EXPECT_THROW(store.remove(), FileSystemError);
+    const auto notices = StorageNotices::take();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, StorageNotice::Kind::notWritable);
+    EXPECT_EQ(notices[0].path, store.filePath());
+    EXPECT_TRUE(QFileInfo(store.filePath() + QStringLiteral("/inside")).isDir());
 }
 
 TEST_F(FileSearchIndexStoreTest, IndependentReaderReadsOurFile)

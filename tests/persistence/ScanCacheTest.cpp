@@ -39,6 +39,7 @@ ScanCache fullDocument()
     inventory.machines.push_back(ubuntu);
 
     return ScanCache{
+        .fileIDs = {{QStringLiteral("/home/anna/a.bin"), 4711}},
         .scanDate = kScanDate,
         .scanRoot = QUrl::fromLocalFile(QStringLiteral("/home/anna")),
         .sources = {{QStringLiteral("npm"), QStringLiteral("npm"), QStringLiteral("shippingbox"), QStringLiteral("npm"),
@@ -73,7 +74,48 @@ ScanCache fullDocument()
                              DownloadEntry::FileType::archive}},
         .cloudPlaceholderCount = 3,
         .cloudPlaceholderLogicalBytes = 12'345,
+        .appRemnantsStatus = SourceStatus::available(),
+        .junkStatuses = {{QStringLiteral("logs"), QStringLiteral("junk.category.logs"), QStringLiteral("doc.text"),
+                          SourceStatus::available()},
+                         {QStringLiteral("developer"), QStringLiteral("junk.category.developer"), QStringLiteral("hammer"),
+                          SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"),
+                                                        QStringLiteral("/home/anna/Library/Developer"))}},
+        .installedAppsStatus = SourceStatus::accessDenied(QStringLiteral("source.reason.folderUnreadable"),
+                                                          QStringLiteral("/Applications")),
+        .installedBundleIDs = {QStringLiteral("com.example.a"), QStringLiteral("org.example.b")},
+        .homebrewStatus = SourceStatus::available(),
+        .browserStatus = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noBrowserData")),
+        .downloadsStatus = SourceStatus::available(),
+        .softwareUpdates = {{QStringLiteral("Safari-17.5"), QStringLiteral("Safari"), QStringLiteral("17.5"), 150'000'000,
+                             true, false}},
+        .softwareUpdatesStatus = SourceStatus::timedOut(QStringLiteral("source.reason.toolTimedOut"),
+                                                        QStringLiteral("softwareupdate")),
+        .projectFinds = {{QString(64, QLatin1Char('a')), QStringLiteral("p1"), QStringLiteral("/home/anna/code/web"),
+                          QStringLiteral("/home/anna/code/web/node_modules"), 600'000, QStringLiteral("package.json"),
+                          QStringLiteral("node_modules"), QStringLiteral("npm"), QStringLiteral("npm.node-modules"),
+                          QStringLiteral("node_modules"), RiskLevel::medium, TrustLevel::verified, BenefitLevel::high}},
+        .storageMapRootNodes = {{QStringLiteral("/home/anna/Filme"), QStringLiteral("Filme"), 9'000'000'000LL,
+                                 std::nullopt, std::nullopt}},
     };
+}
+
+// The keys a reader of the version before statuses and projects were kept knows, at the top
+// of the document; it ignores every other key.
+const std::vector<std::string> kEarlierReadersKeys{
+    "version",        "scanDate",         "scanRoot",          "sources",
+    "largeFiles",     "forgottenFiles",   "duplicateGroups",   "appRemnants",
+    "junkCategories", "installedApps",    "installedAppsHadAccessErrors",
+    "categoryResults", "totalDiskCapacity", "availableDiskSpace", "homebrewPackages",
+    "browserEntries", "vmEntries",        "vmInventory",       "downloadEntries",
+    "cloudPlaceholderCount", "cloudPlaceholderLogicalBytes", "fileIDs"};
+
+Json withKeys(const Json& document, const std::vector<std::string>& keys)
+{
+    Json out = Json::object();
+    for (const auto& key : keys)
+        if (document.contains(key))
+            out[key] = document[key];
+    return out;
 }
 
 Json fullJson()
@@ -114,6 +156,61 @@ TEST(ScanCacheDocument, RoundTripKeepsEveryFieldAndWritesNoNulls)
     EXPECT_FALSE(j["forgottenFiles"][0].contains("lastAccessed"));
     EXPECT_FALSE(j["installedApps"][0].contains("installDate"));
     EXPECT_EQ(JSONFileStore::encodeDocument(j).indexOf("null"), -1);
+    // A status is its kind's name with the reason and what it names; "available" has neither.
+    EXPECT_EQ(j["installedAppsStatus"],
+              Json({{"kind", "accessDenied"}, {"reasonKey", "source.reason.folderUnreadable"}, {"detail", "/Applications"}}));
+    EXPECT_EQ(j["homebrewStatus"], Json({{"kind", "available"}}));
+    EXPECT_EQ(j["junkStatuses"][1]["status"]["kind"], "notOnThisSystem");
+    EXPECT_EQ(j["projectFinds"][0]["targetPath"], "/home/anna/code/web/node_modules");
+}
+
+// Statuses, projects, system updates and bundle ids are optional keys of the same version, so
+// stored files stay readable both ways: the version before them reads a document written now
+// without losing anything it knows (it reads its own keys and ignores the others), and a
+// document it wrote restores now as it did then, without statuses or projects.
+TEST(ScanCacheDocument, DocumentsStayReadableBothWays)
+{
+    const Json now = fullJson();
+    EXPECT_EQ(now["version"], 12);
+    const Json earlierKeys = withKeys(now, kEarlierReadersKeys);
+    ASSERT_EQ(earlierKeys.size(), kEarlierReadersKeys.size()) << "every key the earlier reader knows is written";
+
+    // Written now, read with the earlier field set: the same values as written.
+    const auto earlierRead = readDocument(earlierKeys);
+    ASSERT_TRUE(earlierRead);
+    EXPECT_EQ(withKeys(encode(*earlierRead), kEarlierReadersKeys), earlierKeys);
+    // The keys that reader does not know change nothing of what it reads.
+    const auto wholeRead = readDocument(now);
+    ASSERT_TRUE(wholeRead);
+    EXPECT_EQ(withKeys(encode(*wholeRead), kEarlierReadersKeys), earlierKeys);
+
+    // Written earlier, read now: everything it holds, and nothing where it holds nothing.
+    EXPECT_EQ(earlierRead->installedApps.size(), 1u);
+    EXPECT_FALSE(earlierRead->installedAppsStatus);
+    EXPECT_FALSE(earlierRead->browserStatus);
+    EXPECT_FALSE(earlierRead->softwareUpdatesStatus);
+    EXPECT_TRUE(earlierRead->junkStatuses.empty());
+    EXPECT_TRUE(earlierRead->projectFinds.empty());
+    EXPECT_TRUE(earlierRead->softwareUpdates.empty());
+    EXPECT_TRUE(earlierRead->installedBundleIDs.empty());
+    EXPECT_TRUE(earlierRead->storageMapRootNodes.empty());
+}
+
+TEST(ScanCacheDocument, ProjectFindComesBackWithoutItsExtents)
+{
+    const CachedProjectFind cached = fullDocument().projectFinds[0];
+    const ProjectFind find = cached.projectFind();
+    EXPECT_EQ(find.id.rawValue.toHex(), QString(64, QLatin1Char('a')));
+    EXPECT_EQ(find.projectID.rawValue, QStringLiteral("p1"));
+    EXPECT_EQ(find.toolID.rawValue, QStringLiteral("npm"));
+    EXPECT_EQ(find.projectURL, QUrl::fromLocalFile(QStringLiteral("/home/anna/code/web")));
+    EXPECT_EQ(find.targetURL, QUrl::fromLocalFile(QStringLiteral("/home/anna/code/web/node_modules")));
+    EXPECT_EQ(find.size, 600'000);
+    EXPECT_EQ(find.pattern.markerName, QStringLiteral("package.json"));
+    EXPECT_EQ(find.pattern.categoryID, QStringLiteral("npm.node-modules"));
+    EXPECT_EQ(find.pattern.riskLevel, RiskLevel::medium);
+    EXPECT_EQ(find.pattern.benefitLevel, BenefitLevel::high);
+    EXPECT_TRUE(find.physicalExtents.isEmpty());
 }
 
 TEST(ScanCacheDocument, VersionGate)
@@ -171,7 +268,14 @@ TEST(ScanCacheDocument, WholeDocumentIsStrict)
              j["vmInventory"] = nullptr;
              j["installedApps"][0]["bundleID"] = nullptr;
              j["largeFiles"][0]["lastAccessed"] = nullptr;
+             j["installedAppsStatus"] = nullptr;
+             j["projectFinds"] = nullptr;
          }, true},
+        {"unknown status kind", [](Json& j) { j["browserStatus"]["kind"] = "gone"; }, false},
+        {"junk status without its status", [](Json& j) { j["junkStatuses"][0].erase("status"); }, false},
+        {"project digest that is no digest", [](Json& j) { j["projectFinds"][0]["id"] = std::string(63, 'a') + "g"; }, false},
+        {"project without its folder", [](Json& j) { j["projectFinds"][0].erase("targetPath"); }, false},
+        {"system update size as text", [](Json& j) { j["softwareUpdates"][0]["sizeBytes"] = "1"; }, false},
         {"no downloadEntries", [](Json& j) { j.erase("downloadEntries"); }, false},
         {"no cloudPlaceholderCount", [](Json& j) { j.erase("cloudPlaceholderCount"); }, false},
         {"unknown origin", [](Json& j) { j["installedApps"][0]["origin"] = "Direct"; }, false},

@@ -1,5 +1,7 @@
 #include "pipeline/ScanCoordinator.h"
 
+#include "FileSizeLimit.h"
+
 #include "core/CancellationError.h"
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/FileSearchIndexStore.h"
@@ -14,9 +16,11 @@
 #include "state/ScanCacheRestorer.h"
 #include "core/JsonCoding.h"
 #include "platform/Signpost.h"
+#include "platform/StorageNotices.h"
 #include "platform/UuidText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -853,16 +857,44 @@ TEST(ScanCoordinator, EachPersistenceFailureIsLoggedAndTheTailGoesOn)
     EXPECT_FALSE(s.lastError());
     EXPECT_FALSE(s.activeScanRunID());
     EXPECT_EQ(s.duplicateGroups().size(), 1u);
-    // The snapshot that could not be stored still heads the series shown.
+    // The scan keeps its snapshot, but the history shows what its file holds: the snapshot
+    // that could not be stored is not counted as kept.
     ASSERT_TRUE(s.latestSnapshot2());
-    ASSERT_EQ(s.historicalSnapshots2().size(), 1u);
-    EXPECT_EQ(s.historicalSnapshots2()[0].id, s.latestSnapshot2()->id);
+    EXPECT_TRUE(s.historicalSnapshots2().empty());
     // The reload went on after the unreadable protocol: events in, the lists empty.
     EXPECT_TRUE(s.cleanupHistory().empty());
     EXPECT_TRUE(s.storageSnapshots().empty());
     ASSERT_FALSE(s.diagnosticEvents().empty());
     // The events are taken between the two loads, newest first.
     EXPECT_EQ(s.diagnosticEvents().front().context.value(QStringLiteral("operation")), QStringLiteral("history-load"));
+}
+
+// Two scans are in the history and a third cannot be stored (the disk takes no more): the
+// third is still compared with the second, but the history counts the two its file holds.
+TEST(ScanCoordinator, ASnapshotTheHistoryCouldNotKeepIsComparedButNotCounted)
+{
+    Pipeline p;
+    p.populate();
+    AppState& s = p.make();
+    ASSERT_TRUE(p.scan());
+    ASSERT_TRUE(p.scan());
+    const auto stored = p.storedSnapshots();
+    ASSERT_EQ(stored.size(), 2u);
+    StorageNotices::take();
+    {
+        FileSizeLimit full(static_cast<rlim_t>(QFileInfo(p.store->filePath(JSONFileStore::snapshots2File)).size()));
+        ASSERT_TRUE(p.scan());
+    }
+    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+    EXPECT_EQ(p.storedSnapshots().size(), 2u);
+    ASSERT_EQ(s.historicalSnapshots2().size(), 2u);
+    for (const auto& kept : s.historicalSnapshots2())
+        EXPECT_NE(kept.id, s.latestSnapshot2()->id);
+    EXPECT_TRUE(s.currentChangeSummary());
+    bool told = false;
+    for (const auto& n : StorageNotices::take())
+        told = told || n.kind == StorageNotice::Kind::historyNotSaved;
+    EXPECT_TRUE(told);
 }
 
 TEST(ScanCoordinator, ErrorsEndTheRunFailedWithTheErrorKept)
@@ -1004,13 +1036,14 @@ TEST(ScanCoordinator, StorageMapHoldsTheRootsChildrenWithSpaceLargestFirst)
 namespace {
 
 // What a run published, with the fixture's root taken out and the values that differ from
-// run to run by design (dates, random identifiers, inode numbers, timings) left out.
+// run to run by design (dates, random identifiers, inode numbers, timings, project ids, which
+// are digests over the scanned root's path) left out.
 QString publishedOutcome(const AppState& s, const QString& root)
 {
     Json cache = *buildScanCache(s);
     const std::function<void(Json&)> scrub = [&](Json& j) {
         if (j.is_object()) {
-            for (const char* key : {"id", "fileIDs", "scanDate", "lastModified", "lastAccessed", "modificationDate", "lastUsed"})
+            for (const char* key : {"id", "projectID", "fileIDs", "scanDate", "lastModified", "lastAccessed", "modificationDate", "lastUsed"})
                 j.erase(key);
             for (auto& [key, value] : j.items())
                 scrub(value);
@@ -1122,4 +1155,23 @@ TEST(ScanCoordinator, TheDownloadsPhaseSaysWhenTheDownloadFolderWasNotScanned)
     EXPECT_EQ(s.downloadsStatus()->reasonKey, QStringLiteral("downloads.reason.outsideScannedFolder"));
     EXPECT_EQ(s.downloadsStatus()->detail, p.tree.path(QStringLiteral("elsewhere/Downloads")));
     EXPECT_TRUE(s.downloadEntries().empty());
+}
+
+// The index is switched off and a folder stands where its file was: the scan still completes,
+// and the user hears that the index cannot be removed.
+TEST(ScanCoordinator, AnIndexThatCannotBeRemovedLeavesTheScanComplete)
+{
+    Pipeline p;
+    p.populate();
+    AppState& s = p.make();
+    s.setPersistentSearchIndexEnabled(false);
+    ASSERT_TRUE(QDir().mkpath(p.indexStore->filePath() + QStringLiteral("/inside")));
+    StorageNotices::take();
+    ASSERT_TRUE(p.scan());
+    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+    EXPECT_FALSE(s.lastError());
+    bool told = false;
+    for (const auto& n : StorageNotices::take())
+        told = told || (n.kind == StorageNotice::Kind::notWritable && n.path == p.indexStore->filePath());
+    EXPECT_TRUE(told);
 }

@@ -62,7 +62,10 @@ TEST(ArchitectureReader, HeadersGiveTheirArchitectureAndAnythingDoubtfulIsUnknow
         {"32-bit Mach-O", bytes({0xCE, 0xFA, 0xED, 0xFE, 0x07, 0x00, 0x00, 0x00}), AppArchitecture::unknown},
         {"64-bit Mach-O in the other byte order", bytes({0xFE, 0xED, 0xFA, 0xCF, 0x01, 0x00, 0x00, 0x0C}), AppArchitecture::unknown},
         {"a script", QByteArray("#!/bin/sh\necho"), AppArchitecture::unknown},
-        {"truncated fat header", bytes({0xCA, 0xFE, 0xBA, 0xBE, 0x00}), AppArchitecture::unknown},
+        {"fat magic alone", bytes({0xCA, 0xFE, 0xBA, 0xBE}), AppArchitecture::universal},
+        {"fat magic alone, other byte order", bytes({0xBE, 0xBA, 0xFE, 0xCA}), AppArchitecture::universal},
+        {"fat header cut within its count", bytes({0xCA, 0xFE, 0xBA, 0xBE, 0x00, 0x00, 0x00}), AppArchitecture::universal},
+        {"three bytes of the fat magic", bytes({0xCA, 0xFE, 0xBA}), AppArchitecture::unknown},
         {"truncated thin header", bytes({0xCF, 0xFA, 0xED, 0xFE, 0x0C, 0x00}), AppArchitecture::unknown},
         {"empty", QByteArray(), AppArchitecture::unknown},
     };

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace drovenkel;
@@ -127,6 +129,15 @@ TEST(AtomicFile, AChosenFileIsWrittenOnlyWhenItIsARegularFileOrANewName)
     touch(at("target.md"), "old");
     ASSERT_TRUE(QFile::link(at("target.md"), at("link.md")));
     ASSERT_TRUE(QFile::link(at("not-yet.md"), at("dangling.md")));
+    // chain.md → hop.md → sub/mid.md → end.md: the last link counts from its own folder.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    ASSERT_EQ(::symlink("hop.md", QFile::encodeName(at("chain.md")).constData()), 0);
+    ASSERT_EQ(::symlink("sub/mid.md", QFile::encodeName(at("hop.md")).constData()), 0);
+    ASSERT_EQ(::symlink("end.md", QFile::encodeName(at("sub/mid.md")).constData()), 0);
+    ASSERT_EQ(::symlink("loop-b", QFile::encodeName(at("loop-a")).constData()), 0);
+    ASSERT_EQ(::symlink("loop-a", QFile::encodeName(at("loop-b")).constData()), 0);
+    touch(at("linked.md"), "old");
+    ASSERT_EQ(::link(QFile::encodeName(at("linked.md")).constData(), QFile::encodeName(at("twin.md")).constData()), 0);
     touch(at("readonly.md"), "old");
     ASSERT_TRUE(QFile::setPermissions(at("readonly.md"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo")).constData(), 0600), 0);
@@ -144,6 +155,9 @@ TEST(AtomicFile, AChosenFileIsWrittenOnlyWhenItIsARegularFileOrANewName)
         {"new.md", true, "", "new.md"},
         {"link.md", true, "", "target.md"},
         {"dangling.md", true, "", "not-yet.md"},
+        {"chain.md", true, "", "sub/end.md"},
+        {"loop-a", false, "symbolic links", nullptr},
+        {"linked.md", false, "hard links", nullptr},
         {"readonly.md", false, "read-only", nullptr},
         {"fifo", false, "not a regular file", nullptr},
         {"folder", false, "not a regular file", nullptr},
@@ -161,6 +175,13 @@ TEST(AtomicFile, AChosenFileIsWrittenOnlyWhenItIsARegularFileOrANewName)
     // What was refused or followed is still what it was.
     EXPECT_TRUE(QFileInfo(at("link.md")).isSymLink());
     EXPECT_TRUE(QFileInfo(at("dangling.md")).isSymLink());
+    for (const char* link : {"chain.md", "hop.md", "sub/mid.md"})
+        EXPECT_TRUE(QFileInfo(at(link)).isSymLink()) << link;
+    EXPECT_EQ(readAll(at("twin.md")), "old"); // neither split from its twin nor written half
+    struct stat linked, twin;
+    ASSERT_EQ(::stat(QFile::encodeName(at("linked.md")).constData(), &linked), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(at("twin.md")).constData(), &twin), 0);
+    EXPECT_EQ(linked.st_ino, twin.st_ino);
     EXPECT_EQ(readAll(at("readonly.md")), "old");
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(at("fifo")).constData(), &st), 0);
@@ -170,4 +191,103 @@ TEST(AtomicFile, AChosenFileIsWrittenOnlyWhenItIsARegularFileOrANewName)
         EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
     EXPECT_FALSE(entries(dir.path()).join(QLatin1Char(' ')).contains(QStringLiteral(".tmp-")));
+}
+
+// A report written over a file keeps who may read it: its mode, owner and group.
+TEST(AtomicFile, AReplacedChosenFileKeepsItsModeAndOwner)
+{
+    QTemporaryDir dir;
+    const bool root = ::geteuid() == 0;
+    const uid_t other = root ? 4321 : ::geteuid(); // a user of its own where we may give one
+    const gid_t group = root ? 4322 : ::getegid();
+    struct Case {
+        const char* name;
+        mode_t mode;
+        mode_t kept; // set-id and sticky bits are not carried over
+    };
+    const Case cases[] = {{"private.md", 0600, 0600}, {"shared.md", 0664, 0664}, {"setuid.md", 04755, 0755}};
+    for (const Case& c : cases) {
+        const QByteArray path = QFile::encodeName(dir.filePath(QString::fromLatin1(c.name)));
+        touch(QFile::decodeName(path), "old");
+        ASSERT_EQ(::chown(path.constData(), other, group), 0) << c.name;
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0) << c.name;
+        QString error;
+        ASSERT_TRUE(AtomicFile::writeChosenFile(QFile::decodeName(path), "report", &error)) << c.name << error.toStdString();
+        struct stat st;
+        ASSERT_EQ(::stat(path.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.kept) << c.name;
+        EXPECT_EQ(st.st_uid, other) << c.name;
+        EXPECT_EQ(st.st_gid, group) << c.name;
+        EXPECT_EQ(readAll(QFile::decodeName(path)), "report") << c.name;
+    }
+
+    // Another user's file, written by someone who cannot give it back to its owner: refused,
+    // instead of handing the other user's report to the writer.
+    if (!root)
+        return;
+    const QByteArray theirs = QFile::encodeName(dir.filePath(QStringLiteral("theirs.md")));
+    touch(QFile::decodeName(theirs), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(theirs.constData(), 0666), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        QString error;
+        AtomicFile::ChosenFileRefusal refusal;
+        const bool written = AtomicFile::writeChosenFile(QFile::decodeName(theirs), "report", &error, &refusal);
+        ::_exit(!written && error.contains(QStringLiteral("owner")) && refusal == AtomicFile::ChosenFileRefusal::ownerNotKept ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readAll(QFile::decodeName(theirs)), "old");
+    EXPECT_FALSE(entries(dir.path()).join(QLatin1Char(' ')).contains(QStringLiteral(".tmp-")));
+}
+
+// A write killed before its rename leaves its temporary; the next write of the same name takes
+// it away, and nothing that is not exactly such a leftover of ours.
+TEST(AtomicFile, TheNextChosenWriteRemovesWhatAKilledOneLeft)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    touch(at("report.md"), "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFile::Writer writer(at("report.md"));
+        if (writer.open() && writer.write("half", 4))
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    QStringList left = entries(dir.path());
+    left.removeAll(QStringLiteral("report.md"));
+    ASSERT_EQ(left.size(), 1);
+    ASSERT_TRUE(left[0].startsWith(QStringLiteral("report.md.tmp-")));
+
+    const QStringList kept{QStringLiteral("report.md.tmp-short"), QStringLiteral("notes.md.tmp-Ab3dEf"),
+                           QStringLiteral("report.md.bak")};
+    for (const auto& name : kept)
+        touch(dir.filePath(name));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("report.md.tmp-Dir123")));
+    if (::geteuid() == 0) {
+        touch(at("report.md.tmp-Other1"));
+        ASSERT_EQ(::chown(QFile::encodeName(at("report.md.tmp-Other1")).constData(), 4321, 4321), 0);
+    }
+
+    ASSERT_TRUE(AtomicFile::writeChosenFile(at("report.md"), "report"));
+    EXPECT_EQ(readAll(at("report.md")), "report");
+    QStringList expected = kept;
+    expected << QStringLiteral("report.md") << QStringLiteral("report.md.tmp-Dir123");
+    if (::geteuid() == 0)
+        expected << QStringLiteral("report.md.tmp-Other1"); // another user's
+    expected.sort();
+    QStringList after = entries(dir.path());
+    after.sort();
+    EXPECT_EQ(after, expected);
 }

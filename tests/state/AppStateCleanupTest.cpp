@@ -248,7 +248,8 @@ TEST(AppStateCleanup, FreeSpaceGrowsByTheBytesFreedUpToTheCapacity)
 }
 
 // Nothing moved: no list or disk figure changes, but the failure is logged, a stored protocol
-// line is shown and the diagnostics are refreshed, newest first.
+// line is shown and the diagnostics are refreshed, newest first. A line the protocol could not
+// store is not shown: it would be gone at the next start.
 TEST(AppStateCleanup, AnOutcomeWithoutTrashedItemsOnlyLogsAndRecords)
 {
     StateFixture f;
@@ -258,7 +259,13 @@ TEST(AppStateCleanup, AnOutcomeWithoutTrashedItemsOnlyLogsAndRecords)
     record.id = newUuid();
     record.timestamp = Date(100);
     outcome.record = record;
+    outcome.recordSaved = true;
     auto call = fakeEngine(f, outcome);
+    auto later = std::make_shared<std::optional<CleanupOutcome>>(); // what a second run returns
+    f.services.cleanup = [first = f.services.cleanup, later](const std::vector<CleanupItem>& items, const QString& s,
+                                                             const QString& c, const QString& d) {
+        return *later ? **later : first(items, s, c, d);
+    };
     f.recordLogs();
     DiagnosticEvent older, newer;
     older.message = QStringLiteral("older");
@@ -292,6 +299,21 @@ TEST(AppStateCleanup, AnOutcomeWithoutTrashedItemsOnlyLogsAndRecords)
     EXPECT_EQ(s.cleanupHistory()[0].id, record.id);
     ASSERT_EQ(s.diagnosticEvents().size(), 2u);
     EXPECT_EQ(s.diagnosticEvents()[0].message, QStringLiteral("newer"));
+
+    CleanupOutcome unsaved = outcome;
+    unsaved.record->id = newUuid();
+    unsaved.recordSaved = false;
+    // The reason names the item for the screen; the log keeps the reason without the name.
+    unsaved.failed = {{fileUrl(QStringLiteral("/x/Bericht Anna.pdf")),
+                       QStringLiteral("Konnte \"Bericht Anna.pdf\" nicht in den Papierkorb verschieben. Zugriff verweigert.")}};
+    *later = unsaved;
+    runCleanup(s, items);
+    ASSERT_EQ(s.cleanupHistory().size(), 2u);
+    EXPECT_EQ(s.cleanupHistory()[0].id, record.id);
+    const auto second = f.logsWith(QStringLiteral("Aufräumen teilweise fehlgeschlagen"));
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[1].context.value(QStringLiteral("erster_fehler")),
+              QStringLiteral("Konnte \"…\" nicht in den Papierkorb verschieben. Zugriff verweigert."));
 }
 
 // Without an engine, or with one that breaks off, nothing counts as done: every item is

@@ -129,6 +129,37 @@ void fillResults(AppState& s)
     s.setCloudPlaceholderLogicalBytes(12'345);
 }
 
+// What says whether each source could be read, the projects and the system updates.
+void fillStatuses(AppState& s)
+{
+    s.setAppRemnantsStatus(SourceStatus::available());
+    s.setJunkStatuses({{QStringLiteral("logs"), QStringLiteral("junk.category.logs"), QStringLiteral("doc.text"),
+                        SourceStatus::available()},
+                       {QStringLiteral("browser"), QStringLiteral("junk.category.browser"), QStringLiteral("globe"),
+                        SourceStatus::notOnThisSystem(QStringLiteral("junk.reason.noFolders"))}});
+    s.setInstalledAppsStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.applicationFoldersMissing"),
+                                                           QStringLiteral("/Applications")));
+    s.setInstalledBundleIDs({QStringLiteral("org.example.b"), QStringLiteral("com.example.a")});
+    s.setHomebrewStatus(SourceStatus::toolMissing(QStringLiteral("source.reason.packageManagerMissing"), QStringLiteral("brew")));
+    s.setBrowserStatus(SourceStatus::accessDenied(QStringLiteral("source.reason.folderUnreadable"), QStringLiteral("/home/anna/Library")));
+    s.setDownloadsStatus(SourceStatus::available());
+    s.setSoftwareUpdates({{QStringLiteral("Safari-17.5"), QStringLiteral("Safari"), QStringLiteral("17.5"), 150'000'000, true, true}});
+    s.setSoftwareUpdatesStatus(SourceStatus::failed(QStringLiteral("source.reason.toolFailed"), QStringLiteral("softwareupdate")));
+    ProjectFind web;
+    web.id = ExtentID{Sha256Digest::of(QStringLiteral("artifact:/home/anna/code/web #1/node_modules"))};
+    web.projectID = ProjectID{QStringLiteral("0f0f")};
+    web.toolID = ToolID{QStringLiteral("npm")};
+    web.projectURL = fileURL("/home/anna/code/web #1");
+    web.pattern = {QStringLiteral("package.json"), QStringLiteral("node_modules"), QStringLiteral("npm"),
+                   QStringLiteral("npm.node-modules"), QStringLiteral("node_modules"), RiskLevel::medium,
+                   TrustLevel::verified, BenefitLevel::high};
+    web.targetURL = fileURL("/home/anna/code/web #1/node_modules");
+    web.size = 24'000'000;
+    web.physicalExtents = {ExtentID{Sha256Digest::of(QStringLiteral("one"))}};
+    s.setProjectFinds({web});
+    s.setStorageMapRootNodes({file("/home/anna/Filme", 17'000'000'000LL), file("/home/anna/Alt", 10)});
+}
+
 std::vector<QString> pathsOf(const std::vector<FSNodePtr>& nodes)
 {
     std::vector<QString> out;
@@ -180,6 +211,7 @@ TEST(ScanCacheState, RoundTripThroughTheStoreGivesTheSameResults)
     StateFixture fa;
     AppState& a = fa.make();
     fillResults(a);
+    fillStatuses(a);
     const auto built = buildScanCache(a);
     ASSERT_TRUE(built);
 
@@ -269,6 +301,39 @@ TEST(ScanCacheState, RoundTripThroughTheStoreGivesTheSameResults)
     EXPECT_EQ(b.totalDiskCapacity(), 500'000'000'000LL);
     EXPECT_EQ(b.usedDiskSpace(), a.usedDiskSpace());
     EXPECT_EQ(b.cloudPlaceholderLogicalBytes(), 12'345);
+
+    // Whether each source could be read comes back with its list.
+    EXPECT_EQ(b.appRemnantsStatus(), a.appRemnantsStatus());
+    EXPECT_EQ(b.junkStatuses(), a.junkStatuses());
+    EXPECT_EQ(b.installedAppsStatus(), a.installedAppsStatus());
+    EXPECT_EQ(b.installedBundleIDs(), a.installedBundleIDs());
+    EXPECT_EQ(b.homebrewStatus(), a.homebrewStatus());
+    EXPECT_EQ(b.browserStatus(), a.browserStatus());
+    EXPECT_EQ(b.downloadsStatus(), a.downloadsStatus());
+    ASSERT_EQ(b.softwareUpdates().size(), 1u);
+    EXPECT_EQ(b.softwareUpdates()[0].title, QStringLiteral("Safari"));
+    EXPECT_TRUE(b.softwareUpdates()[0].requiresRestart);
+    EXPECT_EQ(b.softwareUpdatesStatus(), a.softwareUpdatesStatus());
+    // The projects come back as the scan found them, without the extents only a scan uses.
+    ASSERT_EQ(b.projectFinds().size(), 1u);
+    ProjectFind web = a.projectFinds()[0];
+    web.physicalExtents.clear();
+    EXPECT_EQ(b.projectFinds()[0], web);
+    // The storage map's top-level entries, by name and size, as the map shows them.
+    ASSERT_EQ(b.storageMapRootNodes().size(), 2u);
+    EXPECT_EQ(b.storageMapRootNodes()[0]->url(), a.storageMapRootNodes()[0]->url());
+    EXPECT_EQ(b.storageMapRootNodes()[0]->name(), QStringLiteral("Filme"));
+    EXPECT_EQ(b.storageMapRootNodes()[0]->size(), 17'000'000'000LL);
+    EXPECT_EQ(b.storageMapRootNodes()[1]->size(), 10);
+
+    // The history's explanations find the restored categories' measurements, dated as the scan.
+    ASSERT_EQ(b.currentObservations().size(), 2u);
+    EXPECT_EQ(b.currentObservations()[0].bytes, 300);
+    EXPECT_EQ(b.currentObservations()[0].measuredAt, kScanDate);
+    EXPECT_EQ(b.currentObservations()[1].bytes, 5'000'000'000LL);
+    ASSERT_EQ(b.currentResolutions().size(), 2u);
+    EXPECT_EQ(b.currentResolutions()[1].observationID, b.currentObservations()[1].id);
+    EXPECT_EQ(b.currentResolutions()[1].objectID, QStringLiteral("xcode.derived"));
 
     // Recommendations come back from the sources: the empty category gets none, the large
     // one of the second source comes first by its priority.
@@ -636,6 +701,7 @@ TEST(ScanCacheState, RestoreWritesInItsFixedOrder)
     StateFixture fa;
     AppState& a = fa.make();
     fillResults(a);
+    fillStatuses(a);
     const ScanCache doc = *buildScanCache(a);
 
     StateFixture f;
@@ -644,11 +710,16 @@ TEST(ScanCacheState, RestoreWritesInItsFixedOrder)
     std::vector<Field> order;
     QObject::connect(&s, &AppState::changed, [&](Field field) { order.push_back(field); });
     ASSERT_TRUE(restoreScanCache(s, doc, std::nullopt, {snapshotAt(kScanDate)}, fakeKnowledge));
+    // Each source's status before its list, which screens redraw on.
     const std::vector<Field> expected{
-        Field::storageSources, Field::largeFiles, Field::forgottenFiles, Field::duplicateGroups, Field::appRemnants,
-        Field::junkCategories, Field::installedApps, Field::installedAppsHadAccessErrors, Field::categoryResults,
-        Field::homebrewPackages, Field::browserEntries, Field::vmEntries, Field::vmInventory, Field::downloadEntries, Field::totalDiskCapacity, Field::availableDiskSpace, Field::lastScanDate,
-        Field::lastScanRoot, Field::cacheDate, Field::cloudPlaceholderCount, Field::cloudPlaceholderLogicalBytes,
+        Field::storageSources, Field::largeFiles, Field::forgottenFiles, Field::projectFinds, Field::duplicateGroups,
+        Field::appRemnantsStatus, Field::appRemnants, Field::junkStatuses, Field::junkCategories,
+        Field::installedAppsStatus, Field::installedBundleIDs, Field::installedApps, Field::installedAppsHadAccessErrors,
+        Field::categoryResults, Field::storageMapRootNodes, Field::homebrewStatus, Field::homebrewPackages, Field::browserStatus,
+        Field::browserEntries, Field::vmEntries, Field::vmInventory, Field::downloadsStatus, Field::downloadEntries,
+        Field::softwareUpdatesStatus, Field::softwareUpdates, Field::totalDiskCapacity, Field::availableDiskSpace,
+        Field::lastScanDate, Field::lastScanRoot, Field::cacheDate, Field::cloudPlaceholderCount,
+        Field::cloudPlaceholderLogicalBytes, Field::currentObservations, Field::currentResolutions,
         Field::historicalSnapshots2, Field::currentForecast, Field::personalInsights, Field::currentCollections,
         Field::recommendations};
     EXPECT_EQ(order, expected);

@@ -1,11 +1,16 @@
 #include "UiTestSupport.h"
+#include "platform/DefaultApplication.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/components/FileNodeRow.h"
 #include "ui/design/Banners.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/FolderChooser.h"
 
+#include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -93,6 +98,50 @@ TEST(SkippedPathsBanner, SheetExplainsByReasonAndTheBannerCanBeDismissed)
 
     banner.ignoreButton()->click();
     EXPECT_TRUE(s.isSkippedDirectoriesBannerDismissed());
+}
+
+// Without a program for the Trash or for folders a click on "Open Trash" would change nothing:
+// the window says why, and where the moved items are.
+TEST(TrashInfoBanner, SaysWhyTheTrashDoesNotOpen)
+{
+    LanguageScope en("en");
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const QString files = QDir(data.path()).filePath(QStringLiteral("Trash/files"));
+    ASSERT_TRUE(QDir().mkpath(files));
+    for (const bool opens : {true, false}) {
+        QStringList asked;
+        setDefaultApplicationHook([&](const QUrl& url) {
+            asked << url.toString();
+            return opens;
+        });
+        StateFixture f;
+        AppState& s = f.make();
+        s.setTrashSize(4096);
+        QWidget window;
+        auto* banner = new TrashInfoBanner(s, &window);
+        window.show();
+        auto buttons = banner->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 1);
+        buttons.front()->click();
+        QCoreApplication::processEvents();
+        setDefaultApplicationHook({});
+        const auto boxes = window.findChildren<QMessageBox*>();
+        if (opens) {
+            EXPECT_EQ(asked, QStringList{QStringLiteral("trash:///")});
+            EXPECT_TRUE(boxes.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(asked, (QStringList{QStringLiteral("trash:///"), QUrl::fromLocalFile(files).toString()})) << "the folder is tried too";
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.front()->isVisible());
+        EXPECT_EQ(boxes.front()->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(boxes.front()->text().contains(files)) << boxes.front()->text().toStdString();
+        boxes.front()->accept();
+    }
+    qputenv("XDG_DATA_HOME", previous);
 }
 
 TEST(FullDiskAccessBanner, RendersNothingOnThisPlatform)

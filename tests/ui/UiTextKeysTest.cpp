@@ -1,9 +1,21 @@
 #include "UiTestSupport.h"
+#include "analysis/backups/BackupEnums.h"
+#include "analysis/vm/VMDetailPresentation.h"
+#include "analysis/vm/VMEnums.h"
+#include "analysis/vm/VMOverviewPresentation.h"
+#include "core/AppPermissionEntry.h"
+#include "export/ExportFormat.h"
 #include "l10n/L10n.h"
+#include "platform/SourceStatus.h"
 #include "state/AppStateTestSupport.h"
 #include "state/HubID.h"
+#include "ui/apps/AppPrivacyModel.h"
 #include "ui/design/LabelHelpers.h"
 #include "ui/design/UiText.h"
+#include "ui/help/HelpSearch.h"
+#include "ui/onboarding/AppearanceSelectionModel.h"
+#include "ui/settings/ProfileSelectionModel.h"
+#include "ui/settings/SettingsModel.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ScreenRegistry.h"
 #include "ui/shell/SidebarModel.h"
@@ -64,6 +76,56 @@ TEST(UiTextKeys, KeysBuiltFromEnumerationsHaveTexts)
         keys << SidebarModel::scanButton(k, k != K::idle && k != K::complete, k == K::complete).titleKey;
     }
     keys << QStringLiteral("cleanup.outcome.moved") << QStringLiteral("cleanup.outcome.failed") << QStringLiteral("scan.progress.files");
+    for (const char* language : {"de", "en"}) {
+        const L10nBundle b = L10n::bundle(QLocale(QString::fromLatin1(language)));
+        for (const QString& k : keys)
+            EXPECT_TRUE(hasText(b, k)) << language << " lacks " << k.toStdString();
+    }
+}
+
+// Keys a screen puts together from an id or a case: every case that can reach a screen, also
+// those no picture of the screenshot program happens to show (the first-run flow once showed
+// "profile.administrator.description" for every profile but the standard one).
+TEST(UiTextKeys, KeysBuiltFromIdsHaveTexts)
+{
+    QStringList keys;
+    for (const UserProfileID p : allCases<UserProfileID>())
+        keys << ProfileSelectionModel::nameKey(p) << ProfileSelectionModel::descriptionKey(p);
+    for (const SettingsCategory c : allCases<SettingsCategory>())
+        keys << SettingsModel::categoryKey(c);
+    for (const AppPrivacyCategory c : allCases<AppPrivacyCategory>())
+        keys << AppPrivacyModel::categoryKey(c);
+    for (const HelpFAQ faq : allCases<HelpFAQ>())
+        keys << HelpSearch::questionKey(faq) << HelpSearch::answerKey(faq);
+    using Row = AppearanceSelectionModel::Row;
+    for (const Row row : {Row::appearance, Row::theme, Row::font, Row::textSize}) {
+        keys << AppearanceSelectionModel::rowLabelKey(row);
+        for (const auto& option : AppearanceSelectionModel::options(row))
+            keys << option.labelKey;
+    }
+    for (const BackupType t : allCases<BackupType>())
+        keys << localizationKey(t);
+    for (const BackupMedium m : allCases<BackupMedium>())
+        keys << localizationKey(m);
+    for (const ExportFormat f : allCases<ExportFormat>())
+        keys << descriptionKey(f);
+    using K = SourceStatus::Kind;
+    for (const K k : {K::available, K::notOnThisSystem, K::accessDenied, K::toolMissing, K::timedOut, K::failed})
+        keys << SourceStatus{k, {}, {}}.kindKey();
+    // The machine screens name their values by the case's raw value.
+    const auto family = [&keys](const char* prefix, const auto& cases) {
+        for (const auto c : cases)
+            keys << QString::fromLatin1(prefix) + rawValue(c);
+    };
+    family("vm.classification.", allCases<VMClassification>());
+    family("vm.evidence.", allCases<VMFactQuality>());
+    family("vm.state.", allCases<VMState>());
+    family("vm.location.", allCases<VMStorageLocation>());
+    family("vm.reference.", allCases<VMReferenceStatus>());
+    family("vm.resource.", allCases<VMResourceKind>());
+    family("vm.network.", allCases<VMNetworkMode>());
+    family("vm.notice.", allCases<VMDetailNotice>());
+    family("vm.filter.", allCases<VMOverviewFilter>());
     for (const char* language : {"de", "en"}) {
         const L10nBundle b = L10n::bundle(QLocale(QString::fromLatin1(language)));
         for (const QString& k : keys)

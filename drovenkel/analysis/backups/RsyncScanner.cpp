@@ -94,9 +94,26 @@ RsyncScanner::RsyncFacts RsyncScanner::rsnapshotFacts(const QString& root, std::
             facts.oldest = date;
     }
     if (facts.versions > 0)
-        facts.size = measureOnce(QFile::encodeName(root), kMeasureBudget, stop);
+        facts.size = measure(root, std::move(stop));
     return facts;
 }
+
+std::optional<qint64> RsyncScanner::measure(const QString& root, std::stop_token stop)
+{
+    return measureOnce(QFile::encodeName(root), kMeasureBudget, stop);
+}
+
+namespace {
+
+// The size evidence of a measured backup: observed, or why there is no figure.
+BackupEvidence sizeEvidence(bool measured)
+{
+    if (measured)
+        return {BackupEvidenceQuality::observed, BackupEvidenceSource::fileSystemMetadata, std::nullopt};
+    return {BackupEvidenceQuality::unavailable, BackupEvidenceSource::fileSystemMetadata, BackupUnavailableReason::timeout};
+}
+
+} // namespace
 
 RsyncScanner::RsyncScanner(Environment environment) : m_environment(std::move(environment)) {}
 
@@ -184,15 +201,10 @@ BackupScanReport RsyncScanner::scanRsnapshot(std::stop_token stop) const
         e.versionCount = facts.versions;
         e.lastModified = facts.newest;
         e.oldestEntry = facts.oldest;
-        if (facts.size) {
+        if (facts.size)
             e.size = *facts.size;
-            (*e.evidence)[QLatin1String(BackupEvidence::kSize)] = {BackupEvidenceQuality::observed,
-                                                                    BackupEvidenceSource::fileSystemMetadata, std::nullopt};
-        } else if (facts.versions > 0) {
-            (*e.evidence)[QLatin1String(BackupEvidence::kSize)] = {BackupEvidenceQuality::unavailable,
-                                                                    BackupEvidenceSource::fileSystemMetadata,
-                                                                    BackupUnavailableReason::timeout};
-        }
+        if (facts.versions > 0)
+            (*e.evidence)[QLatin1String(BackupEvidence::kSize)] = sizeEvidence(facts.size.has_value());
     }
     report.entries.push_back(std::move(e));
     return report;
@@ -231,10 +243,10 @@ BackupScanReport RsyncScanner::scanRdiffBackups(std::stop_token stop) const
                 e.filesystem = values->volumeTypeName;
             e.isConnected = exists;
             e.availability = exists ? BackupAvailability::available : BackupAvailability::offline;
-            e.evidence = QMap<QString, BackupEvidence>{
-                {QLatin1String(BackupEvidence::kSize),
-                 {BackupEvidenceQuality::unavailable, BackupEvidenceSource::backupMetadata,
-                  BackupUnavailableReason::unsupportedVersion}}};
+            // The mirror and its increments, as an rsnapshot root is measured.
+            const auto size = exists ? measure(repository, stop) : std::nullopt;
+            e.size = size.value_or(0);
+            e.evidence = QMap<QString, BackupEvidence>{{QLatin1String(BackupEvidence::kSize), sizeEvidence(size.has_value())}};
             report.entries.push_back(std::move(e));
         }
     }

@@ -12,7 +12,7 @@ namespace drovenkel {
 
 // rsync-style backups: the snapshot root of rsnapshot's configuration and rdiff-backup
 // repositories directly inside the search folders. Reads settings and listings; measures an
-// rsnapshot root within a budget of entries (rdiff-backup repositories are not measured).
+// rsnapshot root and an rdiff-backup repository within a budget of entries.
 class RsyncScanner : public BackupScanner {
 public:
     struct Environment {
@@ -46,6 +46,8 @@ public:
     };
     static RsyncFacts rsnapshotFacts(const QString& root, std::stop_token stop = {});
     static constexpr qint64 kMeasureBudget = 500000;
+    // The space below `root` with hard links counted once; none past the budget or on a stop.
+    static std::optional<qint64> measure(const QString& root, std::stop_token stop = {});
     BackupScanReport scanRdiffBackups(std::stop_token stop = {}) const;
 
     // The value of the first "snapshot_root" line that holds a tab.

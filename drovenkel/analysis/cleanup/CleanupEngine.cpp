@@ -140,7 +140,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         const auto verdict = PathGuard::check(item.url, item.purpose, guard);
         if (const auto reason = verdict.denyReason()) {
             log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
-                          {{QStringLiteral("reason"), rawValue(*reason)}, {QStringLiteral("name"), lastPathComponent(item.url)}});
+                          {{QStringLiteral("reason"), rawValue(*reason)}});
             refuse(i, refusalText(*reason));
             continue;
         }
@@ -223,7 +223,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         if (result.problem == Problem::vetoed) {
             const auto label = PathGuard::DenyReason::userExcluded;
             log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
-                          {{QStringLiteral("reason"), rawValue(label)}, {QStringLiteral("name"), lastPathComponent(item.url)}});
+                          {{QStringLiteral("reason"), rawValue(label)}});
             reason[i] = refusalText(label);
         } else if (result.problem == Problem::notFound) {
             reason[i] = notFoundText(item.url);
@@ -236,7 +236,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
                        {QFile::decodeName(result.unwritableTrash)});
             reason[i] = text(QStringLiteral("Konnte \"%@\" nicht in den Papierkorb verschieben."), {lastPathComponent(item.url)})
                 + QLatin1Char(' ') + cause;
-            log().error(errorOf(result, cause), kComponent, {{QStringLiteral("name"), lastPathComponent(item.url)}});
+            log().error(errorOf(result, cause), kComponent);
         }
     }
 

@@ -1,10 +1,13 @@
 #include "analysis/cleanup/MailScanner.h"
 
+#include "analysis/cleanup/BrowserScanner.h"
 #include "core/CancellationError.h"
 #include "core/OnDemandAnalysisError.h"
 #include "core/SaturatingMath.h"
+#include "platform/CappedFileReader.h"
 #include "platform/DirectoryAccess.h"
 #include "platform/FolderWalker.h"
+#include "platform/PathNormalization.h"
 
 #include <QFile>
 #include <QUrl>
@@ -18,6 +21,7 @@ namespace {
 
 // Cancellation is looked at after this many items of a walk.
 constexpr qint64 kCancelCheckInterval = 256;
+constexpr qint64 kMaxProfilesIniBytes = 1024 * 1024;
 
 // A data path counts only as a folder: a plain file of that name holds no mail data, and
 // measuring it would fail the whole analysis.
@@ -34,7 +38,25 @@ QString joined(const QString& dir, const QString& name)
 
 MailScanner::ClientDef client(const char* id, const char* name, QStringList apps, QStringList data, bool listing = false)
 {
-    return {QString::fromUtf8(id), QString::fromUtf8(name), std::move(apps), std::move(data), listing};
+    return {QString::fromUtf8(id), QString::fromUtf8(name), std::move(apps), std::move(data), listing, {}};
+}
+
+MailScanner::ClientDef withProfileStores(MailScanner::ClientDef row, QStringList stores)
+{
+    row.profileStores = std::move(stores);
+    return row;
+}
+
+bool isFile(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether `path` is `folder` or lies below it.
+bool isWithin(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(joined(folder, QString()));
 }
 
 // Counts the items of a walk and notices a requested stop every so many of them.
@@ -67,8 +89,10 @@ const std::vector<MailScanner::ClientDef>& MailScanner::clients()
     static const std::vector<ClientDef> table{
         client("apple-mail", "Apple Mail", {QStringLiteral("/Applications/Mail.app"), QStringLiteral("/System/Applications/Mail.app")},
                {QStringLiteral("Library/Mail")}, true),
-        client("thunderbird", "Thunderbird", {QStringLiteral("/Applications/Thunderbird.app")},
-               {QStringLiteral("Library/Thunderbird")}),
+        withProfileStores(client("thunderbird", "Thunderbird", {QStringLiteral("/Applications/Thunderbird.app")},
+                                 {QStringLiteral("Library/Thunderbird")}),
+                          {QStringLiteral(".thunderbird"), QStringLiteral(".var/app/org.mozilla.Thunderbird/.thunderbird"),
+                           QStringLiteral("snap/thunderbird/common/.thunderbird")}),
         client("outlook", "Microsoft Outlook", {QStringLiteral("/Applications/Microsoft Outlook.app")},
                {QStringLiteral("Library/Group Containers/UBF8T346G9.Office/Outlook"),
                 QStringLiteral("Library/Application Support/Microsoft/Outlook")}),
@@ -104,10 +128,18 @@ MailScanResult MailScanner::scan(std::stop_token stop) const
                 folder = joined(m_home, rel);
                 break;
             }
+        bool profileStore = false;
+        if (folder.isEmpty())
+            for (const QString& rel : c.profileStores)
+                if (isFolder(joined(m_home, rel)) && isFile(joined(joined(m_home, rel), QStringLiteral("profiles.ini")))) {
+                    folder = joined(m_home, rel);
+                    profileStore = true;
+                    break;
+                }
         if (folder.isEmpty())
             continue;
         anyData = true;
-        const qint64 size = dataFolderSize(folder, stop);
+        const qint64 size = profileStore ? profileStoreSize(folder, stop) : dataFolderSize(folder, stop);
         if (size <= 0)
             continue;
         MailClientEntry entry;
@@ -155,6 +187,25 @@ qint64 MailScanner::dataFolderSize(const QString& folder, std::stop_token stop) 
     check.throwIfCancelled(outcome);
     if (!outcome.rootListed)
         throw OnDemandAnalysisError::accessDenied();
+    return sum;
+}
+
+qint64 MailScanner::profileStoreSize(const QString& folder, std::stop_token stop) const
+{
+    qint64 sum = dataFolderSize(folder, stop);
+    const FileReadResult ini = CappedFileReader::read(joined(folder, QStringLiteral("profiles.ini")), kMaxProfilesIniBytes);
+    if (!ini.ok())
+        return sum;
+    QStringList counted{folder};
+    for (const auto& profile : BrowserScanner::geckoProfilesFromIni(ini.data)) {
+        if (profile.isRelative)
+            continue; // inside the folder, already counted
+        const QString path = standardizedPath(profile.path);
+        if (!isFolder(path) || std::any_of(counted.begin(), counted.end(), [&](const QString& c) { return isWithin(path, c); }))
+            continue;
+        counted << path;
+        sum = saturatingAdd(sum, dataFolderSize(path, stop));
+    }
     return sum;
 }
 

@@ -23,6 +23,10 @@ public:
         QStringList appPaths;
         QStringList dataPaths; // relative to the home folder, in order of preference
         bool supportsAttachmentListing = false;
+        // Where the same program keeps its profiles here (a folder with "profiles.ini"),
+        // relative to the home folder: the user's own, then its flatpak's and its snap's.
+        // Looked at when no data path exists.
+        QStringList profileStores = {};
     };
 
     explicit MailScanner(QString homeDirectory, DirectoryAccess* access = nullptr);
@@ -35,6 +39,8 @@ public:
     // Allocated bytes of the files below `folder`, package contents left out, a hard-linked
     // file once.
     qint64 dataFolderSize(const QString& folder, std::stop_token stop = {}) const;
+    // A profile store's bytes: the folder, and the profiles its "profiles.ini" names outside it.
+    qint64 profileStoreSize(const QString& folder, std::stop_token stop = {}) const;
     // The files of at least one byte with a folder named "Attachments" on their path below
     // `folder`, largest first.
     std::vector<MailAttachment> listAttachments(const QString& folder, std::stop_token stop = {}) const;

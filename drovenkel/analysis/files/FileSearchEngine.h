@@ -5,6 +5,7 @@
 #include "core/FSNode.h"
 
 #include <QStringView>
+#include <chrono>
 #include <functional>
 #include <stop_token>
 #include <vector>
@@ -22,6 +23,20 @@ namespace FileSearchEngine {
 
 std::vector<FSNodePtr> search(const FSNodePtr& root, const FileSearchQuery& query, int limit,
                               const std::stop_token& stop = {});
+
+// How the tree search shares its walk among threads: the calling thread walks alone for
+// `aloneFor`, then up to `threads - 1` more join it. The answer never depends on it.
+struct WalkSharing {
+    unsigned threads = 1;
+    std::chrono::microseconds aloneFor{0};
+
+    // Up to four threads (fewer cores, fewer threads), joining after a millisecond, so that a
+    // small tree costs no thread.
+    static WalkSharing standard();
+};
+
+std::vector<FSNodePtr> search(const FSNodePtr& root, const FileSearchQuery& query, int limit,
+                              const std::stop_token& stop, const WalkSharing& sharing);
 
 // One entry of a stored index as the search reads it.
 struct IndexedFile {

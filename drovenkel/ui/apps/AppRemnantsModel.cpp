@@ -44,7 +44,8 @@ Panel panel(const AppRemnant& remnant, const QSet<QString>& installedLowerCase)
     return p;
 }
 
-Screen make(const std::vector<AppRemnant>& remnants, bool isDirectBuild, const QSet<QString>& installedLowerCase)
+Screen make(const std::vector<AppRemnant>& remnants, bool isDirectBuild, const QSet<QString>& installedLowerCase,
+            const std::optional<SourceStatus>& status)
 {
     Screen s;
     if (!isDirectBuild) {
@@ -52,7 +53,12 @@ Screen make(const std::vector<AppRemnant>& remnants, bool isDirectBuild, const Q
         return s;
     }
     if (remnants.empty()) {
-        s.state = State::placeholder;
+        if (status && !status->isAvailable()) {
+            s.state = State::sourceUnavailable;
+            s.source = status;
+        } else {
+            s.state = status ? State::noneFound : State::placeholder;
+        }
         return s;
     }
     s.state = State::list;
@@ -63,7 +69,8 @@ Screen make(const std::vector<AppRemnant>& remnants, bool isDirectBuild, const Q
 
 Screen make(const AppState& state, bool isDirectBuild)
 {
-    return make(state.appRemnants(), isDirectBuild, installedIdentifiers(state.installedApps(), state.installedBundleIDs()));
+    return make(state.appRemnants(), isDirectBuild, installedIdentifiers(state.installedApps(), state.installedBundleIDs()),
+                state.appRemnantsStatus());
 }
 
 } // namespace drovenkel::AppRemnantsModel

@@ -3,6 +3,7 @@
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "core/AppRemnant.h"
 #include "core/AppUsageInfo.h"
+#include "platform/SourceStatus.h"
 
 #include <QSet>
 #include <QString>
@@ -16,7 +17,10 @@ class AppState;
 // The remnants screen: which state it shows and one panel per removed application.
 namespace AppRemnantsModel {
 
-enum class State { unavailable, placeholder, list };
+// `unavailable`: not in this build. `placeholder`: not looked for yet. `sourceUnavailable`: the
+// search could not run here (the status says why). `noneFound`: it ran and found nothing (or
+// everything found has gone to the Trash).
+enum class State { unavailable, placeholder, sourceUnavailable, noneFound, list };
 
 struct Row {
     QString path;
@@ -38,6 +42,7 @@ struct Panel {
 
 struct Screen {
     State state = State::placeholder;
+    std::optional<SourceStatus> source; // set for `sourceUnavailable`
     std::vector<Panel> panels;
 };
 
@@ -48,7 +53,9 @@ QSet<QString> installedIdentifiers(const std::vector<AppUsageInfo>& apps, const 
 // as its preferences file); a name that is no identifier counts as installed, so it is kept.
 bool isInstalled(const QString& bundleID, const QSet<QString>& installedLowerCase);
 Panel panel(const AppRemnant& remnant, const QSet<QString>& installedLowerCase);
-Screen make(const std::vector<AppRemnant>& remnants, bool isDirectBuild, const QSet<QString>& installedLowerCase);
+// `status`: how the last search went (none: no search yet).
+Screen make(const std::vector<AppRemnant>& remnants, bool isDirectBuild, const QSet<QString>& installedLowerCase,
+            const std::optional<SourceStatus>& status = std::nullopt);
 Screen make(const AppState& state, bool isDirectBuild);
 
 } // namespace AppRemnantsModel

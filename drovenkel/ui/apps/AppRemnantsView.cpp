@@ -9,6 +9,7 @@
 #include "ui/design/Design.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/SharedViews.h"
+#include "ui/design/SourceUnavailableView.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
@@ -65,7 +66,7 @@ AppRemnantsView::AppRemnantsView(AppState& state, QWidget* parent) : QWidget(par
     m_column->setContentsMargins(0, 0, 0, 0);
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
         using F = AppState::Field;
-        if (f == F::appRemnants || f == F::installedApps || f == F::installedBundleIDs)
+        if (f == F::appRemnants || f == F::appRemnantsStatus || f == F::installedApps || f == F::installedBundleIDs)
             scheduleRebuild();
     });
     rebuild();
@@ -103,6 +104,13 @@ void AppRemnantsView::rebuild()
                                      QStringLiteral("remnants.unavailable.hint"), this);
         break;
     case AppRemnantsModel::State::placeholder: content = makePlaceholderView(AppSection::appRemnants, false, this); break;
+    case AppRemnantsModel::State::sourceUnavailable:
+        content = makeSourceUnavailableView(std::nullopt, DKIcon::minus, *m_screen.source, this);
+        break;
+    case AppRemnantsModel::State::noneFound:
+        content = new EmptyStateView(std::nullopt, DKIcon::minus, QStringLiteral("remnants.none.title"),
+                                     QStringLiteral("remnants.none.hint"), this);
+        break;
     case AppRemnantsModel::State::list: {
         content = new QWidget(this);
         auto* column = new QVBoxLayout(content);

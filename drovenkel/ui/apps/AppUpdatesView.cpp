@@ -15,6 +15,7 @@
 #include "ui/design/Icons.h"
 #include "ui/design/RoundedPanel.h"
 #include "ui/design/SharedViews.h"
+#include "ui/design/SourceUnavailableView.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
@@ -81,7 +82,7 @@ AppUpdatesView::AppUpdatesView(AppState& state, ExclusionList* exclusions, QWidg
         if (f == F::installedApps) {
             prepareSelection();
             scheduleRebuild();
-        } else if (f == F::appUpdates || f == F::isCheckingUpdates) {
+        } else if (f == F::appUpdates || f == F::isCheckingUpdates || f == F::installedAppsStatus || f == F::lastScanDate) {
             scheduleRebuild();
         }
     });
@@ -335,8 +336,16 @@ void AppUpdatesView::rebuild()
         }
         if (m_content)
             m_content->deleteLater();
-        m_content = new EmptyStateView(QStringLiteral("arrow.clockwise.circle"), std::nullopt, QStringLiteral("updates.empty.title"),
-                                       QStringLiteral("updates.empty.hint"), this);
+        // Before a scan there is nothing to check yet; after one, the screen says what it found.
+        const QString symbol = QStringLiteral("arrow.clockwise.circle");
+        if (const auto& status = m_state.installedAppsStatus(); status && !status->isAvailable())
+            m_content = makeSourceUnavailableView(symbol, std::nullopt, *status, this);
+        else if (m_state.lastScanDate())
+            m_content = new EmptyStateView(symbol, std::nullopt, QStringLiteral("apps.dashboard.empty.title"),
+                                           QStringLiteral("updates.noapps.hint"), this);
+        else
+            m_content = new EmptyStateView(symbol, std::nullopt, QStringLiteral("updates.empty.title"),
+                                           QStringLiteral("updates.empty.hint"), this);
         m_column->addWidget(m_content);
         m_content->show();
         return;

@@ -1,7 +1,6 @@
 #include "ui/apps/AppsDashboardModel.h"
 
 #include "core/SaturatingMath.h"
-#include "export/ExportText.h"
 #include "l10n/L10n.h"
 #include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
@@ -30,7 +29,7 @@ QString formatted(const char* key, qint64 count)
 
 bool isUnused(const AppUsageInfo& app, Date now)
 {
-    return app.lastUsedDate && ExportText::wholeDaysBetween(*app.lastUsedDate, now) > kUnusedAfterDays;
+    return app.daysSinceLastUse(now).value_or(0) > kUnusedAfterDays;
 }
 
 Figures figures(const AppState& state, Date now)
@@ -80,27 +79,27 @@ QString shareText(qint64 count, qint64 total)
 Dashboard make(const AppState& state, bool isDirectBuild, Date now)
 {
     Dashboard d;
-    if (state.installedApps().empty() && isDirectBuild && !state.homebrewPackages().empty()) {
-        // No applications, but packages: the packages are shown, and the applications say
-        // whether their folders could be looked at at all.
-        const Figures f = figures(state, now);
-        Card apps{DKIcon::apps, QString::number(f.appCount), QStringLiteral("apps.dashboard.total"),
-                  looked("apps.dashboard.empty.title"), {DKColorRole::muted}, AppSection::installedApps};
-        if (const auto& status = state.installedAppsStatus(); status && !status->isAvailable()) {
-            apps.value = kDash;
-            apps.sublabel = SourceStatusText::title(*status, UiText::locale());
-        }
-        Group origin{QStringLiteral("apps.dashboard.section.origin"), 2, {}};
-        origin.cards.push_back(apps);
-        origin.cards.push_back({DKIcon::package, QString::number(f.homebrewCount), QStringLiteral("apps.dashboard.origin.homebrew"),
-                                UiText::bytes(f.homebrewBytes), Tint{DKColorRole::muted, 1.0, true}, AppSection::packageManager});
-        d.groups = {std::move(origin)};
-        return d;
-    }
     if (state.installedApps().empty()) {
-        const bool scanned = state.lastScanDate().has_value();
-        d.emptyTitleKey = scanned ? QStringLiteral("apps.dashboard.empty.title") : QStringLiteral("apps.dashboard.noscan.title");
-        d.emptyHintKey = scanned ? QStringLiteral("apps.dashboard.empty.hint") : QStringLiteral("apps.dashboard.noscan.hint");
+        const auto& status = state.installedAppsStatus();
+        const bool unavailable = status && !status->isAvailable();
+        if (unavailable && isDirectBuild && !state.homebrewPackages().empty()) {
+            // No application folders here, but packages: the packages are shown, and the
+            // applications' card says why it has no count.
+            const Figures f = figures(state, now);
+            const Card apps{DKIcon::apps, kDash, QStringLiteral("apps.dashboard.total"),
+                            SourceStatusText::title(*status, UiText::locale()), {DKColorRole::muted}, AppSection::installedApps};
+            Group origin{QStringLiteral("apps.dashboard.section.origin"), 2, {}};
+            origin.cards.push_back(apps);
+            origin.cards.push_back({DKIcon::package, QString::number(f.homebrewCount), QStringLiteral("apps.dashboard.origin.homebrew"),
+                                    UiText::bytes(f.homebrewBytes), Tint{DKColorRole::muted, 1.0, true}, AppSection::packageManager});
+            d.groups = {std::move(origin)};
+        } else if (unavailable) {
+            d.unavailable = *status;
+        } else {
+            const bool scanned = state.lastScanDate().has_value();
+            d.emptyTitleKey = scanned ? QStringLiteral("apps.dashboard.empty.title") : QStringLiteral("apps.dashboard.noscan.title");
+            d.emptyHintKey = scanned ? QStringLiteral("apps.dashboard.empty.hint") : QStringLiteral("apps.dashboard.noscan.hint");
+        }
         return d;
     }
     using R = DKColorRole;

@@ -5,6 +5,7 @@
 #include "core/DKColorRole.h"
 #include "core/DKIcon.h"
 #include "platform/Date.h"
+#include "platform/SourceStatus.h"
 #include "state/AppSection.h"
 
 #include <QString>
@@ -45,6 +46,8 @@ struct Dashboard {
     // Set when there is nothing to show but an empty state.
     std::optional<QString> emptyTitleKey;
     std::optional<QString> emptyHintKey;
+    // Set instead when the scan could not look for applications: why, never "no apps".
+    std::optional<SourceStatus> unavailable;
     std::vector<Group> groups; // overview, origin, action
 };
 

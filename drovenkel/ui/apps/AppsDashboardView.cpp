@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "ui/apps/SectionNavigation.h"
 #include "ui/design/SharedViews.h"
+#include "ui/design/SourceUnavailableView.h"
 #include "ui/design/StatCard.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
@@ -24,6 +25,7 @@ AppsDashboardView::AppsDashboardView(AppState& state, QWidget* parent) : QWidget
         using F = AppState::Field;
         switch (f) {
         case F::installedApps:
+        case F::installedAppsStatus:
         case F::lastScanDate:
         case F::homebrewPackages:
         case F::appRemnants:
@@ -67,6 +69,11 @@ void AppsDashboardView::rebuild()
         m_content->deleteLater();
     }
     m_groups.clear();
+    if (m_dashboard.unavailable) {
+        m_content = makeSourceUnavailableView(QStringLiteral("square.grid.2x2"), std::nullopt, *m_dashboard.unavailable, this);
+        m_column->addWidget(m_content);
+        return;
+    }
     if (m_dashboard.emptyTitleKey) {
         m_content = new EmptyStateView(QStringLiteral("square.grid.2x2"), std::nullopt, *m_dashboard.emptyTitleKey,
                                        m_dashboard.emptyHintKey.value_or(QString()), this);

@@ -1,6 +1,5 @@
 #include "ui/apps/InstalledAppsModel.h"
 
-#include "export/ExportText.h"
 #include "ui/design/UiText.h"
 
 #include <QCollator>
@@ -96,7 +95,7 @@ void store(NavigationContext& context, const Choices& choices)
 
 bool isLongIdle(const AppUsageInfo& app, Date now)
 {
-    return app.lastUsedDate && ExportText::wholeDaysBetween(*app.lastUsedDate, now) > kLongIdleAfterDays;
+    return app.daysSinceLastUse(now).value_or(0) > kLongIdleAfterDays;
 }
 
 bool passesUsage(const AppUsageInfo& app, UsageFilter filter, Date now)

@@ -129,7 +129,12 @@ QString otherManagers(bool macPorts, bool nix)
 
 std::optional<QString> uninstallCommand(const HomebrewPackage& package)
 {
-    if (!ExportEngine::isSafePackageName(package.name))
+    // An apostrophe inside the single quotes is closed, escaped and reopened, which no shell
+    // reads otherwise; every other character keeps to the reinstall script's rule, so the
+    // name still starts with a letter or digit and holds no control characters.
+    QString probe = package.name;
+    probe.replace(QLatin1Char('\''), QLatin1Char('_'));
+    if (!ExportEngine::isSafePackageName(probe))
         return std::nullopt;
     return package.uninstallCommand();
 }

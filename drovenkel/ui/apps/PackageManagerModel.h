@@ -49,8 +49,8 @@ Body body(bool isDirectBuild, bool hasPackages, bool hasScanDate, const std::opt
 QString otherManagers(bool macPorts, bool nix);
 
 // ---- the Homebrew sheet
-// The command, only for a name the reinstall script would take too: a name that could become
-// an option or carries control characters gets none.
+// The command, only for a name the reinstall script would take too, apart from apostrophes: a
+// name that could become an option or carries control characters gets none.
 std::optional<QString> uninstallCommand(const HomebrewPackage& package);
 struct FootprintChoice {
     std::vector<HomebrewFootprintItem> items;

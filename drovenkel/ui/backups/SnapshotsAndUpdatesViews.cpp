@@ -146,7 +146,9 @@ ApfsSnapshotsView::ApfsSnapshotsView(AppState& state, QWidget* parent) : QWidget
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     using F = AppState::Field;
-    m_rebuild = new DeferredRebuild(state, {F::apfsSnapshotGroups, F::backupSourceStatuses}, this, [this] { rebuild(); });
+    m_rebuild = new DeferredRebuild(state, {F::apfsSnapshotGroups, F::backupSourceStatuses, F::backupScanInProgress,
+                                            F::hasCompletedBackupAnalysis},
+                                    this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -168,11 +170,18 @@ void ApfsSnapshotsView::rebuild()
     m_expanded.intersect(listed);
 
     if (groups.empty()) {
-        // Not "none": where the facility does not exist, say so and why.
+        // The backup analysis reads the snapshots: until it has, nothing is claimed; where the
+        // facility does not exist, say so and why.
+        const QString symbol = QStringLiteral("camera.on.rectangle");
         if (const auto status = localSnapshotStatus(m_state); status && !status->isAvailable())
-            m_body = makeSourceUnavailableView(QStringLiteral("camera.on.rectangle"), std::nullopt, *status, this);
+            m_body = makeSourceUnavailableView(symbol, std::nullopt, *status, this);
+        else if (m_state.backupScanInProgress())
+            m_body = makePlaceholderView(AppSection::apfsSnapshots, true, this);
+        else if (status && m_state.hasCompletedBackupAnalysis())
+            m_body = new EmptyStateView(symbol, std::nullopt, QStringLiteral("apfs.none.title"), QStringLiteral("apfs.none.hint"), this);
         else
-            m_body = makePlaceholderView(AppSection::apfsSnapshots, false, this);
+            m_body = new EmptyStateView(symbol, std::nullopt, QStringLiteral("maintenance.status.notChecked"),
+                                        QStringLiteral("maintenance.detail.notChecked.snapshots"), this);
         m_column->addWidget(m_body);
         return;
     }
@@ -293,8 +302,13 @@ QWidget* makeSoftwareUpdatesView(AppState& state, QWidget* parent)
 {
     const auto& updates = state.softwareUpdates();
     if (updates.empty()) {
-        if (const auto& status = state.softwareUpdatesStatus(); status && !status->isAvailable())
+        const auto& status = state.softwareUpdatesStatus();
+        if (status && !status->isAvailable())
             return wrap(makeSourceUnavailableView(QStringLiteral("arrow.down.circle"), std::nullopt, *status), parent);
+        if (status)
+            return wrap(new EmptyStateView(QStringLiteral("arrow.down.circle"), std::nullopt, QStringLiteral("software.updates.none.title"),
+                                           QStringLiteral("software.updates.none.hint")),
+                        parent);
         return wrap(makePlaceholderView(AppSection::softwareUpdates, false), parent);
     }
     auto* page = new QWidget;

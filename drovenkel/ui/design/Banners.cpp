@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "l10n/StorageNoticeText.h"
+#include "platform/DefaultApplication.h"
 #include "state/AppState.h"
 #include "ui/design/BannerModels.h"
 #include "ui/design/Design.h"
@@ -13,12 +14,12 @@
 #include "ui/design/UiText.h"
 
 #include <QAbstractListModel>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -91,22 +92,46 @@ TrashInfoBanner::TrashInfoBanner(AppState& state, QWidget* parent) : BannerStrip
     setColors(Design::color(R::panel), Design::color(R::divider));
     setText(BannerModels::trashBannerText(state.trashSize()));
     auto* show = addButton(UiText::t("trash.banner.show"), Design::color(R::accent));
-    connect(show, &QPushButton::clicked, this, [] { openTrash(); });
+    connect(show, &QPushButton::clicked, this, [this] {
+        if (!openTrash())
+            explainTrashNotOpened();
+    });
     connect(&state, &AppState::changed, this, [this, &state](AppState::Field f) {
         if (f == AppState::Field::trashSize)
             setText(BannerModels::trashBannerText(state.trashSize()));
     });
 }
 
+namespace {
+
+QString homeTrashFiles()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Trash/files"));
+}
+
+} // namespace
+
 bool TrashInfoBanner::openTrash()
 {
-    if (QDesktopServices::openUrl(QUrl(QStringLiteral("trash:///"))))
+    if (openWithDefaultApplication(QUrl(QStringLiteral("trash:///"))))
         return true;
-    const QString files = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                              .filePath(QStringLiteral("Trash/files"));
-    if (!QFileInfo(files).isDir())
-        return false; // no Trash location: nothing happens
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(files));
+    const QString files = homeTrashFiles();
+    return QFileInfo(files).isDir() && openWithDefaultApplication(QUrl::fromLocalFile(files));
+}
+
+void TrashInfoBanner::explainTrashNotOpened()
+{
+    // Without a program for the Trash or for folders the click would change nothing at all.
+    const QString files = homeTrashFiles();
+    const QString text = QFileInfo(files).isDir()
+                             ? L10n::format(UiText::t("trash.open.failed.folder"), {QDir::toNativeSeparators(files)})
+                             : UiText::t("trash.open.failed.nofolder");
+    auto* box = new QMessageBox(QMessageBox::Information, UiText::t("trash.open.failed.title"), text, QMessageBox::Ok, window());
+    box->setTextFormat(Qt::PlainText);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 // ---------------------------------------------------------------- FullDiskAccessBanner

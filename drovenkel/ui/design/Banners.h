@@ -35,12 +35,16 @@ private:
     QTimer* m_timer;
 };
 
-// The Trash holds data: how much, and a button that opens it.
+// The Trash holds data: how much, and a button that opens it (or says why it cannot).
 class TrashInfoBanner : public BannerStrip {
     Q_OBJECT
 public:
     explicit TrashInfoBanner(AppState& state, QWidget* parent = nullptr);
+    // False when the desktop has no program that shows the Trash or its folder.
     static bool openTrash();
+
+private:
+    void explainTrashNotOpened();
 };
 
 // Full Disk Access has no meaning on this platform: the banner renders nothing.

@@ -2,8 +2,11 @@
 
 #include "ui/design/Design.h"
 #include "ui/design/Icons.h"
+#include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 
 namespace drovenkel {
@@ -29,6 +32,17 @@ void DKNoticeBox::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(Design::color(toneRole(m_tone), 0.1));
     p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+DKNoticeBox* makeFailureNotice(const QString& text, QWidget* parent, QLabel** label)
+{
+    auto* line = UiText::label(text, Typography::brandBody(12), DKColorRole::text);
+    line->setWordWrap(true);
+    auto* box = new DKNoticeBox(DKBadgeTone::danger, line, parent);
+    box->setAccessibleName(text);
+    if (label)
+        *label = line;
+    return box;
 }
 
 } // namespace drovenkel

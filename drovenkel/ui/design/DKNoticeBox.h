@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace drovenkel {
 
 class IconView;
@@ -24,5 +26,9 @@ private:
     DKBadgeTone m_tone;
     IconView* m_icon;
 };
+
+// A failure in plain words on a danger tint: how a screen tells that an action did not happen.
+// `label`, when given, receives the text's label, so that the caller can change the text later.
+DKNoticeBox* makeFailureNotice(const QString& text, QWidget* parent, QLabel** label = nullptr);
 
 } // namespace drovenkel

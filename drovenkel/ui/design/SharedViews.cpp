@@ -52,6 +52,12 @@ QString EmptyStateView::iconResource() const { return m_icon->resourcePath(); }
 QString EmptyStateView::titleText() const { return m_title->text(); }
 QString EmptyStateView::subtitleText() const { return m_subtitle->text(); }
 
+void EmptyStateView::setSubtitleText(const QString& text)
+{
+    m_subtitle->setText(text);
+    m_subtitle->setVisible(!text.isEmpty());
+}
+
 EmptyStateView* makePlaceholderView(AppSection section, bool isLoading, QWidget* parent)
 {
     // Looked up here and once more by the empty state; a translated text comes back unchanged.
@@ -94,6 +100,7 @@ void PanelBox::setSubtitleText(const QString& text)
 {
     if (!m_subtitle) {
         m_subtitle = UiText::label(QString(), Typography::brandBody(11), R::muted, 1.0, this);
+        m_subtitle->setWordWrap(true); // a long description wraps instead of widening the panel
         m_titles->addWidget(m_subtitle);
     }
     m_subtitle->setText(text);

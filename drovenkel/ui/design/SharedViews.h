@@ -27,6 +27,8 @@ public:
     QString iconResource() const;
     QString titleText() const;
     QString subtitleText() const;
+    // A subtitle already in words (a filled pattern), shown as given.
+    void setSubtitleText(const QString& text);
 
 private:
     IconView* m_icon;

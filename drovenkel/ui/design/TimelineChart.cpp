@@ -61,8 +61,13 @@ void TimelineChart::setSeries(std::vector<TimelineSeries> series)
     std::stable_sort(m_points.begin(), m_points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     m_pointDates.clear();
     m_pointDates.reserve(m_points.size());
-    for (const auto& p : m_points)
+    m_lowestValue = m_points.empty() ? 0 : m_points.front().y();
+    m_highestValue = m_lowestValue;
+    for (const auto& p : m_points) {
         m_pointDates.push_back(p.x());
+        m_lowestValue = std::min(m_lowestValue, p.y());
+        m_highestValue = std::max(m_highestValue, p.y());
+    }
     m_hovered.reset();
     invalidate();
 }
@@ -75,8 +80,20 @@ void TimelineChart::setRules(std::vector<TimelineRule> rules)
 
 void TimelineChart::setSelectedPoint(std::optional<QPointF> point)
 {
+    // Only a selection beyond the points (now or before) moves the scales.
+    const bool rescale = isBeyondPoints(m_selected) || isBeyondPoints(point);
     m_selected = point;
-    update();
+    if (rescale)
+        invalidate();
+    else
+        update();
+}
+
+bool TimelineChart::isBeyondPoints(const std::optional<QPointF>& point) const
+{
+    return point && !m_points.empty()
+           && (point->x() < m_pointDates.front() || point->x() > m_pointDates.back() || point->y() < m_lowestValue
+               || point->y() > m_highestValue);
 }
 
 void TimelineChart::setSelectedRange(std::optional<std::pair<double, double>> range)
@@ -135,17 +152,24 @@ void TimelineChart::computeScales()
     } else {
         m_x0 = m_points.front().x();
         m_x1 = m_points.back().x();
+        double low = m_lowestValue;
+        double high = m_highestValue;
+        // A selection made before the points changed stays on the plot.
+        if (m_selected) {
+            m_x0 = std::min(m_x0, m_selected->x());
+            m_x1 = std::max(m_x1, m_selected->x());
+            low = std::min(low, m_selected->y());
+            high = std::max(high, m_selected->y());
+        }
         if (m_x1 - m_x0 < 1) {
             m_x0 -= kDay;
             m_x1 += kDay;
         }
-        auto [lo, hi] = std::minmax_element(m_points.begin(), m_points.end(),
-                                            [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
         // An area stands on zero; lines use the span of their values unless told otherwise.
         const bool zero = m_includesZero.value_or(
             std::any_of(m_series.begin(), m_series.end(), [](const TimelineSeries& s) { return s.area; }));
-        m_y0 = zero ? std::min(0.0, lo->y()) : lo->y();
-        m_y1 = std::max(hi->y(), zero ? 0.0 : lo->y());
+        m_y0 = zero ? std::min(0.0, low) : low;
+        m_y1 = std::max(high, zero ? 0.0 : low);
     }
     m_yTicks = ChartScale::niceTicks(m_y0, m_y1, 4);
     if (!m_yTicks.empty()) {

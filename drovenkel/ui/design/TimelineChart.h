@@ -105,6 +105,7 @@ private:
     void paintBase(QPainter& p) const;
     void paintOverlay(QPainter& p) const;
     void updateHover(double widgetX);
+    bool isBeyondPoints(const std::optional<QPointF>& point) const;
 
     std::vector<TimelineSeries> m_series;
     std::vector<TimelineRule> m_rules;
@@ -126,6 +127,8 @@ private:
     QRectF m_plot;
     std::vector<double> m_pointDates; // of allPoints(), for the read-out
     std::vector<QPointF> m_points;
+    double m_lowestValue = 0;
+    double m_highestValue = 0;
     mutable QImage m_base; // the cached axes and lines
 };
 

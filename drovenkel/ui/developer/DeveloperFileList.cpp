@@ -30,7 +30,7 @@ constexpr int kIcon = 13;
 
 QFont nameFont() { return Typography::brandMono(12); }
 QFont sizeFont() { return Typography::brandMono(12); }
-QString removeTitle() { return UiText::t(QStringLiteral("Löschen")); }
+QString removeTitle() { return UiText::t(QStringLiteral("In den Papierkorb")); }
 
 QString pathOf(const FSNode& node)
 {

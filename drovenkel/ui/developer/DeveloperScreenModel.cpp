@@ -157,29 +157,6 @@ void DeveloperSelection::clear()
     m_nodes.clear();
 }
 
-void DeveloperSelection::prune(const std::vector<const StorageSource*>& sources, const DeveloperScreenModel::NodeIndex& index)
-{
-    QSet<QString> keys;
-    for (const auto* s : sources)
-        for (const auto& c : s->categories) {
-            const QString key = DeveloperScreenModel::categoryKey(*s, c);
-            if (DeveloperScreenModel::offersRemoval(c) && m_categories.contains(key))
-                keys.insert(key);
-        }
-    QSet<QUrl> urls;
-    QHash<const SourceCategory*, bool> removable; // a category's size adds up all its nodes
-    for (const auto& url : std::as_const(m_nodes))
-        if (const auto* ref = index.find(url)) {
-            auto it = removable.find(ref->category);
-            if (it == removable.end())
-                it = removable.insert(ref->category, DeveloperScreenModel::offersRemoval(*ref->category));
-            if (*it)
-                urls.insert(url);
-        }
-    m_categories = std::move(keys);
-    m_nodes = std::move(urls);
-}
-
 DeveloperSelection::Batch DeveloperSelection::batch(const std::vector<const StorageSource*>& sources,
                                                     const DeveloperScreenModel::NodeIndex& index) const
 {
@@ -188,11 +165,9 @@ DeveloperSelection::Batch DeveloperSelection::batch(const std::vector<const Stor
     std::vector<CleanupItem> joined;
     for (const auto* s : sources)
         for (const auto& c : s->categories)
-            if (offersRemoval(c) && m_categories.contains(categoryKey(*s, c))) {
-                ++b.categoryCount;
+            if (offersRemoval(c) && m_categories.contains(categoryKey(*s, c)))
                 for (auto& item : categoryItems(c))
                     joined.push_back(std::move(item));
-            }
     std::vector<std::pair<qint64, const NodeRef*>> ticked;
     QHash<const SourceCategory*, bool> removable; // a category's size adds up all its nodes
     for (const auto& url : m_nodes)
@@ -204,10 +179,8 @@ DeveloperSelection::Batch DeveloperSelection::batch(const std::vector<const Stor
                 ticked.emplace_back(ref->order, ref);
         }
     std::sort(ticked.begin(), ticked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [order, ref] : ticked) {
-        ++b.nodeCount;
+    for (const auto& [order, ref] : ticked)
         joined.emplace_back(ref->node->url(), ref->node->size());
-    }
     // Each path once (the first wins), then nothing that lies inside a folder kept as well:
     // moving the folder takes it along, and counting it again would claim bytes twice.
     std::vector<QString> paths;
@@ -237,12 +210,12 @@ DeveloperSelection::Batch DeveloperSelection::batch(const std::vector<const Stor
     return b;
 }
 
-QString DeveloperSelection::summary(const Batch& batch)
+QString DeveloperSelection::summary(const Batch& batch) const
 {
     const QString size = L10n::byteCount(batch.total);
-    if (batch.categoryCount > 0)
-        return L10n::developerSelectionSummary(batch.categoryCount, size, QLocale());
-    return L10n::developerNodeSelectionSummary(batch.nodeCount, size, QLocale());
+    if (!m_categories.isEmpty())
+        return L10n::developerSelectionSummary(qint64(m_categories.size()), size, QLocale());
+    return L10n::developerNodeSelectionSummary(qint64(m_nodes.size()), size, QLocale());
 }
 
 } // namespace drovenkel

@@ -89,21 +89,19 @@ public:
     void toggleCategory(const QString& key, const SourceCategory& category);
     void toggleNode(const QUrl& url);
     void clear();
-    // Forgets what names nothing removable in the current results any more (gone, emptied,
-    // or of a risk no batch takes), so nothing stale is counted or kept ticked.
-    void prune(const std::vector<const StorageSource*>& sources, const DeveloperScreenModel::NodeIndex& index);
 
+    // A tick stays until it is taken away, also when what it names is emptied or gone: it
+    // then adds nothing to the batch but is still counted.
     struct Batch {
         std::vector<CleanupItem> items;
         qint64 total = 0;
-        int categoryCount = 0; // ticked categories that add items
-        int nodeCount = 0;     // ticked files that add items or lie in a ticked category
     };
     // Categories first, then files, each path once; an item inside another item's folder is
     // left out (the folder takes it along). Only what a single row may remove takes part.
     Batch batch(const std::vector<const StorageSource*>& sources, const DeveloperScreenModel::NodeIndex& index) const;
-    // "2 selected · 1.2 GB", or the file form when no category counts.
-    static QString summary(const Batch& batch);
+    // "2 selected · 1.2 GB" with the number of ticked categories, or of ticked files when no
+    // category is ticked.
+    QString summary(const Batch& batch) const;
 
 private:
     QSet<QString> m_categories;

@@ -175,7 +175,6 @@ void DeveloperView::rebuild()
     const int focusRow = focusedList ? focusedList->currentIndex().row() : -1;
 
     const auto sources = M::developerSources(m_state.storageSources());
-    m_selection.prune(sources, nodeIndex());
     m_content = M::content(m_state.services().isDirectBuild, sources, m_state.projectFinds(), m_state.lastScanDate());
     m_groups = M::projectGroups(m_state.projectFinds());
     if (m_body) {
@@ -347,7 +346,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
     row->addWidget(UiText::label(UiText::bytes(size), Typography::brandMono(12), R::muted, size < 1 ? 0.4 : 1.0, rowWidget));
     if (removable) {
         // The clean-up protocol keeps the table name, as every record before it did.
-        auto* remove = makeRemoveButton(QStringLiteral("Löschen"), M::categoryItems(category), source.id, category.id,
+        auto* remove = makeRemoveButton(QStringLiteral("In den Papierkorb"), M::categoryItems(category), source.id, category.id,
                                         category.displayName, std::nullopt, rowWidget);
         remove->setObjectName(QStringLiteral("category-remove:") + key);
         row->addWidget(remove);
@@ -508,7 +507,7 @@ QWidget* DeveloperView::makeSelectionBar(QWidget* parent)
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
-    m_summary = UiText::label(DeveloperSelection::summary(batch), Typography::brandBody(13), R::text, 1.0, bar);
+    m_summary = UiText::label(m_selection.summary(batch), Typography::brandBody(13), R::text, 1.0, bar);
     m_summary->setWordWrap(true);
     row->addWidget(m_summary, 1);
     auto* clear = makePlainButton(UiText::t("Auswahl aufheben"), Typography::brandBody(13), Design::color(R::muted), bar);

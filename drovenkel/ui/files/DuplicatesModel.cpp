@@ -60,11 +60,35 @@ QString capText(qint64 shown, qint64 total)
     return L10n::plural(QStringLiteral("duplicates.cap"), total, UiText::locale(), {shown, total});
 }
 
-QString summaryText(qint64 groupCount, qint64 wastedBytes)
+qint64 hiddenSystemGroupCount(const std::vector<DuplicateGroup>& groups, const Filters& filters)
+{
+    if (filters.showSystemGroups)
+        return 0;
+    Filters all = filters;
+    all.showSystemGroups = true;
+    qint64 hidden = 0;
+    for (const DuplicateGroup* g : filteredGroups(groups, all))
+        if (g->hasProtectedMember())
+            ++hidden;
+    return hidden;
+}
+
+QString summaryText(qint64 groupCount, qint64 wastedBytes, qint64 hiddenSystemGroups)
 {
     const QLocale locale = UiText::locale();
-    return L10n::plural(QStringLiteral("%lld Gruppen"), groupCount, locale, {groupCount}) + QStringLiteral(" · ")
-           + L10n::wastedSize(UiText::bytes(wastedBytes), locale);
+    QString text = L10n::plural(QStringLiteral("%lld Gruppen"), groupCount, locale, {groupCount}) + QStringLiteral(" · ")
+                   + L10n::wastedSize(UiText::bytes(wastedBytes), locale);
+    if (hiddenSystemGroups > 0)
+        text += QStringLiteral(" · ")
+                + L10n::plural(QStringLiteral("duplicates.hidden.system"), hiddenSystemGroups, locale, {hiddenSystemGroups});
+    return text;
+}
+
+QString emptyListText(qint64 hiddenSystemGroups)
+{
+    if (hiddenSystemGroups > 0)
+        return L10n::plural(QStringLiteral("duplicates.hidden.empty"), hiddenSystemGroups, UiText::locale(), {hiddenSystemGroups});
+    return UiText::t("Keine Duplikatgruppen entsprechen den gewählten Filtern.");
 }
 
 QSet<QUuid> defaultExpandedIDs(const std::vector<const DuplicateGroup*>& groups)
@@ -216,12 +240,12 @@ QString fuzzyMetaText(const FuzzyDuplicateGroup& group)
                         {n, similarityPercent(group.nameSimilarity()), UiText::bytes(savingEstimate(group.members()))});
 }
 
-FuzzyTriggerState fuzzyTriggerState(bool hasGroups, bool hasCandidates, bool isSearching)
+FuzzyTriggerState fuzzyTriggerState(bool hasGroups, bool hasCandidates, bool isSearching, bool isRestored)
 {
     if (hasGroups)
         return FuzzyTriggerState::results;
     if (!hasCandidates)
-        return FuzzyTriggerState::nothing;
+        return isRestored ? FuzzyTriggerState::afterNextScan : FuzzyTriggerState::nothing;
     return isSearching ? FuzzyTriggerState::searching : FuzzyTriggerState::offer;
 }
 

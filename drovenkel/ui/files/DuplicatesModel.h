@@ -40,8 +40,13 @@ int activeFilterCount(const Filters& filters);
 std::vector<const DuplicateGroup*> shownGroups(const std::vector<const DuplicateGroup*>& groups);
 // The cap notice ("50 of 120"), or empty while every passing group has its card.
 QString capText(qint64 shown, qint64 total);
-// "12 groups · 3.4 GB wasted".
-QString summaryText(qint64 groupCount, qint64 wastedBytes);
+// Groups that pass the other filters but are hidden because a copy lies in a system or app
+// folder; 0 while such groups are shown.
+qint64 hiddenSystemGroupCount(const std::vector<DuplicateGroup>& groups, const Filters& filters);
+// "12 groups · 3.4 GB wasted", and how many the system switch hides.
+QString summaryText(qint64 groupCount, qint64 wastedBytes, qint64 hiddenSystemGroups = 0);
+// The empty list's subtitle: that the switch hides the groups, or that the filters match none.
+QString emptyListText(qint64 hiddenSystemGroups);
 
 // Which cards are open.
 // Groups of at most two copies, among all passing ones.
@@ -83,9 +88,10 @@ qint64 savingEstimate(const std::vector<FSNodePtr>& members);
 // "3 files · 87 % similar · saves 12 MB".
 QString fuzzyMetaText(const FuzzyDuplicateGroup& group);
 
-// What the offer area of the near-duplicate search shows.
-enum class FuzzyTriggerState { nothing, offer, searching, results };
-FuzzyTriggerState fuzzyTriggerState(bool hasGroups, bool hasCandidates, bool isSearching);
+// What the offer area of the near-duplicate search shows. Restored results hold no candidates
+// (the scan cache keeps none): the search is offered again after the next scan.
+enum class FuzzyTriggerState { nothing, offer, searching, results, afterNextScan };
+FuzzyTriggerState fuzzyTriggerState(bool hasGroups, bool hasCandidates, bool isSearching, bool isRestored = false);
 
 } // namespace DuplicatesModel
 } // namespace drovenkel

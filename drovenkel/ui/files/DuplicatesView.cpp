@@ -299,6 +299,7 @@ DuplicatesView::DuplicatesView(AppState& state, QWidget* parent) : QWidget(paren
         case F::fuzzyDuplicateGroups:
         case F::fuzzySearchCandidates:
         case F::isFindingFuzzyDuplicates:
+        case F::cacheDate:
             // Later, so that a clean-up's outcome still reaches the card that asked for it.
             scheduleRebuild();
             break;
@@ -422,7 +423,8 @@ void DuplicatesView::showOutcome(const CleanupOutcome& outcome)
 void DuplicatesView::updateSummary()
 {
     const auto filtered = M::filteredGroups(m_state.duplicateGroups(), filters());
-    m_summary->setText(M::summaryText(static_cast<qint64>(filtered.size()), M::totalWastedBytes(filtered)));
+    m_summary->setText(M::summaryText(static_cast<qint64>(filtered.size()), M::totalWastedBytes(filtered),
+                                      M::hiddenSystemGroupCount(m_state.duplicateGroups(), filters())));
     m_reset->setVisible(M::activeFilterCount(filters()) > 0);
 }
 
@@ -439,7 +441,7 @@ void DuplicatesView::rebuildFuzzy()
     m_fuzzyButton = nullptr;
     using S = M::FuzzyTriggerState;
     const S s = M::fuzzyTriggerState(!m_state.fuzzyDuplicateGroups().empty(), !m_state.fuzzySearchCandidates().empty(),
-                                     m_state.isFindingFuzzyDuplicates());
+                                     m_state.isFindingFuzzyDuplicates(), m_state.cacheDate().has_value());
     m_fuzzyArea->setVisible(s != S::nothing);
     switch (s) {
     case S::nothing:
@@ -447,6 +449,9 @@ void DuplicatesView::rebuildFuzzy()
     case S::results:
         m_fuzzySection = new FuzzyDuplicatesSection(m_state.fuzzyDuplicateGroups(), m_fuzzyArea);
         m_fuzzyColumn->addWidget(m_fuzzySection);
+        break;
+    case S::afterNextScan:
+        m_fuzzyColumn->addWidget(wrapping(UiText::t(QStringLiteral("fuzzy.afterNextScan")), Typography::brandBody(12), R::muted, m_fuzzyArea));
         break;
     case S::searching: {
         auto* row = new QWidget(m_fuzzyArea);
@@ -522,6 +527,7 @@ void DuplicatesView::rebuild()
         filters->addWidget(m_copiesRow);
         auto* summary = new QHBoxLayout;
         m_summary = UiText::label(QString(), Typography::brandBody(11), R::muted, 1.0, panel);
+        m_summary->setWordWrap(true); // the count of hidden groups makes it long in narrow windows
         summary->addWidget(m_summary, 1);
         m_reset = makePlainButton(UiText::t(QStringLiteral("Filter zurücksetzen")), Typography::brandBody(11), Design::color(R::accent), panel);
         connect(m_reset, &QPushButton::clicked, this, &DuplicatesView::resetFilters);
@@ -600,8 +606,10 @@ void DuplicatesView::rebuild()
     if (filtered.empty()) {
         m_listShown = false;
         m_filteredIDs = ids;
-        m_emptyState = new EmptyStateView(QStringLiteral("line.3.horizontal.decrease.circle"), std::nullopt, QStringLiteral("Keine Treffer"),
-                                          QStringLiteral("Keine Duplikatgruppen entsprechen den gewählten Filtern."), m_main);
+        auto* empty = new EmptyStateView(QStringLiteral("line.3.horizontal.decrease.circle"), std::nullopt, QStringLiteral("Keine Treffer"),
+                                         QString(), m_main);
+        empty->setSubtitleText(M::emptyListText(M::hiddenSystemGroupCount(groups, filters())));
+        m_emptyState = empty;
         m_emptyState->setMinimumHeight(220);
         m_listColumn->addWidget(m_emptyState);
         return;

@@ -107,6 +107,20 @@ void duplicates(AppState& state)
     state.setFuzzySearchCandidates({file(QStringLiteral("Dokumente/Bericht.pdf"), 2 * kMB), file(QStringLiteral("Dokumente/Bericht (1).pdf"), 2 * kMB)});
 }
 
+void duplicatesInSystemFolders(AppState& state)
+{
+    Fixtures::scanned(state);
+    state.setDuplicateGroups({group(96 * kMB, {"Dokumente/Präsentation Q3 final.key", ".cache/thumbnails/Präsentation Q3 final.key"}),
+                              group(12 * kMB, {"Bilder/Logo.png", ".cache/evolution/Logo.png"})});
+}
+
+void restoredDuplicates(AppState& state)
+{
+    duplicates(state);
+    state.setFuzzySearchCandidates({});
+    state.setCacheDate(state.lastScanDate());
+}
+
 void duplicatesWithFuzzy(AppState& state)
 {
     duplicates(state);

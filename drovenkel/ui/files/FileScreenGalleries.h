@@ -14,6 +14,10 @@ namespace FileScreenGalleries {
 void duplicates(AppState& state);
 // The same with near-duplicate groups found.
 void duplicatesWithFuzzy(AppState& state);
+// Only groups with a copy in a system or app folder: all hidden by the switch.
+void duplicatesInSystemFolders(AppState& state);
+// The groups restored at start-up: no candidates for a near-duplicate search.
+void restoredDuplicates(AppState& state);
 void downloads(AppState& state);
 void categories(AppState& state);
 // The categories as restored from the cache: totals without file lists.

@@ -10,6 +10,7 @@
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
 #include "ui/design/PathActions.h"
+#include "ui/design/SymbolButton.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/files/FileScreenParts.h"
@@ -151,12 +152,13 @@ SimilarImageRow::SimilarImageRow(AppState& state, const SimilarImageEntry& entry
 // ---------------------------------------------------------------- group
 
 SimilarImageGroupView::SimilarImageGroupView(AppState& state, const SimilarImageGroup& group, QWidget* parent)
-    : SimilarImageGroupView(state, group, new QWidget, new QPushButton, parent)
+    : SimilarImageGroupView(state, group, new QWidget,
+                            new SymbolButton(QStringLiteral("chevron.up"), 11, Design::color(R::muted), QString()), parent)
 {
 }
 
 SimilarImageGroupView::SimilarImageGroupView(AppState& state, const SimilarImageGroup& group, QWidget* content,
-                                             QAbstractButton* toggleButton, QWidget* parent)
+                                             SymbolButton* toggleButton, QWidget* parent)
     : PanelBox(QString(), std::nullopt, content, toggleButton, parent), m_state(state), m_group(group), m_content(content),
       m_toggle(toggleButton)
 {
@@ -164,10 +166,8 @@ SimilarImageGroupView::SimilarImageGroupView(AppState& state, const SimilarImage
                             {L10nArg(qint64(group.members().size()))}));
     setSubtitleText(L10n::text(QStringLiteral("similarimages.group.savings"), L10n::bundle(UiText::locale()),
                                {L10nArg(UiText::bytes(group.potentialSavingsBytes()))}));
-    auto* toggle = static_cast<QPushButton*>(m_toggle);
-    toggle->setFlat(true);
-    toggle->setFixedSize(24, 24);
-    connect(toggle, &QPushButton::clicked, this, &SimilarImageGroupView::toggleExpanded);
+    m_toggle->setFixedSize(24, 24);
+    connect(m_toggle, &QAbstractButton::clicked, this, &SimilarImageGroupView::toggleExpanded);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -184,11 +184,9 @@ QList<SimilarImageRow*> SimilarImageGroupView::rows() const { return m_content->
 
 void SimilarImageGroupView::fill()
 {
-    auto* toggle = static_cast<QPushButton*>(m_toggle);
-    toggle->setIcon(Icons::icon(m_expanded ? DKIcon::chevronDown : DKIcon::chevronRight, Design::color(R::muted),
-                                Design::color(R::muted), 11));
-    toggle->setAccessibleName(t(m_expanded ? "Zuklappen" : "Aufklappen"));
-    toggle->setToolTip(toggle->accessibleName());
+    m_toggle->setSymbol(QString::fromLatin1(m_expanded ? "chevron.up" : "chevron.down"));
+    m_toggle->setAccessibleName(t(m_expanded ? "Zuklappen" : "Aufklappen"));
+    m_toggle->setToolTip(m_toggle->accessibleName());
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     // Only the toggle calls this, never a row: the rows can go at once.
     while (QLayoutItem* item = column->takeAt(0)) {

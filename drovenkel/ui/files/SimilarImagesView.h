@@ -17,6 +17,7 @@ namespace drovenkel {
 
 class AppState;
 class CleanupActionButton;
+class SymbolButton;
 
 // A square thumbnail of an image file, decoded off the main thread; the "photo" placeholder
 // while it loads and when the file cannot be decoded.
@@ -63,17 +64,17 @@ public:
     bool isExpanded() const { return m_expanded; }
     void toggleExpanded();
     QList<SimilarImageRow*> rows() const;
-    QAbstractButton* toggleButton() const { return m_toggle; }
+    SymbolButton* toggleButton() const { return m_toggle; }
 
 private:
-    SimilarImageGroupView(AppState& state, const SimilarImageGroup& group, QWidget* content, QAbstractButton* toggleButton,
+    SimilarImageGroupView(AppState& state, const SimilarImageGroup& group, QWidget* content, SymbolButton* toggleButton,
                           QWidget* parent);
     void fill();
 
     AppState& m_state;
     SimilarImageGroup m_group;
     QWidget* m_content;
-    QAbstractButton* m_toggle;
+    SymbolButton* m_toggle;
     bool m_expanded = true;
 };
 

@@ -39,7 +39,8 @@ std::vector<Section> sections(const ScanChangeSummary& summary)
                 [](const GrowthRecord& r) { return r.bytesEnd; }),
         section("changes.since.section.grew", R::warning, summary.grewRecords(), HistoryText::kPlus,
                 [](const GrowthRecord& r) { return r.deltaBytes; }),
-        section("changes.since.section.shrunk", R::success, summary.shrunkRecords(), HistoryText::kMinus,
+        // The heading and the colour say it shrank; the amount carries no sign.
+        section("changes.since.section.shrunk", R::success, summary.shrunkRecords(), QString(),
                 [](const GrowthRecord& r) { return r.deltaBytes; }),
         section("changes.since.section.disappeared", R::muted, summary.disappearedRecords(), HistoryText::kMinus,
                 [](const GrowthRecord& r) { return r.bytesStart; }),

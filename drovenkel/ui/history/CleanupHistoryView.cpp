@@ -1,6 +1,7 @@
 #include "ui/history/CleanupHistoryView.h"
 
 #include "state/AppState.h"
+#include "ui/design/DKNoticeBox.h"
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
@@ -151,7 +152,7 @@ void CleanupHistoryView::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     if (!m_failure.isEmpty())
-        column->addWidget(W::failureNotice(m_failure, content));
+        column->addWidget(makeFailureNotice(m_failure, content));
     if (records.empty()) {
         column->addWidget(new EmptyStateView(QStringLiteral("clock.arrow.trianglehead.counterclockwise.rotate.90"), std::nullopt,
                                              QStringLiteral("cleanup.history.empty.title"),

@@ -25,7 +25,8 @@ QString signedBytes(qint64 bytes, const QLocale& locale)
 
 QString relativeChange(double fraction)
 {
-    const double percent = std::round(fraction * 100.0);
+    // Whole percent as printf's "%.0f" gives it: a half goes to the even neighbour.
+    const double percent = std::nearbyint(fraction * 100.0);
     if (!std::isfinite(percent))
         return kNoValue;
     // A change that rounds to nothing reads "+0 %", never "−0 %".

@@ -25,7 +25,7 @@ qint64 saturatingMagnitude(qint64 value);
 QString magnitudeBytes(qint64 bytes, const QLocale& locale = QLocale());
 // "+" or "−" by the value's sign (0 counts as growth), then the magnitude's byte count.
 QString signedBytes(qint64 bytes, const QLocale& locale = QLocale());
-// A relative change given as a fraction (0.034 is 3.4 %), rounded to whole percent:
+// A relative change given as a fraction (0.034 is 3.4 %), rounded to whole percent, halves to even:
 // "+3 %", "−3 %", "+0 %"; "—" when there is no finite value (a growth from nothing).
 QString relativeChange(double fraction);
 

@@ -1,6 +1,5 @@
 #include "ui/history/HistoryWidgets.h"
 
-#include "ui/design/DKNoticeBox.h"
 #include "ui/design/Design.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
@@ -108,15 +107,6 @@ bool confirmDeletion(const QString& titleKey, const QString& messageKey, QWidget
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == proceed;
-}
-
-QWidget* failureNotice(const QString& text, QWidget* parent)
-{
-    auto* label = UiText::label(text, Typography::brandBody(12), R::text);
-    label->setWordWrap(true);
-    auto* box = new DKNoticeBox(DKBadgeTone::danger, label, parent);
-    box->setAccessibleName(text);
-    return box;
 }
 
 } // namespace HistoryWidgets

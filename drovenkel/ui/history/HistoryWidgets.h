@@ -49,9 +49,6 @@ using Confirmer = std::function<bool(const QString& title, const QString& messag
 void setConfirmer(Confirmer confirmer);
 bool confirmDeletion(const QString& titleKey, const QString& messageKey, QWidget* parent);
 
-// A failure in plain words on a danger tint, or nothing.
-QWidget* failureNotice(const QString& text, QWidget* parent);
-
 } // namespace HistoryWidgets
 
 // A row that acts as one plain button: its children are its face, the whole row takes the

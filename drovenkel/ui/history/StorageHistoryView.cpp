@@ -1,6 +1,7 @@
 #include "ui/history/StorageHistoryView.h"
 
 #include "state/AppState.h"
+#include "ui/design/DKNoticeBox.h"
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
@@ -108,7 +109,7 @@ void StorageHistoryView::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     if (!m_failure.isEmpty())
-        column->addWidget(W::failureNotice(m_failure, content));
+        column->addWidget(makeFailureNotice(m_failure, content));
 
     if (screen.isEmpty) {
         delete m_timeline;

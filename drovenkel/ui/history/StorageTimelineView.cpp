@@ -201,6 +201,11 @@ StorageTimelineView::StorageTimelineView(std::vector<StorageSnapshot> snapshots1
 void StorageTimelineView::setSnapshots(std::vector<StorageSnapshot> snapshots1, std::vector<StorageSnapshot2> snapshots2)
 {
     m_all = allPoints(snapshots1, snapshots2);
+    // A scan no longer kept in the history cannot stay chosen.
+    if (m_usedSelection && !contains(m_all, m_usedSelection->id))
+        m_usedSelection.reset();
+    if (m_freeSelection && !contains(m_all, m_freeSelection->id))
+        m_freeSelection.reset();
     refilter();
 }
 
@@ -216,11 +221,7 @@ void StorageTimelineView::refilter()
 {
     m_filtered = filteredPoints(m_all, m_range, Date::now());
     m_free = StorageTimelineModel::freePoints(m_filtered);
-    // A chosen scan outside the range would leave a rule and a figure for a point not drawn.
-    if (m_usedSelection && !contains(m_filtered, m_usedSelection->id))
-        m_usedSelection.reset();
-    if (m_freeSelection && !contains(m_free, m_freeSelection->id))
-        m_freeSelection.reset();
+    // A chosen scan stays chosen whatever the range: only a drag on its chart changes it.
     std::vector<TimelineRule> rules;
     if (const auto first = firstSchema2Date(m_filtered))
         rules.push_back({first->secondsSinceReferenceDate(), R::muted, 0.3, true, QStringLiteral("Schema 2")});

@@ -22,8 +22,9 @@ public:
     StorageTimelineView(std::vector<StorageSnapshot> snapshots1, std::vector<StorageSnapshot2> snapshots2,
                         QWidget* parent = nullptr);
 
-    // New series keep the chosen range; a selection that is no longer shown goes.
+    // New series keep the chosen range; a selected scan that is no longer kept goes.
     void setSnapshots(std::vector<StorageSnapshot> snapshots1, std::vector<StorageSnapshot2> snapshots2);
+    // Both selections stay, also one outside the new range (with its rule and detail row).
     void setRange(StorageTimelineModel::TimeRange range);
     StorageTimelineModel::TimeRange range() const { return m_range; }
     // Selects the point nearest to a date on a chart, as a press there does.

@@ -69,10 +69,6 @@ TopMoversView::TopMoversView(ScanChangeSummary summary, QWidget* parent) : QWidg
     m_copy = button;
     copyRow->addWidget(button);
     column->addLayout(copyRow);
-    m_reset = new QTimer(this);
-    m_reset->setSingleShot(true);
-    // A later press restarts the wait, so "copied" stays for two seconds after the last press.
-    connect(m_reset, &QTimer::timeout, this, [this] { showCopied(false); });
     connect(m_copy, &QAbstractButton::clicked, this, &TopMoversView::copy);
     showCopied(false);
 
@@ -85,7 +81,8 @@ void TopMoversView::copy()
 {
     QApplication::clipboard()->setText(TopMoversModel::copyText(m_summary));
     showCopied(true);
-    m_reset->start(kCopiedMilliseconds);
+    // Each press ends its own "copied": a later press does not postpone the earlier end.
+    QTimer::singleShot(kCopiedMilliseconds, this, [this] { showCopied(false); });
 }
 
 void TopMoversView::showCopied(bool copied)

@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class QAbstractButton;
-class QTimer;
 
 namespace drovenkel {
 
@@ -20,7 +19,7 @@ public:
 
     QAbstractButton* copyButton() const { return m_copy; }
     bool didCopy() const { return m_didCopy; }
-    // How long the button says "copied".
+    // How long the button says "copied" after a press.
     static constexpr int kCopiedMilliseconds = 2000;
 
 private:
@@ -29,7 +28,6 @@ private:
 
     ScanChangeSummary m_summary;
     QAbstractButton* m_copy;
-    QTimer* m_reset;
     bool m_didCopy = false;
 };
 

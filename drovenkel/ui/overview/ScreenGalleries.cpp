@@ -236,7 +236,7 @@ void scannedHome(AppState& state)
     m.bytesScanned = 188 * GB;
     m.skippedCount = 4;
     m.phases = {{QStringLiteral("Traversal"), 21450, 412877, {}, {}, {}},
-                {QStringLiteral("Quellen"), 1320, 38, {}, {}, {}},
+                {QStringLiteral("Kernprojektionen"), 1320, 38, {}, {}, {}},
                 {QStringLiteral("Projekte"), 2875, 14, {}, {}, {}},
                 {QStringLiteral("Kategorien"), 640, 10, {}, {}, {}},
                 {QStringLiteral("Duplikate"), 17930, 2, {}, {}, {}},
@@ -262,6 +262,25 @@ void scannedLinuxHome(AppState& state)
     }
     state.setHomebrewPackages(packages);
     state.setHomebrewStatus(SourceStatus::available());
+}
+
+void scannedLinuxHomeWithoutApps(AppState& state)
+{
+    scannedHome(state);
+    const auto noApplicationFolders = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.applicationFoldersMissing"),
+                                                                    QStringLiteral("/Applications, ~/Applications"));
+    state.setInstalledApps({});
+    state.setInstalledAppsStatus(noApplicationFolders);
+    state.setAppRemnants({});
+    state.setAppRemnantsStatus(noApplicationFolders);
+    state.setHomebrewPackages({});
+    state.setHomebrewStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.packageManagerMissing"), QStringLiteral("Homebrew")));
+    state.setSoftwareUpdates({});
+    state.setSoftwareUpdatesStatus(SourceStatus::toolMissing(QStringLiteral("source.reason.toolMissing"), QStringLiteral("softwareupdate")));
+    // What the scan read here and found nothing in.
+    state.setJunkStatuses({{QStringLiteral("userCaches"), QStringLiteral("junk.userCaches"), QStringLiteral("folder"), SourceStatus::available()}});
+    state.setDownloadsStatus(SourceStatus::available());
+    state.setBrowserStatus(SourceStatus::available());
 }
 
 void scheduledScanDue(AppState& state)

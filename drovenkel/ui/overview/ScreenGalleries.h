@@ -23,6 +23,9 @@ void scannedHome(AppState& state);
 void scheduledScanDue(AppState& state);
 // As scannedHome on a system without application folders, with packages in a Linuxbrew prefix.
 void scannedLinuxHome(AppState& state);
+// As scannedHome on a system without application folders, Homebrew or the system's update
+// tool, with the statuses a scan here publishes; the backup analysis has not run.
+void scannedLinuxHomeWithoutApps(AppState& state);
 
 // A knowledge object of the bundled packs in the window's language; an empty one when missing.
 KnowledgeObject knowledgeObject(const QString& id);

@@ -34,6 +34,9 @@ QString contextText(const QMap<QString, QString>& context);
 // the log keeps a week.
 QString timeText(Date timestamp, Date now, const QLocale& systemLocale);
 QString levelWord(DiagnosticLevel level);
+// The event's message in the window's language where the tables know it; the event itself keeps
+// the text it was stored with, and a message they do not know shows as stored.
+QString messageText(const DiagnosticEvent& event);
 QString accessibilityText(const DiagnosticEvent& event, const QString& timeText);
 QString emptySubtitleKey(std::optional<DiagnosticLevel> level);
 

@@ -1,6 +1,7 @@
 #include "ui/settings/DiagnosticLogView.h"
 
 #include "state/AppState.h"
+#include "ui/design/DKNoticeBox.h"
 #include "ui/design/DKResponsivePicker.h"
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
@@ -49,7 +50,7 @@ QVariant DiagnosticEventListModel::data(const QModelIndex& index, int role) cons
         return {};
     const DiagnosticEvent& e = m_events[size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole: return e.message;
+    case Qt::DisplayRole: return M::messageText(e);
     case TimeTextRole: return M::timeText(e.timestamp, m_now, QLocale::system());
     case ComponentRole: return e.component;
     case ContextRole: return M::contextText(e.context);
@@ -241,10 +242,9 @@ DiagnosticLogView::DiagnosticLogView(AppState& state, QWidget* parent) : QWidget
     header->addWidget(m_clear, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    m_message = UiText::label(QString(), Typography::brandBody(11), R::danger, 1.0, this);
-    m_message->setWordWrap(true);
-    m_message->hide();
-    column->addWidget(m_message);
+    m_messageBox = makeFailureNotice(QString(), this, &m_message);
+    m_messageBox->hide();
+    column->addWidget(m_messageBox);
 
     m_levelPicker = new DKResponsivePicker(QStringLiteral("Filter"),
                                            {{UiText::t("Alle"), QString()},
@@ -309,7 +309,7 @@ QString DiagnosticLogView::emptySubtitle() const
 
 QString DiagnosticLogView::message() const
 {
-    return m_message->isHidden() ? QString() : m_message->text();
+    return m_messageBox->isHidden() ? QString() : m_message->text();
 }
 
 bool DiagnosticLogView::showsMetrics() const
@@ -320,7 +320,8 @@ bool DiagnosticLogView::showsMetrics() const
 void DiagnosticLogView::showMessage(const QString& text)
 {
     m_message->setText(text);
-    m_message->setVisible(!text.isEmpty());
+    m_messageBox->setAccessibleName(text);
+    m_messageBox->setVisible(!text.isEmpty());
 }
 
 void DiagnosticLogView::refreshMetrics()

@@ -92,6 +92,7 @@ private:
     QPushButton* m_export;
     QPushButton* m_clear;
     DKResponsivePicker* m_levelPicker;
+    QWidget* m_messageBox; // a failure of the last action, shown as every screen shows one
     QLabel* m_message;
     QVBoxLayout* m_metricsSlot;
     QWidget* m_metrics = nullptr;

@@ -62,11 +62,13 @@ void withLog(AppState& s)
     ScreenGalleries::scannedHome(s);
     s.setDiagnosticEvents(
         {logEvent(DiagnosticLevel::info, "Scan abgeschlossen", "ScanCoordinator", {{QStringLiteral("files"), QStringLiteral("412877")}}, 60),
-         logEvent(DiagnosticLevel::warning, "Ordner ohne Berechtigung übersprungen", "ScanEngine",
+         logEvent(DiagnosticLevel::warning, "Scan-Bereiche benötigen Prüfung", "ScanEngine",
                   {{QStringLiteral("count"), QStringLiteral("2")}, {QStringLiteral("reason"), QStringLiteral("permissionDenied")}}, 90),
-         logEvent(DiagnosticLevel::error, "Hash-Cache konnte nicht gelesen werden und wurde beiseitegelegt, ein neuer wird beim nächsten Scan angelegt", "JSONFileStore",
+         logEvent(DiagnosticLevel::error, "Fehler aufgetreten", "JSONFileStore",
                   {{QStringLiteral("domain"), QStringLiteral("Drovenkel.FileSystemError")}, {QStringLiteral("code"), QStringLiteral("1")}}, 3 * 86400),
-         logEvent(DiagnosticLevel::info, "Einstellungen geladen", "SettingsStore", {}, 4 * 86400)});
+         logEvent(DiagnosticLevel::warning, "Unlesbare Datei beiseitegelegt", "JSONFileStore",
+                  {{QStringLiteral("file"), QStringLiteral("hash-cache.json")}}, 3 * 86400 + 5),
+         logEvent(DiagnosticLevel::info, "Verwaiste temporäre Dateien entfernt", "SettingsStore", {}, 4 * 86400)});
 }
 
 ScreenRegistry::ScreenFactory settingsAt(SettingsCategory category)
@@ -120,6 +122,12 @@ void registerScreens()
     registerScreenshot({QStringLiteral("export-no-scan"), Fixtures::fresh, std::nullopt,
                         [](AppState& s, QWidget* p) -> QWidget* { return new ExportView(s, p); }});
     registerScreenshot({QStringLiteral("diagnostics"), withLog, NavigationTarget::fromSection(AppSection::diagnostics), {}});
+    // Without a log service the clear fails, as on a data folder that takes no writes.
+    registerScreenshot({QStringLiteral("diagnostics-clear-failed"), withLog, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
+                            auto* view = new DiagnosticLogView(s, p);
+                            view->clearLog();
+                            return view;
+                        }});
     registerScreenshot({QStringLiteral("diagnostics-empty"), Fixtures::fresh, std::nullopt,
                         [](AppState& s, QWidget* p) -> QWidget* { return new DiagnosticLogView(s, p); }});
     registerScreenshot({QStringLiteral("sheet-diagnostics-export"), withLog, std::nullopt, [](AppState&, QWidget* p) -> QWidget* {

@@ -78,11 +78,23 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("help-search"), Fixtures::fresh, std::nullopt, G::helpSearch});
     registerScreenshot({QStringLiteral("metrics"), G::scannedHome, std::nullopt, G::metrics});
     registerScreenshot({QStringLiteral("appearance-profile"), Fixtures::fresh, std::nullopt, G::appearanceAndProfile});
+    registerScreenshot({QStringLiteral("appearance-profile-administrator"),
+                        [](AppState& s) {
+                            s.setProfilePreferences(UserProfilePreferences::make(1, UserProfileID::administrator, {UserProfileID::developer}, {}));
+                        },
+                        std::nullopt, G::appearanceAndProfile});
 
     // A home here: no application folders, packages in a Linuxbrew prefix.
     registerScreenshot({QStringLiteral("overview-linux-home"), G::scannedLinuxHome, overview, {}});
     registerScreenshot({QStringLiteral("apps-dashboard-linux-home"), G::scannedLinuxHome,
                         NavigationTarget::fromSection(AppSection::appsDashboard), {}});
+    // The same without packages: every screen of an area says what the scan could not look at.
+    for (const auto& [name, section] : {std::pair{"apps-dashboard-linux-home-no-apps", AppSection::appsDashboard},
+                                        std::pair{"apps-remnants-linux-home", AppSection::appRemnants},
+                                        std::pair{"apps-updates-linux-home", AppSection::updates},
+                                        std::pair{"apfs-snapshots-not-checked", AppSection::apfsSnapshots},
+                                        std::pair{"system-maintenance-linux-home", AppSection::systemMaintenance}})
+        registerScreenshot({QString::fromLatin1(name), G::scannedLinuxHomeWithoutApps, NavigationTarget::fromSection(section), {}});
 
     // History and insights: storage history, recommendations and the clean-up protocol.
     registerSection(AppSection::recommendations, [](AppState& s, QWidget* p) -> QWidget* { return new RecommendationsView(s, p); });
@@ -188,6 +200,10 @@ void registerBuiltScreens()
         registerSection(AppSection::categories, [](AppState& s, QWidget* p) -> QWidget* { return new CategoryView(s, p); });
         registerScreenshot({QStringLiteral("duplicates"), F::duplicates, NavigationTarget::fromSection(AppSection::duplicates), {}});
         registerScreenshot({QStringLiteral("duplicates-fuzzy"), F::duplicatesWithFuzzy, NavigationTarget::fromSection(AppSection::duplicates), {}});
+        registerScreenshot({QStringLiteral("duplicates-system-hidden"), F::duplicatesInSystemFolders,
+                            NavigationTarget::fromSection(AppSection::duplicates), {}});
+        registerScreenshot({QStringLiteral("duplicates-restored"), F::restoredDuplicates,
+                            NavigationTarget::fromSection(AppSection::duplicates), {}});
         registerScreenshot({QStringLiteral("categories"), F::categories, NavigationTarget::fromSection(AppSection::categories), {}});
         registerScreenshot({QStringLiteral("sheet-category"), F::categories, std::nullopt, F::categorySheet});
         registerScreenshot({QStringLiteral("sheet-category-rescan"), F::cachedCategories, std::nullopt, F::categoryRescanSheet});

@@ -151,11 +151,11 @@ std::vector<MaintenanceTile> tiles(const AppState& state, bool isDirectBuild)
         downloads = add(downloads, d.size);
     push("downloads", AppSection::downloads, DKIcon::download, downloads, sourceEvidence(downloads, state.downloadsStatus()));
 
-    // The caches the browser screens count (HTTP, code and GPU), so the tile and the screen it
-    // opens agree.
+    // What a clean-up of the browsers' safe caches would free, whether or not a storage
+    // breakdown was measured.
     qint64 browsers = 0;
     for (const auto& b : state.browserEntries())
-        browsers = add(browsers, b.storageBreakdown.cacheBytes());
+        browsers = add(browsers, b.totalCacheSize);
     push("browser", AppSection::browser, DKIcon::globe, browsers, sourceEvidence(browsers, state.browserStatus()));
 
     qint64 mail = 0;

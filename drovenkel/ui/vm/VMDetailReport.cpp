@@ -261,11 +261,9 @@ private:
             cards->addWidget(resources.card);
         }
 
-        // The snapshots card already says that snapshots are no backups; once is enough.
-        std::vector<VMDetailNotice> shownNotices;
-        for (const auto n : presentation.notices())
-            if (!(n == VMDetailNotice::snapshotsAreNotBackups && !m.snapshots.empty()))
-                shownNotices.push_back(n);
+        // Every notice, also the one the snapshots card ends with: the notices card is the
+        // whole list of what to keep in mind about this machine.
+        const std::vector<VMDetailNotice> shownNotices = presentation.notices();
         CardBuilder notices("vm.detail.notices", page);
         for (const auto n : shownNotices) {
             auto* row = new QHBoxLayout;

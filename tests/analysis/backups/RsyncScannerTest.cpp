@@ -133,7 +133,7 @@ TEST(RsyncScanner, CurrentMirrorNames)
 TEST(RsyncScanner, ReadsARealRdiffBackupRepository)
 {
     TreeFixture t;
-    t.file(QStringLiteral("src/a.txt"), 3000);
+    t.file(QStringLiteral("src/a.txt"), 1024 * 1024);
     t.file(QStringLiteral("src/sub/b.bin"), 9000);
     t.mkdir(QStringLiteral("search"));
     t.mkdir(QStringLiteral("search/not-a-repository"));
@@ -162,11 +162,16 @@ TEST(RsyncScanner, ReadsARealRdiffBackupRepository)
     EXPECT_TRUE(e.isConnected);
     EXPECT_EQ(e.filesystem, fileSystemType(t.path(QStringLiteral("search/home-backup"))));
     EXPECT_EQ(e.medium, BackupVolumes::medium(BackupVolumes::systemReader()(t.root()), BackupMedium::external));
-    // The backup's size is not measured, and the evidence says why.
-    EXPECT_EQ(e.size, 0);
+    // Measured as du counts the repository's contents: the mirror and rdiff-backup's own data.
+    QStringList contents;
+    const QString repository = t.path(QStringLiteral("search/home-backup"));
+    for (const QString& name : QDir(repository).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        contents << repository + QLatin1Char('/') + name;
+    const QString du = runTool(QStringLiteral("du"), QStringList{QStringLiteral("-scB1")} + contents);
+    EXPECT_EQ(e.size, du.trimmed().split(QLatin1Char('\n')).last().section(QLatin1Char('\t'), 0, 0).toLongLong());
+    EXPECT_GE(e.size, 1024 * 1024);
     EXPECT_EQ(e.evidence->value(QStringLiteral("size")),
-              (BackupEvidence{BackupEvidenceQuality::unavailable, BackupEvidenceSource::backupMetadata,
-                              BackupUnavailableReason::unsupportedVersion}));
+              (BackupEvidence{BackupEvidenceQuality::observed, BackupEvidenceSource::fileSystemMetadata, std::nullopt}));
     EXPECT_FALSE(e.evidence->contains(QStringLiteral("destination")));
 
     // rsnapshot without its configuration, rdiff-backup looked at.

@@ -41,6 +41,15 @@ public:
             out << e.message;
         return out;
     }
+    // Whether any event's context holds `text` in a key or a value.
+    bool mentions(const QString& text) const
+    {
+        for (const auto& e : events)
+            for (auto it = e.context.begin(); it != e.context.end(); ++it)
+                if (it.key().contains(text) || it.value().contains(text))
+                    return true;
+        return false;
+    }
     std::vector<Event> events;
 };
 
@@ -177,7 +186,7 @@ TEST_F(CleanupEngineTest, ARefusedOrMissingItemFailsAloneAndTheRestMoves)
     EXPECT_THAT(m_log.messages(), ElementsAre(QStringLiteral("Löschen durch PathGuard verhindert"),
                                               QStringLiteral("Einträge bei der Vorprüfung abgelehnt"),
                                               QStringLiteral("Aufräumen abgeschlossen")));
-    EXPECT_EQ(m_log.events[0].context.value(QStringLiteral("name")), QStringLiteral("Documents"));
+    EXPECT_FALSE(m_log.mentions(QStringLiteral("Documents"))); // the log names no file of the user's
     EXPECT_EQ(m_log.events[1].context.value(QStringLiteral("abgelehnt")), QStringLiteral("2"));
     EXPECT_EQ(m_log.events[1].context.value(QStringLiteral("gesamt")), QStringLiteral("10"));
     for (int i = 0; i < 8; ++i)
@@ -232,7 +241,7 @@ TEST_F(CleanupEngineTest, AFailedMoveAffectsOnlyItsItemAndTheRecordCountsWhatMov
 
     EXPECT_THAT(m_log.messages(), ElementsAre(QStringLiteral("Fehler aufgetreten"), QStringLiteral("Aufräumen abgeschlossen")));
     EXPECT_EQ(m_log.events[0].level, DiagnosticLevel::error);
-    EXPECT_EQ(m_log.events[0].context.value(QStringLiteral("name")), QStringLiteral("b.bin"));
+    EXPECT_FALSE(m_log.mentions(QStringLiteral("b.bin")));
     EXPECT_EQ(m_log.events[1].context.value(QStringLiteral("items")), QStringLiteral("2"));
     EXPECT_EQ(m_log.events[1].context.value(QStringLiteral("bytes")), QStringLiteral("300"));
     EXPECT_EQ(m_log.events[1].context.value(QStringLiteral("category")), QStringLiteral("old-files"));

@@ -31,6 +31,15 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// A file of `data` at `rel` below the temporary folder.
+void put(const QTemporaryDir& dir, const QString& rel, const QByteArray& data)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.filePath(rel)).path()));
+    QFile f(dir.filePath(rel));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
 QStringList attachmentNames(const MailClientEntry& e)
 {
     QStringList n;
@@ -148,4 +157,79 @@ TEST_F(MailScannerTest, AFileInPlaceOfADataFolderIsPassedOver)
     EXPECT_EQ(r.entries[0].dataPath.toLocalFile(), home(QStringLiteral("Library/Application Support/Microsoft/Outlook")));
     EXPECT_EQ(r.entries[1].id, QStringLiteral("spark"));
     EXPECT_TRUE(r.status.isAvailable());
+}
+
+// Thunderbird keeps its profiles here in a folder with "profiles.ini": the user's own, else its
+// flatpak's, else its snap's. The Mac folder comes first; a folder without "profiles.ini" holds
+// no profiles.
+TEST(MailScannerProfileStores, ThunderbirdIsReadWhereItKeepsItsProfilesHere)
+{
+    const QByteArray ini = "[General]\nStartWithLastProfile=1\n\n[Profile0]\nName=default-release\nIsRelative=1\n"
+                           "Path=k3x.default-release\nDefault=1\n";
+    const QString own = QStringLiteral(".thunderbird");
+    const QString flatpak = QStringLiteral(".var/app/org.mozilla.Thunderbird/.thunderbird");
+    const QString snap = QStringLiteral("snap/thunderbird/common/.thunderbird");
+    const QString mac = QStringLiteral("Library/Thunderbird");
+    struct Case {
+        const char* what;
+        QStringList storesWithIni;
+        QStringList bareFolders;
+        std::optional<QString> read;
+    };
+    const Case cases[] = {
+        {"the user's own", {own}, {}, own},
+        {"the flatpak's", {flatpak}, {}, flatpak},
+        {"the snap's", {snap}, {}, snap},
+        {"the user's own before the flatpak's and the snap's", {snap, flatpak, own}, {}, own},
+        {"the flatpak's before the snap's", {snap, flatpak}, {}, flatpak},
+        {"no profiles.ini: no profiles", {}, {own}, std::nullopt},
+        {"a bare own folder does not hide the flatpak's", {flatpak}, {own}, flatpak},
+        {"the Mac folder first", {own}, {mac}, mac},
+    };
+    constexpr qint64 kInbox = 3 * 1000 * 1000;
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        for (const QString& store : c.storesWithIni) {
+            put(dir, store + QStringLiteral("/profiles.ini"), ini);
+            put(dir, store + QStringLiteral("/k3x.default-release/Mail/Local Folders/Inbox"), QByteArray(kInbox, 'm'));
+        }
+        for (const QString& folder : c.bareFolders)
+            put(dir, folder + QStringLiteral("/k3x.default-release/Mail/Local Folders/Inbox"), QByteArray(kInbox, 'm'));
+        const MailScanResult r = MailScanner(dir.path()).scan();
+        if (!c.read) {
+            EXPECT_TRUE(r.entries.empty()) << c.what;
+            EXPECT_EQ(r.status.kind, SourceStatus::Kind::notOnThisSystem) << c.what;
+            continue;
+        }
+        EXPECT_TRUE(r.status.isAvailable()) << c.what;
+        ASSERT_EQ(r.entries.size(), 1u) << c.what;
+        EXPECT_EQ(r.entries[0].id, QStringLiteral("thunderbird")) << c.what;
+        EXPECT_EQ(r.entries[0].dataPath.toLocalFile(), dir.filePath(*c.read)) << c.what;
+        EXPECT_GE(r.entries[0].totalSize, kInbox) << c.what;
+        EXPECT_LT(r.entries[0].totalSize, 2 * kInbox) << c.what << ": one store measured";
+        EXPECT_FALSE(r.entries[0].granularity.isIndividual()) << c.what;
+    }
+}
+
+// Profiles that "profiles.ini" names by an absolute path count where they are, each once.
+TEST(MailScannerProfileStores, AbsoluteProfilesCountOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr qint64 kBox = 1000 * 1000;
+    const QString elsewhere = dir.filePath(QStringLiteral("Mailarchiv/work"));
+    const QString inside = dir.filePath(QStringLiteral(".thunderbird/inside.default"));
+    put(dir, QStringLiteral(".thunderbird/profiles.ini"),
+          "[Profile0]\nName=a\nIsRelative=1\nPath=inside.default\n\n"
+          "[Profile1]\nName=work\nIsRelative=0\nPath=" + elsewhere.toUtf8() + "\n\n"
+          "[Profile2]\nName=same\nIsRelative=0\nPath=" + inside.toUtf8() + "\n\n"
+          "[Profile3]\nName=again\nIsRelative=0\nPath=" + elsewhere.toUtf8() + "/\n\n"
+          "[Profile4]\nName=gone\nIsRelative=0\nPath=" + dir.filePath(QStringLiteral("gone")).toUtf8() + "\n");
+    put(dir, QStringLiteral(".thunderbird/inside.default/Mail/Inbox"), QByteArray(kBox, 'm'));
+    put(dir, QStringLiteral("Mailarchiv/work/Mail/Inbox"), QByteArray(2 * kBox, 'm'));
+    const MailScanResult r = MailScanner(dir.path()).scan();
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_GE(r.entries[0].totalSize, 3 * kBox);
+    EXPECT_LT(r.entries[0].totalSize, 4 * kBox);
 }

@@ -90,8 +90,8 @@ TEST(AppsDashboardModel, UnusedMeansMoreThan180CalendarDays)
     const struct {
         std::optional<double> daysAgo;
         bool unused;
-    // Calendar days where the user lives; these are clear of a change of the clocks.
-    } cases[] = {{179.0, false}, {182.0, true}, {-3.0, false}, {std::nullopt, false}};
+    // Whole days where the user lives: 180 days 23 hours 59 minutes are 180, not unused yet.
+    } cases[] = {{179.0, false}, {180 + 1439.0 / 1440, false}, {181.0, true}, {182.0, true}, {-3.0, false}, {std::nullopt, false}};
     for (const auto& c : cases) {
         const std::optional<Date> used = c.daysAgo ? std::optional<Date>(Date::fromSecondsSince1970(
                                                          kNow.secondsSince1970() - *c.daysAgo * kDay))
@@ -153,6 +153,48 @@ TEST(AppsDashboardModel, FiguresAndCardsFollowTheState)
     EXPECT_EQ(store.groups[2].cards[0].labelKey, QStringLiteral("apps.dashboard.updates"));
 }
 
+// After a scan without applications the dashboard says what the scan found: the empty state
+// where it looked (also when packages exist), why it could not where the application folders
+// do not exist, and the packages beside that reason.
+TEST(AppsDashboardModel, AScanWithoutApplicationsSaysWhyByItsStatus)
+{
+    LanguageScope en("en");
+    HomebrewPackage wget;
+    wget.name = QStringLiteral("wget");
+    wget.sizeBytes = 4096;
+    const SourceStatus missing = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.applicationFoldersMissing"),
+                                                               QStringLiteral("/Applications"));
+    const struct {
+        const char* what;
+        std::optional<SourceStatus> status;
+        bool packages;
+        const char* emptyTitle; // none: no empty state
+        bool unavailable;
+        size_t groups;
+    } cases[] = {
+        {"looked, found none", SourceStatus::available(), false, "apps.dashboard.empty.title", false, 0},
+        {"looked, found none, packages exist", SourceStatus::available(), true, "apps.dashboard.empty.title", false, 0},
+        {"no application folders here", missing, false, nullptr, true, 0},
+        {"no application folders, but packages", missing, true, nullptr, false, 1},
+    };
+    for (const auto& c : cases) {
+        StateFixture f;
+        AppState& s = f.make();
+        s.setLastScanDate(kNow);
+        s.setInstalledAppsStatus(c.status);
+        if (c.packages)
+            s.setHomebrewPackages({wget});
+        const auto d = AppsDashboardModel::make(s, true, kNow);
+        EXPECT_EQ(d.emptyTitleKey, c.emptyTitle ? std::optional<QString>(QString::fromLatin1(c.emptyTitle)) : std::nullopt) << c.what;
+        EXPECT_EQ(d.unavailable.has_value(), c.unavailable) << c.what;
+        ASSERT_EQ(d.groups.size(), c.groups) << c.what;
+        if (c.groups) {
+            EXPECT_EQ(d.groups[0].cards[0].sublabel, QStringLiteral("Not available on this system")) << c.what;
+            EXPECT_EQ(d.groups[0].cards[1].target, AppSection::packageManager) << c.what;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- remnants
 
 TEST(AppRemnantsModel, StatesTotalsAndReinstalledApplications)
@@ -162,7 +204,19 @@ TEST(AppRemnantsModel, StatesTotalsAndReinstalledApplications)
                 {node(QStringLiteral("/h/Library/Preferences/com.vendor.Tool.plist"), false, 4096),
                  node(QStringLiteral("/h/Library/Application Support/com.vendor.Tool"), true, 1048576)})};
     EXPECT_EQ(AppRemnantsModel::make(remnants, false, {}).state, AppRemnantsModel::State::unavailable);
-    EXPECT_EQ(AppRemnantsModel::make({}, true, {}).state, AppRemnantsModel::State::placeholder);
+    // Without leftovers the screen says whether the search ran, and why not.
+    using St = AppRemnantsModel::State;
+    const SourceStatus noApps = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noInstalledApplications"));
+    const struct {
+        std::optional<SourceStatus> status;
+        St state;
+    } empty[] = {{std::nullopt, St::placeholder}, {SourceStatus::available(), St::noneFound}, {noApps, St::sourceUnavailable}};
+    for (const auto& c : empty) {
+        const auto screen = AppRemnantsModel::make({}, true, {}, c.status);
+        EXPECT_EQ(screen.state, c.state) << (c.status ? c.status->kindKey().toStdString() : "no search");
+        EXPECT_EQ(screen.source, c.state == St::sourceUnavailable ? c.status : std::nullopt);
+    }
+    EXPECT_EQ(AppRemnantsModel::make({}, false, {}, noApps).state, St::unavailable) << "the build decides first";
 
     const auto screen = AppRemnantsModel::make(remnants, true, {});
     ASSERT_EQ(screen.state, AppRemnantsModel::State::list);

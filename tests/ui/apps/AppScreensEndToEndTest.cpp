@@ -88,7 +88,7 @@ TEST(AppScreensEndToEnd, RemnantsToTheTrashAndAnUpdateFromALocalFeed)
     ASSERT_TRUE(waitUntil([&] { return s.appRemnants().empty(); }));
     EXPECT_FALSE(QFileInfo::exists(support));
     EXPECT_TRUE(QFileInfo::exists(fixture.trashed(QStringLiteral("com.removedvendor.tool"))));
-    ASSERT_TRUE(waitUntil([&] { return remnants->screen().state == AppRemnantsModel::State::placeholder; }));
+    ASSERT_TRUE(waitUntil([&] { return remnants->screen().state == AppRemnantsModel::State::noneFound; }));
 
     // The update screen asks before it sends anything, then lists the feed's newer version.
     s.navigate(NavigationTarget::fromSection(AppSection::updates), NavigationSource::sidebar);

@@ -86,6 +86,34 @@ TEST(DuplicatesModel, SummaryCountsEveryPassingGroupAndTheCapIsTold)
     EXPECT_EQ(M::summaryText(120, 125829120), QStringLiteral("120 Gruppen · 126 MB verschwendet"));
 }
 
+// The overview counts every group; where the switch hides some, the summary and the empty list
+// say how many, so "0 groups" never stands beside an overview that counts two.
+TEST(DuplicatesModel, GroupsHiddenBySystemFoldersAreCounted)
+{
+    const QString caches = QStringLiteral("/home/anna/Library/Caches/x");
+    const std::vector<DuplicateGroup> groups{group(40 * kMiB, 2), group(kMiB, 2, caches), group(50 * kMiB, 3, caches)};
+    const struct {
+        const char* what;
+        M::Filters filters;
+        qint64 hidden;
+    } cases[] = {
+        {"both system groups hidden", {}, 2},
+        {"shown with the switch", {0, 2, true}, 0},
+        {"only those that pass the other filters count", {10 * kMiB, 2, false}, 1},
+        {"three copies", {0, 3, false}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(M::hiddenSystemGroupCount(groups, c.filters), c.hidden) << c.what;
+
+    LanguageScope en("en");
+    EXPECT_EQ(M::summaryText(0, 0, 2), QStringLiteral("0 groups · 0 KB wasted · 2 groups in system or app folders hidden"));
+    EXPECT_EQ(M::summaryText(1, 0, 0), QStringLiteral("1 group · 0 KB wasted"));
+    EXPECT_TRUE(M::emptyListText(2).startsWith(QStringLiteral("All 2 matching groups have a copy in a system or app folder.")));
+    EXPECT_EQ(M::emptyListText(0), QStringLiteral("No duplicate groups match the chosen filters."));
+    LanguageScope de("de");
+    EXPECT_EQ(M::summaryText(0, 0, 1), QStringLiteral("0 Gruppen · 0 KB verschwendet · 1 Gruppe in System- oder App-Ordnern ausgeblendet"));
+}
+
 TEST(DuplicatesModel, ExpandAllOpensTheShownCardsAndCollapseKeepsThePairsOpen)
 {
     std::vector<DuplicateGroup> groups;
@@ -209,4 +237,6 @@ TEST(DuplicatesModel, NearDuplicateFiguresAndTheTriggerStates)
     EXPECT_EQ(M::fuzzyTriggerState(false, false, true), S::nothing) << "no candidates: nothing, even while a flag says running";
     EXPECT_EQ(M::fuzzyTriggerState(false, true, false), S::offer);
     EXPECT_EQ(M::fuzzyTriggerState(false, true, true), S::searching);
+    EXPECT_EQ(M::fuzzyTriggerState(false, false, false, true), S::afterNextScan) << "restored results hold no candidates";
+    EXPECT_EQ(M::fuzzyTriggerState(true, false, false, true), S::results);
 }

@@ -4,6 +4,7 @@
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/SharedViews.h"
+#include "ui/design/SymbolButton.h"
 #include "ui/files/JunkView.h"
 #include "ui/files/SimilarImagesView.h"
 
@@ -145,11 +146,14 @@ TEST(SimilarImagesView, GroupCollapsesAndExpands)
     // A file that cannot be decoded keeps the placeholder.
     settle();
     EXPECT_FALSE(group.rows().front()->thumbnail()->hasThumbnail());
+    // The chevron points up while the group is open, down while it is closed.
     EXPECT_EQ(group.toggleButton()->accessibleName(), "Collapse");
-    group.toggleExpanded();
+    EXPECT_EQ(group.toggleButton()->symbol(), "chevron.up");
+    group.toggleButton()->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(group.isExpanded());
     EXPECT_EQ(group.toggleButton()->accessibleName(), "Expand");
+    EXPECT_EQ(group.toggleButton()->symbol(), "chevron.down");
     group.toggleExpanded();
     EXPECT_EQ(group.rows().size(), 2);
 

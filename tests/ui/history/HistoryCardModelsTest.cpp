@@ -7,6 +7,13 @@
 #include "ui/history/PersonalInsightsModel.h"
 #include "ui/history/StoryCardModel.h"
 #include "ui/history/TopMoversModel.h"
+#include "ui/history/TopMoversView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -70,6 +77,8 @@ TEST(HistoryText, SignsMagnitudesAndRelativeChanges)
         const char* text;
     } cases[] = {
         {1.0, "+100 %"}, {0.034, "+3 %"}, {0.5, "+50 %"}, {-0.03, "\u22123 %"}, {-0.001, "+0 %"}, {0, "+0 %"},
+        // Halves go to the even neighbour.
+        {0.125, "+12 %"}, {0.375, "+38 %"}, {0.025, "+2 %"}, {0.005, "+0 %"}, {-0.125, "\u221212 %"},
         {std::numeric_limits<double>::infinity(), "\u2014"}, {std::nan(""), "\u2014"},
     };
     for (const auto& c : cases)
@@ -217,6 +226,30 @@ TEST(TopMovers, CopyTextAndSections)
     EXPECT_EQ(TopMoversModel::copyText(losses).split(QLatin1Char('\n')).size(), 4);
 }
 
+// A second press copies again but does not postpone the end of "copied" of the first.
+TEST(TopMoversView, CopiedEndsTwoSecondsAfterTheFirstPress)
+{
+    LanguageScope en("en");
+    ScanChangeSummary s;
+    s.records = {record(QStringLiteral("npm cache"), "grew", 100, 900)};
+    TopMoversView view(s);
+    const QString idle = view.copyButton()->text();
+    QElapsedTimer clock;
+    clock.start();
+    view.copyButton()->click();
+    EXPECT_TRUE(view.didCopy());
+    EXPECT_NE(view.copyButton()->text(), idle);
+    QTest::qWait(1200);
+    QApplication::clipboard()->clear();
+    const qint64 secondPress = clock.elapsed();
+    view.copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), TopMoversModel::copyText(s));
+    EXPECT_TRUE(view.didCopy());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.didCopy(); }, 5000));
+    EXPECT_LT(clock.elapsed(), secondPress + TopMoversView::kCopiedMilliseconds) << "the second press postponed the end";
+    EXPECT_EQ(view.copyButton()->text(), idle);
+}
+
 TEST(ChangeSummary, StatesSectionsSignsAndStableLine)
 {
     LanguageScope en("en");
@@ -240,7 +273,7 @@ TEST(ChangeSummary, StatesSectionsSignsAndStableLine)
     } expected[] = {
         {"changes.since.section.appeared", QStringLiteral("+") + bytes(250), R::signal},
         {"changes.since.section.grew", QStringLiteral("+") + bytes(50), R::warning},
-        {"changes.since.section.shrunk", kMinus + bytes(600), R::success},
+        {"changes.since.section.shrunk", bytes(600), R::success},
         {"changes.since.section.disappeared", kMinus + bytes(700), R::muted},
     };
     for (size_t i = 0; i < 4; ++i) {

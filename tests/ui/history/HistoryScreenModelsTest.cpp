@@ -5,6 +5,9 @@
 #include "ui/history/RecommendationsModel.h"
 #include "ui/history/StorageHistoryModel.h"
 #include "ui/history/StorageTimelineModel.h"
+#include "ui/history/StorageTimelineView.h"
+#include "ui/design/TimelineChart.h"
+#include "ui/design/UiText.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -267,4 +270,46 @@ TEST(CleanupProtocol, TotalsNounsTrashMarkAndDates)
     LanguageScope en("en");
     EXPECT_NE(CleanupHistoryModel::row(r).date, german);
     EXPECT_EQ(CleanupHistoryModel::header({r}).count, QStringLiteral("1 entry"));
+}
+
+// A range change keeps both chosen scans, also one the new range leaves out: its rule stays on
+// the plot and its detail row below the chart. A scan gone from the history is chosen no more.
+TEST(StorageTimelineView, ARangeChangeKeepsBothSelections)
+{
+    LanguageScope en("en");
+    const Date now = Date::now();
+    const Date old = now.addingSeconds(-20 * kDay);
+    StorageSnapshot2 oldScan = current(old, 100'000, "aaaa0001", 9'000);
+    const std::vector<StorageSnapshot2> scans{oldScan, current(now.addingSeconds(-2 * kDay), 200'000),
+                                              current(now.addingSeconds(-kDay), 300'000)};
+    StorageTimelineView view({}, scans);
+    view.resize(600, 800);
+    view.setRange(TimeRange::days30);
+    view.pickUsed(old);
+    view.pickFree(old);
+    ASSERT_TRUE(view.selectedUsedPoint() && view.selectedFreePoint());
+
+    view.setRange(TimeRange::days7);
+    EXPECT_EQ(view.shownPoints().size(), 2u);
+    ASSERT_TRUE(view.selectedUsedPoint());
+    ASSERT_TRUE(view.selectedFreePoint());
+    EXPECT_EQ(view.selectedUsedPoint()->id, oldScan.id);
+    EXPECT_EQ(view.selectedFreePoint()->id, oldScan.id);
+    const QString date = L10n::abbreviatedDate(old, UiText::locale());
+    for (TimelineChart* chart : {view.usedChart(), view.freeChart()}) {
+        ASSERT_TRUE(chart->selectedPoint());
+        EXPECT_EQ(chart->selectedPoint()->x(), old.secondsSinceReferenceDate());
+        const double x = chart->xForDate(chart->selectedPoint()->x());
+        const double y = chart->yForValue(chart->selectedPoint()->y());
+        EXPECT_TRUE(chart->plotArea().adjusted(-0.5, -0.5, 0.5, 0.5).contains(QPointF(x, y))) << x << "," << y;
+    }
+    int detailRows = 0;
+    for (const QWidget* w : view.findChildren<QWidget*>())
+        detailRows += w->accessibleName().startsWith(date) ? 1 : 0;
+    EXPECT_EQ(detailRows, 2);
+
+    view.setSnapshots({}, {scans[1], scans[2]});
+    EXPECT_FALSE(view.selectedUsedPoint());
+    EXPECT_FALSE(view.selectedFreePoint());
+    EXPECT_FALSE(view.usedChart()->selectedPoint());
 }

@@ -13,7 +13,7 @@ namespace {
 
 const Date kNow = Date::fromSecondsSince1970(1'765'500'000);
 
-AppUsageInfo app(const QString& name, AppOrigin origin, qint64 size = 0, std::optional<int> daysAgo = std::nullopt,
+AppUsageInfo app(const QString& name, AppOrigin origin, qint64 size = 0, std::optional<double> daysAgo = std::nullopt,
                  std::optional<AppUpdateSource> update = std::nullopt)
 {
     AppUsageInfo::Init init;
@@ -24,7 +24,7 @@ AppUsageInfo app(const QString& name, AppOrigin origin, qint64 size = 0, std::op
     init.size = size;
     init.updateSource = update;
     if (daysAgo)
-        init.lastUsedDate = Date::fromSecondsSince1970(kNow.secondsSince1970() - double(*daysAgo) * 86400);
+        init.lastUsedDate = Date::fromSecondsSince1970(kNow.secondsSince1970() - *daysAgo * 86400);
     return AppUsageInfo(init);
 }
 
@@ -41,11 +41,12 @@ QStringList names(const std::vector<AppUsageInfo>& apps)
 TEST(InstalledAppsModel, UsageFilterCountsWholeDaysAndNeverGuessesAMissingDate)
 {
     struct Case {
-        std::optional<int> daysAgo;
+        std::optional<double> daysAgo;
         bool unused;
         bool unknown;
     };
-    const Case cases[] = {{180, false, false}, {181, true, false}, {std::nullopt, false, true}, {-3, false, false}, {0, false, false}};
+    // 180 days 23 hours 59 minutes are still 180 days, whatever the dates in between.
+    const Case cases[] = {{180, false, false}, {180 + 1439.0 / 1440, false, false}, {181, true, false}, {std::nullopt, false, true}, {-3, false, false}, {0, false, false}};
     for (const auto& c : cases) {
         const auto a = app(QStringLiteral("A"), AppOrigin::direct, 0, c.daysAgo);
         EXPECT_EQ(M::passesUsage(a, M::UsageFilter::unused, kNow), c.unused) << c.daysAgo.value_or(-999);

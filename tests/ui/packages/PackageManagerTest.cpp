@@ -9,7 +9,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -97,13 +99,37 @@ TEST(PackageManagerModel, NotInstalledIsClaimedOnlyWhenTheScanLookedAndFoundNone
     EXPECT_TRUE(M::otherManagers(false, false).isEmpty());
 }
 
-TEST(PackageManagerModel, CommandOnlyForNamesTheReinstallScriptWouldTake)
+// The command for names the reinstall script would take, and for those with apostrophes, which
+// the quoting keeps: a shell reads each command back as brew, its options and the name itself.
+TEST(PackageManagerModel, CommandOnlyForNamesTheShellReadsBackAsTheName)
 {
     using T = HomebrewPackageType;
-    EXPECT_EQ(M::uninstallCommand(package("openssl@3", T::formula)), QStringLiteral("brew uninstall 'openssl@3'"));
-    EXPECT_EQ(M::uninstallCommand(package("my-app", T::cask)), QStringLiteral("brew uninstall --cask 'my-app'"));
-    for (const QString& bad : {QStringLiteral("-rf"), QStringLiteral("a\nrm -rf ~"), QStringLiteral("it's"), QStringLiteral(""),
-                              QStringLiteral("x\x07y")})
+    const struct {
+        const char* name;
+        T type;
+        const char* command;
+        QStringList words;
+    } good[] = {
+        {"openssl@3", T::formula, R"(brew uninstall 'openssl@3')", {"uninstall", "openssl@3"}},
+        {"my-app", T::cask, R"(brew uninstall --cask 'my-app')", {"uninstall", "--cask", "my-app"}},
+        {"it's", T::formula, R"(brew uninstall 'it'\''s')", {"uninstall", "it's"}},
+        {"o''neil's-app", T::cask, R"(brew uninstall --cask 'o'\'''\''neil'\''s-app')", {"uninstall", "--cask", "o''neil's-app"}},
+        {"end'", T::formula, R"(brew uninstall 'end'\''')", {"uninstall", "end'"}},
+    };
+    const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    ASSERT_FALSE(sh.isEmpty());
+    for (const auto& c : good) {
+        const auto command = M::uninstallCommand(package(QString::fromUtf8(c.name), c.type));
+        ASSERT_EQ(command, QString::fromUtf8(c.command)) << c.name;
+        QProcess shell;
+        shell.start(sh, {QStringLiteral("-c"), QStringLiteral(R"(brew() { printf '%s\n' "$@"; }; )") + *command});
+        ASSERT_TRUE(shell.waitForFinished(10000));
+        EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), c.words) << c.name;
+    }
+    // Names that could become an option, run a second command or carry control characters.
+    for (const QString& bad : {QStringLiteral("-rf"), QStringLiteral("'-rf"), QStringLiteral("'abc"), QStringLiteral("a\nrm -rf ~"),
+                               QStringLiteral("it's\n"), QStringLiteral("a;b"), QStringLiteral("$(id)"), QStringLiteral(""),
+                               QStringLiteral("x\x07y"), QString(256, QLatin1Char('a'))})
         EXPECT_FALSE(M::uninstallCommand(package(bad, T::formula)).has_value()) << bad.toStdString();
 }
 

@@ -160,6 +160,11 @@ TEST(EndToEnd, DeveloperBatchMovesExactlyTheConfirmedFolders)
     ASSERT_NE(view->fileList(gradle), nullptr);
     EXPECT_EQ(view->fileList(gradle)->rowOf(url(QStringLiteral(".gradle/caches/transforms-3/t2/out.bin"))), -1);
     EXPECT_GE(view->fileList(gradle)->rowOf(url(QStringLiteral(".gradle/caches/modules-2/files/lib.jar"))), 0);
+    // The ticks outlive the batch: the bar stays with nothing left to remove until it is cleared.
+    ASSERT_NE(view->selectionBar(), nullptr);
+    EXPECT_TRUE(view->batchButton()->items().empty());
+    view->clearSelectionButton()->click();
+    view->rebuild();
     EXPECT_EQ(view->selectionBar(), nullptr);
 }
 

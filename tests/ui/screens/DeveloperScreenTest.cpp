@@ -163,7 +163,7 @@ TEST(DeveloperSelection, UntickingACategoryUnticksItsFiles)
 }
 
 // What a batch holds: each path once, nothing inside a folder that is removed as well, only
-// low-risk categories, and keys that name nothing or no data are not counted.
+// low-risk categories. The summary counts the ticks themselves, also those that add nothing.
 TEST(DeveloperSelection, BatchHoldsEachThingOnceAndOnlyWhatRowsMayRemove)
 {
     const std::vector<StorageSource> all{
@@ -188,21 +188,23 @@ TEST(DeveloperSelection, BatchHoldsEachThingOnceAndOnlyWhatRowsMayRemove)
         QStringList nodes;
         QStringList items;
         qint64 total;
-        int categoryCount, nodeCount;
-        const char* summaryKey;
+        const char* summary;
     } cases[] = {
         {"a root folder and a file inside it: the folder alone", {QStringLiteral("npm.npm.cache")}, {QStringLiteral(".npm/c/a")},
-         {QStringLiteral(".npm/c/")}, 30, 1, 1, "selected"},
+         {QStringLiteral(".npm/c/")}, 30, "1 selected · 30 bytes"},
         {"a category's files and their ticked folder: the folder alone", {QStringLiteral("gradle.gradle.cache")}, {QStringLiteral(".g/d")},
-         {QStringLiteral(".g/e"), QStringLiteral(".g/d")}, 75, 1, 1, "selected"},
+         {QStringLiteral(".g/e"), QStringLiteral(".g/d")}, 75, "1 selected · 75 bytes"},
         {"a file also ticked in its category: once", {QStringLiteral("gradle.gradle.cache")}, {QStringLiteral(".g/e")},
-         {QStringLiteral(".g/d/f1"), QStringLiteral(".g/d/f2"), QStringLiteral(".g/e")}, 75, 1, 1, "selected"},
+         {QStringLiteral(".g/d/f1"), QStringLiteral(".g/d/f2"), QStringLiteral(".g/e")}, 75, "1 selected · 75 bytes"},
         {"high and medium risk never in a batch",
          {QStringLiteral("xcode.xcode.archives"), QStringLiteral("docker.docker.images")},
-         {QStringLiteral("arch"), QStringLiteral("raw")}, {}, 0, 0, 0, "files"},
-        {"stale and empty keys are not counted", {QStringLiteral("npm.gone"), QStringLiteral("npm.npm.empty")},
-         {QStringLiteral(".g/e"), QStringLiteral("vanished")}, {QStringLiteral(".g/e")}, 5, 0, 1, "files"},
+         {QStringLiteral("arch"), QStringLiteral("raw")}, {}, 0, "2 selected · 0 KB"},
+        {"gone and emptied categories still count", {QStringLiteral("npm.gone"), QStringLiteral("npm.npm.empty")},
+         {QStringLiteral(".g/e"), QStringLiteral("vanished")}, {QStringLiteral(".g/e")}, 5, "2 selected · 5 bytes"},
+        {"files alone: every ticked one counts", {}, {QStringLiteral(".g/e"), QStringLiteral("vanished"), QStringLiteral("raw")},
+         {QStringLiteral(".g/e")}, 5, "3 files and folders selected · 5 bytes"},
     };
+    LanguageScope en("en");
     for (const auto& c : cases) {
         DeveloperSelection s;
         for (const auto& key : c.categories) {
@@ -213,31 +215,8 @@ TEST(DeveloperSelection, BatchHoldsEachThingOnceAndOnlyWhatRowsMayRemove)
         const auto batch = s.batch(dev, index);
         EXPECT_EQ(paths(batch.items), c.items) << c.name;
         EXPECT_EQ(batch.total, c.total) << c.name;
-        EXPECT_EQ(batch.categoryCount, c.categoryCount) << c.name;
-        EXPECT_EQ(batch.nodeCount, c.nodeCount) << c.name;
-        LanguageScope en("en");
-        const QString summary = DeveloperSelection::summary(batch);
-        EXPECT_EQ(summary.contains(QStringLiteral("folder")), QLatin1String(c.summaryKey) == QLatin1String("files"))
-            << c.name << " " << summary.toStdString();
+        EXPECT_EQ(s.summary(batch), QString::fromUtf8(c.summary)) << c.name;
     }
-}
-
-// What names nothing removable any more is forgotten: gone, emptied, or of a risk no batch takes.
-TEST(DeveloperSelection, PruneForgetsWhatNamesNothingRemovable)
-{
-    const std::vector<StorageSource> all{
-        source(QStringLiteral("npm"), {category(QStringLiteral("npm.cache"), RiskLevel::low, {node(QStringLiteral("a"), 10)}),
-                                       category(QStringLiteral("npm.empty"), RiskLevel::low, {})}),
-        source(QStringLiteral("docker"), {category(QStringLiteral("docker.images"), RiskLevel::medium, {node(QStringLiteral("raw"), 800)})})};
-    const auto dev = M::developerSources(all);
-    DeveloperSelection s;
-    for (const char* key : {"npm.npm.cache", "npm.npm.empty", "npm.gone", "docker.docker.images"})
-        s.toggleCategory(QString::fromLatin1(key), SourceCategory());
-    for (const char* path : {"a", "raw", "vanished"})
-        s.toggleNode(at(QString::fromLatin1(path)));
-    s.prune(dev, M::nodeIndex(dev));
-    EXPECT_EQ(s.categories(), QSet<QString>{QStringLiteral("npm.npm.cache")});
-    EXPECT_EQ(s.nodes(), QSet<QUrl>{at(QStringLiteral("a"))});
 }
 
 // The screen in the window's widgets: ticking and unticking, the bar, paging and the risk rule.
@@ -291,6 +270,23 @@ TEST(DeveloperView, TicksBarPagingAndRiskInTheWidget)
     view.categoryTick(QStringLiteral("npm.npm.cache"))->click();
     view.rebuild();
     EXPECT_FALSE(view.selection().hasSelection());
+    EXPECT_EQ(view.selectionBar(), nullptr);
+
+    // A new scan that no longer finds a ticked file keeps the tick: counted, adding nothing,
+    // until it is taken away.
+    clickTick(view, npm, last);
+    AppState::SourceList withoutNpm;
+    for (const auto& source : s.storageSources())
+        if (source.id != QLatin1String("npm"))
+            withoutNpm.push_back(source);
+    s.setStorageSources(withoutNpm);
+    view.rebuild();
+    ASSERT_NE(view.selectionBar(), nullptr);
+    EXPECT_TRUE(view.batchButton()->items().empty());
+    EXPECT_TRUE(view.selectionSummary()->text().startsWith(QStringLiteral("1 Datei oder Ordner ausgewählt")))
+        << view.selectionSummary()->text().toStdString();
+    view.clearSelectionButton()->click();
+    view.rebuild();
     EXPECT_EQ(view.selectionBar(), nullptr);
 
     // The store build shows only its notice, under the developer screen's own title.

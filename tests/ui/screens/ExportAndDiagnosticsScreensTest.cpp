@@ -1,4 +1,6 @@
+#include "FileSizeLimit.h"
 #include "UiTestSupport.h"
+#include "persistence/DiagnosticLogger.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/design/ExportSavePanel.h"
 #include "ui/settings/DiagnosticLogView.h"
@@ -134,4 +136,37 @@ TEST(DiagnosticsScreen, EmptyFilteredExportedAndCleared)
     SettingsConfirmation::setAnswerer({});
     ASSERT_TRUE(waitUntil([&] { return !view.message().isEmpty(); }));
     EXPECT_EQ(view.shownEventCount(), 2);
+}
+
+// The data folder takes no writes while the user clears the log: the screen keeps listing
+// what the file still holds and says why, and the next start finds exactly those events.
+TEST(DiagnosticsScreen, AClearTheDiskRefusesKeepsTheEventsListed)
+{
+    LanguageScope en("en");
+    QTemporaryDir dir;
+    const auto logger = std::make_shared<DiagnosticLogger>(dir.path());
+    for (int i = 0; i < 25; ++i)
+        logger->info(QStringLiteral("event %1").arg(i), QStringLiteral("Scan"));
+    StateFixture f;
+    f.defaults->setString(QStringLiteral("drovenkel.language"), QStringLiteral("en"));
+    f.services.diagnosticEvents = [logger] { return logger->events(); };
+    f.services.clearDiagnosticLog = [logger] { logger->clear(); };
+    AppState& s = f.make();
+    bool loaded = false;
+    s.loadPersistedData([&loaded] { loaded = true; });
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    DiagnosticLogView view(s);
+    ASSERT_EQ(view.shownEventCount(), 25);
+
+    {
+        FileSizeLimit full(0);
+        SettingsConfirmation::setAnswerer([](const QString&) { return true; });
+        view.clearButton()->click();
+        SettingsConfirmation::setAnswerer({});
+        ASSERT_TRUE(waitUntil([&] { return !view.message().isEmpty(); }));
+    }
+    EXPECT_EQ(view.message(), QStringLiteral("The log could not be cleared; its file still holds the entries."));
+    EXPECT_EQ(view.shownEventCount(), 25);
+    EXPECT_TRUE(view.emptySubtitle().isEmpty());
+    EXPECT_EQ(DiagnosticLogger(dir.path()).events().size(), 25u);
 }

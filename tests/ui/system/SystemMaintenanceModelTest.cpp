@@ -110,10 +110,13 @@ TEST(SystemMaintenanceModel, Sums)
     };
     BrowserEntry browser;
     browser.bundleID = QStringLiteral("org.example.browser");
-    browser.totalCacheSize = 9 * GB; // not what the browser screens count
+    browser.totalCacheSize = 9 * GB;
     browser.storageBreakdown.httpCache = 2 * GB;
     browser.storageBreakdown.codeCache = 1 * GB;
     browser.storageBreakdown.cookies = 5 * GB;
+    BrowserEntry unmeasured; // caches found, no storage breakdown
+    unmeasured.bundleID = QStringLiteral("org.example.other");
+    unmeasured.totalCacheSize = 4 * GB;
     const Case cases[] = {
         {"negative junk counts as nothing",
          [](AppState& s) {
@@ -131,12 +134,12 @@ TEST(SystemMaintenanceModel, Sums)
         {"huge groups saturate",
          [](AppState& s) { s.setDuplicateGroups({duplicates(kMax / 2, 3), duplicates(kMax / 2, 3)}); }, "duplicates",
          M::TileStatus::figure, kMax},
-        {"browser caches as the browser screens count them",
-         [browser](AppState& s) {
+        {"the browsers' cache totals, not their storage breakdowns",
+         [browser, unmeasured](AppState& s) {
              s.setBrowserStatus(SourceStatus::available());
-             s.setBrowserEntries({browser});
+             s.setBrowserEntries({browser, unmeasured});
          },
-         "browser", M::TileStatus::figure, 3 * GB},
+         "browser", M::TileStatus::figure, 13 * GB},
         {"machines", [](AppState& s) { s.setVmEntries({VMEntry{QUuid::createUuid(), {}, QStringLiteral("a"), {}, {}, 7 * GB, {}}}); },
          "virtualMachines", M::TileStatus::figure, 7 * GB},
         {"updates that name no size still show",
@@ -223,7 +226,8 @@ TEST(SystemMaintenanceModel, StatusOfEachSource)
 
     // A volume without snapshots still gets its tile, with the count 0.
     s.setApfsSnapshotGroups({APFSSnapshotGroup(QStringLiteral("/"), QStringLiteral("Disk"), {})});
-    const auto* zero = find(M::tiles(s, true), "apfsSnapshots");
+    const auto withEmptyVolume = M::tiles(s, true);
+    const auto* zero = find(withEmptyVolume, "apfsSnapshots");
     EXPECT_EQ(zero->status, M::TileStatus::figure);
     EXPECT_EQ(M::valueText(*zero, en), QStringLiteral("0 snapshots"));
 }

@@ -1,8 +1,13 @@
 #include "UiTestSupport.h"
+#include "state/AppStateTestSupport.h"
+#include "ui/backups/SystemScreens.h"
 #include "ui/design/UiText.h"
 #include "ui/vm/VMScreenModel.h"
+#include "ui/vm/VirtualMachinesView.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
@@ -94,4 +99,33 @@ TEST(VMScreenModel, StorageRows)
     EXPECT_EQ(provider.title, UiText::t("vm.provider.unknown"));
     EXPECT_EQ(provider.subtitle, UiText::t("vm.resource.cache"));
     EXPECT_EQ(provider.size, 7);
+}
+
+// A machine with snapshots lists "snapshots are not backups" among its notices, although its
+// snapshots card ends with the same warning; one without snapshots does not.
+TEST(VMDetailReport, NoticesSaySnapshotsAreNotBackupsWheneverThereAreSnapshots)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    AppState& s = f.make();
+    SystemScreens::virtualMachines(s);
+    // Analysed already, so that each report shows its cards at once.
+    AppState::VMDetailMap analysed;
+    for (const auto& machine : s.vmInventory().machines)
+        analysed.insert(machine.id, machine);
+    s.setVmDetailResults(analysed);
+    const QString warning = UiText::t("vm.notice.snapshotsAreNotBackups");
+    for (const auto& machine : s.vmInventory().machines) {
+        std::unique_ptr<QWidget> report(makeVMDetailReport(s, machine.id.rawValue, nullptr));
+        ASSERT_NE(report, nullptr);
+        QStringList notices;
+        for (const QLabel* label : report->findChildren<QLabel*>(QStringLiteral("vm-notice")))
+            notices << label->text();
+        EXPECT_EQ(notices.contains(warning), !machine.snapshots.empty()) << notices.join(QLatin1Char('|')).toStdString();
+        if (!machine.snapshots.empty()) {
+            const QWidget* snapshotsCard = report->findChild<QWidget*>(QStringLiteral("vm.detail.snapshots"));
+            ASSERT_NE(snapshotsCard, nullptr);
+            EXPECT_EQ(snapshotsCard->findChildren<QLabel*>().back()->text(), warning);
+        }
+    }
 }

@@ -1,7 +1,12 @@
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
+#include "ui/overview/ScreenGalleries.h"
+#include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/ScreenRegistry.h"
 #include "ui/shell/SidebarView.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +18,15 @@ QString overviewRow(MainWindow& w)
 {
     const auto& rows = w.sidebar()->rows();
     return rows.empty() ? QString() : rows.front()->text();
+}
+
+bool showsLabel(MainWindow& w, const QString& text)
+{
+    QCoreApplication::processEvents();
+    for (const QLabel* label : w.detail()->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == text)
+            return true;
+    return false;
 }
 } // namespace
 
@@ -44,4 +58,30 @@ TEST(WindowLanguage, AWindowBuiltAfterTheChoiceSpeaksTheChosenLanguage)
         EXPECT_EQ(overviewRow(w), QString::fromUtf8(scoped == std::string("de") ? "Übersicht" : "Overview")) << scoped;
         EXPECT_EQ(s.languageCode(), QString::fromLatin1(scoped));
     }
+}
+
+// Recommendations and changes made in German follow a switch to English at once, without a new
+// scan: on screen and in the state that exports read.
+TEST(WindowLanguage, ComputedResultsFollowASwitchOfTheLanguage)
+{
+    LanguageScope de("de");
+    ScreenRegistry::registerBuiltScreens();
+    StateFixture f;
+    f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
+    AppState& s = f.make();
+    ScreenGalleries::scannedHome(s);
+    MainWindow w(s);
+    w.resize(MainWindow::kDefaultSize);
+    w.show();
+    s.navigate(NavigationTarget::fromSection(AppSection::recommendations), NavigationSource::sidebar);
+    ASSERT_TRUE(waitUntil([&] { return showsLabel(w, QStringLiteral("npm-Cache")); }));
+
+    s.setLanguageCode(QStringLiteral("en"));
+    ASSERT_TRUE(waitUntil([&] { return showsLabel(w, QStringLiteral("npm cache")); }));
+    EXPECT_FALSE(showsLabel(w, QStringLiteral("npm-Cache")));
+    ASSERT_TRUE(s.currentChangeSummary());
+    EXPECT_EQ(s.currentChangeSummary()->records[0].objectDisplayName, QStringLiteral("Docker images & volumes"));
+
+    s.setLanguageCode(QStringLiteral("de"));
+    ASSERT_TRUE(waitUntil([&] { return showsLabel(w, QStringLiteral("npm-Cache")); }));
 }
