@@ -25,17 +25,31 @@ constexpr float kLumaWeight = 0.5f;
 constexpr float kRawAtThreshold = 0.11f; // the raw distance that maps onto 0.2
 constexpr float kRawSpan = 1.0f;         // raw distances from there up to this map onto 0.2 … 1.0
 constexpr int kBackgroundShades = 3;          // shades either side of the most common one
-constexpr int kMostlyBackground = 115;        // 45 % of the picture, of 255
-// The page grid of a mostly-background picture.
-constexpr int kInkFloor = 12;                 // differences from the background below this are noise
-constexpr double kFrameQuantile = 0.01;       // the content's extent: 1 % … 99 % of its ink
+constexpr int kMostlyBackground = 64;         // 25 % of the picture, of 255 (re-encoding lowers a dense page's share)
+// The page grid, for pictures that show a document.
+constexpr double kPageBackground = 0.5;       // paper still covers this much at the page grid's size
+constexpr float kStrokeInk = 24;              // ink this far from the background counts as drawn
+constexpr float kStrokeEdge = 32;             // a neighbour this much lighter or darker makes it a stroke
+constexpr double kStrokeShare = 0.45;         // of the drawn pixels, on the edge of a stroke
+constexpr float kInkFloor = 3;                // differences from the background below this are noise
+constexpr double kStrongInk = 0.99;           // ink stronger than this share of the pixels is strong
+constexpr float kEdgeInk = 0.35f;             // of that, where the content begins (thin lines at half size still reach it)
 constexpr double kFrameMargin = 0.03;         // around it, of its extent
 constexpr double kInkQuantile = 0.99;         // the cell ink that counts as full
 constexpr int kWindow = 8;                    // cells a side of the windows compared
 constexpr int kWindowStep = 4;                // windows overlap by half
+constexpr int kWindowInked = 40;              // the fewest cells a window's difference is spread over
 constexpr int kShadeTolerance = 2;            // re-encoding and resampling move a cell's ink by about this
+constexpr int kShiftHalves = 2;               // windows are tried shifted by up to this many half cells
 constexpr float kWindowSettled = 0.2f;        // a window this close needs no shifted look
 constexpr float kPageAtThreshold = 0.012f;    // the page distance that maps onto 0.2
+constexpr int kWindowsLong = (ImagePrint::kPageLong - kWindow) / kWindowStep + 1;
+constexpr int kWindowsShort = (ImagePrint::kPageShort - kWindow) / kWindowStep + 1;
+constexpr int kWindows = kWindowsLong * kWindowsShort;
+// Windows are visited in a scattered order (index × this prime, modulo their number): pages that
+// differ in a few places show it after a few windows, not after all those above the difference.
+constexpr int kWindowOrder = 7919;
+static_assert(kWindowOrder > kWindows);
 
 // Averages each of `n` equal intervals of [from, from + span) over `count` samples (stride
 // `step`), weighting the samples by how much of them falls in the interval: exact under any
@@ -130,23 +144,18 @@ int8_t clampedByte(float v) { return static_cast<int8_t>(std::clamp(std::lround(
 
 int lumaOf(QRgb c) { return (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c)) / 1000; }
 
-// The most common shade (paper, a window's background) and the share of pixels (of 255)
-// within kBackgroundShades of it.
+// The most common shade (paper, a window's background) and the share of pixels within
+// kBackgroundShades of it.
 struct Background {
     int shade = 0;
-    uint8_t share = 0;
+    qint64 covered = 0, pixels = 0;
+    double share() const { return pixels > 0 ? static_cast<double>(covered) / static_cast<double>(pixels) : 0.0; }
 };
 
-Background backgroundOf(const QImage& image)
+Background backgroundOf(const std::array<qint64, 256>& histogram, qint64 pixels)
 {
-    std::array<qint64, 256> histogram{};
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            ++histogram[static_cast<size_t>(lumaOf(line[x]))];
-    }
     qint64 window = 0, best = 0;
-    int shade = 0;
+    int top = 0;
     for (int v = 0; v < 256 + kBackgroundShades; ++v) {
         if (v < 256)
             window += histogram[static_cast<size_t>(v)];
@@ -154,37 +163,52 @@ Background backgroundOf(const QImage& image)
             window -= histogram[static_cast<size_t>(v - 2 * kBackgroundShades - 1)];
         if (window > best) {
             best = window;
-            shade = std::clamp(v - kBackgroundShades, 0, 255);
+            top = v;
         }
     }
-    const qint64 pixels = static_cast<qint64>(image.width()) * image.height();
-    return {shade, static_cast<uint8_t>(pixels > 0 ? (best * 255 + pixels / 2) / pixels : 0)};
+    // The window is ahead of its centre at the ends of the scale: its most common shade is the paper.
+    int shade = std::clamp(top - kBackgroundShades, 0, 255);
+    for (int v = std::max(0, top - 2 * kBackgroundShades); v <= std::min(255, top); ++v)
+        if (histogram[static_cast<size_t>(v)] > histogram[static_cast<size_t>(shade)])
+            shade = v;
+    return {shade, best, pixels};
 }
 
-// Where the running sum of `profile` reaches `share` of its total, between samples.
-double quantilePosition(const std::vector<double>& profile, double total, double share)
+std::array<qint64, 256> lumaHistogram(const QImage& image)
 {
-    const double target = share * total;
-    double sum = 0;
-    for (size_t i = 0; i < profile.size(); ++i) {
-        if (profile[i] > 0 && sum + profile[i] >= target)
-            return static_cast<double>(i) + (target - sum) / profile[i];
-        sum += profile[i];
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            ++histogram[static_cast<size_t>(lumaOf(line[x]))];
     }
-    return static_cast<double>(profile.size());
+    return histogram;
 }
 
-// The content's extent along one axis of `length` samples: the middle 98 % of its ink with
-// a margin, which may reach past the picture's edge (what lies there counts as background).
-// Crops of a few pixels of background leave it where it is.
-std::pair<double, double> frameOf(const std::vector<double>& profile, double total, int length)
+// Where `profile` first reaches `level`, from its start, between samples (sample i covers
+// [i, i + 1)); nothing when it never does.
+std::optional<double> firstCrossing(const std::vector<float>& profile, float level)
 {
-    if (!(total > 0))
-        return {0.0, static_cast<double>(length)};
-    const double lo = quantilePosition(profile, total, kFrameQuantile);
-    const double hi = quantilePosition(profile, total, 1.0 - kFrameQuantile);
-    const double margin = std::max(2.0, (hi - lo) * kFrameMargin);
-    return {lo - margin, hi - lo + 2 * margin};
+    for (size_t i = 0; i < profile.size(); ++i)
+        if (profile[i] >= level)
+            return i == 0 ? 0.0 : static_cast<double>(i) - 0.5 + static_cast<double>((level - profile[i - 1]) / (profile[i] - profile[i - 1]));
+    return std::nullopt;
+}
+
+// The content's extent along one axis, from the strongest ink of each column or row: from
+// where it first reaches `level` to where it last does, with a margin that may reach past the
+// picture's edge (what lies there counts as background). Crops of plain margin leave it where
+// it is, and so does any change of size (its edges scale with the picture).
+std::pair<double, double> frameOf(const std::vector<float>& profile, float level)
+{
+    const auto length = static_cast<double>(profile.size());
+    const std::optional<double> lo = firstCrossing(profile, level);
+    if (!lo)
+        return {0.0, length};
+    const std::vector<float> reversed(profile.rbegin(), profile.rend());
+    const double hi = length - firstCrossing(reversed, level).value_or(0.0);
+    const double margin = std::max(2.0, (hi - *lo) * kFrameMargin);
+    return {*lo - margin, hi - *lo + 2 * margin};
 }
 
 // The two page grids' ink of cell (x, y).
@@ -194,25 +218,64 @@ inline int inkAt(const uint8_t* cells, int width, int x, int y)
     return (cells[i >> 1] >> ((i & 1) * 4)) & 15;
 }
 
-// How far the window at (x0, y0) of `a` differs from `b` shifted by (dx, dy): the mean, over
-// the cells inside both, of what each cell's difference exceeds the tolerance by, in shades of
-// ink. Copies differ a little everywhere; other words or figures differ a lot in a few cells.
-float windowDifference(const uint8_t* a, const uint8_t* b, int width, int height, int x0, int y0, int dx, int dy)
+// How far the window at (x0, y0) of `a` differs from `b` shifted by (hx, hy) half cells (a
+// half-cell shift compares with the mean of the cells it straddles): what the cells' differences
+// exceed the tolerance by, in shades of ink, over the cells inked in either (but at least
+// kWindowInked, so that a few specks do not decide alone). Copies differ a little everywhere;
+// other words or figures differ a lot in a few cells, and a changed figure in a field of a
+// form is not watered down by the paper around it.
+float windowDifference(const uint8_t* a, const uint8_t* b, int width, int height, int x0, int y0, int hx, int hy)
 {
-    int sum = 0, cells = 0;
+    int sum = 0, inked = 0;
     for (int y = y0; y < y0 + kWindow; ++y) {
-        const int yb = y + dy;
-        if (yb < 0 || yb >= height)
+        const int y1 = (2 * y + hy) >> 1, y2 = (2 * y + hy + 1) >> 1;
+        if (y1 < 0 || y2 >= height)
             continue;
         for (int x = x0; x < x0 + kWindow; ++x) {
-            const int xb = x + dx;
-            if (xb < 0 || xb >= width)
+            const int x1 = (2 * x + hx) >> 1, x2 = (2 * x + hx + 1) >> 1;
+            if (x1 < 0 || x2 >= width)
                 continue;
-            sum += std::max(0, std::abs(inkAt(a, width, x, y) - inkAt(b, width, xb, yb)) - kShadeTolerance);
-            ++cells;
+            const int b4 = inkAt(b, width, x1, y1) + inkAt(b, width, x2, y1) + inkAt(b, width, x1, y2) + inkAt(b, width, x2, y2);
+            const int a4 = 4 * inkAt(a, width, x, y);
+            sum += std::max(0, std::abs(a4 - b4) - 4 * kShadeTolerance);
+            if (a4 + b4 > 0)
+                ++inked;
         }
     }
-    return cells > 0 ? static_cast<float>(sum) / static_cast<float>(cells) : 0.0f;
+    return static_cast<float>(sum) / static_cast<float>(4 * std::max(inked, kWindowInked));
+}
+
+// Luma of a picture, row by row.
+struct Plane {
+    int width = 0, height = 0;
+    std::vector<float> values;
+    float& at(int x, int y) { return values[static_cast<size_t>(y) * width + x]; }
+    float at(int x, int y) const { return values[static_cast<size_t>(y) * width + x]; }
+    QSize size() const { return {width, height}; }
+};
+
+// A picture of `from` size averaged down to `to` (at most as large), its rows handed out one
+// at a time by `rowOf(y, out)`; the rows are narrowed as they come, so nothing of the size of
+// the picture is held.
+template <typename RowOf> Plane reduced(QSize from, QSize to, RowOf rowOf)
+{
+    const int w = to.width(), h = to.height();
+    Plane out{w, h, std::vector<float>(static_cast<size_t>(w) * h, 0.0f)};
+    std::vector<float> row(static_cast<size_t>(from.width())), narrowed(static_cast<size_t>(w));
+    const double scale = static_cast<double>(from.height()) / h;
+    for (int y = 0; y < from.height(); ++y) {
+        rowOf(y, row.data());
+        areaAverage(row.data(), from.width(), 1, narrowed.data(), w, 1);
+        for (int o = static_cast<int>(y / scale); o < h && o * scale < y + 1; ++o) {
+            const double weight = (std::min((o + 1) * scale, y + 1.0) - std::max(o * scale, static_cast<double>(y))) / scale;
+            if (weight <= 0)
+                continue;
+            float* target = &out.values[static_cast<size_t>(o) * w];
+            for (int x = 0; x < w; ++x)
+                target[x] += static_cast<float>(weight) * narrowed[static_cast<size_t>(x)];
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -223,15 +286,21 @@ std::optional<ImagePrint> ImagePrint::ofFile(const QByteArray& path)
     if (!image || image->isNull())
         return std::nullopt;
     ImagePrint print = coarseOf(*image);
-    if (print.isMostlyBackground()) {
-        // The coarse decode is far too small for words: decode again, whole, for the page grid.
-        // A decoder's own scaling blurs thin strokes its own way, so copies in other formats or
-        // sizes would not agree on the page grid.
-        const std::optional<QImage> page = ImageDecoding::decodeForPrint(path, ImageDecoding::kMaxSide);
-        if (!page || page->isNull())
-            return std::nullopt;
-        print.addPage(*page);
+    if (!print.isMostlyBackground())
+        return print;
+    // Larger than the coarse decode asked for: the format decodes whole only (PNG), and this is it.
+    if (std::min(image->width(), image->height()) > kDecodeSide) {
+        print.addPage(*image);
+        return print;
     }
+    // The coarse decode is far too small for words: decode again, whole, as a decoder's own
+    // scaling would make a page and its copies in other formats or sizes disagree. Only
+    // pictures larger than any page at print resolution (a large photo that merely looks
+    // plain) are read at a fraction of their size.
+    const std::optional<QImage> page = ImageDecoding::decodeForPrint(path, kDocumentSide, kPageWholePixels);
+    if (!page || page->isNull())
+        return std::nullopt;
+    print.addPage(*page);
     return print;
 }
 
@@ -283,7 +352,9 @@ ImagePrint ImagePrint::coarseOf(const QImage& source)
     ImagePrint print;
     for (int i = 0; i < kStructureTerms; ++i)
         print.m_structure[static_cast<size_t>(i)] = clampedByte(terms[static_cast<size_t>(i)] * scale);
-    print.m_background = backgroundOf(image).share;
+    const Background background = backgroundOf(lumaHistogram(image), static_cast<qint64>(image.width()) * image.height());
+    print.m_background = static_cast<uint8_t>(
+        background.pixels > 0 ? (background.covered * 255 + background.pixels / 2) / background.pixels : 0);
     const std::vector<float> cb = pooled(areas.cb, kArea, kGrid);
     const std::vector<float> cr = pooled(areas.cr, kArea, kGrid);
     const std::vector<float> y = pooled(areas.y, kArea, kGrid);
@@ -298,43 +369,83 @@ ImagePrint ImagePrint::coarseOf(const QImage& source)
 void ImagePrint::addPage(const QImage& source)
 {
     const QImage image = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
-    const int w = image.width(), h = image.height();
-    // Ink: how far each pixel lies from the background, light on dark as much as dark on light.
-    // Worked out row by row, twice, rather than kept for a picture that may be large.
-    const int shade = backgroundOf(image).shade;
-    std::vector<float> ink(static_cast<size_t>(w));
-    const auto inkOfRow = [&](int y) {
+    // Everything below looks at the page averaged down to fixed sizes here, never at whatever
+    // size a decoder chose: a page and its copies in other formats and sizes come to the same
+    // pixels before anything is judged or counted.
+    Plane page = reduced(image.size(), ImageDecoding::scaledTarget(image.size(), kPageSide), [&](int y, float* out) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            ink[static_cast<size_t>(x)] = static_cast<float>(std::max(0, std::abs(lumaOf(line[x]) - shade) - kInkFloor));
-    };
-    std::vector<double> columns(static_cast<size_t>(w), 0.0), rows(static_cast<size_t>(h), 0.0);
-    double total = 0;
-    for (int y = 0; y < h; ++y) {
-        inkOfRow(y);
-        double row = 0;
-        for (int x = 0; x < w; ++x) {
-            columns[static_cast<size_t>(x)] += ink[static_cast<size_t>(x)];
-            row += ink[static_cast<size_t>(x)];
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = static_cast<float>(lumaOf(line[x]));
+    });
+    const Plane judged = reduced(page.size(), ImageDecoding::scaledTarget(image.size(), kDocumentSide), [&](int y, float* out) {
+        std::copy_n(&page.values[static_cast<size_t>(y) * page.width], page.width, out);
+    });
+
+    // A document: paper that stays plain at this size (a photo's plain sky or wall shows its
+    // grain), and drawn in strokes, lines and letters with sharp edges, rather than in soft
+    // shading and broad areas whose ink would shift with every change of light.
+    std::array<qint64, 256> histogram{};
+    for (const float v : judged.values)
+        ++histogram[static_cast<size_t>(std::clamp(std::lround(v), 0L, 255L))];
+    const Background background = backgroundOf(histogram, static_cast<qint64>(judged.values.size()));
+    if (background.share() < kPageBackground)
+        return;
+    const auto shade = static_cast<float>(background.shade);
+    qint64 drawn = 0, strokes = 0;
+    for (int y = 0; y < judged.height; ++y)
+        for (int x = 0; x < judged.width; ++x) {
+            const float l = judged.at(x, y);
+            if (std::abs(l - shade) <= kStrokeInk)
+                continue;
+            ++drawn;
+            const auto sharp = [&](int nx, int ny) {
+                return nx >= 0 && ny >= 0 && nx < judged.width && ny < judged.height && std::abs(l - judged.at(nx, ny)) >= kStrokeEdge;
+            };
+            if (sharp(x - 1, y) || sharp(x + 1, y) || sharp(x, y - 1) || sharp(x, y + 1))
+                ++strokes;
         }
-        rows[static_cast<size_t>(y)] = row;
-        total += row;
+    if (drawn == 0 || static_cast<double>(strokes) < kStrokeShare * static_cast<double>(drawn))
+        return;
+
+    // Ink: how far each pixel lies from the background, light on dark as much as dark on light.
+    // Kept linear down to the cells (a floor for noise only there), so that it sums alike at
+    // any size of the page.
+    const int w = page.width, h = page.height;
+    std::vector<float>& ink = page.values;
+    std::vector<float> columns(static_cast<size_t>(w), 0.0f), rows(static_cast<size_t>(h), 0.0f);
+    std::array<qint64, 256> inkHistogram{};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float v = std::abs(page.at(x, y) - shade);
+            page.at(x, y) = v;
+            columns[static_cast<size_t>(x)] = std::max(columns[static_cast<size_t>(x)], v);
+            rows[static_cast<size_t>(y)] = std::max(rows[static_cast<size_t>(y)], v);
+            ++inkHistogram[static_cast<size_t>(std::min(255L, std::lround(v)))];
+        }
+    // The content's extent: where ink about a third as strong as the strongest (but for a few
+    // pixels) begins and ends; re-encoding leaves no such ink in a plain margin.
+    int strongest = 255;
+    for (qint64 above = 0; strongest > 0; --strongest) {
+        above += inkHistogram[static_cast<size_t>(strongest)];
+        if (static_cast<double>(above) >= (1.0 - kStrongInk) * static_cast<double>(ink.size()))
+            break;
     }
-    const auto [x0, width] = frameOf(columns, total, w);
-    const auto [y0, height] = frameOf(rows, total, h);
+    const float level = std::max(kStrokeInk, static_cast<float>(strongest) * kEdgeInk);
+    auto [x0, width] = frameOf(columns, level);
+    auto [y0, height] = frameOf(rows, level);
 
     // The content's frame averaged onto the grid, rows first.
     const bool wide = w > h;
     const int gw = wide ? kPageLong : kPageShort, gh = wide ? kPageShort : kPageLong;
     std::vector<float> narrowed(static_cast<size_t>(h) * gw);
-    for (int y = 0; y < h; ++y) {
-        inkOfRow(y);
-        areaAverage(ink.data(), w, 1, &narrowed[static_cast<size_t>(y) * gw], gw, 1, x0, width);
-    }
+    for (int y = 0; y < h; ++y)
+        areaAverage(&ink[static_cast<size_t>(y) * w], w, 1, &narrowed[static_cast<size_t>(y) * gw], gw, 1, x0, width);
     std::vector<float> cells(static_cast<size_t>(gw) * gh);
     for (int x = 0; x < gw; ++x)
         areaAverage(&narrowed[static_cast<size_t>(x)], h, gw, &cells[static_cast<size_t>(x)], gh, gw, y0, height);
 
+    for (float& cell : cells)
+        cell = std::max(0.0f, cell - kInkFloor);
     // Ink as strong as the strongest cells (but for a few) is full: contrast drops out.
     std::vector<float> sorted = cells;
     const auto k = static_cast<ptrdiff_t>(kInkQuantile * static_cast<double>(sorted.size() - 1));
@@ -352,10 +463,11 @@ void ImagePrint::addPage(const QImage& source)
 
 float ImagePrint::pageDistance(const ImagePrint& a, const ImagePrint& b, float limit)
 {
-    if (a.m_page.size() != static_cast<size_t>(kPageBytes) || b.m_page.size() != a.m_page.size() || a.m_page[0] != b.m_page[0])
+    if (a.m_page[0] != b.m_page[0])
         return 1.0f; // one cannot be a copy of the other turned
     const bool wide = a.m_page[0] != 0;
     const int width = wide ? kPageLong : kPageShort, height = wide ? kPageShort : kPageLong;
+    const int across = wide ? kWindowsLong : kWindowsShort;
     const uint8_t* pa = a.m_page.data() + 1;
     const uint8_t* pb = b.m_page.data() + 1;
     // The worst of overlapping windows, each at its best of a few one-cell shifts (what a
@@ -363,17 +475,18 @@ float ImagePrint::pageDistance(const ImagePrint& a, const ImagePrint& b, float l
     // holding other words or figures stands out.
     const float stop = limit * 15.0f;
     float worst = 0;
-    for (int y0 = 0; y0 + kWindow <= height; y0 += kWindowStep)
-        for (int x0 = 0; x0 + kWindow <= width; x0 += kWindowStep) {
-            float best = windowDifference(pa, pb, width, height, x0, y0, 0, 0);
-            for (int dy = -1; dy <= 1 && best > kWindowSettled; ++dy)
-                for (int dx = -1; dx <= 1 && best > kWindowSettled; ++dx)
-                    if (dx != 0 || dy != 0)
-                        best = std::min(best, windowDifference(pa, pb, width, height, x0, y0, dx, dy));
-            worst = std::max(worst, best);
-            if (worst >= stop)
-                return worst / 15.0f;
-        }
+    for (int n = 0; n < kWindows; ++n) {
+        const int index = static_cast<int>(static_cast<qint64>(n) * kWindowOrder % kWindows);
+        const int x0 = index % across * kWindowStep, y0 = index / across * kWindowStep;
+        float best = windowDifference(pa, pb, width, height, x0, y0, 0, 0);
+        for (int hy = -kShiftHalves; hy <= kShiftHalves && best > kWindowSettled; ++hy)
+            for (int hx = -kShiftHalves; hx <= kShiftHalves && best > kWindowSettled; ++hx)
+                if (hx != 0 || hy != 0)
+                    best = std::min(best, windowDifference(pa, pb, width, height, x0, y0, hx, hy));
+        worst = std::max(worst, best);
+        if (worst >= stop)
+            break;
+    }
     return worst / 15.0f;
 }
 
@@ -401,14 +514,13 @@ std::optional<ImagePrint> ImagePrint::fromBytes(const QByteArray& bytes)
     std::memcpy(print.m_cr.data(), p + kStructureTerms + kGridCells, kGridCells);
     std::memcpy(print.m_luma.data(), p + kStructureTerms + 2 * kGridCells, kGridCells);
     print.m_background = static_cast<uint8_t>(p[kStructureTerms + 3 * kGridCells]);
-    // -128 never comes out of a print, and a page grid comes with mostly-background pictures
-    // only: anything else means the data are not one.
+    // -128 never comes out of a print, and only a mostly-background picture can carry a page
+    // grid: anything else means the data are not one.
     if (std::find(print.m_structure.begin(), print.m_structure.end(), int8_t(-128)) != print.m_structure.end())
         return std::nullopt;
-    const bool hasPage = bytes.size() > kCoarseBytes;
-    if (hasPage != print.isMostlyBackground())
-        return std::nullopt;
-    if (hasPage) {
+    if (bytes.size() > kCoarseBytes) {
+        if (!print.isMostlyBackground())
+            return std::nullopt;
         print.m_page.assign(p + kCoarseBytes, p + bytes.size());
         if (print.m_page[0] > 1)
             return std::nullopt;
@@ -439,8 +551,11 @@ float ImagePrint::rawDistance(const ImagePrint& a, const ImagePrint& b, float li
     const float coarse = static_cast<float>(structure) / (127.0f * 127.0f * 4.0f)
         + kColourWeight * static_cast<float>(colour) * 2.0f / (2 * kGridCells * 255.0f)
         + kLumaWeight * static_cast<float>(light) / (kGridCells * 255.0f);
-    if (coarse >= limit || !a.isMostlyBackground() || !b.isMostlyBackground())
+    if (coarse >= limit || (!a.hasPage() && !b.hasPage()))
         return coarse;
+    // A document is never a near copy of a picture that is none.
+    if (a.hasPage() != b.hasPage())
+        return std::max(coarse, kRawSpan);
     // The page distance is scaled so that its own threshold meets the coarse one.
     constexpr float toRaw = kRawAtThreshold / kPageAtThreshold;
     return std::max(coarse, pageDistance(a, b, std::isinf(limit) ? 1.0f : limit / toRaw) * toRaw);

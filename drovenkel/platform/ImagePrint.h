@@ -19,17 +19,24 @@ namespace drovenkel {
 // a change to the print or its distance gets a new version, so stored prints of an older one
 // are made anew.
 //
-// Pictures that are mostly plain background (pages of text, forms, screenshots of documents)
-// look alike in the coarse terms whenever they share a layout: what tells two such pages
-// apart is their words and the few fields filled in. Such a picture also carries a page grid:
-// its ink (what differs from the background) over the extent of its content, fine enough to
-// resolve words and figures. Two of them join only when every small window of their page
-// grids agrees.
+// Pictures that are mostly plain background look alike in the coarse terms whenever they
+// share a layout. Those that show a document (pages of text, forms, screenshots of documents:
+// plain paper, content drawn in sharp strokes) also carry a page grid: their ink (what differs
+// from the paper) over the extent of their content, fine enough to resolve words and figures.
+// What tells two such pages apart is their words and the few fields filled in: they join only
+// when every small window of their page grids agrees, and never with a picture without one.
 class ImagePrint {
 public:
     static constexpr quint16 kVersion = 3;
     // Short side of the image that decoding aims for; the coarse terms look at 64 × 64 areas.
     static constexpr int kDecodeSide = 128;
+    // The page grid is made from the picture averaged down to kPageSide on its shorter side,
+    // whether it shows a document is judged at kDocumentSide. Pictures of up to kPageWholePixels
+    // (an A4 or Letter page at 300 dpi) are decoded whole for it, larger ones (photos, mostly)
+    // at about kDocumentSide.
+    static constexpr int kPageSide = 1024;
+    static constexpr int kDocumentSide = 512;
+    static constexpr qint64 kPageWholePixels = 9'000'000;
 
     // Coarse terms: 63 low-frequency DCT terms of the luma (structure), a 4 × 4 grid of the
     // two colour differences and a 4 × 4 grid of the luma (colour and light), the share of
@@ -61,8 +68,10 @@ public:
     // at least `limit` either way).
     static float rawDistance(const ImagePrint& a, const ImagePrint& b,
                              float limit = std::numeric_limits<float>::infinity());
-    // Whether the picture is mostly plain background, and so carries a page grid.
+    // Whether the picture is mostly plain background, and so may carry a page grid.
     bool isMostlyBackground() const;
+    // Whether it carries a page grid: it shows a document.
+    bool hasPage() const { return !m_page.empty(); }
     // Maps a raw distance onto the calibrated scale.
     static float calibrated(float raw);
     // The raw distance that calibrates to `distance` (a pair at or above it cannot join).
@@ -84,8 +93,8 @@ private:
     std::array<int8_t, kGridCells> m_cr{}; // (R − Y) / 2
     std::array<uint8_t, kGridCells> m_luma{};
     uint8_t m_background = 0; // share of pixels within a few shades of the most common one, of 255
-    // Mostly-background pictures only: whether the picture is wide, then the ink of the cells
-    // row by row, the first of two in the low half of a byte. Empty otherwise.
+    // Documents only: whether the picture is wide, then the ink of the cells row by row, the
+    // first of two in the low half of a byte. Empty otherwise.
     std::vector<uint8_t> m_page;
 };
 
