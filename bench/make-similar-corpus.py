@@ -102,17 +102,24 @@ LAYOUTS = {
 }
 
 
-def licence_pages(width, lines):
-    """Pages of the licence texts wrapped to `width`, each a list of lines, licence by licence."""
-    import textwrap
-    seen, pages = set(), []
+def licence_texts():
+    """The text of every licence file, once each (some names link to others)."""
+    seen = set()
     for name in sorted(os.listdir(LICENCES)):
         path = os.path.realpath(os.path.join(LICENCES, name))
         if path in seen or not os.path.isfile(path):
             continue
         seen.add(path)
+        yield open(path, encoding="utf-8", errors="replace").read()
+
+
+def licence_pages(width, lines):
+    """Pages of the licence texts wrapped to `width`, each a list of lines, licence by licence."""
+    import textwrap
+    pages = []
+    for text in licence_texts():
         wrapped = []
-        for line in open(path, encoding="utf-8", errors="replace").read().splitlines():
+        for line in text.splitlines():
             wrapped.extend(textwrap.wrap(line, width, expand_tabs=True) or [""])
         for start in range(0, len(wrapped), lines):
             page = wrapped[start:start + lines]
@@ -192,14 +199,7 @@ def copies_of(group, folder, original, copies):
 
 def licence_words():
     """Every word of the licence texts, in order, as one stream."""
-    seen, words = set(), []
-    for name in sorted(os.listdir(LICENCES)):
-        path = os.path.realpath(os.path.join(LICENCES, name))
-        if path in seen or not os.path.isfile(path):
-            continue
-        seen.add(path)
-        words.extend(open(path, encoding="utf-8", errors="replace").read().split())
-    return words
+    return [word for text in licence_texts() for word in text.split()]
 
 
 def docstring_words():
