@@ -1,6 +1,9 @@
 #include "AppStateTestSupport.h"
 #include "platform/UuidText.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -245,6 +248,80 @@ TEST(AppStateCleanup, FreeSpaceGrowsByTheBytesFreedUpToTheCapacity)
         EXPECT_EQ(f.changes(Field::availableDiskSpace, [&] { runCleanup(s); }), c.announced) << c.free << "+" << c.freed;
         EXPECT_EQ(s.availableDiskSpace(), c.expected);
     }
+}
+
+// A move into a Trash on the same drive frees nothing: where the scanned folder's drive can be
+// measured again after the move, that figure is the free space, not the moved bytes added on.
+TEST(AppStateCleanup, FreeSpaceIsMeasuredAgainAfterTheMoveWhereItCanBe)
+{
+    struct Case {
+        const char* scanned;
+        std::optional<qint64> measured;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"/home/anna", 900, 900},           // the same drive: nothing freed
+        {"/home/anna", 950, 950},           // something else freed a little meanwhile
+        {"/home/anna", std::nullopt, 1200}, // not measurable: the moved bytes count
+        {"", 500, 1200},                    // no scanned folder to measure
+    };
+    for (const auto& c : cases) {
+        StateFixture f;
+        CleanupOutcome outcome;
+        outcome.trashed = {fileUrl(QStringLiteral("/home/anna/x"))};
+        outcome.bytesFreed = 300;
+        fakeEngine(f, outcome);
+        QStringList asked;
+        f.services.freeSpaceOf = [&asked, m = c.measured](const QString& path) {
+            asked << path;
+            return m;
+        };
+        AppState& s = f.make();
+        if (*c.scanned)
+            s.setLastScanRoot(fileUrl(QString::fromLatin1(c.scanned)));
+        s.setAvailableDiskSpace(900);
+        s.setTotalDiskCapacity(10'000);
+        runCleanup(s);
+        EXPECT_EQ(s.availableDiskSpace(), c.expected) << c.scanned;
+        EXPECT_EQ(asked, *c.scanned ? QStringList{QString::fromLatin1(c.scanned)} : QStringList{}) << c.scanned;
+    }
+}
+
+// The Trash figure follows a move at once by what went into the home trash (items from its
+// file system, a folder's contents once), where the scan measured that trash (it lies inside
+// the scanned folder); elsewhere it stays as measured.
+TEST(AppStateCleanup, TheTrashFigureFollowsAMoveIntoTheHomeTrash)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path();
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+    const QString folder = home + QStringLiteral("/Videos");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::vector<CleanupItem> items{{fileUrl(folder + QStringLiteral("/a.mkv")), 300},
+                                         {fileUrl(folder + QStringLiteral("/a.mkv")), 300}, // named twice
+                                         {fileUrl(home + QStringLiteral("/Old")), 50},
+                                         {fileUrl(home + QStringLiteral("/Old/inside")), 20}, // went along
+                                         {fileUrl(QStringLiteral("/proc/elsewhere")), 7}};  // another file system
+    struct Case {
+        QString scanned;
+        qint64 expected;
+    };
+    const Case cases[] = {{home, 1350}, {QFileInfo(home).path(), 1350}, {folder, 1000}};
+    for (const auto& c : cases) {
+        StateFixture f;
+        CleanupOutcome outcome;
+        for (const auto& i : items)
+            outcome.trashed.push_back(i.url);
+        fakeEngine(f, outcome);
+        AppState& s = f.make();
+        s.setLastScanRoot(fileUrl(c.scanned));
+        s.setTrashSize(1000);
+        runCleanup(s, items);
+        EXPECT_EQ(s.trashSize(), c.expected) << c.scanned.toStdString();
+    }
+    savedData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedData);
 }
 
 // Nothing moved: no list or disk figure changes, but the failure is logged, a stored protocol

@@ -200,14 +200,20 @@ TEST(DuplicatesModel, CardKeepsTheNewestCopyAndFreesWhatIsNotKept)
     EXPECT_EQ(kept.size(), 2);
     const auto removable = M::removableMembers(g, kept);
     EXPECT_EQ(M::reclaimableBytes(removable), 140);
-    const auto items = M::cleanupItems(removable);
+    const auto items = M::cleanupItems(g, removable);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].url, m[2]->url());
     EXPECT_EQ(items[0].purpose, PathGuard::Purpose::general);
+    // The request names the copies that stay, with the group's digest.
+    ASSERT_TRUE(items[0].keep);
+    ASSERT_EQ(items[0].keep->copies.size(), 2u);
+    EXPECT_EQ(items[0].keep->copies[0].url, m[0]->url());
+    EXPECT_EQ(items[0].keep->copies[1].url, m[1]->url());
+    EXPECT_EQ(items[0].keep->copies[0].contentDigest, QStringLiteral("h"));
     kept = M::toggleKeep(g, kept, m[0]->url());
     EXPECT_EQ(kept, QSet<QUrl>{m[1]->url()}) << "a second kept copy can be released";
     kept = M::toggleKeep(g, M::toggleKeep(g, kept, m[0]->url()), m[2]->url());
-    EXPECT_TRUE(M::cleanupItems(M::removableMembers(g, kept)).empty()) << "all kept: nothing to move";
+    EXPECT_TRUE(M::cleanupItems(g, M::removableMembers(g, kept)).empty()) << "all kept: nothing to move";
     EXPECT_EQ(M::cleanupDisplayName(g), QStringLiteral("a"));
 }
 
