@@ -51,8 +51,7 @@ QStringList trashedPaths(const QString& trash)
 // two copies, the wasted total drops, and no scan runs again.
 TEST(DuplicatesEndToEnd, RemovingOneCopyFromTheScreenMovesItToTheTrashAndUpdatesTheGroup)
 {
-    // Not under /tmp: duplicates there count as system files and are hidden by default.
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/duplicates-e2e-XXXXXX"));
+    QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.filePath(QStringLiteral("home"));
     const QString data = dir.filePath(QStringLiteral("data"));
@@ -86,6 +85,9 @@ TEST(DuplicatesEndToEnd, RemovingOneCopyFromTheScreenMovesItToTheTrashAndUpdates
     QCoreApplication::processEvents();
     auto* view = w.detail()->findChild<DuplicatesView*>();
     ASSERT_NE(view, nullptr);
+    // The temporary folder may lie under /tmp, where duplicates count as system files and are
+    // hidden by default; the filter is not what this test is about.
+    view->setShowSystemGroups(true);
     ASSERT_EQ(view->cards().size(), 1);
     DuplicateGroupCard* card = view->cards().front();
     const QString before = view->summaryText();
