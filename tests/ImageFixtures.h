@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/TreeFixture.h" // writeFile
+
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
@@ -138,13 +140,6 @@ inline QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(data);
 }
 
 inline QByteArray pngChunk(const char* type, const QByteArray& data)
