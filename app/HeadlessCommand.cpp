@@ -16,6 +16,7 @@
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "state/ScanCacheRestorer.h"
+#include "core/VisibleText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,26 +32,9 @@ namespace drovenkel {
 
 namespace {
 
-// Names from the disk may hold line breaks and other control characters: written out as
-// escapes, so that every line of the summary stays one line.
 QString escapeControlCharacters(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '\n')
-            out += QStringLiteral("\\n");
-        else if (u == '\t')
-            out += QStringLiteral("\\t");
-        else if (u == '\r')
-            out += QStringLiteral("\\r");
-        else if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
-            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
+    return visibleControlCharacters(text);
 }
 
 void printLine(const QString& text)

@@ -114,5 +114,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/Sha256.cpp
   platform/SourceStatus.cpp
   platform/StorageNotices.cpp
+  platform/TrashPlaces.cpp
+  platform/UserFileOpen.cpp
   platform/VolumeProbe.cpp
 )

@@ -7,6 +7,7 @@
 #include "core/JsonFwd.h"
 #include "core/RawEnum.h"
 #include "platform/Date.h"
+#include "platform/ExpectedFile.h"
 
 #include <QString>
 #include <QTimeZone>
@@ -51,6 +52,8 @@ struct AppUsageInfo {
     AppOrigin origin = AppOrigin::unknown;
     AppInstallationChannel installationChannel = AppInstallationChannel::unknown;
     AppUpdateSource updateSource = AppUpdateSource::unknown;
+    // What the inventory saw of the bundle; an uninstall goes only while the path still names it.
+    std::optional<ExpectedFile> identity = std::nullopt;
 
     AppUsageInfo() = default;
     // A missing id or logical id is derived from the bundle identifier and URL (no volume

@@ -11,6 +11,8 @@ void to_json(Json& j, const BrowserCleanupCategory& c)
     j["paths"] = encode(c.paths);
     j["estimatedSize"] = c.estimatedSize;
     j["isSafe"] = c.isSafe;
+    if (c.heldWhileRunning)
+        j["heldWhileRunning"] = true;
 }
 
 void from_json(const Json& j, BrowserCleanupCategory& c)
@@ -20,6 +22,7 @@ void from_json(const Json& j, BrowserCleanupCategory& c)
     c.paths = required<std::vector<QUrl>>(j, "paths");
     c.estimatedSize = required<qint64>(j, "estimatedSize");
     c.isSafe = required<bool>(j, "isSafe");
+    c.heldWhileRunning = valueOr<bool>(j, "heldWhileRunning", false);
 }
 
 } // namespace drovenkel

@@ -2,10 +2,12 @@
 
 #include "core/JsonFwd.h"
 #include "core/RawEnum.h"
+#include "platform/ExpectedFile.h"
 
 #include <QString>
 #include <QUrl>
 #include <vector>
+#include <optional>
 
 namespace drovenkel {
 
@@ -14,9 +16,13 @@ struct BrowserCleanupCategory {
     QString key;
     QString localizationKey;
     std::vector<QUrl> paths;
+    // What the analysis saw at each path, in the order of `paths` (none where it saw nothing).
+    std::vector<std::optional<ExpectedFile>> identities = {};
     qint64 estimatedSize = 0;
     // Cleaning loses no user data such as sign-ins or site data.
     bool isSafe = false;
+    // Found while the browser ran, which rewrites it: shown, but not offered until it quits.
+    bool heldWhileRunning = false;
 
     const QString& id() const { return key; }
 };

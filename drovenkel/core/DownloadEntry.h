@@ -3,6 +3,7 @@
 #include "core/JsonFwd.h"
 #include "core/RawEnum.h"
 #include "platform/Date.h"
+#include "platform/ExpectedFile.h"
 
 #include <QString>
 #include <QUrl>
@@ -24,6 +25,8 @@ struct DownloadEntry {
     qint64 size = 0;
     std::optional<Date> lastModified;
     FileType fileType = FileType::other;
+    // What the analysis saw at the path; a removal goes only while the path still names it.
+    std::optional<ExpectedFile> identity = std::nullopt;
 
     // Classifies a file by the lower-cased extension of its last path component.
     static FileType fileTypeFor(const QUrl& url);

@@ -1,6 +1,7 @@
 #include "core/DuplicateGroup.h"
 
 #include "core/SaturatingMath.h"
+#include "platform/TrashPlaces.h"
 
 #include <limits>
 
@@ -8,13 +9,14 @@ namespace drovenkel {
 
 namespace {
 
-// The macOS places, plus their Linux twins (the user's cache folder and the freedesktop Trash).
+// The macOS places, plus their Linux twins (the user's cache folder and, below, the freedesktop
+// Trash).
 constexpr const char* kProtectedPrefixes[] = {
     "/System/", "/usr/", "/private/var/", "/private/tmp/", "/tmp/", "/.nofollow/",
 };
 constexpr const char* kProtectedParts[] = {
     "/Group Containers/", "/Library/CloudKit/", "/Library/Caches/", "/Library/Photos/Libraries/",
-    "/Library/Messages/", "/.Trash/", "/.cache/", "/.local/share/Trash/",
+    "/Library/Messages/", "/.Trash/", "/.cache/",
 };
 
 } // namespace
@@ -64,7 +66,7 @@ bool DuplicateGroup::isProtectedPath(const QString& path)
     for (const char* part : kProtectedParts)
         if (path.contains(QLatin1String(part)))
             return true;
-    return false;
+    return TrashPlaces::isInTrash(path);
 }
 
 bool DuplicateGroup::hasProtectedMember() const

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <unordered_map>
@@ -137,6 +138,7 @@ struct FSNode::Extras {
     std::optional<qint64> documentIdentifier; // only those the node cannot hold itself
     std::optional<CloudPlaceholderInfo> cloudInfo;
     ParentAnchor* anchor = nullptr; // for children that this node does not list
+    std::shared_ptr<const ExpectedFile> identity; // roots of walks, and nodes made by analyses
 };
 
 // The name lives in the same allocation, right behind the node: one allocation per node.
@@ -322,6 +324,11 @@ constexpr quint64 kDocumentIdentifierElsewhere = (quint64(1) << 56) - 1;
 
 std::optional<qint64> FSNode::documentIdentifier() const
 {
+    return isDirectory() ? std::nullopt : inode();
+}
+
+std::optional<qint64> FSNode::inode() const
+{
     quint64 packed = 0;
     for (int i = 6; i >= 0; --i)
         packed = (packed << 8) | m_documentIdentifier[i];
@@ -341,6 +348,48 @@ void FSNode::setDocumentIdentifier(std::optional<qint64> v)
     }
     for (int i = 0; i < 7; ++i, packed >>= 8)
         m_documentIdentifier[i] = static_cast<uint8_t>(packed & 0xff);
+}
+
+void FSNode::setIdentity(std::optional<ExpectedFile> identity)
+{
+    if (identity)
+        extras().identity = std::make_shared<const ExpectedFile>(std::move(*identity));
+    else if (m_extras)
+        m_extras->identity.reset();
+}
+
+ExpectedFile FSNode::expectedFile() const
+{
+    if (m_extras && m_extras->identity)
+        return *m_extras->identity;
+    ExpectedFile e;
+    e.type = isFolderOnDisk() ? ExpectedFile::Type::folder : ExpectedFile::Type::file;
+    if (const auto number = inode())
+        e.identity.inode = static_cast<uint64_t>(*number);
+    if (e.type == ExpectedFile::Type::file) {
+        // A second link of a file counts no size, and a size of 0 may be one that was not read.
+        if (!isHardlinkDuplicate() && m_size > 0)
+            e.allocatedSize = m_size;
+        e.modified = lastModified();
+    }
+    // The nearest node above that knows where it is: the root of the walk.
+    QByteArray relative;
+    const FSNode* n = this;
+    for (; n && !(n->m_extras && n->m_extras->identity); n = n->parentNode()) {
+        relative.prepend(n->m_name);
+        relative.prepend('/');
+    }
+    if (!n || n->m_extras->identity->type != ExpectedFile::Type::folder)
+        return e;
+    const ExpectedFile& root = *n->m_extras->identity;
+    if (!root.place.isEmpty())
+        e.place = (root.place == "/" ? QByteArray() : root.place) + relative;
+    // Inode numbers count per device; one the walk left out lies on another device.
+    if (e.identity.inode != 0) {
+        e.identity.device = root.identity.device;
+        e.volume = root.volume;
+    }
+    return e;
 }
 
 std::optional<CloudPlaceholderInfo> FSNode::cloudInfo() const
@@ -406,6 +455,8 @@ void FSNode::teardown()
         if (n->referenceCount() > 1) {
             if (n->parentNode() == work[i].parent) {
                 n->extras().fullPath = n->nativePath();
+                if (!n->m_extras->identity)
+                    n->m_extras->identity = std::make_shared<const ExpectedFile>(n->expectedFile());
                 if (!(n->m_parentLink & kAnchored))
                     n->m_parentLink = 0;
             }

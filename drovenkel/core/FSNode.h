@@ -2,6 +2,7 @@
 
 #include "core/CloudPlaceholderInfo.h"
 #include "platform/Date.h"
+#include "platform/ExpectedFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -115,9 +116,18 @@ public:
 
     bool isHardlinkDuplicate() const { return m_flags & kHardlinkDuplicate; }
     void setHardlinkDuplicate(bool v) { v ? m_flags |= kHardlinkDuplicate : m_flags &= ~kHardlinkDuplicate; }
-    // The file's identifier on its volume (the inode number); absent when it has none or it is 0.
+    // The file's identifier on its volume (the inode number); absent when it has none or it is 0,
+    // and for folders, whose inode serves only to tell them again before a removal.
     std::optional<qint64> documentIdentifier() const;
     void setDocumentIdentifier(std::optional<qint64> v);
+    // A package: shown as one file, a folder on the disk.
+    bool isFolderOnDisk() const { return m_flags & (kDirectory | kFolderOnDisk); }
+    void setFolderOnDisk(bool v) { v ? m_flags |= kFolderOnDisk : m_flags &= ~kFolderOnDisk; }
+    // What a clean-up must find at the node's path to move it. A node of a walked tree takes the
+    // device, file system and resolved place of the walk's root, which the walk never leaves;
+    // its own identity, where one was set, holds over that.
+    ExpectedFile expectedFile() const;
+    void setIdentity(std::optional<ExpectedFile> identity);
     std::optional<CloudPlaceholderInfo> cloudInfo() const;
     void setCloudInfo(std::optional<CloudPlaceholderInfo> v);
     std::optional<QString> sourceID() const;
@@ -152,6 +162,7 @@ private:
     void linkToParent(FSNode* parent);
     void unlinkParent();
 
+    std::optional<qint64> inode() const;
     void retain() { m_refs.fetch_add(1, std::memory_order_relaxed); }
     void release();
     Extras& extras();
@@ -159,6 +170,7 @@ private:
 
     static constexpr uint8_t kDirectory = 1;
     static constexpr uint8_t kHardlinkDuplicate = 2;
+    static constexpr uint8_t kFolderOnDisk = 4;
 
     QUuid m_id;
     char* m_name = nullptr; // NUL-terminated file system bytes, stored right behind the node

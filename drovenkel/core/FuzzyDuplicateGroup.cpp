@@ -1,17 +1,15 @@
 #include "core/FuzzyDuplicateGroup.h"
 
 #include "core/SaturatingMath.h"
-#include "platform/FreedesktopTrash.h"
+#include "platform/TrashPlaces.h"
 
 namespace drovenkel {
 
 namespace {
 
-// The macOS places, plus the freedesktop Trash as the twin of the user's Trash.
+// The macOS places; below, the freedesktop Trash as the twin of the user's Trash.
 constexpr const char* kProtectedPrefixes[] = {"/System/", "/usr/", "/private/"};
-constexpr const char* kProtectedParts[] = {
-    "/.Trash/", "/Library/Photos/Libraries/", "/Library/Messages/", "/.local/share/Trash/",
-};
+constexpr const char* kProtectedParts[] = {"/.Trash/", "/Library/Photos/Libraries/", "/Library/Messages/"};
 
 } // namespace
 
@@ -54,9 +52,9 @@ bool FuzzyDuplicateGroup::isProtectedPath(const QString& path)
     for (const char* part : kProtectedParts)
         if (path.contains(QLatin1String(part)))
             return true;
-    // Every freedesktop Trash, as the twin of the user's Trash: the home trash wherever
-    // XDG_DATA_HOME puts it, a volume's ".Trash" and ".Trash-<uid>" folders.
-    return FreedesktopTrash::isTrashPath(path);
+    // Every freedesktop Trash: the home trash wherever XDG_DATA_HOME puts it, ".Trash" and
+    // ".Trash-<uid>" folders.
+    return TrashPlaces::isInTrash(path);
 }
 
 bool FuzzyDuplicateGroup::hasProtectedMember() const

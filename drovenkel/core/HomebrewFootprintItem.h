@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/Grades.h"
+#include "platform/ExpectedFile.h"
 
 #include <QUrl>
+#include <optional>
 
 namespace drovenkel {
 
@@ -11,6 +13,8 @@ struct HomebrewFootprintItem {
     QUrl url;
     qint64 sizeBytes = 0;
     TrustLevel trustLevel = TrustLevel::review;
+    // What the analysis saw at the path; a removal goes only while the path still names it.
+    std::optional<ExpectedFile> identity = std::nullopt;
 };
 
 } // namespace drovenkel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Date.h"
+#include "platform/ExpectedFile.h"
 
 #include <QString>
 #include <QUrl>
@@ -22,6 +23,8 @@ struct IOSBackupEntry {
     qint64 size = 0;
     std::optional<QString> productVersion;
     std::optional<QString> productType;
+    // What the analysis saw at the path; a removal goes only while the path still names it.
+    std::optional<ExpectedFile> identity = std::nullopt;
 };
 
 } // namespace drovenkel

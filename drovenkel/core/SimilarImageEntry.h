@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Date.h"
+#include "platform/ExpectedFile.h"
 
 #include <QString>
 #include <QUrl>
@@ -18,6 +19,8 @@ struct SimilarImageEntry {
     std::optional<qint64> pixelWidth;
     std::optional<qint64> pixelHeight;
     std::optional<QString> uti;
+    // What the analysis saw at the path; a removal goes only while the path still names it.
+    std::optional<ExpectedFile> identity = std::nullopt;
 };
 
 } // namespace drovenkel

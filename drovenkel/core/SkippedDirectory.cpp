@@ -2,6 +2,7 @@
 
 #include "core/StandardizedPath.h"
 #include "platform/AppPaths.h"
+#include "platform/TrashPlaces.h"
 #include "platform/UuidText.h"
 
 #include <cerrno>
@@ -41,7 +42,8 @@ SkipReason classifySkippedDirectory(const QUrl& directory, const SystemError& er
     const std::optional<qint32> posix = error.posixCode();
     // The file layer's own code; -1 when the error is not from that layer.
     const qint64 fileCode = error.isFile() ? error.code : -1;
-    const QString path = filePath(directory).toLower();
+    const QString original = filePath(directory);
+    const QString path = original.toLower();
 
     if (posix == ENOENT)
         return SkipReason::missing;
@@ -52,6 +54,9 @@ SkipReason classifySkippedDirectory(const QUrl& directory, const SystemError& er
     for (const char* marker : {".file-revisions-by-id", "/.tmp", "/fileprovider/", "/.fileprovider/", "/.trash/"})
         if (path.contains(QLatin1String(marker)))
             return SkipReason::cloudProvider;
+    // The freedesktop Trash counts as that Trash.
+    if (TrashPlaces::isInTrash(original))
+        return SkipReason::cloudProvider;
     if (posix == EACCES)
         return homeRule(path, homePath);
     if (posix == EPERM)

@@ -2,6 +2,7 @@
 
 #include "core/FSNode.h"
 #include "core/Grades.h"
+#include "platform/ExpectedFile.h"
 
 #include <QString>
 #include <QUrl>
@@ -20,6 +21,8 @@ struct SourceCategory {
     TrustLevel trustLevel = TrustLevel::verified;
     BenefitLevel benefitLevel = BenefitLevel::medium;
     std::optional<QUrl> rootURL;
+    // What the analysis saw at `rootURL`.
+    std::optional<ExpectedFile> rootIdentity = std::nullopt;
 
     SourceCategory() = default;
     // A scanned category: its size follows its nodes.

@@ -123,6 +123,8 @@ void JSONFileStore::writeBytesLocked(const Json& document, const QString& path, 
     if (maximumBytes && bytes.size() > *maximumBytes)
         throw PersistenceStoreError::budgetExceeded(*maximumBytes);
     throwIfCancelled(stop);
+    // The folder may have been removed while the program runs; a write makes it again.
+    QDir().mkpath(m_baseDirectory);
     if (const auto reason = AtomicFile::obstacle(path)) {
         StorageNotices::post({StorageNotice::Kind::notWritable, path, *reason});
         throw FileSystemError(FileSystemError::Operation::write, path, *reason);

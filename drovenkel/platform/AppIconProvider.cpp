@@ -3,6 +3,7 @@
 #include "platform/AppBundle.h"
 #include "platform/CappedFileReader.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -132,7 +133,13 @@ QIcon neutralIcon()
 
 QIcon fromFile(const QString& path)
 {
-    QImageReader reader(path);
+    // Read through the capped reader, which leaves the file's access time alone.
+    FileReadResult data = CappedFileReader::read(path, kMaxIconBytes);
+    if (!data.ok())
+        return {};
+    QBuffer buffer(&data.data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > 4096LL * 4096LL)

@@ -1,7 +1,8 @@
 #include "platform/AppPaths.h"
 
+#include "platform/CappedFileReader.h"
+
 #include <QDir>
-#include <QFile>
 #include <QtGlobal>
 
 namespace drovenkel::AppPaths {
@@ -52,11 +53,11 @@ QString userDownloadFolder(const QString& home)
 {
     const QString fallback = QDir::cleanPath(home + QStringLiteral("/Downloads"));
     const QString config = userConfigFolder(home);
-    QFile file(config + QStringLiteral("/user-dirs.dirs"));
-    if (file.size() > 64 * 1024 || !file.open(QIODevice::ReadOnly))
+    const FileReadResult file = CappedFileReader::read(config + QStringLiteral("/user-dirs.dirs"), 64 * 1024);
+    if (!file.ok())
         return fallback;
     // Lines such as XDG_DOWNLOAD_DIR="$HOME/Downloads"; a path is absolute or starts with $HOME.
-    for (const QByteArray& raw : file.readAll().split('\n')) {
+    for (const QByteArray& raw : file.data.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (!line.startsWith("XDG_DOWNLOAD_DIR="))
             continue;

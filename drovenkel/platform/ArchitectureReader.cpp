@@ -1,6 +1,7 @@
 #include "platform/ArchitectureReader.h"
 
 #include "platform/AppBundle.h"
+#include "platform/UserFileOpen.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ AppArchitecture fromHeader(const QByteArray& head)
 AppArchitecture readExecutable(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = UserFileOpen::open(native.constData(), O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return AppArchitecture::unknown;
     struct stat st {};

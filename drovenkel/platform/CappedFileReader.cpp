@@ -1,5 +1,7 @@
 #include "platform/CappedFileReader.h"
 
+#include "platform/UserFileOpen.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -52,13 +54,10 @@ FileReadResult CappedFileReader::read(const QByteArray& path, qint64 maxBytes, L
 {
     if (path.isEmpty())
         return failure(FileReadError::notFound, ENOENT);
-    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int flags = O_NONBLOCK | O_NOCTTY;
     if (links == Links::refuse)
         flags |= O_NOFOLLOW;
-    int fd = -1;
-    do {
-        fd = ::open(path.constData(), flags);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = UserFileOpen::open(path.constData(), flags);
     if (fd < 0) {
         const int e = errno;
         return failure(errorForErrno(e), e);

@@ -1,5 +1,7 @@
 #include "platform/CloneIdentity.h"
 
+#include "platform/UserFileOpen.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -53,11 +55,7 @@ private:
 
 std::optional<CloneIdentity> CloneIdentity::read(const QByteArray& path)
 {
-    int raw;
-    do {
-        raw = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    } while (raw < 0 && errno == EINTR);
-    const Descriptor fd(raw);
+    const Descriptor fd(UserFileOpen::open(path.constData(), O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0)
         return std::nullopt;
     struct stat st {};

@@ -1,5 +1,7 @@
 #include "platform/DirectoryAccess.h"
 
+#include "platform/UserFileOpen.h"
+
 #include <QFile>
 #include <QList>
 #include <cerrno>
@@ -98,13 +100,13 @@ struct FdCloser {
 // Opens a folder by a path of any length. A path the kernel takes in one call is opened in one
 // call; a longer one (a folder deeper than PATH_MAX allows to name) is opened piece by piece,
 // each piece relative to the folder the one before reached. Only one descriptor is held at a
-// time, so the walk needs no descriptor per folder that waits in its queue.
+// time, so the walk needs no descriptor per folder that waits in its queue. Listing a folder
+// leaves its access time as it was.
 int openDirectory(const char* path)
 {
-    constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     const std::string_view whole(path);
     if (whole.size() < PATH_MAX)
-        return ::open(path, flags);
+        return UserFileOpen::open(path, O_DIRECTORY);
     int at = AT_FDCWD;
     std::string_view rest = whole;
     while (rest.size() >= PATH_MAX) {
@@ -131,7 +133,7 @@ int openDirectory(const char* path)
             rest.remove_prefix(1);
     }
     const std::string last(rest.empty() ? std::string_view(".") : rest);
-    const int fd = ::openat(at, last.c_str(), flags);
+    const int fd = UserFileOpen::openAt(at, last.c_str(), O_DIRECTORY);
     const int error = errno;
     if (at != AT_FDCWD)
         ::close(at);
@@ -149,7 +151,7 @@ int openLocation(const FolderLocation& at)
     if (at.parent < 0)
         return openDirectory(at.path);
     const std::string name(at.name);
-    return ::openat(at.parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    return UserFileOpen::openAt(at.parent, name.c_str(), O_DIRECTORY | O_NOFOLLOW);
 }
 
 // The kernel-backed reads, with locations read relative to their open parent.
@@ -251,6 +253,7 @@ int bulkRead(int fd, const EntryVisitor& visit, const DirectoryFilter* statDirec
                 DirectoryEntry e;
                 e.name = std::string_view(name);
                 e.type = DirectoryEntry::Type::directory;
+                e.identity.inode = d->d_ino; // the device is not known without a look
                 if (!visit(e))
                     return ECANCELED;
                 continue;

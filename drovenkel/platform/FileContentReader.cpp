@@ -1,5 +1,7 @@
 #include "platform/FileContentReader.h"
 
+#include "platform/UserFileOpen.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,10 +42,7 @@ public:
     {
         // O_NONBLOCK: a path that became a FIFO or device since the scan must not hang
         // the search; it is refused below as not being a regular file.
-        int fd;
-        do {
-            fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = UserFileOpen::open(path.constData(), O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             return nullptr;
         struct stat st {};

@@ -32,7 +32,7 @@ public:
     // Reads until `size` bytes are in or the file ends: the bytes read, or -1 on an error.
     static qint64 readFully(Handle& handle, char* buffer, qint64 size, qint64 offset);
 
-    // The POSIX reader: open(O_RDONLY | O_NOFOLLOW | O_CLOEXEC), pread, fstat.
+    // The POSIX reader: opened without moving the access time, never through a link; pread, fstat.
     static std::shared_ptr<const FileContentReader> system();
 };
 

@@ -1,6 +1,8 @@
 #include "platform/FreedesktopTrash.h"
 
 #include "platform/AppPaths.h"
+#include "platform/TrashPlaces.h"
+#include "platform/UserFileOpen.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,14 +63,7 @@ private:
     int m_fd = -1;
 };
 
-bool isWithin(const QByteArray& path, const QByteArray& dir)
-{
-    if (dir.isEmpty())
-        return false;
-    if (dir == "/")
-        return path.startsWith('/');
-    return path == dir || (path.size() > dir.size() && path.startsWith(dir) && path[dir.size()] == '/');
-}
+using TrashPlaces::isWithin;
 
 QByteArray parentOf(const QByteArray& path)
 {
@@ -150,24 +145,18 @@ QByteArray mountRoot(const QByteArray& realDir, const MountIdentity& mount)
     return top;
 }
 
-bool matches(const ExpectedFile& expected, const FileIdentity& id, const struct statx& st)
-{
-    if (!(id == expected.identity))
-        return false;
-    return S_ISDIR(st.stx_mode) || !expected.allocatedSize
-        || *expected.allocatedSize == static_cast<qint64>(st.stx_blocks) * 512;
-}
-
 // Opens the folder `name` in `parentFd`, making it (0700) when it is missing. With `strict` it
 // must belong to `uid` and be writable by no one else: in a shared place another user could
 // have made it first, or put a link there.
-Fd openOrMakeDir(int parentFd, const char* name, bool strict, uid_t uid, int* error)
+Fd openOrMakeDir(int parentFd, const char* name, bool strict, uid_t uid, int* error, int access = O_PATH)
 {
     if (::mkdirat(parentFd, name, 0700) != 0 && errno != EEXIST) {
         *error = errno;
         return {};
     }
-    Fd fd(::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd fd(::openat(parentFd, name, access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid() && access != O_PATH && errno == EACCES)
+        fd = Fd(::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); // no flush then
     struct stat st;
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
         *error = errno;
@@ -209,7 +198,7 @@ bool openSubfolders(int rootFd, bool strict, uid_t uid, TrashFolders& out, int* 
     out.files = openOrMakeDir(rootFd, "files", strict, uid, error);
     if (!out.files.valid())
         return false;
-    out.info = openOrMakeDir(rootFd, "info", strict, uid, error);
+    out.info = openOrMakeDir(rootFd, "info", strict, uid, error, O_RDONLY);
     return out.info.valid();
 }
 
@@ -300,16 +289,9 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
-bool isUserTrashName(const QByteArray& component)
-{
-    if (!component.startsWith(".Trash-") || component.size() == 7)
-        return false;
-    return std::all_of(component.begin() + 7, component.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::optional<QByteArray> readCapped(int dirFd, const char* name)
 {
-    Fd fd(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Fd fd(UserFileOpen::openAt(dirFd, name, O_NOFOLLOW | O_NONBLOCK));
     struct stat st;
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInfoFileSize)
         return std::nullopt;
@@ -327,6 +309,54 @@ std::optional<QByteArray> readCapped(int dirFd, const char* name)
         if (data.size() > kMaxInfoFileSize)
             return std::nullopt;
     }
+}
+
+// Whether what was written through `fd` (a file, or a folder's entries) is on the disk. A file
+// system that cannot flush a folder says so, and counts as flushed.
+bool flushed(int fd)
+{
+    if (::fsync(fd) == 0)
+        return true;
+    return errno == EINVAL || errno == ENOTSUP || errno == EBADF;
+}
+
+// Renames `from` in `fromDir` to `to` in `toDir`, never replacing an entry that is there. Where
+// the file system has no no-replace rename, the name is first claimed with an empty file or
+// folder of our own, and only that placeholder is replaced. Returns 0 or the error number
+// (EEXIST when the name is taken).
+int moveWithoutReplacing(int fromDir, const char* from, int toDir, const char* to, bool folder, bool tryNoReplace)
+{
+    if (tryNoReplace) {
+        if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+    }
+    if (folder) {
+        if (::mkdirat(toDir, to, 0700) != 0)
+            return errno;
+    } else {
+        const int claim = ::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (claim < 0)
+            return errno;
+        ::close(claim);
+    }
+    struct stat placeholder;
+    if (::fstatat(toDir, to, &placeholder, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    const auto stillOurs = [&] {
+        struct stat now;
+        return ::fstatat(toDir, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == placeholder.st_dev
+            && now.st_ino == placeholder.st_ino;
+    };
+    if (!stillOurs())
+        return EEXIST;
+    if (::renameat(fromDir, from, toDir, to) == 0)
+        return 0;
+    const int error = errno;
+    if (stillOurs())
+        ::unlinkat(toDir, to, folder ? AT_REMOVEDIR : 0);
+    return error;
 }
 
 // The real path of an open folder, from the descriptor itself.
@@ -366,7 +396,7 @@ FreedesktopTrash::FreedesktopTrash(Environment environment)
 {
 }
 
-FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, const std::optional<ExpectedFile>& expected,
+FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, const ExpectedFile* expected,
                                                        const Veto& mayMove) const
 {
     Result result;
@@ -374,6 +404,10 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
         result.problem = problem;
         result.error = error;
         return result;
+    };
+    const auto differs = [&result, &fail](ExpectedFile::Difference difference) {
+        result.difference = difference;
+        return fail(Problem::notSameFile);
     };
     const auto missingOr = [](int error, Problem other) {
         return error == ENOENT || error == ENOTDIR ? Problem::notFound : other;
@@ -414,18 +448,29 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
         m_cache->realParent = realParent;
     }
 
+    // The item itself is held from here on: every later check asks whether the name still
+    // names this very entry.
+    Fd item(::openat(parent->get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct statx st;
-    if (::statx(parent->get(), name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0)
+    if (!item.valid()
+        || ::statx(item.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0)
         return fail(missingOr(errno, Problem::moveFailed), errno);
-    const FileIdentity itemId{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
-    if (expected && !matches(*expected, itemId, st))
-        return fail(Problem::notSameFile);
+    const QByteArray itemPath = joined(realParent, name);
+    ExpectedFile now = ExpectedFile::fromStatx(st, VolumeStamp::of(item.get()));
+    now.place = itemPath;
+    const FileIdentity itemId = now.identity;
+    const bool isFolder = S_ISDIR(st.stx_mode);
+    if (expected) {
+        if (S_ISLNK(st.stx_mode))
+            return differs(ExpectedFile::Difference::type);
+        if (const auto difference = expected->compare(now); difference != ExpectedFile::Difference::none)
+            return differs(difference);
+    }
     MountIdentity itemMount;
     if (st.stx_mask & STATX_MNT_ID)
         itemMount.mountId = st.stx_mnt_id;
     itemMount.device = itemId.device;
-    const QByteArray itemPath = joined(realParent, name);
-    if (mayMove && !mayMove(itemPath))
+    if (mayMove && !mayMove(now))
         return fail(Problem::vetoed);
 
     std::shared_ptr<TrashFolders> trashRef;
@@ -469,6 +514,10 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
         recorded = trash.topdir == "/" ? itemPath.mid(1) : itemPath.mid(trash.topdir.size() + 1);
     const QByteArray info = "[Trash Info]\nPath=" + encodePath(recorded) + "\nDeletionDate="
         + deletionDate(m_env.now ? m_env.now() : std::time(nullptr)) + '\n';
+    const auto stillTheItem = [&](int dirFd, const char* entry) {
+        struct stat at;
+        return ::fstatat(dirFd, entry, &at, AT_SYMLINK_NOFOLLOW) == 0 && FileIdentity{at.st_dev, at.st_ino} == itemId;
+    };
 
     for (int attempt = 0; attempt < kNumberedNames + kRandomNames; ++attempt) {
         const QByteArray candidate = trashName(name, attempt);
@@ -487,38 +536,47 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
             ::unlinkat(trash.info.get(), infoName.constData(), 0);
             errno = saved;
         };
-        if (!writeAll(infoFile.get(), info) || ::close(infoFile.release()) != 0) {
+        // On the disk before the item moves: after a power cut the item must not sit in the
+        // Trash without the record that restores it.
+        if (!writeAll(infoFile.get(), info) || !flushed(infoFile.get()) || ::close(infoFile.release()) != 0
+            || !flushed(trash.info.get())) {
             const int e = errno;
             dropInfo();
             return fail(Problem::moveFailed, e);
         }
         // Still the item checked above?
-        struct stat now;
-        if (::fstatat(parent->get(), name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!stillTheItem(parent->get(), name.constData())) {
             const int e = errno;
             dropInfo();
-            return fail(missingOr(e, Problem::moveFailed), e);
+            if (e == ENOENT || e == ENOTDIR)
+                return fail(Problem::notFound, e);
+            return differs(ExpectedFile::Difference::replaced);
         }
-        if (!(FileIdentity{now.st_dev, now.st_ino} == itemId)) {
-            dropInfo();
-            return fail(Problem::notSameFile);
-        }
+        if (m_env.beforeRename)
+            m_env.beforeRename();
 
-        int rc = ::renameat2(parent->get(), name.constData(), trash.files.get(), candidate.constData(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the no-replace flag: the name must be free in files/ too.
-            struct stat taken;
-            if (::fstatat(trash.files.get(), candidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
-                errno = EEXIST;
-            else if (errno == ENOENT)
-                rc = ::renameat(parent->get(), name.constData(), trash.files.get(), candidate.constData());
-        }
-        if (rc == 0) {
+        const int e = moveWithoutReplacing(parent->get(), name.constData(), trash.files.get(), candidate.constData(),
+                                           isFolder, m_env.noReplaceRename);
+        if (e == 0) {
+            // The name is looked up again by the rename: whatever took it in between is what
+            // moved. Such a stranger goes back where it was.
+            if (!stillTheItem(trash.files.get(), candidate.constData())) {
+                struct stat landed;
+                const bool landedIsFolder = ::fstatat(trash.files.get(), candidate.constData(), &landed, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISDIR(landed.st_mode);
+                if (moveWithoutReplacing(trash.files.get(), candidate.constData(), parent->get(), name.constData(),
+                                         landedIsFolder, m_env.noReplaceRename)
+                    == 0)
+                    dropInfo();
+                else
+                    result.strayInTrash = joined(joined(trash.root, "files"), candidate);
+                return differs(ExpectedFile::Difference::replaced);
+            }
             result.trashedPath = joined(joined(trash.root, "files"), candidate);
             result.infoPath = joined(joined(trash.root, "info"), infoName);
             return result;
         }
-        const int e = errno;
+        errno = e;
         dropInfo();
         if (e == EEXIST || e == ENOTEMPTY)
             continue;
@@ -538,19 +596,12 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
 
 bool FreedesktopTrash::isTrashPath(const QByteArray& path, const QByteArray& homeTrash)
 {
-    if (isWithin(path, homeTrash))
-        return true;
-    for (const QByteArray& component : path.split('/'))
-        if (component == ".Trash" || isUserTrashName(component))
-            return true;
-    return false;
+    return TrashPlaces::isTrashPath(path, homeTrash);
 }
 
 bool FreedesktopTrash::isTrashPath(const QString& path)
 {
-    const QByteArray p = QFile::encodeName(path);
-    const QByteArray defaultTrash = QFile::encodeName(QDir::cleanPath(AppPaths::homeDirectory() + QStringLiteral("/.local/share/Trash")));
-    return isTrashPath(p, QFile::encodeName(AppPaths::trashDirectory())) || isTrashPath(p, defaultTrash);
+    return TrashPlaces::isTrashPath(path);
 }
 
 std::vector<FreedesktopTrash::Entry> FreedesktopTrash::entries(const QByteArray& trashDirectory)
@@ -563,7 +614,7 @@ std::vector<FreedesktopTrash::Entry> FreedesktopTrash::entries(const QByteArray&
     const QByteArray parent = parentOf(root);
     const QByteArray base = parent.endsWith("/.Trash") || parent == "/.Trash" ? parentOf(parent) : parent;
 
-    Fd info(::open(joined(root, "info").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd info(UserFileOpen::open(joined(root, "info").constData(), O_DIRECTORY));
     if (!info.valid())
         return out;
     DIR* dir = ::fdopendir(::dup(info.get()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DirectoryAccess.h"
+#include "platform/ExpectedFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,13 +14,6 @@
 
 namespace drovenkel {
 
-// What a caller knows of the file it means to move: the file it scanned, by identity and,
-// for a file, its allocated size. A path that names another file by now is not moved.
-struct ExpectedFile {
-    FileIdentity identity;
-    std::optional<qint64> allocatedSize; // blocks × 512; not compared for folders
-};
-
 // The freedesktop Trash: moves a file or folder into the user's home trash, or into the trash
 // of the volume it lies on, and writes the info file from which any file manager restores it.
 // It never deletes, never copies across file systems, never replaces an item already in a
@@ -28,10 +22,20 @@ struct ExpectedFile {
 class FreedesktopTrash {
 public:
     struct Environment {
+        Environment() = default;
+        Environment(QByteArray homeTrash, uid_t uid, std::function<std::time_t()> now)
+            : homeTrash(std::move(homeTrash)), uid(uid), now(std::move(now))
+        {
+        }
+
         QByteArray homeTrash; // $XDG_DATA_HOME/Trash
         uid_t uid = 0;
         // The moment written as the deletion date.
         std::function<std::time_t()> now;
+        // Tests: act as on a file system without the no-replace rename, and run something
+        // just before the item is renamed.
+        bool noReplaceRename = true;
+        std::function<void()> beforeRename;
 
         // The current user's trash.
         static Environment current();
@@ -40,7 +44,7 @@ public:
     enum class Problem {
         none,
         notFound,        // nothing at the path (any more)
-        notSameFile,     // the path names another file than the expected one
+        notSameFile,     // the path names another file than the expected one (see `difference`)
         vetoed,          // the caller's last check refused the item's real path
         insideTrash,     // a trash folder, something inside one, or a folder holding the trash
         otherFileSystem, // the volume's trash is on another file system
@@ -56,6 +60,10 @@ public:
         // A failed move: the Trash folder, when it is the Trash that could not be written
         // (not the item's own folder); empty otherwise.
         QByteArray unwritableTrash;
+        ExpectedFile::Difference difference = ExpectedFile::Difference::none;
+        // Another file took the item's name during the move and could not be put back: it is
+        // in the Trash here, with an info file that restores it.
+        QByteArray strayInTrash;
         bool moved() const { return problem == Problem::none; }
     };
 
@@ -68,13 +76,14 @@ public:
 
     explicit FreedesktopTrash(Environment environment = Environment::current());
 
-    // A last word on the item's real path (links in the folders above it resolved), asked
-    // just before anything is written; false leaves the item where it is.
-    using Veto = std::function<bool(const QByteArray& realPath)>;
+    // A last word on the item as it is now (its place with the links in the folders above it
+    // resolved), asked just before anything is written; false leaves the item where it is.
+    using Veto = std::function<bool(const ExpectedFile& now)>;
 
-    // Moves the item at the absolute `path` (raw bytes; never followed if it is a link).
-    Result moveToTrash(const QByteArray& path, const std::optional<ExpectedFile>& expected = std::nullopt,
-                       const Veto& mayMove = {}) const;
+    // Moves the item at the absolute `path` (raw bytes; never followed if it is a link). With
+    // `expected`, only while the path names that file, checked on the held item right before
+    // the rename and on what landed in the Trash right after it.
+    Result moveToTrash(const QByteArray& path, const ExpectedFile* expected = nullptr, const Veto& mayMove = {}) const;
 
     // Whether `path` (absolute, standardised) is a trash folder or lies inside one: the home
     // trash, a volume's ".Trash" with its per-user folders, or a ".Trash-<uid>". By the path

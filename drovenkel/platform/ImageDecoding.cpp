@@ -1,5 +1,7 @@
 #include "platform/ImageDecoding.h"
 
+#include "platform/UserFileOpen.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -262,7 +264,7 @@ std::optional<QImage> decodeForPrint(const QByteArray& path, int minSide)
     std::call_once(limited, [] { QImageReader::setAllocationLimit(kAllocationLimitMiB); });
 
     // Non-blocking open: a FIFO or device that took the place of a picture must not stall us.
-    FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor fd(UserFileOpen::open(path.constData(), O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0)
         return std::nullopt;
     struct stat st {};

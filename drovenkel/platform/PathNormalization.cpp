@@ -1,5 +1,7 @@
 #include "platform/PathNormalization.h"
 
+#include "platform/UserFileOpen.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -156,7 +158,7 @@ QByteArray nativePathOfDecoded(const QString& path)
         if (::lstat((resolved + '/' + name).constData(), &st) != 0) {
             std::optional<QByteArray> match;
             bool ambiguous = false;
-            if (DIR* dir = ::opendir(folder.constData())) {
+            if (DIR* dir = UserFileOpen::openDirectoryStream(folder.constData())) {
                 while (const dirent* entry = ::readdir(dir)) {
                     const QByteArray candidate(entry->d_name);
                     if (candidate == "." || candidate == ".." || QFile::decodeName(candidate) != component)

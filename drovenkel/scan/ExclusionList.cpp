@@ -94,6 +94,20 @@ bool ExclusionList::isExcludedOrInsideNormalizedPath(const QString& path) const
     }
 }
 
+bool ExclusionList::holdsExcludedPath(const QString& path) const
+{
+    QStringList excluded;
+    {
+        std::lock_guard lock(m_lock);
+        excluded = QStringList(m_excluded.cbegin(), m_excluded.cend());
+    }
+    for (const QString& e : excluded)
+        for (const QString& form : {e, normalizedPath(e)})
+            if (form != path && pathIsWithin(form, path))
+                return true;
+    return false;
+}
+
 bool ExclusionList::hasExcludedPaths() const
 {
     std::lock_guard lock(m_lock);

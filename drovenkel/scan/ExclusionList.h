@@ -59,6 +59,9 @@ public:
     bool isExcluded(const QUrl& url) const;
     // Whether `path`, already normalised, or one of the folders above it is excluded.
     bool isExcludedOrInsideNormalizedPath(const QString& path) const;
+    // Whether an excluded folder lies inside the folder `path` (normalised), as written or as it
+    // resolves now: removing that folder would take it along.
+    bool holdsExcludedPath(const QString& path) const;
     // Exact test of a path that is already normalised (the walk's paths are).
     bool isExcludedNormalizedPath(const QString& path) const;
     bool hasExcludedPaths() const;

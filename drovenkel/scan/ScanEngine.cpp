@@ -270,6 +270,8 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
 
     FSNodePtr root = FSNode::create(fileUrlFromNativePath(nativeRoot), lastPathComponent(rootURL), true, 0,
                                     std::nullopt, std::nullopt);
+    // What every node's identity builds on: the device, file system and real place of the root.
+    root->setIdentity(ExpectedFile::capture(QFile::encodeName(ctx.resolvedRootPath)));
     walk.directories.push_back(root.get());
     walk.queue.push_back({root.get(), nativeRoot, nullptr});
     walk.queued = 1;

@@ -132,6 +132,23 @@ std::optional<qint64> documentIdentifier(const DirectoryEntry& e, const ScanEngi
     return static_cast<qint64>(e.identity.inode);
 }
 
+// A folder's inode as the listing gives it; a folder read without a look of its own (device 0)
+// is taken to be on the root's device until its entries tell otherwise.
+std::optional<qint64> folderIdentifier(const DirectoryEntry& e, const ScanEngine::ReadContext& ctx)
+{
+    if (e.identity.inode == 0)
+        return std::nullopt;
+    if (e.identity.device != 0 && ctx.rootMount && e.identity.device != ctx.rootMount->device)
+        return std::nullopt;
+    return static_cast<qint64>(e.identity.inode);
+}
+
+// Entries on another device than the root's (a subvolume) tell that their folder is there too.
+bool onOtherDevice(const DirectoryEntry& e, const ScanEngine::ReadContext& ctx)
+{
+    return e.hasMount && ctx.rootMount && e.identity.device != 0 && e.identity.device != ctx.rootMount->device;
+}
+
 // The nodes of one read, attached to the directory only once the read has succeeded.
 std::vector<FSNodePtr>& scratchNodes()
 {
@@ -198,6 +215,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
     };
     size_t seen = 0;
     bool gaveUp = false;
+    bool elsewhere = false;
     const FolderLocation at{path.constData(), parentFd, dirName, keep ? &result.keptFd : nullptr};
     const int rc = ctx.access->readBulkAt(at, [&](const DirectoryEntry& e) {
         if (abandonNow(ctx, seen)) {
@@ -206,6 +224,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
         }
         if (e.type == DirectoryEntry::Type::symbolicLink || e.name.empty())
             return true;
+        elsewhere = elsewhere || onOtherDevice(e, ctx);
         FSNodePtr node;
         if (e.type == DirectoryEntry::Type::directory) {
             const QByteArray child = childPath(path, e.name);
@@ -214,10 +233,12 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             if (isPackageName(e.name)) {
                 const qint64 size = packageSize(child, ctx, journal);
                 node = FSNode::createChild(nullptr, e.name, false, size, e.lastAccessed, e.lastModified);
+                node->setFolderOnDisk(true);
                 result.filesScanned += 1;
                 result.bytesScanned = saturatingAdd(result.bytesScanned, size);
             } else {
                 node = FSNode::createChild(nullptr, e.name, true, 0, std::nullopt, std::nullopt);
+                node->setDocumentIdentifier(folderIdentifier(e, ctx));
                 result.nextDirParents.push_back(node.get());
                 result.nextDirPaths.push_back(child);
             }
@@ -256,6 +277,8 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
         }
         return std::nullopt;
     }
+    if (elsewhere)
+        directory->setDocumentIdentifier(std::nullopt);
     attach(directory, nodes);
     return result;
 }
@@ -273,6 +296,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
 
     size_t seen = 0;
     bool gaveUp = false;
+    bool elsewhere = false;
     int valuesError = 0; // the first entry whose size could not be read, other than one gone meanwhile
     const FolderLocation at{path.constData(), parentFd, dirName, keep ? &result.keptFd : nullptr};
     const int rc = ctx.access->readFallbackAt(at, [&](const DirectoryEntry& e) {
@@ -287,11 +311,13 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
         const bool isDir = e.hasValues && e.type == DirectoryEntry::Type::directory;
         const bool isPackage = isDir && isPackageName(e.name);
         FSNodePtr node;
+        elsewhere = elsewhere || (e.hasValues && onOtherDevice(e, ctx));
         if (isDir && !isPackage) {
             const QByteArray child = childPath(path, e.name);
             if (!admitSubdirectory(path, e.name, e, child, ctx))
                 return true;
             node = FSNode::createChild(nullptr, e.name, true, 0, std::nullopt, std::nullopt);
+            node->setDocumentIdentifier(folderIdentifier(e, ctx));
             result.nextDirParents.push_back(node.get());
             result.nextDirPaths.push_back(child);
         } else {
@@ -304,6 +330,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
                                        e.hasValues ? e.lastModified : std::nullopt);
             if (!isNew)
                 node->setHardlinkDuplicate(true);
+            node->setFolderOnDisk(isPackage);
             if (e.hasValues && !isPackage)
                 node->setDocumentIdentifier(documentIdentifier(e, ctx));
             if (size == 0 && isNew) {
@@ -341,6 +368,8 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
     if (valuesError != 0)
         result.skippedDirectory = SkippedDirectory::make(fileUrlFromNativePath(path),
                                                          SystemError::posix(valuesError), Date::now(), ctx.homePath);
+    if (elsewhere)
+        directory->setDocumentIdentifier(std::nullopt);
     attach(directory, nodes);
     return result;
 }

@@ -3,6 +3,7 @@
 #include "core/Capabilities.h"
 #include "platform/AppPaths.h"
 #include "platform/PathNormalization.h"
+#include "platform/ExpectedFile.h"
 
 #include <QFile>
 #include <algorithm>
@@ -322,6 +323,7 @@ std::vector<StorageSource> SourceMapper::mapSources(const FSNodePtr& root)
             source.categories.emplace_back(pair.row.categoryID, pair.row.displayName, pair.row.riskLevel,
                                            pair.row.trustLevel, pair.row.benefitLevel, cat->second,
                                            QUrl::fromLocalFile(folder + QLatin1Char('/')));
+            source.categories.back().rootIdentity = ExpectedFile::capture(QFile::encodeName(folder));
         }
         if (source.categories.empty())
             continue;

@@ -4,8 +4,12 @@
 #include "core/DrovenkelError.h"
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
+#include "platform/AppPaths.h"
+#include "platform/PathNormalization.h"
+#include "platform/TrashPlaces.h"
 #include "platform/UuidText.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -166,6 +170,31 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                 if (similarChanged)
                     setSimilarImageGroups(std::move(similar));
 
+                // The Trash figure follows what went into the home trash, where the scan measured it
+                // (it lies inside the scanned folder): the items moved from its file system, each
+                // once (what went along with a moved folder is in that folder's size).
+                if (m_lastScanRoot && m_lastScanRoot->isLocalFile()
+                    && pathIsWithin(standardizedPath(AppPaths::trashDirectory()), standardizedPath(filePathOf(*m_lastScanRoot)))) {
+                    qint64 intoHomeTrash = 0;
+                    QHash<QString, bool> homeTrashVolume;
+                    QSet<QUrl> counted;
+                    for (const auto& item : items) {
+                        const QUrl url = item.url.adjusted(QUrl::StripTrailingSlash);
+                        const QUrl parent = url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+                        if (!trashed.contains(url) || (parent != url && isTrashedOrInside(parent)) || !url.isLocalFile()
+                            || counted.contains(url))
+                            continue;
+                        counted.insert(url);
+                        const QString folder = parent.toLocalFile();
+                        if (!homeTrashVolume.contains(folder))
+                            homeTrashVolume.insert(folder, TrashPlaces::movesIntoHomeTrash(folder));
+                        if (homeTrashVolume.value(folder))
+                            intoHomeTrash = saturatingAdd(intoHomeTrash, std::max<qint64>(item.size, 0));
+                    }
+                    if (intoHomeTrash > 0)
+                        setTrashSize(saturatingAdd(m_trashSize, intoHomeTrash));
+                }
+
                 qint64 freeSpace = saturatingAdd(m_availableDiskSpace, outcome.bytesFreed);
                 if (m_totalDiskCapacity > 0)
                     freeSpace = std::min(freeSpace, m_totalDiskCapacity);
@@ -255,12 +284,14 @@ void AppState::performBrowserCleanup(const BrowserEntry& browser, const QStringL
                 const qint64 count = qint64(c.paths.size());
                 const qint64 share = std::max<qint64>(c.estimatedSize, 0) / count;
                 qint64 rest = std::max<qint64>(c.estimatedSize, 0) - share * count;
-                for (const auto& url : c.paths) {
+                for (size_t i = 0; i < c.paths.size(); ++i) {
+                    const QUrl& url = c.paths[i];
                     if (held && BrowserScanner::isHeldWhileRunning(c.key)) {
                         kept.push_back({url, reason});
                         continue;
                     }
-                    items.emplace_back(url, share + rest);
+                    items.emplace_back(url, share + rest, PathGuard::Purpose::general,
+                                       i < c.identities.size() ? c.identities[i] : std::nullopt);
                     rest = 0;
                 }
             }

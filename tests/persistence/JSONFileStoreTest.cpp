@@ -81,6 +81,11 @@ TEST_F(JSONFileStoreTest, CreatesItsFolderWithIntermediates)
     JSONFileStore deep(nested);
     EXPECT_TRUE(QDir(nested).exists());
     EXPECT_EQ(deep.filePath(JSONFileStore::hashCacheFile), nested + QStringLiteral("/hash-cache.json"));
+
+    // A folder removed while the program runs is made again by the next write; nothing is lost.
+    ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("a"))).removeRecursively());
+    deep.saveCleanupRecord(record(Date::fromSecondsSince1970(1'700'000'000)));
+    EXPECT_EQ(names(deep.loadCleanupRecords()), std::vector<QString>{QStringLiteral("npm-Cache")});
 }
 
 TEST_F(JSONFileStoreTest, BudgetedWriteAllowsExactlyTheBudget)

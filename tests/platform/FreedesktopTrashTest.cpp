@@ -1,4 +1,5 @@
 #include "TrashFixture.h"
+#include "platform/TrashPlaces.h"
 
 #include <QDateTime>
 #include <QStringDecoder>
@@ -148,27 +149,32 @@ TEST(FreedesktopTrashPath, EncodingRoundTripsEveryByte)
 TEST(FreedesktopTrashPath, TrashFoldersAreRecognisedByTheirPath)
 {
     const QByteArray home = "/home/ann/.local/share/Trash";
+    // A trash folder itself is a trash path but not inside a Trash.
     const struct {
         const char* path;
-        bool inTrash;
+        bool trashPath;
+        bool inside;
     } cases[] = {
-        {"/home/ann/.local/share/Trash", true},
-        {"/home/ann/.local/share/Trash/files/x", true},
-        {"/home/ann/.local/share/Trash/info", true},
-        {"/media/usb/.Trash-1000", true},
-        {"/media/usb/.Trash-1000/files/photo.jpg", true},
-        {"/media/usb/.Trash", true},
-        {"/media/usb/.Trash/1000/files/a", true},
-        {"/home/ann/.Trash/old", true},
-        {"/home/ann/.local/share/Trashcan", false},
-        {"/home/ann/.local/share", false},
-        {"/media/usb/.Trash-", false},
-        {"/media/usb/.Trash-abc/x", false},
-        {"/media/usb/Trash-1000", false},
-        {"/home/ann/projects/.Trashy/x", false},
+        {"/home/ann/.local/share/Trash", true, false},
+        {"/home/ann/.local/share/Trash/files/x", true, true},
+        {"/home/ann/.local/share/Trash/info", true, true},
+        {"/media/usb/.Trash-1000", true, false},
+        {"/media/usb/.Trash-1000/", true, false},
+        {"/media/usb/.Trash-1000/files/photo.jpg", true, true},
+        {"/media/usb/.Trash", true, false},
+        {"/media/usb/.Trash/1000/files/a", true, true},
+        {"/home/ann/.Trash/old", true, true},
+        {"/home/ann/.local/share/Trashcan", false, false},
+        {"/home/ann/.local/share", false, false},
+        {"/media/usb/.Trash-", false, false},
+        {"/media/usb/.Trash-abc/x", false, false},
+        {"/media/usb/Trash-1000", false, false},
+        {"/home/ann/projects/.Trashy/x", false, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FreedesktopTrash::isTrashPath(QByteArray(c.path), home), c.inTrash) << c.path;
+    for (const auto& c : cases) {
+        EXPECT_EQ(FreedesktopTrash::isTrashPath(QByteArray(c.path), home), c.trashPath) << c.path;
+        EXPECT_EQ(TrashPlaces::isInTrash(QByteArray(c.path), home), c.inside) << c.path;
+    }
 }
 
 TEST_F(TrashTest, RefusesWhatItMustNotMoveAndLeavesNoTraces)
@@ -186,7 +192,11 @@ TEST_F(TrashTest, RefusesWhatItMustNotMoveAndLeavesNoTraces)
     ASSERT_TRUE(writeFile(path("target"), "pointed at"));
     ASSERT_TRUE(::symlink(path("target").constData(), path("link").constData()) == 0);
     struct stat st;
-    ASSERT_EQ(::lstat(path("changed").constData(), &st), 0);
+    const ExpectedFile seen = *ExpectedFile::capture(path("changed"));
+    ExpectedFile otherFile = seen, grown = seen, folder = seen;
+    otherFile.identity.inode += 1;
+    *grown.allocatedSize += 4096;
+    folder.type = ExpectedFile::Type::folder;
 
     const struct {
         QByteArray item;
@@ -202,21 +212,22 @@ TEST_F(TrashTest, RefusesWhatItMustNotMoveAndLeavesNoTraces)
         {path("xdg"), std::nullopt, Problem::insideTrash},
         {path(".Trash-4242"), std::nullopt, Problem::insideTrash},
         {path("shared/.Trash/item"), std::nullopt, Problem::insideTrash},
-        {path("changed"), ExpectedFile{{st.st_dev, st.st_ino + 1}, std::nullopt}, Problem::notSameFile},
-        {path("changed"), ExpectedFile{{st.st_dev, st.st_ino}, qint64(st.st_blocks) * 512 + 4096}, Problem::notSameFile},
+        {path("changed"), otherFile, Problem::notSameFile},
+        {path("changed"), grown, Problem::notSameFile},
+        {path("changed"), folder, Problem::notSameFile},
         {"relative/path", std::nullopt, Problem::moveFailed},
         {path("a/../changed"), std::nullopt, Problem::moveFailed},
         {"/", std::nullopt, Problem::moveFailed},
     };
     for (const auto& c : cases) {
-        const auto r = trash().moveToTrash(c.item, c.expected);
+        const auto r = trash().moveToTrash(c.item, c.expected ? &*c.expected : nullptr);
         EXPECT_EQ(r.problem, c.problem) << c.item.constData();
         EXPECT_TRUE(r.trashedPath.isEmpty());
     }
     // The caller's last word sees the real path and can still refuse.
     QByteArray asked;
-    EXPECT_EQ(trash().moveToTrash(path("changed"), std::nullopt,
-                                  [&](const QByteArray& real) { asked = real; return false; }).problem,
+    EXPECT_EQ(trash().moveToTrash(path("changed"), nullptr,
+                                  [&](const ExpectedFile& now) { asked = now.place; return false; }).problem,
               Problem::vetoed);
     EXPECT_EQ(asked, path("changed"));
 
@@ -238,12 +249,71 @@ TEST_F(TrashTest, TheExpectedFileIsMovedWhenItIsStillThere)
 {
     ASSERT_TRUE(writeFile(path("file"), QByteArray(10000, 'x')));
     ASSERT_TRUE(makeDir(path("dir")));
-    struct stat file, dir;
-    ASSERT_EQ(::lstat(path("file").constData(), &file), 0);
-    ASSERT_EQ(::lstat(path("dir").constData(), &dir), 0);
-    EXPECT_TRUE(trash().moveToTrash(path("file"), ExpectedFile{{file.st_dev, file.st_ino}, qint64(file.st_blocks) * 512}).moved());
-    // A folder's size is what the scan summed; only its identity is compared.
-    EXPECT_TRUE(trash().moveToTrash(path("dir"), ExpectedFile{{dir.st_dev, dir.st_ino}, 123456789}).moved());
+    const ExpectedFile file = *ExpectedFile::capture(path("file"));
+    ExpectedFile dir = *ExpectedFile::capture(path("dir"));
+    EXPECT_TRUE(trash().moveToTrash(path("file"), &file).moved());
+    // A folder's size and dates change with what it holds; only what it is counts.
+    dir.allocatedSize = 123456789;
+    dir.modified = Date(1.0);
+    ASSERT_TRUE(writeFile(path("dir/new"), "x"));
+    EXPECT_TRUE(trash().moveToTrash(path("dir"), &dir).moved());
+}
+
+// Between the last look and the rename another file takes the item's name: the rename moves
+// that one, sees it in the Trash, puts it back and fails. Without the no-replace rename an entry
+// that appears in the Trash meanwhile is never replaced.
+TEST_F(TrashTest, ARaceAtTheRenameNeverMovesOrReplacesAnythingElse)
+{
+    const struct {
+        const char* name;
+        bool noReplaceRename;
+    } modes[] = {{"no-replace rename", true}, {"plain rename", false}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        ASSERT_TRUE(makeDir(path("work")));
+        ASSERT_TRUE(writeFile(path("work/report.txt"), "scanned"));
+        ASSERT_TRUE(writeFile(path("stranger"), "someone else's"));
+        // The scanned file lives on under another name, so the test can see it is untouched.
+        ASSERT_EQ(::link(path("work/report.txt").constData(), path("scanned-link").constData()), 0);
+        const ExpectedFile seen = *ExpectedFile::capture(path("work/report.txt"));
+
+        FreedesktopTrash::Environment env(homeTrash(), ::geteuid(), [] { return kNow; });
+        env.noReplaceRename = mode.noReplaceRename;
+        env.beforeRename = [&] { ASSERT_EQ(::rename(path("stranger").constData(), path("work/report.txt").constData()), 0); };
+        const auto r = FreedesktopTrash(env).moveToTrash(path("work/report.txt"), &seen);
+        EXPECT_EQ(r.problem, Problem::notSameFile);
+        EXPECT_EQ(r.difference, ExpectedFile::Difference::replaced);
+        EXPECT_TRUE(r.strayInTrash.isEmpty());
+        EXPECT_EQ(readFile(path("work/report.txt")), "someone else's");
+        EXPECT_EQ(readFile(path("scanned-link")), "scanned");
+        EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
+        EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{});
+        removeTree(path("work"));
+        ::rmdir(path("work").constData());
+        ::unlink(path("scanned-link").constData());
+    }
+
+    // An entry that appears in files/ under the item's name after the info file claimed it.
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder" : "a file");
+        ASSERT_TRUE(makeDir(path("work")));
+        if (folder)
+            ASSERT_TRUE(makeDir(path("work/report.txt")));
+        else
+            ASSERT_TRUE(writeFile(path("work/report.txt"), "scanned"));
+        FreedesktopTrash::Environment env(homeTrash(), ::geteuid(), [] { return kNow; });
+        env.noReplaceRename = false;
+        env.beforeRename = [&] { ASSERT_TRUE(makeDir(homeTrash() + "/files/report.txt")); };
+        const auto r = FreedesktopTrash(env).moveToTrash(path("work/report.txt"));
+        ASSERT_TRUE(r.moved());
+        EXPECT_EQ(r.trashedPath, homeTrash() + "/files/report.txt.2");
+        EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{"report.txt.2.trashinfo"});
+        struct stat st;
+        ASSERT_EQ(::lstat((homeTrash() + "/files/report.txt").constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode)); // the stranger's entry, untouched
+        removeTree(homeTrash());
+        removeTree(path("work"));
+    }
 }
 
 TEST_F(TrashTest, AReadOnlyFolderKeepsItsItemAndNoInfoFileRemains)

@@ -527,3 +527,59 @@ TEST(ScanEngineWalk, CloudPlaceholdersAreRecognisedByBothReaders)
         EXPECT_EQ(found["here.pdf"], std::nullopt) << bulk;
     }
 }
+
+// What a clean-up checks a listed node against: for every file and folder the walk's view is what
+// the file system says at its path now, with both readers and with the root reached by a link.
+TEST(ScanEngineWalk, EveryNodeKnowsWhatARemovalMustFindAtItsPath)
+{
+    EngineHarness h;
+    h.tree.file(QStringLiteral("A/B/file"), 4096);
+    h.tree.file(QStringLiteral("A/empty/.keep"), 0);
+    h.tree.file(QStringLiteral("top"), 10000);
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString link = elsewhere.filePath(QStringLiteral("home-link"));
+    ASSERT_EQ(::symlink(QFile::encodeName(h.tree.root()).constData(), QFile::encodeName(link).constData()), 0);
+
+    const struct {
+        const char* name;
+        QString root;
+        bool fallback;
+    } walks[] = {{"bulk reader", QString(), false}, {"fallback reader", QString(), true}, {"through a link", link, false}};
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        h.access.bulkFailures.clear();
+        if (walk.fallback)
+            for (const QString& dir : {h.tree.root(), h.tree.path(QStringLiteral("A")), h.tree.path(QStringLiteral("A/B")),
+                                       h.tree.path(QStringLiteral("A/empty"))})
+                h.access.bulkFailures.insert(QFile::encodeName(dir).toStdString());
+        const auto r = h.scan(walk.root);
+        int checked = 0;
+        std::vector<const FSNode*> stack{r.root.get()};
+        while (!stack.empty()) {
+            const FSNode* node = stack.back();
+            stack.pop_back();
+            for (const auto& c : node->children())
+                stack.push_back(c.get());
+            const QString relative = node->path().mid(r.root->path().size());
+            const auto now = ExpectedFile::capture(QFile::encodeName(h.tree.root() + relative));
+            ASSERT_TRUE(now) << relative.toStdString();
+            const ExpectedFile seen = node->expectedFile();
+            EXPECT_EQ(seen.compare(*now), ExpectedFile::Difference::none) << relative.toStdString();
+            EXPECT_EQ(seen.identity, now->identity) << relative.toStdString();
+            EXPECT_EQ(seen.place, now->place) << relative.toStdString();
+            EXPECT_EQ(seen.type, now->type) << relative.toStdString();
+            ++checked;
+        }
+        EXPECT_EQ(checked, 7); // the root, A, B, empty and three files
+    }
+
+    // The same path naming another file by now is told apart.
+    const auto r = h.scan();
+    FSNode* top = childNamed(r.root.get(), "top");
+    ASSERT_TRUE(top);
+    ASSERT_EQ(::unlink(QFile::encodeName(h.tree.path(QStringLiteral("top"))).constData()), 0);
+    h.tree.file(QStringLiteral("top"), 10000);
+    EXPECT_NE(top->expectedFile().compare(*ExpectedFile::capture(QFile::encodeName(h.tree.path(QStringLiteral("top"))))),
+              ExpectedFile::Difference::none);
+}

@@ -1,6 +1,9 @@
 #include "AppStateTestSupport.h"
 #include "platform/UuidText.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -245,6 +248,43 @@ TEST(AppStateCleanup, FreeSpaceGrowsByTheBytesFreedUpToTheCapacity)
         EXPECT_EQ(f.changes(Field::availableDiskSpace, [&] { runCleanup(s); }), c.announced) << c.free << "+" << c.freed;
         EXPECT_EQ(s.availableDiskSpace(), c.expected);
     }
+}
+
+// The Trash figure follows a move at once by what went into the home trash (items from its
+// file system, a folder's contents once), where the scan measured that trash (it lies inside
+// the scanned folder); elsewhere it stays as measured.
+TEST(AppStateCleanup, TheTrashFigureFollowsAMoveIntoTheHomeTrash)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path();
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+    const QString folder = home + QStringLiteral("/Videos");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::vector<CleanupItem> items{{fileUrl(folder + QStringLiteral("/a.mkv")), 300},
+                                         {fileUrl(folder + QStringLiteral("/a.mkv")), 300}, // named twice
+                                         {fileUrl(home + QStringLiteral("/Old")), 50},
+                                         {fileUrl(home + QStringLiteral("/Old/inside")), 20}, // went along
+                                         {fileUrl(QStringLiteral("/proc/elsewhere")), 7}};  // another file system
+    struct Case {
+        QString scanned;
+        qint64 expected;
+    };
+    const Case cases[] = {{home, 1350}, {QFileInfo(home).path(), 1350}, {folder, 1000}};
+    for (const auto& c : cases) {
+        StateFixture f;
+        CleanupOutcome outcome;
+        for (const auto& i : items)
+            outcome.trashed.push_back(i.url);
+        fakeEngine(f, outcome);
+        AppState& s = f.make();
+        s.setLastScanRoot(fileUrl(c.scanned));
+        s.setTrashSize(1000);
+        runCleanup(s, items);
+        EXPECT_EQ(s.trashSize(), c.expected) << c.scanned.toStdString();
+    }
+    savedData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedData);
 }
 
 // Nothing moved: no list or disk figure changes, but the failure is logged, a stored protocol

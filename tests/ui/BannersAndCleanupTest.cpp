@@ -4,6 +4,7 @@
 #include "ui/components/FileNodeRow.h"
 #include "ui/design/Banners.h"
 #include "ui/design/CleanupActionButton.h"
+#include "ui/design/CleanupActionModel.h"
 #include "ui/design/FolderChooser.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -274,15 +276,88 @@ TEST(FileNodeRow, CleanupItemNamesTheScannedFile)
     const CleanupItem file = FileNodeRow::cleanupItem(*node(false, 8192, 4711));
     EXPECT_EQ(file.url, QUrl::fromLocalFile(QStringLiteral("/home/anna/x")));
     EXPECT_EQ(file.size, 8192);
-    ASSERT_TRUE(file.scanned);
-    EXPECT_EQ(file.scanned->inode, 4711u);
-    EXPECT_EQ(file.scanned->allocatedSize, 8192);
+    ASSERT_TRUE(file.expected);
+    EXPECT_EQ(file.expected->type, ExpectedFile::Type::file);
+    EXPECT_EQ(file.expected->identity.inode, 4711u);
+    EXPECT_EQ(file.expected->allocatedSize, 8192);
 
     const CleanupItem link = FileNodeRow::cleanupItem(*node(false, 0, 4711, true));
-    ASSERT_TRUE(link.scanned);
-    EXPECT_EQ(link.scanned->inode, 4711u);
-    EXPECT_FALSE(link.scanned->allocatedSize);
+    ASSERT_TRUE(link.expected);
+    EXPECT_EQ(link.expected->identity.inode, 4711u);
+    EXPECT_FALSE(link.expected->allocatedSize);
 
-    EXPECT_FALSE(FileNodeRow::cleanupItem(*node(false, 8192, std::nullopt)).scanned); // restored, or another device
-    EXPECT_FALSE(FileNodeRow::cleanupItem(*node(true, 8192, std::nullopt)).scanned);
+    // Restored, or another device: the inode is not known and so not compared.
+    const CleanupItem restored = FileNodeRow::cleanupItem(*node(false, 8192, std::nullopt));
+    ASSERT_TRUE(restored.expected);
+    EXPECT_EQ(restored.expected->identity.inode, 0u);
+    const CleanupItem folder = FileNodeRow::cleanupItem(*node(true, 8192, std::nullopt));
+    ASSERT_TRUE(folder.expected);
+    EXPECT_EQ(folder.expected->type, ExpectedFile::Type::folder);
+    EXPECT_FALSE(folder.expected->allocatedSize);
+}
+
+// An item that already lies in a Trash is shown as being there and never offered: a button
+// whose items all are says so and asks nothing, a mixed selection counts and moves only the
+// others, and a file row has no Trash button (nor does Delete ask).
+TEST(CleanupActionButton, ItemsInTheTrashAreShownThereAndNotOffered)
+{
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", "/home/anna/.local/share");
+    StateFixture f;
+    auto calls = std::make_shared<std::vector<CleanupCall>>();
+    f.services.cleanup = [calls](const std::vector<CleanupItem>& list, const QString& source, const QString& category,
+                                 const QString& name) {
+        calls->push_back({list, source, category, name});
+        CleanupOutcome out;
+        for (const auto& i : list)
+            out.trashed.push_back(i.url);
+        return out;
+    };
+    AppState& s = f.make();
+    LanguageScope en("en");
+    int asked = 0;
+    CleanupActionButton::setConfirmer([&](const QString&, const QString&, QWidget*) { return ++asked, true; });
+
+    const char* inHomeTrash = "/home/anna/.local/share/Trash/files/film.mkv";
+    const char* onDrive = "/media/usb/.Trash-1000/files/old.iso";
+    CleanupActionButton only(s, {QStringLiteral("Move to Trash"), items({{inHomeTrash, 900}, {onDrive, 5}}), {}, {}, {},
+                                 std::nullopt, false});
+    EXPECT_FALSE(only.button()->isEnabled());
+    EXPECT_EQ(only.button()->accessibleName(), QStringLiteral("In the Trash"));
+    EXPECT_FALSE(only.button()->toolTip().isEmpty());
+    only.press();
+    EXPECT_EQ(asked, 0);
+
+    CleanupActionButton mixed(s, {QStringLiteral("Move to Trash"), items({{inHomeTrash, 900}, {"/home/anna/film.mkv", 100}}), {},
+                                  {}, {}, std::nullopt, false});
+    EXPECT_TRUE(mixed.button()->isEnabled());
+    EXPECT_EQ(mixed.button()->accessibleDescription(), CleanupActionModel::accessibilityHint(items({{"/home/anna/film.mkv", 100}})));
+    mixed.press();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(waitUntil([&] { return calls->size() == 1; }));
+    ASSERT_EQ(calls->front().items.size(), 1u);
+    EXPECT_EQ(calls->front().items[0].url, QUrl::fromLocalFile(QStringLiteral("/home/anna/film.mkv")));
+
+    FileNodeListModel model;
+    model.setRows({FSNode::create(QUrl::fromLocalFile(QString::fromUtf8(inHomeTrash)), QStringLiteral("film.mkv"), false, 900, {}, {}),
+                   FSNode::create(QUrl::fromLocalFile(QStringLiteral("/home/anna/disk.iso")), QStringLiteral("disk.iso"), false, 800, {}, {})},
+                  QStringLiteral("largeFiles"), QStringLiteral("largeFiles"), 0);
+    FileNodeListView list(s, 400);
+    list.setModel(&model);
+    list.resize(700, 300);
+    FileNodeRow* row = list.rowDelegate();
+    for (int r = 0; r < 2; ++r) {
+        const QModelIndex index = model.index(r, 0);
+        const QRect rect = list.visualRect(index);
+        const auto g = row->geometry(rect, index);
+        EXPECT_EQ(row->partAt(rect, index, g.trash.center()), r == 0 ? FileNodeRow::Part::none : FileNodeRow::Part::trash) << r;
+        EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(", In the Trash")), r == 0) << r;
+    }
+    row->moveToTrash(model.index(0, 0), &list);
+    list.setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(&list, Qt::Key_Delete);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(calls->size(), 1u);
+    CleanupActionButton::setConfirmer({});
+    savedData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedData);
 }

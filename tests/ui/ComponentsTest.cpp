@@ -228,7 +228,7 @@ TEST(BannerModels, SkippedFoldersCountOrderAndTone)
     EXPECT_EQ(BannerModels::errorCodeLine(coded), QStringLiteral("NSCocoaErrorDomain -257"));
     coded.posixCode = 1;
     EXPECT_EQ(BannerModels::errorCodeLine(coded), QStringLiteral("NSCocoaErrorDomain -257 · POSIX 1"));
-    EXPECT_EQ(BannerModels::visiblePath(QStringLiteral("/a\nb\tc")), QStringLiteral("/a\\u000ab\\u0009c"));
+    EXPECT_EQ(BannerModels::visiblePath(QStringLiteral("/a\nb\tc")), QStringLiteral("/a\\nb\\tc"));
 }
 
 TEST(AnimatedGlyph, ReducedMotionNeverStartsTheTimer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppIdentityEnums.h"
+#include "platform/ExpectedFile.h"
 
 #include <QString>
 #include <QUrl>
@@ -19,6 +20,8 @@ struct AppDataLocation {
     // may hold the data of every application of that vendor, so it is never offered for
     // removal together with the application.
     bool isVendorWide = false;
+    // What the analysis saw at the path; a removal goes only while the path still names it.
+    std::optional<ExpectedFile> identity = std::nullopt;
 
     AppDataLocation() = default;
     // A missing id is derived from the path.

@@ -137,6 +137,7 @@ std::vector<FSNodePtr> AppRemnantScanner::sizedCandidates(const QString& homeDir
         const Candidate& c = candidates[i];
         nodes.push_back(FSNode::create(QUrl::fromLocalFile(c.path), c.name, c.isDirectory, sizes[i], std::nullopt,
                                        std::nullopt));
+        nodes.back()->setIdentity(ExpectedFile::capture(QFile::encodeName(c.path)));
     }
     return nodes;
 }

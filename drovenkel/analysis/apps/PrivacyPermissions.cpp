@@ -1,11 +1,14 @@
 #include "analysis/apps/PrivacyPermissions.h"
 
 #include "platform/AppPaths.h"
+#include "platform/FileAttributes.h"
+#include "platform/UserFileOpen.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace drovenkel {
@@ -13,6 +16,9 @@ namespace drovenkel {
 namespace {
 
 using C = AppPrivacyCategory;
+
+// Far more than a permission database holds; a larger file is not one.
+constexpr qint64 kMaxDatabaseBytes = 64 * 1024 * 1024;
 
 struct CategoryRow {
     C category;
@@ -108,10 +114,32 @@ bool schemaAccepted(sqlite3* db)
 
 using WorkingMap = QHash<QString, std::map<C, AppPermissionStatus>>;
 
+// SQLite opens its files itself: its opens for reading go through the helper that leaves the
+// access time alone (SQLite then reads through that descriptor, under its own locks).
+int openForSqlite(const char* path, int flags, int mode)
+{
+    if ((flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT))
+        return UserFileOpen::open(path, flags);
+    return ::open(path, flags, mode);
+}
+
+void routeSqliteOpens()
+{
+    static std::once_flag routed;
+    std::call_once(routed, [] {
+        if (sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr); vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall)
+            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openForSqlite));
+    });
+}
+
 TCCSourceState readDatabase(const QString& path, const QSet<QString>& clients, WorkingMap& found)
 {
-    if (!QFileInfo::exists(path))
+    const auto attributes = FileAttributes::read(path);
+    if (!attributes)
         return TCCSourceState::missing;
+    if (!attributes->isRegularFile || attributes->size.value_or(0) > kMaxDatabaseBytes)
+        return TCCSourceState::inaccessible;
+    routeSqliteOpens();
     Connection connection;
     // Read-only and without our own mutex: the connection never leaves this call's thread.
     if (sqlite3_open_v2(path.toUtf8().constData(), &connection.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)

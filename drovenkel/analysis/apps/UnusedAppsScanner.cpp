@@ -9,6 +9,7 @@
 #include "platform/DirectorySize.h"
 #include "platform/FileTimes.h"
 #include "platform/FolderWalker.h"
+#include "platform/ExpectedFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -197,6 +198,7 @@ AppUsageInfo UnusedAppsScanner::analyzeApp(const QString& bundlePath) const
     DirectoryMeasurement::Options measure;
     measure.access = m_environment.access;
     init.size = DirectoryMeasurement::measure(bundlePath, measure).allocatedBytes;
+    const auto bundleIdentity = ExpectedFile::capture(QFile::encodeName(bundlePath));
     init.version = info ? info->string(QStringLiteral("CFBundleShortVersionString")) : std::nullopt;
 
     const AppInstallationChannel channel = detectInstallationChannel(bundlePath);
@@ -210,7 +212,9 @@ AppUsageInfo UnusedAppsScanner::analyzeApp(const QString& bundlePath) const
     init.origin = channel == AppInstallationChannel::appStore ? AppOrigin::appStore
                   : channel == AppInstallationChannel::homebrew ? AppOrigin::homebrew
                                                                  : AppOrigin::unknown;
-    return AppUsageInfo(std::move(init));
+    AppUsageInfo app(std::move(init));
+    app.identity = bundleIdentity;
+    return app;
 }
 
 // ---------------------------------------------------------------- library footprint
@@ -263,6 +267,7 @@ std::vector<AppDataLocation> UnusedAppsScanner::searchLibraryFolder(const QStrin
             continue;
         found.emplace_back(std::nullopt, relativeFolder, QUrl::fromLocalFile(path), size, quality,
                            isVendorPrefix(name, app.bundleID));
+        found.back().identity = ExpectedFile::capture(QFile::encodeName(path));
     }
     return found;
 }

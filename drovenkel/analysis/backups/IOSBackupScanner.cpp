@@ -6,6 +6,7 @@
 #include "platform/DiagnosticLog.h"
 #include "platform/DirectorySize.h"
 #include "platform/PropertyListReader.h"
+#include "platform/ExpectedFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,6 +71,7 @@ IOSBackupScanResult IOSBackupScanner::scan(std::stop_token stop) const
         const BackupInfo info = readBackup(path);
         result.entries.emplace_back(QUrl::fromLocalFile(path), info.deviceName, info.lastBackupDate, m.allocatedBytes,
                                     info.productVersion, info.productType);
+        result.entries.back().identity = ExpectedFile::capture(QFile::encodeName(path));
     }
     std::stable_sort(result.entries.begin(), result.entries.end(),
                      [](const IOSBackupEntry& a, const IOSBackupEntry& b) { return a.size > b.size; });

@@ -2,6 +2,7 @@
 
 #include "analysis/backups/BackupFolderListing.h"
 #include "platform/CappedFileReader.h"
+#include "platform/UserFileOpen.h"
 #include "platform/UuidText.h"
 
 #include <QDir>
@@ -49,7 +50,7 @@ std::optional<qint64> measureOnce(const QByteArray& root, qint64 budget, const s
             return std::nullopt;
         const QByteArray dir = pending.back();
         pending.pop_back();
-        DIR* d = ::opendir(dir.constData());
+        DIR* d = UserFileOpen::openDirectoryStream(dir.constData());
         if (!d)
             continue;
         while (const dirent* e = ::readdir(d)) {

@@ -477,12 +477,14 @@ void BrowserScanner::assembleCategories(const Candidates& candidates, BrowserEnt
         if (candidates.paths[i].empty())
             continue;
         const QString key = QString::fromLatin1(candidateKeys()[i]);
-        if (running && isHeldWhileRunning(key))
-            continue;
         BrowserCleanupCategory c;
+        // Still listed, so the screen can say why it is not offered now.
+        c.heldWhileRunning = running && isHeldWhileRunning(key);
         c.key = key;
         c.localizationKey = QStringLiteral("browser.cleanup.") + key;
         c.paths = candidates.paths[i];
+        for (const QUrl& url : c.paths)
+            c.identities.push_back(ExpectedFile::capture(nativePathFromFileUrl(url)));
         c.estimatedSize = candidates.sizes[i];
         c.isSafe = isSafeCandidate(i);
         if (c.isSafe) {

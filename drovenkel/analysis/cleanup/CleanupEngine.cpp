@@ -1,11 +1,14 @@
 #include "analysis/cleanup/CleanupEngine.h"
 
+#include "analysis/files/ContentHasher.h"
 #include "core/DrovenkelError.h"
 #include "core/JsonCoding.h"
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
+#include "platform/DirectoryAccess.h"
 #include "platform/PathNormalization.h"
 #include "platform/SystemError.h"
+#include "platform/TrashPlaces.h"
 #include "platform/UuidText.h"
 #include "scan/ExclusionList.h"
 
@@ -14,6 +17,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <numeric>
 #include <sys/stat.h>
 
@@ -39,9 +43,48 @@ QString notFoundText(const QUrl& url)
     return text(QStringLiteral("Der Pfad \"%@\" existiert nicht (mehr)."), {lastPathComponent(url)});
 }
 
-QString notSameFileText(const QUrl& url)
+// A path with empty and "." components and trailing slashes removed.
+QByteArray comparable(const QByteArray& path)
 {
-    return text(QStringLiteral("\"%@\" ist nicht mehr die Datei, die die Analyse gefunden hat."), {lastPathComponent(url)});
+    QByteArray out;
+    for (const QByteArray& c : path.split('/'))
+        if (!c.isEmpty() && c != ".")
+            out += '/' + c;
+    return out.isEmpty() ? QByteArray("/") : out;
+}
+
+QString inTrashText(const QUrl& url)
+{
+    return text(QStringLiteral("\"%@\" liegt bereits im Papierkorb."), {lastPathComponent(url)});
+}
+
+// What differs from what the analysis saw, in plain words.
+QString changedText(const QUrl& url, ExpectedFile::Difference difference, ExpectedFile::Type expected)
+{
+    using Difference = ExpectedFile::Difference;
+    QString detail;
+    switch (difference) {
+    case Difference::type:
+        detail = expected == ExpectedFile::Type::file ? text(QStringLiteral("An seiner Stelle liegt jetzt ein Ordner."))
+                                                      : text(QStringLiteral("An seiner Stelle liegt jetzt eine Datei."));
+        break;
+    case Difference::replaced:
+        detail = text(QStringLiteral("Unter dem Namen liegt jetzt etwas anderes."));
+        break;
+    case Difference::otherVolume:
+        detail = text(QStringLiteral("Der Datenträger wurde seitdem gewechselt oder neu eingehängt."));
+        break;
+    case Difference::edited:
+        detail = text(QStringLiteral("Die Datei wurde seitdem bearbeitet."));
+        break;
+    case Difference::place:
+        detail = text(QStringLiteral("Ein Ordner auf dem Weg dorthin führt jetzt an einen anderen Ort."));
+        break;
+    case Difference::none:
+        break;
+    }
+    const QString head = text(QStringLiteral("\"%@\" hat sich seit der Analyse geändert."), {lastPathComponent(url)});
+    return detail.isEmpty() ? head : head + QLatin1Char(' ') + detail;
 }
 
 // Why the system would not move an item, in plain words.
@@ -87,14 +130,50 @@ ErrorInfo errorOf(const FreedesktopTrash::Result& result, const QString& cause)
     return {QStringLiteral("Drovenkel.FreedesktopTrash"), static_cast<qint64>(result.problem), cause};
 }
 
-// A path with empty and "." components and trailing slashes removed, for comparing items.
-QByteArray comparable(const QByteArray& path)
+bool isWithin(const QByteArray& path, const QByteArray& folder)
 {
-    QByteArray out;
-    for (const QByteArray& c : path.split('/'))
-        if (!c.isEmpty() && c != ".")
-            out += '/' + c;
-    return out.isEmpty() ? QByteArray("/") : out;
+    if (folder == "/")
+        return path.startsWith('/') && path != "/";
+    return path.size() > folder.size() && path.startsWith(folder) && path[folder.size()] == '/';
+}
+
+int depthOf(const QByteArray& path)
+{
+    return static_cast<int>(path.count('/'));
+}
+
+// Whether a copy of `group` is still there as the analysis saw it, and stays: it is none of the
+// items that go (`goes`), nor inside one of them.
+bool keepsACopy(const CleanupKeep& group, const std::vector<CleanupItem>& items, const std::vector<ExpectedFile>& seen,
+                const std::function<bool(size_t)>& goes)
+{
+    constexpr qint64 kDigestChunk = 1024 * 1024;
+    const ContentHasher hasher;
+    for (const KeptCopy& copy : group.copies) {
+        const QByteArray path = nativePathFromFileUrl(copy.url);
+        const auto now = path.isEmpty() ? std::nullopt : ExpectedFile::capture(path);
+        if (!now || now->type != ExpectedFile::Type::file)
+            continue;
+        if (copy.expected && copy.expected->compare(*now) != ExpectedFile::Difference::none)
+            continue;
+        bool leaves = false;
+        for (size_t i = 0; i < items.size() && !leaves; ++i)
+            leaves = goes(i) && (seen[i].place == now->place || isWithin(now->place, seen[i].place));
+        if (leaves)
+            continue;
+        if (copy.contentDigest && hasher.fullDigest(path, kDigestChunk) != copy.contentDigest)
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// Clean-ups run one after the other in the whole program: a request that keeps a copy must not
+// see it while another request is moving it.
+std::mutex& requestLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 } // namespace
@@ -114,7 +193,7 @@ DiagnosticLog& CleanupEngine::log() const
 CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, const QString& sourceID,
                                               const QString& categoryID, const QString& displayName)
 {
-    std::lock_guard busy(m_busy);
+    std::lock_guard busy(requestLock());
     Outcome outcome;
     if (items.empty())
         return outcome;
@@ -126,109 +205,176 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         guard.homePath = normalizedPath(guard.homePath);
         guard.homeIsNormalized = true;
     }
-    std::vector<QByteArray> paths(items.size());
-    std::vector<ExpectedFile> checked(items.size());
+    // What each item is now, with its place (links resolved): the move takes exactly that.
+    std::vector<ExpectedFile> seen(items.size());
     // An item refused here fails alone: the others are each checked and safe to move.
     enum class Fate { pending, moved, covered, failed, refused, repeated };
     std::vector<Fate> fate(items.size(), Fate::pending);
+    std::vector<QString> reason(items.size());
     const auto refuse = [&](size_t i, QString why) {
-        outcome.failed.push_back({items[i].url, std::move(why)});
+        reason[i] = std::move(why);
         fate[i] = Fate::refused;
     };
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
-        const auto verdict = PathGuard::check(item.url, item.purpose, guard);
-        if (const auto reason = verdict.denyReason()) {
-            log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
-                          {{QStringLiteral("reason"), rawValue(*reason)}});
-            refuse(i, refusalText(*reason));
+        // Already in a Trash: there is nothing to move, and moving it would strip it of its
+        // restore data.
+        const QByteArray native = comparable(nativePathFromFileUrl(item.url));
+        if (TrashPlaces::isInTrash(native)) {
+            refuse(i, inTrashText(item.url));
             continue;
         }
-        paths[i] = nativePathFromFileUrl(item.url);
-        struct stat st;
-        if (paths[i].isEmpty() || ::lstat(paths[i].constData(), &st) != 0) {
+        const auto verdict = PathGuard::check(item.url, item.purpose, guard);
+        if (const auto deny = verdict.denyReason()) {
+            log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
+                          {{QStringLiteral("reason"), rawValue(*deny)}});
+            refuse(i, refusalText(*deny));
+            continue;
+        }
+        const QByteArray path = nativePathFromFileUrl(item.url);
+        auto now = path.isEmpty() ? std::nullopt : ExpectedFile::capture(path);
+        if (!now) {
             refuse(i, notFoundText(item.url));
             continue;
         }
-        if (item.expected && !(st.st_dev == item.expected->identity.device && st.st_ino == item.expected->identity.inode
-                               && (S_ISDIR(st.st_mode) || !item.expected->allocatedSize
-                                   || *item.expected->allocatedSize == static_cast<qint64>(st.st_blocks) * 512))) {
-            refuse(i, notSameFileText(item.url));
-            continue;
+        if (now->place.isEmpty())
+            now->place = QFile::encodeName(normalizedPath(item.url));
+        if (item.expected) {
+            if (const auto difference = item.expected->compare(*now); difference != ExpectedFile::Difference::none) {
+                refuse(i, changedText(item.url, difference, item.expected->type));
+                continue;
+            }
         }
-        if (item.scanned && !(st.st_ino == item.scanned->inode
-                              && (S_ISDIR(st.st_mode) || !item.scanned->allocatedSize
-                                  || *item.scanned->allocatedSize == static_cast<qint64>(st.st_blocks) * 512))) {
-            refuse(i, notSameFileText(item.url));
-            continue;
-        }
-        // The move takes exactly the file checked here, or nothing.
-        checked[i] = item.expected.value_or(ExpectedFile{{st.st_dev, st.st_ino}, std::nullopt});
+        seen[i] = std::move(*now);
     }
-    if (!outcome.failed.empty())
+
+    // An item named twice is one item.
+    {
+        QSet<QByteArray> named;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (fate[i] != Fate::pending)
+                continue;
+            if (named.contains(seen[i].place))
+                fate[i] = Fate::repeated;
+            else
+                named.insert(seen[i].place);
+        }
+    }
+
+    // Copies go only while a copy of their group stays: checked after the last check of the
+    // copies and before the first move.
+    {
+        std::vector<const CleanupKeep*> groups;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (fate[i] == Fate::pending && items[i].keep
+                && std::find(groups.begin(), groups.end(), items[i].keep.get()) == groups.end())
+                groups.push_back(items[i].keep.get());
+        for (const CleanupKeep* group : groups) {
+            if (keepsACopy(*group, items, seen, [&](size_t i) { return fate[i] == Fate::pending; }))
+                continue;
+            for (size_t i = 0; i < items.size(); ++i)
+                if (fate[i] == Fate::pending && items[i].keep.get() == group)
+                    refuse(i, text(QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse "
+                                                  "sie fand. Von dieser Gruppe wird nichts verschoben.")));
+        }
+    }
+
+    qsizetype refusedCount = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (fate[i] == Fate::refused)
+            ++refusedCount;
+    if (refusedCount > 0)
         log().warning(QStringLiteral("Einträge bei der Vorprüfung abgelehnt"), kComponent,
-                      {{QStringLiteral("abgelehnt"), QString::number(outcome.failed.size())},
+                      {{QStringLiteral("abgelehnt"), QString::number(refusedCount)},
                        {QStringLiteral("gesamt"), QString::number(items.size())}});
 
-    // An item inside another one of the request goes with that one; parents are handled first,
-    // so such an item is moved itself only when its parent could not be. An item named twice
-    // is one item.
-    std::vector<QByteArray> keys(items.size());
-    QSet<QByteArray> named;
-    for (size_t i = 0; i < items.size(); ++i) {
-        keys[i] = comparable(paths[i]);
-        if (fate[i] == Fate::pending && named.contains(keys[i]))
-            fate[i] = Fate::repeated;
-        else if (fate[i] == Fate::pending)
-            named.insert(keys[i]);
-    }
+    // Parents first, by where the items really are. An item inside a folder that moved went
+    // along only when it really is inside it: it is looked for there by its identity.
     std::vector<size_t> order(items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a].count('/') < keys[b].count('/'); });
-
-    std::vector<QString> reason(items.size());
-    QSet<QByteArray> gone; // paths now in the Trash, with what they held
-    const auto isGone = [&gone](QByteArray key) {
-        for (;;) {
-            if (gone.contains(key))
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (items[a].onlyAfter.has_value() != items[b].onlyAfter.has_value())
+            return !items[a].onlyAfter;
+        return depthOf(seen[a].place) < depthOf(seen[b].place);
+    });
+    std::vector<std::pair<QByteArray, QByteArray>> gone; // real path before the move → in the Trash
+    const auto wentAlong = [&gone](const ExpectedFile& file) {
+        for (const auto& [was, trashed] : gone) {
+            if (!isWithin(file.place, was))
+                continue;
+            const QByteArray there = trashed + file.place.mid(was.size());
+            struct stat st;
+            if (::lstat(there.constData(), &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == file.identity)
                 return true;
-            const qsizetype slash = key.lastIndexOf('/');
-            if (slash <= 0)
-                return gone.contains("/");
-            key.truncate(slash);
         }
+        return false;
     };
+
     for (const size_t i : order) {
         const Item& item = items[i];
         if (fate[i] != Fate::pending)
             continue;
-        if (isGone(keys[i])) {
+        if (const auto first = item.onlyAfter;
+            first && !(*first < items.size() && (fate[*first] == Fate::moved || fate[*first] == Fate::covered))) {
+            fate[i] = Fate::failed;
+            reason[i] = text(QStringLiteral("Die App selbst wurde nicht verschoben; ihre Daten bleiben deshalb, wo sie sind."));
+            continue;
+        }
+        if (wentAlong(seen[i])) {
             fate[i] = Fate::covered;
             continue;
         }
-        // Just before the move: the item must be the very file the guard allowed (so no link
-        // or other file took its place), and not protected by the user in the meantime.
-        const auto notExcluded = [this](const QByteArray& realPath) {
-            return !m_env.guard.exclusions
-                || !m_env.guard.exclusions->isExcludedOrInsideNormalizedPath(QFile::decodeName(realPath));
+        // Just before the move: not protected by the user in the meantime, and a folder holds
+        // nothing protected and no other drive, which would go into the Trash with it.
+        QString veto;
+        const auto mayMove = [&](const ExpectedFile& now) {
+            const QString place = QFile::decodeName(now.place);
+            if (m_env.guard.exclusions && m_env.guard.exclusions->isExcludedOrInsideNormalizedPath(place)) {
+                veto = refusalText(PathGuard::DenyReason::userExcluded);
+                log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
+                              {{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::userExcluded)}});
+                return false;
+            }
+            if (now.type != ExpectedFile::Type::folder)
+                return true;
+            if (m_env.guard.exclusions && m_env.guard.exclusions->holdsExcludedPath(place)) {
+                veto = text(QStringLiteral("\"%@\" enthält einen Ordner, den du vor dem Aufräumen geschützt hast."),
+                            {lastPathComponent(item.url)});
+                return false;
+            }
+            const auto mounts = m_env.mountPoints ? m_env.mountPoints() : DirectoryAccess::system().mountPoints();
+            const bool holdsMount = !mounts || std::any_of(mounts->begin(), mounts->end(), [&](const QByteArray& point) {
+                return isWithin(point, now.place);
+            });
+            if (holdsMount) {
+                veto = text(QStringLiteral("In \"%@\" ist ein anderer Datenträger eingehängt; er käme mit in den Papierkorb."),
+                            {lastPathComponent(item.url)});
+                return false;
+            }
+            return true;
         };
-        const auto result = m_env.trash.moveToTrash(paths[i], checked[i], notExcluded);
+        // The ctime moves with any link of the file that goes first; what the analysis saw was
+        // compared above.
+        ExpectedFile expected = seen[i];
+        expected.changed.reset();
+        const auto result = m_env.trash.moveToTrash(seen[i].place, &expected, mayMove);
         if (result.moved()) {
             fate[i] = Fate::moved;
-            gone.insert(keys[i]);
+            gone.emplace_back(seen[i].place, result.trashedPath);
             continue;
         }
         fate[i] = Fate::failed;
         using Problem = FreedesktopTrash::Problem;
         if (result.problem == Problem::vetoed) {
-            const auto label = PathGuard::DenyReason::userExcluded;
-            log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
-                          {{QStringLiteral("reason"), rawValue(label)}});
-            reason[i] = refusalText(label);
+            reason[i] = veto;
         } else if (result.problem == Problem::notFound) {
             reason[i] = notFoundText(item.url);
         } else if (result.problem == Problem::notSameFile) {
-            reason[i] = notSameFileText(item.url);
+            reason[i] = changedText(item.url, result.difference, seen[i].type);
+            if (!result.strayInTrash.isEmpty())
+                reason[i] += QLatin1Char(' ')
+                    + text(QStringLiteral("Was während des Verschiebens an seine Stelle trat, liegt jetzt im Papierkorb und "
+                                          "lässt sich von dort zurücklegen."));
         } else {
             const QString cause = result.unwritableTrash.isEmpty()
                 ? causeText(result.problem, result.error)
@@ -241,9 +387,9 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     }
 
     for (size_t i = 0; i < items.size(); ++i) {
-        if (fate[i] == Fate::refused || fate[i] == Fate::repeated)
+        if (fate[i] == Fate::repeated)
             continue;
-        if (fate[i] == Fate::failed) {
+        if (fate[i] == Fate::failed || fate[i] == Fate::refused) {
             outcome.failed.push_back({items[i].url, reason[i]});
             continue;
         }

@@ -7,16 +7,16 @@
 #include "scan/PathGuard.h"
 
 #include <functional>
-#include <mutex>
 #include <vector>
 
 namespace drovenkel {
 
 // The only component that removes anything, and only by moving it to the Trash. Each item is
-// checked on its own: one refused by the path guard, gone, or no longer the file the caller
-// expects fails alone, with its reason; the others move one by one, a failed move affecting
-// only its item, an item named twice moving once, and one protocol line records what really
-// moved. Never throws; one request at a time.
+// checked on its own: one refused by the path guard, gone, changed since the analysis saw it,
+// a folder holding a protected folder or another drive, or a copy whose kept copies are gone,
+// fails alone with its reason; the others move one by one, a failed move affecting only its
+// item, an item named twice moving once, and one protocol line records what really moved.
+// Never throws; one request at a time in the whole program.
 class CleanupEngine {
 public:
     using Item = CleanupItem;
@@ -30,6 +30,8 @@ public:
         FreedesktopTrash trash = FreedesktopTrash();
         DiagnosticLog* log = nullptr; // the shared log unless given
         std::function<Date()> now;    // the record's time stamp
+        // Where file systems are mounted now; the system's mount table unless given.
+        std::function<std::optional<std::vector<QByteArray>>()> mountPoints;
     };
 
     explicit CleanupEngine(SaveRecord saveRecord);
@@ -43,7 +45,6 @@ private:
 
     SaveRecord m_saveRecord;
     Environment m_env;
-    std::mutex m_busy;
 };
 
 } // namespace drovenkel

@@ -5,10 +5,25 @@
 #include "scan/PathGuard.h"
 
 #include <QUrl>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace drovenkel {
+
+// A copy that must stay when the other copies of its group go: the file as the analysis saw
+// it, and the digest of its content where the analysis read it whole.
+struct KeptCopy {
+    QUrl url;
+    std::optional<ExpectedFile> expected;
+    std::optional<QString> contentDigest; // SHA-256, lower-case hexadecimal
+};
+
+// The copies of one group that must stay. Items that share it are removed only while at least
+// one of these is still there as it was.
+struct CleanupKeep {
+    std::vector<KeptCopy> copies;
+};
 
 // One thing the user asked to remove.
 struct CleanupItem {
@@ -22,16 +37,14 @@ struct CleanupItem {
     QUrl url;
     qint64 size = 0;
     PathGuard::Purpose purpose = PathGuard::Purpose::general;
-    // The file the caller's result describes; when given, a path that names another file by
-    // now is refused.
+    // The file or folder the caller's result describes; a path that names something else by
+    // now, or the same file edited, is refused.
     std::optional<ExpectedFile> expected;
-    // What a scan result knows of its file when it knows no device: the inode and, for a
-    // file, the allocated size. A path whose file differs in either by now is refused.
-    struct Scanned {
-        quint64 inode = 0;
-        std::optional<qint64> allocatedSize;
-    };
-    std::optional<Scanned> scanned;
+    // For a copy: the copies of its group that must stay.
+    std::shared_ptr<const CleanupKeep> keep;
+    // The index in the request of an item that must have gone first (an application's data
+    // goes only with the application itself).
+    std::optional<size_t> onlyAfter;
 };
 
 struct CleanupFailure {

@@ -301,7 +301,8 @@ std::vector<HomebrewFootprintItem> HomebrewScanner::footprint(const HomebrewPack
             if (!trust)
                 continue;
             const QString path = joined(folder, name);
-            items.push_back({fileUrlFromNativePath(QFile::encodeName(path)), regularFileBytes(path), *trust});
+            items.push_back({fileUrlFromNativePath(QFile::encodeName(path)), regularFileBytes(path), *trust,
+                             ExpectedFile::capture(QFile::encodeName(path))});
         }
     }
     return items;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/Grades.h"
+#include "platform/ExpectedFile.h"
 
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <optional>
 
 namespace drovenkel {
 
@@ -17,6 +19,8 @@ struct JunkItem {
     QString categoryID; // id of its JunkCategory
     RiskLevel riskLevel = RiskLevel::low;
     qint64 size = 0;
+    // What the analysis saw at the path; a removal goes only while the path still names it.
+    std::optional<ExpectedFile> identity = std::nullopt;
 };
 
 } // namespace drovenkel

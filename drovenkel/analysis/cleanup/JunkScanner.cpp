@@ -211,7 +211,8 @@ JunkScanResult JunkScanner::scan(std::stop_token stop) const
             if (job.measured.allocatedBytes < 1)
                 continue;
             category.items.push_back({newUuid(), fileUrlFromNativePath(job.path), job.displayName, job.description,
-                                      QString::fromLatin1(spec.itemCategory), job.risk, job.measured.allocatedBytes});
+                                      QString::fromLatin1(spec.itemCategory), job.risk, job.measured.allocatedBytes,
+                                      ExpectedFile::capture(job.path)});
         }
         // Table places that exist but none of which could be read were not looked at.
         if (spec.table && anyJob && !anyListed)

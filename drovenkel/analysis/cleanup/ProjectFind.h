@@ -2,12 +2,14 @@
 
 #include "core/Grades.h"
 #include "platform/Sha256.h"
+#include "platform/ExpectedFile.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QUrl>
 #include <vector>
+#include <optional>
 
 namespace drovenkel {
 
@@ -56,6 +58,8 @@ struct ProjectFind {
     QUrl targetURL;
     qint64 size = 0; // the extents' bytes, hard links and repeated files once
     ExtentIDList physicalExtents; // each once, in the order the walk met them
+    // What the analysis saw at the target; a removal goes only while the target still names it.
+    std::optional<ExpectedFile> identity = std::nullopt;
 
     bool operator==(const ProjectFind&) const = default;
 };

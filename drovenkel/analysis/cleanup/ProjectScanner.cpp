@@ -3,6 +3,7 @@
 #include "core/SaturatingMath.h"
 #include "core/StablePathFingerprint.h"
 #include "platform/BoundedFanOut.h"
+#include "platform/TrashPlaces.h"
 #include "platform/PathNormalization.h"
 #include "platform/Sha256.h"
 
@@ -72,7 +73,8 @@ bool underIgnoredFolder(const FSNode& marker)
                 return true;
         start = slash + 1;
     }
-    return false;
+    // Any Trash counts as ".Trash": the home trash and the trash folders of other drives.
+    return TrashPlaces::isInTrash(path);
 }
 
 QString pathOf(const FSNode& node)
@@ -247,6 +249,7 @@ std::vector<ProjectFind> ProjectScanner::scan(const FSNodePtr& root, const std::
                 find.projectURL = urlOf(*p.project);
                 find.pattern = *p.row;
                 find.targetURL = urlOf(*p.target);
+                find.identity = p.target->expectedFile();
                 Extents extents = extentsOf(*p.target, scopeKey);
                 for (const qint64 size : extents.sizes)
                     find.size = saturatingAdd(find.size, size);

@@ -64,6 +64,7 @@ std::vector<DownloadEntry> scanDirectory(const FSNodePtr& root, const std::optio
             continue;
         const QUrl url = leaf->url();
         entries.emplace_back(url, leaf->name(), leaf->size(), leaf->lastModified(), DownloadEntry::fileTypeFor(url));
+        entries.back().identity = leaf->expectedFile();
     }
     sortLargestFirst(entries);
     return entries;

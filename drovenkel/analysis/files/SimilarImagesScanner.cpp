@@ -4,6 +4,7 @@
 #include "analysis/files/SimilarImagesClusterer.h"
 #include "platform/UuidText.h"
 #include "platform/FolderWalker.h"
+#include "platform/ExpectedFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -311,8 +312,15 @@ void SimilarImagesScanner::run(std::vector<FSNodePtr> images, float threshold, s
         std::vector<SimilarImageEntry> members;
         for (size_t i : set) {
             const FSNode& node = *nodes[i];
+            // The file as the walk saw it, the picture that was compared. The walk's size is
+            // the picture's length, not its blocks: the blocks are taken as they are now.
+            auto seen = ExpectedFile::capture(node.nativePath());
+            if (seen && seen->type == ExpectedFile::Type::file) {
+                seen->modified = node.lastModified();
+                seen->changed.reset();
+            }
             members.push_back({newUuid(), node.url(), node.size(), node.lastModified().value_or(kDistantPast),
-                               std::nullopt, std::nullopt, std::nullopt});
+                               std::nullopt, std::nullopt, std::nullopt, std::move(seen)});
         }
         if (auto group = SimilarImageGroup::make(newUuid(), std::move(members)))
             groups.push_back(std::move(*group));

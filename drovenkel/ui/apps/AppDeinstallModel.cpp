@@ -54,10 +54,13 @@ std::vector<CleanupItem> selectedItems(const Sheet& sheet)
     std::vector<CleanupItem> items;
     if (!sheet.bundleAllowed())
         return items;
-    items.emplace_back(sheet.app.url, sheet.app.size, PathGuard::Purpose::appUninstall);
+    items.emplace_back(sheet.app.url, sheet.app.size, PathGuard::Purpose::appUninstall, sheet.app.identity);
+    // The data go only once the application itself went: without it they are still its data.
     for (const auto& l : sheet.locations)
-        if (sheet.isLocationEnabled(l) && sheet.isSelected(l))
-            items.emplace_back(l.location.path, l.location.size, PathGuard::Purpose::general);
+        if (sheet.isLocationEnabled(l) && sheet.isSelected(l)) {
+            items.emplace_back(l.location.path, l.location.size, PathGuard::Purpose::general, l.location.identity);
+            items.back().onlyAfter = 0;
+        }
     return items;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/apps/AppDeinstallSheet.h"
 
+#include "core/VisibleText.h"
 #include "l10n/L10n.h"
 #include "l10n/SourceStatusText.h"
 #include "platform/RunningApplications.h"
@@ -352,7 +353,8 @@ void AppDeinstallSheet::moveSelectedToTrash()
                                case M::OutcomeView::Kind::partial:
                                    self->m_failures = view.failures;
                                    for (const auto& f : view.failures)
-                                       self->m_failureLines << f.url.toLocalFile() + QStringLiteral(" — ") + f.reason;
+                                       self->m_failureLines << visibleControlCharacters(f.url.toLocalFile()) + QStringLiteral(" — ")
+                                               + visibleControlCharacters(f.reason);
                                    // What moved is gone from the list; only the rest can be tried again.
                                    self->m_cancel->setText(UiText::t("Schließen"));
                                    break;

@@ -159,7 +159,7 @@ std::vector<CleanupItem> selectedItems(const FootprintChoice& choice)
     std::vector<CleanupItem> out;
     for (const auto& i : choice.items)
         if (choice.isSelected(i))
-            out.emplace_back(i.url, i.sizeBytes, PathGuard::Purpose::general);
+            out.emplace_back(i.url, i.sizeBytes, PathGuard::Purpose::general, i.identity);
     return out;
 }
 

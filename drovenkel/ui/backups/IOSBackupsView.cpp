@@ -274,7 +274,7 @@ QWidget* IOSBackupsView::makeCard(const IOSBackupEntry& entry, QWidget* parent)
     actions->addStretch(1);
     CleanupActionButton::Config config;
     config.title = UiText::t("iosbackups.delete");
-    config.items = {CleanupItem(entry.url, entry.size, PathGuard::Purpose::general)};
+    config.items = {CleanupItem(entry.url, entry.size, PathGuard::Purpose::general, entry.identity)};
     config.sourceID = QStringLiteral("ios-backups");
     config.categoryID = QStringLiteral("backup");
     config.displayName = entry.deviceName;

@@ -249,8 +249,9 @@ std::vector<CleanupItem> makeItems(const BrowserCleanupCategory& category)
     if (category.paths.empty())
         return items;
     const qint64 share = std::max<qint64>(category.estimatedSize, 0) / qint64(category.paths.size());
-    for (const auto& url : category.paths)
-        items.emplace_back(url, share);
+    for (size_t i = 0; i < category.paths.size(); ++i)
+        items.emplace_back(category.paths[i], share, PathGuard::Purpose::general,
+                           i < category.identities.size() ? category.identities[i] : std::nullopt);
     return items;
 }
 
@@ -291,6 +292,13 @@ QString confirmationMessage(const BrowserEntry& entry, const BrowserCleanupCateg
 bool isHeldWhileRunning(const BrowserCleanupCategory& category)
 {
     return !category.isSafe;
+}
+
+std::optional<QString> heldReason(const BrowserEntry& entry, const BrowserCleanupCategory& category, bool running)
+{
+    if (!category.heldWhileRunning && !(running && isHeldWhileRunning(category)))
+        return std::nullopt;
+    return fill(QStringLiteral("browser.cleanup.heldWhileRunning"), {entry.name});
 }
 
 std::optional<QString> errorFor(const CleanupOutcome& outcome)

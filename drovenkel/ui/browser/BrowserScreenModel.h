@@ -104,6 +104,9 @@ QString confirmationTitle(const BrowserEntry& entry, const BrowserCleanupCategor
 QString confirmationMessage(const BrowserEntry& entry, const BrowserCleanupCategory& category, bool running);
 // Sign-ins and site data: what a running browser writes back, so it stays while it runs.
 bool isHeldWhileRunning(const BrowserCleanupCategory& category);
+// Why a category is not offered now (its browser runs and would write it back), shown on its
+// row before anything is confirmed; none when it can be cleaned.
+std::optional<QString> heldReason(const BrowserEntry& entry, const BrowserCleanupCategory& category, bool running);
 // What the row says after a clean-up: nothing when all went, the first reason when nothing
 // went, and how much stayed when only part went.
 std::optional<QString> errorFor(const CleanupOutcome& outcome);

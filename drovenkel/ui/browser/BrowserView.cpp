@@ -354,6 +354,14 @@ QWidget* BrowserView::makeRow(const BrowserEntry& entry, const BrowserCleanupCat
     texts->addWidget(UiText::label(UiText::bytes(category.estimatedSize), Typography::brandMono(11), R::muted, 1.0, rowWidget));
     row->addLayout(texts);
     row->addStretch(1);
+    const auto held = M::heldReason(entry, category, m_cards.value(entry.bundleID).running);
+    if (held && !state.error) {
+        auto* note = UiText::label(*held, Typography::brandBody(10), R::warning, 1.0, rowWidget);
+        note->setObjectName(QStringLiteral("held"));
+        note->setWordWrap(true);
+        note->setMaximumWidth(360);
+        row->addWidget(note, 0, Qt::AlignVCenter);
+    }
     if (state.error) {
         auto* error = UiText::label(*state.error, Typography::brandBody(10), R::danger, 1.0, rowWidget);
         error->setObjectName(QStringLiteral("error"));
@@ -372,7 +380,7 @@ QWidget* BrowserView::makeRow(const BrowserEntry& entry, const BrowserCleanupCat
     } else {
         auto* clean = new CleanChip(UiText::t("browser.row.clean"), category.isSafe, rowWidget);
         clean->setObjectName(QStringLiteral("clean:") + key);
-        clean->setEnabled(!category.paths.empty());
+        clean->setEnabled(!category.paths.empty() && !held);
         clean->setAccessibleName(UiText::t("browser.row.clean") + QStringLiteral(", ") + M::categoryName(category));
         const BrowserEntry e = entry;
         const BrowserCleanupCategory c = category;
@@ -421,10 +429,20 @@ QAbstractButton* BrowserView::detailsButton(const QString& bundleID) const
     return m_body ? m_body->findChild<QAbstractButton*>(QStringLiteral("details:") + bundleID) : nullptr;
 }
 
-QLabel* BrowserView::rowError(const QString& bundleID, const QString& categoryKey) const
+QLabel* BrowserView::rowLabel(const QString& bundleID, const QString& categoryKey, const QString& name) const
 {
     auto* row = m_body ? m_body->findChild<QWidget*>(QStringLiteral("row:") + rowKey(bundleID, categoryKey)) : nullptr;
-    return row ? row->findChild<QLabel*>(QStringLiteral("error")) : nullptr;
+    return row ? row->findChild<QLabel*>(name) : nullptr;
+}
+
+QLabel* BrowserView::rowError(const QString& bundleID, const QString& categoryKey) const
+{
+    return rowLabel(bundleID, categoryKey, QStringLiteral("error"));
+}
+
+QLabel* BrowserView::rowHeld(const QString& bundleID, const QString& categoryKey) const
+{
+    return rowLabel(bundleID, categoryKey, QStringLiteral("held"));
 }
 
 bool BrowserView::isRowWorking(const QString& bundleID, const QString& categoryKey) const

@@ -30,6 +30,8 @@ public:
     QAbstractButton* expandButton(const QString& bundleID) const;
     QAbstractButton* detailsButton(const QString& bundleID) const;
     QLabel* rowError(const QString& bundleID, const QString& categoryKey) const;
+    // The note of a row held back while its browser runs, if shown.
+    QLabel* rowHeld(const QString& bundleID, const QString& categoryKey) const;
     bool isRowWorking(const QString& bundleID, const QString& categoryKey) const;
     bool isCardExpanded(const QString& bundleID) const;
     // Category keys shown in a card's safe and caution groups.
@@ -42,6 +44,7 @@ public:
     void rebuild();
 
 private:
+    QLabel* rowLabel(const QString& bundleID, const QString& categoryKey, const QString& name) const;
     struct CardState {
         bool expanded = true;
         bool running = false;

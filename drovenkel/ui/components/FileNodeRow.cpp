@@ -1,5 +1,6 @@
 #include "ui/components/FileNodeRow.h"
 
+#include "core/VisibleText.h"
 #include "state/AppState.h"
 #include "ui/components/FileRowPainting.h"
 #include "ui/design/CleanupActionButton.h"
@@ -72,6 +73,12 @@ bool hasBar(const QModelIndex& index)
     return index.data(FileNodeRow::MaxSizeRole).toLongLong() >= 1;
 }
 
+// A file already in the Trash shows so in place of its Trash button.
+bool inTrash(const FSNodePtr& node)
+{
+    return node && CleanupActionModel::isInTrash(node->url());
+}
+
 } // namespace
 
 FileNodeRow::FileNodeRow(AppState& state, QObject* parent) : QStyledItemDelegate(parent), m_state(state)
@@ -90,20 +97,17 @@ double FileNodeRow::barWidth(double columnWidth, qint64 size, qint64 maxSize)
 
 CleanupItem FileNodeRow::cleanupItem(const FSNode& node)
 {
-    CleanupItem item(node.url(), node.size(), PathGuard::Purpose::general);
-    // The file the row shows, so that a path that names another file by now is refused. A
-    // second link of a file counts no size, and a size the walk did not read is none.
-    if (const auto inode = node.documentIdentifier(); inode && !node.isDirectory())
-        item.scanned = CleanupItem::Scanned{static_cast<quint64>(*inode),
-                                            node.isHardlinkDuplicate() || node.size() <= 0 ? std::nullopt
-                                                                                           : std::optional<qint64>(node.size())};
-    return item;
+    // The file the row shows, so that a path that names something else by now is refused.
+    return CleanupItem(node.url(), node.size(), PathGuard::Purpose::general, node.expectedFile());
 }
 
 QString FileNodeRow::accessibleText(const FSNode& node)
 {
-    return node.name() + QStringLiteral(", ") + UiText::bytes(node.size()) + QStringLiteral(", ") + UiText::t(QStringLiteral("Pfad"))
-           + QStringLiteral(": ") + node.path();
+    QString text = node.name() + QStringLiteral(", ") + UiText::bytes(node.size()) + QStringLiteral(", ")
+                   + UiText::t(QStringLiteral("Pfad")) + QStringLiteral(": ") + node.path();
+    if (CleanupActionModel::isInTrash(node.url()))
+        text += QStringLiteral(", ") + CleanupActionModel::inTrashLabel();
+    return text;
 }
 
 QString FileNodeRow::trashTitle()
@@ -121,7 +125,8 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     g.icon = QRectF(inner.left() + (kIconColumn - 16) / 2.0, middle - 8, 16, 16);
 
     const bool working = node && m_state.isCleanupInProgress({cleanupItem(*node)});
-    const QSize trash = CleanupActionButton::buttonSize(CleanupActionModel::label(trashTitle(), working), false);
+    const QSize trash = inTrash(node) ? CleanupActionButton::inTrashSize()
+                                      : CleanupActionButton::buttonSize(CleanupActionModel::label(trashTitle(), working), false);
     g.trash = QRectF(inner.right() - trash.width(), middle - trash.height() / 2.0, trash.width(), trash.height());
     const double sizeWidth = node ? FileRowPainting::sizeWidth(sizeFont(), node->size()) : 0.0;
     const double sizeHeight = QFontMetrics(sizeFont()).height();
@@ -142,7 +147,8 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     const QFontMetrics pathMetrics(pathFont());
     // Shortened by the same measure that draws it: the whole advance of a path can differ from
     // what eliding measures, which would shorten a path that fits.
-    g.pathText = node ? pathMetrics.elidedText(node->path(), Qt::ElideMiddle, static_cast<int>(pathRoom)) : QString();
+    g.pathText = node ? pathMetrics.elidedText(visibleControlCharacters(node->path()), Qt::ElideMiddle, static_cast<int>(pathRoom))
+                      : QString();
     const double pathWidth = std::min<double>(pathRoom, pathMetrics.boundingRect(g.pathText).width() + 2);
     g.path = QRectF(left, lineTop, pathWidth, lineHeight);
     const double chipsLeft = left + pathWidth + 6;
@@ -163,7 +169,7 @@ FileNodeRow::Part FileNodeRow::partAt(const QRect& itemRect, const QModelIndex& 
         return Part::reveal;
     if (g.copy.contains(position))
         return Part::copy;
-    if (g.trash.adjusted(-4, -4, 4, 4).contains(position))
+    if (g.trash.adjusted(-4, -4, 4, 4).contains(position) && !inTrash(nodeAt(index)))
         return Part::trash;
     return Part::none;
 }
@@ -202,7 +208,7 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
         p->drawText(QRectF(nameRect.right() - w, nameRect.top(), w, nameRect.height()), Qt::AlignVCenter | Qt::AlignRight, text);
         nameRect.setRight(nameRect.right() - w - 8);
     }
-    FileRowPainting::paintLine(*p, nameRect, nameFont(), R::text, node->name());
+    FileRowPainting::paintLine(*p, nameRect, nameFont(), R::text, visibleControlCharacters(node->name()));
 
     p->setFont(pathFont());
     p->setPen(Design::color(R::muted));
@@ -220,9 +226,13 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
 
     FileRowPainting::paintSize(*p, g.size, sizeFont(), node->size());
 
-    const bool working = m_state.isCleanupInProgress({cleanupItem(*node)});
-    CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(trashTitle(), working), Design::color(R::danger),
-                                     !working, false);
+    if (inTrash(node)) {
+        CleanupActionButton::paintInTrash(*p, g.trash);
+    } else {
+        const bool working = m_state.isCleanupInProgress({cleanupItem(*node)});
+        CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(trashTitle(), working),
+                                         Design::color(R::danger), !working, false);
+    }
 
     // The keyboard's place: the row, or the chip or button of the row that Tab reached.
     if (const auto* list = qobject_cast<const ActionRowListView*>(option.widget)) {
@@ -282,7 +292,7 @@ bool FileNodeRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QS
     else if (g.copy.contains(at))
         tip = UiText::t("path.copy");
     else if (g.trash.contains(at))
-        tip = CleanupActionModel::accessibilityHint({cleanupItem(*node)});
+        tip = inTrash(node) ? CleanupActionModel::inTrashHint() : CleanupActionModel::accessibilityHint({cleanupItem(*node)});
     else if (g.path.contains(at))
         tip = node->path();
     else if (const auto it = m_outcomes.constFind(node->id()); it != m_outcomes.constEnd() && g.name.contains(at))
@@ -333,7 +343,7 @@ void FileNodeRow::copy(const QModelIndex& index)
 void FileNodeRow::moveToTrash(const QModelIndex& index, QWidget* dialogParent)
 {
     const FSNodePtr node = nodeAt(index);
-    if (!node)
+    if (!node || inTrash(node))
         return;
     const std::vector<CleanupItem> items{cleanupItem(*node)};
     if (m_state.isCleanupInProgress(items))
@@ -464,10 +474,12 @@ void FileNodeListView::leaveEvent(QEvent* event)
     ActionRowListView::leaveEvent(event);
 }
 
-std::vector<int> FileNodeListView::partsOf(int) const
+std::vector<int> FileNodeListView::partsOf(int row) const
 {
-    return {static_cast<int>(FileNodeRow::Part::reveal), static_cast<int>(FileNodeRow::Part::copy),
-            static_cast<int>(FileNodeRow::Part::trash)};
+    std::vector<int> parts{static_cast<int>(FileNodeRow::Part::reveal), static_cast<int>(FileNodeRow::Part::copy)};
+    if (!model() || !inTrash(model()->index(row, 0).data(FileNodeRow::NodeRole).value<FSNodePtr>()))
+        parts.push_back(static_cast<int>(FileNodeRow::Part::trash));
+    return parts;
 }
 
 QRect FileNodeListView::partRect(int row, int part) const

@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "ui/design/UiText.h"
+#include "core/VisibleText.h"
 
 #include <cmath>
 #include <limits>
@@ -67,16 +68,7 @@ QString errorCodeLine(const SkippedDirectory& issue)
 
 QString visiblePath(const QString& path)
 {
-    QString out;
-    out.reserve(path.size());
-    for (const QChar c : path) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || u == 0x85 || u == 0x2028 || u == 0x2029)
-            out += QStringLiteral("\\u%1").arg(static_cast<int>(u), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
+    return visibleControlCharacters(path);
 }
 
 } // namespace drovenkel::BannerModels

@@ -51,24 +51,33 @@ public:
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    void setLook(const QString& text, const QColor& color)
+    void setLook(const QString& text, const QColor& color, bool inTrash)
     {
         setText(text);
         m_color = color;
+        m_inTrash = inTrash;
+        setCursor(inTrash ? Qt::ArrowCursor : Qt::PointingHandCursor);
         updateGeometry();
         update();
     }
-    QSize sizeHint() const override { return CleanupActionButton::buttonSize(text(), m_compact); }
+    QSize sizeHint() const override
+    {
+        return m_inTrash ? CleanupActionButton::inTrashSize() : CleanupActionButton::buttonSize(text(), m_compact);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        CleanupActionButton::paintButton(p, QRectF(rect()), text(), m_color, isEnabled(), m_compact);
+        if (m_inTrash)
+            CleanupActionButton::paintInTrash(p, QRectF(rect()));
+        else
+            CleanupActionButton::paintButton(p, QRectF(rect()), text(), m_color, isEnabled(), m_compact);
     }
 
 private:
     bool m_compact;
+    bool m_inTrash = false;
     QColor m_color;
 };
 
@@ -110,6 +119,26 @@ void CleanupActionButton::paintButton(QPainter& p, const QRectF& rect, const QSt
         p.drawText(QRectF(iconRect.right() + 4, rect.top(), rect.right() - iconRect.right() - 4, rect.height()),
                    Qt::AlignVCenter | Qt::AlignLeft, text);
     }
+    p.restore();
+}
+
+QSize CleanupActionButton::inTrashSize()
+{
+    const QFontMetrics fm(buttonFont());
+    return {12 + 4 + fm.horizontalAdvance(CleanupActionModel::inTrashLabel()), std::max(12, fm.height())};
+}
+
+void CleanupActionButton::paintInTrash(QPainter& p, const QRectF& rect)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor color = Design::color(R::muted);
+    const QRectF iconRect(rect.left(), rect.top() + (rect.height() - 12) / 2.0, 12, 12);
+    Icons::paint(p, iconRect, IconTable::resourcePath(DKIcon::trash), color);
+    p.setPen(color);
+    p.setFont(buttonFont());
+    p.drawText(QRectF(iconRect.right() + 4, rect.top(), rect.right() - iconRect.right() - 4, rect.height()),
+               Qt::AlignVCenter | Qt::AlignLeft, CleanupActionModel::inTrashLabel());
     p.restore();
 }
 
@@ -157,13 +186,22 @@ QString CleanupActionButton::outcomeText() const
 void CleanupActionButton::refresh()
 {
     const bool working = isWorking();
+    const std::vector<CleanupItem> offered = CleanupActionModel::offered(m_config.items);
     auto* button = static_cast<TrashButton*>(m_button);
-    button->setLook(CleanupActionModel::label(m_config.title, working),
-                    Design::color(m_config.items.empty() ? R::muted : R::danger));
-    button->setEnabled(CleanupActionModel::isEnabled(m_config.items, working));
+    if (!m_config.items.empty() && offered.empty()) {
+        button->setLook(CleanupActionModel::inTrashLabel(), Design::color(R::muted), true);
+        button->setEnabled(false);
+        button->setAccessibleName(CleanupActionModel::inTrashLabel());
+        button->setAccessibleDescription(CleanupActionModel::inTrashHint());
+        button->setToolTip(CleanupActionModel::inTrashHint());
+        return;
+    }
+    button->setLook(CleanupActionModel::label(m_config.title, working), Design::color(offered.empty() ? R::muted : R::danger),
+                    false);
+    button->setEnabled(CleanupActionModel::isEnabled(offered, working));
     button->setAccessibleName(CleanupActionModel::accessibilityLabel(m_config.title, working));
-    button->setAccessibleDescription(CleanupActionModel::accessibilityHint(m_config.items));
-    button->setToolTip(CleanupActionModel::accessibilityHint(m_config.items));
+    button->setAccessibleDescription(CleanupActionModel::accessibilityHint(offered));
+    button->setToolTip(CleanupActionModel::accessibilityHint(offered));
 }
 
 bool CleanupActionButton::confirm(const std::vector<CleanupItem>& items, const std::optional<QString>& additionalWarning,
@@ -176,10 +214,10 @@ bool CleanupActionButton::confirm(const std::vector<CleanupItem>& items, const s
 
 void CleanupActionButton::press()
 {
-    if (m_config.items.empty() || isWorking())
-        return;
     // The dialog counts these items, so exactly these are moved, whatever the screen shows later.
-    const std::vector<CleanupItem> snapshot = m_config.items;
+    const std::vector<CleanupItem> snapshot = CleanupActionModel::offered(m_config.items);
+    if (snapshot.empty() || isWorking())
+        return;
     const bool confirmed = confirm(snapshot, m_config.additionalWarning, this);
     if (!confirmed || m_state.isCleanupInProgress(snapshot))
         return;

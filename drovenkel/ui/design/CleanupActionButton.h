@@ -19,7 +19,8 @@ class AppState;
 // The shared control that moves a screen's selected items to the Trash after a confirmation.
 // It removes exactly the items the dialog counted, and a removal of the same items already
 // running (from this or any other control) keeps it disabled. Afterwards it shows what
-// happened, failures included.
+// happened, failures included. Items that already lie in a Trash are not offered; a button
+// whose items all do says so instead.
 class CleanupActionButton : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +60,9 @@ public:
     static QSize buttonSize(const QString& text, bool compact);
     static void paintButton(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color, bool enabled,
                             bool compact);
+    // What stands in the button's place for an item that already lies in the Trash.
+    static QSize inTrashSize();
+    static void paintInTrash(QPainter& painter, const QRectF& rect);
 
 Q_SIGNALS:
     void finished(const drovenkel::CleanupOutcome& outcome);

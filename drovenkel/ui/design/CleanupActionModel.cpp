@@ -1,10 +1,42 @@
 #include "ui/design/CleanupActionModel.h"
 
+#include "core/VisibleText.h"
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
+#include "platform/TrashPlaces.h"
 #include "ui/design/UiText.h"
 
 namespace drovenkel::CleanupActionModel {
+
+bool isInTrash(const QUrl& url)
+{
+    return url.isLocalFile() && TrashPlaces::isInTrash(url.toLocalFile());
+}
+
+bool isInTrash(const CleanupItem& item)
+{
+    return isInTrash(item.url);
+}
+
+std::vector<CleanupItem> offered(const std::vector<CleanupItem>& items)
+{
+    std::vector<CleanupItem> out;
+    out.reserve(items.size());
+    for (const auto& item : items)
+        if (!isInTrash(item))
+            out.push_back(item);
+    return out;
+}
+
+QString inTrashLabel()
+{
+    return UiText::t(QStringLiteral("cleanup.inTrash"));
+}
+
+QString inTrashHint()
+{
+    return UiText::t(QStringLiteral("cleanup.inTrash.hint"));
+}
 
 qint64 totalSize(const std::vector<CleanupItem>& items)
 {
@@ -67,7 +99,7 @@ QString failureDetails(const CleanupOutcome& outcome, int maxLines)
             lines << QStringLiteral("…");
             break;
         }
-        lines << f.url.toLocalFile() + QStringLiteral(": ") + f.reason;
+        lines << visibleControlCharacters(f.url.toLocalFile()) + QStringLiteral(": ") + visibleControlCharacters(f.reason);
     }
     return lines.join(QLatin1Char('\n'));
 }

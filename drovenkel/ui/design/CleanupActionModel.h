@@ -11,6 +11,16 @@ namespace drovenkel {
 // What the clean-up button shows and asks, from its items (no widgets).
 namespace CleanupActionModel {
 
+// Whether the item already lies in a Trash (the home trash or a drive's): such an item is shown
+// as being there and never offered for a move.
+bool isInTrash(const QUrl& url);
+bool isInTrash(const CleanupItem& item);
+// The items that can be offered for a move: those not in a Trash.
+std::vector<CleanupItem> offered(const std::vector<CleanupItem>& items);
+// What stands in place of the Trash button of an item in the Trash, and its explanation.
+QString inTrashLabel();
+QString inTrashHint();
+
 // The items' sizes added up; the sum saturates instead of wrapping.
 qint64 totalSize(const std::vector<CleanupItem>& items);
 bool isEnabled(const std::vector<CleanupItem>& items, bool working);

@@ -1,5 +1,7 @@
 #include "ui/design/ElidedLabel.h"
 
+#include "core/VisibleText.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtMath>
@@ -15,9 +17,10 @@ ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, const QColor& col
 
 void ElidedLabel::setText(const QString& text)
 {
-    m_text = text;
-    setToolTip(text);
-    setAccessibleName(text);
+    // One line: a line break or other control character in a name is shown as its escape.
+    m_text = visibleControlCharacters(text);
+    setToolTip(m_text);
+    setAccessibleName(m_text);
     updateGeometry();
     update();
 }

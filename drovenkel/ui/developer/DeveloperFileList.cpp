@@ -1,6 +1,7 @@
 #include "ui/developer/DeveloperFileList.h"
 
 #include "state/AppState.h"
+#include "ui/components/FileNodeRow.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
 #include "ui/design/Design.h"
@@ -254,7 +255,7 @@ void DeveloperFileList::activate(int row, Part part)
     case Part::remove: {
         if (!m_removable)
             break;
-        const CleanupItem item(url, node->size());
+        const CleanupItem item = FileNodeRow::cleanupItem(*node);
         const QString name = node->name();
         if (m_state.isCleanupInProgress({item}))
             break;

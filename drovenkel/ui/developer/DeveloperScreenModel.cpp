@@ -3,6 +3,7 @@
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
 #include "platform/PathNormalization.h"
+#include "ui/components/FileNodeRow.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -57,11 +58,11 @@ bool offersRemoval(const SourceCategory& category)
 std::vector<CleanupItem> categoryItems(const SourceCategory& category)
 {
     if (category.rootURL)
-        return {CleanupItem(*category.rootURL, category.size())};
+        return {CleanupItem(*category.rootURL, category.size(), PathGuard::Purpose::general, category.rootIdentity)};
     std::vector<CleanupItem> items;
     for (const auto& node : category.nodes)
         if (!node->isDirectory())
-            items.emplace_back(node->url(), node->size());
+            items.push_back(FileNodeRow::cleanupItem(*node));
     return items;
 }
 
@@ -180,7 +181,7 @@ DeveloperSelection::Batch DeveloperSelection::batch(const std::vector<const Stor
         }
     std::sort(ticked.begin(), ticked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [order, ref] : ticked)
-        joined.emplace_back(ref->node->url(), ref->node->size());
+        joined.push_back(FileNodeRow::cleanupItem(*ref->node));
     // Each path once (the first wins), then nothing that lies inside a folder kept as well:
     // moving the folder takes it along, and counting it again would claim bytes twice.
     std::vector<QString> paths;

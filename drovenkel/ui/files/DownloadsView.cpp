@@ -63,7 +63,7 @@ QColor typeColor(FileType type)
 
 CleanupItem cleanupItem(const DownloadEntry& e)
 {
-    return CleanupItem(e.url, e.size, PathGuard::Purpose::general);
+    return CleanupItem(e.url, e.size, PathGuard::Purpose::general, e.identity);
 }
 
 QString pathOf(const DownloadEntry& e)
@@ -226,7 +226,9 @@ DownloadRowDelegate::Geometry DownloadRowDelegate::geometry(const QRect& itemRec
     const double middle = inner.center().y();
     g.icon = QRectF(inner.left() + 4, middle - 8, 16, 16);
     const bool working = m_state.isCleanupInProgress({cleanupItem(e)});
-    const QSize trash = CleanupActionButton::buttonSize(CleanupActionModel::label(UiText::t("In den Papierkorb"), working), true);
+    const QSize trash = CleanupActionModel::isInTrash(e.url)
+        ? CleanupActionButton::inTrashSize()
+        : CleanupActionButton::buttonSize(CleanupActionModel::label(UiText::t("In den Papierkorb"), working), true);
     g.trash = QRectF(inner.right() - trash.width(), middle - trash.height() / 2.0, trash.width(), trash.height());
     const bool revealOn = m_hoverPart == Part::reveal && m_hoverIndex.isValid() && entryAt(m_hoverIndex) == &e;
     const bool copied = m_copiedPath == pathOf(e);
@@ -262,7 +264,7 @@ DownloadRowDelegate::Part DownloadRowDelegate::partAt(const QRect& itemRect, con
         return Part::reveal;
     if (g.copy.contains(at))
         return Part::copy;
-    if (g.trash.adjusted(-4, -4, 4, 4).contains(at))
+    if (g.trash.adjusted(-4, -4, 4, 4).contains(at) && !CleanupActionModel::isInTrash(e->url))
         return Part::trash;
     return Part::none;
 }
@@ -313,9 +315,13 @@ void DownloadRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const bool hoverHere = m_hoverIndex == index;
     FileRowPainting::paintPathChips(*p, g.reveal, g.copy, hoverHere && m_hoverPart == Part::reveal,
                                     hoverHere && m_hoverPart == Part::copy, m_copiedPath == pathOf(*e));
-    const bool working = m_state.isCleanupInProgress({cleanupItem(*e)});
-    CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(UiText::t("In den Papierkorb"), working),
-                                     Design::color(R::danger), !working, true);
+    if (CleanupActionModel::isInTrash(e->url)) {
+        CleanupActionButton::paintInTrash(*p, g.trash);
+    } else {
+        const bool working = m_state.isCleanupInProgress({cleanupItem(*e)});
+        CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(UiText::t("In den Papierkorb"), working),
+                                         Design::color(R::danger), !working, true);
+    }
     p->setPen(Qt::NoPen);
     p->fillRect(QRectF(option.rect.left() + kInsetX, option.rect.bottom(), option.rect.width() - 2 * kInsetX, 1), Design::color(R::divider));
     p->restore();
@@ -367,7 +373,7 @@ bool DownloadRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const 
 void DownloadRowDelegate::moveToTrash(const DownloadEntry& entry, QWidget* dialogParent)
 {
     const std::vector<CleanupItem> items{cleanupItem(entry)};
-    if (m_state.isCleanupInProgress(items))
+    if (CleanupActionModel::isInTrash(entry.url) || m_state.isCleanupInProgress(items))
         return;
     // The entry may be gone once the dialog closes: keep what the move needs.
     const QString name = entry.name;

@@ -189,12 +189,19 @@ qint64 reclaimableBytes(const std::vector<FSNodePtr>& removable)
     return sum;
 }
 
-std::vector<CleanupItem> cleanupItems(const std::vector<FSNodePtr>& removable)
+std::vector<CleanupItem> cleanupItems(const DuplicateGroup& group, const std::vector<FSNodePtr>& removable)
 {
+    auto keep = std::make_shared<CleanupKeep>();
+    const std::optional<QString> digest = group.contentHash().isEmpty() ? std::nullopt : std::optional(group.contentHash());
+    for (const FSNodePtr& m : group.members())
+        if (m && std::find(removable.begin(), removable.end(), m) == removable.end())
+            keep->copies.push_back({m->url(), m->expectedFile(), digest});
     std::vector<CleanupItem> out;
     out.reserve(removable.size());
-    for (const FSNodePtr& m : removable)
+    for (const FSNodePtr& m : removable) {
         out.push_back(FileNodeRow::cleanupItem(*m));
+        out.back().keep = keep;
+    }
     return out;
 }
 

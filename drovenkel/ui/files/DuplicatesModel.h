@@ -73,8 +73,9 @@ QSet<QUrl> toggleKeep(const DuplicateGroup& group, const QSet<QUrl>& kept, const
 std::vector<FSNodePtr> removableMembers(const DuplicateGroup& group, const QSet<QUrl>& kept);
 // What the card frees: each removable copy's own allocated size (saturating).
 qint64 reclaimableBytes(const std::vector<FSNodePtr>& removable);
-// One general item per removable copy, carrying what the scan knew of the file.
-std::vector<CleanupItem> cleanupItems(const std::vector<FSNodePtr>& removable);
+// One general item per removable copy, carrying what the scan knew of the file and naming the
+// group's other members (with its content digest) as the copies that must stay.
+std::vector<CleanupItem> cleanupItems(const DuplicateGroup& group, const std::vector<FSNodePtr>& removable);
 // The name of the first member, or the word for duplicates.
 QString cleanupDisplayName(const DuplicateGroup& group);
 

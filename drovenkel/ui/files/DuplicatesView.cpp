@@ -1,5 +1,6 @@
 #include "ui/files/DuplicatesView.h"
 
+#include "core/VisibleText.h"
 #include "l10n/L10n.h"
 #include "state/AppState.h"
 #include "ui/design/CleanupActionButton.h"
@@ -187,9 +188,9 @@ void DuplicateGroupCard::refresh()
         row->findChild<Capsule*>()->setLook(status, Typography::brandBody(9, kept ? QFont::DemiBold : QFont::Normal),
                                             Design::color(kept ? R::success : R::muted),
                                             kept ? Design::color(R::success, 0.12) : Design::color(R::danger, 0.06));
-        row->setAccessibleName(status + QStringLiteral(": ") + row->property("memberPath").toString());
+        row->setAccessibleName(status + QStringLiteral(": ") + visibleControlCharacters(row->property("memberPath").toString()));
     }
-    m_cleanup->setItems(M::cleanupItems(removable));
+    m_cleanup->setItems(M::cleanupItems(m_group, removable));
 }
 
 // ---------------------------------------------------------------- FuzzyDuplicatesSection
@@ -371,6 +372,10 @@ bool DuplicatesView::showsPlaceholder() const { return m_placeholder != nullptr;
 QString DuplicatesView::summaryText() const { return m_summary ? m_summary->text() : QString(); }
 QString DuplicatesView::capText() const { return m_cap && !m_cap->isHidden() ? m_cap->text() : QString(); }
 QString DuplicatesView::outcomeText() const { return m_outcome && !m_outcome->isHidden() ? m_outcomeText->text() : QString(); }
+QString DuplicatesView::outcomeDetailsText() const
+{
+    return m_outcome && !m_outcome->isHidden() && !m_outcomeDetails->isHidden() ? m_outcomeDetails->text() : QString();
+}
 
 void DuplicatesView::scheduleRebuild()
 {

@@ -96,6 +96,7 @@ public:
     QString summaryText() const;
     QString capText() const;
     QString outcomeText() const;
+    QString outcomeDetailsText() const;
     QPushButton* resetButton() const { return m_reset; }
     QAbstractButton* expandButton() const { return m_expandButton; }
     QCheckBox* systemToggle() const { return m_systemToggle; }

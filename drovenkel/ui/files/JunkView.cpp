@@ -92,6 +92,7 @@ QWidget* itemRow(AppState& state, const JunkItem& item, QWidget* parent)
     cleanup.url = item.url;
     cleanup.size = item.size;
     cleanup.purpose = PathGuard::Purpose::general;
+    cleanup.expected = item.identity;
     right->addWidget(new CleanupActionButton(state, {t("In Papierkorb"), {cleanup}, item.categoryID, item.categoryID, name, std::nullopt, false},
                                              rowWidget),
                      0, Qt::AlignRight);

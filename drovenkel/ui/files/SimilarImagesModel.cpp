@@ -67,4 +67,15 @@ Screen make(const AppState& state)
                 state.similarImageGroups().size(), QLocale());
 }
 
+CleanupItem cleanupItem(const SimilarImageGroup& group, const SimilarImageEntry& entry)
+{
+    CleanupItem item(entry.url, entry.fileSize, PathGuard::Purpose::general, entry.identity);
+    auto keep = std::make_shared<CleanupKeep>();
+    for (const SimilarImageEntry& other : group.members())
+        if (other.id != entry.id && other.url != entry.url)
+            keep->copies.push_back({other.url, other.identity, std::nullopt});
+    item.keep = std::move(keep);
+    return item;
+}
+
 } // namespace drovenkel::SimilarImagesModel

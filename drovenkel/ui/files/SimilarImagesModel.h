@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/cleanup/CleanupOutcome.h"
 #include "core/SimilarImagesScanProgress.h"
 
 #include <QLocale>
@@ -38,6 +39,9 @@ Screen make(bool isScanning, bool hasRun, const std::optional<SimilarImagesScanP
 Screen make(const AppState& state);
 
 QString progressText(const SimilarImagesScanProgress& progress, const QLocale& locale);
+// The removal of one picture of a group: it goes only while another picture of the group is
+// still there as the analysis saw it.
+CleanupItem cleanupItem(const SimilarImageGroup& group, const SimilarImageEntry& entry);
 
 } // namespace SimilarImagesModel
 } // namespace drovenkel

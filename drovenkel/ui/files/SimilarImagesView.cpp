@@ -96,7 +96,8 @@ void ImageThumbnailView::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------- row
 
-SimilarImageRow::SimilarImageRow(AppState& state, const SimilarImageEntry& entry, QWidget* parent)
+SimilarImageRow::SimilarImageRow(AppState& state, const SimilarImageEntry& entry, QWidget* parent,
+                                 const SimilarImageGroup* group)
     : QWidget(parent), m_entry(entry)
 {
     auto* row = new QHBoxLayout(this);
@@ -136,7 +137,8 @@ SimilarImageRow::SimilarImageRow(AppState& state, const SimilarImageEntry& entry
     actions->addStretch(1);
     column->addLayout(actions);
     row->addLayout(column, 1);
-    CleanupItem item(entry.url, entry.fileSize, PathGuard::Purpose::general);
+    const CleanupItem item = group ? SimilarImagesModel::cleanupItem(*group, entry)
+                                   : CleanupItem(entry.url, entry.fileSize, PathGuard::Purpose::general, entry.identity);
     m_cleanup = new CleanupActionButton(state, {t("In Papierkorb"), {item}, kSimilarImagesID, kSimilarImagesID, name, std::nullopt, false}, this);
     row->addWidget(m_cleanup, 0, Qt::AlignTop);
     setAccessibleName(name + QStringLiteral(", ") + size);
@@ -198,7 +200,7 @@ void SimilarImageGroupView::fill()
         return;
     const auto& members = m_group.members();
     for (size_t i = 0; i < members.size(); ++i) {
-        column->addWidget(new SimilarImageRow(m_state, members[i], m_content));
+        column->addWidget(new SimilarImageRow(m_state, members[i], m_content, &m_group));
         if (i + 1 < members.size()) {
             auto* line = new TintedPanel(R::divider, 1.0, 0, m_content);
             line->setFixedHeight(1);

@@ -41,7 +41,9 @@ private:
 class SimilarImageRow : public QWidget {
     Q_OBJECT
 public:
-    SimilarImageRow(AppState& state, const SimilarImageEntry& entry, QWidget* parent = nullptr);
+    // With its group, the removal keeps at least one other picture of the group.
+    SimilarImageRow(AppState& state, const SimilarImageEntry& entry, QWidget* parent = nullptr,
+                    const SimilarImageGroup* group = nullptr);
     ImageThumbnailView* thumbnail() const { return m_thumbnail; }
     QAbstractButton* openButton() const { return m_open; }
     QAbstractButton* infoButton() const { return m_info; }

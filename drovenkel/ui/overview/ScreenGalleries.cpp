@@ -171,7 +171,11 @@ void scannedHome(AppState& state)
 
     state.setLargeFiles({file(QStringLiteral("Videos/Urlaub 2024.mov"), 8 * GB + 600 * MB),
                          file(QStringLiteral("Downloads/debian-12.8.0-amd64-DVD-1.iso"), 3 * GB + 900 * MB),
-                         file(QStringLiteral("VMs/win11.qcow2"), 2 * GB + 300 * MB)});
+                         file(QStringLiteral("VMs/win11.qcow2"), 2 * GB + 300 * MB),
+                         // Already in a drive's Trash: shown as such, not offered.
+                         FSNode::create(QUrl::fromLocalFile(QStringLiteral("/media/anna/USB/.Trash-1000/files/Urlaub 2023.mov")),
+                                        QStringLiteral("Urlaub 2023.mov"), false, 1 * GB + 700 * MB, std::nullopt,
+                                        kScanDate.addingSeconds(-86400.0 * 400))});
     std::vector<DuplicateGroup> groups;
     if (auto g = DuplicateGroup::make(QUuid::createUuid(), 1200 * MB,
                                       {file(QStringLiteral("Downloads/fotos.zip"), 1200 * MB), file(QStringLiteral("Backup/fotos.zip"), 1200 * MB)},

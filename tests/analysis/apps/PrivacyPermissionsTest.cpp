@@ -1,3 +1,4 @@
+#include "AccessTimes.h"
 #include "analysis/apps/AppFixtures.h"
 #include "analysis/apps/AppSecurityProfiles.h"
 #include "analysis/apps/PrivacyPermissions.h"
@@ -216,4 +217,31 @@ TEST(PrivacyTexts, EveryLabelAndReasonIsWrittenInBothLanguages)
     }
     EXPECT_EQ(L10n::string(QStringLiteral("appperm.screenRecording"), L10n::bundle(QLocale(QStringLiteral("de")))),
               QStringLiteral("Bildschirmaufnahme"));
+}
+
+// Reading a permission database leaves its access time as it was (SQLite opens it through the
+// helper that keeps it), and a database in write-ahead mode reads as any other.
+TEST(PrivacyPermissions, ReadingKeepsTheDatabasesAccessTime)
+{
+    AppFixture t;
+    if (!plainReadMovesAccessTime(t.root()))
+        GTEST_SKIP() << "this file system does not update access times on reading (mounted noatime?)";
+    const QString plain = makeDatabase(t, "plain.db", {{"kTCCServiceCamera", "com.a", 2}});
+    const QString wal = t.path(QStringLiteral("wal.db"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(wal.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; CREATE TABLE access (service TEXT, client TEXT, client_type INTEGER, "
+                           "auth_value INTEGER); INSERT INTO access VALUES ('kTCCServiceMicrophone', 'com.a', 0, 2);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    for (const QString& p : {plain, wal})
+        ASSERT_TRUE(dateInto2023(p));
+
+    const auto report = readTCCPermissions({QStringLiteral("com.a")}, std::vector<QString>{plain, wal});
+    EXPECT_EQ(report.sourceStates, (std::vector<T>{T::available, T::available}));
+    EXPECT_EQ(of(report, "com.a"), (std::vector<AppPermissionEntry>{{C::camera, S::granted}, {C::microphone, S::granted}}));
+    for (const QString& p : {plain, wal})
+        EXPECT_EQ(accessTime(p), kAccessed2023) << p.toStdString();
 }

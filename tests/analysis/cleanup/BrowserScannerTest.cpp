@@ -237,9 +237,14 @@ TEST_F(BrowserScannerTest, CategoriesAreTheCandidatesWithPathsAndOnlyCachesAreSa
     EXPECT_EQ(localPaths(e.cachePaths), (QStringList{"/h1", "/h2", "/g"}));
     EXPECT_EQ(e.totalCacheSize, 12);
 
-    // A running browser rewrites its cookies and sessions: they are not offered.
+    // A running browser rewrites its cookies and sessions: they stay listed, held.
     BrowserScanner::assembleCategories(c, e, true);
-    EXPECT_EQ(keys(e), (QStringList{"httpCache", "gpuCache", "websiteData"}));
+    EXPECT_EQ(keys(e), (QStringList{"httpCache", "gpuCache", "cookies", "sessions", "websiteData"}));
+    QStringList held;
+    for (const auto& category : e.cleanupCategories)
+        if (category.heldWhileRunning)
+            held << category.key;
+    EXPECT_EQ(held, (QStringList{"cookies", "sessions"}));
     EXPECT_EQ(e.totalCacheSize, 12);
 }
 
@@ -613,7 +618,7 @@ TEST_F(BrowserScannerTest, WebKitEntriesNeedAnApplicationOrAFolderWithData)
 
 // ---------------------------------------------------------------- a running browser
 
-TEST_F(BrowserScannerTest, ARunningBrowserOffersNoCookiesOrSessions)
+TEST_F(BrowserScannerTest, ARunningBrowserHoldsItsCookiesAndSessions)
 {
     const QString profile = QStringLiteral("Library/Application Support/Google/Chrome/Default/");
     homeBytes(profile + QStringLiteral("Cache/f"), 10);
@@ -629,7 +634,9 @@ TEST_F(BrowserScannerTest, ARunningBrowserOffersNoCookiesOrSessions)
     const auto e = scanRow("Google Chrome");
     ASSERT_TRUE(e);
     EXPECT_EQ(asked, QStringList{"Google Chrome"});
-    EXPECT_EQ(keys(*e), (QStringList{"httpCache", "indexedDB"}));
+    EXPECT_EQ(keys(*e), (QStringList{"httpCache", "cookies", "indexedDB", "sessions"}));
+    for (const auto& category : e->cleanupCategories)
+        EXPECT_EQ(category.heldWhileRunning, category.key == "cookies" || category.key == "sessions") << category.key.toStdString();
     // Still measured: only the offer is withheld.
     EXPECT_EQ(e->storageBreakdown.cookies, 10);
     EXPECT_EQ(e->storageBreakdown.sessions, 10);

@@ -6,6 +6,8 @@
 #include "platform/SettingsStore.h"
 #include "scan/ExclusionList.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <functional>
@@ -326,82 +328,324 @@ TEST_F(CleanupEngineTest, AnItemInsideAFolderThatCouldNotMoveIsMovedItself)
     EXPECT_EQ(out.bytesFreed, 10);
 }
 
-TEST_F(CleanupEngineTest, AnItemThatIsNoLongerTheScannedFileIsRefused)
+// Every way a listed item can stop being what the analysis saw: each row's item is refused with
+// its reason, nothing else is touched, and the bystander of the same request still moves.
+TEST_F(CleanupEngineTest, AnItemThatChangedSinceTheAnalysisIsRefusedAlone)
 {
-    const QByteArray p = file("work/report.pdf", "scanned");
-    struct stat before;
-    ASSERT_EQ(::lstat(p.constData(), &before), 0);
-    const ExpectedFile scanned{{before.st_dev, before.st_ino}, qint64(before.st_blocks) * 512};
-    // Replaced by another file of the same name since the scan.
-    ASSERT_EQ(::rename(p.constData(), path("home/work/kept").constData()), 0);
-    file("work/report.pdf", "someone else's");
-    const QByteArray other = file("work/other");
-
-    CleanupItem item{urlOf(p), 7};
-    item.expected = scanned;
-    const auto out = clean({item, {urlOf(other), 1}});
-    EXPECT_THAT(out.trashed, ElementsAre(urlOf(other))); // the other item is not held back
-    ASSERT_EQ(out.failed.size(), 1u);
-    EXPECT_EQ(out.failed[0].reason, QStringLiteral("\"report.pdf\" ist nicht mehr die Datei, die die Analyse gefunden hat."));
-    EXPECT_EQ(readFile(p), "someone else's");
-    EXPECT_FALSE(exists(other));
-
-    // The same file, still there: it moves.
-    item.url = urlOf(path("home/work/kept"));
-    EXPECT_EQ(clean({item}).trashed.size(), 1u);
+    const auto seen = [](const QByteArray& p) { return *ExpectedFile::capture(p); };
+    const QString changed = QStringLiteral("\"%1\" hat sich seit der Analyse geändert. ");
+    struct Row {
+        const char* name;
+        // Lays out the files, takes what the analysis saw, then changes the disk; gives the item.
+        std::function<CleanupItem()> prepare;
+        QString reason;
+        // What must still be there afterwards, with its content.
+        std::vector<std::pair<QByteArray, QByteArray>> untouched;
+    };
+    const std::vector<Row> rows{
+        {"a file that is a folder now",
+         [&] {
+             const QByteArray p = file("work/report.bin", "scanned");
+             const ExpectedFile was = seen(p);
+             ::unlink(p.constData());
+             makeDir(p);
+             file("work/report.bin/inside", "folder content");
+             return CleanupItem(urlOf(p), 7, PathGuard::Purpose::general, was);
+         },
+         changed.arg("report.bin") + "An seiner Stelle liegt jetzt ein Ordner.",
+         {{path("home/work/report.bin/inside"), "folder content"}}},
+        {"edited in place",
+         [&] {
+             const QByteArray p = file("work/report.bin", "scanned");
+             const ExpectedFile was = seen(p);
+             ::usleep(10000);
+             writeFile(p, "editeds");
+             return CleanupItem(urlOf(p), 7, PathGuard::Purpose::general, was);
+         },
+         changed.arg("report.bin") + "Die Datei wurde seitdem bearbeitet.",
+         {{path("home/work/report.bin"), "editeds"}}},
+        {"replaced by another file",
+         [&] {
+             const QByteArray p = file("work/report.bin", "scanned");
+             const ExpectedFile was = seen(p);
+             ::rename(p.constData(), path("home/work/kept").constData());
+             file("work/report.bin", "scanned");
+             return CleanupItem(urlOf(p), 7, PathGuard::Purpose::general, was);
+         },
+         changed.arg("report.bin") + "Unter dem Namen liegt jetzt etwas anderes.",
+         {{path("home/work/report.bin"), "scanned"}, {path("home/work/kept"), "scanned"}}},
+        {"a reused device: same device and inode, another file system",
+         [&] {
+             const QByteArray p = file("work/IMG_0001.JPG", "card two");
+             ExpectedFile was = seen(p);
+             was.volume = VolumeStamp{was.volume && was.volume->mountId ? std::optional<uint64_t>(*was.volume->mountId + 1)
+                                                                        : std::nullopt,
+                                      was.volume ? was.volume->fileSystemId ^ 1 : 1};
+             return CleanupItem(urlOf(p), 8, PathGuard::Purpose::general, was);
+         },
+         changed.arg("IMG_0001.JPG") + "Der Datenträger wurde seitdem gewechselt oder neu eingehängt.",
+         {{path("home/work/IMG_0001.JPG"), "card two"}}},
+        {"a folder that holds an excluded folder",
+         [&] {
+             makeDir(path("home/work/project"));
+             makeDir(path("home/work/project/keep"));
+             file("work/project/keep/notes.txt", "mine");
+             EXPECT_TRUE(m_exclusions.add(urlOf(path("home/work/project/keep"))));
+             return CleanupItem(urlOf(path("home/work/project")), 4, PathGuard::Purpose::general,
+                                seen(path("home/work/project")));
+         },
+         QStringLiteral("\"project\" enthält einen Ordner, den du vor dem Aufräumen geschützt hast."),
+         {{path("home/work/project/keep/notes.txt"), "mine"}}},
+        {"a parent replaced by a link to another project",
+         [&] {
+             makeDir(path("home/dev"));
+             makeDir(path("home/dev/webapp"));
+             makeDir(path("home/dev/webapp/node_modules"));
+             makeDir(path("home/clients"));
+             makeDir(path("home/clients/webapp"));
+             makeDir(path("home/clients/webapp/node_modules"));
+             file("clients/webapp/node_modules/patched.js", "hand-patched");
+             const QByteArray listed = path("home/dev/webapp/node_modules");
+             const ExpectedFile was = seen(listed);
+             ::rename(path("home/dev/webapp").constData(), path("home/dev/webapp.old").constData());
+             ::symlink(path("home/clients/webapp").constData(), path("home/dev/webapp").constData());
+             return CleanupItem(urlOf(listed), 2420000, PathGuard::Purpose::general, was);
+         },
+         changed.arg("node_modules") + "Unter dem Namen liegt jetzt etwas anderes.",
+         {{path("home/clients/webapp/node_modules/patched.js"), "hand-patched"}}},
+        {"a parent replaced by a link out of the home",
+         [&] {
+             makeDir(path("home/dev"));
+             makeDir(path("home/dev/cache"));
+             file("dev/cache/blob", "ours");
+             makeDir(path("elsewhere"));
+             makeDir(path("elsewhere/cache"));
+             EXPECT_TRUE(writeFile(path("elsewhere/cache/blob"), "not ours"));
+             const QByteArray listed = path("home/dev/cache/blob");
+             const ExpectedFile was = seen(listed);
+             ::rename(path("home/dev/cache").constData(), path("home/dev/cache.old").constData());
+             ::symlink(path("elsewhere/cache").constData(), path("home/dev/cache").constData());
+             return CleanupItem(urlOf(listed), 4, PathGuard::Purpose::general, was);
+         },
+         changed.arg("blob") + "Unter dem Namen liegt jetzt etwas anderes.",
+         {{path("elsewhere/cache/blob"), "not ours"}, {path("home/dev/cache.old/blob"), "ours"}}},
+        {"the same file, its folder now reached through a link",
+         [&] {
+             makeDir(path("home/dev"));
+             makeDir(path("home/dev/cache"));
+             const QByteArray listed = file("dev/cache/blob", "ours");
+             const ExpectedFile was = seen(listed);
+             ::rename(path("home/dev/cache").constData(), path("home/moved").constData());
+             ::symlink(path("home/moved").constData(), path("home/dev/cache").constData());
+             return CleanupItem(urlOf(listed), 4, PathGuard::Purpose::general, was);
+         },
+         changed.arg("blob") + "Ein Ordner auf dem Weg dorthin führt jetzt an einen anderen Ort.",
+         {{path("home/moved/blob"), "ours"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(makeDir(path("home/work")));
+        CleanupItem item = row.prepare();
+        const QByteArray bystander = file("work/bystander.tmp");
+        const auto out = clean({item, {urlOf(bystander), 1}});
+        EXPECT_THAT(out.trashed, ElementsAre(urlOf(bystander)));
+        ASSERT_EQ(out.failed.size(), 1u);
+        EXPECT_EQ(out.failed[0].url, item.url);
+        EXPECT_EQ(out.failed[0].reason, row.reason);
+        for (const auto& [p, content] : row.untouched)
+            EXPECT_EQ(readFile(p), content) << p.constData();
+        EXPECT_EQ(trashedOriginals(), QSet<QByteArray>{bystander});
+        for (const QString& excluded : m_exclusions.excludedPaths())
+            m_exclusions.removePath(excluded);
+        removeTree(path("home"));
+        removeTree(userTrash());
+        ASSERT_TRUE(makeDir(path("home")));
+        removeTree(path("elsewhere"));
+    }
 }
 
-// A scan result knows its file by inode and allocated size, without the device: a path that
-// names another file, or the same file grown or shrunk, is refused with the whole request.
-TEST_F(CleanupEngineTest, AResultsFileIsKnownByInodeAndSize)
+// A folder with another file system mounted inside it stays, mount and all.
+TEST_F(CleanupEngineTest, AFolderWithADriveMountedInsideStays)
 {
-    const auto scannedOf = [](const QByteArray& p, bool withSize = true) {
-        struct stat st;
-        EXPECT_EQ(::lstat(p.constData(), &st), 0);
-        return CleanupItem::Scanned{st.st_ino, withSize ? std::optional<qint64>(qint64(st.st_blocks) * 512) : std::nullopt};
-    };
-    struct Case {
-        const char* what;
-        std::function<void(const QByteArray& p)> change; // after the scan
-        bool withSize;
+    ASSERT_TRUE(makeDir(path("home/work/photos")));
+    ScratchVolume card(path("home/work/photos/card"));
+    SKIP_UNLESS_MOUNTED(card);
+    ASSERT_TRUE(writeFile(path("home/work/photos/card/IMG_0001.JPG"), "on the card"));
+    const auto out = clean({{urlOf(path("home/work/photos")), 10, PathGuard::Purpose::general,
+                             ExpectedFile::capture(path("home/work/photos"))}});
+    EXPECT_TRUE(out.trashed.empty());
+    ASSERT_EQ(out.failed.size(), 1u);
+    EXPECT_EQ(out.failed[0].reason,
+              QStringLiteral("In \"photos\" ist ein anderer Datenträger eingehängt; er käme mit in den Papierkorb."));
+    EXPECT_EQ(readFile(path("home/work/photos/card/IMG_0001.JPG")), "on the card");
+}
+
+// Copies go only while a copy that stays is still there as the analysis saw it; otherwise
+// nothing of that group moves, and other groups are not held back.
+TEST_F(CleanupEngineTest, CopiesGoOnlyWhileAKeptCopyIsStillThere)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const QByteArray& keeper)> change;
         bool moves;
     };
-    const Case cases[] = {
-        {"unchanged", [](const QByteArray&) {}, true, true},
-        {"replaced by another file of the same name",
-         [this](const QByteArray& p) {
-             ASSERT_EQ(::rename(p.constData(), path("home/work/elsewhere").constData()), 0);
-             file("work/report.pdf", "someone else's");
+    const Row rows[] = {
+        {"the kept copy is there", [](const QByteArray&) {}, true},
+        {"the kept copy is gone", [](const QByteArray& k) { ::unlink(k.constData()); }, false},
+        {"the kept copy was rewritten, its date put back",
+         [](const QByteArray& k) {
+             struct stat st;
+             ::lstat(k.constData(), &st);
+             writeFile(k, "same length, other");
+             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             ::utimensat(AT_FDCWD, k.constData(), times, AT_SYMLINK_NOFOLLOW);
          },
-         true, false},
-        {"the same file grown", [](const QByteArray& p) { ASSERT_TRUE(writeFile(p, QByteArray(256 * 1024, 'x'))); }, true,
          false},
-        {"the same file grown, size not known", [](const QByteArray& p) { ASSERT_TRUE(writeFile(p, QByteArray(256 * 1024, 'x'))); },
-         false, true},
+        {"the kept copy was replaced by another file",
+         [this](const QByteArray& k) {
+             EXPECT_TRUE(writeFile(path("home/work/other"), "copy of content one"));
+             ::rename(path("home/work/other").constData(), k.constData());
+         },
+         false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        QFile::remove(QString::fromUtf8(path("home/work/elsewhere")));
-        const QByteArray p = file("work/report.pdf", "scanned");
-        CleanupItem item{urlOf(p), 7};
-        item.scanned = scannedOf(p, c.withSize);
-        c.change(p);
-        const QByteArray now = readFile(p);
-        const QByteArray other = file("work/other");
-        const auto out = clean({item, {urlOf(other), 1}});
-        if (c.moves) {
-            EXPECT_EQ(out.trashed.size(), 2u);
-            EXPECT_FALSE(exists(p));
-            continue;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(makeDir(path("home/work")));
+        const QByteArray content = "copy of content one";
+        const QByteArray keeper = file("work/keep.txt", content);
+        const QByteArray a = file("work/a.txt", content), b = file("work/b.txt", content);
+        const QByteArray otherGroup = file("work/other-group.txt", "two");
+        // What the analysis saw of the kept copy: no change time, as a walk records none.
+        ExpectedFile kept = *ExpectedFile::capture(keeper);
+        kept.changed.reset();
+        auto keep = std::make_shared<CleanupKeep>();
+        keep->copies.push_back(
+            {urlOf(keeper), kept, QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex())});
+        std::vector<CleanupItem> items;
+        for (const QByteArray& copy : {a, b}) {
+            items.push_back({urlOf(copy), 19, PathGuard::Purpose::general, ExpectedFile::capture(copy)});
+            items.back().keep = keep;
         }
-        EXPECT_THAT(out.trashed, ElementsAre(urlOf(other)));
-        ASSERT_EQ(out.failed.size(), 1u);
-        EXPECT_EQ(out.failed[0].reason, QStringLiteral("\"report.pdf\" ist nicht mehr die Datei, die die Analyse gefunden hat."));
-        EXPECT_EQ(readFile(p), now);
-        EXPECT_FALSE(exists(other));
-        QFile::remove(QString::fromUtf8(p));
-        QFile::remove(QString::fromUtf8(other));
+        items.push_back({urlOf(otherGroup), 3});
+        row.change(keeper);
+
+        const auto out = clean(items);
+        if (row.moves) {
+            EXPECT_EQ(out.trashed.size(), 3u);
+            EXPECT_EQ(readFile(keeper), content);
+        } else {
+            EXPECT_THAT(out.trashed, ElementsAre(urlOf(otherGroup)));
+            ASSERT_EQ(out.failed.size(), 2u);
+            for (const auto& f : out.failed)
+                EXPECT_EQ(f.reason, QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse "
+                                                   "sie fand. Von dieser Gruppe wird nichts verschoben."));
+            EXPECT_EQ(readFile(a), content);
+            EXPECT_EQ(readFile(b), content);
+        }
+        removeTree(path("home"));
+        removeTree(userTrash());
+        ASSERT_TRUE(makeDir(path("home")));
     }
+
+    // A kept copy that is itself among the items, or inside a folder that goes, does not count.
+    ASSERT_TRUE(makeDir(path("home/work")));
+    ASSERT_TRUE(makeDir(path("home/work/old")));
+    const QByteArray keeper = file("work/old/keep.txt", "x"), copy = file("work/copy.txt", "x");
+    auto keep = std::make_shared<CleanupKeep>();
+    keep->copies.push_back({urlOf(keeper), ExpectedFile::capture(keeper), std::nullopt});
+    CleanupItem item{urlOf(copy), 1};
+    item.keep = keep;
+    CleanupItem alsoKeeper{urlOf(keeper), 1};
+    alsoKeeper.keep = keep;
+    EXPECT_TRUE(clean({item, alsoKeeper}).trashed.empty());
+    EXPECT_TRUE(clean({item, {urlOf(path("home/work/old")), 1}}).trashed.size() == 1u);
+    EXPECT_TRUE(exists(copy));
+}
+
+// A folder moves with what it holds; an item that was listed through a link inside it is not
+// inside it, and moves (or fails) on its own instead of being counted as moved.
+TEST_F(CleanupEngineTest, AnItemThroughALinkInsideAMovedFolderIsNotTakenForMoved)
+{
+    ASSERT_TRUE(makeDir(path("home/work/project")));
+    ASSERT_TRUE(makeDir(path("home/work/shared")));
+    const QByteArray elsewhere = file("work/shared/cache.bin", "shared");
+    const QByteArray sibling = file("work/shared/stays.txt", "stays");
+    ASSERT_EQ(::symlink(path("home/work/shared").constData(), path("home/work/project/link").constData()), 0);
+    const QByteArray throughLink = path("home/work/project/link/cache.bin");
+    const auto out = clean({{urlOf(path("home/work/project")), 100}, {urlOf(throughLink), 6}});
+    EXPECT_TRUE(out.failed.empty()) << (out.failed.empty() ? "" : out.failed[0].reason.toStdString());
+    EXPECT_EQ(out.trashed.size(), 2u);
+    EXPECT_EQ(out.bytesFreed, 106);
+    EXPECT_FALSE(exists(elsewhere));
+    EXPECT_EQ(trashedOriginals(), (QSet<QByteArray>{path("home/work/project"), elsewhere}));
+    EXPECT_EQ(readFile(sibling), "stays");
+}
+
+// An uninstall: the application's data go only once the application itself went.
+TEST_F(CleanupEngineTest, AnApplicationsDataStayWhenTheApplicationCannotMove)
+{
+    ASSERT_TRUE(makeDir(path("home/Applications")));
+    ASSERT_TRUE(makeDir(path("home/Applications/Editor.app")));
+    ASSERT_TRUE(makeDir(path("home/.config")));
+    ASSERT_TRUE(makeDir(path("home/.config/editor")));
+    const QByteArray settings = file(".config/editor/settings.json", "{}");
+    const QByteArray bundle = path("home/Applications/Editor.app");
+    const auto uninstall = [&] {
+        std::vector<CleanupItem> items{{urlOf(bundle), 100, PathGuard::Purpose::appUninstall, ExpectedFile::capture(bundle)},
+                                       {urlOf(path("home/.config/editor")), 2, PathGuard::Purpose::general,
+                                        ExpectedFile::capture(path("home/.config/editor"))}};
+        items[1].onlyAfter = 0;
+        return items;
+    };
+
+    // Renamed after the sheet listed it: the application stays installed, and so do its data.
+    auto items = uninstall();
+    ASSERT_EQ(::rename(bundle.constData(), path("home/Applications/Editor 2.app").constData()), 0);
+    auto out = clean(items);
+    EXPECT_TRUE(out.trashed.empty());
+    ASSERT_EQ(out.failed.size(), 2u);
+    EXPECT_EQ(out.failed[0].reason, QStringLiteral("Der Pfad \"Editor.app\" existiert nicht (mehr)."));
+    EXPECT_EQ(out.failed[1].reason,
+              QStringLiteral("Die App selbst wurde nicht verschoben; ihre Daten bleiben deshalb, wo sie sind."));
+    EXPECT_EQ(readFile(settings), "{}");
+
+    // In place: both go, the application first.
+    ASSERT_EQ(::rename(path("home/Applications/Editor 2.app").constData(), bundle.constData()), 0);
+    out = clean(uninstall());
+    EXPECT_TRUE(out.failed.empty()) << (out.failed.empty() ? "" : out.failed[0].reason.toStdString());
+    EXPECT_EQ(out.trashed.size(), 2u);
+    EXPECT_FALSE(exists(settings));
+}
+
+// An item already in a Trash is refused up front with that reason, whichever Trash holds it;
+// the rest of the request moves.
+TEST_F(CleanupEngineTest, AnItemInATrashIsRefusedWithItsOwnReason)
+{
+    for (const QByteArray& folder : {userTrash() + "/files", path("usb/.Trash-1000/files"), path("usb/.Trash/1000/files")})
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
+    ASSERT_TRUE(writeFile(userTrash() + "/files/film.mkv", QByteArray(4096, 'f')));
+    ASSERT_TRUE(writeFile(path("usb/.Trash-1000/files/old.iso"), "iso"));
+    ASSERT_TRUE(writeFile(path("usb/.Trash/1000/files/old.img"), "img"));
+    const QByteArray live = file("work/live.bin");
+    const std::vector<CleanupItem> items{{urlOf(userTrash() + "/files/film.mkv"), 4096},
+                                         {urlOf(path("usb/.Trash-1000/files/old.iso")), 3},
+                                         {urlOf(path("usb/.Trash/1000/files/old.img")), 3},
+                                         {urlOf(live), 700}};
+    const auto out = clean(items);
+    ASSERT_EQ(out.failed.size(), 3u);
+    EXPECT_EQ(out.failed[0].reason, QStringLiteral("\"film.mkv\" liegt bereits im Papierkorb."));
+    EXPECT_EQ(out.failed[1].reason, QStringLiteral("\"old.iso\" liegt bereits im Papierkorb."));
+    EXPECT_EQ(out.failed[2].reason, QStringLiteral("\"old.img\" liegt bereits im Papierkorb."));
+    EXPECT_TRUE(exists(userTrash() + "/files/film.mkv"));
+    EXPECT_TRUE(exists(path("usb/.Trash-1000/files/old.iso")));
+    ASSERT_EQ(out.trashed.size(), 1u);
+    EXPECT_EQ(out.bytesFreed, 700);
+    EXPECT_FALSE(m_log.messages().contains(QStringLiteral("Löschen durch PathGuard verhindert")));
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto english = clean({items[0]});
+    ASSERT_EQ(english.failed.size(), 1u);
+    EXPECT_EQ(english.failed[0].reason, QStringLiteral("\"film.mkv\" is already in the Trash."));
 }
 
 TEST_F(CleanupEngineTest, FailureTextsFollowTheLanguageShown)
@@ -436,7 +680,7 @@ TEST_F(CleanupEngineTest, HostileItems)
         {"255-byte names whose trash names collide", {file("a/" + longName), file("b/" + longName)}, std::nullopt},
         {"vanished", {path("home/work/vanished")}, QStringLiteral("Der Pfad \"vanished\" existiert nicht (mehr).")},
         {"the Trash itself", {userTrash()}, QStringLiteral("Geschützter Nutzer-Ordner")},
-        {"inside the Trash", {userTrash() + "/files"}, QStringLiteral("Geschützter Nutzer-Ordner")},
+        {"inside the Trash", {userTrash() + "/files"}, QStringLiteral("\"files\" liegt bereits im Papierkorb.")},
         {"a volume's trash", {path(".Trash-1000")}, QStringLiteral("Geschützter Nutzer-Ordner")},
         {"the root", {"/"}, QStringLiteral("Wurzel- oder leerer Pfad")},
         {"/etc", {"/etc"}, QStringLiteral("Kritischer Systempfad")},

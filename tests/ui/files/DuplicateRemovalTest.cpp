@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -44,6 +45,53 @@ QStringList trashedPaths(const QString& trash)
     return paths;
 }
 
+// The program over a temporary home, with its Trash there too.
+struct TemporaryHome {
+    explicit TemporaryHome(const char* pattern) : dir(QDir::tempPath() + QLatin1Char('/') + QLatin1String(pattern))
+    {
+        qputenv("HOME", QFile::encodeName(home()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    }
+    QString home() const { return dir.filePath(QStringLiteral("home")); }
+    QString data() const { return dir.filePath(QStringLiteral("data")); }
+
+    QTemporaryDir dir;
+};
+
+// The main window in German, the home scanned, the duplicates screen open.
+struct DuplicatesWindow {
+    explicit DuplicatesWindow(const QString& home)
+    {
+        ScreenRegistry::registerBuiltScreens();
+        f.services = standardAppServices();
+        state = &f.make();
+        state->setLanguageCode(QStringLiteral("de"));
+        state->setHasCompletedOnboarding(true);
+        window = std::make_unique<MainWindow>(*state);
+        window->show();
+        state->startScan(QUrl::fromLocalFile(home));
+    }
+    // Once the scan is over. The temporary home may lie under /tmp, where duplicates count as
+    // system files and are hidden by default: the screen shows them here, since that filter is
+    // not what these tests are about.
+    DuplicatesView* open()
+    {
+        state->navigate(NavigationTarget::fromSection(AppSection::duplicates), NavigationSource::sidebar);
+        QCoreApplication::processEvents();
+        auto* view = window->detail()->findChild<DuplicatesView*>();
+        if (view)
+            view->setShowSystemGroups(true);
+        return view;
+    }
+
+    LanguageScope de{"de"};
+    StateFixture f;
+    AppState* state = nullptr;
+    std::unique_ptr<MainWindow> window;
+};
+
 } // namespace
 
 // In the real window: a scan of a fixture home finds three copies of a file; one copy is kept
@@ -51,14 +99,10 @@ QStringList trashedPaths(const QString& trash)
 // two copies, the wasted total drops, and no scan runs again.
 TEST(DuplicatesEndToEnd, RemovingOneCopyFromTheScreenMovesItToTheTrashAndUpdatesTheGroup)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString home = dir.filePath(QStringLiteral("home"));
-    const QString data = dir.filePath(QStringLiteral("data"));
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    TemporaryHome dir("duplicates-e2e-XXXXXX");
+    ASSERT_TRUE(dir.dir.isValid());
+    const QString home = dir.home();
+    const QString data = dir.data();
     const QByteArray content(3 * 1024 * 1024, 'd');
     const QString a = home + QStringLiteral("/Bilder/urlaub.raw");
     const QString b = home + QStringLiteral("/Sicherung/urlaub.raw");
@@ -66,28 +110,14 @@ TEST(DuplicatesEndToEnd, RemovingOneCopyFromTheScreenMovesItToTheTrashAndUpdates
     for (const QString& p : {a, b, c})
         writeFile(p, content);
 
-    LanguageScope de("de");
-    ScreenRegistry::registerBuiltScreens();
-    StateFixture f;
-    f.services = standardAppServices();
-    AppState& s = f.make();
-    s.setLanguageCode(QStringLiteral("de"));
-    s.setHasCompletedOnboarding(true);
-    MainWindow w(s);
-    w.show();
-
-    s.startScan(QUrl::fromLocalFile(home));
+    DuplicatesWindow win(home);
+    AppState& s = *win.state;
     ASSERT_TRUE(waitUntil([&] { return !s.isScanning(); }, 120000));
     ASSERT_EQ(s.duplicateGroups().size(), 1u) << (s.lastError() ? s.lastError()->errorDescription().toStdString() : std::string());
     const auto scanDate = s.lastScanDate();
 
-    s.navigate(NavigationTarget::fromSection(AppSection::duplicates), NavigationSource::sidebar);
-    QCoreApplication::processEvents();
-    auto* view = w.detail()->findChild<DuplicatesView*>();
+    auto* view = win.open();
     ASSERT_NE(view, nullptr);
-    // The temporary folder may lie under /tmp, where duplicates count as system files and are
-    // hidden by default; the filter is not what this test is about.
-    view->setShowSystemGroups(true);
     ASSERT_EQ(view->cards().size(), 1);
     DuplicateGroupCard* card = view->cards().front();
     const QString before = view->summaryText();
@@ -138,4 +168,44 @@ TEST(DuplicatesEndToEnd, RemovingOneCopyFromTheScreenMovesItToTheTrashAndUpdates
     EXPECT_EQ(s.lastScanDate(), scanDate);
     for (const FSNodePtr& m : s.duplicateGroups()[0].members())
         EXPECT_TRUE(QFile::exists(m->path())) << m->path().toStdString();
+}
+
+// In the real window: the copy marked Keep is deleted behind the program's back before the
+// user removes the other copy. Nothing moves, and the card says why.
+TEST(DuplicatesEndToEnd, RemovingACopyAfterTheKeptCopyWasDeletedIsRefusedOnScreen)
+{
+    TemporaryHome dir("duplicates-keep-XXXXXX");
+    ASSERT_TRUE(dir.dir.isValid());
+    const QString home = dir.home();
+    const QByteArray content(2 * 1024 * 1024, 'k');
+    writeFile(home + QStringLiteral("/Bilder/scan.tif"), content);
+    writeFile(home + QStringLiteral("/Ablage/scan.tif"), content);
+
+    DuplicatesWindow win(home);
+    AppState& s = *win.state;
+    ASSERT_TRUE(waitUntil([&] { return !s.isScanning(); }, 120000));
+    ASSERT_EQ(s.duplicateGroups().size(), 1u);
+    auto* view = win.open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->cards().size(), 1);
+    DuplicateGroupCard* card = view->cards().front();
+    ASSERT_EQ(card->keptURLs().size(), 1);
+    const QString kept = card->keptURLs().begin()->toLocalFile();
+    const QString copy = kept.contains(QStringLiteral("/Bilder/")) ? home + QStringLiteral("/Ablage/scan.tif")
+                                                                   : home + QStringLiteral("/Bilder/scan.tif");
+    ASSERT_EQ(card->cleanupButton()->items().size(), 1u);
+    ASSERT_TRUE(QFile::remove(kept));
+
+    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    card->cleanupButton()->button()->click();
+    CleanupActionButton::setConfirmer({});
+    ASSERT_TRUE(waitUntil([&] { return !view->outcomeText().isEmpty(); }));
+
+    EXPECT_TRUE(QFile::exists(copy)) << "the last copy stays";
+    EXPECT_TRUE(trashedPaths(dir.data() + QStringLiteral("/Trash")).isEmpty());
+    EXPECT_TRUE(view->outcomeText().contains(QStringLiteral("nicht"))) << view->outcomeText().toStdString();
+    EXPECT_TRUE(view->outcomeDetailsText().contains(QStringLiteral("Keine der Kopien, die bleiben sollen")))
+        << view->outcomeDetailsText().toStdString();
+    ASSERT_EQ(s.duplicateGroups().size(), 1u);
+    EXPECT_EQ(s.duplicateGroups()[0].members().size(), 2u) << "nothing moved, so the group stands as it was";
 }

@@ -199,14 +199,20 @@ TEST(DuplicatesModel, CardKeepsTheNewestCopyAndFreesWhatIsNotKept)
     EXPECT_EQ(kept.size(), 2);
     const auto removable = DuplicatesModel::removableMembers(g, kept);
     EXPECT_EQ(DuplicatesModel::reclaimableBytes(removable), 140);
-    const auto items = DuplicatesModel::cleanupItems(removable);
+    const auto items = DuplicatesModel::cleanupItems(g, removable);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].url, m[2]->url());
     EXPECT_EQ(items[0].purpose, PathGuard::Purpose::general);
+    // The request names the copies that stay, with the group's digest.
+    ASSERT_TRUE(items[0].keep);
+    ASSERT_EQ(items[0].keep->copies.size(), 2u);
+    EXPECT_EQ(items[0].keep->copies[0].url, m[0]->url());
+    EXPECT_EQ(items[0].keep->copies[1].url, m[1]->url());
+    EXPECT_EQ(items[0].keep->copies[0].contentDigest, QStringLiteral("h"));
     kept = DuplicatesModel::toggleKeep(g, kept, m[0]->url());
     EXPECT_EQ(kept, QSet<QUrl>{m[1]->url()}) << "a second kept copy can be released";
     kept = DuplicatesModel::toggleKeep(g, DuplicatesModel::toggleKeep(g, kept, m[0]->url()), m[2]->url());
-    EXPECT_TRUE(DuplicatesModel::cleanupItems(DuplicatesModel::removableMembers(g, kept)).empty()) << "all kept: nothing to move";
+    EXPECT_TRUE(DuplicatesModel::cleanupItems(g, DuplicatesModel::removableMembers(g, kept)).empty()) << "all kept: nothing to move";
     EXPECT_EQ(DuplicatesModel::cleanupDisplayName(g), QStringLiteral("a"));
 }
 

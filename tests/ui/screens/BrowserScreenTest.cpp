@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "l10n/L10n.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/browser/BrowserInlineDetails.h"
 #include "ui/browser/BrowserScreenModel.h"
@@ -359,4 +360,43 @@ TEST(BrowserView, MissingPlacesAreNotAvailableWithTheReason)
     EXPECT_TRUE(shown.contains(UiText::t(status.kindKey())));
     EXPECT_TRUE(shown.contains(UiText::t(status.reasonKey)));
     EXPECT_FALSE(shown.contains(UiText::t("browser.noResults.title")));
+}
+
+// Cookies refused while their browser runs: the rescan still lists the category, held, with the
+// reason on its row before anything is confirmed, and it cannot be chosen until the browser quits.
+TEST(BrowserView, AHeldCategoryKeepsItsReasonAfterTheRescan)
+{
+    LanguageScope de("de");
+    StateFixture f;
+    f.services.isBrowserRunning = [](const BrowserEntry&) { return true; };
+    auto chromium = browser(QStringLiteral("Chromium"), 0, 300 * 1024);
+    chromium.cleanupCategories = {category(QStringLiteral("cookies"), 300 * 1024, false)};
+    f.services.browserScan = [chromium](const TaskHandle&) {
+        BrowserEntry rescanned = chromium;
+        rescanned.cleanupCategories[0].heldWhileRunning = true;
+        BrowserScanResults r;
+        r.entries = {rescanned};
+        r.status = SourceStatus::available();
+        return r;
+    };
+    AppState& s = f.make();
+    s.setLastScanDate(Date::now());
+    s.setBrowserEntries({chromium});
+    const QString id = chromium.bundleID;
+    // The rescan that follows the refusal (see above) finds the browser still running.
+    bool rescanned = false;
+    s.rescanBrowsers([&] { rescanned = true; });
+    ASSERT_TRUE(waitUntil([&] { return rescanned; }));
+    ASSERT_EQ(s.browserEntries().size(), 1u);
+    ASSERT_EQ(s.browserEntries()[0].cleanupCategories.size(), 1u);
+    EXPECT_TRUE(s.browserEntries()[0].cleanupCategories[0].heldWhileRunning);
+    BrowserView view(s);
+    if (!view.isCardExpanded(id))
+        view.expandButton(id)->click();
+    auto* held = view.findChild<QLabel*>(QStringLiteral("held"));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->text(), L10n::text(QStringLiteral("browser.cleanup.heldWhileRunning"), L10n::bundle(QLocale(QStringLiteral("de"))),
+                                       {L10nArg(QStringLiteral("Chromium"))}));
+    EXPECT_FALSE(view.cleanButton(id, QStringLiteral("cookies"))->isEnabled());
+    EXPECT_EQ(view.shownCategories(id), QStringList{QStringLiteral("cookies")});
 }

@@ -225,13 +225,15 @@ TEST_P(BrowserEndToEnd, BrowserCacheIsCleanedWhileARunningBrowserKeepsItsCookies
     ASSERT_NE(view->cleanButton(chromeID, QStringLiteral("httpCache")), nullptr);
     ASSERT_NE(view->cleanButton(chromeID, QStringLiteral("cookies")), nullptr);
 
+    // Once the screen knows Chrome runs, the cookies row says why it is held and offers no move.
     BrowserView::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    ASSERT_TRUE(waitUntil([&] { return view->rowHeld(chromeID, QStringLiteral("cookies")) != nullptr; }));
+    EXPECT_TRUE(view->rowHeld(chromeID, QStringLiteral("cookies"))->text().contains(QStringLiteral("Google Chrome")));
+    ASSERT_NE(view->cleanButton(chromeID, QStringLiteral("cookies")), nullptr);
+    EXPECT_FALSE(view->cleanButton(chromeID, QStringLiteral("cookies"))->isEnabled());
     view->cleanButton(chromeID, QStringLiteral("cookies"))->click();
-    ASSERT_TRUE(waitUntil([&] { return !view->isRowWorking(chromeID, QStringLiteral("cookies")); }));
     ASSERT_TRUE(settle());
-    view->rebuild();
-    ASSERT_NE(view->rowError(chromeID, QStringLiteral("cookies")), nullptr);
-    EXPECT_TRUE(view->rowError(chromeID, QStringLiteral("cookies"))->text().contains(QStringLiteral("Google Chrome")));
+    EXPECT_FALSE(view->isRowWorking(chromeID, QStringLiteral("cookies")));
     EXPECT_TRUE(QFileInfo::exists(fx.at(profile + QStringLiteral("Cookies"))));
     EXPECT_TRUE(fx.trashed().isEmpty());
 

@@ -1,0 +1,160 @@
+#include "platform/ExpectedFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x00004000U
+#endif
+
+namespace drovenkel {
+
+namespace {
+
+Date dateOf(const struct statx_timestamp& t)
+{
+    return Date::fromSecondsSince1970(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9);
+}
+
+// Dates that went through a store may have lost their fractions of a second.
+bool sameMoment(Date seen, Date now)
+{
+    if (std::fabs(seen.secondsSince(now)) < 1e-6)
+        return true;
+    return seen == seen.truncatedToWholeSeconds() && now.truncatedToWholeSeconds() == seen;
+}
+
+QByteArray realPathOfFd(int fd)
+{
+    char buffer[PATH_MAX + 1];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
+    if (n > 0 && buffer[0] == '/')
+        return QByteArray(buffer, n);
+    return {};
+}
+
+} // namespace
+
+bool VolumeStamp::matches(const VolumeStamp& now) const
+{
+    if (mountId && now.mountId && *mountId != *now.mountId)
+        return false;
+    return fileSystemId == 0 || now.fileSystemId == 0 || fileSystemId == now.fileSystemId;
+}
+
+std::optional<VolumeStamp> VolumeStamp::of(int fd)
+{
+    VolumeStamp stamp;
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID_UNIQUE, &st) == 0
+        && (st.stx_mask & STATX_MNT_ID_UNIQUE))
+        stamp.mountId = st.stx_mnt_id;
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) == 0) {
+        uint32_t halves[2];
+        static_assert(sizeof halves == sizeof fs.f_fsid);
+        std::memcpy(halves, &fs.f_fsid, sizeof halves);
+        stamp.fileSystemId = (uint64_t(halves[0]) << 32) | halves[1];
+    }
+    if (!stamp.mountId && stamp.fileSystemId == 0)
+        return std::nullopt;
+    return stamp;
+}
+
+ExpectedFile ExpectedFile::fromStatx(const struct statx& st, std::optional<VolumeStamp> volume)
+{
+    ExpectedFile e;
+    e.type = S_ISDIR(st.stx_mode) ? Type::folder : Type::file;
+    e.identity = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+    e.volume = volume;
+    if (e.type == Type::file) {
+        if (st.stx_mask & STATX_BLOCKS)
+            e.allocatedSize = static_cast<qint64>(st.stx_blocks) * 512;
+        if (st.stx_mask & STATX_MTIME)
+            e.modified = dateOf(st.stx_mtime);
+        if (st.stx_mask & STATX_CTIME)
+            e.changed = dateOf(st.stx_ctime);
+    }
+    return e;
+}
+
+std::optional<ExpectedFile> ExpectedFile::captureAt(int dirFd, const char* name, int* error)
+{
+    const int fd = ::openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC | (*name ? 0 : O_DIRECTORY));
+    const int opened = *name ? fd : dirFd;
+    struct statx st;
+    std::optional<ExpectedFile> out;
+    if (opened >= 0 && ::statx(opened, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &st) == 0) {
+        if (S_ISLNK(st.stx_mode))
+            errno = ELOOP;
+        else
+            out = fromStatx(st, VolumeStamp::of(opened));
+    }
+    if (!out && error)
+        *error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    return out;
+}
+
+std::optional<ExpectedFile> ExpectedFile::capture(const QByteArray& path, int* error)
+{
+    QByteArray trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    if (slash < 0 || trimmed == "/") {
+        if (error)
+            *error = EINVAL;
+        return std::nullopt;
+    }
+    const QByteArray folder = slash == 0 ? QByteArray("/") : trimmed.left(slash);
+    const QByteArray name = trimmed.mid(slash + 1);
+    const int dir = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        if (error)
+            *error = errno;
+        return std::nullopt;
+    }
+    auto out = captureAt(dir, name.constData(), error);
+    if (out) {
+        const QByteArray real = realPathOfFd(dir);
+        if (!real.isEmpty())
+            out->place = real == "/" ? "/" + name : real + '/' + name;
+    }
+    ::close(dir);
+    return out;
+}
+
+ExpectedFile::Difference ExpectedFile::compare(const ExpectedFile& now) const
+{
+    if (type != now.type)
+        return Difference::type;
+    const auto known = [](uint64_t a, uint64_t b) { return a != 0 && b != 0; };
+    if ((known(identity.inode, now.identity.inode) && identity.inode != now.identity.inode)
+        || (known(identity.device, now.identity.device) && identity.device != now.identity.device))
+        return Difference::replaced;
+    if (volume && now.volume && !volume->matches(*now.volume))
+        return Difference::otherVolume;
+    if (type == Type::file) {
+        if (allocatedSize && now.allocatedSize && *allocatedSize != *now.allocatedSize)
+            return Difference::edited;
+        if (modified && now.modified && !sameMoment(*modified, *now.modified))
+            return Difference::edited;
+        if (changed && now.changed && !sameMoment(*changed, *now.changed))
+            return Difference::edited;
+    }
+    if (!place.isEmpty() && !now.place.isEmpty() && place != now.place)
+        return Difference::place;
+    return Difference::none;
+}
+
+} // namespace drovenkel

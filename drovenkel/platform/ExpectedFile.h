@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Date.h"
+#include "platform/DirectoryAccess.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+
+struct statx;
+
+namespace drovenkel {
+
+// The file system a file lives on, in a form that a device number alone does not give: a new
+// mount (another card in the same slot, which may get the same device number) has another
+// unique mount id, and another file system another file-system id.
+struct VolumeStamp {
+    std::optional<uint64_t> mountId; // unique while the system runs; absent on older kernels
+    uint64_t fileSystemId = 0;       // 0: not known
+
+    // Each part compared where both sides know it.
+    bool matches(const VolumeStamp& now) const;
+    bool operator==(const VolumeStamp&) const = default;
+
+    // Of the file system the open descriptor (any kind, O_PATH too) lies on.
+    static std::optional<VolumeStamp> of(int fd);
+};
+
+// What an analysis saw of a file or folder it offers for removal. A clean-up moves the path only
+// while it still names this: the same kind of entry, the same file on the same file system, not
+// edited since, found at the same place.
+struct ExpectedFile {
+    enum class Type : uint8_t { file, folder };
+    // How what is there now differs; `none` when it is what was seen.
+    enum class Difference : uint8_t { none, type, replaced, otherVolume, edited, place };
+
+    Type type = Type::file;
+    FileIdentity identity; // a device or inode of 0 is not known
+    std::optional<VolumeStamp> volume;
+    // Compared for files only: a folder's own size and dates change whenever anything inside it
+    // does, and it is the folder the user chose.
+    std::optional<qint64> allocatedSize; // blocks × 512
+    std::optional<Date> modified;
+    std::optional<Date> changed; // status change
+    // Where it was found, links resolved; empty when not known.
+    QByteArray place;
+
+    bool operator==(const ExpectedFile&) const = default;
+
+    // What a path names now, not following a final link (none for a link, a missing path or
+    // an unreadable one; `error` tells which). `place` is resolved from the path's folder.
+    static std::optional<ExpectedFile> capture(const QByteArray& path, int* error = nullptr);
+    // The entry `name` in the open folder `dirFd` (or the descriptor itself with an empty name).
+    static std::optional<ExpectedFile> captureAt(int dirFd, const char* name, int* error = nullptr);
+    static ExpectedFile fromStatx(const struct statx& st, std::optional<VolumeStamp> volume);
+
+    // How `now` differs from this; `place` and each value are compared only where both know it.
+    Difference compare(const ExpectedFile& now) const;
+};
+
+} // namespace drovenkel
