@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@ using R = DKColorRole;
 namespace {
 
 constexpr int kBarWidth = 60;
+constexpr int kShownRows = 8; // more scroll
 
 // A phase's share as a bar growing from the right edge of its area.
 class ShareBar : public QWidget {
@@ -119,8 +121,15 @@ ScanMetricsView::ScanMetricsView(ScanRunMetrics metrics, QWidget* parent) : QWid
     header->addWidget(fixed(UiText::label(UiText::t("metrics.phase.duration"), headFont, R::muted, 1.0, card), 80, Qt::AlignRight));
     header->addWidget(fixed(UiText::label(UiText::t("metrics.phase.items"), headFont, R::muted, 1.0, card), 70, Qt::AlignRight));
     table->addLayout(header);
+    // The rows keep their height; a long run's many phases scroll under the header.
+    auto* rowsHost = new QWidget;
+    auto* rows = new QVBoxLayout(rowsHost);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(3);
+    int shownHeight = 0;
     for (const auto& r : ScanMetricsModel::phaseRows(m_metrics, locale)) {
-        auto* rowWidget = new PhaseRow(r.striped, card);
+        auto* rowWidget = new PhaseRow(r.striped, rowsHost);
+        rowWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(rowWidget);
         row->setContentsMargins(4, 3, 4, 3);
         auto* label = UiText::label(r.label, Typography::brandMono(11), R::text, 1.0, rowWidget);
@@ -130,9 +139,21 @@ ScanMetricsView::ScanMetricsView(ScanRunMetrics metrics, QWidget* parent) : QWid
         row->addWidget(new ShareBar(r.share, rowWidget), 0, Qt::AlignVCenter);
         row->addWidget(fixed(UiText::label(r.duration, Typography::brandMono(11), R::text, 1.0, rowWidget), 80, Qt::AlignRight));
         row->addWidget(fixed(UiText::label(r.items, Typography::brandMono(11), R::muted, 1.0, rowWidget), 70, Qt::AlignRight));
-        table->addWidget(rowWidget);
+        rows->addWidget(rowWidget);
+        if (m_rows < kShownRows)
+            shownHeight += rowWidget->sizeHint().height() + (m_rows > 0 ? rows->spacing() : 0);
         ++m_rows;
     }
+    m_table = new QScrollArea(card);
+    m_table->setWidget(rowsHost);
+    rowsHost->setAutoFillBackground(false); // on the card's panel
+    m_table->setWidgetResizable(true);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->viewport()->setAutoFillBackground(false);
+    m_table->setFixedHeight(shownHeight);
+    m_table->setVisible(m_rows > 0);
+    table->addWidget(m_table);
     body->addLayout(table);
     column->addWidget(card);
 

@@ -204,10 +204,19 @@ TEST(TreemapView, TheModeIsPersistedAndEachRenderingKeepsItsOwnDrill)
     ASSERT_EQ(view.sunburst(), sun);
     ASSERT_EQ(sun->shownLevel(), Level::category);
     EXPECT_EQ(sun->fileList()->model()->rowCount(), 3);
-    // The legend lists sources at every level; back to the treemap finds its own top level.
+    // The legend names the ring of the level shown: the drilled source's categories, then the
+    // sources again; back to the treemap finds its own top level.
     sun->backToSource();
-    EXPECT_EQ(sun->legend()->entries().size(), 2u);
-    sun->header()->allSourcesCrumb()->click();
+    ASSERT_NE(sun->legend(), nullptr);
+    ASSERT_EQ(sun->legend()->entries().size(), 2u);
+    EXPECT_EQ(sun->legend()->entries()[0].label, QStringLiteral("a.one"));
+    EXPECT_EQ(sun->legend()->entries()[0].bytes, 50);
+    EXPECT_EQ(sun->legend()->entries()[1].label, QStringLiteral("a.two"));
+    sun->goUpOneLevel(); // the hub: up to all sources
+    ASSERT_EQ(sun->shownLevel(), Level::top);
+    ASSERT_EQ(sun->legend()->entries().size(), 2u);
+    EXPECT_EQ(sun->legend()->entries()[0].label, QStringLiteral("a"));
+    EXPECT_EQ(sun->legend()->entries()[1].label, QStringLiteral("b"));
     sun->header()->picker()->button(AnalyzeViewMode::treemap)->click();
     EXPECT_EQ(view.sunburst(), nullptr);
     EXPECT_EQ(view.shownLevel(), Level::top);

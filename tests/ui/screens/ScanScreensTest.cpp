@@ -2,11 +2,17 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/design/FolderChooser.h"
 #include "ui/scan/ScanMetricsModel.h"
+#include "ui/scan/ScanMetricsView.h"
 #include "ui/scan/ScanProgressModel.h"
 #include "ui/scan/ScanStartView.h"
 #include "ui/scan/ScheduledScanBanner.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -152,4 +158,43 @@ TEST(ScheduledScanBanner, StartAndDismissClearTheOfferAndAnUnresolvableFolderSta
     banner.startButton()->click();
     EXPECT_EQ(scans, 0);
     EXPECT_FALSE(s.lastScanBookmarkURL());
+}
+
+// A real run's many phases keep their rows' height and scroll in the table, also where the
+// screen around has little room; a short run shows all its rows without scrolling.
+TEST(ScanMetricsView, ALongRunsPhaseRowsKeepTheirHeightAndScroll)
+{
+    LanguageScope de("de");
+    for (const int phases : {17, 4}) {
+        ScanRunMetrics m;
+        m.totalDurationMs = 60000;
+        for (int i = 0; i < phases; ++i)
+            m.phases.push_back({QStringLiteral("Phase %1").arg(i), 1000 + i, i, {}, {}, {}});
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        auto* view = new ScanMetricsView(m, &host);
+        column->addWidget(view);
+        auto* list = new QWidget(&host); // what shares the screen below it
+        list->setMinimumHeight(40);
+        column->addWidget(list, 1);
+        host.resize(960, 360);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->phaseRowCount(), phases);
+        QScrollArea* table = view->phaseTable();
+        ASSERT_NE(table, nullptr);
+        const auto rows = table->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(rows.size(), static_cast<qsizetype>(phases));
+        for (QWidget* row : rows) {
+            EXPECT_EQ(row->height(), row->sizeHint().height()) << phases;
+            for (auto* label : row->findChildren<QLabel*>())
+                EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+        }
+        if (phases > 8) {
+            EXPECT_GT(table->verticalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_EQ(table->verticalScrollBar()->maximum(), 0);
+        }
+    }
 }
