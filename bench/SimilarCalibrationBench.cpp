@@ -42,7 +42,7 @@ double quantile(std::vector<float> v, double q)
     return v[static_cast<size_t>(std::min<double>(v.size() - 1, q * static_cast<double>(v.size())))];
 }
 
-int run(const std::vector<std::string>& args)
+int runCalibration(const std::vector<std::string>& args)
 {
     QString manifest;
     int jobs = 4;
@@ -235,6 +235,6 @@ int run(const std::vector<std::string>& args)
     return 0;
 }
 
-const BenchRegistration registration("similar-calibrate", "MANIFEST [--jobs N]", run);
+const BenchRegistration calibrationRegistration("similar-calibrate", "MANIFEST [--jobs N]", runCalibration);
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/TreeFixture.h" // writeFile
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -233,13 +235,6 @@ inline QByteArray pngBytes(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-inline void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(data);
 }
 
 inline QByteArray pngChunk(const char* type, const QByteArray& data)

@@ -23,17 +23,17 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-using K = ScanPhase::Kind;
+using PhaseKind = ScanPhase::Kind;
 
 TEST(ScanProgressModel, RunningStepFollowsThePhaseAndWhileCancellingTheLastReportedOne)
 {
     struct Case {
-        K phase, reported;
+        PhaseKind phase, reported;
         int index;
     };
-    const Case cases[] = {{K::idle, K::idle, 0},          {K::scanning, K::scanning, 0}, {K::mapping, K::scanning, 1},
-                          {K::analyzing, K::mapping, 2},  {K::complete, K::complete, 2}, {K::cancelling, K::scanning, 0},
-                          {K::cancelling, K::mapping, 1}, {K::cancelling, K::analyzing, 2}, {K::cancelling, K::idle, 0}};
+    const Case cases[] = {{PhaseKind::idle, PhaseKind::idle, 0},          {PhaseKind::scanning, PhaseKind::scanning, 0}, {PhaseKind::mapping, PhaseKind::scanning, 1},
+                          {PhaseKind::analyzing, PhaseKind::mapping, 2},  {PhaseKind::complete, PhaseKind::complete, 2}, {PhaseKind::cancelling, PhaseKind::scanning, 0},
+                          {PhaseKind::cancelling, PhaseKind::mapping, 1}, {PhaseKind::cancelling, PhaseKind::analyzing, 2}, {PhaseKind::cancelling, PhaseKind::idle, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(ScanProgressModel::currentPhaseIndex(c.phase, c.reported), c.index)
             << ScanPhase(c.phase).description().toStdString() << " / " << ScanPhase(c.reported).description().toStdString();
@@ -60,10 +60,10 @@ TEST(ScanProgressModel, FiguresShowSkippedFoldersOnlyWhenThereAreAny)
     EXPECT_EQ(figures[2].text, QStringLiteral("1 skipped"));
 
     EXPECT_EQ(ScanProgressModel::pathText(ScanProgress{}), QStringLiteral("Preparing …"));
-    const auto cancel = ScanProgressModel::cancelButton(ScanPhase(K::cancelling));
+    const auto cancel = ScanProgressModel::cancelButton(ScanPhase(PhaseKind::cancelling));
     EXPECT_FALSE(cancel.enabled);
     EXPECT_EQ(cancel.icon, QStringLiteral("hourglass"));
-    EXPECT_TRUE(ScanProgressModel::cancelButton(ScanPhase(K::scanning)).enabled);
+    EXPECT_TRUE(ScanProgressModel::cancelButton(ScanPhase(PhaseKind::scanning)).enabled);
 }
 
 TEST(ScanMetricsModel, DurationsUseFixedPatternsWithAPoint)
