@@ -26,7 +26,7 @@ DuplicateGroup group(std::vector<FSNodePtr> members)
     return *DuplicateGroup::make(newUuid(), 10, std::move(members), QStringLiteral("abc"));
 }
 
-AppUsageInfo app(const QString& path)
+AppUsageInfo cleanupApp(const QString& path)
 {
     AppUsageInfo a;
     a.url = fileUrl(path);
@@ -144,7 +144,7 @@ TEST(AppStateCleanup, TrashedItemsLeaveEveryResultList)
                                                      TrustLevel::safe, BenefitLevel::high);
     cached.nodes = {node(QStringLiteral("/src/n2"))};
     s.setStorageSources({{QStringLiteral("src"), QStringLiteral("Quelle"), QStringLiteral("icon"), {emptied, cached}, QStringLiteral("src")}});
-    s.setInstalledApps({app(QStringLiteral("/Applications/Old.app")), app(QStringLiteral("/Applications/New.app"))});
+    s.setInstalledApps({cleanupApp(QStringLiteral("/Applications/Old.app")), cleanupApp(QStringLiteral("/Applications/New.app"))});
     HomebrewPackage wget;
     wget.name = QStringLiteral("wget");
     wget.cellarURL = fileUrl(QStringLiteral("/cellar/wget"));

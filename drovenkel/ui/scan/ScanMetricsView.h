@@ -19,7 +19,7 @@ public:
     QString startedText() const;
     QStringList tileValues() const;
     int phaseRowCount() const;
-    // The phase rows' scrolling area: at most eight rows tall.
+    // The phase rows' scrolling area: eight rows tall where there is room, at least three.
     QScrollArea* phaseTable() const { return m_table; }
 
 private:

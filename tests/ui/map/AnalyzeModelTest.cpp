@@ -284,7 +284,7 @@ TEST(AnalyzeModel, TileTextsFollowTheTileSize)
     };
     for (const auto& c : cases) {
         const TileText t = tileText(c.w, c.h);
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
         EXPECT_EQ(t.label, c.label);
         if (!c.label)
             continue;
@@ -306,7 +306,7 @@ TEST(AnalyzeModel, TileTextsFollowTheTileSize)
     };
     for (const auto& f : fits) {
         const TileLines t = tileLines(f.height, f.label, f.bytes, f.lines);
-        SCOPED_TRACE(testing::Message() << f.height << " / " << f.label << " / " << f.bytes);
+        SCOPED_TRACE(::testing::Message() << f.height << " / " << f.label << " / " << f.bytes);
         EXPECT_EQ(t.labelLines, f.fitLines);
         EXPECT_EQ(t.withBytes, f.withBytes);
     }
