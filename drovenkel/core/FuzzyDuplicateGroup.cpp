@@ -8,8 +8,8 @@ namespace drovenkel {
 namespace {
 
 // The macOS places; below, the freedesktop Trash as the twin of the user's Trash.
-constexpr const char* kProtectedPrefixes[] = {"/System/", "/usr/", "/private/"};
-constexpr const char* kProtectedParts[] = {"/.Trash/", "/Library/Photos/Libraries/", "/Library/Messages/"};
+constexpr const char* kFuzzyProtectedPrefixes[] = {"/System/", "/usr/", "/private/"};
+constexpr const char* kFuzzyProtectedParts[] = {"/.Trash/", "/Library/Photos/Libraries/", "/Library/Messages/"};
 
 } // namespace
 
@@ -46,10 +46,10 @@ qint64 FuzzyDuplicateGroup::estimatedWastedBytes() const
 
 bool FuzzyDuplicateGroup::isProtectedPath(const QString& path)
 {
-    for (const char* prefix : kProtectedPrefixes)
+    for (const char* prefix : kFuzzyProtectedPrefixes)
         if (path.startsWith(QLatin1String(prefix)))
             return true;
-    for (const char* part : kProtectedParts)
+    for (const char* part : kFuzzyProtectedParts)
         if (path.contains(QLatin1String(part)))
             return true;
     // Every freedesktop Trash: the home trash wherever XDG_DATA_HOME puts it, ".Trash" and

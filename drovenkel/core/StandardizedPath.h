@@ -14,6 +14,12 @@ inline QString withoutTrailingSlash(QString path)
     return path;
 }
 
+// The path of an entry in a folder, with one "/" between them.
+inline QString joinedPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 // The path of a URL with "." and ".." segments resolved and no trailing "/", not
 // percent-encoded. Symbolic links are not followed: the result names the same place through
 // the same links.

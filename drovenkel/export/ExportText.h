@@ -16,6 +16,9 @@ namespace drovenkel::ExportText {
 
 // Texts shared by the writers of the export engine.
 
+// Stands for a value that is not known.
+inline const QString kDash = QStringLiteral("—");
+
 // Line feeds, carriage returns, other control characters and the Unicode line and paragraph
 // separators as spaces, so a value stays on its line.
 QString oneLine(const QString& text);

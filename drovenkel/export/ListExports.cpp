@@ -16,7 +16,6 @@ using namespace ExportText;
 
 namespace {
 
-const QString kDash = QStringLiteral("—");
 const QString kFooter = QStringLiteral("*Erstellt von Drovenkel – alle Daten lokal, keine Übertragung.*");
 
 QString originCell(AppInstallationChannel channel)

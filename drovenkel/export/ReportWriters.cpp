@@ -15,7 +15,6 @@ using namespace ExportText;
 
 namespace {
 
-const QString kDash = QStringLiteral("—");
 
 QString riskMark(const QString& risk)
 {

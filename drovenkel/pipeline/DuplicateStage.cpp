@@ -10,7 +10,7 @@ namespace DuplicateStage {
 
 namespace {
 
-const QString kComponent = QStringLiteral("ScanCoordinator");
+const QString kDuplicateStageComponent = QStringLiteral("ScanCoordinator");
 
 bool isRebuildable(std::string_view name)
 {
@@ -69,7 +69,7 @@ Result search(const FSNodePtr& root, const Dependencies& dependencies, std::stop
     Candidates candidates = collectDuplicateCandidates(root);
     Signpost::end("Duplicates.Candidates");
     if (candidates.limitExceeded) {
-        DiagnosticLogger::shared().warning(QStringLiteral("Duplikat-Suche übersprungen (zu viele Kandidaten)"), kComponent,
+        DiagnosticLogger::shared().warning(QStringLiteral("Duplikat-Suche übersprungen (zu viele Kandidaten)"), kDuplicateStageComponent,
                                            {{QStringLiteral("count"), QStringLiteral(">") + QString::number(kCandidateLimit)},
                                             {QStringLiteral("limit"), QString::number(kCandidateLimit)}});
     }
@@ -115,13 +115,13 @@ void finish(Result& result, const Dependencies& dependencies)
         try {
             dependencies.saveHashCache(*result.cacheToSave);
         } catch (const std::exception& e) {
-            DiagnosticLogger::shared().error(errorInfoOf(e), kComponent,
+            DiagnosticLogger::shared().error(errorInfoOf(e), kDuplicateStageComponent,
                                              {{QStringLiteral("operation"), QStringLiteral("hash-cache-save")}});
         }
     }
     result.cacheToSave.reset();
     result.durationMs += stage.elapsed();
-    DiagnosticLogger::shared().info(QStringLiteral("Phase 4 Gruppe 1 – Duplikate"), kComponent,
+    DiagnosticLogger::shared().info(QStringLiteral("Phase 4 Gruppe 1 – Duplikate"), kDuplicateStageComponent,
                                     {{QStringLiteral("ms"), QString::number(result.durationMs)},
                                      {QStringLiteral("duplikat_gruppen"), QString::number(result.groups.size())},
                                      {QStringLiteral("fuzzy_kandidaten"), QString::number(result.candidates.size())}});

@@ -1,11 +1,8 @@
 #include "pipeline/ScanAnalysisPayload.h"
 
-namespace drovenkel {
+#include "core/Overloaded.h"
 
-namespace {
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
-} // namespace
+namespace drovenkel {
 
 qint64 ScanAnalysisPayload::itemCount() const
 {

@@ -1,11 +1,8 @@
 #include "pipeline/ScanAnalysisResults.h"
 
-namespace drovenkel {
+#include "core/Overloaded.h"
 
-namespace {
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
-} // namespace
+namespace drovenkel {
 
 void ScanAnalysisResults::store(ScanAnalysisPayload payload)
 {

@@ -13,7 +13,7 @@ namespace drovenkel {
 
 namespace {
 
-FileReadResult failure(FileReadError error, int errorNumber = 0)
+FileReadResult readFailure(FileReadError error, int errorNumber = 0)
 {
     FileReadResult r;
     r.error = error;
@@ -53,14 +53,14 @@ FileReadResult CappedFileReader::read(const QString& path, qint64 maxBytes, Link
 FileReadResult CappedFileReader::read(const QByteArray& path, qint64 maxBytes, Links links)
 {
     if (path.isEmpty())
-        return failure(FileReadError::notFound, ENOENT);
+        return readFailure(FileReadError::notFound, ENOENT);
     int flags = O_NONBLOCK | O_NOCTTY;
     if (links == Links::refuse)
         flags |= O_NOFOLLOW;
     const int fd = UserFileOpen::open(path.constData(), flags);
     if (fd < 0) {
         const int e = errno;
-        return failure(errorForErrno(e), e);
+        return readFailure(errorForErrno(e), e);
     }
     struct Closer {
         int fd;
@@ -70,12 +70,12 @@ FileReadResult CappedFileReader::read(const QByteArray& path, qint64 maxBytes, L
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int e = errno;
-        return failure(FileReadError::readFailed, e);
+        return readFailure(FileReadError::readFailed, e);
     }
     if (!S_ISREG(st.st_mode))
-        return failure(FileReadError::notRegularFile);
+        return readFailure(FileReadError::notRegularFile);
     if (maxBytes < 0 || st.st_size > maxBytes)
-        return failure(FileReadError::tooLarge);
+        return readFailure(FileReadError::tooLarge);
     // Non-blocking was only for the open; some network file systems honour it on reads.
     const int fl = ::fcntl(fd, F_GETFL);
     if (fl >= 0)
@@ -90,7 +90,7 @@ FileReadResult CappedFileReader::read(const QByteArray& path, qint64 maxBytes, L
     for (;;) {
         if (filled == data.size()) {
             if (filled >= limit)
-                return failure(FileReadError::tooLarge);
+                return readFailure(FileReadError::tooLarge);
             data.resize(static_cast<qsizetype>(std::min<qint64>(std::max<qint64>(filled * 2, 4096), limit)));
         }
         const ssize_t n = ::read(fd, data.data() + filled, static_cast<size_t>(data.size() - filled));
@@ -98,14 +98,14 @@ FileReadResult CappedFileReader::read(const QByteArray& path, qint64 maxBytes, L
             if (errno == EINTR)
                 continue;
             const int e = errno;
-            return failure(FileReadError::readFailed, e);
+            return readFailure(FileReadError::readFailed, e);
         }
         if (n == 0)
             break;
         filled += n;
     }
     if (filled > maxBytes)
-        return failure(FileReadError::tooLarge);
+        return readFailure(FileReadError::tooLarge);
     data.resize(static_cast<qsizetype>(filled));
     FileReadResult r;
     r.data = std::move(data);

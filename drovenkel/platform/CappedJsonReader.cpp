@@ -4,7 +4,7 @@ namespace drovenkel {
 
 namespace {
 
-CappedJsonReader::Result failure(CappedJsonReader::Error error)
+CappedJsonReader::Result jsonFailure(CappedJsonReader::Error error)
 {
     CappedJsonReader::Result r;
     r.error = error;
@@ -53,12 +53,12 @@ bool CappedJsonReader::nestingWithin(const QByteArray& bytes, int maxDepth)
 CappedJsonReader::Result CappedJsonReader::parse(const QByteArray& bytes, const Limits& limits)
 {
     if (bytes.size() > limits.maxBytes)
-        return failure(Error::tooLarge);
+        return jsonFailure(Error::tooLarge);
     if (!nestingWithin(bytes, limits.maxDepth))
-        return failure(Error::tooDeep);
+        return jsonFailure(Error::tooDeep);
     nlohmann::json value = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (value.is_discarded())
-        return failure(Error::malformed);
+        return jsonFailure(Error::malformed);
     Result r;
     r.value = std::move(value);
     return r;
@@ -68,7 +68,7 @@ CappedJsonReader::Result CappedJsonReader::readFile(const QString& path, const L
 {
     const FileReadResult file = CappedFileReader::read(path, limits.maxBytes);
     if (!file.ok()) {
-        Result r = failure(*file.error == FileReadError::tooLarge ? Error::tooLarge : Error::fileUnreadable);
+        Result r = jsonFailure(*file.error == FileReadError::tooLarge ? Error::tooLarge : Error::fileUnreadable);
         r.fileError = file.error;
         return r;
     }

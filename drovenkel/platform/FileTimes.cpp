@@ -6,7 +6,7 @@ namespace drovenkel {
 
 namespace {
 
-std::optional<Date> dateOf(const std::optional<double>& secondsSince1970)
+std::optional<Date> dateOfSeconds(const std::optional<double>& secondsSince1970)
 {
     return secondsSince1970 ? std::optional<Date>(Date::fromSecondsSince1970(*secondsSince1970)) : std::nullopt;
 }
@@ -21,8 +21,9 @@ std::optional<FileTimes> FileTimes::read(const QString& path, Links links)
 std::optional<FileTimes> FileTimes::read(const QByteArray& path, Links links)
 {
     const auto a = FileAttributes::read(path, links);
-    return a ? std::optional<FileTimes>(FileTimes{dateOf(a->accessedSince1970), dateOf(a->modifiedSince1970),
-                                                  dateOf(a->createdSince1970)})
+    return a ? std::optional<FileTimes>(FileTimes{dateOfSeconds(a->accessedSince1970),
+                                                  dateOfSeconds(a->modifiedSince1970),
+                                                  dateOfSeconds(a->createdSince1970)})
              : std::nullopt;
 }
 

@@ -360,7 +360,7 @@ int moveWithoutReplacing(int fromDir, const char* from, int toDir, const char* t
 }
 
 // The real path of an open folder, from the descriptor itself.
-QByteArray realPathOfFd(int fd, const QByteArray& fallback)
+QByteArray realPathOfFdOr(int fd, const QByteArray& fallback)
 {
     char buffer[PATH_MAX + 1];
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
@@ -438,7 +438,7 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
         parent = std::make_shared<Fd>(::open(givenParent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!parent->valid() || ::fstat(parent->get(), &folder) != 0)
             return fail(missingOr(errno, Problem::moveFailed), errno);
-        realParent = realPathOfFd(parent->get(), givenParent);
+        realParent = realPathOfFdOr(parent->get(), givenParent);
         if (realParent.isEmpty())
             return fail(missingOr(errno, Problem::moveFailed), errno);
         std::lock_guard lock(m_cache->mutex);

@@ -139,7 +139,7 @@ QString keepCopyAside(const QString& path)
     return QFile::copy(path, target) ? target : QString();
 }
 
-const QString kComponent = QStringLiteral("SettingsStore");
+const QString kSettingsStoreComponent = QStringLiteral("SettingsStore");
 
 } // namespace
 
@@ -195,13 +195,13 @@ void SettingsStore::load()
     const QString name = QFileInfo(m_filePath).fileName();
     const QStringList removed = AtomicFile::removeStaleTemporaries(folder, {AtomicFile::temporaryPrefix(name)});
     if (!removed.isEmpty())
-        log().info(QStringLiteral("Verwaiste temporäre Dateien entfernt"), kComponent,
+        log().info(QStringLiteral("Verwaiste temporäre Dateien entfernt"), kSettingsStoreComponent,
                    {{QStringLiteral("count"), QString::number(removed.size())}, {QStringLiteral("files"), removed.join(QLatin1Char(','))}});
     const Contents c = read();
     if (c.exists && !c.unreadable.isEmpty()) {
         // Never silently lose the user's preferences: keep the unreadable file aside.
         const QString moved = AtomicFile::setAside(m_filePath);
-        log().warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), kComponent,
+        log().warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), kSettingsStoreComponent,
                       {{QStringLiteral("file"), name},
                        {QStringLiteral("movedTo"), QFileInfo(moved).fileName()},
                        {QStringLiteral("reason"), c.unreadable}});
@@ -224,7 +224,7 @@ bool SettingsStore::write(const QString& key, const std::optional<QVariant>& val
     const QStringList removed =
         AtomicFile::removeStaleTemporaries(info.absolutePath(), {AtomicFile::temporaryPrefix(info.fileName())});
     if (!removed.isEmpty())
-        log().info(QStringLiteral("Verwaiste temporäre Dateien entfernt"), kComponent,
+        log().info(QStringLiteral("Verwaiste temporäre Dateien entfernt"), kSettingsStoreComponent,
                    {{QStringLiteral("count"), QString::number(removed.size())}, {QStringLiteral("files"), removed.join(QLatin1Char(','))}});
 
     // The file as it is now, with what other runs wrote; this store's own view when there is
@@ -236,7 +236,7 @@ bool SettingsStore::write(const QString& key, const std::optional<QVariant>& val
         const QString kept = keepCopyAside(m_filePath);
         if (kept.isEmpty()) {
             log().warning(QStringLiteral("Einstellungen nicht geschrieben: unlesbare Datei nicht beiseitegelegt"),
-                          kComponent, {{QStringLiteral("file"), info.fileName()}});
+                          kSettingsStoreComponent, {{QStringLiteral("file"), info.fileName()}});
             value ? (void)m_values.insert(key, *value) : (void)m_values.remove(key);
             return false;
         }
@@ -244,11 +244,11 @@ bool SettingsStore::write(const QString& key, const std::optional<QVariant>& val
         StorageNotices::post({c.unreadable.isEmpty() ? StorageNotice::Kind::entriesSetAside : StorageNotice::Kind::setAside,
                               m_filePath, kept});
         if (!c.unreadable.isEmpty())
-            log().warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), kComponent,
+            log().warning(QStringLiteral("Unlesbare Datei beiseitegelegt"), kSettingsStoreComponent,
                           {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("movedTo"), keptName},
                            {QStringLiteral("reason"), c.unreadable}});
         for (const auto& [badKey, reason] : c.badEntries)
-            log().warning(QStringLiteral("Unlesbare Einstellung beiseitegelegt"), kComponent,
+            log().warning(QStringLiteral("Unlesbare Einstellung beiseitegelegt"), kSettingsStoreComponent,
                           {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("movedTo"), keptName},
                            {QStringLiteral("key"), badKey}, {QStringLiteral("reason"), reason}});
     }
@@ -260,7 +260,7 @@ bool SettingsStore::write(const QString& key, const std::optional<QVariant>& val
         doc[utf8(it.key())] = encodeValue(it.value());
     QString error;
     if (!AtomicFile::write(m_filePath, QByteArray::fromStdString(doc.dump(2)), &error)) {
-        log().warning(QStringLiteral("Einstellungen nicht geschrieben"), kComponent,
+        log().warning(QStringLiteral("Einstellungen nicht geschrieben"), kSettingsStoreComponent,
                       {{QStringLiteral("file"), info.fileName()}, {QStringLiteral("reason"), error}});
         StorageNotices::post({StorageNotice::Kind::notWritable, m_filePath, error});
         return false;

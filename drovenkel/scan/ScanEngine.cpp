@@ -27,7 +27,7 @@ namespace drovenkel {
 
 namespace {
 
-const QString kComponent = QStringLiteral("ScanEngine");
+const QString kScanEngineComponent = QStringLiteral("ScanEngine");
 
 double steadySeconds()
 {
@@ -218,7 +218,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     std::lock_guard serial(m_serial);
     DiagnosticLog& log = m_env.logger ? *m_env.logger : DiagnosticLog::shared();
     // The log names no folder of the user's (its promise: no file names).
-    log.info(QStringLiteral("Scan gestartet"), kComponent);
+    log.info(QStringLiteral("Scan gestartet"), kScanEngineComponent);
 
     Walk walk(progressCallback, stop);
     walk.clock = m_env.clock ? m_env.clock : steadySeconds;
@@ -296,7 +296,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
         const ErrorInfo info = errorInfoOf(e);
         walk.progress.phase = ScanPhase::failed(DrovenkelError::unknown(info).info());
         walk.report();
-        log.error(info, kComponent);
+        log.error(info, kScanEngineComponent);
         throw DrovenkelError::unknown(info);
     }
 
@@ -316,7 +316,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
             : DrovenkelError::accessDenied(rootURL);
         walk.progress.phase = ScanPhase::failed(failure.info());
         walk.report();
-        log.warning(QStringLiteral("Scan-Ordner nicht lesbar"), kComponent,
+        log.warning(QStringLiteral("Scan-Ordner nicht lesbar"), kScanEngineComponent,
                     {{QStringLiteral("errorCode"), QString::number(s.errorCode)}});
         releaseInBackground(std::move(root));
         throw failure;
@@ -375,12 +375,12 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
         const LogContext context{{QStringLiteral("count"), QString::number(reviewCount)},
                                  {QStringLiteral("categories"), categories.join(QLatin1Char(','))}};
         if (needsReview)
-            log.warning(QStringLiteral("Scan-Bereiche benötigen Prüfung"), kComponent, context);
+            log.warning(QStringLiteral("Scan-Bereiche benötigen Prüfung"), kScanEngineComponent, context);
         else
-            log.info(QStringLiteral("Erwartete Scan-Einschränkungen erkannt"), kComponent, context);
+            log.info(QStringLiteral("Erwartete Scan-Einschränkungen erkannt"), kScanEngineComponent, context);
     }
 
-    log.info(QStringLiteral("Scan abgeschlossen"), kComponent,
+    log.info(QStringLiteral("Scan abgeschlossen"), kScanEngineComponent,
              {{QStringLiteral("files"), QString::number(walk.progress.filesScanned)},
               {QStringLiteral("bytes"), QString::number(walk.progress.bytesScanned)},
               {QStringLiteral("skipped"), QString::number(walk.progress.skipped)},

@@ -1,5 +1,6 @@
 #include "state/ScanCacheBuilder.h"
 
+#include "core/Mapped.h"
 #include "platform/PathNormalization.h"
 #include "state/AppState.h"
 
@@ -19,16 +20,6 @@ QString cachedPath(const QUrl& url)
 QString nodePath(const FSNodePtr& node)
 {
     return storedPath(node->nativePath());
-}
-
-template <typename Out, typename In, typename Convert>
-std::vector<Out> mapped(const std::vector<In>& in, Convert convert)
-{
-    std::vector<Out> out;
-    out.reserve(in.size());
-    for (const auto& element : in)
-        out.push_back(convert(element));
-    return out;
 }
 
 CachedStorageSource cachedSource(const StorageSource& source)

@@ -2,6 +2,7 @@
 
 #include "knowledge/RecommendationScoring.h"
 
+#include "core/Mapped.h"
 #include "core/StablePathFingerprint.h"
 #include "history/PersonalInsightsEngine.h"
 #include "history/ScanHistory.h"
@@ -25,17 +26,7 @@ namespace drovenkel {
 
 namespace {
 
-const QString kComponent = QStringLiteral("ScanCache");
-
-template <typename Out, typename In, typename Convert>
-std::vector<Out> mapped(const std::vector<In>& in, Convert convert)
-{
-    std::vector<Out> out;
-    out.reserve(in.size());
-    for (const auto& element : in)
-        out.push_back(convert(element));
-    return out;
-}
+const QString kScanCacheComponent = QStringLiteral("ScanCache");
 
 // The live records of a document, converted before anything is written.
 struct Restored {
@@ -182,7 +173,7 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
     Restored r = convert(cache);
     if (r.unknownCategories > 0 || r.verifiedRemnants > 0) {
         if (const auto& warn = state.services().logWarning)
-            warn(QStringLiteral("Unbrauchbare Einträge im Scan-Cache übersprungen"), kComponent,
+            warn(QStringLiteral("Unbrauchbare Einträge im Scan-Cache übersprungen"), kScanCacheComponent,
                  {{QStringLiteral("categoryResults"), QString::number(r.unknownCategories)},
                   {QStringLiteral("appRemnants"), QString::number(r.verifiedRemnants)}});
     }
@@ -335,7 +326,7 @@ void restoreScanCacheAtStartup(AppState& state, JSONFileStore& store, ScanCacheK
         QObject::disconnect(*watch);
         if (!out->ok()) {
             if (const auto& warn = state.services().logWarning)
-                warn(QStringLiteral("Scan-Cache konnte nicht geladen werden"), kComponent, {});
+                warn(QStringLiteral("Scan-Cache konnte nicht geladen werden"), kScanCacheComponent, {});
         } else if (out->value->cache && !*superseded) {
             restoreGuarded(state, *out->value->cache, std::move(out->value->history), knowledge, allObjects,
                            [&state, superseded] { return !*superseded && !state.isScanning(); });

@@ -2,6 +2,7 @@
 
 #include "core/CancellationError.h"
 #include "core/SaturatingMath.h"
+#include "core/StandardizedPath.h"
 #include "platform/BoundedFanOut.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/FolderWalker.h"
@@ -22,11 +23,6 @@ struct Candidate {
     bool isDirectory = true;
     qint64 ownAllocatedSize = 0; // of a plain file
 };
-
-QString joinPath(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
 
 bool isHidden(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
@@ -108,14 +104,14 @@ std::vector<FSNodePtr> AppRemnantScanner::sizedCandidates(const QString& homeDir
     std::vector<Candidate> candidates;
     for (const char* relative : libraryFolders) {
         throwIfCancelled(stop);
-        const QString folder = joinPath(homeDirectory, QString::fromLatin1(relative));
+        const QString folder = joinedPath(homeDirectory, QString::fromLatin1(relative));
         // A missing folder and one that cannot be listed both add nothing.
         FolderWalker::listFolder(access, QFile::encodeName(folder), [&](const DirectoryEntry& e) {
             const QString name = QFile::decodeName(QByteArray(e.name.data(), static_cast<qsizetype>(e.name.size())));
             if (!isCandidateName(name, installedLowerCase))
                 return;
             const bool isDirectory = e.type == DirectoryEntry::Type::directory || !e.hasValues;
-            candidates.push_back({name, joinPath(folder, name), isDirectory, isDirectory ? 0 : e.allocatedSize});
+            candidates.push_back({name, joinedPath(folder, name), isDirectory, isDirectory ? 0 : e.allocatedSize});
         });
     }
 

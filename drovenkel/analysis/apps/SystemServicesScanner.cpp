@@ -15,11 +15,6 @@ namespace drovenkel {
 
 namespace {
 
-QString joinPath(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 // Direct entries, hidden ones and links included, in the order the folder lists them; absent
 // when the folder cannot be listed.
 std::optional<QStringList> listFolder(const QString& folder)
@@ -188,7 +183,7 @@ SystemServicesScanner::readLaunchFolders(const std::vector<std::pair<QString, La
                 plists << name;
         std::sort(plists.begin(), plists.end(), [](const QString& a, const QString& b) { return a < b; });
         for (const QString& name : plists)
-            if (auto item = parseLaunchItem(joinPath(folder, name), scope))
+            if (auto item = parseLaunchItem(joinedPath(folder, name), scope))
                 items.push_back(std::move(*item));
     }
     return items;
@@ -197,22 +192,22 @@ SystemServicesScanner::readLaunchFolders(const std::vector<std::pair<QString, La
 std::vector<LaunchItem> SystemServicesScanner::launchItems() const
 {
     using S = LaunchItem::Scope;
-    return readLaunchFolders({{joinPath(m_home, QStringLiteral("Library/LaunchAgents")), S::userLaunchAgent},
-                              {joinPath(m_systemLibrary, QStringLiteral("LaunchAgents")), S::systemLaunchAgent},
-                              {joinPath(m_systemLibrary, QStringLiteral("LaunchDaemons")), S::systemLaunchDaemon}});
+    return readLaunchFolders({{joinedPath(m_home, QStringLiteral("Library/LaunchAgents")), S::userLaunchAgent},
+                              {joinedPath(m_systemLibrary, QStringLiteral("LaunchAgents")), S::systemLaunchAgent},
+                              {joinedPath(m_systemLibrary, QStringLiteral("LaunchDaemons")), S::systemLaunchDaemon}});
 }
 
 std::vector<LaunchItem> SystemServicesScanner::bundledLaunchAgents(const std::vector<AppUsageInfo>& apps) const
 {
     std::vector<LaunchItem> items;
     for (const AppUsageInfo& app : apps) {
-        const QString folder = joinPath(app.url.toLocalFile(), QStringLiteral("Contents/Library/LaunchAgents"));
+        const QString folder = joinedPath(app.url.toLocalFile(), QStringLiteral("Contents/Library/LaunchAgents"));
         auto entries = listFolder(folder);
         if (!entries)
             continue;
         for (const QString& name : *entries)
             if (hasExtension(name, QLatin1StringView("plist")))
-                if (auto item = parseLaunchItem(joinPath(folder, name), LaunchItem::Scope::bundledAgent))
+                if (auto item = parseLaunchItem(joinedPath(folder, name), LaunchItem::Scope::bundledAgent))
                     items.push_back(std::move(*item));
     }
     return items;
@@ -232,7 +227,7 @@ std::optional<LoginItem> SystemServicesScanner::legacyLoginItem(const PropertyLi
 std::vector<LoginItem> SystemServicesScanner::legacyLoginItems() const
 {
     const PropertyListReader::Result read =
-        PropertyListReader::readFile(joinPath(m_home, QStringLiteral("Library/Preferences/com.apple.loginitems.plist")));
+        PropertyListReader::readFile(joinedPath(m_home, QStringLiteral("Library/Preferences/com.apple.loginitems.plist")));
     if (!read.ok() || !read.value->isDictionary())
         return {};
     const PropertyListValue* session = read.value->dictionary(QStringLiteral("SessionItems"));
@@ -252,14 +247,14 @@ std::vector<LoginItem> SystemServicesScanner::bundledHelperLoginItems(const std:
 {
     std::vector<LoginItem> items;
     for (const AppUsageInfo& app : apps) {
-        const QString folder = joinPath(app.url.toLocalFile(), QStringLiteral("Contents/Library/LoginItems"));
+        const QString folder = joinedPath(app.url.toLocalFile(), QStringLiteral("Contents/Library/LoginItems"));
         auto entries = listFolder(folder);
         if (!entries)
             continue;
         for (const QString& name : *entries) {
             if (!hasExtension(name, QLatin1StringView("app")))
                 continue;
-            const QString path = joinPath(folder, name);
+            const QString path = joinedPath(folder, name);
             items.emplace_back(withoutExtension(name), QUrl::fromLocalFile(path), app.name, false,
                                LoginItem::Source::bundledHelper, !existsAt(path));
         }
@@ -303,20 +298,20 @@ SystemExtensionItem::Category SystemServicesScanner::extensionCategory(const App
 
 std::vector<SystemExtensionItem> SystemServicesScanner::systemExtensions() const
 {
-    const QString root = joinPath(m_systemLibrary, QStringLiteral("SystemExtensions"));
+    const QString root = joinedPath(m_systemLibrary, QStringLiteral("SystemExtensions"));
     std::vector<SystemExtensionItem> items;
     const auto teams = listFolder(root);
     if (!teams)
         return items;
     for (const QString& team : *teams) {
-        const QString teamFolder = joinPath(root, team);
+        const QString teamFolder = joinedPath(root, team);
         const auto entries = listFolder(teamFolder);
         if (!entries)
             continue;
         for (const QString& name : *entries) {
             if (!hasExtension(name, QLatin1StringView("systemextension")))
                 continue;
-            const QString path = joinPath(teamFolder, name);
+            const QString path = joinedPath(teamFolder, name);
             const auto bundle = AppBundle::open(path);
             const auto identifier = bundle ? bundle->bundleIdentifier() : std::nullopt;
             if (!identifier)
@@ -346,7 +341,7 @@ SystemServicesResult SystemServicesScanner::collect(const std::vector<AppUsageIn
     if (isDirectBuild)
         result.systemExtensions = systemExtensions();
     // Empty lists from places that do not exist are not "nothing starts in the background".
-    const QString userLibrary = joinPath(m_home, QStringLiteral("Library"));
+    const QString userLibrary = joinedPath(m_home, QStringLiteral("Library"));
     if (!QFileInfo(m_systemLibrary).isDir() && !QFileInfo(userLibrary).isDir())
         result.status = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"), m_systemLibrary);
     return result;

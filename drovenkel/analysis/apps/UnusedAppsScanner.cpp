@@ -2,6 +2,7 @@
 
 #include "analysis/apps/ApplicationFolders.h"
 #include "core/CancellationError.h"
+#include "core/StandardizedPath.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/AppBundle.h"
 #include "platform/AppPaths.h"
@@ -36,11 +37,6 @@ bool exists(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-QString joinPath(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 // The link's text as stored, when the path is a symbolic link.
 std::optional<QString> linkText(const QString& path)
 {
@@ -64,7 +60,7 @@ UnusedAppsScanner::UnusedAppsScanner(Environment environment) : m_environment(st
     if (m_environment.searchPaths)
         m_searchPaths = *m_environment.searchPaths;
     else
-        m_searchPaths = {QStringLiteral("/Applications"), joinPath(m_environment.homeDirectory, QStringLiteral("Applications"))};
+        m_searchPaths = {QStringLiteral("/Applications"), joinedPath(m_environment.homeDirectory, QStringLiteral("Applications"))};
 }
 
 DirectoryAccess& UnusedAppsScanner::access() const
@@ -141,7 +137,7 @@ bool UnusedAppsScanner::compareByLastUse(const AppUsageInfo& a, const AppUsageIn
 
 AppInstallationChannel UnusedAppsScanner::detectInstallationChannel(const QString& bundlePath)
 {
-    if (exists(joinPath(bundlePath, QStringLiteral("Contents/_MASReceipt/receipt"))))
+    if (exists(joinedPath(bundlePath, QStringLiteral("Contents/_MASReceipt/receipt"))))
         return AppInstallationChannel::appStore;
     const QString where = linkText(bundlePath).value_or(bundlePath).toLower();
     for (const char* marker : homebrewPathMarkers)
@@ -159,7 +155,7 @@ std::pair<std::optional<Date>, AppUsageInfo::DateSource> UnusedAppsScanner::reso
     // The first entry of Contents/MacOS in the order the file system returns them.
     std::optional<Date> first;
     bool seen = false;
-    const QByteArray macos = QFile::encodeName(joinPath(bundlePath, QStringLiteral("Contents/MacOS")));
+    const QByteArray macos = QFile::encodeName(joinedPath(bundlePath, QStringLiteral("Contents/MacOS")));
     access().readFallback(macos.constData(), [&](const DirectoryEntry& e) {
         seen = true;
         if (e.hasValues)
@@ -249,7 +245,7 @@ std::vector<AppDataLocation> UnusedAppsScanner::searchLibraryFolder(const QStrin
                                                                     const QString& homeDirectory) const
 {
     std::vector<AppDataLocation> found;
-    const QString folder = joinPath(homeDirectory, relativeFolder);
+    const QString folder = joinedPath(homeDirectory, relativeFolder);
     if (!exists(folder))
         return found;
     const QByteArray encoded = QFile::encodeName(folder);
@@ -260,7 +256,7 @@ std::vector<AppDataLocation> UnusedAppsScanner::searchLibraryFolder(const QStrin
             matches.emplace_back(name, *quality);
     });
     for (const auto& [name, quality] : matches) {
-        const QString path = joinPath(folder, name);
+        const QString path = joinedPath(folder, name);
         // What lies below the entry: a plain file has nothing below it.
         const qint64 size = allocatedDirectorySize(path, {}, m_environment.access);
         if (size < 1)
@@ -296,7 +292,7 @@ UnusedAppsScanner::Footprint UnusedAppsScanner::appDataFootprint(const AppUsageI
                                                                  std::stop_token stop) const
 {
     Footprint footprint;
-    const QString library = joinPath(homeDirectory, QStringLiteral("Library"));
+    const QString library = joinedPath(homeDirectory, QStringLiteral("Library"));
     if (!exists(library)) {
         footprint.status = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"), library);
         return footprint;

@@ -2,6 +2,7 @@
 
 #include "core/CancellationError.h"
 #include "core/SaturatingMath.h"
+#include "core/StandardizedPath.h"
 #include "platform/AppPaths.h"
 #include "platform/BoundedFanOut.h"
 #include "platform/DirectoryAccess.h"
@@ -66,11 +67,6 @@ BrowserEntry::EngineType engineType(BrowserScanner::Engine engine)
     case BrowserScanner::Engine::gecko: return BrowserEntry::EngineType::gecko;
     }
     return BrowserEntry::EngineType::unknown;
-}
-
-QString joined(const QString& dir, const QString& name)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
 } // namespace
@@ -211,11 +207,11 @@ std::vector<BrowserScanner::HerePlaces> BrowserScanner::herePlaces(const Browser
     places.push_back({m_env.configHome, m_env.cacheHome, m_env.home});
     if (row.flatpakID) {
         const QString app = homePath(QStringLiteral(".var/app/") + *row.flatpakID);
-        places.push_back({joined(app, QStringLiteral("config")), joined(app, QStringLiteral("cache")), app});
+        places.push_back({joinedPath(app, QStringLiteral("config")), joinedPath(app, QStringLiteral("cache")), app});
     }
     if (row.snapName) {
         const QString common = homePath(QStringLiteral("snap/") + *row.snapName + QStringLiteral("/common"));
-        places.push_back({joined(common, QStringLiteral(".config")), joined(common, QStringLiteral(".cache")), common});
+        places.push_back({joinedPath(common, QStringLiteral(".config")), joinedPath(common, QStringLiteral(".cache")), common});
     }
     return places;
 }
@@ -232,7 +228,7 @@ std::optional<QUrl> BrowserScanner::programHere(const BrowserDef& row) const
     if (row.flatpakID) {
         paths << appPlace(QStringLiteral("/var/lib/flatpak/exports/bin/") + *row.flatpakID);
         if (!m_env.dataHome.isEmpty())
-            paths << joined(m_env.dataHome, QStringLiteral("flatpak/exports/bin/") + *row.flatpakID);
+            paths << joinedPath(m_env.dataHome, QStringLiteral("flatpak/exports/bin/") + *row.flatpakID);
     }
     for (const QString& path : paths)
         if (exists(path))
@@ -244,7 +240,7 @@ BrowserScanner::BrowserScanner(Environment environment) : m_env(std::move(enviro
 
 QString BrowserScanner::homePath(const QString& relative) const
 {
-    return joined(m_env.home, relative);
+    return joinedPath(m_env.home, relative);
 }
 
 QString BrowserScanner::appPlace(const QString& absolute) const
@@ -256,12 +252,12 @@ QString BrowserScanner::appPlace(const QString& absolute) const
 
 QString BrowserScanner::configPlace(const QString& relative) const
 {
-    return m_env.configHome.isEmpty() ? QString() : joined(m_env.configHome, relative);
+    return m_env.configHome.isEmpty() ? QString() : joinedPath(m_env.configHome, relative);
 }
 
 QString BrowserScanner::cachePlace(const QString& relative) const
 {
-    return m_env.cacheHome.isEmpty() ? QString() : joined(m_env.cacheHome, relative);
+    return m_env.cacheHome.isEmpty() ? QString() : joinedPath(m_env.cacheHome, relative);
 }
 
 DirectoryAccess& BrowserScanner::access() const
@@ -329,9 +325,9 @@ bool BrowserScanner::hasAppOrData(const std::optional<QUrl>& appURL, const Brows
     if (appURL)
         return true;
     for (const HerePlaces& here : herePlaces(row)) {
-        if (row.linuxChromiumDir && exists(joined(here.config, *row.linuxChromiumDir)))
+        if (row.linuxChromiumDir && exists(joinedPath(here.config, *row.linuxChromiumDir)))
             return true;
-        if (row.linuxGeckoDir && exists(joined(here.home, *row.linuxGeckoDir + QStringLiteral("/profiles.ini"))))
+        if (row.linuxGeckoDir && exists(joinedPath(here.home, *row.linuxGeckoDir + QStringLiteral("/profiles.ini"))))
             return true;
     }
     if (row.chromiumDir)
@@ -345,7 +341,7 @@ bool BrowserScanner::hasAppOrData(const std::optional<QUrl>& appURL, const Brows
 
 std::optional<QString> BrowserScanner::appVersion(const QUrl& appURL)
 {
-    const auto read = PropertyListReader::readFile(joined(appURL.toLocalFile(), QStringLiteral("Contents/Info.plist")));
+    const auto read = PropertyListReader::readFile(joinedPath(appURL.toLocalFile(), QStringLiteral("Contents/Info.plist")));
     if (!read.ok() || !read.value->isDictionary())
         return std::nullopt;
     return read.value->string(QStringLiteral("CFBundleShortVersionString"));
@@ -560,7 +556,7 @@ std::optional<BrowserEntry> BrowserScanner::scanSafari(const BrowserDef& row, co
             BrowserProfile p;
             p.directoryName = e.name;
             p.displayName = e.name;
-            const QString dir = joined(profiles, e.name);
+            const QString dir = joinedPath(profiles, e.name);
             p.profileDir = QUrl::fromLocalFile(dir);
             p.totalSize = directorySize(dir, stop);
             entry.profiles.push_back(std::move(p));

@@ -5,6 +5,7 @@
 
 #include "core/CancellationError.h"
 #include "core/SaturatingMath.h"
+#include "core/StandardizedPath.h"
 #include "platform/BoundedFanOut.h"
 #include "platform/CappedJsonReader.h"
 #include "platform/FileTimes.h"
@@ -20,11 +21,6 @@
 namespace drovenkel {
 
 namespace {
-
-QString joined(const QString& dir, const QString& name)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
-}
 
 // The profile entries a Chromium browser keeps, each with its candidate; "Cookies" is a file.
 struct ProfilePart {
@@ -86,7 +82,7 @@ bool BrowserScanner::isChromiumProfileDirectory(const QString& path)
 
 std::optional<QString> BrowserScanner::chromiumProfileName(const QString& profileDir)
 {
-    const auto read = CappedJsonReader::readFile(joined(profileDir, QStringLiteral("Preferences")));
+    const auto read = CappedJsonReader::readFile(joinedPath(profileDir, QStringLiteral("Preferences")));
     if (!read.ok())
         return std::nullopt;
     const nlohmann::json* profile = JsonFields::object(*read.value, "profile");
@@ -101,21 +97,21 @@ std::optional<QString> BrowserScanner::chromiumProfileName(const QString& profil
 std::vector<BrowserExtension> BrowserScanner::chromiumExtensions(const QString& profileDir) const
 {
     std::vector<BrowserExtension> result;
-    const QString folder = joined(profileDir, QStringLiteral("Extensions"));
+    const QString folder = joinedPath(profileDir, QStringLiteral("Extensions"));
     if (!exists(folder))
         return result;
     for (const ListedEntry& entry : listFolder(folder, true)) {
         if (entry.name.size() != 32)
             continue;
-        const QString extensionFolder = joined(folder, entry.name);
+        const QString extensionFolder = joinedPath(folder, entry.name);
         std::vector<ListedEntry> versions = listFolder(extensionFolder, true);
         if (versions.empty())
             continue;
         // Plain string order of the version folders' names, greatest first.
         const auto greatest = std::max_element(versions.begin(), versions.end(),
                                                [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
-        const QString versionFolder = joined(extensionFolder, greatest->name);
-        const auto manifest = CappedJsonReader::readFile(joined(versionFolder, QStringLiteral("manifest.json")));
+        const QString versionFolder = joinedPath(extensionFolder, greatest->name);
+        const auto manifest = CappedJsonReader::readFile(joinedPath(versionFolder, QStringLiteral("manifest.json")));
         if (!manifest.ok() || !manifest.value->is_object())
             continue;
         const nlohmann::json& m = *manifest.value;
@@ -144,9 +140,9 @@ std::optional<BrowserEntry> BrowserScanner::scanChromiumProfiles(const BrowserDe
     QString profileCaches;
     if (!exists(dataFolder) && row.linuxChromiumDir) {
         for (const HerePlaces& here : herePlaces(row)) {
-            if (exists(joined(here.config, *row.linuxChromiumDir))) {
-                dataFolder = joined(here.config, *row.linuxChromiumDir);
-                profileCaches = joined(here.cache, *row.linuxChromiumDir);
+            if (exists(joinedPath(here.config, *row.linuxChromiumDir))) {
+                dataFolder = joinedPath(here.config, *row.linuxChromiumDir);
+                profileCaches = joinedPath(here.cache, *row.linuxChromiumDir);
                 break;
             }
         }
@@ -171,7 +167,7 @@ std::optional<BrowserEntry> BrowserScanner::scanChromiumProfiles(const BrowserDe
     BoundedFanOut::forEach(
         profileNames.size(),
         [&](size_t i) {
-            const QString dir = joined(dataFolder, profileNames[i]);
+            const QString dir = joinedPath(dataFolder, profileNames[i]);
             const ProfileMeasure measured = measureProfile(dir, stop);
             Facts& f = facts[i];
             qint64 parts = 0;
@@ -188,7 +184,7 @@ std::optional<BrowserEntry> BrowserScanner::scanChromiumProfiles(const BrowserDe
                 for (const ProfilePart& part : kParts) {
                     if (part.isFile || !isSafeCandidate(part.candidate))
                         continue;
-                    const QString path = joined(joined(profileCaches, profileNames[i]), QString::fromLatin1(part.name));
+                    const QString path = joinedPath(joinedPath(profileCaches, profileNames[i]), QString::fromLatin1(part.name));
                     if (!exists(path))
                         continue;
                     const qint64 bytes = directorySize(path, stop);
@@ -204,7 +200,7 @@ std::optional<BrowserEntry> BrowserScanner::scanChromiumProfiles(const BrowserDe
             p.displayName = chromiumProfileName(dir).value_or(profileNames[i]);
             p.profileDir = QUrl::fromLocalFile(dir);
             p.totalSize = saturatingAdd(measured.total, elsewhere);
-            if (const auto times = FileTimes::read(joined(dir, QStringLiteral("History"))))
+            if (const auto times = FileTimes::read(joinedPath(dir, QStringLiteral("History"))))
                 p.lastUsedDate = times->modified;
             p.extensionCount = qint64(f.extensions.size());
         },
@@ -220,7 +216,7 @@ std::optional<BrowserEntry> BrowserScanner::scanChromiumProfiles(const BrowserDe
         for (const ProfilePart& part : kParts) {
             qint64& total = field(sum, part.candidate);
             total = saturatingAdd(total, field(f.breakdown, part.candidate));
-            const QString path = joined(joined(dataFolder, profileNames[i]), QString::fromLatin1(part.name));
+            const QString path = joinedPath(joinedPath(dataFolder, profileNames[i]), QString::fromLatin1(part.name));
             if (exists(path))
                 candidates.add(part.candidate, path, f.inProfile[part.candidate]);
         }

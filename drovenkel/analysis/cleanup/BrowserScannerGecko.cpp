@@ -5,6 +5,7 @@
 
 #include "core/CancellationError.h"
 #include "core/SaturatingMath.h"
+#include "core/StandardizedPath.h"
 #include "platform/BoundedFanOut.h"
 #include "platform/CappedFileReader.h"
 #include "platform/CappedJsonReader.h"
@@ -26,11 +27,6 @@ namespace {
 constexpr qint64 kMaxPrefsBytes = 4 * 1024 * 1024;
 // The host of the official add-on site.
 constexpr const char* kAddonStoreHost = "addons.mozilla.org";
-
-QString joined(const QString& dir, const QString& name)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
-}
 
 bool isInside(const QString& path, const QString& folder)
 {
@@ -154,7 +150,7 @@ std::optional<QString> BrowserScanner::geckoProfileNameFromPrefs(const QByteArra
 
 std::optional<QString> BrowserScanner::geckoProfileName(const QString& profileDir)
 {
-    const FileReadResult read = CappedFileReader::read(joined(profileDir, QStringLiteral("prefs.js")), kMaxPrefsBytes);
+    const FileReadResult read = CappedFileReader::read(joinedPath(profileDir, QStringLiteral("prefs.js")), kMaxPrefsBytes);
     if (!read.ok())
         return std::nullopt;
     return geckoProfileNameFromPrefs(read.data);
@@ -176,7 +172,7 @@ std::optional<BrowserExtension> BrowserScanner::parseGeckoAddon(const nlohmann::
     e.name = *name;
     e.version = JsonFields::string(addon, "version").value_or(QStringLiteral("?"));
     e.developer = locale ? JsonFields::string(*locale, "creator") : std::nullopt;
-    const QString dir = joined(joined(profileDir, QStringLiteral("extensions")), *id);
+    const QString dir = joinedPath(joinedPath(profileDir, QStringLiteral("extensions")), *id);
     e.extensionDir = QUrl::fromLocalFile(dir);
     e.installSize = exists(dir) ? directorySize(dir) : 0;
     e.isFromStore = JsonFields::string(addon, "sourceURI").value_or(QString()).contains(QLatin1String(kAddonStoreHost));
@@ -186,7 +182,7 @@ std::optional<BrowserExtension> BrowserScanner::parseGeckoAddon(const nlohmann::
 std::vector<BrowserExtension> BrowserScanner::geckoExtensions(const QString& profileDir) const
 {
     std::vector<BrowserExtension> result;
-    const auto read = CappedJsonReader::readFile(joined(profileDir, QStringLiteral("extensions.json")));
+    const auto read = CappedJsonReader::readFile(joinedPath(profileDir, QStringLiteral("extensions.json")));
     const nlohmann::json* addons = read.ok() ? JsonFields::array(*read.value, "addons") : nullptr;
     if (addons && std::all_of(addons->begin(), addons->end(), [](const nlohmann::json& a) { return a.is_object(); })) {
         for (const nlohmann::json& a : *addons)
@@ -194,7 +190,7 @@ std::vector<BrowserExtension> BrowserScanner::geckoExtensions(const QString& pro
                 result.push_back(std::move(*e));
         return result;
     }
-    const QString folder = joined(profileDir, QStringLiteral("extensions"));
+    const QString folder = joinedPath(profileDir, QStringLiteral("extensions"));
     if (!exists(folder))
         return result;
     for (const ListedEntry& entry : listFolder(folder, false)) {
@@ -206,7 +202,7 @@ std::vector<BrowserExtension> BrowserScanner::geckoExtensions(const QString& pro
         e.extensionID = hasExtension ? entry.name.left(dot) : entry.name;
         e.name = e.extensionID;
         e.version = QStringLiteral("?");
-        const QString path = joined(folder, entry.name);
+        const QString path = joinedPath(folder, entry.name);
         e.installSize = directorySize(path);
         e.extensionDir = QUrl::fromLocalFile(path);
         result.push_back(std::move(e));
@@ -221,7 +217,7 @@ std::optional<BrowserEntry> BrowserScanner::geckoProfileBreakdown(const BrowserD
     QStringList places{homePath(geckoProfileCachesFolder(row))};
     if (row.linuxGeckoDir)
         for (const HerePlaces& here : herePlaces(row))
-            places << joined(here.cache, linuxGeckoCaches(row));
+            places << joinedPath(here.cache, linuxGeckoCaches(row));
     if (row.cacheBundleID)
         places << homePath(QStringLiteral("Library/Caches/") + *row.cacheBundleID);
     QStringList present;
@@ -265,8 +261,8 @@ std::optional<BrowserEntry> BrowserScanner::scanGeckoProfiles(const BrowserDef& 
         const QString cachesFolder = homePath(geckoProfileCachesFolder(row));
         for (const ListedEntry& e : listFolder(profilesFolder, true))
             if (e.isDirectory)
-                places.push_back({e.name, joined(profilesFolder, e.name),
-                                  joined(joined(cachesFolder, e.name), QStringLiteral("cache2")), {}});
+                places.push_back({e.name, joinedPath(profilesFolder, e.name),
+                                  joinedPath(joinedPath(cachesFolder, e.name), QStringLiteral("cache2")), {}});
     } else if (row.linuxGeckoDir) {
         // Here the profiles are the ones "profiles.ini" names; a relative one keeps its cache
         // below the caches folder under the same relative path. The user's own folder, else
@@ -274,21 +270,21 @@ std::optional<BrowserEntry> BrowserScanner::scanGeckoProfiles(const BrowserDef& 
         QString base = homePath(*row.linuxGeckoDir);
         QString cachesFolder = cachePlace(linuxGeckoCaches(row));
         for (const HerePlaces& here : herePlaces(row)) {
-            if (exists(joined(joined(here.home, *row.linuxGeckoDir), QStringLiteral("profiles.ini")))) {
-                base = joined(here.home, *row.linuxGeckoDir);
-                cachesFolder = joined(here.cache, linuxGeckoCaches(row));
+            if (exists(joinedPath(joinedPath(here.home, *row.linuxGeckoDir), QStringLiteral("profiles.ini")))) {
+                base = joinedPath(here.home, *row.linuxGeckoDir);
+                cachesFolder = joinedPath(here.cache, linuxGeckoCaches(row));
                 break;
             }
         }
-        const FileReadResult ini = CappedFileReader::read(joined(base, QStringLiteral("profiles.ini")), kMaxPrefsBytes);
+        const FileReadResult ini = CappedFileReader::read(joinedPath(base, QStringLiteral("profiles.ini")), kMaxPrefsBytes);
         QSet<QString> seen;
         for (const IniProfile& p : ini.ok() ? geckoProfilesFromIni(ini.data) : std::vector<IniProfile>{}) {
-            const QString dir = standardizedPath(p.isRelative ? joined(base, p.path) : p.path);
+            const QString dir = standardizedPath(p.isRelative ? joinedPath(base, p.path) : p.path);
             if (seen.contains(dir) || !exists(dir))
                 continue;
             seen.insert(dir);
             const QString cache2 = p.isRelative && !cachesFolder.isEmpty()
-                                       ? joined(joined(cachesFolder, p.path), QStringLiteral("cache2"))
+                                       ? joinedPath(joinedPath(cachesFolder, p.path), QStringLiteral("cache2"))
                                        : QString();
             places.push_back({dir.mid(dir.lastIndexOf(QLatin1Char('/')) + 1), dir, cache2, p.name});
         }
@@ -315,9 +311,9 @@ std::optional<BrowserEntry> BrowserScanner::scanGeckoProfiles(const BrowserDef& 
             if (f.hasCache2)
                 f.cache2Bytes = directorySize(f.cache2, stop);
             const ProfileMeasure measured = measureProfile(dir, stop);
-            f.hasStorage = exists(joined(dir, QStringLiteral("storage")));
+            f.hasStorage = exists(joinedPath(dir, QStringLiteral("storage")));
             f.storageBytes = measured.folder(QStringLiteral("storage"));
-            f.hasCookies = exists(joined(dir, QStringLiteral("cookies.sqlite")));
+            f.hasCookies = exists(joinedPath(dir, QStringLiteral("cookies.sqlite")));
             f.cookieBytes = measured.file(QStringLiteral("cookies.sqlite"));
             f.extensions = geckoExtensions(dir);
 
@@ -326,7 +322,7 @@ std::optional<BrowserEntry> BrowserScanner::scanGeckoProfiles(const BrowserDef& 
             p.displayName = geckoProfileName(dir).value_or(places[i].iniName.isEmpty() ? places[i].name : places[i].iniName);
             p.profileDir = QUrl::fromLocalFile(dir);
             p.totalSize = saturatingAdd(measured.total, f.cache2Bytes);
-            if (const auto times = FileTimes::read(joined(dir, QStringLiteral("places.sqlite"))))
+            if (const auto times = FileTimes::read(joinedPath(dir, QStringLiteral("places.sqlite"))))
                 p.lastUsedDate = times->modified;
             p.extensionCount = qint64(f.extensions.size());
         },
@@ -344,9 +340,9 @@ std::optional<BrowserEntry> BrowserScanner::scanGeckoProfiles(const BrowserDef& 
             countedCaches.insert(QFile::encodeName(f.cache2));
         }
         if (f.hasStorage)
-            candidates.add(indexedDB, joined(f.profile.profileDir.toLocalFile(), QStringLiteral("storage")), f.storageBytes);
+            candidates.add(indexedDB, joinedPath(f.profile.profileDir.toLocalFile(), QStringLiteral("storage")), f.storageBytes);
         if (f.hasCookies)
-            candidates.add(cookies, joined(f.profile.profileDir.toLocalFile(), QStringLiteral("cookies.sqlite")), f.cookieBytes);
+            candidates.add(cookies, joinedPath(f.profile.profileDir.toLocalFile(), QStringLiteral("cookies.sqlite")), f.cookieBytes);
         all.insert(all.end(), std::make_move_iterator(f.extensions.begin()), std::make_move_iterator(f.extensions.end()));
         entry.profiles.push_back(std::move(f.profile));
     }

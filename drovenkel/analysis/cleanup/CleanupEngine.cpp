@@ -25,7 +25,7 @@ namespace drovenkel {
 
 namespace {
 
-const QString kComponent = QStringLiteral("CleanupEngine");
+const QString kCleanupEngineComponent = QStringLiteral("CleanupEngine");
 
 // Failure texts follow the language the program shows.
 QString text(const QString& key, const std::vector<L10nArg>& args = {})
@@ -130,7 +130,7 @@ ErrorInfo errorOf(const FreedesktopTrash::Result& result, const QString& cause)
     return {QStringLiteral("Drovenkel.FreedesktopTrash"), static_cast<qint64>(result.problem), cause};
 }
 
-bool isWithin(const QByteArray& path, const QByteArray& folder)
+bool isWithinPlace(const QByteArray& path, const QByteArray& folder)
 {
     if (folder == "/")
         return path.startsWith('/') && path != "/";
@@ -158,7 +158,7 @@ bool keepsACopy(const CleanupKeep& group, const std::vector<CleanupItem>& items,
             continue;
         bool leaves = false;
         for (size_t i = 0; i < items.size() && !leaves; ++i)
-            leaves = goes(i) && (seen[i].place == now->place || isWithin(now->place, seen[i].place));
+            leaves = goes(i) && (seen[i].place == now->place || isWithinPlace(now->place, seen[i].place));
         if (leaves)
             continue;
         if (copy.contentDigest && hasher.fullDigest(path, kDigestChunk) != copy.contentDigest)
@@ -226,7 +226,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         }
         const auto verdict = PathGuard::check(item.url, item.purpose, guard);
         if (const auto deny = verdict.denyReason()) {
-            log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
+            log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kCleanupEngineComponent,
                           {{QStringLiteral("reason"), rawValue(*deny)}});
             refuse(i, refusalText(*deny));
             continue;
@@ -284,7 +284,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         if (fate[i] == Fate::refused)
             ++refusedCount;
     if (refusedCount > 0)
-        log().warning(QStringLiteral("Einträge bei der Vorprüfung abgelehnt"), kComponent,
+        log().warning(QStringLiteral("Einträge bei der Vorprüfung abgelehnt"), kCleanupEngineComponent,
                       {{QStringLiteral("abgelehnt"), QString::number(refusedCount)},
                        {QStringLiteral("gesamt"), QString::number(items.size())}});
 
@@ -300,7 +300,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     std::vector<std::pair<QByteArray, QByteArray>> gone; // real path before the move → in the Trash
     const auto wentAlong = [&gone](const ExpectedFile& file) {
         for (const auto& [was, trashed] : gone) {
-            if (!isWithin(file.place, was))
+            if (!isWithinPlace(file.place, was))
                 continue;
             const QByteArray there = trashed + file.place.mid(was.size());
             struct stat st;
@@ -331,7 +331,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
             const QString place = QFile::decodeName(now.place);
             if (m_env.guard.exclusions && m_env.guard.exclusions->isExcludedOrInsideNormalizedPath(place)) {
                 veto = refusalText(PathGuard::DenyReason::userExcluded);
-                log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kComponent,
+                log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kCleanupEngineComponent,
                               {{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::userExcluded)}});
                 return false;
             }
@@ -344,7 +344,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
             }
             const auto mounts = m_env.mountPoints ? m_env.mountPoints() : DirectoryAccess::system().mountPoints();
             const bool holdsMount = !mounts || std::any_of(mounts->begin(), mounts->end(), [&](const QByteArray& point) {
-                return isWithin(point, now.place);
+                return isWithinPlace(point, now.place);
             });
             if (holdsMount) {
                 veto = text(QStringLiteral("In \"%@\" ist ein anderer Datenträger eingehängt; er käme mit in den Papierkorb."),
@@ -382,7 +382,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
                        {QFile::decodeName(result.unwritableTrash)});
             reason[i] = text(QStringLiteral("Konnte \"%@\" nicht in den Papierkorb verschieben."), {lastPathComponent(item.url)})
                 + QLatin1Char(' ') + cause;
-            log().error(errorOf(result, cause), kComponent);
+            log().error(errorOf(result, cause), kCleanupEngineComponent);
         }
     }
 
@@ -416,14 +416,14 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         m_saveRecord(record);
         outcome.recordSaved = true;
     } catch (const Error& e) {
-        log().warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kComponent,
+        log().warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
                       {{QStringLiteral("category"), categoryID}, {QStringLiteral("error"), e.localizedDescription()}});
     } catch (const std::exception& e) {
-        log().warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kComponent,
+        log().warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
                       {{QStringLiteral("category"), categoryID}, {QStringLiteral("error"), QString::fromLocal8Bit(e.what())}});
     }
     outcome.record = record;
-    log().info(QStringLiteral("Aufräumen abgeschlossen"), kComponent,
+    log().info(QStringLiteral("Aufräumen abgeschlossen"), kCleanupEngineComponent,
                {{QStringLiteral("category"), categoryID},
                 {QStringLiteral("items"), QString::number(outcome.trashed.size())},
                 {QStringLiteral("bytes"), QString::number(outcome.bytesFreed)}});

@@ -2,6 +2,7 @@
 
 #include "core/SaturatingMath.h"
 
+#include "core/StandardizedPath.h"
 #include "platform/AppBundle.h"
 #include "platform/AppPaths.h"
 #include "platform/CappedJsonReader.h"
@@ -30,11 +31,6 @@ bool exists(const QString& path)
 {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-QString joined(const QString& dir, const QString& name)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
 QString nameOf(const DirectoryEntry& e)
@@ -109,9 +105,9 @@ std::optional<QString> HomebrewScanner::homebrewPrefix() const
     // The Mac prefixes, then the shared and the user's own prefix here.
     QStringList prefixes{place("/opt/homebrew"), place("/usr/local"), place("/home/linuxbrew/.linuxbrew")};
     if (!m_env.home.isEmpty())
-        prefixes << joined(m_env.home, QStringLiteral(".linuxbrew"));
+        prefixes << joinedPath(m_env.home, QStringLiteral(".linuxbrew"));
     for (const QString& prefix : prefixes)
-        if (exists(joined(prefix, QStringLiteral("bin/brew"))))
+        if (exists(joinedPath(prefix, QStringLiteral("bin/brew"))))
             return prefix;
     return std::nullopt;
 }
@@ -123,7 +119,7 @@ bool HomebrewScanner::isMacPortsInstalled() const
 
 bool HomebrewScanner::isNixInstalled() const
 {
-    return exists(place("/nix/store")) || (!m_env.home.isEmpty() && exists(joined(m_env.home, QStringLiteral(".nix-profile"))));
+    return exists(place("/nix/store")) || (!m_env.home.isEmpty() && exists(joinedPath(m_env.home, QStringLiteral(".nix-profile"))));
 }
 
 SourceStatus HomebrewScanner::macPortsStatus() const
@@ -151,7 +147,7 @@ HomebrewScanner::ScanResult HomebrewScanner::scan(std::stop_token stop) const
     }
     for (const auto& [folder, type] : {std::pair{QStringLiteral("Cellar"), HomebrewPackageType::formula},
                                        std::pair{QStringLiteral("Caskroom"), HomebrewPackageType::cask}}) {
-        const QString path = joined(*prefix, folder);
+        const QString path = joinedPath(*prefix, folder);
         QStringList names;
         const int rc = listNames(access(), path, names);
         // A folder that is there but cannot be read is not "no packages".
@@ -160,7 +156,7 @@ HomebrewScanner::ScanResult HomebrewScanner::scan(std::stop_token stop) const
         for (const QString& name : names) {
             if (stop.stop_requested())
                 break;
-            if (auto package = readPackage(joined(path, name), type))
+            if (auto package = readPackage(joinedPath(path, name), type))
                 result.packages.push_back(std::move(*package));
         }
     }
@@ -178,7 +174,7 @@ std::vector<HomebrewPackage> HomebrewScanner::readPackages(const QString& folder
     for (const QString& name : names) {
         if (stop.stop_requested())
             break;
-        if (auto package = readPackage(joined(folder, name), type))
+        if (auto package = readPackage(joinedPath(folder, name), type))
             packages.push_back(std::move(*package));
     }
     return packages;
@@ -206,7 +202,7 @@ std::optional<HomebrewPackage> HomebrewScanner::readPackage(const QString& folde
     std::erase_if(versions, [&](const Version& v) {
         if (!v.isLink)
             return false;
-        const QFileInfo target(joined(folder, v.name));
+        const QFileInfo target(joinedPath(folder, v.name));
         const QString resolved = target.canonicalFilePath();
         return !target.isDir() || resolved.isEmpty() || (resolved + QLatin1Char('/')).startsWith(packageRoot);
     });
@@ -227,10 +223,10 @@ std::optional<HomebrewPackage> HomebrewScanner::readPackage(const QString& folde
     for (const Version& v : versions)
         if (v.isLink)
             package.sizeBytes =
-                saturatingAdd(package.sizeBytes, regularFileBytes(QFileInfo(joined(folder, v.name)).canonicalFilePath()));
+                saturatingAdd(package.sizeBytes, regularFileBytes(QFileInfo(joinedPath(folder, v.name)).canonicalFilePath()));
     package.installedAt = chosen->created;
     if (type == HomebrewPackageType::formula) {
-        ReceiptFacts receipt = readReceipt(joined(joined(folder, chosen->name), QStringLiteral("INSTALL_RECEIPT.json")));
+        ReceiptFacts receipt = readReceipt(joinedPath(joinedPath(folder, chosen->name), QStringLiteral("INSTALL_RECEIPT.json")));
         package.dependencies = std::move(receipt.dependencies);
         if (receipt.installedAt)
             package.installedAt = receipt.installedAt;
@@ -293,14 +289,14 @@ std::vector<HomebrewFootprintItem> HomebrewScanner::footprint(const HomebrewPack
         return items;
     const QStringList ids(package.bundleIdentifiers.begin(), package.bundleIdentifiers.end());
     for (const char* sub : {"Library/Application Support", "Library/Caches", "Library/Preferences"}) {
-        const QString folder = joined(home, QString::fromUtf8(sub));
+        const QString folder = joinedPath(home, QString::fromUtf8(sub));
         QStringList names;
         listNames(access(), folder, names);
         for (const QString& name : names) {
             const auto trust = footprintTrust(name, package.name, ids);
             if (!trust)
                 continue;
-            const QString path = joined(folder, name);
+            const QString path = joinedPath(folder, name);
             items.push_back({fileUrlFromNativePath(QFile::encodeName(path)), regularFileBytes(path), *trust,
                              ExpectedFile::capture(QFile::encodeName(path))});
         }

@@ -4,6 +4,7 @@
 #include "core/CancellationError.h"
 #include "core/OnDemandAnalysisError.h"
 #include "core/SaturatingMath.h"
+#include "core/StandardizedPath.h"
 #include "platform/CappedFileReader.h"
 #include "platform/DirectoryAccess.h"
 #include "platform/FolderWalker.h"
@@ -31,11 +32,6 @@ bool isFolder(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-QString joined(const QString& dir, const QString& name)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
-}
-
 MailScanner::ClientDef client(const char* id, const char* name, QStringList apps, QStringList data, bool listing = false)
 {
     return {QString::fromUtf8(id), QString::fromUtf8(name), std::move(apps), std::move(data), listing, {}};
@@ -54,9 +50,9 @@ bool isFile(const QString& path)
 }
 
 // Whether `path` is `folder` or lies below it.
-bool isWithin(const QString& path, const QString& folder)
+bool isWithinFolder(const QString& path, const QString& folder)
 {
-    return path == folder || path.startsWith(joined(folder, QString()));
+    return path == folder || path.startsWith(joinedPath(folder, QString()));
 }
 
 // Counts the items of a walk and notices a requested stop every so many of them.
@@ -124,15 +120,15 @@ MailScanResult MailScanner::scan(std::stop_token stop) const
         throwIfCancelled(stop);
         QString folder;
         for (const QString& rel : c.dataPaths)
-            if (isFolder(joined(m_home, rel))) {
-                folder = joined(m_home, rel);
+            if (isFolder(joinedPath(m_home, rel))) {
+                folder = joinedPath(m_home, rel);
                 break;
             }
         bool profileStore = false;
         if (folder.isEmpty())
             for (const QString& rel : c.profileStores)
-                if (isFolder(joined(m_home, rel)) && isFile(joined(joined(m_home, rel), QStringLiteral("profiles.ini")))) {
-                    folder = joined(m_home, rel);
+                if (isFolder(joinedPath(m_home, rel)) && isFile(joinedPath(joinedPath(m_home, rel), QStringLiteral("profiles.ini")))) {
+                    folder = joinedPath(m_home, rel);
                     profileStore = true;
                     break;
                 }
@@ -193,7 +189,7 @@ qint64 MailScanner::dataFolderSize(const QString& folder, std::stop_token stop) 
 qint64 MailScanner::profileStoreSize(const QString& folder, std::stop_token stop) const
 {
     qint64 sum = dataFolderSize(folder, stop);
-    const FileReadResult ini = CappedFileReader::read(joined(folder, QStringLiteral("profiles.ini")), kMaxProfilesIniBytes);
+    const FileReadResult ini = CappedFileReader::read(joinedPath(folder, QStringLiteral("profiles.ini")), kMaxProfilesIniBytes);
     if (!ini.ok())
         return sum;
     QStringList counted{folder};
@@ -201,7 +197,7 @@ qint64 MailScanner::profileStoreSize(const QString& folder, std::stop_token stop
         if (profile.isRelative)
             continue; // inside the folder, already counted
         const QString path = standardizedPath(profile.path);
-        if (!isFolder(path) || std::any_of(counted.begin(), counted.end(), [&](const QString& c) { return isWithin(path, c); }))
+        if (!isFolder(path) || std::any_of(counted.begin(), counted.end(), [&](const QString& c) { return isWithinFolder(path, c); }))
             continue;
         counted << path;
         sum = saturatingAdd(sum, dataFolderSize(path, stop));

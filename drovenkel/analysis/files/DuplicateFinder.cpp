@@ -16,7 +16,7 @@ namespace drovenkel {
 
 namespace {
 
-const QString kComponent = QStringLiteral("DuplicateFinder");
+const QString kDuplicateFinderComponent = QStringLiteral("DuplicateFinder");
 
 // Runs `work` over units of work on up to workerCount() threads, each taking the next unit
 // when it is done with one, so at most that many units are read at a time. Units are taken
@@ -387,7 +387,7 @@ std::vector<DuplicateGroup> DuplicateFinder::findDuplicates(const std::vector<FS
     if (eligible.size() < 2)
         return {};
 
-    DiagnosticLog::shared().info(QStringLiteral("Duplikat-Suche gestartet"), kComponent,
+    DiagnosticLog::shared().info(QStringLiteral("Duplikat-Suche gestartet"), kDuplicateFinderComponent,
                                     {{QStringLiteral("fileCount"), QString::number(eligible.size())}});
 
     std::map<qint64, std::vector<FSNodePtr>> bySize;
@@ -444,7 +444,7 @@ std::vector<DuplicateGroup> DuplicateFinder::findDuplicates(const std::vector<FS
     for (const DuplicateGroup& g : groups)
         wasted = saturatingAdd(wasted, g.wastedBytes());
     DiagnosticLog::shared().info(
-        QStringLiteral("Duplikat-Suche abgeschlossen"), kComponent,
+        QStringLiteral("Duplikat-Suche abgeschlossen"), kDuplicateFinderComponent,
         {{QStringLiteral("groups"), QString::number(groups.size())},
          {QStringLiteral("cloneGroups"), QStringLiteral("0")},
          {QStringLiteral("stage2CacheHits"), QString::number(toHash.size() - static_cast<size_t>(partial.newEntries.size()))},

@@ -15,7 +15,7 @@ namespace drovenkel {
 
 namespace {
 
-const QString kComponent = QStringLiteral("FileCategoryScanner");
+const QString kFileCategoryComponent = QStringLiteral("FileCategoryScanner");
 constexpr size_t kCancelCheckInterval = 4096;
 
 struct ExtensionClass {
@@ -131,7 +131,7 @@ static_assert(static_cast<size_t>(FileCategory::other) == 9, "one slot per categ
 
 std::vector<FileCategoryResult> FileCategoryScanner::scan(const FSNodePtr& root, const std::stop_token& stop) const
 {
-    DiagnosticLog::shared().info(QStringLiteral("Kategorie-Analyse gestartet"), kComponent);
+    DiagnosticLog::shared().info(QStringLiteral("Kategorie-Analyse gestartet"), kFileCategoryComponent);
     Tally tally;
     std::vector<FSNode*> stack;
     if (root)
@@ -154,7 +154,7 @@ std::vector<FileCategoryResult> FileCategoryScanner::scan(const FSNodePtr& root,
         }
     }
     std::vector<FileCategoryResult> results = tally.results();
-    DiagnosticLog::shared().info(QStringLiteral("Kategorie-Analyse abgeschlossen"), kComponent,
+    DiagnosticLog::shared().info(QStringLiteral("Kategorie-Analyse abgeschlossen"), kFileCategoryComponent,
                                  {{QStringLiteral("categories"), QString::number(results.size())}});
     return results;
 }

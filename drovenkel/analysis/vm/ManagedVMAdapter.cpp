@@ -12,7 +12,7 @@ namespace drovenkel {
 namespace {
 
 template <typename T>
-VMFact<T> stated(T value)
+VMFact<T> managedFact(T value)
 {
     return VMFact<T>::structural(std::move(value), VMFactSource::providerConfiguration);
 }
@@ -106,22 +106,22 @@ VirtualMachine ManagedVMAdapter::parse(const VirtualMachine& machine, const VMAd
 
     VirtualMachine out = machine;
     if (auto t = firstText(d, {"name"}))
-        out.facts.displayName = stated(*t);
+        out.facts.displayName = managedFact(*t);
     if (auto t = firstText(d, {"os", "guestOS"}))
-        out.facts.operatingSystem = stated(*t);
+        out.facts.operatingSystem = managedFact(*t);
     if (auto t = firstText(d, {"osVersion", "guestOSVersion"}))
-        out.facts.operatingSystemVersion = stated(*t);
+        out.facts.operatingSystemVersion = managedFact(*t);
     if (auto t = firstText(d, {"architecture", "arch"}))
-        out.facts.architecture = stated(*t);
+        out.facts.architecture = managedFact(*t);
     // "cpus" only stands in when "cpuCount" is absent, not when it is unreadable.
     const VMConfigValue* cpus = d.member(QStringLiteral("cpuCount"));
     if (!cpus)
         cpus = d.member(QStringLiteral("cpus"));
     if (const auto n = positive(configInt(cpus)))
-        out.hardware.cpuCount = stated(*n);
+        out.hardware.cpuCount = managedFact(*n);
     if (const auto bytesOfMemory = positive(configInt(d.member(QStringLiteral("memoryBytes")))))
-        out.hardware.memoryBytes = stated(*bytesOfMemory);
-    out.hardware.mode = stated(VMVirtualizationMode::virtualization);
+        out.hardware.memoryBytes = managedFact(*bytesOfMemory);
+    out.hardware.mode = managedFact(VMVirtualizationMode::virtualization);
 
     std::vector<QString> paths;
     const VMConfigValue* disks = d.member(QStringLiteral("disks"));

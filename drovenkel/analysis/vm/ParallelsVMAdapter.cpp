@@ -11,15 +11,15 @@ namespace drovenkel {
 namespace {
 
 template <typename T>
-VMFact<T> stated(T value)
+VMFact<T> parallelsFact(T value)
 {
     return VMFact<T>::structural(std::move(value), VMFactSource::providerConfiguration);
 }
 
 template <typename T>
-VMFact<T> statedOrNotProvided(const std::optional<T>& value)
+VMFact<T> parallelsFactIfGiven(const std::optional<T>& value)
 {
-    return value ? stated(*value) : VMFact<T>();
+    return value ? parallelsFact(*value) : VMFact<T>();
 }
 
 // The element's own character data (CDATA sections not included), trimmed.
@@ -135,7 +135,7 @@ private:
     qint64 m_visits = 0;
 };
 
-VMNetworkMode networkMode(const QString& text)
+VMNetworkMode parallelsNetworkMode(const QString& text)
 {
     const QString t = text.toLower();
     if (t == QLatin1String("1") || t == QLatin1String("shared") || t == QLatin1String("nat"))
@@ -177,21 +177,21 @@ VirtualMachine ParallelsVMAdapter::parse(const VirtualMachine& machine, const VM
 
     Searcher search;
     if (auto t = search.identification("VmName", "Name", root))
-        out.facts.displayName = stated(*t);
+        out.facts.displayName = parallelsFact(*t);
     if (auto t = search.firstText({"OsType", "GuestOS", "OsName"}, root))
-        out.facts.operatingSystem = stated(*t);
+        out.facts.operatingSystem = parallelsFact(*t);
     if (auto t = search.firstText({"OsVersion", "GuestOSVersion"}, root))
-        out.facts.operatingSystemVersion = stated(*t);
+        out.facts.operatingSystemVersion = parallelsFact(*t);
     if (auto t = search.firstText({"Architecture", "CpuMode"}, root))
-        out.facts.architecture = stated(*t);
+        out.facts.architecture = parallelsFact(*t);
     if (const pugi::xml_node cpu = search.firstElement("Cpu", root))
         if (const auto t = search.firstText({"Number", "Count"}, cpu))
             if (const auto n = positive(decimalInteger(*t)))
-                out.hardware.cpuCount = stated(*n);
+                out.hardware.cpuCount = parallelsFact(*n);
     if (const pugi::xml_node memory = search.firstElement("Memory", root))
         if (const auto t = search.firstText({"RAM", "Size"}, memory))
             if (const auto bytes = mebibytes(decimalInteger(*t)))
-                out.hardware.memoryBytes = stated(*bytes);
+                out.hardware.memoryBytes = parallelsFact(*bytes);
 
     std::vector<VirtualDisk> parsed;
     for (const pugi::xml_node disk : search.allElements("HardDisk", root))
@@ -205,9 +205,9 @@ VirtualMachine ParallelsVMAdapter::parse(const VirtualMachine& machine, const VM
         VMNetworkAdapter adapter;
         adapter.id = QStringLiteral("parallels-network-") + QString::number(index++);
         const auto mode = search.firstText({"EmulatedType", "Mode"}, e);
-        adapter.mode = mode ? stated(networkMode(*mode)) : VMFact<VMNetworkMode>();
-        adapter.model = statedOrNotProvided(search.firstText({"AdapterType"}, e));
-        adapter.macAddress = statedOrNotProvided(search.firstText({"MacAddress"}, e));
+        adapter.mode = mode ? parallelsFact(parallelsNetworkMode(*mode)) : VMFact<VMNetworkMode>();
+        adapter.model = parallelsFactIfGiven(search.firstText({"AdapterType"}, e));
+        adapter.macAddress = parallelsFactIfGiven(search.firstText({"MacAddress"}, e));
         out.hardware.networkAdapters.push_back(std::move(adapter));
     }
 
@@ -216,9 +216,9 @@ VirtualMachine ParallelsVMAdapter::parse(const VirtualMachine& machine, const VM
     for (const pugi::xml_node e : search.allElements("SharedFolder", root)) {
         VMSharedFolder folder;
         folder.id = QStringLiteral("parallels-share-") + QString::number(index++);
-        folder.name = statedOrNotProvided(search.firstText({"Name", "UserFriendlyName"}, e));
+        folder.name = parallelsFactIfGiven(search.firstText({"Name", "UserFriendlyName"}, e));
         if (const auto path = search.firstText({"Path", "SystemName"}, e))
-            folder.hostURL = stated(QUrl::fromLocalFile(*path));
+            folder.hostURL = parallelsFact(QUrl::fromLocalFile(*path));
         out.hardware.sharedFolders.push_back(std::move(folder));
     }
 
@@ -229,7 +229,7 @@ VirtualMachine ParallelsVMAdapter::parse(const VirtualMachine& machine, const VM
         const QString key = search.firstText({"Guid", "Uuid", "ID"}, e).value_or(QStringLiteral("parallels-snapshot-") + position);
         VMSnapshot snapshot;
         snapshot.id = stableVMIdentifier(VMProvider::parallels, QStringLiteral("snapshot:") + key);
-        snapshot.name = statedOrNotProvided(search.firstText({"Name", "Title"}, e));
+        snapshot.name = parallelsFactIfGiven(search.firstText({"Name", "Title"}, e));
         out.snapshots.push_back(std::move(snapshot));
     }
 

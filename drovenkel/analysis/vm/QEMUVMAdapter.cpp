@@ -7,7 +7,7 @@ namespace drovenkel {
 namespace {
 
 template <typename T>
-VMFact<T> stated(T value)
+VMFact<T> qemuFact(T value)
 {
     return VMFact<T>::structural(std::move(value), VMFactSource::providerConfiguration);
 }
@@ -43,18 +43,18 @@ VirtualMachine QEMUVMAdapter::parse(const VirtualMachine& machine, const VMAdapt
 
     VirtualMachine out = machine;
     if (const QString* t = textOf(*d, "name"))
-        out.facts.displayName = stated(*t);
+        out.facts.displayName = qemuFact(*t);
     if (const QString* t = textOf(*d, "guestOS"))
-        out.facts.operatingSystem = stated(*t);
+        out.facts.operatingSystem = qemuFact(*t);
     if (const QString* t = textOf(*d, "guestOSVersion"))
-        out.facts.operatingSystemVersion = stated(*t);
+        out.facts.operatingSystemVersion = qemuFact(*t);
     if (const QString* t = textOf(*d, "architecture"))
-        out.facts.architecture = stated(*t);
+        out.facts.architecture = qemuFact(*t);
     if (const auto n = positive(configInt(d->member(QStringLiteral("cpuCount")))))
-        out.hardware.cpuCount = stated(*n);
+        out.hardware.cpuCount = qemuFact(*n);
     if (const auto bytes = positive(configInt(d->member(QStringLiteral("memoryBytes")))))
-        out.hardware.memoryBytes = stated(*bytes);
-    out.hardware.mode = stated(VMVirtualizationMode::emulation);
+        out.hardware.memoryBytes = qemuFact(*bytes);
+    out.hardware.mode = qemuFact(VMVirtualizationMode::emulation);
 
     std::vector<VirtualDisk> parsed;
     if (const VMConfigValue* disks = d->member(QStringLiteral("disks")); disks && disks->isList()) {

@@ -5,15 +5,15 @@ namespace drovenkel {
 namespace {
 
 template <typename T>
-VMFact<T> stated(T value)
+VMFact<T> utmFact(T value)
 {
     return VMFact<T>::authoritative(std::move(value), VMFactSource::providerConfiguration);
 }
 
 template <typename T>
-VMFact<T> statedOrNotProvided(const std::optional<T>& value)
+VMFact<T> utmFactIfGiven(const std::optional<T>& value)
 {
-    return value ? stated(*value) : VMFact<T>();
+    return value ? utmFact(*value) : VMFact<T>();
 }
 
 const VMConfigValue* key(const VMConfigValue* d, const char* name)
@@ -36,7 +36,7 @@ const VMConfigValue* listAt(const VMConfigValue* d, const char* first, const cha
     return nullptr;
 }
 
-VMNetworkMode networkMode(const QString& text)
+VMNetworkMode utmNetworkMode(const QString& text)
 {
     const QString t = text.toLower();
     if (t == QLatin1String("bridged"))
@@ -88,30 +88,30 @@ VirtualMachine UTMVMAdapter::parse(const VirtualMachine& machine, const VMAdapte
     if (!name)
         name = A::configString(key(root, "Name"));
     if (name)
-        out.facts.displayName = stated(*name);
+        out.facts.displayName = utmFact(*name);
     if (auto arch = A::configString(key(system, "Architecture")))
-        out.facts.architecture = stated(*arch);
+        out.facts.architecture = utmFact(*arch);
     auto os = A::configString(key(dictionaryAt(system, "Boot"), "OperatingSystem"));
     if (!os)
         os = A::configString(key(system, "OperatingSystem"));
     if (!os)
         os = A::configString(key(system, "Target"));
     if (os)
-        out.facts.operatingSystem = stated(*os);
+        out.facts.operatingSystem = utmFact(*os);
 
     // The root is asked only when the system gives no integer at all.
     auto cpus = A::configInt(key(system, "CPUCount"));
     if (!cpus)
         cpus = A::configInt(key(root, "CPUCount"));
     if (const auto n = A::positive(cpus))
-        out.hardware.cpuCount = stated(*n);
+        out.hardware.cpuCount = utmFact(*n);
     auto memory = A::configInt(key(system, "MemorySize"));
     if (!memory)
         memory = A::configInt(key(root, "MemorySize"));
     if (const auto bytes = A::mebibytes(memory))
-        out.hardware.memoryBytes = stated(*bytes);
+        out.hardware.memoryBytes = utmFact(*bytes);
     if (auto backend = A::configString(key(root, "Backend")))
-        out.hardware.mode = stated(backend->toLower().contains(QLatin1String("qemu")) ? VMVirtualizationMode::emulation
+        out.hardware.mode = utmFact(backend->toLower().contains(QLatin1String("qemu")) ? VMVirtualizationMode::emulation
                                                                                        : VMVirtualizationMode::virtualization);
 
     std::vector<VirtualDisk> parsed;
@@ -140,9 +140,9 @@ VirtualMachine UTMVMAdapter::parse(const VirtualMachine& machine, const VMAdapte
             VMNetworkAdapter adapter;
             adapter.id = QStringLiteral("utm-network-") + QString::number(i);
             if (auto mode = A::configString(key(&e, "Mode")))
-                adapter.mode = stated(networkMode(*mode));
-            adapter.model = statedOrNotProvided(A::configString(key(&e, "Hardware")));
-            adapter.macAddress = statedOrNotProvided(A::configString(key(&e, "MACAddress")));
+                adapter.mode = utmFact(utmNetworkMode(*mode));
+            adapter.model = utmFactIfGiven(A::configString(key(&e, "Hardware")));
+            adapter.macAddress = utmFactIfGiven(A::configString(key(&e, "MACAddress")));
             out.hardware.networkAdapters.push_back(std::move(adapter));
         }
     }
@@ -161,9 +161,9 @@ VirtualMachine UTMVMAdapter::parse(const VirtualMachine& machine, const VMAdapte
                 continue;
             VMSharedFolder folder;
             folder.id = QStringLiteral("utm-share-") + QString::number(i);
-            folder.name = statedOrNotProvided(A::configString(key(&e, "Name")));
+            folder.name = utmFactIfGiven(A::configString(key(&e, "Name")));
             if (auto path = A::configString(key(&e, "Path")))
-                folder.hostURL = stated(QUrl::fromLocalFile(*path));
+                folder.hostURL = utmFact(QUrl::fromLocalFile(*path));
             out.hardware.sharedFolders.push_back(std::move(folder));
         }
     }

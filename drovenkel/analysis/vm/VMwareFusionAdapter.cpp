@@ -13,7 +13,7 @@ namespace {
 const VMFactSource kSource = VMFactSource::providerConfiguration;
 
 template <typename T>
-VMFact<T> stated(T value)
+VMFact<T> fusionFact(T value)
 {
     return VMFact<T>::authoritative(std::move(value), kSource);
 }
@@ -24,7 +24,7 @@ const QString* find(const std::map<QString, QString>& map, const char* key)
     return it == map.end() ? nullptr : &it->second;
 }
 
-VMNetworkMode networkMode(const QString& text)
+VMNetworkMode fusionNetworkMode(const QString& text)
 {
     const QString t = text.toLower();
     if (t == QLatin1String("bridged"))
@@ -90,17 +90,17 @@ VirtualMachine VMwareFusionAdapter::parse(const VirtualMachine& machine, const V
     }
 
     if (const QString* name = find(values, "displayname"))
-        out.facts.displayName = stated(*name);
+        out.facts.displayName = fusionFact(*name);
     if (const QString* os = find(values, "guestos"))
-        out.facts.operatingSystem = stated(*os);
+        out.facts.operatingSystem = fusionFact(*os);
     if (const QString* cpus = find(values, "numvcpus"))
         if (const auto n = positive(decimalInteger(*cpus)))
-            out.hardware.cpuCount = stated(*n);
+            out.hardware.cpuCount = fusionFact(*n);
     if (const QString* memory = find(values, "memsize"))
         if (const auto bytes = mebibytes(decimalInteger(*memory)))
-            out.hardware.memoryBytes = stated(*bytes);
+            out.hardware.memoryBytes = fusionFact(*bytes);
     if (const QString* firmware = find(values, "firmware"))
-        out.hardware.firmware = stated(firmware->toLower() == QLatin1String("efi") ? VMFirmware::efi : VMFirmware::bios);
+        out.hardware.firmware = fusionFact(firmware->toLower() == QLatin1String("efi") ? VMFirmware::efi : VMFirmware::bios);
 
     std::vector<VirtualDisk> parsed;
     for (const auto& [key, value] : values) // sorted by key
@@ -113,13 +113,13 @@ VirtualMachine VMwareFusionAdapter::parse(const VirtualMachine& machine, const V
         VMNetworkAdapter adapter;
         adapter.id = QStringLiteral("vmware-network-") + QString::number(number);
         if (const QString* mode = find(fields, "connectiontype"))
-            adapter.mode = stated(networkMode(*mode));
+            adapter.mode = fusionFact(fusionNetworkMode(*mode));
         if (const QString* model = find(fields, "virtualdev"))
-            adapter.model = stated(*model);
+            adapter.model = fusionFact(*model);
         if (const QString* mac = find(fields, "address"))
-            adapter.macAddress = stated(*mac);
+            adapter.macAddress = fusionFact(*mac);
         else if (const QString* generated = find(fields, "generatedaddress"))
-            adapter.macAddress = stated(*generated);
+            adapter.macAddress = fusionFact(*generated);
         out.hardware.networkAdapters.push_back(std::move(adapter));
     }
 
@@ -131,8 +131,8 @@ VirtualMachine VMwareFusionAdapter::parse(const VirtualMachine& machine, const V
         VMSharedFolder folder;
         folder.id = QStringLiteral("vmware-share-") + QString::number(number);
         if (const QString* guest = find(fields, "guestname"))
-            folder.name = stated(*guest);
-        folder.hostURL = stated(QUrl::fromLocalFile(*hostPath));
+            folder.name = fusionFact(*guest);
+        folder.hostURL = fusionFact(QUrl::fromLocalFile(*hostPath));
         out.hardware.sharedFolders.push_back(std::move(folder));
     }
 

@@ -7,7 +7,7 @@ namespace drovenkel {
 namespace {
 
 template <typename T>
-VMFact<T> stated(T value)
+VMFact<T> virtualBoxFact(T value)
 {
     return VMFact<T>::structural(std::move(value), VMFactSource::providerConfiguration);
 }
@@ -102,15 +102,15 @@ VirtualMachine VirtualBoxVMAdapter::parse(const VirtualMachine& machine, const V
         return it == doc.machine.end() ? nullptr : &it->second;
     };
     if (const QString* name = value("name"))
-        out.facts.displayName = stated(*name);
+        out.facts.displayName = virtualBoxFact(*name);
     if (const QString* os = value("ostype"))
-        out.facts.operatingSystem = stated(*os);
+        out.facts.operatingSystem = virtualBoxFact(*os);
     if (const QString* cpus = value("cpus"))
         if (const auto n = positive(decimalInteger(*cpus)))
-            out.hardware.cpuCount = stated(*n);
+            out.hardware.cpuCount = virtualBoxFact(*n);
     if (const QString* memory = value("memory"))
         if (const auto bytes = mebibytes(decimalInteger(*memory)))
-            out.hardware.memoryBytes = stated(*bytes);
+            out.hardware.memoryBytes = virtualBoxFact(*bytes);
 
     std::vector<VirtualDisk> parsed;
     parsed.reserve(doc.media.size());

@@ -29,7 +29,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = AppDeinstallModel;
 namespace P = AppScreenParts;
 
 namespace {
@@ -109,8 +108,8 @@ AppDeinstallSheet::AppDeinstallSheet(AppState& state, AppUsageInfo app, std::opt
     m_footer->setSpacing(12);
     column->addWidget(footerHost);
 
-    m_running = M::isRunning(app.url.toLocalFile(), runningSource()());
-    m_sheet = M::make(app, {}, [](const QUrl& u, PathGuard::Purpose p) { return PathGuard::check(u, p); });
+    m_running = AppDeinstallModel::isRunning(app.url.toLocalFile(), runningSource()());
+    m_sheet = AppDeinstallModel::make(app, {}, [](const QUrl& u, PathGuard::Purpose p) { return PathGuard::check(u, p); });
 
     if (footprint) {
         applyFootprint(*footprint, std::nullopt);
@@ -134,7 +133,7 @@ AppDeinstallSheet::AppDeinstallSheet(AppState& state, AppUsageInfo app, std::opt
 void AppDeinstallSheet::applyFootprint(const std::vector<AppDataLocation>& footprint, std::optional<SourceStatus> status)
 {
     // The guard reads the disk: its verdicts are taken once here, not on every repaint.
-    m_sheet = M::make(m_sheet.app, footprint, [](const QUrl& u, PathGuard::Purpose p) { return PathGuard::check(u, p); });
+    m_sheet = AppDeinstallModel::make(m_sheet.app, footprint, [](const QUrl& u, PathGuard::Purpose p) { return PathGuard::check(u, p); });
     m_footprintStatus = status;
     rebuildList();
     rebuildFooter();
@@ -192,7 +191,7 @@ void AppDeinstallSheet::rebuildList()
                 rebuildFooter();
             });
             m_boxes << box;
-            col->addWidget(itemRow(box, QStringLiteral("folder"), M::locationTitle(l.location), l.location.path.toLocalFile(),
+            col->addWidget(itemRow(box, QStringLiteral("folder"), AppDeinstallModel::locationTitle(l.location), l.location.path.toLocalFile(),
                                    l.location.size, m_sheet.opacity(l), m_listContent));
             inset();
         }
@@ -258,8 +257,8 @@ void AppDeinstallSheet::rebuildFooter()
         row->addWidget(m_errorLabel, 1);
         if (m_error.isEmpty())
             row->addStretch(1);
-        const auto items = M::selectedItems(m_sheet);
-        m_total = UiText::label(L10n::format(UiText::t("Gesamt: %@"), {UiText::bytes(M::total(items))}),
+        const auto items = AppDeinstallModel::selectedItems(m_sheet);
+        m_total = UiText::label(L10n::format(UiText::t("Gesamt: %@"), {UiText::bytes(AppDeinstallModel::total(items))}),
                                 Typography::brandMono(12, QFont::DemiBold), R::text, 1.0, m_footerContent);
         row->addWidget(m_total);
         m_move = makePrimarySmallButton(m_working ? UiText::t("Wird verschoben …") : UiText::t("In den Papierkorb"), m_footerContent);
@@ -277,7 +276,7 @@ void AppDeinstallSheet::rebuildFooter()
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addWidget(P::symbol(QStringLiteral("exclamationmark.shield.fill"), 16, Design::color(R::warning), m_footerContent));
-        m_blocked = UiText::label(UiText::t(M::blockedKey(*m_sheet.bundleVerdict.denyReason())), Typography::brandBody(11), R::text,
+        m_blocked = UiText::label(UiText::t(AppDeinstallModel::blockedKey(*m_sheet.bundleVerdict.denyReason())), Typography::brandBody(11), R::text,
                                   1.0, m_footerContent);
         m_blocked->setWordWrap(true);
         row->addWidget(m_blocked, 1);
@@ -300,7 +299,7 @@ QString AppDeinstallSheet::totalText() const { return m_total ? m_total->text() 
 void AppDeinstallSheet::moveSelectedToTrash()
 {
     // The items handed over are the ones the user saw ticked when pressing the button.
-    const auto items = M::selectedItems(m_sheet);
+    const auto items = AppDeinstallModel::selectedItems(m_sheet);
     if (items.empty() || m_working)
         return;
     m_error.clear();
@@ -315,15 +314,15 @@ void AppDeinstallSheet::moveSelectedToTrash()
                                if (!self)
                                    return;
                                self->m_working = false;
-                               const auto view = M::outcomeView(outcome);
+                               const auto view = AppDeinstallModel::outcomeView(outcome);
                                switch (view.kind) {
-                               case M::OutcomeView::Kind::closed:
+                               case AppDeinstallModel::OutcomeView::Kind::closed:
                                    self->accept();
                                    return;
-                               case M::OutcomeView::Kind::nothingMoved:
+                               case AppDeinstallModel::OutcomeView::Kind::nothingMoved:
                                    self->m_error = view.message;
                                    break;
-                               case M::OutcomeView::Kind::partial:
+                               case AppDeinstallModel::OutcomeView::Kind::partial:
                                    self->m_failures = view.failures;
                                    for (const auto& f : view.failures)
                                        self->m_failureLines << visibleControlCharacters(f.url.toLocalFile()) + QStringLiteral(" — ")

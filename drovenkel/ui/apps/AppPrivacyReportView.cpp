@@ -34,11 +34,10 @@ namespace drovenkel {
 
 using R = DKColorRole;
 namespace P = AppScreenParts;
-namespace M = AppPrivacyModel;
 
 namespace {
 
-QColor lookColor(const M::Look& look)
+QColor lookColor(const AppPrivacyModel::Look& look)
 {
     return Design::color(look.role, look.opacity);
 }
@@ -150,7 +149,7 @@ QWidget* launchRow(const LaunchItem& item, const std::vector<P::Column>& columns
         detail->addWidget(path);
     }
     if (item.startInterval())
-        if (const auto interval = M::intervalText(*item.startInterval()))
+        if (const auto interval = AppPrivacyModel::intervalText(*item.startInterval()))
             detail->addWidget(UiText::label(*interval, Typography::brandMono(10), R::muted, 1.0, label));
     if (detail->count() > 0)
         detail->addStretch(1);
@@ -159,7 +158,7 @@ QWidget* launchRow(const LaunchItem& item, const std::vector<P::Column>& columns
     else
         delete detail;
 
-    const M::Look scope = M::scopeLook(item.scope());
+    const AppPrivacyModel::Look scope = AppPrivacyModel::scopeLook(item.scope());
     auto* scopeCell = new QWidget;
     auto* scopeLine = new QHBoxLayout(scopeCell);
     scopeLine->setContentsMargins(0, 0, 0, 0);
@@ -205,7 +204,7 @@ QWidget* loginRow(const LoginItem& item, const QStringList& running, const std::
             l->setWordWrap(false);
         }
         line->addWidget(mark);
-    } else if (M::isRunning(item, running)) {
+    } else if (AppPrivacyModel::isRunning(item, running)) {
         auto* dot = new Dot(6, Design::color(R::success), nameCell);
         dot->setObjectName(QStringLiteral("runningDot"));
         dot->setToolTip(UiText::t("Aktuell aktiv"));
@@ -219,7 +218,7 @@ QWidget* loginRow(const LoginItem& item, const QStringList& running, const std::
     auto* parent = new ElidedLabel(item.parentAppName().value_or(QStringLiteral("\u2014")), Qt::ElideRight, Design::color(R::muted));
     parent->setFont(Typography::brandBody(11));
     parent->setFixedWidth(196);
-    const M::Look source = M::loginSourceLook(item.source());
+    const AppPrivacyModel::Look source = AppPrivacyModel::loginSourceLook(item.source());
     auto* sourceCell = new QWidget;
     auto* sourceLine = new QHBoxLayout(sourceCell);
     sourceLine->setContentsMargins(0, 0, 0, 0);
@@ -245,7 +244,7 @@ QWidget* extensionRow(const SystemExtensionItem& item, const std::vector<P::Colu
     auto* bundle = new ElidedLabel(item.bundleIdentifier(), Qt::ElideMiddle, Design::color(R::muted));
     bundle->setFont(Typography::brandMono(10));
     bundle->setFixedWidth(216);
-    const M::Look look = M::extensionCategoryLook(item.category());
+    const AppPrivacyModel::Look look = AppPrivacyModel::extensionCategoryLook(item.category());
     auto* category = new QWidget;
     auto* line = new QHBoxLayout(category);
     line->setContentsMargins(0, 0, 0, 0);
@@ -410,7 +409,7 @@ void AppPrivacyReportView::loadIcons(quint64 id)
         QString name;
     };
     std::vector<Wanted> wanted;
-    const qint64 listed = M::listedCount(qint64(m_profiles.size()));
+    const qint64 listed = AppPrivacyModel::listedCount(qint64(m_profiles.size()));
     for (qint64 i = 0; i < listed; ++i) {
         const AppUsageInfo& app = m_profiles[size_t(i)].app;
         wanted.push_back({app.url.toLocalFile(), app.bundleID, app.name});
@@ -510,8 +509,8 @@ QWidget* AppPrivacyReportView::buildCombinedPanel(QWidget* parent)
         auto* line = new QHBoxLayout(item);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(4);
-        line->addWidget(P::symbol(M::categorySymbol(category), 10, Design::color(R::muted), item));
-        line->addWidget(UiText::label(UiText::t(M::categoryKey(category)), Typography::brandBody(10), R::muted, 1.0, item));
+        line->addWidget(P::symbol(AppPrivacyModel::categorySymbol(category), 10, Design::color(R::muted), item));
+        line->addWidget(UiText::label(UiText::t(AppPrivacyModel::categoryKey(category)), Typography::brandBody(10), R::muted, 1.0, item));
         line->addStretch(1);
         categories->addWidget(item);
     }
@@ -537,7 +536,7 @@ QWidget* AppPrivacyReportView::buildCombinedPanel(QWidget* parent)
     if (m_isLoadingPermissions) {
         column->addWidget(P::loadingRow(QStringLiteral("appsperm.loading"), body));
     } else {
-        const qint64 listed = M::listedCount(qint64(m_profiles.size()));
+        const qint64 listed = AppPrivacyModel::listedCount(qint64(m_profiles.size()));
         std::vector<AppSecurityProfile> rows(m_profiles.begin(), m_profiles.begin() + listed);
         std::vector<QIcon> icons;
         for (const auto& profile : rows) {
@@ -549,7 +548,7 @@ QWidget* AppPrivacyReportView::buildCombinedPanel(QWidget* parent)
         list->setAccessibleName(UiText::t("appsprivacy.combined.title"));
         column->addWidget(list);
         m_listedRows = int(listed);
-        if (const qint64 rest = M::truncatedCount(qint64(m_profiles.size())); rest > 0) {
+        if (const qint64 rest = AppPrivacyModel::truncatedCount(qint64(m_profiles.size())); rest > 0) {
             m_truncation = L10n::plural(QStringLiteral("apps.privacy.truncated"), rest, UiText::locale());
             auto* note = P::note(m_truncation, 11, body);
             note->setContentsMargins(10, 10, 10, 10);
@@ -571,8 +570,8 @@ QWidget* AppPrivacyReportView::buildLaunchPanel(QWidget* parent)
     if (!m_state.isLoadingSystemServices()) {
         auto* summary = new FlowRowLayout(16, 6);
         for (const auto scope : kScopes) {
-            const M::Look look = M::scopeLook(scope);
-            const qint64 n = M::launchItemCount(services, scope);
+            const AppPrivacyModel::Look look = AppPrivacyModel::scopeLook(scope);
+            const qint64 n = AppPrivacyModel::launchItemCount(services, scope);
             auto* item = new QWidget(body);
             auto* line = new QHBoxLayout(item);
             line->setContentsMargins(0, 0, 0, 0);
@@ -587,20 +586,20 @@ QWidget* AppPrivacyReportView::buildLaunchPanel(QWidget* parent)
     if (services && !services->launchAgents.empty()) {
         auto* chips = new FlowRowLayout(6, 6);
         const auto chip = [&](std::optional<LaunchItem::Scope> scope, const QString& key) {
-            auto* c = new CountChip(UiText::t(key), M::launchItemCount(services, scope), m_selectedScope == scope, body);
+            auto* c = new CountChip(UiText::t(key), AppPrivacyModel::launchItemCount(services, scope), m_selectedScope == scope, body);
             c->setObjectName(scope ? QStringLiteral("scope:") + rawValue(*scope) : QStringLiteral("scope:all"));
             connect(c, &QAbstractButton::clicked, this, [this, scope] {
-                m_selectedScope = M::toggledSelection(m_selectedScope, scope);
+                m_selectedScope = AppPrivacyModel::toggledSelection(m_selectedScope, scope);
                 scheduleRebuild();
             });
             chips->addWidget(c);
         };
         chip(std::nullopt, QStringLiteral("appsprivacy.launch.all"));
         for (const auto scope : kScopes)
-            chip(scope, M::scopeLook(scope).key);
+            chip(scope, AppPrivacyModel::scopeLook(scope).key);
         column->addLayout(chips);
     }
-    const auto items = M::filteredLaunchItems(services, m_selectedScope);
+    const auto items = AppPrivacyModel::filteredLaunchItems(services, m_selectedScope);
     if (m_state.isLoadingSystemServices()) {
         column->addWidget(P::loadingRow(QStringLiteral("appsprivacy.launch.loading"), body));
     } else if (!items.empty()) {
@@ -643,20 +642,20 @@ QWidget* AppPrivacyReportView::buildLoginPanel(QWidget* parent)
     if (services && !services->loginItems.empty()) {
         auto* chips = new FlowRowLayout(6, 6);
         const auto chip = [&](std::optional<LoginItem::Source> source, const QString& key) {
-            auto* c = new CountChip(UiText::t(key), M::loginItemCount(services, source), m_selectedLoginSource == source, body);
+            auto* c = new CountChip(UiText::t(key), AppPrivacyModel::loginItemCount(services, source), m_selectedLoginSource == source, body);
             c->setObjectName(source ? QStringLiteral("source:") + QString::number(int(*source)) : QStringLiteral("source:all"));
             connect(c, &QAbstractButton::clicked, this, [this, source] {
-                m_selectedLoginSource = M::toggledSelection(m_selectedLoginSource, source);
+                m_selectedLoginSource = AppPrivacyModel::toggledSelection(m_selectedLoginSource, source);
                 scheduleRebuild();
             });
             chips->addWidget(c);
         };
         chip(std::nullopt, QStringLiteral("appsprivacy.launch.all"));
         for (const auto source : kSources)
-            chip(source, M::loginSourceLook(source).key);
+            chip(source, AppPrivacyModel::loginSourceLook(source).key);
         column->addLayout(chips);
     }
-    const auto items = M::filteredLoginItems(services, m_selectedLoginSource);
+    const auto items = AppPrivacyModel::filteredLoginItems(services, m_selectedLoginSource);
     if (m_state.isLoadingSystemServices()) {
         column->addWidget(P::loadingRow(QStringLiteral("appsprivacy.launch.loading"), body));
     } else if (!items.empty()) {

@@ -9,6 +9,7 @@
 #include "ui/apps/SecurityReportView.h"
 #include "ui/design/Design.h"
 #include "ui/shell/ScreenRegistry.h"
+#include "ui/shell/ScreenshotConstants.h"
 #include "ui/shell/Screenshots.h"
 
 #include <QPainter>
@@ -20,9 +21,9 @@ namespace drovenkel::AppScreens {
 
 namespace {
 
-const Date kScanDate = Date::fromSecondsSince1970(1'765'500'000);
-constexpr qint64 MB = 1'000'000;
-const QString kHome = QStringLiteral("/home/anna");
+const Date kAppsScanDate = Date::fromSecondsSince1970(1'765'500'000);
+using ScreenshotConstants::MB;
+using ScreenshotConstants::kHome;
 
 AppUsageInfo app(const QString& name, const QString& bundleID, AppOrigin origin, qint64 size, std::optional<double> daysAgo,
                  const QString& version)
@@ -125,7 +126,7 @@ private:
 
 void fixtureApps(AppState& state)
 {
-    state.setLastScanDate(kScanDate);
+    state.setLastScanDate(kAppsScanDate);
     state.setLastScanRoot(QUrl::fromLocalFile(kHome));
     state.setScanPhase(ScanPhase::Kind::complete);
     state.setInstalledApps({

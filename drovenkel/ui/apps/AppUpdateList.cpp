@@ -14,7 +14,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = AppUpdatesModel;
 
 void AppUpdateListModel::setEntries(std::vector<AppUpdateEntry> entries, std::vector<QIcon> icons)
 {
@@ -42,25 +41,25 @@ QVariant AppUpdateListModel::data(const QModelIndex& index, int role) const
         return {};
     const AppUpdateEntry& e = m_entries[size_t(index.row())];
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return e.app.name + QStringLiteral(", ") + M::statusLine(e).text;
+        return e.app.name + QStringLiteral(", ") + AppUpdatesModel::statusLine(e).text;
     return {};
 }
 
 namespace {
 
-QFont nameFont() { return Typography::systemFont(13, QFont::DemiBold); }
-QFont badgeFont() { return Typography::systemFont(9, QFont::DemiBold); }
+QFont updateNameFont() { return Typography::systemFont(13, QFont::DemiBold); }
+QFont updateBadgeFont() { return Typography::systemFont(9, QFont::DemiBold); }
 QFont statusFont() { return Typography::brandBody(11); }
-QFont buttonFont() { return Typography::systemFont(11, QFont::Medium); }
+QFont updateButtonFont() { return Typography::systemFont(11, QFont::Medium); }
 
 } // namespace
 
 QRect AppUpdateRowDelegate::buttonRect(const QRect& row, const AppUpdateEntry& entry)
 {
-    if (!M::updateTarget(entry))
+    if (!AppUpdatesModel::updateTarget(entry))
         return {};
-    const QString text = UiText::t(M::sourceLook(entry.app.updateSource).actionKey);
-    const QFontMetrics fm(buttonFont());
+    const QString text = UiText::t(AppUpdatesModel::sourceLook(entry.app.updateSource).actionKey);
+    const QFontMetrics fm(updateButtonFont());
     const QSize size(fm.horizontalAdvance(text) + 20, fm.height() + 10);
     const QRect card = row.adjusted(0, 0, 0, -kGap);
     return QRect(QPoint(card.right() - 12 - size.width(), card.center().y() - size.height() / 2), size);
@@ -103,26 +102,26 @@ void AppUpdateRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     const int textRight = (button.isNull() ? card.right() - 12 : button.left() - 12);
 
     // Name and source badge.
-    const QFontMetrics nameFm(nameFont());
+    const QFontMetrics nameFm(updateNameFont());
     const int nameTop = card.center().y() - nameFm.height() + 1;
     const QString name = nameFm.elidedText(e.app.name, Qt::ElideRight, std::max(0, textRight - textLeft - 90));
-    p->setFont(nameFont());
+    p->setFont(updateNameFont());
     p->setPen(Design::color(R::text));
     p->drawText(QRect(textLeft, nameTop, textRight - textLeft, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-    const M::SourceLook source = M::sourceLook(e.app.updateSource);
+    const AppUpdatesModel::SourceLook source = AppUpdatesModel::sourceLook(e.app.updateSource);
     const QString badge = UiText::t(source.badgeKey);
-    const QFontMetrics badgeFm(badgeFont());
+    const QFontMetrics badgeFm(updateBadgeFont());
     const QRect badgeRect(textLeft + nameFm.horizontalAdvance(name) + 6, nameTop + (nameFm.height() - badgeFm.height() - 4) / 2,
                           badgeFm.horizontalAdvance(badge) + 12, badgeFm.height() + 4);
     p->setPen(Qt::NoPen);
     p->setBrush(Design::color(source.role, 0.15));
     p->drawRoundedRect(QRectF(badgeRect), badgeRect.height() / 2.0, badgeRect.height() / 2.0);
-    p->setFont(badgeFont());
+    p->setFont(updateBadgeFont());
     p->setPen(Design::color(source.role));
     p->drawText(badgeRect, Qt::AlignCenter, badge);
 
     // Status line.
-    const M::StatusLine status = M::statusLine(e);
+    const AppUpdatesModel::StatusLine status = AppUpdatesModel::statusLine(e);
     const QFontMetrics statusFm(statusFont());
     int x = textLeft;
     const int statusTop = card.center().y() + 3;
@@ -141,7 +140,7 @@ void AppUpdateRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         p->setPen(Qt::NoPen);
         p->setBrush(Design::color(R::accent, 0.15));
         p->drawRoundedRect(QRectF(button), 6, 6);
-        p->setFont(buttonFont());
+        p->setFont(updateButtonFont());
         p->setPen(Design::color(R::accent));
         p->drawText(button, Qt::AlignCenter, UiText::t(source.actionKey));
     }
@@ -174,7 +173,7 @@ int AppUpdateListView::buttonCount() const
 {
     int n = 0;
     for (const auto& e : m_model->entries())
-        if (M::updateTarget(e))
+        if (AppUpdatesModel::updateTarget(e))
             ++n;
     return n;
 }
@@ -183,7 +182,7 @@ bool AppUpdateListView::activate(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return false;
-    const auto target = M::updateTarget(m_model->entries()[size_t(row)]);
+    const auto target = AppUpdatesModel::updateTarget(m_model->entries()[size_t(row)]);
     if (!target)
         return false;
     if (m_opener)

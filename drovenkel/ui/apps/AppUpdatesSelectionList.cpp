@@ -24,7 +24,7 @@ constexpr int kMarkWidth = 18;
 constexpr int kTextLeft = kMarkWidth + 10;
 constexpr int kVerticalPadding = 5;
 
-QFont nameFont() { return Typography::brandBody(12, QFont::Medium); }
+QFont selectionNameFont() { return Typography::brandBody(12, QFont::Medium); }
 QFont noteFont() { return Typography::brandBody(10); }
 QFont ignoreFont() { return Typography::brandBody(10); }
 QFont restoreFont() { return Typography::brandBody(13); }
@@ -41,7 +41,7 @@ QString noteText(const AppUpdatesSelectionModel::Row& row)
 
 int rowHeight()
 {
-    const int texts = QFontMetrics(nameFont()).height() + 2 + QFontMetrics(noteFont()).height();
+    const int texts = QFontMetrics(selectionNameFont()).height() + 2 + QFontMetrics(noteFont()).height();
     const int button = QFontMetrics(restoreFont()).height() + 14;
     return std::max({AppUpdatesSelectionDelegate::kRowHeight, texts + 2 * kVerticalPadding, button + 2 * kVerticalPadding});
 }
@@ -156,10 +156,10 @@ void AppUpdatesSelectionDelegate::paint(QPainter* painter, const QStyleOptionVie
 
     const QRect button = buttonRect(rect, row.permanent);
     const int textRight = button.left() - 12;
-    const QFontMetrics nameMetrics(nameFont());
+    const QFontMetrics nameMetrics(selectionNameFont());
     const QFontMetrics noteMetrics(noteFont());
     const int top = rect.top() + kVerticalPadding;
-    p.setFont(nameFont());
+    p.setFont(selectionNameFont());
     p.setPen(Design::color(R::text));
     p.drawText(QRect(rect.left() + kTextLeft, top, std::max(0, textRight - rect.left() - kTextLeft), nameMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter, nameMetrics.elidedText(row.name, Qt::ElideRight, textRight - rect.left() - kTextLeft));

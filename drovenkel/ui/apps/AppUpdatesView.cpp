@@ -34,7 +34,6 @@ namespace drovenkel {
 
 using R = DKColorRole;
 namespace P = AppScreenParts;
-namespace M = AppUpdatesModel;
 
 namespace {
 
@@ -92,8 +91,8 @@ AppUpdatesView::AppUpdatesView(AppState& state, ExclusionList* exclusions, QWidg
 
 void AppUpdatesView::prepareSelection()
 {
-    const auto candidates = M::candidateApps(m_state.installedApps());
-    const QStringList ids = M::candidateIDs(candidates);
+    const auto candidates = AppUpdatesModel::candidateApps(m_state.installedApps());
+    const QStringList ids = AppUpdatesModel::candidateIDs(candidates);
     if (candidates.empty()) {
         m_selected.clear();
         m_candidateIDs.clear();
@@ -101,7 +100,7 @@ void AppUpdatesView::prepareSelection()
     }
     if (ids == m_candidateIDs)
         return;
-    m_selected = M::prepareSelection(m_exclusions, candidates, m_selected, m_candidateIDs);
+    m_selected = AppUpdatesModel::prepareSelection(m_exclusions, candidates, m_selected, m_candidateIDs);
     m_candidateIDs = ids;
 }
 
@@ -152,7 +151,7 @@ void AppUpdatesView::startCheck()
 {
     if (m_state.isCheckingUpdates() || m_selected.isEmpty())
         return;
-    const M::ExclusionSets sets = M::exclusionSets(m_exclusions.updateExclusions());
+    const AppUpdatesModel::ExclusionSets sets = AppUpdatesModel::exclusionSets(m_exclusions.updateExclusions());
     m_state.startAppUpdateCheck(m_state.installedApps(), m_selected, sets.installationIDs, sets.legacyBundleIDs, true);
 }
 
@@ -203,7 +202,7 @@ void AppUpdatesView::showSaveResult(bool saved)
 std::vector<AppUpdatesSelectionModel::Row> AppUpdatesView::selectionRows() const
 {
     std::vector<AppUpdatesSelectionModel::Row> rows;
-    for (const auto& app : M::candidateApps(m_state.installedApps())) {
+    for (const auto& app : AppUpdatesModel::candidateApps(m_state.installedApps())) {
         const bool permanent = m_exclusions.isUpdateExcluded(app);
         rows.push_back({app.id, app.name, permanent, !permanent && m_selected.contains(app.id)});
     }
@@ -268,7 +267,7 @@ QWidget* AppUpdatesView::buildResults(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     m_banner = nullptr;
-    const qint64 available = M::availableCount(m_state.appUpdates());
+    const qint64 available = AppUpdatesModel::availableCount(m_state.appUpdates());
     if (available > 0) {
         auto* banner = new RoundedPanel(Design::color(R::warning, 0.1), QColor(), 8, w);
         auto* line = new QHBoxLayout(banner);

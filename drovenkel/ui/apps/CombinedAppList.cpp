@@ -15,7 +15,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = AppPrivacyModel;
 
 void CombinedAppModel::setRows(std::vector<AppSecurityProfile> profiles, std::vector<QIcon> icons, bool showsSandbox)
 {
@@ -46,7 +45,7 @@ QVariant CombinedAppModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole)
         return p.app.name;
     if (role == Qt::AccessibleTextRole)
-        return QStringList{p.app.name, UiText::t(labelKey(p.app.origin)), UiText::t(M::signatureLook(p.signatureState).key),
+        return QStringList{p.app.name, UiText::t(labelKey(p.app.origin)), UiText::t(AppPrivacyModel::signatureLook(p.signatureState).key),
                            p.app.bundleID.value_or(QStringLiteral("\u2014"))}
             .join(QStringLiteral(", "));
     return {};
@@ -61,8 +60,8 @@ struct Layout {
     QRect overflow, privileged;
 };
 
-QFont nameFont() { return Typography::brandBody(12, QFont::Medium); }
-QFont badgeFont() { return Typography::systemFont(10, QFont::Medium); }
+QFont combinedNameFont() { return Typography::brandBody(12, QFont::Medium); }
+QFont combinedBadgeFont() { return Typography::systemFont(10, QFont::Medium); }
 QFont monoFont() { return Typography::brandMono(10); }
 QFont overflowFont() { return Typography::brandMono(9); }
 QFont markFont() { return Typography::systemFont(9, QFont::Medium); }
@@ -86,7 +85,7 @@ Layout layoutOf(const AppSecurityProfile& p, bool showsSandbox, const QRect& row
     l.origin = fixedCell(right, 110, line);
     l.app = QRect(line.left(), line.top(), std::max(0, right - line.left()), line.height());
 
-    const M::Chips chips = M::chips(qint64(p.permissions.size()), p.hasPrivilegedHelpers);
+    const AppPrivacyModel::Chips chips = AppPrivacyModel::chips(qint64(p.permissions.size()), p.hasPrivilegedHelpers);
     if (chips.hasSecondLine) {
         const int top = line.bottom() + 1 + 4;
         int x = line.left() + 28;
@@ -131,7 +130,7 @@ void paintSymbol(QPainter& p, const QRect& cell, const QString& symbol, const QC
 
 int CombinedAppDelegate::rowHeight(const AppSecurityProfile& profile)
 {
-    const bool second = M::chips(qint64(profile.permissions.size()), profile.hasPrivilegedHelpers).hasSecondLine;
+    const bool second = AppPrivacyModel::chips(qint64(profile.permissions.size()), profile.hasPrivilegedHelpers).hasSecondLine;
     return 8 + kLineHeight + (second ? 4 + kLineHeight : 0) + 8 + 1; // the divider below
 }
 
@@ -163,29 +162,29 @@ void CombinedAppDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     else
         Icons::paint(p, QRectF(iconRect), IconTable::symbolResourcePathOrQuestionMark(QStringLiteral("app.fill")),
                      Design::color(R::muted, 0.3));
-    p.setFont(nameFont());
+    p.setFont(combinedNameFont());
     p.setPen(Design::color(R::text));
     const QRect nameRect = l.app.adjusted(24, 0, -6, 0);
-    p.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(nameFont()).elidedText(pr.app.name, Qt::ElideRight, nameRect.width()));
+    p.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(combinedNameFont()).elidedText(pr.app.name, Qt::ElideRight, nameRect.width()));
 
     // Origin badge.
-    const auto role = M::originRole(pr.app.origin);
+    const auto role = AppPrivacyModel::originRole(pr.app.origin);
     const QColor originColor = role ? Design::color(*role) : Design::orangeAccent();
-    const QFontMetrics badgeFm(badgeFont());
+    const QFontMetrics badgeFm(combinedBadgeFont());
     const QString origin = UiText::t(labelKey(pr.app.origin));
     const int badgeWidth = std::min(l.origin.width(), badgeFm.horizontalAdvance(origin) + 12);
     const QRect badge(l.origin.left(), l.origin.center().y() - (badgeFm.height() + 4) / 2, badgeWidth, badgeFm.height() + 4);
     capsule(p, badge, withAlpha(originColor, 0.12));
-    p.setFont(badgeFont());
+    p.setFont(combinedBadgeFont());
     p.setPen(originColor);
     p.drawText(badge.adjusted(5, 0, -5, 0), Qt::AlignCenter, badgeFm.elidedText(origin, Qt::ElideRight, badge.width() - 10));
 
     // Sandbox and signature.
     if (!l.sandbox.isNull()) {
-        const M::Look look = M::sandboxLook(pr.sandboxState);
+        const AppPrivacyModel::Look look = AppPrivacyModel::sandboxLook(pr.sandboxState);
         paintSymbol(p, l.sandbox, look.symbol, Design::color(look.role, look.opacity), 12);
     }
-    const M::Look signature = M::signatureLook(pr.signatureState);
+    const AppPrivacyModel::Look signature = AppPrivacyModel::signatureLook(pr.signatureState);
     paintSymbol(p, l.signature, signature.symbol, Design::color(signature.role, signature.opacity), 12);
 
     // Bundle identifier.
@@ -197,12 +196,12 @@ void CombinedAppDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // Permission chips, the overflow count and the privileged-helper mark.
     for (size_t i = 0; i < l.chips.size(); ++i) {
         const AppPermissionEntry& entry = pr.permissions[i];
-        const M::Look look = M::permissionLook(entry.status);
+        const AppPrivacyModel::Look look = AppPrivacyModel::permissionLook(entry.status);
         const QColor color = Design::color(look.role, look.opacity);
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(color, 0.12));
         p.drawEllipse(QRectF(l.chips[i]));
-        Icons::paint(p, QRectF(l.chips[i]).adjusted(5, 5, -5, -5), IconTable::symbolResourcePathOrQuestionMark(M::categorySymbol(entry.category)),
+        Icons::paint(p, QRectF(l.chips[i]).adjusted(5, 5, -5, -5), IconTable::symbolResourcePathOrQuestionMark(AppPrivacyModel::categorySymbol(entry.category)),
                      color);
     }
     if (!l.overflow.isNull()) {
@@ -210,7 +209,7 @@ void CombinedAppDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         p.setFont(overflowFont());
         p.setPen(Design::color(R::muted));
         p.drawText(l.overflow, Qt::AlignCenter,
-                   L10n::format(UiText::t("+%lld"), {M::chips(qint64(pr.permissions.size()), false).overflow}));
+                   L10n::format(UiText::t("+%lld"), {AppPrivacyModel::chips(qint64(pr.permissions.size()), false).overflow}));
     }
     if (!l.privileged.isNull()) {
         capsule(p, l.privileged, Design::color(R::danger, 0.1));
@@ -228,13 +227,13 @@ QString CombinedAppDelegate::toolTipAt(const AppSecurityProfile& pr, bool showsS
     const Layout l = layoutOf(pr, showsSandbox, row.adjusted(0, 0, 0, -1));
     for (size_t i = 0; i < l.chips.size(); ++i)
         if (l.chips[i].contains(point))
-            return UiText::t(M::categoryKey(pr.permissions[i].category));
+            return UiText::t(AppPrivacyModel::categoryKey(pr.permissions[i].category));
     if (l.privileged.contains(point))
         return UiText::t("appsprivacy.combined.privileged.hint");
     if (!l.sandbox.isNull() && l.sandbox.contains(point))
-        return UiText::t(M::sandboxLook(pr.sandboxState).key);
+        return UiText::t(AppPrivacyModel::sandboxLook(pr.sandboxState).key);
     if (l.signature.contains(point))
-        return UiText::t(M::signatureLook(pr.signatureState).key);
+        return UiText::t(AppPrivacyModel::signatureLook(pr.signatureState).key);
     if (l.origin.contains(point))
         return UiText::t(labelKey(pr.app.origin));
     if (l.bundle.contains(point))

@@ -27,7 +27,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = PackageManagerModel;
 namespace P = AppScreenParts;
 
 HomebrewDeinstallSheet* HomebrewDeinstallSheet::present(AppState& state, const HomebrewPackage& package, qint64 dependentCount,
@@ -43,14 +42,14 @@ HomebrewDeinstallSheet::HomebrewDeinstallSheet(AppState& state, HomebrewPackage 
                                                std::optional<std::vector<HomebrewFootprintItem>> found)
     : QDialog(parent), m_state(state), m_package(std::move(package)), m_dependents(dependentCount)
 {
-    m_command = M::uninstallCommand(m_package);
+    m_command = PackageManagerModel::uninstallCommand(m_package);
     m_applies = m_package.type == HomebrewPackageType::cask && m_state.services().isDirectBuild;
     const P::SheetFrame frame = P::sheetFrame(this, L10n::format(UiText::t("homebrew.deinstall.title"), {m_package.name}));
     m_cancel = frame.cancel;
     m_body = frame.body;
 
     if (m_applies && found) {
-        m_choice = M::makeChoice(std::move(*found));
+        m_choice = PackageManagerModel::makeChoice(std::move(*found));
     } else if (m_applies) {
         m_loading = true;
         QPointer<HomebrewDeinstallSheet> self(this);
@@ -58,7 +57,7 @@ HomebrewDeinstallSheet::HomebrewDeinstallSheet(AppState& state, HomebrewPackage 
             if (!self)
                 return;
             self->m_loading = false;
-            self->m_choice = M::makeChoice(found.value_or(std::vector<HomebrewFootprintItem>{}));
+            self->m_choice = PackageManagerModel::makeChoice(found.value_or(std::vector<HomebrewFootprintItem>{}));
             if (!found)
                 self->m_error = UiText::t("source.reason.librarySearchFailed");
             Q_EMIT self->footprintSearched(found.has_value());
@@ -171,7 +170,7 @@ void HomebrewDeinstallSheet::rebuild()
     auto* error = UiText::label(m_error, Typography::brandBody(11), R::danger, 1.0, m_content);
     error->setWordWrap(true);
     action->addWidget(error, 1);
-    const auto items = M::selectedItems(m_choice);
+    const auto items = PackageManagerModel::selectedItems(m_choice);
     if (!items.empty())
         action->addWidget(UiText::label(L10n::format(UiText::t("Gesamt: %@"), {UiText::bytes(AppDeinstallModel::total(items))}),
                                         Typography::brandMono(12, QFont::DemiBold), R::text, 1.0, m_content));
@@ -190,7 +189,7 @@ void HomebrewDeinstallSheet::rebuild()
 
 void HomebrewDeinstallSheet::moveSelectedToTrash()
 {
-    const auto items = M::selectedItems(m_choice);
+    const auto items = PackageManagerModel::selectedItems(m_choice);
     if (items.empty() || m_working)
         return;
     m_error.clear();

@@ -54,12 +54,12 @@ std::atomic<int> g_architectureReads{0};
 
 QString pathOf(const AppUsageInfo& app) { return app.url.toLocalFile(); }
 
-QFont nameFont() { return Typography::systemFont(13, QFont::Medium); }
-QFont versionFont() { return Typography::brandMono(11); }
-QFont badgeFont() { return Typography::systemFont(9, QFont::Medium); }
+QFont installedNameFont() { return Typography::systemFont(13, QFont::Medium); }
+QFont installedVersionFont() { return Typography::brandMono(11); }
+QFont installedBadgeFont() { return Typography::systemFont(9, QFont::Medium); }
 QFont captionFont() { return Typography::brandCaption(11); }
-QFont sizeFont() { return Typography::brandMono(13, QFont::DemiBold); }
-QFont buttonFont() { return Typography::brandBody(11); }
+QFont installedSizeFont() { return Typography::brandMono(13, QFont::DemiBold); }
+QFont installedButtonFont() { return Typography::brandBody(11); }
 
 struct BadgeLook {
     QString text;
@@ -117,7 +117,7 @@ std::optional<BadgeLook> architectureBadge(AppArchitecture a)
 }
 
 // Draws a capsule badge at `x` centred on `centerY`; returns its right edge.
-int drawBadge(QPainter* p, const BadgeLook& look, int x, int centerY, const QFont& font = badgeFont(), qreal fill = 0.12)
+int drawBadge(QPainter* p, const BadgeLook& look, int x, int centerY, const QFont& font = installedBadgeFont(), qreal fill = 0.12)
 {
     const QFontMetrics fm(font);
     const QRect r(x, centerY - (fm.height() + 4) / 2, fm.horizontalAdvance(look.text) + 10, fm.height() + 4);
@@ -350,14 +350,14 @@ QRect InstalledAppRowDelegate::uninstallRect(const QRect& row, bool withUninstal
 {
     if (!withUninstall)
         return {};
-    const QFontMetrics fm(buttonFont());
+    const QFontMetrics fm(installedButtonFont());
     const int w = fm.horizontalAdvance(UiText::t("Deinstallieren")) + 16 + 12;
     return QRect(row.right() - 8 - w, row.top() + 34, w, fm.height() + 6);
 }
 
 QRect InstalledAppRowDelegate::detailsRect(const QRect& row, bool withUninstall)
 {
-    const QFontMetrics fm(buttonFont());
+    const QFontMetrics fm(installedButtonFont());
     const int w = fm.horizontalAdvance(UiText::t("Details")) + 12;
     const QRect un = uninstallRect(row, withUninstall);
     const int right = un.isNull() ? row.right() - 8 : un.left() - 6;
@@ -430,14 +430,14 @@ void InstalledAppRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     const Date now = Date::now();
     const bool idle = InstalledAppsModel::isLongIdle(app, now);
     const QString size = UiText::bytes(app.size);
-    const QFontMetrics sizeFm(sizeFont());
+    const QFontMetrics sizeFm(installedSizeFont());
     const int sizeWidth = sizeFm.horizontalAdvance(size);
-    p->setFont(sizeFont());
+    p->setFont(installedSizeFont());
     p->setPen(Design::color(R::muted));
     p->drawText(QRect(head.right() - 8 - sizeWidth, head.top() + 10, sizeWidth, sizeFm.height()), Qt::AlignRight, size);
     const QRect details = detailsRect(head, model->isDirectBuild());
     const QRect uninstall = uninstallRect(head, model->isDirectBuild());
-    p->setFont(buttonFont());
+    p->setFont(installedButtonFont());
     p->setPen(Design::color(R::accent));
     p->drawText(details, Qt::AlignCenter, UiText::t("Details"));
     if (focused(InstalledAppRowDelegate::details))
@@ -463,34 +463,34 @@ void InstalledAppRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
 
     // Name line: name, version, origin badge, update-feed note, architecture badge.
     const int textLeft = iconRect.right() + 13;
-    const QFontMetrics nameFm(nameFont());
+    const QFontMetrics nameFm(installedNameFont());
     const int nameCenter = head.top() + 22;
     int x = textLeft;
     const int nameRoom = std::max(40, (rightLimit - textLeft) / 2);
     const QString name = nameFm.elidedText(app.name, Qt::ElideRight, nameRoom);
-    p->setFont(nameFont());
+    p->setFont(installedNameFont());
     p->setPen(Design::color(R::text));
     p->drawText(QRect(x, nameCenter - nameFm.height() / 2, nameFm.horizontalAdvance(name) + 2, nameFm.height()),
                 Qt::AlignLeft | Qt::AlignVCenter, name);
     x += nameFm.horizontalAdvance(name) + 6;
     const auto fits = [&](int width) { return x + width <= rightLimit; };
     if (app.version) {
-        const QFontMetrics fm(versionFont());
+        const QFontMetrics fm(installedVersionFont());
         const QString v = fm.elidedText(*app.version, Qt::ElideRight, 80);
         if (fits(fm.horizontalAdvance(v))) {
-            p->setFont(versionFont());
+            p->setFont(installedVersionFont());
             p->setPen(Design::color(R::muted));
             p->drawText(QRect(x, nameCenter - fm.height() / 2, fm.horizontalAdvance(v) + 2, fm.height()), Qt::AlignLeft, v);
             x += fm.horizontalAdvance(v) + 6;
         }
     }
-    const QFontMetrics badgeFm(badgeFont());
+    const QFontMetrics badgeFm(installedBadgeFont());
     if (const auto b = originBadge(app.origin); b && fits(badgeFm.horizontalAdvance(b->text) + 10))
         x = drawBadge(p, *b, x, nameCenter) + 6;
     if (app.updateSource == AppUpdateSource::sparkle && app.origin != AppOrigin::sparkle) {
         const QString note = UiText::t("apps.updateSource.sparkle");
         if (fits(badgeFm.horizontalAdvance(note))) {
-            p->setFont(badgeFont());
+            p->setFont(installedBadgeFont());
             p->setPen(Design::color(R::muted));
             p->drawText(QRect(x, nameCenter - badgeFm.height() / 2, badgeFm.horizontalAdvance(note) + 2, badgeFm.height()),
                         Qt::AlignLeft, note);

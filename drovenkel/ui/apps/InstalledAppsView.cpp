@@ -31,7 +31,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = InstalledAppsModel;
 namespace P = AppScreenParts;
 
 namespace {
@@ -41,7 +40,7 @@ DKResponsivePicker* pickerOf(const QString& titleKey, const std::vector<E>& case
 {
     std::vector<DKResponsivePicker::Option> options;
     for (const E e : cases)
-        options.push_back({UiText::t(M::rawValue(e)), QVariant(int(e))});
+        options.push_back({UiText::t(InstalledAppsModel::rawValue(e)), QVariant(int(e))});
     auto* picker = new DKResponsivePicker(titleKey, std::move(options), parent);
     picker->setSelection(QVariant(int(selected)));
     return picker;
@@ -61,8 +60,8 @@ InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent)
     auto* header = new QWidget(this);
     auto* headerLine = new FlowRowLayout(12, 8, header);
     headerLine->setContentsMargins(0, 0, 0, 4);
-    m_usagePicker = pickerOf(QStringLiteral("apps.filter.label"), M::allUsageFilters(), m_choices.usage, header);
-    m_sortPicker = pickerOf(QStringLiteral("apps.sort.label"), M::allSortOrders(), m_choices.sort, header);
+    m_usagePicker = pickerOf(QStringLiteral("apps.filter.label"), InstalledAppsModel::allUsageFilters(), m_choices.usage, header);
+    m_sortPicker = pickerOf(QStringLiteral("apps.sort.label"), InstalledAppsModel::allSortOrders(), m_choices.sort, header);
     headerLine->addWidget(m_usagePicker);
     headerLine->addWidget(m_sortPicker);
     m_exportControls = new QWidget(header);
@@ -83,10 +82,10 @@ InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent)
     column->addWidget(header);
     column->addSpacing(6);
 
-    m_originRow = makeFilterChipRow<M::OriginFilter>(
-        QStringLiteral("apps.filter.origin"), M::allOriginFilters(), m_choices.origin,
-        [](const M::OriginFilter& f) { return M::rawValue(f); },
-        [this](const M::OriginFilter& f) {
+    m_originRow = makeFilterChipRow<InstalledAppsModel::OriginFilter>(
+        QStringLiteral("apps.filter.origin"), InstalledAppsModel::allOriginFilters(), m_choices.origin,
+        [](const InstalledAppsModel::OriginFilter& f) { return InstalledAppsModel::rawValue(f); },
+        [this](const InstalledAppsModel::OriginFilter& f) {
             m_choices.origin = f;
             writeChoices();
             rebuild();
@@ -123,12 +122,12 @@ InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent)
     column->addLayout(m_bodyLayout, 1);
 
     connect(m_usagePicker, &DKResponsivePicker::selectionChanged, this, [this](const QVariant& v) {
-        m_choices.usage = M::UsageFilter(v.toInt());
+        m_choices.usage = InstalledAppsModel::UsageFilter(v.toInt());
         writeChoices();
         rebuild();
     });
     connect(m_sortPicker, &DKResponsivePicker::selectionChanged, this, [this](const QVariant& v) {
-        m_choices.sort = M::SortOrder(v.toInt());
+        m_choices.sort = InstalledAppsModel::SortOrder(v.toInt());
         writeChoices();
         rebuild();
     });
@@ -144,18 +143,18 @@ InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent)
     P::pressOnEnterBelow(this);
 
     // Coming back to this entry (or arriving with a context that names choices) restores them.
-    const M::Choices restored = M::restore(m_state.navigation().current().context, m_choices);
+    const InstalledAppsModel::Choices restored = InstalledAppsModel::restore(m_state.navigation().current().context, m_choices);
     if (!(restored == m_choices))
         setChoices(restored);
     rebuild();
 }
 
-void InstalledAppsView::setChoices(const M::Choices& choices)
+void InstalledAppsView::setChoices(const InstalledAppsModel::Choices& choices)
 {
     m_choices = choices;
     m_usagePicker->setSelection(QVariant(int(choices.usage)));
     m_sortPicker->setSelection(QVariant(int(choices.sort)));
-    const auto origins = M::allOriginFilters();
+    const auto origins = InstalledAppsModel::allOriginFilters();
     for (size_t i = 0; i < origins.size(); ++i)
         if (origins[i] == choices.origin)
             m_originRow->setSelectedIndex(int(i));
@@ -165,8 +164,8 @@ void InstalledAppsView::setChoices(const M::Choices& choices)
 
 void InstalledAppsView::writeChoices()
 {
-    const M::Choices c = m_choices;
-    m_state.navigation().updateContext([c](NavigationContext& context) { M::store(context, c); });
+    const InstalledAppsModel::Choices c = m_choices;
+    m_state.navigation().updateContext([c](NavigationContext& context) { InstalledAppsModel::store(context, c); });
 }
 
 void InstalledAppsView::scheduleRebuild()
@@ -184,18 +183,18 @@ void InstalledAppsView::rebuild()
 {
     m_pending = false;
     const auto& apps = m_state.installedApps();
-    auto filtered = M::filteredApps(apps, m_choices, Date::now());
-    M::BodyInput in;
+    auto filtered = InstalledAppsModel::filteredApps(apps, m_choices, Date::now());
+    InstalledAppsModel::BodyInput in;
     in.hasApps = !apps.empty();
     in.hasFilteredApps = !filtered.empty();
     in.hadAccessErrors = m_state.installedAppsHadAccessErrors();
     in.hasScanDate = m_state.lastScanDate().has_value();
     in.status = m_state.installedAppsStatus();
-    m_body = M::body(in);
+    m_body = InstalledAppsModel::body(in);
     m_exportControls->setVisible(!apps.empty());
     m_banner->setVisible(m_state.installedAppsHadAccessErrors() && !apps.empty());
 
-    if (m_body == M::Body::list) {
+    if (m_body == InstalledAppsModel::Body::list) {
         if (m_bodyWidget && m_bodyWidget != m_list) {
             m_bodyLayout->removeWidget(m_bodyWidget);
             m_bodyWidget->deleteLater();
@@ -223,24 +222,24 @@ void InstalledAppsView::rebuild()
     const QString symbol = QStringLiteral("app.badge.checkmark");
     QWidget* w = nullptr;
     switch (m_body) {
-    case M::Body::list:
+    case InstalledAppsModel::Body::list:
         break;
-    case M::Body::filteredEmpty:
+    case InstalledAppsModel::Body::filteredEmpty:
         w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("Keine Apps in dieser Kategorie"),
                                QStringLiteral("Wechsle den Filter oder starte einen neuen Scan."), this);
         break;
-    case M::Body::accessDenied:
+    case InstalledAppsModel::Body::accessDenied:
         w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("apps.access.denied.title"),
                                QStringLiteral("apps.access.denied.detail"), this);
         break;
-    case M::Body::noScan:
+    case InstalledAppsModel::Body::noScan:
         w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("Kein Scan vorhanden"),
                                QStringLiteral("Starte einen Scan, damit Drovenkel deine Apps findet."), this);
         break;
-    case M::Body::notAvailable:
+    case InstalledAppsModel::Body::notAvailable:
         w = makeSourceUnavailableView(symbol, std::nullopt, *m_state.installedAppsStatus(), this);
         break;
-    case M::Body::empty:
+    case InstalledAppsModel::Body::empty:
         w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("apps.empty.title"), QStringLiteral("apps.empty.detail"), this);
         break;
     }

@@ -30,15 +30,15 @@ constexpr int kBlockSpacing = 8;
 constexpr int kLineHeight = 18;
 constexpr int kChevronWidth = 14;
 
-QFont nameFont() { return Typography::brandBody(13, QFont::Medium); }
+QFont packageNameFont() { return Typography::brandBody(13, QFont::Medium); }
 QFont kindFont() { return Typography::brandMono(10); }
-QFont versionFont() { return Typography::brandMono(11); }
+QFont packageVersionFont() { return Typography::brandMono(11); }
 QFont detailFont() { return Typography::brandBody(11); }
 QFont headingFont() { return Typography::brandBody(11, QFont::Medium); }
-QFont pathFont() { return Typography::brandMono(11); }
-QFont chipFont() { return Typography::brandMono(10); }
+QFont packagePathFont() { return Typography::brandMono(11); }
+QFont packageChipFont() { return Typography::brandMono(10); }
 QFont removeFont() { return Typography::systemFont(11); }
-QFont sizeFont() { return Typography::brandMono(12); }
+QFont packageSizeFont() { return Typography::brandMono(12); }
 
 QString kindText(const HomebrewPackage& p) { return UiText::t(p.type == HomebrewPackageType::cask ? "Cask" : "Formulae"); }
 QString cellarPath(const HomebrewPackage& p) { return p.cellarURL.isLocalFile() ? p.cellarURL.toLocalFile() : p.cellarURL.toString(); }
@@ -167,12 +167,12 @@ PackageRowDelegate::Geometry PackageRowDelegate::geometry(const QRect& row, cons
     g.header = QRect(r.left(), r.top(), r.width(), kHeaderHeight);
     g.chevron = QRect(r.right() - kChevronWidth - 2, g.header.center().y() - 7, kChevronWidth, 14);
     const QString size = UiText::bytes(pkg.sizeBytes);
-    const int sizeWidth = QFontMetrics(sizeFont()).horizontalAdvance(size) + 2;
+    const int sizeWidth = QFontMetrics(packageSizeFont()).horizontalAdvance(size) + 2;
     g.size = QRect(g.chevron.left() - 8 - sizeWidth, g.header.top(), sizeWidth, kHeaderHeight);
     const int removeWidth = QFontMetrics(removeFont()).horizontalAdvance(UiText::t("Entfernen…")) + 30;
     // The sizes of one list line up: the button keeps a fixed distance from the chevron for
     // sizes up to "999,9 MB".
-    const int sizeColumn = std::max(sizeWidth, QFontMetrics(sizeFont()).horizontalAdvance(QStringLiteral("999,9 MB")) + 2);
+    const int sizeColumn = std::max(sizeWidth, QFontMetrics(packageSizeFont()).horizontalAdvance(QStringLiteral("999,9 MB")) + 2);
     g.remove = QRect(g.chevron.left() - 8 - sizeColumn - 10 - removeWidth, g.header.center().y() - 11, removeWidth, 22);
     if (!memory.isExpanded(pkg))
         return g;
@@ -212,7 +212,7 @@ PackageRowDelegate::Geometry PackageRowDelegate::geometry(const QRect& row, cons
         g.dependencyHeading = QRect(left, y, width, hfm.height());
         y += hfm.height() + 4;
         // One chip per name, left to right, a new line where the next would pass the edge.
-        const QFontMetrics cfm(chipFont());
+        const QFontMetrics cfm(packageChipFont());
         const int chipHeight = cfm.height() + 4;
         int x = left;
         for (const QString& name : pkg.dependencies) {
@@ -285,13 +285,13 @@ void PackageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     paintSymbol(p, QRectF(g.header.left() + 2, g.header.center().y() - 8, 16, 16), cask ? "app.badge" : "terminal", Design::color(R::accent));
     const int textLeft = g.header.left() + 28;
     const int room = std::max(0, g.remove.left() - 12 - textLeft);
-    const QFontMetrics nameFm(nameFont());
+    const QFontMetrics nameFm(packageNameFont());
     const QString kind = kindText(pkg);
     const QFontMetrics kfm(kindFont());
     const int badgeWidth = kfm.horizontalAdvance(kind) + 10;
     const QString name = nameFm.elidedText(pkg.name, Qt::ElideMiddle, std::max(0, room - badgeWidth - 6));
     const int line1 = g.header.top() + 10;
-    p->setFont(nameFont());
+    p->setFont(packageNameFont());
     p->setPen(Design::color(R::text));
     p->drawText(QRect(textLeft, line1, nameFm.horizontalAdvance(name) + 2, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
     const QColor tint = Design::color(cask ? R::success : R::signal);
@@ -305,9 +305,9 @@ void PackageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     p->setFont(kindFont());
     p->setPen(tint);
     p->drawText(badge, Qt::AlignCenter, kind);
-    const QFontMetrics vfm(versionFont());
+    const QFontMetrics vfm(packageVersionFont());
     const int line2 = g.header.top() + 32;
-    p->setFont(versionFont());
+    p->setFont(packageVersionFont());
     p->setPen(Design::color(R::muted));
     const QString version = vfm.elidedText(pkg.version, Qt::ElideRight, std::max(0, room / 2));
     const int line2Height = std::max(vfm.height(), QFontMetrics(detailFont()).height());
@@ -331,7 +331,7 @@ void PackageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     p->drawText(g.remove.adjusted(20, 0, 0, 0), Qt::AlignCenter, UiText::t("Entfernen…"));
     if (focused(remove))
         ActionRowListView::paintFocusRing(*p, QRectF(g.remove).adjusted(-3, -3, 3, 3), 8);
-    p->setFont(sizeFont());
+    p->setFont(packageSizeFont());
     p->setPen(Design::color(R::text, 0.8));
     p->drawText(g.size, Qt::AlignRight | Qt::AlignVCenter, UiText::bytes(pkg.sizeBytes));
     paintSymbol(p, QRectF(g.chevron.center().x() - 5, g.chevron.center().y() - 5, 10, 10), expanded ? "chevron.up" : "chevron.down",
@@ -342,9 +342,9 @@ void PackageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         // Cellar path with its chips.
         paintSymbol(p, QRectF(g.cellarLine.left(), g.cellarLine.center().y() - 6, 12, 12), "folder", muted);
         const QString path = cellarPath(pkg);
-        p->setFont(pathFont());
+        p->setFont(packagePathFont());
         p->setPen(muted);
-        p->drawText(g.cellarPath, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(pathFont()).elidedText(path, Qt::ElideMiddle, g.cellarPath.width()));
+        p->drawText(g.cellarPath, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(packagePathFont()).elidedText(path, Qt::ElideMiddle, g.cellarPath.width()));
         if (!g.reveal.isEmpty()) {
             const bool copied = memory.copiedPath() == path;
             p->setFont(PathChip::chipFont());
@@ -371,8 +371,8 @@ void PackageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
             p->setFont(headingFont());
             p->setPen(muted);
             p->drawText(g.dependencyHeading, Qt::AlignLeft | Qt::AlignVCenter, UiText::t("Abhängigkeiten"));
-            const QFontMetrics cfm(chipFont());
-            p->setFont(chipFont());
+            const QFontMetrics cfm(packageChipFont());
+            p->setFont(packageChipFont());
             for (size_t i = 0; i < g.chips.size() && i < pkg.dependencies.size(); ++i) {
                 const QRectF chip = QRectF(g.chips[i]).adjusted(0.5, 0.5, -0.5, -0.5);
                 p->setPen(QPen(Design::color(R::divider), 1));

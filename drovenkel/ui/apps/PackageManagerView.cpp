@@ -34,7 +34,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = PackageManagerModel;
 namespace P = AppScreenParts;
 
 namespace {
@@ -70,8 +69,8 @@ PackageManagerView::PackageManagerView(AppState& state, QWidget* parent)
     m_header = UiText::label(QString(), Typography::brandBody(12), R::muted, 1.0, this);
     header->addWidget(m_header, 1, Qt::AlignTop);
     m_sortMenu = new QComboBox(this);
-    for (const auto s : M::allSortOrders())
-        m_sortMenu->addItem(UiText::t(M::rawValue(s)), int(s));
+    for (const auto s : PackageManagerModel::allSortOrders())
+        m_sortMenu->addItem(UiText::t(PackageManagerModel::rawValue(s)), int(s));
     m_sortMenu->setMaximumWidth(140);
     m_sortMenu->setAccessibleName(UiText::t("packages.sort.label"));
     header->addWidget(m_sortMenu, 0, Qt::AlignTop);
@@ -92,7 +91,7 @@ PackageManagerView::PackageManagerView(AppState& state, QWidget* parent)
     column->addStretch(1);
 
     connect(m_sortMenu, &QComboBox::currentIndexChanged, this, [this](int) {
-        m_sort = M::SortOrder(m_sortMenu->currentData().toInt());
+        m_sort = PackageManagerModel::SortOrder(m_sortMenu->currentData().toInt());
         rebuild();
     });
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
@@ -117,13 +116,13 @@ void PackageManagerView::scheduleRebuild()
 QString PackageManagerView::headerText() const { return m_header->text(); }
 QString PackageManagerView::noteText() const { return m_noteBox->isVisible() || !m_noteBox->isHidden() ? m_note->text() : QString(); }
 
-void PackageManagerView::setFilter(M::Filter filter)
+void PackageManagerView::setFilter(PackageManagerModel::Filter filter)
 {
     m_filter = filter;
     rebuild();
 }
 
-void PackageManagerView::setSortOrder(M::SortOrder sort)
+void PackageManagerView::setSortOrder(PackageManagerModel::SortOrder sort)
 {
     const int i = m_sortMenu->findData(int(sort));
     if (i >= 0)
@@ -136,18 +135,18 @@ void PackageManagerView::rebuild()
 {
     m_pending = false;
     const auto& packages = m_state.homebrewPackages();
-    const M::Counts c = M::counts(packages);
+    const PackageManagerModel::Counts c = PackageManagerModel::counts(packages);
     const QLocale locale = UiText::locale();
     m_header->setText(QStringList{L10n::plural(QStringLiteral("packages.subtitle.total"), c.total, locale),
                                   L10n::plural(QStringLiteral("packages.subtitle.formulae"), c.formulae, locale),
                                   L10n::plural(QStringLiteral("packages.subtitle.casks"), c.casks, locale)}
                           .join(QStringLiteral(" · ")));
     const auto [macPorts, nix] = otherManagersProbe()();
-    const QString others = M::otherManagers(macPorts, nix);
+    const QString others = PackageManagerModel::otherManagers(macPorts, nix);
     m_note->setText(L10n::format(UiText::t("packages.other.detected"), {others}));
     m_noteBox->setHidden(others.isEmpty());
 
-    m_body = M::body(m_state.services().isDirectBuild, !packages.empty(), m_state.lastScanDate().has_value(), m_state.homebrewStatus());
+    m_body = PackageManagerModel::body(m_state.services().isDirectBuild, !packages.empty(), m_state.lastScanDate().has_value(), m_state.homebrewStatus());
     if (m_content) {
         m_content->hide();
         m_body_layout->removeWidget(m_content);
@@ -157,36 +156,36 @@ void PackageManagerView::rebuild()
     const QString symbol = QStringLiteral("shippingbox");
     QWidget* w = nullptr;
     switch (m_body) {
-    case M::Body::storeBuild:
+    case PackageManagerModel::Body::storeBuild:
         w = makeSandboxPanel(QStringLiteral("packages.sandbox.title"), QStringLiteral("packages.sandbox.detail"), this);
         break;
-    case M::Body::noScan:
+    case PackageManagerModel::Body::noScan:
         w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("packages.empty.noscan.title"),
                                QStringLiteral("packages.empty.noscan.hint"), this);
         break;
-    case M::Body::notChecked:
+    case PackageManagerModel::Body::notChecked:
         w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("packages.notchecked.title"),
                                QStringLiteral("packages.notchecked.hint"), this);
         break;
-    case M::Body::notAvailable:
+    case PackageManagerModel::Body::notAvailable:
         w = makeSourceUnavailableView(symbol, std::nullopt, *m_state.homebrewStatus(), this);
         break;
-    case M::Body::empty:
+    case PackageManagerModel::Body::empty:
         w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("Kein Homebrew gefunden"),
                                QStringLiteral("Homebrew ist nicht unter /opt/homebrew oder /usr/local installiert."), this);
         break;
-    case M::Body::list: {
+    case PackageManagerModel::Body::list: {
         w = new QWidget(this);
         auto* col = new QVBoxLayout(w);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(12);
         std::vector<DKResponsivePicker::Option> options;
-        for (const auto f : M::allFilters())
-            options.push_back({UiText::t(M::rawValue(f)), int(f)});
+        for (const auto f : PackageManagerModel::allFilters())
+            options.push_back({UiText::t(PackageManagerModel::rawValue(f)), int(f)});
         auto* filter = new DKResponsivePicker(QStringLiteral("Filter"), options, w);
         filter->setSelection(int(m_filter));
         connect(filter, &DKResponsivePicker::selectionChanged, this, [this](const QVariant& v) {
-            m_filter = M::Filter(v.toInt());
+            m_filter = PackageManagerModel::Filter(v.toInt());
             scheduleRebuild();
         });
         col->addWidget(filter, 0, Qt::AlignLeft);
@@ -212,7 +211,7 @@ void PackageManagerView::rebuild()
         col->addLayout(exportLine);
         if (auto* status = m_export->makeStatusRow(w))
             col->addWidget(status);
-        const auto shown = M::displayedPackages(packages, m_filter, m_sort);
+        const auto shown = PackageManagerModel::displayedPackages(packages, m_filter, m_sort);
         m_list = new PackageListView(*m_rows);
         m_list->setAccessibleName(UiText::t("Pakete"));
         m_list->listModel()->setPackages(shown);
@@ -253,7 +252,7 @@ QString PackageManagerView::statusText() const { return m_export->statusText(); 
 
 void PackageManagerView::openSheet(const HomebrewPackage& package)
 {
-    const auto counts = M::dependentCounts(m_state.homebrewPackages());
+    const auto counts = PackageManagerModel::dependentCounts(m_state.homebrewPackages());
     // The row and the sheet look for the same data: what one found the other shows, and what
     // the sheet moved to the Trash leaves the row at once.
     auto* sheet = HomebrewDeinstallSheet::present(m_state, package, counts.value(package.name, 0), this, m_rows->footprint(package));

@@ -10,6 +10,7 @@
 #include "ui/apps/PackageManagerView.h"
 #include "ui/design/Design.h"
 #include "ui/shell/ScreenRegistry.h"
+#include "ui/shell/ScreenshotConstants.h"
 #include "ui/shell/Screenshots.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ namespace drovenkel::PackageScreens {
 
 namespace {
 
-constexpr qint64 MB = 1'000'000;
+using ScreenshotConstants::MB;
 
 // A sheet as it appears over the window, centred on the content colour.
 QWidget* stage(QWidget* sheet, QWidget* parent)

@@ -24,7 +24,6 @@ namespace drovenkel {
 
 using R = DKColorRole;
 namespace P = AppScreenParts;
-namespace M = SecurityReportModel;
 
 namespace {
 
@@ -180,14 +179,14 @@ void SecurityReportView::rebuild()
 
     // Unsigned applications.
     {
-        const auto panel = M::unsignedPanel(m_isLoading, m_report, m_hadApps);
+        const auto panel = SecurityReportModel::unsignedPanel(m_isLoading, m_report, m_hadApps);
         QWidget* w = nullptr;
         switch (panel.state) {
-        case M::UnsignedState::loading: w = P::loadingRow(QStringLiteral("security.loading")); break;
-        case M::UnsignedState::failed: w = cannotCheck(UiText::t("security.unsigned.failed"), nullptr); break;
-        case M::UnsignedState::noApps: w = cannotCheck(UiText::t("security.unsigned.noapps"), nullptr); break;
-        case M::UnsignedState::allClear: w = allClear("security.unsigned.empty", nullptr); break;
-        case M::UnsignedState::cannotCheck: {
+        case SecurityReportModel::UnsignedState::loading: w = P::loadingRow(QStringLiteral("security.loading")); break;
+        case SecurityReportModel::UnsignedState::failed: w = cannotCheck(UiText::t("security.unsigned.failed"), nullptr); break;
+        case SecurityReportModel::UnsignedState::noApps: w = cannotCheck(UiText::t("security.unsigned.noapps"), nullptr); break;
+        case SecurityReportModel::UnsignedState::allClear: w = allClear("security.unsigned.empty", nullptr); break;
+        case SecurityReportModel::UnsignedState::cannotCheck: {
             QString text = UiText::t("security.unsigned.unavailable");
             if (m_report && !m_report->codeSigningStatus.isAvailable()) {
                 const QString reason = SourceStatusText::reason(m_report->codeSigningStatus, UiText::locale());
@@ -197,11 +196,11 @@ void SecurityReportView::rebuild()
             w = cannotCheck(text, nullptr);
             break;
         }
-        case M::UnsignedState::table: {
+        case SecurityReportModel::UnsignedState::table: {
             const std::vector<P::Column> columns{{QStringLiteral("security.col.app"), 0}, {QStringLiteral("security.col.origin"), 130}};
             auto [t, rows] = table(columns);
             for (const auto& p : panel.rows) {
-                rows->addWidget(tableRow(columns, {cell(p.app.name, body, R::text), cell(M::originLabel(p.app.origin), body, R::muted)},
+                rows->addWidget(tableRow(columns, {cell(p.app.name, body, R::text), cell(SecurityReportModel::originLabel(p.app.origin), body, R::muted)},
                                          std::nullopt));
             }
             rows->addSpacing(8);
@@ -221,7 +220,7 @@ void SecurityReportView::rebuild()
 
     // Applications of unknown origin.
     {
-        const auto apps = M::unknownOriginApps(m_state.installedApps());
+        const auto apps = SecurityReportModel::unknownOriginApps(m_state.installedApps());
         QWidget* w = nullptr;
         if (m_state.installedApps().empty()) {
             w = cannotCheck(UiText::t("security.origin.noapps"), nullptr);
@@ -240,13 +239,13 @@ void SecurityReportView::rebuild()
 
     // Available updates.
     {
-        const auto panel = M::updatesPanel(m_state.appUpdates());
+        const auto panel = SecurityReportModel::updatesPanel(m_state.appUpdates());
         QWidget* w = nullptr;
         switch (panel.state) {
-        case M::UpdatesState::noCheck: w = P::note(UiText::t("security.updates.noscan")); break;
-        case M::UpdatesState::incomplete: w = cannotCheck(UiText::t("security.updates.incomplete"), nullptr); break;
-        case M::UpdatesState::allClear: w = allClear("security.updates.empty", nullptr); break;
-        case M::UpdatesState::table: {
+        case SecurityReportModel::UpdatesState::noCheck: w = P::note(UiText::t("security.updates.noscan")); break;
+        case SecurityReportModel::UpdatesState::incomplete: w = cannotCheck(UiText::t("security.updates.incomplete"), nullptr); break;
+        case SecurityReportModel::UpdatesState::allClear: w = allClear("security.updates.empty", nullptr); break;
+        case SecurityReportModel::UpdatesState::table: {
             const std::vector<P::Column> columns{{QStringLiteral("security.col.app"), 0},
                                                  {QStringLiteral("security.col.version"), 110},
                                                  {QStringLiteral("security.col.latest"), 110}};
@@ -270,13 +269,13 @@ void SecurityReportView::rebuild()
 
     // Persistent background items (the direct build reads them).
     if (m_state.services().isDirectBuild) {
-        const auto panel = M::persistencePanel(m_state.systemServices(), m_state.isLoadingSystemServices());
+        const auto panel = SecurityReportModel::persistencePanel(m_state.systemServices(), m_state.isLoadingSystemServices());
         QWidget* w = nullptr;
         switch (panel.state) {
-        case M::PersistenceState::loading: w = P::loadingRow(QStringLiteral("security.loading")); break;
-        case M::PersistenceState::notLoaded: w = cannotCheck(UiText::t("security.persistence.notloaded"), nullptr); break;
-        case M::PersistenceState::allClear: w = allClear("security.persistence.empty", nullptr); break;
-        case M::PersistenceState::cannotCheck: {
+        case SecurityReportModel::PersistenceState::loading: w = P::loadingRow(QStringLiteral("security.loading")); break;
+        case SecurityReportModel::PersistenceState::notLoaded: w = cannotCheck(UiText::t("security.persistence.notloaded"), nullptr); break;
+        case SecurityReportModel::PersistenceState::allClear: w = allClear("security.persistence.empty", nullptr); break;
+        case SecurityReportModel::PersistenceState::cannotCheck: {
             QString text = UiText::t("security.persistence.unavailable");
             const QString reason = SourceStatusText::reason(panel.status, UiText::locale());
             if (!reason.isEmpty())
@@ -284,7 +283,7 @@ void SecurityReportView::rebuild()
             w = cannotCheck(text, nullptr);
             break;
         }
-        case M::PersistenceState::table: {
+        case SecurityReportModel::PersistenceState::table: {
             const std::vector<P::Column> columns{{QStringLiteral("security.col.app"), 0},
                                                  {QStringLiteral("security.col.source"), 130},
                                                  {QStringLiteral("security.col.state"), 90}};

@@ -20,7 +20,7 @@ using R = DKColorRole;
 
 namespace {
 
-QLabel* wrapped(const QString& text, const QFont& font, R role, QWidget* parent, qreal opacity = 1.0)
+QLabel* educationLabel(const QString& text, const QFont& font, R role, QWidget* parent, qreal opacity = 1.0)
 {
     auto* l = UiText::label(text, font, role, opacity, parent);
     l->setWordWrap(true);
@@ -33,7 +33,7 @@ QHBoxLayout* hintRow(const QString& icon, const QString& text, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(symbolIcon(icon, 13, R::muted, parent), 0, Qt::AlignTop);
-    row->addWidget(wrapped(text, Typography::brandBody(12), R::muted, parent), 1);
+    row->addWidget(educationLabel(text, Typography::brandBody(12), R::muted, parent), 1);
     return row;
 }
 
@@ -75,7 +75,7 @@ BackupEducationView::BackupEducationView(AppState& state, const std::vector<Back
                                      ? UiText::t("backups.sources.checked")
                                      : SourceStatusText::title(s.status, UiText::locale()) + QStringLiteral(": ")
                                            + SourceStatusText::reason(s.status, UiText::locale());
-            auto* status = wrapped(text, Typography::brandBody(12), R::muted, list);
+            auto* status = educationLabel(text, Typography::brandBody(12), R::muted, list);
             status->setObjectName(QStringLiteral("backup-source-status"));
             row->addWidget(status, 1);
             rows->addLayout(row);
@@ -91,8 +91,8 @@ BackupEducationView::BackupEducationView(AppState& state, const std::vector<Back
     w->addWidget(symbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 22, R::warning, warning), 0, Qt::AlignTop);
     auto* wt = new QVBoxLayout;
     wt->setSpacing(3);
-    wt->addWidget(wrapped(UiText::t("backup.edu.warning.title"), Typography::brandBody(13, QFont::DemiBold), R::text, warning));
-    wt->addWidget(wrapped(UiText::t("backup.edu.warning.body"), Typography::brandBody(12), R::muted, warning));
+    wt->addWidget(educationLabel(UiText::t("backup.edu.warning.title"), Typography::brandBody(13, QFont::DemiBold), R::text, warning));
+    wt->addWidget(educationLabel(UiText::t("backup.edu.warning.body"), Typography::brandBody(12), R::muted, warning));
     w->addLayout(wt, 1);
     column->addWidget(warning);
 
@@ -120,8 +120,8 @@ BackupEducationView::BackupEducationView(AppState& state, const std::vector<Back
         n->setAlignment(Qt::AlignCenter);
         b->addWidget(n);
         t->addWidget(badge);
-        t->addWidget(wrapped(UiText::t(title), Typography::brandBody(13, QFont::DemiBold), R::text, tile));
-        t->addWidget(wrapped(UiText::t(body), Typography::brandBody(11), R::muted, tile));
+        t->addWidget(educationLabel(UiText::t(title), Typography::brandBody(13, QFont::DemiBold), R::text, tile));
+        t->addWidget(educationLabel(UiText::t(body), Typography::brandBody(11), R::muted, tile));
         t->addStretch(1);
         tiles->addWidget(tile, 1);
     }
@@ -143,7 +143,7 @@ BackupEducationView::BackupEducationView(AppState& state, const std::vector<Back
         n->setAlignment(Qt::AlignCenter);
         c->addWidget(n);
         row->addWidget(circle, 0, Qt::AlignTop);
-        row->addWidget(wrapped(UiText::t(QStringLiteral("backup.edu.tm.step%1").arg(i)), Typography::brandBody(12), R::text, steps), 1);
+        row->addWidget(educationLabel(UiText::t(QStringLiteral("backup.edu.tm.step%1").arg(i)), Typography::brandBody(12), R::text, steps), 1);
         s->addLayout(row);
     }
     column->addWidget(new PanelBox(QStringLiteral("backup.edu.tm.title"), QStringLiteral("backup.edu.tm.subtitle"), steps,
@@ -156,7 +156,7 @@ BackupEducationView::BackupEducationView(AppState& state, const std::vector<Back
         auto* r = new QVBoxLayout(panel);
         r->setContentsMargins(0, 0, 0, 0);
         r->setSpacing(8);
-        r->addWidget(wrapped(UiText::t("backup.edu.rsync.body"), Typography::brandBody(12), R::muted, panel));
+        r->addWidget(educationLabel(UiText::t("backup.edu.rsync.body"), Typography::brandBody(12), R::muted, panel));
         r->addWidget(UiText::label(UiText::t("backup.edu.rsync.example"), Typography::brandBody(12, QFont::DemiBold), R::text, 1.0, panel));
         auto* code = new RoundedPanel(Design::color(R::base), QColor(), 8, panel);
         auto* cl = new QVBoxLayout(code);

@@ -32,7 +32,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = BackupsScreenModel;
 
 namespace {
 
@@ -117,7 +116,7 @@ QLabel* sectionTitle(const QString& key, QWidget* parent)
     return UiText::label(UiText::t(key).toUpper(), f, R::muted, 1.0, parent);
 }
 
-QLabel* wrapped(const QString& text, const QFont& font, R role, QWidget* parent)
+QLabel* backupsLabel(const QString& text, const QFont& font, R role, QWidget* parent)
 {
     auto* l = UiText::label(text, font, role, 1.0, parent);
     l->setWordWrap(true);
@@ -179,7 +178,7 @@ void BackupsView::rebuild()
 {
     m_rebuild->settle();
     const auto& entries = m_state.backupEntries();
-    m_screen = M::screenState(m_state.services().isDirectBuild, entries, m_state.backupScanInProgress(),
+    m_screen = BackupsScreenModel::screenState(m_state.services().isDirectBuild, entries, m_state.backupScanInProgress(),
                               m_state.hasCompletedBackupAnalysis(), m_state.backupScanError());
     retireBody(m_body, m_column);
     m_button = nullptr;
@@ -188,13 +187,13 @@ void BackupsView::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     switch (m_screen) {
-    case M::ScreenState::directOnly:
+    case BackupsScreenModel::ScreenState::directOnly:
         column->addWidget(new EmptyStateView(QStringLiteral("externaldrive.badge.timemachine"), std::nullopt,
                                              QStringLiteral("backups.directonly.title"), QStringLiteral("backups.directonly.subtitle"),
                                              body),
                           1);
         break;
-    case M::ScreenState::scanning: {
+    case BackupsScreenModel::ScreenState::scanning: {
         // The header stays, so that the first analysis can be cancelled too.
         column->addWidget(makeHeader(body));
         auto* centre = new QWidget(body);
@@ -212,13 +211,13 @@ void BackupsView::rebuild()
         column->addWidget(centre, 1);
         break;
     }
-    case M::ScreenState::notAnalyzed:
+    case BackupsScreenModel::ScreenState::notAnalyzed:
         column->addWidget(makeHeader(body));
         column->addWidget(new EmptyStateView(std::nullopt, DKIcon::restore, QStringLiteral("backups.notAnalyzed.title"),
                                              QStringLiteral("backups.notAnalyzed.subtitle"), body),
                           1);
         break;
-    case M::ScreenState::nothingFound: {
+    case BackupsScreenModel::ScreenState::nothingFound: {
         column->addWidget(makeHeader(body));
         auto* scroll = new QScrollArea(body);
         scroll->setWidgetResizable(true);
@@ -230,10 +229,10 @@ void BackupsView::rebuild()
         column->addWidget(scroll, 1);
         break;
     }
-    case M::ScreenState::content: {
+    case BackupsScreenModel::ScreenState::content: {
         column->addWidget(makeHeader(body));
         if (const auto& error = m_state.backupScanError()) {
-            const QString base = M::errorKeyBase(*error);
+            const QString base = BackupsScreenModel::errorKeyBase(*error);
             auto* banner = new Strip(Design::color(R::warning, 0.1), Design::color(R::warning, 0.25), body);
             banner->setObjectName(QStringLiteral("backup-error"));
             auto* row = new QHBoxLayout(banner);
@@ -242,12 +241,12 @@ void BackupsView::rebuild()
             row->addWidget(symbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 15, R::warning, banner));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(wrapped(UiText::t(base + QStringLiteral(".title")), Typography::brandBody(12, QFont::DemiBold), R::text, banner));
-            texts->addWidget(wrapped(UiText::t(base + QStringLiteral(".subtitle")), Typography::brandBody(11), R::muted, banner));
+            texts->addWidget(backupsLabel(UiText::t(base + QStringLiteral(".title")), Typography::brandBody(12, QFont::DemiBold), R::text, banner));
+            texts->addWidget(backupsLabel(UiText::t(base + QStringLiteral(".subtitle")), Typography::brandBody(11), R::muted, banner));
             row->addLayout(texts, 1);
             column->addWidget(banner);
         }
-        if (const auto phase = M::runningPhase(m_state.timeMachineDestinations())) {
+        if (const auto phase = BackupsScreenModel::runningPhase(m_state.timeMachineDestinations())) {
             auto* banner = new Strip(Design::color(R::accent, 0.08), Design::color(R::divider), body);
             banner->setObjectName(QStringLiteral("backup-running"));
             auto* row = new QHBoxLayout(banner);
@@ -271,7 +270,7 @@ void BackupsView::rebuild()
             column->addWidget(banner);
         }
         // Summary strip.
-        const M::Summary s = M::summary(m_state.backupEntries());
+        const BackupsScreenModel::Summary s = BackupsScreenModel::summary(m_state.backupEntries());
         auto* strip = new QWidget(body);
         strip->setObjectName(QStringLiteral("backup-summary"));
         auto* tiles = new QHBoxLayout(strip);
@@ -332,7 +331,7 @@ QWidget* BackupsView::makeHeader(QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(UiText::label(UiText::t("backups.manual.title"), Typography::brandBody(12, QFont::DemiBold), R::text, 1.0, bar));
-    texts->addWidget(wrapped(UiText::t("backups.manual.subtitle"), Typography::brandBody(11), R::muted, bar));
+    texts->addWidget(backupsLabel(UiText::t("backups.manual.subtitle"), Typography::brandBody(11), R::muted, bar));
     row->addLayout(texts, 1);
     const bool running = m_state.backupScanInProgress();
     auto* button = makePrimarySmallButton(UiText::t(running ? "backups.manual.cancel" : "backups.manual.action"), bar);
@@ -361,12 +360,12 @@ QWidget* BackupsView::makeContent(QWidget* parent)
     column->setSpacing(20);
 
     // Charts row.
-    const auto byType = M::typeChart(entries);
-    const auto byMedium = M::mediumChart(entries);
+    const auto byType = BackupsScreenModel::typeChart(entries);
+    const auto byMedium = BackupsScreenModel::mediumChart(entries);
     if (byType.size() > 1 || byMedium.size() > 1) {
         auto* row = new QHBoxLayout;
         row->setSpacing(16);
-        const auto add = [&](const char* title, const std::vector<M::ChartRow>& rows) {
+        const auto add = [&](const char* title, const std::vector<BackupsScreenModel::ChartRow>& rows) {
             if (rows.size() < 2)
                 return;
             std::vector<BarChart::Bar> bars;
@@ -383,7 +382,7 @@ QWidget* BackupsView::makeContent(QWidget* parent)
 
     // History.
     const auto& snapshots = m_state.historicalSnapshots2();
-    const auto history = M::history(snapshots);
+    const auto history = BackupsScreenModel::history(snapshots);
     if (history.size() >= 2) {
         auto* panel = new QWidget(page);
         panel->setObjectName(QStringLiteral("backup-history"));
@@ -393,7 +392,7 @@ QWidget* BackupsView::makeContent(QWidget* parent)
         auto* head = new QHBoxLayout;
         head->addWidget(sectionTitle(QStringLiteral("backup.history.title"), panel));
         head->addStretch(1);
-        if (const auto trend = M::trend(history)) {
+        if (const auto trend = BackupsScreenModel::trend(history)) {
             static const char* keys[] = {"backup.trend.growing", "backup.trend.stable", "backup.trend.shrinking"};
             const auto t = static_cast<TrendBadge::Trend>(static_cast<int>(*trend));
             head->addWidget(new TrendBadge(t, UiText::t(keys[static_cast<int>(*trend)]), panel));
@@ -414,7 +413,7 @@ QWidget* BackupsView::makeContent(QWidget* parent)
         chart->setMinimumHeight(110);
         inner->addWidget(chart);
         stack->addWidget(box);
-        const M::Changes changes = M::changes(snapshots);
+        const BackupsScreenModel::Changes changes = BackupsScreenModel::changes(snapshots);
         if (!changes.appeared.empty() || !changes.disappeared.empty()) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);
@@ -441,12 +440,12 @@ QWidget* BackupsView::makeContent(QWidget* parent)
 
     // Sections by reachability.
     // Set-up destinations without a backup yet come last, so they are not mistaken for backups.
-    const std::pair<M::Section, const char*> sections[] = {{M::Section::connected, "backups.section.connected"},
-                                                           {M::Section::unchecked, "backups.section.unchecked"},
-                                                           {M::Section::offline, "backups.section.offline"},
-                                                           {M::Section::none, "backups.section.notpresent"}};
+    const std::pair<BackupsScreenModel::Section, const char*> sections[] = {{BackupsScreenModel::Section::connected, "backups.section.connected"},
+                                                           {BackupsScreenModel::Section::unchecked, "backups.section.unchecked"},
+                                                           {BackupsScreenModel::Section::offline, "backups.section.offline"},
+                                                           {BackupsScreenModel::Section::none, "backups.section.notpresent"}};
     for (const auto& [which, key] : sections) {
-        const auto list = M::entriesIn(entries, which);
+        const auto list = BackupsScreenModel::entriesIn(entries, which);
         if (list.empty())
             continue;
         auto* stack = new QVBoxLayout;
@@ -469,14 +468,14 @@ QWidget* BackupsView::makeContent(QWidget* parent)
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(12, 12, 12, 12);
             h->setSpacing(10);
-            auto* icon = symbolIcon(M::hintSymbol(hint.priority), 14, tint, row);
+            auto* icon = symbolIcon(BackupsScreenModel::hintSymbol(hint.priority), 14, tint, row);
             icon->setBoxSize({20, 16});
             h->addWidget(icon, 0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(wrapped(UiText::t(hint.titleKey), Typography::brandBody(13, QFont::DemiBold), R::text, row));
+            texts->addWidget(backupsLabel(UiText::t(hint.titleKey), Typography::brandBody(13, QFont::DemiBold), R::text, row));
             if (hint.subtitleKey)
-                texts->addWidget(wrapped(UiText::t(*hint.subtitleKey), Typography::brandBody(11), R::muted, row));
+                texts->addWidget(backupsLabel(UiText::t(*hint.subtitleKey), Typography::brandBody(11), R::muted, row));
             h->addLayout(texts, 1);
             stack->addWidget(row);
         }
@@ -489,7 +488,7 @@ QWidget* BackupsView::makeContent(QWidget* parent)
     n->setContentsMargins(12, 12, 12, 12);
     n->setSpacing(8);
     n->addWidget(symbolIcon(QStringLiteral("info.circle"), 13, R::accent, notice));
-    n->addWidget(wrapped(UiText::t("backups.readonly.hint"), Typography::brandBody(11), R::muted, notice), 1);
+    n->addWidget(backupsLabel(UiText::t("backups.readonly.hint"), Typography::brandBody(11), R::muted, notice), 1);
     column->addWidget(notice);
 
     // Quick links.
@@ -532,7 +531,7 @@ QWidget* BackupsView::makeCard(const BackupEntry& entry, QWidget* parent)
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);
-    auto* icon = symbolIcon(M::typeSymbol(entry.type), 18, typeTint(entry.type), card);
+    auto* icon = symbolIcon(BackupsScreenModel::typeSymbol(entry.type), 18, typeTint(entry.type), card);
     icon->setBoxSize({28, 20});
     row->addWidget(icon);
     auto* middle = new QVBoxLayout;
@@ -559,7 +558,7 @@ QWidget* BackupsView::makeCard(const BackupEntry& entry, QWidget* parent)
         size->setAlignment(Qt::AlignRight);
         trailing->addWidget(size, 0, Qt::AlignRight);
     }
-    const M::Badge badge = M::connectionBadge(entry);
+    const BackupsScreenModel::Badge badge = BackupsScreenModel::connectionBadge(entry);
     trailing->addWidget(new DKStatusIndicator(UiText::t(badge.key), badge.tone, card), 0, Qt::AlignRight);
     row->addLayout(trailing);
     row->addWidget(symbolIcon(QStringLiteral("chevron.right"), 10, R::muted, card));

@@ -5,6 +5,7 @@
 #include "state/AppState.h"
 #include "ui/backups/IOSBackupsView.h"
 #include "ui/shell/ScreenRegistry.h"
+#include "ui/shell/ScreenshotConstants.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,9 @@ namespace drovenkel::IOSBackupScreens {
 
 namespace {
 
-const QString kHome = QStringLiteral("/home/anna");
-constexpr qint64 GB = 1000LL * 1000 * 1000;
-const Date kNow = Date::fromSecondsSince1970(1765450800);
+using ScreenshotConstants::kHome;
+using ScreenshotConstants::GB;
+using ScreenshotConstants::kScanDate;
 
 bool writeBytes(const QString& path, const QByteArray& data)
 {
@@ -43,9 +44,9 @@ QString dateEntry(const QString& key, Date date)
     return QStringLiteral("\t<key>%1</key>\n\t<date>%2</date>\n").arg(key, date.toIso8601());
 }
 
-void scanned(AppState& state)
+void iosBackupsScanned(AppState& state)
 {
-    state.setLastScanDate(kNow);
+    state.setLastScanDate(kScanDate);
     state.setLastScanRoot(QUrl::fromLocalFile(kHome));
     state.setScanPhase(ScanPhase::Kind::complete);
 }
@@ -58,9 +59,9 @@ std::vector<IOSBackupEntry> fixtureEntries()
     const QString home = dir.path();
     const FixtureDevice devices[] = {
         {QStringLiteral("00008110-001A2B3C4D5E801E"), QStringLiteral("Annas iPhone"), QStringLiteral("iPhone15,2"),
-         QStringLiteral("18.1"), kNow.addingSeconds(-2 * 86400), 1},
+         QStringLiteral("18.1"), kScanDate.addingSeconds(-2 * 86400), 1},
         {QStringLiteral("00008027-000C1D2E3F40002E"), QStringLiteral("<b>Omas</b> iPad"), QStringLiteral("iPad14,8"),
-         QStringLiteral("17.6.1"), kNow.addingSeconds(-190 * 86400), 1},
+         QStringLiteral("17.6.1"), kScanDate.addingSeconds(-190 * 86400), 1},
         {QStringLiteral("00008150-0004A1B2C3D4E01E"), QStringLiteral("Testgerät"), QStringLiteral("iPhone18,1"), std::nullopt,
          std::nullopt, 1},
     };
@@ -109,14 +110,14 @@ QString writeFixtureBackup(const QString& home, const FixtureDevice& device)
     return ok ? folder : QString();
 }
 
-void notAnalysed(AppState& state) { scanned(state); }
+void notAnalysed(AppState& state) { iosBackupsScanned(state); }
 
 void analysedDevices(AppState& state)
 {
-    scanned(state);
+    iosBackupsScanned(state);
     state.setIosBackupSourceStatus(SourceStatus::available());
     state.setIosBackupEntries(fixtureEntries());
-    state.setIosBackupLastAnalyzedAt(kNow.addingSeconds(-600));
+    state.setIosBackupLastAnalyzedAt(kScanDate.addingSeconds(-600));
     state.setIosBackupAnalysisState(OnDemandAnalysisState::Kind::complete);
 }
 
@@ -128,15 +129,15 @@ void failedRepeat(AppState& state)
 
 void folderNotHere(AppState& state)
 {
-    scanned(state);
+    iosBackupsScanned(state);
     state.setIosBackupSourceStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"), backupFolder(kHome)));
-    state.setIosBackupLastAnalyzedAt(kNow.addingSeconds(-600));
+    state.setIosBackupLastAnalyzedAt(kScanDate.addingSeconds(-600));
     state.setIosBackupAnalysisState(OnDemandAnalysisState::Kind::complete);
 }
 
 void runningFirst(AppState& state)
 {
-    scanned(state);
+    iosBackupsScanned(state);
     state.setIosBackupAnalysisState(OnDemandAnalysisState::Kind::running);
 }
 

@@ -29,14 +29,13 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = IOSBackupsScreenModel;
 
 namespace {
 
 const QString kSymbol = QStringLiteral("iphone");
 const char* const kBackupURL = "dkBackupURL";
 
-QLabel* wrapped(const QString& text, const QFont& font, R role, QWidget* parent)
+QLabel* iosBackupsLabel(const QString& text, const QFont& font, R role, QWidget* parent)
 {
     auto* l = UiText::label(text, font, role, 1.0, parent);
     l->setWordWrap(true);
@@ -73,7 +72,7 @@ IOSBackupsView::IOSBackupsView(AppState& state, QWidget* parent) : QWidget(paren
 IOSBackupsView::~IOSBackupsView()
 {
     // Leaving the screen stops a running search; earlier results stay.
-    if (m_content != M::Content::storeBuild)
+    if (m_content != IOSBackupsScreenModel::Content::storeBuild)
         m_state.cancelIOSBackupAnalysis();
 }
 
@@ -83,7 +82,7 @@ void IOSBackupsView::rebuild()
     const auto& entries = m_state.iosBackupEntries();
     const auto& analysis = m_state.iosBackupAnalysisState();
     const auto& status = m_state.iosBackupSourceStatus();
-    m_content = M::content(m_state.services().isDirectBuild, entries, analysis, status,
+    m_content = IOSBackupsScreenModel::content(m_state.services().isDirectBuild, entries, analysis, status,
                            m_state.iosBackupLastAnalyzedAt().has_value());
     // A new search makes the last removal's note old news.
     if (analysis.kind() == OnDemandAnalysisState::Kind::running)
@@ -102,7 +101,7 @@ void IOSBackupsView::rebuild()
     column->setSpacing(0);
     m_body = body;
     m_column->addWidget(body);
-    if (m_content == M::Content::storeBuild) {
+    if (m_content == IOSBackupsScreenModel::Content::storeBuild) {
         column->addWidget(new EmptyStateView(kSymbol, std::nullopt, QStringLiteral("iosbackups.directonly.title"),
                                              QStringLiteral("iosbackups.directonly.subtitle"), body),
                           1);
@@ -115,27 +114,27 @@ void IOSBackupsView::rebuild()
     rest->setContentsMargins(20, 16, 20, 20);
     rest->setSpacing(12);
     if (!m_lastOutcome.isEmpty()) {
-        auto* text = wrapped(m_lastOutcome, Typography::brandBody(12), R::text, below);
+        auto* text = iosBackupsLabel(m_lastOutcome, Typography::brandBody(12), R::text, below);
         text->setObjectName(QStringLiteral("iosbackups-outcome"));
         text->setToolTip(m_lastOutcomeDetails);
         rest->addWidget(new DKNoticeBox(m_lastOutcomeFailed ? DKBadgeTone::warning : DKBadgeTone::success, text, below));
     }
     switch (m_content) {
-    case M::Content::results: {
-        if (M::showsErrorStrip(entries, analysis)) {
-            auto* text = wrapped(UiText::t("analysis.error.subtitle"), Typography::brandBody(12), R::muted, below);
+    case IOSBackupsScreenModel::Content::results: {
+        if (IOSBackupsScreenModel::showsErrorStrip(entries, analysis)) {
+            auto* text = iosBackupsLabel(UiText::t("analysis.error.subtitle"), Typography::brandBody(12), R::muted, below);
             m_errorStrip = new DKNoticeBox(DKBadgeTone::warning, text, below);
             m_errorStrip->setObjectName(QStringLiteral("iosbackups-error"));
             rest->addWidget(m_errorStrip);
         }
-        if (const auto partial = M::partialResultStatus(entries, status)) {
+        if (const auto partial = IOSBackupsScreenModel::partialResultStatus(entries, status)) {
             // Some backups could not be read: the list is not the whole story.
-            auto* text = wrapped(SourceStatusText::reason(*partial, UiText::locale()), Typography::brandBody(12), R::muted, below);
+            auto* text = iosBackupsLabel(SourceStatusText::reason(*partial, UiText::locale()), Typography::brandBody(12), R::muted, below);
             rest->addWidget(new DKNoticeBox(DKBadgeTone::warning, text, below));
         }
         auto* summary = new QHBoxLayout;
         summary->setSpacing(24);
-        summary->addLayout(figure("iosbackups.total.label", UiText::bytes(M::totalSize(entries)), Qt::AlignLeft, below));
+        summary->addLayout(figure("iosbackups.total.label", UiText::bytes(IOSBackupsScreenModel::totalSize(entries)), Qt::AlignLeft, below));
         summary->addStretch(1);
         summary->addLayout(figure("iosbackups.count.label", QString::number(entries.size()), Qt::AlignRight, below));
         rest->addLayout(summary);
@@ -143,7 +142,7 @@ void IOSBackupsView::rebuild()
         auto* hint = new QHBoxLayout;
         hint->setSpacing(12);
         hint->addWidget(symbolIcon(QStringLiteral("exclamationmark.triangle"), 14, R::warning, below), 0, Qt::AlignTop);
-        hint->addWidget(wrapped(UiText::t("iosbackups.manage.hint"), Typography::brandBody(12), R::muted, below), 1);
+        hint->addWidget(iosBackupsLabel(UiText::t("iosbackups.manage.hint"), Typography::brandBody(12), R::muted, below), 1);
         rest->addLayout(hint);
         rest->addWidget(dividerLine(below));
         for (const auto& entry : entries)
@@ -151,29 +150,29 @@ void IOSBackupsView::rebuild()
         rest->addStretch(1);
         break;
     }
-    case M::Content::neverAnalyzed:
+    case IOSBackupsScreenModel::Content::neverAnalyzed:
         rest->addWidget(new EmptyStateView(kSymbol, std::nullopt, QStringLiteral("iosbackups.manual.empty.title"),
                                            QStringLiteral("iosbackups.manual.empty.subtitle"), below),
                         1);
         break;
-    case M::Content::running:
+    case IOSBackupsScreenModel::Content::running:
         rest->addWidget(makePlaceholderView(AppSection::iosBackups, true, below), 1);
         break;
-    case M::Content::noBackups:
+    case IOSBackupsScreenModel::Content::noBackups:
         rest->addWidget(new EmptyStateView(kSymbol, std::nullopt, QStringLiteral("iosbackups.empty.title"),
                                            QStringLiteral("iosbackups.empty.subtitle"), below),
                         1);
         break;
-    case M::Content::sourceUnavailable:
+    case IOSBackupsScreenModel::Content::sourceUnavailable:
         // The folder was not there to look at, or could not be read: say which and why.
         rest->addWidget(makeSourceUnavailableView(kSymbol, std::nullopt, status.value_or(SourceStatus()), below), 1);
         break;
-    case M::Content::failed:
+    case IOSBackupsScreenModel::Content::failed:
         rest->addWidget(new EmptyStateView(kSymbol, std::nullopt, QStringLiteral("analysis.error.title"),
                                            QStringLiteral("analysis.error.subtitle"), below),
                         1);
         break;
-    case M::Content::storeBuild:
+    case IOSBackupsScreenModel::Content::storeBuild:
         break;
     }
     // The header stays; the cards scroll below it.
@@ -201,8 +200,8 @@ QWidget* IOSBackupsView::makeHeader(QWidget* parent)
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(wrapped(UiText::t("iosbackups.manual.title"), Typography::brandBody(14, QFont::DemiBold), R::text, bar));
-    texts->addWidget(wrapped(UiText::t("iosbackups.manual.subtitle"), Typography::brandBody(12), R::muted, bar));
+    texts->addWidget(iosBackupsLabel(UiText::t("iosbackups.manual.title"), Typography::brandBody(14, QFont::DemiBold), R::text, bar));
+    texts->addWidget(iosBackupsLabel(UiText::t("iosbackups.manual.subtitle"), Typography::brandBody(12), R::muted, bar));
     if (const auto& at = m_state.iosBackupLastAnalyzedAt()) {
         auto* when = UiText::label(L10n::lastAnalyzed(L10n::formatAbbreviatedDateTime(*at, UiText::locale()), UiText::locale()),
                                    Typography::brandBody(11), R::muted, 1.0, bar);
@@ -211,7 +210,7 @@ QWidget* IOSBackupsView::makeHeader(QWidget* parent)
     }
     row->addLayout(texts, 1);
     const AnalysisControls controls = addAnalysisControls(
-        row, bar, M::startButtonKey(m_state.iosBackupEntries(), m_state.iosBackupAnalysisState()), QStringLiteral("iosbackups"),
+        row, bar, IOSBackupsScreenModel::startButtonKey(m_state.iosBackupEntries(), m_state.iosBackupAnalysisState()), QStringLiteral("iosbackups"),
         [this] { m_state.startIOSBackupAnalysis(); }, [this] { m_state.cancelIOSBackupAnalysis(); });
     m_start = controls.start;
     m_cancel = controls.cancel;
@@ -244,7 +243,7 @@ QWidget* IOSBackupsView::makeCard(const IOSBackupEntry& entry, QWidget* parent)
     if (entry.lastBackupDate)
         names->addWidget(UiText::label(L10n::mediumDate(*entry.lastBackupDate, UiText::locale()), Typography::brandBody(12),
                                        R::muted, 1.0, card));
-    if (const QString detail = M::detailLine(entry); !detail.isEmpty()) {
+    if (const QString detail = IOSBackupsScreenModel::detailLine(entry); !detail.isEmpty()) {
         auto* detailLabel = new ElidedLabel(detail, Qt::ElideRight, Design::color(R::muted), card);
         detailLabel->setFont(Typography::brandMono(11));
         detailLabel->setObjectName(QStringLiteral("iosbackups-detail"));

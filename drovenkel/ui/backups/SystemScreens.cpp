@@ -5,6 +5,7 @@
 #include "ui/backups/BackupsView.h"
 #include "ui/backups/SnapshotsAndUpdatesViews.h"
 #include "ui/shell/ScreenRegistry.h"
+#include "ui/shell/ScreenshotConstants.h"
 #include "ui/vm/VirtualMachinesView.h"
 
 #include <QAbstractButton>
@@ -13,8 +14,8 @@ namespace drovenkel::SystemScreens {
 
 namespace {
 
-constexpr qint64 GB = 1000LL * 1000 * 1000;
-const Date kNow = Date::fromSecondsSince1970(1765450800);
+using ScreenshotConstants::GB;
+using ScreenshotConstants::kScanDate;
 
 BackupEntry backup(int n, BackupType type, QString name, BackupMedium medium, qint64 size, bool connected,
                    std::optional<BackupAvailability> availability, double daysAgo)
@@ -28,7 +29,7 @@ BackupEntry backup(int n, BackupType type, QString name, BackupMedium medium, qi
     e.isConnected = connected;
     e.availability = availability;
     if (daysAgo >= 0)
-        e.lastModified = kNow.addingSeconds(-daysAgo * 86400);
+        e.lastModified = kScanDate.addingSeconds(-daysAgo * 86400);
     return e;
 }
 
@@ -36,16 +37,16 @@ StorageSnapshot2 snapshot(double daysAgo, std::vector<ObjectAggregate> aggregate
 {
     StorageSnapshot2 s;
     s.id = QUuid::createUuid();
-    s.timestamp = kNow.addingSeconds(-daysAgo * 86400);
+    s.timestamp = kScanDate.addingSeconds(-daysAgo * 86400);
     s.objectAggregates = std::move(aggregates);
     s.scopeID = QStringLiteral("home");
     s.coverage = ScanCoverage{};
     return s;
 }
 
-void scanned(AppState& state)
+void systemScanned(AppState& state)
 {
-    state.setLastScanDate(kNow);
+    state.setLastScanDate(kScanDate);
     state.setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/home/anna")));
     state.setScanPhase(ScanPhase::Kind::complete);
     state.setTotalDiskCapacity(1'000'204'886'016);
@@ -91,7 +92,7 @@ VirtualMachine machine(const QString& name, VMProvider provider, const QString& 
 
 void virtualMachines(AppState& state)
 {
-    scanned(state);
+    systemScanned(state);
     VMInventory inventory;
     inventory.machines = {machine(QStringLiteral("Debian Arbeit"), VMProvider::utm, QStringLiteral("Debian GNU/Linux"), 18 * GB, 2),
                           machine(QStringLiteral("Windows 11 Pro"), VMProvider::parallels, QStringLiteral("Windows 11 Pro"), 41 * GB, 0),
@@ -108,14 +109,14 @@ void virtualMachines(AppState& state)
 
 void noVirtualMachines(AppState& state)
 {
-    scanned(state);
+    systemScanned(state);
     state.setIsVMInventoryAnalyzed(true);
 }
 
 void localSnapshotsAndUpdates(AppState& state)
 {
-    scanned(state);
-    const Date day = kNow.addingSeconds(-86400);
+    systemScanned(state);
+    const Date day = kScanDate.addingSeconds(-86400);
     state.setApfsSnapshotGroups({APFSSnapshotGroup(QStringLiteral("/"), QStringLiteral("Macintosh HD"),
                                                    {{QStringLiteral("com.apple.TimeMachine.2025-12-10-090000.local"), day.addingSeconds(-7200)},
                                                     {QStringLiteral("com.apple.TimeMachine.2025-12-10-110000.local"), day}}),
@@ -129,7 +130,7 @@ void localSnapshotsAndUpdates(AppState& state)
 
 void sourcesNotHere(AppState& state)
 {
-    scanned(state);
+    systemScanned(state);
     const auto missing = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.toolMissing"), QStringLiteral("tmutil"));
     state.setBackupSourceStatuses({{QLatin1String(BackupSourceState::kLocalSnapshots), missing}});
     state.setSoftwareUpdatesStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.toolMissing"), QStringLiteral("softwareupdate")));
@@ -137,7 +138,7 @@ void sourcesNotHere(AppState& state)
 
 void analysedBackups(AppState& state)
 {
-    scanned(state);
+    systemScanned(state);
     using A = BackupAvailability;
     auto rsnapshot = backup(1, BackupType::rsync, QStringLiteral("rsnapshot"), BackupMedium::external, 412 * GB, true, A::available, 0.4);
     rsnapshot.destinationURL = QUrl::fromLocalFile(QStringLiteral("/media/anna/Sicherung/rsnapshot"));
@@ -177,7 +178,7 @@ void analysedBackups(AppState& state)
 
 void backupsNothingFound(AppState& state)
 {
-    scanned(state);
+    systemScanned(state);
     state.setHasCompletedBackupAnalysis(true);
     state.setBackupSourceStatuses({
         {QLatin1String(BackupSourceState::kTimeMachine),
@@ -188,11 +189,11 @@ void backupsNothingFound(AppState& state)
     });
 }
 
-void backupsNotAnalysed(AppState& state) { scanned(state); }
+void backupsNotAnalysed(AppState& state) { systemScanned(state); }
 
 void backupsFailedEmpty(AppState& state)
 {
-    scanned(state);
+    systemScanned(state);
     state.setHasCompletedBackupAnalysis(true);
     state.setBackupScanError(BackupScanError::parseFailure);
 }

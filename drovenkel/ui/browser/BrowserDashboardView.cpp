@@ -34,7 +34,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = BrowserScreenModel;
 
 namespace {
 
@@ -108,7 +107,7 @@ public:
     {
         setObjectName(QStringLiteral("row:") + entry.bundleID);
         setAttribute(Qt::WA_Hover);
-        const M::RowCells cells = M::rowCells(entry);
+        const BrowserScreenModel::RowCells cells = BrowserScreenModel::rowCells(entry);
         const auto pill = [&](QWidget* owner) {
             auto* b = new DetailsPill(expanded, owner);
             b->setObjectName(QStringLiteral("details:") + entry.bundleID);
@@ -147,10 +146,10 @@ public:
         engine->setFixedWidth(kEngine);
         auto* engineRow = new QHBoxLayout(engine);
         engineRow->setContentsMargins(0, 0, 0, 0);
-        engineRow->addWidget(new DKBadge(M::engineText(entry.engineType), M::engineTone(entry.engineType), false, engine));
+        engineRow->addWidget(new DKBadge(BrowserScreenModel::engineText(entry.engineType), BrowserScreenModel::engineTone(entry.engineType), false, engine));
         engineRow->addStretch(1);
         wide->addWidget(engine);
-        const auto figure = [&](const M::Cell& c, R role, int width, Qt::Alignment align) {
+        const auto figure = [&](const BrowserScreenModel::Cell& c, R role, int width, Qt::Alignment align) {
             wide->addWidget(fixed(UiText::label(c.text, Typography::brandMono(12), c.muted ? R::muted : role, 1.0, m_wide), width, align));
         };
         figure(cells.data, R::text, kData, Qt::AlignRight);
@@ -184,7 +183,7 @@ public:
         lines->addLayout(top);
         auto* bottom = new QHBoxLayout;
         bottom->setSpacing(7);
-        bottom->addWidget(new DKBadge(M::engineText(entry.engineType), M::engineTone(entry.engineType), false, m_compact));
+        bottom->addWidget(new DKBadge(BrowserScreenModel::engineText(entry.engineType), BrowserScreenModel::engineTone(entry.engineType), false, m_compact));
         bottom->addWidget(UiText::label(cells.data.text, Typography::brandMono(11), R::muted, 1.0, m_compact));
         bottom->addStretch(1);
         lines->addLayout(bottom);
@@ -321,13 +320,13 @@ void BrowserDashboardView::rebuild()
 {
     m_rebuild->settle();
     const auto& entries = m_state.browserEntries();
-    m_content = M::content(m_state.services().isDirectBuild, entries, m_state.lastScanDate(), m_state.browserStatus());
-    m_figures = M::figures(entries, m_running);
+    m_content = BrowserScreenModel::content(m_state.services().isDirectBuild, entries, m_state.lastScanDate(), m_state.browserStatus());
+    m_figures = BrowserScreenModel::figures(entries, m_running);
     replaceBrowserBody(this, m_body, m_column, 20, [&](QVBoxLayout* column, QWidget* body) {
         if (addBrowserStateBody(column, m_content, m_state.browserStatus(), body))
             return;
         AppState& state = m_state;
-        const auto grid = [&](const std::vector<M::Card>& cards, const char* headerKey, int cardMinimum) {
+        const auto grid = [&](const std::vector<BrowserScreenModel::Card>& cards, const char* headerKey, int cardMinimum) {
             auto* section = new QVBoxLayout;
             section->setSpacing(8);
             section->addWidget(sectionHeader(headerKey, body));
@@ -352,8 +351,8 @@ void BrowserDashboardView::rebuild()
             column->addLayout(section);
         };
         // Four and three cards side by side at the smallest window in the standard text size.
-        grid(M::overviewCards(m_figures), "browser.dashboard.section.overview", 150);
-        grid(M::detailCards(m_figures), "browser.dashboard.section.details", 200);
+        grid(BrowserScreenModel::overviewCards(m_figures), "browser.dashboard.section.overview", 150);
+        grid(BrowserScreenModel::detailCards(m_figures), "browser.dashboard.section.details", 200);
         auto* section = new QVBoxLayout;
         section->setSpacing(8);
         section->addWidget(sectionHeader("browser.dashboard.section.browsers", body));
@@ -377,14 +376,14 @@ QWidget* BrowserDashboardView::makeTable(QWidget* parent)
         const bool running = m_running && m_running->contains(id);
         rows->addWidget(new DashboardRow(*entry, expanded, running, [this, id] {
             m_expanded = m_expanded && *m_expanded == id ? std::nullopt : std::optional<QString>(id);
-            m_tab = M::Tab::overview;
+            m_tab = BrowserScreenModel::Tab::overview;
             scheduleRebuild();
         }, table));
         if (expanded) {
             auto* details = new BrowserInlineDetails(*entry, running, table);
             details->setObjectName(QStringLiteral("inline-details"));
             details->selectTab(m_tab);
-            connect(details, &BrowserInlineDetails::tabSelected, this, [this](M::Tab tab) { m_tab = tab; });
+            connect(details, &BrowserInlineDetails::tabSelected, this, [this](BrowserScreenModel::Tab tab) { m_tab = tab; });
             rows->addWidget(details);
         }
         rows->addWidget(dividerLine(table));

@@ -21,11 +21,10 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = BrowserScreenModel;
 
 namespace {
 
-constexpr M::Tab kTabs[] = {M::Tab::overview, M::Tab::profiles, M::Tab::extensions, M::Tab::storage};
+constexpr BrowserScreenModel::Tab kTabs[] = {BrowserScreenModel::Tab::overview, BrowserScreenModel::Tab::profiles, BrowserScreenModel::Tab::extensions, BrowserScreenModel::Tab::storage};
 
 // A tab of the strip: its title, accented and tinted while selected.
 class TabButton : public QPushButton {
@@ -105,9 +104,9 @@ BrowserInlineDetails::BrowserInlineDetails(BrowserEntry entry, bool running, QWi
     strip->setContentsMargins(12, 8, 12, 8);
     strip->setSpacing(0);
     strip->addStretch(1);
-    for (const M::Tab tab : kTabs) {
-        auto* b = new TabButton(UiText::t(M::tabTitleKey(tab)), this);
-        b->setObjectName(M::tabTitleKey(tab));
+    for (const BrowserScreenModel::Tab tab : kTabs) {
+        auto* b = new TabButton(UiText::t(BrowserScreenModel::tabTitleKey(tab)), this);
+        b->setObjectName(BrowserScreenModel::tabTitleKey(tab));
         connect(b, &QAbstractButton::clicked, this, [this, tab] { selectTab(tab); });
         m_tabs << b;
         strip->addWidget(b);
@@ -124,12 +123,12 @@ void BrowserInlineDetails::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Design::color(R::base, 0.45));
 }
 
-QAbstractButton* BrowserInlineDetails::tabButton(M::Tab tab) const
+QAbstractButton* BrowserInlineDetails::tabButton(BrowserScreenModel::Tab tab) const
 {
     return m_tabs.value(int(tab));
 }
 
-void BrowserInlineDetails::selectTab(M::Tab tab)
+void BrowserInlineDetails::selectTab(BrowserScreenModel::Tab tab)
 {
     if (tab == m_tab && m_content)
         return;
@@ -148,10 +147,10 @@ void BrowserInlineDetails::showTab()
     }
     QWidget* inner = nullptr;
     switch (m_tab) {
-    case M::Tab::overview: inner = overview(); break;
-    case M::Tab::profiles: inner = profiles(); break;
-    case M::Tab::extensions: inner = extensions(); break;
-    case M::Tab::storage: inner = storage(); break;
+    case BrowserScreenModel::Tab::overview: inner = overview(); break;
+    case BrowserScreenModel::Tab::profiles: inner = profiles(); break;
+    case BrowserScreenModel::Tab::extensions: inner = extensions(); break;
+    case BrowserScreenModel::Tab::storage: inner = storage(); break;
     }
     auto* padded = new QWidget(this);
     auto* pad = new QVBoxLayout(padded);
@@ -164,7 +163,7 @@ void BrowserInlineDetails::showTab()
 QStringList BrowserInlineDetails::generalFactLabels() const
 {
     QStringList labels;
-    if (m_tab != M::Tab::overview || !m_content)
+    if (m_tab != BrowserScreenModel::Tab::overview || !m_content)
         return labels;
     for (auto* row : m_content->findChildren<DetailFactRow*>(QStringLiteral("general")))
         labels << row->labelText();
@@ -182,7 +181,7 @@ QWidget* BrowserInlineDetails::overview()
     auto* rows = new QVBoxLayout(general);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    for (const auto& fact : M::generalFacts(m_entry, m_running)) {
+    for (const auto& fact : BrowserScreenModel::generalFacts(m_entry, m_running)) {
         auto* row = new DetailFactRow(fact.labelKey, fact.value, general);
         row->setObjectName(QStringLiteral("general"));
         rows->addWidget(row);
@@ -203,7 +202,7 @@ QWidget* BrowserInlineDetails::overview()
     auto* sumRows = new QVBoxLayout(summary);
     sumRows->setContentsMargins(0, 0, 0, 0);
     sumRows->setSpacing(0);
-    for (const auto& fact : M::storageSummary(m_entry)) {
+    for (const auto& fact : BrowserScreenModel::storageSummary(m_entry)) {
         sumRows->addWidget(new DetailFactRow(fact.labelKey, fact.value, summary));
         sumRows->addWidget(dividerLine(summary));
     }
@@ -263,7 +262,7 @@ QWidget* BrowserInlineDetails::extensions()
 {
     if (m_entry.extensions.empty()) {
         QStringList keys{QStringLiteral("browser.detail.extensions.empty")};
-        if (M::showsExtensionsNotScanned(m_entry))
+        if (BrowserScreenModel::showsExtensionsNotScanned(m_entry))
             keys << QStringLiteral("browser.detail.extensions.notscanned");
         return centredTexts(keys, nullptr);
     }
@@ -293,7 +292,7 @@ QWidget* BrowserInlineDetails::extensions()
     header(head, table);
     rows->addLayout(head);
     rows->addWidget(dividerLine(table));
-    for (const auto& ext : M::sortedExtensions(m_entry)) {
+    for (const auto& ext : BrowserScreenModel::sortedExtensions(m_entry)) {
         auto* row = new QWidget(table);
         row->setObjectName(QStringLiteral("extension"));
         auto* line = new QHBoxLayout(row);
@@ -338,7 +337,7 @@ QWidget* BrowserInlineDetails::storage()
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    for (const auto& r : M::storageRows(m_entry.storageBreakdown)) {
+    for (const auto& r : BrowserScreenModel::storageRows(m_entry.storageBreakdown)) {
         auto* row = new QWidget(list);
         row->setObjectName(QStringLiteral("storage"));
         auto* line = new QHBoxLayout(row);

@@ -6,6 +6,7 @@
 #include "ui/browser/BrowserInlineDetails.h"
 #include "ui/browser/BrowserView.h"
 #include "ui/developer/DeveloperView.h"
+#include "ui/shell/ScreenshotConstants.h"
 
 #include <QAbstractButton>
 #include <QVBoxLayout>
@@ -14,9 +15,9 @@ namespace drovenkel::BrowserScreens {
 
 namespace {
 
-const QString kHome = QStringLiteral("/home/anna");
-constexpr qint64 MB = 1000LL * 1000;
-const Date kScanDate = Date::fromSecondsSince1970(1765450800);
+using ScreenshotConstants::kHome;
+using ScreenshotConstants::MB;
+using ScreenshotConstants::kScanDate;
 
 QUrl home(const QString& relative)
 {

@@ -30,29 +30,28 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = BrowserScreenModel;
 
-bool addBrowserStateBody(QVBoxLayout* column, M::Content content, const std::optional<SourceStatus>& status, QWidget* body)
+bool addBrowserStateBody(QVBoxLayout* column, BrowserScreenModel::Content content, const std::optional<SourceStatus>& status, QWidget* body)
 {
     switch (content) {
-    case M::Content::sandbox:
+    case BrowserScreenModel::Content::sandbox:
         column->addWidget(makeSandboxPanel(QStringLiteral("browser.sandbox.title"), QStringLiteral("browser.sandbox.detail"), body));
         column->addStretch(1);
         return true;
-    case M::Content::empty:
-    case M::Content::noResults: {
-        const bool empty = content == M::Content::empty;
+    case BrowserScreenModel::Content::empty:
+    case BrowserScreenModel::Content::noResults: {
+        const bool empty = content == BrowserScreenModel::Content::empty;
         column->addWidget(new EmptyStateView(QStringLiteral("globe"), std::nullopt,
                                              empty ? QStringLiteral("browser.empty.title") : QStringLiteral("browser.noResults.title"),
                                              empty ? QStringLiteral("browser.empty.hint") : QStringLiteral("browser.noResults.hint"), body),
                           1);
         return true;
     }
-    case M::Content::unavailable:
+    case BrowserScreenModel::Content::unavailable:
         // The browsers' places do not exist here: say so and why, never "none found".
         column->addWidget(makeSourceUnavailableView(QStringLiteral("globe"), std::nullopt, status.value_or(SourceStatus()), body), 1);
         return true;
-    case M::Content::entries:
+    case BrowserScreenModel::Content::entries:
         break;
     }
     return false;
@@ -183,7 +182,7 @@ void BrowserView::rebuild()
 {
     m_rebuild->settle();
     const auto& entries = m_state.browserEntries();
-    m_content = M::content(m_state.services().isDirectBuild, entries, m_state.lastScanDate(), m_state.browserStatus());
+    m_content = BrowserScreenModel::content(m_state.services().isDirectBuild, entries, m_state.lastScanDate(), m_state.browserStatus());
     // Cards of browsers that went keep nothing; new ones start open and not running.
     QHash<QString, CardState> cards;
     for (const auto& e : entries) {
@@ -191,7 +190,7 @@ void BrowserView::rebuild()
             cards.insert(e.bundleID, m_cards.value(e.bundleID));
         } else {
             cards.insert(e.bundleID, CardState());
-            if (m_content == M::Content::entries)
+            if (m_content == BrowserScreenModel::Content::entries)
                 checkRunning(e);
         }
     }
@@ -236,7 +235,7 @@ QWidget* BrowserView::makeCard(const BrowserEntry& entry, QWidget* parent)
     }
     nameRow->addStretch(1);
     titles->addLayout(nameRow);
-    titles->addWidget(UiText::label(M::dataLine(entry), Typography::brandBody(11), R::muted, 1.0, card));
+    titles->addWidget(UiText::label(BrowserScreenModel::dataLine(entry), Typography::brandBody(11), R::muted, 1.0, card));
     header->addLayout(titles, 1);
 
     const QString id = entry.bundleID;
@@ -264,8 +263,8 @@ QWidget* BrowserView::makeCard(const BrowserEntry& entry, QWidget* parent)
 
     if (state.expanded) {
         column->addWidget(indentedDividerLine(card));
-        const auto safe = M::safeCategories(entry);
-        const auto caution = M::cautionCategories(entry);
+        const auto safe = BrowserScreenModel::safeCategories(entry);
+        const auto caution = BrowserScreenModel::cautionCategories(entry);
         if (!safe.empty())
             column->addWidget(makeGroup(entry, safe, true, card));
         if (!caution.empty()) {
@@ -329,11 +328,11 @@ QWidget* BrowserView::makeRow(const BrowserEntry& entry, const BrowserCleanupCat
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(UiText::label(M::categoryName(category), Typography::brandBody(12, QFont::Medium), R::text, 1.0, rowWidget));
+    texts->addWidget(UiText::label(BrowserScreenModel::categoryName(category), Typography::brandBody(12, QFont::Medium), R::text, 1.0, rowWidget));
     texts->addWidget(UiText::label(UiText::bytes(category.estimatedSize), Typography::brandMono(11), R::muted, 1.0, rowWidget));
     row->addLayout(texts);
     row->addStretch(1);
-    const auto held = M::heldReason(entry, category, m_cards.value(entry.bundleID).running);
+    const auto held = BrowserScreenModel::heldReason(entry, category, m_cards.value(entry.bundleID).running);
     if (held && !state.error) {
         auto* note = UiText::label(*held, Typography::brandBody(10), R::warning, 1.0, rowWidget);
         note->setObjectName(QStringLiteral("held"));
@@ -360,13 +359,13 @@ QWidget* BrowserView::makeRow(const BrowserEntry& entry, const BrowserCleanupCat
         auto* clean = new CleanChip(UiText::t("browser.row.clean"), category.isSafe, rowWidget);
         clean->setObjectName(QStringLiteral("clean:") + key);
         clean->setEnabled(!category.paths.empty() && !held);
-        clean->setAccessibleName(UiText::t("browser.row.clean") + QStringLiteral(", ") + M::categoryName(category));
+        clean->setAccessibleName(UiText::t("browser.row.clean") + QStringLiteral(", ") + BrowserScreenModel::categoryName(category));
         const BrowserEntry e = entry;
         const BrowserCleanupCategory c = category;
         connect(clean, &QAbstractButton::clicked, this, [this, e, c] {
             const bool running = m_cards.value(e.bundleID).running;
             const auto& ask = confirmer() ? confirmer() : askWithDialog;
-            if (ask(M::confirmationTitle(e, c), M::confirmationMessage(e, c, running), window()))
+            if (ask(BrowserScreenModel::confirmationTitle(e, c), BrowserScreenModel::confirmationMessage(e, c, running), window()))
                 this->clean(e, c);
         });
         row->addWidget(clean);
@@ -380,14 +379,14 @@ void BrowserView::clean(const BrowserEntry& entry, const BrowserCleanupCategory&
     if (category.paths.empty() || m_rows.value(key).working)
         return;
     m_rows[key] = RowState{true, std::nullopt};
-    const auto ids = M::cleanupIdentifiers(entry, category);
+    const auto ids = BrowserScreenModel::cleanupIdentifiers(entry, category);
     // The work belongs to the state: it finishes (and rescans) even when this screen is gone.
     QPointer<BrowserView> self(this);
-    m_state.cleanBrowserCategory(entry, M::isHeldWhileRunning(category), M::makeItems(category), ids.sourceID,
+    m_state.cleanBrowserCategory(entry, BrowserScreenModel::isHeldWhileRunning(category), BrowserScreenModel::makeItems(category), ids.sourceID,
                                  ids.categoryID, ids.displayName, [self, key](const CleanupOutcome& outcome) {
                                      if (!self)
                                          return;
-                                     self->m_rows[key] = RowState{false, M::errorFor(outcome)};
+                                     self->m_rows[key] = RowState{false, BrowserScreenModel::errorFor(outcome)};
                                      self->scheduleRebuild();
                                  });
     scheduleRebuild();

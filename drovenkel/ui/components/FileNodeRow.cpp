@@ -38,17 +38,17 @@ constexpr int kLineGap = 3;
 constexpr int kBarHeight = 3;
 constexpr int kChipGap = 4;
 
-QFont nameFont()
+QFont rowNameFont()
 {
     return Typography::brandBody(13);
 }
 
-QFont pathFont()
+QFont rowPathFont()
 {
     return Typography::brandMono(10);
 }
 
-QFont sizeFont()
+QFont rowSizeFont()
 {
     return Typography::brandMono(12);
 }
@@ -65,7 +65,7 @@ FSNodePtr nodeAt(const QModelIndex& index)
 
 int pathLineHeight()
 {
-    return std::max(QFontMetrics(pathFont()).height(), PathChip::chipSize(PathChip::chipFont(), QString(), false).height());
+    return std::max(QFontMetrics(rowPathFont()).height(), PathChip::chipSize(PathChip::chipFont(), QString(), false).height());
 }
 
 bool hasBar(const QModelIndex& index)
@@ -129,13 +129,13 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     const QSize trash = inTrash(node) ? CleanupActionButton::inTrashSize()
                                       : CleanupActionButton::buttonSize(CleanupActionModel::label(trashTitle(), working), false);
     g.trash = QRectF(inner.right() - trash.width(), middle - trash.height() / 2.0, trash.width(), trash.height());
-    const double sizeWidth = node ? FileRowPainting::sizeWidth(sizeFont(), node->size()) : 0.0;
-    const double sizeHeight = QFontMetrics(sizeFont()).height();
+    const double sizeWidth = node ? FileRowPainting::sizeWidth(rowSizeFont(), node->size()) : 0.0;
+    const double sizeHeight = QFontMetrics(rowSizeFont()).height();
     g.size = QRectF(g.trash.left() - kSpacing - sizeWidth, middle - sizeHeight / 2, sizeWidth, sizeHeight);
 
     const double left = inner.left() + kIconColumn + kSpacing;
     const double right = std::max(left, g.size.left() - kSpacing);
-    const double nameHeight = QFontMetrics(nameFont()).height();
+    const double nameHeight = QFontMetrics(rowNameFont()).height();
     g.name = QRectF(left, inner.top(), right - left, nameHeight);
 
     const double lineTop = g.name.bottom() + kLineGap;
@@ -145,7 +145,7 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     const QSize copySize = FileRowPainting::copyChipSize(copied, m_chips.isHovered(index, int(Part::copy)));
     const double chipsWidth = revealSize.width() + kChipGap + copySize.width();
     const double pathRoom = std::max(0.0, right - left - chipsWidth - 6);
-    const QFontMetrics pathMetrics(pathFont());
+    const QFontMetrics pathMetrics(rowPathFont());
     // Shortened by the same measure that draws it: the whole advance of a path can differ from
     // what eliding measures, which would shorten a path that fits.
     g.pathText = node ? pathMetrics.elidedText(visibleControlCharacters(node->path()), Qt::ElideMiddle, static_cast<int>(pathRoom))
@@ -177,7 +177,7 @@ FileNodeRow::Part FileNodeRow::partAt(const QRect& itemRect, const QModelIndex& 
 
 QSize FileNodeRow::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    int height = kRowGap + 2 * kPadY + QFontMetrics(nameFont()).height() + kLineGap + pathLineHeight();
+    int height = kRowGap + 2 * kPadY + QFontMetrics(rowNameFont()).height() + kLineGap + pathLineHeight();
     if (hasBar(index))
         height += kLineGap + kBarHeight;
     return {200, height};
@@ -209,9 +209,9 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
         p->drawText(QRectF(nameRect.right() - w, nameRect.top(), w, nameRect.height()), Qt::AlignVCenter | Qt::AlignRight, text);
         nameRect.setRight(nameRect.right() - w - 8);
     }
-    FileRowPainting::paintLine(*p, nameRect, nameFont(), R::text, visibleControlCharacters(node->name()));
+    FileRowPainting::paintLine(*p, nameRect, rowNameFont(), R::text, visibleControlCharacters(node->name()));
 
-    p->setFont(pathFont());
+    p->setFont(rowPathFont());
     p->setPen(Design::color(R::muted));
     p->drawText(g.path.adjusted(0, 0, 8, 0), Qt::AlignVCenter | Qt::AlignLeft, g.pathText);
 
@@ -224,7 +224,7 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
         p->drawRoundedRect(g.bar, 2, 2);
     }
 
-    FileRowPainting::paintSize(*p, g.size, sizeFont(), node->size());
+    FileRowPainting::paintSize(*p, g.size, rowSizeFont(), node->size());
 
     if (inTrash(node)) {
         CleanupActionButton::paintInTrash(*p, g.trash);

@@ -18,9 +18,9 @@ struct Opened {
     Qt::FocusReason reason = Qt::OtherFocusReason;
 };
 
-class Controller : public QObject {
+class FocusReturnController : public QObject {
 public:
-    explicit Controller(QObject* parent) : QObject(parent) {}
+    explicit FocusReturnController(QObject* parent) : QObject(parent) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -129,16 +129,16 @@ private:
     quint64 m_pressStamp = 0;
 };
 
-Controller* g_controller = nullptr;
+FocusReturnController* g_focusReturn = nullptr;
 
 } // namespace
 
 void install(QApplication& app)
 {
-    if (g_controller)
+    if (g_focusReturn)
         return;
-    g_controller = new Controller(&app);
-    app.installEventFilter(g_controller);
+    g_focusReturn = new FocusReturnController(&app);
+    app.installEventFilter(g_focusReturn);
 }
 
 } // namespace drovenkel::FocusReturn

@@ -41,9 +41,9 @@ protected:
     }
 };
 
-class Controller : public QObject {
+class FocusRingController : public QObject {
 public:
-    explicit Controller(QObject* parent) : QObject(parent) {}
+    explicit FocusRingController(QObject* parent) : QObject(parent) {}
     QPointer<Ring> ring;
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -131,23 +131,23 @@ private:
     }
 };
 
-Controller* g_controller = nullptr;
+FocusRingController* g_focusRing = nullptr;
 
 } // namespace
 
 void install(QApplication& app)
 {
-    if (g_controller)
+    if (g_focusRing)
         return;
-    g_controller = new Controller(&app);
-    app.installEventFilter(g_controller);
+    g_focusRing = new FocusRingController(&app);
+    app.installEventFilter(g_focusRing);
 }
 
 QWidget* ringAround(const QWidget* widget)
 {
-    if (!g_controller || !g_controller->ring || g_controller->ring->target != widget || g_controller->ring->isHidden())
+    if (!g_focusRing || !g_focusRing->ring || g_focusRing->ring->target != widget || g_focusRing->ring->isHidden())
         return nullptr;
-    return g_controller->ring;
+    return g_focusRing->ring;
 }
 
 } // namespace drovenkel::FocusRing

@@ -14,7 +14,7 @@ constexpr qreal kPadY = 3;
 constexpr qreal kGlyph = 10;
 constexpr qreal kSpacing = 4;
 
-QFont badgeFont() { return Typography::systemFont(10, QFont::DemiBold); }
+QFont trendBadgeFont() { return Typography::systemFont(10, QFont::DemiBold); }
 } // namespace
 
 TrendBadge::TrendBadge(Trend trend, QString text, QWidget* parent) : TrendBadge(trend, std::move(text), defaultTint(trend), parent) {}
@@ -38,7 +38,7 @@ DKColorRole TrendBadge::defaultTint(Trend trend)
 
 QSize TrendBadge::sizeHint() const
 {
-    const QFontMetricsF fm(badgeFont());
+    const QFontMetricsF fm(trendBadgeFont());
     return {int(std::ceil(2 * kPadX + kGlyph + kSpacing + fm.horizontalAdvance(m_text))),
             int(std::ceil(2 * kPadY + std::max(fm.height(), kGlyph)))};
 }
@@ -78,7 +78,7 @@ void TrendBadge::paintEvent(QPaintEvent*)
         p.drawLine(QPointF(g.left() + in, g.center().y() + 2), QPointF(g.right() - in, g.center().y() + 2));
         break;
     }
-    p.setFont(badgeFont());
+    p.setFont(trendBadgeFont());
     p.setPen(tint);
     p.drawText(QRectF(g.right() + kSpacing, 0, r.width() - g.right() - kSpacing - kPadX + 1, r.height()),
                Qt::AlignLeft | Qt::AlignVCenter, m_text);

@@ -29,8 +29,8 @@ constexpr int kGap = 8;
 constexpr int kTick = 15;
 constexpr int kIcon = 13;
 
-QFont nameFont() { return Typography::brandMono(12); }
-QFont sizeFont() { return Typography::brandMono(12); }
+QFont developerNameFont() { return Typography::brandMono(12); }
+QFont developerSizeFont() { return Typography::brandMono(12); }
 QString removeTitle() { return UiText::t(QStringLiteral("In den Papierkorb")); }
 
 QString pathOf(const FSNode& node)
@@ -64,7 +64,7 @@ Geometry geometryFor(const QRect& r, const FSNode& node, bool removable, bool wo
     g.copy = QRect(right - copy.width() + 1, middle - copy.height() / 2, copy.width(), copy.height());
     const QSize reveal = PathChip::chipSize(chip, UiText::t("path.reveal"), false);
     g.reveal = QRect(g.copy.left() - 4 - reveal.width(), middle - reveal.height() / 2, reveal.width(), reveal.height());
-    const int sizeWidth = QFontMetrics(sizeFont()).horizontalAdvance(UiText::bytes(node.size()));
+    const int sizeWidth = QFontMetrics(developerSizeFont()).horizontalAdvance(UiText::bytes(node.size()));
     g.size = QRect(g.reveal.left() - kGap - sizeWidth, r.top(), sizeWidth, r.height());
     g.name = QRect(left, r.top(), std::max(0, g.size.left() - kGap - left), r.height());
     return g;
@@ -131,11 +131,11 @@ public:
         Icons::paint(*p, g.icon,
                      IconTable::symbolResourcePathOrQuestionMark(node->isDirectory() ? QStringLiteral("folder") : QStringLiteral("doc")),
                      Design::color(R::muted));
-        p->setFont(nameFont());
+        p->setFont(developerNameFont());
         p->setPen(Design::color(R::text));
         p->drawText(g.name, Qt::AlignVCenter | Qt::AlignLeft,
-                    QFontMetrics(nameFont()).elidedText(node->name(), Qt::ElideMiddle, g.name.width()));
-        p->setFont(sizeFont());
+                    QFontMetrics(developerNameFont()).elidedText(node->name(), Qt::ElideMiddle, g.name.width()));
+        p->setFont(developerSizeFont());
         p->setPen(Design::color(R::muted));
         p->drawText(g.size, Qt::AlignVCenter | Qt::AlignRight, UiText::bytes(node->size()));
         PathChip::paintChip(*p, g.reveal, QStringLiteral("folder"), UiText::t("path.reveal"), Design::color(R::accent), false);

@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "ui/developer/DeveloperFileList.h"
 #include "ui/developer/DeveloperView.h"
+#include "ui/shell/ScreenshotConstants.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -13,9 +14,9 @@ namespace drovenkel::DeveloperScreens {
 
 namespace {
 
-const QString kHome = QStringLiteral("/home/anna");
-constexpr qint64 MB = 1000LL * 1000;
-const Date kScanDate = Date::fromSecondsSince1970(1765450800);
+using ScreenshotConstants::kHome;
+using ScreenshotConstants::MB;
+using ScreenshotConstants::kScanDate;
 
 QUrl home(const QString& relative)
 {

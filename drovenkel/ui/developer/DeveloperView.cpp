@@ -32,7 +32,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = DeveloperScreenModel;
 
 namespace {
 
@@ -138,11 +137,11 @@ void DeveloperView::scheduleRebuild()
 
 const DeveloperScreenModel::NodeIndex& DeveloperView::nodeIndex()
 {
-    static const M::NodeIndex none;
+    static const DeveloperScreenModel::NodeIndex none;
     if (m_selection.nodes().isEmpty() && !m_index)
         return none;
     if (!m_index)
-        m_index = M::nodeIndex(M::developerSources(m_state.storageSources()));
+        m_index = DeveloperScreenModel::nodeIndex(DeveloperScreenModel::developerSources(m_state.storageSources()));
     return *m_index;
 }
 
@@ -160,9 +159,9 @@ void DeveloperView::rebuild()
     const auto* focusedList = qobject_cast<const DeveloperFileList*>(focused);
     const int focusRow = focusedList ? focusedList->currentIndex().row() : -1;
 
-    const auto sources = M::developerSources(m_state.storageSources());
-    m_content = M::content(m_state.services().isDirectBuild, sources, m_state.projectFinds(), m_state.lastScanDate());
-    m_groups = M::projectGroups(m_state.projectFinds());
+    const auto sources = DeveloperScreenModel::developerSources(m_state.storageSources());
+    m_content = DeveloperScreenModel::content(m_state.services().isDirectBuild, sources, m_state.projectFinds(), m_state.lastScanDate());
+    m_groups = DeveloperScreenModel::projectGroups(m_state.projectFinds());
     if (m_body) {
         m_body->hide();
         m_column->removeWidget(m_body);
@@ -179,21 +178,21 @@ void DeveloperView::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     switch (m_content) {
-    case M::Content::sandbox: {
+    case DeveloperScreenModel::Content::sandbox: {
         column->addWidget(makeSandboxPanel(QStringLiteral("dev.sandbox.title"), QStringLiteral("dev.sandbox.detail"), body));
         column->addStretch(1);
         break;
     }
-    case M::Content::empty:
-    case M::Content::noResults: {
-        const bool empty = m_content == M::Content::empty;
+    case DeveloperScreenModel::Content::empty:
+    case DeveloperScreenModel::Content::noResults: {
+        const bool empty = m_content == DeveloperScreenModel::Content::empty;
         column->addWidget(new EmptyStateView(QStringLiteral("terminal"), std::nullopt,
                                              empty ? QStringLiteral("dev.empty.title") : QStringLiteral("dev.noResults.title"),
                                              empty ? QStringLiteral("dev.empty.hint") : QStringLiteral("dev.noResults.hint"), body),
                           1);
         break;
     }
-    case M::Content::screen: {
+    case DeveloperScreenModel::Content::screen: {
         column->addWidget(makeHeader(body));
         if (!m_lastOutcome.isEmpty()) {
             auto* text = UiText::label(m_lastOutcome, Typography::brandBody(12), R::text, 1.0, body);
@@ -241,7 +240,7 @@ QWidget* DeveloperView::makeHeader(QWidget* parent)
     summary->setWordWrap(true);
     left->addWidget(summary);
     row->addLayout(left, 1);
-    const qint64 safe = M::safelyCleanableBytes(M::developerSources(m_state.storageSources()));
+    const qint64 safe = DeveloperScreenModel::safelyCleanableBytes(DeveloperScreenModel::developerSources(m_state.storageSources()));
     if (safe >= 1) {
         auto* right = new QVBoxLayout;
         right->setSpacing(2);
@@ -283,9 +282,9 @@ QWidget* DeveloperView::makeSourcePanel(const StorageSource& source, QWidget* pa
 
 QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const SourceCategory& category, QWidget* parent)
 {
-    const QString key = M::categoryKey(source, category);
+    const QString key = DeveloperScreenModel::categoryKey(source, category);
     const qint64 size = category.size();
-    const bool removable = category.riskLevel == RiskLevel::low && size >= 1; // as M::offersRemoval, sized once
+    const bool removable = category.riskLevel == RiskLevel::low && size >= 1; // as DeveloperScreenModel::offersRemoval, sized once
     const QString name = storageCategoryName(category, UiText::locale());
     auto* block = new QWidget(parent);
     auto* column = new QVBoxLayout(block);
@@ -303,9 +302,9 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
         tick->setObjectName(QStringLiteral("category:") + key);
         connect(tick, &QAbstractButton::clicked, this, [this, key] {
             // The category as the state holds it now: its files are unticked with it.
-            for (const auto* s : M::developerSources(m_state.storageSources()))
+            for (const auto* s : DeveloperScreenModel::developerSources(m_state.storageSources()))
                 for (const auto& c : s->categories)
-                    if (M::categoryKey(*s, c) == key) {
+                    if (DeveloperScreenModel::categoryKey(*s, c) == key) {
                         m_selection.toggleCategory(key, c);
                         scheduleRebuild();
                         return;
@@ -332,7 +331,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
     row->addWidget(UiText::label(UiText::bytes(size), Typography::brandMono(12), R::muted, size < 1 ? 0.4 : 1.0, rowWidget));
     if (removable) {
         // The clean-up protocol keeps the table name, as every record before it did.
-        auto* remove = makeRemoveButton(QStringLiteral("In den Papierkorb"), M::categoryItems(category), source.id, category.id,
+        auto* remove = makeRemoveButton(QStringLiteral("In den Papierkorb"), DeveloperScreenModel::categoryItems(category), source.id, category.id,
                                         category.displayName, std::nullopt, rowWidget);
         remove->setObjectName(QStringLiteral("category-remove:") + key);
         row->addWidget(remove);
@@ -357,7 +356,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
         files->addWidget(indentedDividerLine(list));
         const int count = int(std::min<size_t>(category.nodes.size(), size_t(INT_MAX)));
         const auto it = m_visibleNodeCount.constFind(key);
-        const M::NodePage page = M::nodePage(count, it == m_visibleNodeCount.cend() ? std::nullopt : std::optional<int>(*it));
+        const DeveloperScreenModel::NodePage page = DeveloperScreenModel::nodePage(count, it == m_visibleNodeCount.cend() ? std::nullopt : std::optional<int>(*it));
         std::vector<FSNodePtr> shown(category.nodes.begin(), category.nodes.begin() + page.limit);
         auto* fileList = new DeveloperFileList(m_state, std::move(shown), removable,
                                                [this](const QUrl& url) { return m_selection.isNodeSelected(url); }, list);
@@ -387,7 +386,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
             more->setObjectName(QStringLiteral("more:") + key);
             const int limit = page.limit;
             connect(more, &QAbstractButton::clicked, this, [this, key, limit] {
-                m_visibleNodeCount[key] = limit + M::nodePageSize;
+                m_visibleNodeCount[key] = limit + DeveloperScreenModel::nodePageSize;
                 scheduleRebuild();
             });
             auto* moreRow = new QHBoxLayout;
@@ -488,7 +487,7 @@ QWidget* DeveloperView::makeProjectsPanel(QWidget* parent)
 
 QWidget* DeveloperView::makeSelectionBar(QWidget* parent)
 {
-    const DeveloperSelection::Batch batch = m_selection.batch(M::developerSources(m_state.storageSources()), nodeIndex());
+    const DeveloperSelection::Batch batch = m_selection.batch(DeveloperScreenModel::developerSources(m_state.storageSources()), nodeIndex());
     auto* bar = new Surface(R::panel, 1.0, 10, Design::color(R::signal, 0.4), parent);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(14, 10, 14, 10);

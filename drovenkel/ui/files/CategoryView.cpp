@@ -29,7 +29,6 @@ namespace drovenkel {
 
 using R = DKColorRole;
 using namespace FilesWidgets;
-namespace M = CategoriesModel;
 
 namespace {
 
@@ -63,8 +62,8 @@ QWidget* sheetHeader(QDialog* sheet, FileCategory category)
     paintBackground(header, R::panel);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 20, 20, 20);
-    row->addWidget(symbol(M::categorySymbol(category), 18, R::accent, header));
-    row->addWidget(UiText::label(UiText::t(M::categoryNameKey(category)), Typography::brandDisplay(17, QFont::DemiBold), R::text, 1.0, header));
+    row->addWidget(symbol(CategoriesModel::categorySymbol(category), 18, R::accent, header));
+    row->addWidget(UiText::label(UiText::t(CategoriesModel::categoryNameKey(category)), Typography::brandDisplay(17, QFont::DemiBold), R::text, 1.0, header));
     row->addStretch(1);
     row->addWidget(closeButton(sheet, 20));
     return header;
@@ -95,7 +94,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Design::color(R::divider));
         p.drawRoundedRect(QRectF(rect()), 4, 4);
-        const auto fill = M::barFill(m_result, m_total, width());
+        const auto fill = CategoriesModel::barFill(m_result, m_total, width());
         QLinearGradient g(0, 0, fill.width, height());
         g.setColorAt(0, Design::color(R::signal));
         g.setColorAt(1, Design::color(R::signalDeep));
@@ -123,7 +122,7 @@ FilterChip* chip(const QString& key, QWidget* parent)
 CategoryDetailSheet::CategoryDetailSheet(FileCategoryResult result, QWidget* parent) : QDialog(parent), m_result(std::move(result))
 {
     prepareSheet(this, {540, 480});
-    setWindowTitle(UiText::t(M::categoryNameKey(m_result.id)));
+    setWindowTitle(UiText::t(CategoriesModel::categoryNameKey(m_result.id)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -148,7 +147,7 @@ CategoryDetailSheet::CategoryDetailSheet(FileCategoryResult result, QWidget* par
         // An aligned item gets no height for its width from the layout: ask for it here.
         text->setMinimumHeight(text->heightForWidth(300));
         hint->addWidget(text, 0, Qt::AlignHCenter);
-        hint->addWidget(UiText::label(M::rescanSummaryText(m_result), Typography::brandMono(11), R::muted, 1.0, body), 0, Qt::AlignHCenter);
+        hint->addWidget(UiText::label(CategoriesModel::rescanSummaryText(m_result), Typography::brandMono(11), R::muted, 1.0, body), 0, Qt::AlignHCenter);
         hint->addStretch(1);
         column->addWidget(body, 1);
         return;
@@ -200,7 +199,7 @@ ArchiveDetailSheet::ArchiveDetailSheet(AppState& state, FileCategoryResult resul
     : QDialog(parent), m_state(state), m_result(std::move(result))
 {
     prepareSheet(this, {620, 540});
-    setWindowTitle(UiText::t(M::categoryNameKey(m_result.id)));
+    setWindowTitle(UiText::t(CategoriesModel::categoryNameKey(m_result.id)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -237,8 +236,8 @@ ArchiveDetailSheet::ArchiveDetailSheet(AppState& state, FileCategoryResult resul
 
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
-    for (const M::ArchiveTypeFilter f : M::kArchiveTypeFilters) {
-        FilterChip* c = chip(M::chipKey(f), tools);
+    for (const CategoriesModel::ArchiveTypeFilter f : CategoriesModel::kArchiveTypeFilters) {
+        FilterChip* c = chip(CategoriesModel::chipKey(f), tools);
         connect(c, &QAbstractButton::clicked, this, [this, f] { setTypeFilter(f); });
         m_filterChips.push_back(c);
         chips->addWidget(c);
@@ -250,8 +249,8 @@ ArchiveDetailSheet::ArchiveDetailSheet(AppState& state, FileCategoryResult resul
     chips->addWidget(separator);
     chips->addSpacing(4);
     chips->addWidget(symbol(QStringLiteral("arrow.up.arrow.down"), 10, R::muted, tools));
-    for (const M::ArchiveSortOrder o : M::kArchiveSortOrders) {
-        FilterChip* c = chip(M::chipKey(o), tools);
+    for (const CategoriesModel::ArchiveSortOrder o : CategoriesModel::kArchiveSortOrders) {
+        FilterChip* c = chip(CategoriesModel::chipKey(o), tools);
         connect(c, &QAbstractButton::clicked, this, [this, o] { setSortOrder(o); });
         m_sortChips.push_back(c);
         chips->addWidget(c);
@@ -311,11 +310,11 @@ QString ArchiveDetailSheet::exportMessage() const { return m_message->isHidden()
 void ArchiveDetailSheet::refresh()
 {
     for (size_t i = 0; i < m_filterChips.size(); ++i)
-        m_filterChips[i]->setChecked(M::kArchiveTypeFilters[i] == m_filter);
+        m_filterChips[i]->setChecked(CategoriesModel::kArchiveTypeFilters[i] == m_filter);
     for (size_t i = 0; i < m_sortChips.size(); ++i)
-        m_sortChips[i]->setChecked(M::kArchiveSortOrders[i] == m_order);
+        m_sortChips[i]->setChecked(CategoriesModel::kArchiveSortOrders[i] == m_order);
     m_clear->setVisible(!m_search->text().isEmpty());
-    m_visible = M::visibleFiles(m_result.topNodes, m_search->text(), m_filter, m_order);
+    m_visible = CategoriesModel::visibleFiles(m_result.topNodes, m_search->text(), m_filter, m_order);
     m_footer->setText(L10n::plural(QStringLiteral("%lld Dateien"), static_cast<qint64>(m_visible.size()), UiText::locale(),
                                    {static_cast<qint64>(m_visible.size())}));
 
@@ -349,7 +348,7 @@ void ArchiveDetailSheet::refresh()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 6, 16, 6);
         line->setSpacing(10);
-        const QString type = M::typeLabel(*n);
+        const QString type = CategoriesModel::typeLabel(*n);
         auto* badgeBox = new QWidget(row);
         badgeBox->setFixedWidth(44);
         auto* badgeRow = new QHBoxLayout(badgeBox);
@@ -394,7 +393,7 @@ void ArchiveDetailSheet::refresh()
 void ArchiveDetailSheet::exportCSV()
 {
     // The whole list of the category, whatever is searched, filtered or sorted.
-    const QByteArray csv = M::archiveCSV(m_result.topNodes).toUtf8();
+    const QByteArray csv = CategoriesModel::archiveCSV(m_result.topNodes).toUtf8();
     const QString name = UiText::t(QStringLiteral("archive.export.filename")) + QStringLiteral(".csv");
     m_message->hide();
     AppState* state = &m_state;
@@ -463,12 +462,12 @@ void CategoryView::rebuild()
         m_column->addWidget(m_placeholder, 1);
         return;
     }
-    const qint64 total = M::total(results);
+    const qint64 total = CategoriesModel::total(results);
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_header = UiText::label(M::headerText(total), Typography::brandDisplay(15, QFont::DemiBold), R::text, 1.0, m_content);
+    m_header = UiText::label(CategoriesModel::headerText(total), Typography::brandDisplay(15, QFont::DemiBold), R::text, 1.0, m_content);
     m_header->setContentsMargins(0, 0, 0, 4);
     column->addWidget(m_header);
     for (const FileCategoryResult& r : results) {
@@ -477,19 +476,19 @@ void CategoryView::rebuild()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(12, 10, 12, 10);
         line->setSpacing(12);
-        line->addWidget(symbol(M::categorySymbol(r.id), 16, R::accent, row, 24));
+        line->addWidget(symbol(CategoriesModel::categorySymbol(r.id), 16, R::accent, row, 24));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(6);
         auto* top = new QHBoxLayout;
-        top->addWidget(passThrough(UiText::label(UiText::t(M::categoryNameKey(r.id)), Typography::brandBody(13, QFont::Medium), R::text, 1.0, row)));
+        top->addWidget(passThrough(UiText::label(UiText::t(CategoriesModel::categoryNameKey(r.id)), Typography::brandBody(13, QFont::Medium), R::text, 1.0, row)));
         top->addStretch(1);
         top->addWidget(passThrough(UiText::label(UiText::bytes(r.totalSize), Typography::brandMono(12, QFont::DemiBold), R::text, 1.0, row)));
-        top->addWidget(passThrough(UiText::label(QStringLiteral("· ") + M::fileCountText(r.fileCount), Typography::brandMono(11), R::muted, 1.0, row)));
+        top->addWidget(passThrough(UiText::label(QStringLiteral("· ") + CategoriesModel::fileCountText(r.fileCount), Typography::brandMono(11), R::muted, 1.0, row)));
         top->addWidget(symbol(QStringLiteral("chevron.right"), 10, R::muted, row));
         texts->addLayout(top);
         texts->addWidget(new ShareBar(r, total, row));
         line->addLayout(texts, 1);
-        row->setAccessibleName(M::rowAccessibleText(r));
+        row->setAccessibleName(CategoriesModel::rowAccessibleText(r));
         const FileCategory category = r.id;
         connect(row, &QAbstractButton::clicked, this, [this, category] { openSheet(category); });
         m_rows << row;

@@ -32,7 +32,6 @@ namespace drovenkel {
 
 using R = DKColorRole;
 using FileType = DownloadEntry::FileType;
-namespace M = DownloadsModel;
 
 namespace {
 
@@ -41,9 +40,9 @@ constexpr int kRowPadY = 4;
 constexpr int kSpacing = 12;
 constexpr int kChipGap = 4;
 
-QFont nameFont() { return Typography::brandBody(13); }
+QFont downloadNameFont() { return Typography::brandBody(13); }
 QFont dateFont() { return Typography::brandBody(11); }
-QFont sizeFont() { return Typography::brandMono(12); }
+QFont downloadSizeFont() { return Typography::brandMono(12); }
 QFont headerFont() { return Typography::brandBody(11, QFont::DemiBold); }
 
 // The platform's own tints of the file types; `other` stays muted.
@@ -146,16 +145,16 @@ void DownloadListModel::setGroups(const DownloadsModel::AgeGroups& groups)
 {
     beginResetModel();
     m_rows.clear();
-    const auto add = [&](M::AgeGroup g, const std::vector<const DownloadEntry*>& entries) {
+    const auto add = [&](DownloadsModel::AgeGroup g, const std::vector<const DownloadEntry*>& entries) {
         if (entries.empty())
             return;
         m_rows.push_back({g, nullptr});
         for (const DownloadEntry* e : entries)
             m_rows.push_back({std::nullopt, e});
     };
-    add(M::AgeGroup::old, groups.old);
-    add(M::AgeGroup::mid, groups.mid);
-    add(M::AgeGroup::recent, groups.recent);
+    add(DownloadsModel::AgeGroup::old, groups.old);
+    add(DownloadsModel::AgeGroup::mid, groups.mid);
+    add(DownloadsModel::AgeGroup::recent, groups.recent);
     endResetModel();
 }
 
@@ -181,7 +180,7 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         if (row.header)
-            return UiText::t(M::groupTitleKey(*row.header));
+            return UiText::t(DownloadsModel::groupTitleKey(*row.header));
         return row.entry->name + QStringLiteral(", ") + UiText::bytes(row.entry->size)
                + (row.entry->lastModified ? QStringLiteral(", ") + L10n::mediumDate(*row.entry->lastModified, UiText::locale()) : QString());
     case EntryRole: return row.entry ? QVariant::fromValue(static_cast<const void*>(row.entry)) : QVariant();
@@ -217,8 +216,8 @@ void DownloadRowDelegate::paintHeader(QPainter& p, const QRectF& rect, Downloads
     p.save();
     p.fillRect(rect, Design::color(R::content));
     p.setFont(headerFont());
-    p.setPen(Design::color(group == M::AgeGroup::old ? R::warning : R::muted));
-    p.drawText(rect.adjusted(kInsetX, 0, -kInsetX, 0), Qt::AlignVCenter | Qt::AlignLeft, UiText::t(M::groupTitleKey(group)));
+    p.setPen(Design::color(group == DownloadsModel::AgeGroup::old ? R::warning : R::muted));
+    p.drawText(rect.adjusted(kInsetX, 0, -kInsetX, 0), Qt::AlignVCenter | Qt::AlignLeft, UiText::t(DownloadsModel::groupTitleKey(group)));
     p.restore();
 }
 
@@ -242,11 +241,11 @@ DownloadRowDelegate::Geometry DownloadRowDelegate::geometry(const QRect& itemRec
     g.copy = QRectF(g.trash.left() - kSpacing - copySize.width(), middle - copySize.height() / 2.0, copySize.width(), copySize.height());
     g.reveal = QRectF(g.copy.left() - kChipGap - revealSize.width(), middle - revealSize.height() / 2.0, revealSize.width(),
                       revealSize.height());
-    const double sizeWidth = FileRowPainting::sizeWidth(sizeFont(), e.size) + 1;
+    const double sizeWidth = FileRowPainting::sizeWidth(downloadSizeFont(), e.size) + 1;
     g.size = QRectF(g.reveal.left() - kSpacing - sizeWidth, inner.top(), sizeWidth, inner.height());
     const double left = inner.left() + 24 + kSpacing;
     const double right = std::max(left, g.size.left() - kSpacing);
-    const double nameHeight = QFontMetrics(nameFont()).height();
+    const double nameHeight = QFontMetrics(downloadNameFont()).height();
     if (e.lastModified) {
         const double dateHeight = QFontMetrics(dateFont()).height();
         const double top = middle - (nameHeight + 2 + dateHeight) / 2;
@@ -282,14 +281,14 @@ QSize DownloadRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInd
 {
     if (index.data(DownloadListModel::HeaderRole).toBool())
         return {200, headerHeight()};
-    const int text = QFontMetrics(nameFont()).height() + 2 + QFontMetrics(dateFont()).height();
+    const int text = QFontMetrics(downloadNameFont()).height() + 2 + QFontMetrics(dateFont()).height();
     return {200, std::max(text, 24) + 2 * kRowPadY + 1 + 4};
 }
 
 void DownloadRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (index.data(DownloadListModel::HeaderRole).toBool()) {
-        paintHeader(*p, QRectF(option.rect), static_cast<M::AgeGroup>(index.data(DownloadListModel::GroupRole).toInt()));
+        paintHeader(*p, QRectF(option.rect), static_cast<DownloadsModel::AgeGroup>(index.data(DownloadListModel::GroupRole).toInt()));
         return;
     }
     const DownloadEntry* e = entryAt(index);
@@ -303,14 +302,14 @@ void DownloadRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(QRectF(option.rect).adjusted(kInsetX - 6, 2, -kInsetX + 6, -2), 6, 6);
     }
-    Icons::paint(*p, g.icon, IconTable::symbolResourcePathOrQuestionMark(M::typeSymbol(e->fileType)), typeColor(e->fileType));
-    FileRowPainting::paintLine(*p, g.name, nameFont(), R::text, e->name, Qt::ElideMiddle);
+    Icons::paint(*p, g.icon, IconTable::symbolResourcePathOrQuestionMark(DownloadsModel::typeSymbol(e->fileType)), typeColor(e->fileType));
+    FileRowPainting::paintLine(*p, g.name, downloadNameFont(), R::text, e->name, Qt::ElideMiddle);
     if (e->lastModified) {
         p->setFont(dateFont());
         p->setPen(Design::color(R::muted));
         p->drawText(g.date, Qt::AlignVCenter | Qt::AlignLeft, L10n::mediumDate(*e->lastModified, UiText::locale()));
     }
-    FileRowPainting::paintSize(*p, g.size, sizeFont(), e->size);
+    FileRowPainting::paintSize(*p, g.size, downloadSizeFont(), e->size);
     FileRowPainting::paintPathChips(*p, g.reveal, g.copy, m_chips.isHovered(index, int(Part::reveal)),
                                     m_chips.isHovered(index, int(Part::copy)), m_chips.isCopied(pathOf(*e)));
     if (CleanupActionModel::isInTrash(e->url)) {
@@ -546,7 +545,7 @@ void DownloadsView::rebuild()
         column->addWidget(m_list, 1);
         m_column->addWidget(m_main, 1);
     }
-    m_total->setText(UiText::bytes(M::totalSize(entries)));
+    m_total->setText(UiText::bytes(DownloadsModel::totalSize(entries)));
     m_count->setText(QString::number(entries.size()));
 
     // The chips: all types, then each type with bytes, largest first.
@@ -568,17 +567,17 @@ void DownloadsView::rebuild()
         strip->addWidget(chip);
         m_chips << chip;
     };
-    addChip(UiText::t(QStringLiteral("filter.all")), M::totalSize(entries), std::nullopt);
-    for (const M::TypeTotal& t : M::typeTotals(entries))
-        addChip(UiText::t(M::typeTitleKey(t.type)), t.bytes, t.type);
+    addChip(UiText::t(QStringLiteral("filter.all")), DownloadsModel::totalSize(entries), std::nullopt);
+    for (const DownloadsModel::TypeTotal& t : DownloadsModel::typeTotals(entries))
+        addChip(UiText::t(DownloadsModel::typeTitleKey(t.type)), t.bytes, t.type);
     refreshList();
 }
 
 void DownloadsView::refreshList()
 {
-    const auto filtered = M::filteredEntries(m_state.downloadEntries(), m_selected);
+    const auto filtered = DownloadsModel::filteredEntries(m_state.downloadEntries(), m_selected);
     const int scroll = m_list->verticalScrollBar()->value();
-    m_list->listModel()->setGroups(M::ageGroups(filtered, Date::now()));
+    m_list->listModel()->setGroups(DownloadsModel::ageGroups(filtered, Date::now()));
     m_list->verticalScrollBar()->setValue(scroll);
 }
 

@@ -29,7 +29,6 @@ namespace drovenkel {
 
 using R = DKColorRole;
 using namespace FilesWidgets;
-namespace M = DuplicatesModel;
 
 namespace {
 
@@ -131,7 +130,7 @@ DuplicateGroupCard::DuplicateGroupCard(AppState& state, DuplicateGroup group, QS
     config.title = UiText::t(QStringLiteral("duplicates.action"));
     config.sourceID = QStringLiteral("duplicates");
     config.categoryID = QStringLiteral("duplicates");
-    config.displayName = M::cleanupDisplayName(m_group);
+    config.displayName = DuplicatesModel::cleanupDisplayName(m_group);
     config.additionalWarning = warning;
     m_cleanup = new CleanupActionButton(state, std::move(config), m_body);
     connect(m_cleanup, &CleanupActionButton::finished, this, &DuplicateGroupCard::cleanupFinished);
@@ -165,7 +164,7 @@ QString DuplicateGroupCard::reclaimableText() const { return m_reclaimable->text
 
 void DuplicateGroupCard::toggleKeep(const QUrl& url)
 {
-    const QSet<QUrl> next = M::toggleKeep(m_group, m_kept, url);
+    const QSet<QUrl> next = DuplicatesModel::toggleKeep(m_group, m_kept, url);
     if (next == m_kept)
         return;
     m_kept = next;
@@ -175,8 +174,8 @@ void DuplicateGroupCard::toggleKeep(const QUrl& url)
 
 void DuplicateGroupCard::refresh()
 {
-    const auto removable = M::removableMembers(m_group, m_kept);
-    m_reclaimable->setText(L10n::duplicateGroupWasted(UiText::bytes(M::reclaimableBytes(removable)), UiText::locale()));
+    const auto removable = DuplicatesModel::removableMembers(m_group, m_kept);
+    m_reclaimable->setText(L10n::duplicateGroupWasted(UiText::bytes(DuplicatesModel::reclaimableBytes(removable)), UiText::locale()));
     for (QAbstractButton* b : m_rows) {
         auto* row = static_cast<RowButton*>(b);
         const bool kept = m_kept.contains(row->property("memberUrl").toUrl());
@@ -190,7 +189,7 @@ void DuplicateGroupCard::refresh()
                                             kept ? Design::color(R::success, 0.12) : Design::color(R::danger, 0.06));
         row->setAccessibleName(status + QStringLiteral(": ") + visibleControlCharacters(row->property("memberPath").toString()));
     }
-    m_cleanup->setItems(M::cleanupItems(m_group, removable));
+    m_cleanup->setItems(DuplicatesModel::cleanupItems(m_group, removable));
 }
 
 // ---------------------------------------------------------------- FuzzyDuplicatesSection
@@ -215,7 +214,7 @@ QWidget* fuzzyCard(const FuzzyDuplicateGroup& group, QWidget* parent)
     auto* title = new ElidedLabel(name, Qt::ElideRight, Design::color(R::text), card);
     title->setFont(Typography::systemFont(12, QFont::Medium));
     titles->addWidget(title);
-    titles->addWidget(UiText::label(M::fuzzyMetaText(group), Typography::brandBody(10), R::muted, 1.0, card));
+    titles->addWidget(UiText::label(DuplicatesModel::fuzzyMetaText(group), Typography::brandBody(10), R::muted, 1.0, card));
     top->addLayout(titles, 1);
     column->addLayout(top);
     for (const FSNodePtr& m : group.members()) {
@@ -239,7 +238,7 @@ QWidget* fuzzyCard(const FuzzyDuplicateGroup& group, QWidget* parent)
 FuzzyDuplicatesSection::FuzzyDuplicatesSection(const std::vector<FuzzyDuplicateGroup>& groups, QWidget* parent)
     : QWidget(parent)
 {
-    const auto visible = M::visibleFuzzyGroups(groups);
+    const auto visible = DuplicatesModel::visibleFuzzyGroups(groups);
     auto* panel = new Panel(R::panel, 0.4, 14, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -269,7 +268,7 @@ FuzzyDuplicatesSection::FuzzyDuplicatesSection(const std::vector<FuzzyDuplicateG
     auto* cards = new QVBoxLayout(m_body);
     cards->setContentsMargins(0, 12, 0, 0);
     cards->setSpacing(10);
-    for (size_t i = 0; i < visible.size() && i < size_t(M::kFuzzyDisplayLimit); ++i)
+    for (size_t i = 0; i < visible.size() && i < size_t(DuplicatesModel::kFuzzyDisplayLimit); ++i)
         cards->addWidget(fuzzyCard(*visible[i], m_body));
     column->addWidget(m_body);
     setExpanded(true);
@@ -349,8 +348,8 @@ void DuplicatesView::resetFilters()
 
 void DuplicatesView::toggleExpandAll()
 {
-    const auto filtered = M::filteredGroups(m_state.duplicateGroups(), filters());
-    setExpanded(M::toggleExpandAll(filtered, m_expanded), true);
+    const auto filtered = DuplicatesModel::filteredGroups(m_state.duplicateGroups(), filters());
+    setExpanded(DuplicatesModel::toggleExpandAll(filtered, m_expanded), true);
 }
 
 void DuplicatesView::startFuzzySearch()
@@ -394,7 +393,7 @@ void DuplicatesView::setExpanded(QSet<QUuid> expanded, bool store)
     m_expanded = std::move(expanded);
     applyExpansion();
     if (store && changed && m_listShown) {
-        const QSet<QString> ids = M::contextIDs(m_expanded);
+        const QSet<QString> ids = DuplicatesModel::contextIDs(m_expanded);
         m_state.navigation().updateContext([&](NavigationContext& c) { c.expandedIDs = ids; });
     }
 }
@@ -405,8 +404,8 @@ void DuplicatesView::applyExpansion()
         c->setExpanded(m_expanded.contains(c->group().id()));
     if (!m_expandButton)
         return;
-    const auto filtered = M::filteredGroups(m_state.duplicateGroups(), filters());
-    const bool all = M::allVisibleExpanded(filtered, m_expanded);
+    const auto filtered = DuplicatesModel::filteredGroups(m_state.duplicateGroups(), filters());
+    const bool all = DuplicatesModel::allVisibleExpanded(filtered, m_expanded);
     m_expandButton->setText(UiText::t(all ? QStringLiteral("duplicates.collapse.all") : QStringLiteral("duplicates.expand.all")));
     const QColor muted = Design::color(R::muted);
     m_expandButton->setIcon(QIcon(Icons::pixmap(IconTable::symbolResourcePathOrQuestionMark(all ? QStringLiteral("chevron.up.2")
@@ -427,10 +426,10 @@ void DuplicatesView::showOutcome(const CleanupOutcome& outcome)
 
 void DuplicatesView::updateSummary()
 {
-    const auto filtered = M::filteredGroups(m_state.duplicateGroups(), filters());
-    m_summary->setText(M::summaryText(static_cast<qint64>(filtered.size()), M::totalWastedBytes(filtered),
-                                      M::hiddenSystemGroupCount(m_state.duplicateGroups(), filters())));
-    m_reset->setVisible(M::activeFilterCount(filters()) > 0);
+    const auto filtered = DuplicatesModel::filteredGroups(m_state.duplicateGroups(), filters());
+    m_summary->setText(DuplicatesModel::summaryText(static_cast<qint64>(filtered.size()), DuplicatesModel::totalWastedBytes(filtered),
+                                      DuplicatesModel::hiddenSystemGroupCount(m_state.duplicateGroups(), filters())));
+    m_reset->setVisible(DuplicatesModel::activeFilterCount(filters()) > 0);
 }
 
 void DuplicatesView::rebuildFuzzy()
@@ -444,8 +443,8 @@ void DuplicatesView::rebuildFuzzy()
     }
     m_fuzzySection = nullptr;
     m_fuzzyButton = nullptr;
-    using S = M::FuzzyTriggerState;
-    const S s = M::fuzzyTriggerState(!m_state.fuzzyDuplicateGroups().empty(), !m_state.fuzzySearchCandidates().empty(),
+    using S = DuplicatesModel::FuzzyTriggerState;
+    const S s = DuplicatesModel::fuzzyTriggerState(!m_state.fuzzyDuplicateGroups().empty(), !m_state.fuzzySearchCandidates().empty(),
                                      m_state.isFindingFuzzyDuplicates(), m_state.cacheDate().has_value());
     m_fuzzyArea->setVisible(s != S::nothing);
     switch (s) {
@@ -601,8 +600,8 @@ void DuplicatesView::rebuild()
     m_cap = nullptr;
     m_cards.clear();
 
-    const auto filtered = M::filteredGroups(groups, filters());
-    const QList<QUuid> ids = M::ids(filtered);
+    const auto filtered = DuplicatesModel::filteredGroups(groups, filters());
+    const QList<QUuid> ids = DuplicatesModel::ids(filtered);
     // Keep marks of groups that no longer exist are forgotten.
     for (auto it = m_kept.begin(); it != m_kept.end();) {
         const bool exists = std::any_of(groups.begin(), groups.end(), [&](const DuplicateGroup& g) { return g.id() == it.key(); });
@@ -613,7 +612,7 @@ void DuplicatesView::rebuild()
         m_filteredIDs = ids;
         auto* empty = new EmptyStateView(QStringLiteral("line.3.horizontal.decrease.circle"), std::nullopt, QStringLiteral("Keine Treffer"),
                                          QString(), m_main);
-        empty->setSubtitleText(M::emptyListText(M::hiddenSystemGroupCount(groups, filters())));
+        empty->setSubtitleText(DuplicatesModel::emptyListText(DuplicatesModel::hiddenSystemGroupCount(groups, filters())));
         m_emptyState = empty;
         m_emptyState->setMinimumHeight(220);
         m_listColumn->addWidget(m_emptyState);
@@ -622,16 +621,16 @@ void DuplicatesView::rebuild()
 
     if (!m_listShown) {
         m_listShown = true;
-        const QSet<QUuid> restored = M::restoreExpansion(m_state.navigation().current().context.expandedIDs, m_expanded, filtered);
+        const QSet<QUuid> restored = DuplicatesModel::restoreExpansion(m_state.navigation().current().context.expandedIDs, m_expanded, filtered);
         m_filteredIDs = ids;
         m_expanded = restored;
-        if (M::contextIDs(restored) != m_state.navigation().current().context.expandedIDs) {
-            const QSet<QString> stored = M::contextIDs(restored);
+        if (DuplicatesModel::contextIDs(restored) != m_state.navigation().current().context.expandedIDs) {
+            const QSet<QString> stored = DuplicatesModel::contextIDs(restored);
             m_state.navigation().updateContext([&](NavigationContext& c) { c.expandedIDs = stored; });
         }
     } else if (ids != m_filteredIDs) {
         m_filteredIDs = ids;
-        setExpanded(M::reconcileExpansion(m_expanded, filtered), true);
+        setExpanded(DuplicatesModel::reconcileExpansion(m_expanded, filtered), true);
     }
 
     m_list = new QWidget(m_main);
@@ -639,7 +638,7 @@ void DuplicatesView::rebuild()
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(12);
     auto* top = new QHBoxLayout;
-    m_cap = UiText::label(M::capText(M::kDisplayLimit, static_cast<qint64>(filtered.size())), Typography::brandBody(11), R::muted, 1.0, m_list);
+    m_cap = UiText::label(DuplicatesModel::capText(DuplicatesModel::kDisplayLimit, static_cast<qint64>(filtered.size())), Typography::brandBody(11), R::muted, 1.0, m_list);
     m_cap->setVisible(!m_cap->text().isEmpty());
     top->addWidget(m_cap, 1);
     auto* expand = makePlainButton(QString(), Typography::brandBody(11), Design::color(R::muted), m_list);
@@ -647,9 +646,9 @@ void DuplicatesView::rebuild()
     m_expandButton = expand;
     top->addWidget(expand);
     list->addLayout(top);
-    for (const DuplicateGroup* g : M::shownGroups(filtered)) {
+    for (const DuplicateGroup* g : DuplicatesModel::shownGroups(filtered)) {
         const auto kept = m_kept.constFind(g->id());
-        auto* c = new DuplicateGroupCard(m_state, *g, kept != m_kept.constEnd() ? *kept : M::initialKeptURLs(*g),
+        auto* c = new DuplicateGroupCard(m_state, *g, kept != m_kept.constEnd() ? *kept : DuplicatesModel::initialKeptURLs(*g),
                                          m_expanded.contains(g->id()), m_list);
         const QUuid id = g->id();
         connect(c, &DuplicateGroupCard::expansionRequested, this, [this, id](bool open) {

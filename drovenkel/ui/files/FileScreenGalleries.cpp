@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "ui/design/Design.h"
 #include "ui/files/CategoryView.h"
+#include "ui/shell/ScreenshotConstants.h"
 #include "ui/shell/Screenshots.h"
 
 #include <QGridLayout>
@@ -11,8 +12,8 @@ namespace drovenkel::FileScreenGalleries {
 
 namespace {
 
-constexpr qint64 kMB = 1000 * 1000;
-const QString kHome = QStringLiteral("/home/anna");
+using ScreenshotConstants::MB;
+using ScreenshotConstants::kHome;
 
 // Relative to now, so that every picture shows the same age groups.
 Date daysAgo(double days)
@@ -68,22 +69,22 @@ std::vector<FileCategoryResult> categoryResults(bool withFiles)
         return nodes;
     };
     std::vector<FileCategoryResult> r;
-    r.push_back({FileCategory::video, 48'300 * kMB, 212,
-                 top({{"Videos/Urlaub 2024/GOPR0412.MP4", 4'100 * kMB}, {"Videos/Hochzeit Lena & Tom.mov", 3'600 * kMB},
-                      {"Downloads/Vortrag-Aufzeichnung.mkv", 1'900 * kMB}, {"Videos/Urlaub 2024/GOPR0398.MP4", 1'450 * kMB}})});
-    r.push_back({FileCategory::photo, 21'700 * kMB, 18'402,
-                 top({{"Bilder/Export/Panorama-Dolomiten.tif", 612 * kMB}, {"Bilder/RAW/2024-08-11/DSC04122.ARW", 48 * kMB}})});
-    r.push_back({FileCategory::archive, 9'800 * kMB, 87,
-                 top({{"Downloads/ubuntu-24.04.1-desktop-amd64.iso", 6'100 * kMB},
-                      {"Backups/projekt-archiv-2023.tar.gz", 1'200 * kMB},
-                      {"Downloads/=Rechnungen 2024.zip", 820 * kMB},
-                      {"Downloads/Fotos Weihnachten.7z", 640 * kMB},
-                      {"Downloads/treiber-paket.rar", 310 * kMB},
-                      {"Downloads/installer", 120 * kMB}})});
-    r.push_back({FileCategory::development, 7'200 * kMB, 96'310, top({{"Projekte/web/node_modules/.cache/big.pack", 240 * kMB}})});
-    r.push_back({FileCategory::document, 2'100 * kMB, 4'318, top({{"Dokumente/Steuer/2024/Belege.pdf", 86 * kMB}})});
-    r.push_back({FileCategory::audio, 1'300 * kMB, 1'204, top({{"Musik/Live-Mitschnitt.flac", 310 * kMB}})});
-    r.push_back({FileCategory::other, 90 * kMB, 12'001, top({{".local/share/app/state.db", 40 * kMB}})});
+    r.push_back({FileCategory::video, 48'300 * MB, 212,
+                 top({{"Videos/Urlaub 2024/GOPR0412.MP4", 4'100 * MB}, {"Videos/Hochzeit Lena & Tom.mov", 3'600 * MB},
+                      {"Downloads/Vortrag-Aufzeichnung.mkv", 1'900 * MB}, {"Videos/Urlaub 2024/GOPR0398.MP4", 1'450 * MB}})});
+    r.push_back({FileCategory::photo, 21'700 * MB, 18'402,
+                 top({{"Bilder/Export/Panorama-Dolomiten.tif", 612 * MB}, {"Bilder/RAW/2024-08-11/DSC04122.ARW", 48 * MB}})});
+    r.push_back({FileCategory::archive, 9'800 * MB, 87,
+                 top({{"Downloads/ubuntu-24.04.1-desktop-amd64.iso", 6'100 * MB},
+                      {"Backups/projekt-archiv-2023.tar.gz", 1'200 * MB},
+                      {"Downloads/=Rechnungen 2024.zip", 820 * MB},
+                      {"Downloads/Fotos Weihnachten.7z", 640 * MB},
+                      {"Downloads/treiber-paket.rar", 310 * MB},
+                      {"Downloads/installer", 120 * MB}})});
+    r.push_back({FileCategory::development, 7'200 * MB, 96'310, top({{"Projekte/web/node_modules/.cache/big.pack", 240 * MB}})});
+    r.push_back({FileCategory::document, 2'100 * MB, 4'318, top({{"Dokumente/Steuer/2024/Belege.pdf", 86 * MB}})});
+    r.push_back({FileCategory::audio, 1'300 * MB, 1'204, top({{"Musik/Live-Mitschnitt.flac", 310 * MB}})});
+    r.push_back({FileCategory::other, 90 * MB, 12'001, top({{".local/share/app/state.db", 40 * MB}})});
     return r;
 }
 
@@ -93,25 +94,25 @@ void duplicates(AppState& state)
 {
     Fixtures::scanned(state);
     std::vector<DuplicateGroup> groups;
-    groups.push_back(group(1'480 * kMB, {"Videos/Urlaub 2024/GOPR0412.MP4", "Backups/Handy/DCIM/GOPR0412.MP4"}));
-    groups.push_back(group(410 * kMB, {"Downloads/ubuntu-24.04.1-desktop-amd64.iso", "ISOs/ubuntu-24.04.1-desktop-amd64.iso",
+    groups.push_back(group(1'480 * MB, {"Videos/Urlaub 2024/GOPR0412.MP4", "Backups/Handy/DCIM/GOPR0412.MP4"}));
+    groups.push_back(group(410 * MB, {"Downloads/ubuntu-24.04.1-desktop-amd64.iso", "ISOs/ubuntu-24.04.1-desktop-amd64.iso",
                                        "Desktop/ubuntu-24.04.1-desktop-amd64.iso"}));
-    groups.push_back(group(96 * kMB, {"Dokumente/Präsentation Q3 final.key", ".cache/thumbnails/Präsentation Q3 final.key"}));
+    groups.push_back(group(96 * MB, {"Dokumente/Präsentation Q3 final.key", ".cache/thumbnails/Präsentation Q3 final.key"}));
     for (int i = 0; i < 53; ++i) {
         const QString a = QStringLiteral("Bilder/Export/IMG_%1.jpg").arg(4100 + i);
         const QString b = QStringLiteral("Bilder/Kopie von Export/IMG_%1.jpg").arg(4100 + i);
-        std::vector<FSNodePtr> members{file(a, (14 - i / 6) * kMB, 30), file(b, (14 - i / 6) * kMB, 31)};
-        groups.push_back(*DuplicateGroup::make(QUuid::createUuid(), (14 - i / 6) * kMB, std::move(members), QStringLiteral("0")));
+        std::vector<FSNodePtr> members{file(a, (14 - i / 6) * MB, 30), file(b, (14 - i / 6) * MB, 31)};
+        groups.push_back(*DuplicateGroup::make(QUuid::createUuid(), (14 - i / 6) * MB, std::move(members), QStringLiteral("0")));
     }
     state.setDuplicateGroups(std::move(groups));
-    state.setFuzzySearchCandidates({file(QStringLiteral("Dokumente/Bericht.pdf"), 2 * kMB), file(QStringLiteral("Dokumente/Bericht (1).pdf"), 2 * kMB)});
+    state.setFuzzySearchCandidates({file(QStringLiteral("Dokumente/Bericht.pdf"), 2 * MB), file(QStringLiteral("Dokumente/Bericht (1).pdf"), 2 * MB)});
 }
 
 void duplicatesInSystemFolders(AppState& state)
 {
     Fixtures::scanned(state);
-    state.setDuplicateGroups({group(96 * kMB, {"Dokumente/Präsentation Q3 final.key", ".cache/thumbnails/Präsentation Q3 final.key"}),
-                              group(12 * kMB, {"Bilder/Logo.png", ".cache/evolution/Logo.png"})});
+    state.setDuplicateGroups({group(96 * MB, {"Dokumente/Präsentation Q3 final.key", ".cache/thumbnails/Präsentation Q3 final.key"}),
+                              group(12 * MB, {"Bilder/Logo.png", ".cache/evolution/Logo.png"})});
 }
 
 void restoredDuplicates(AppState& state)
@@ -130,7 +131,7 @@ void duplicatesWithFuzzy(AppState& state)
                                                 file(QStringLiteral("Downloads/Bericht-final.pdf"), 2'150'000)},
                                                FuzzyConfidence::high, 0.92, 0.97));
     fuzzy.push_back(*FuzzyDuplicateGroup::make(QUuid::createUuid(),
-                                               {file(QStringLiteral("Musik/Live-Mitschnitt.flac"), 310 * kMB), file(QStringLiteral("Musik/Live-Mitschnitt_v2.flac"), 290 * kMB)},
+                                               {file(QStringLiteral("Musik/Live-Mitschnitt.flac"), 310 * MB), file(QStringLiteral("Musik/Live-Mitschnitt_v2.flac"), 290 * MB)},
                                                FuzzyConfidence::medium, 0.81, 0.93));
     fuzzy.push_back(*FuzzyDuplicateGroup::make(QUuid::createUuid(),
                                                {file(QStringLiteral("Projekte/logo.svg"), 40'000), file(QStringLiteral("Projekte/logo-alt.svg"), 31'000)},
@@ -150,14 +151,14 @@ void downloads(AppState& state)
                              modified, type);
     };
     state.setDownloadEntries({
-        entry("ubuntu-24.04.1-desktop-amd64.iso", 6'100 * kMB, T::archive, 420),
-        entry("Vortrag-Aufzeichnung.mkv", 1'900 * kMB, T::video, 30),
-        entry("steam_latest.deb", 980 * kMB, T::other, 610),
-        entry("Fotos Weihnachten.7z", 640 * kMB, T::archive, 350),
-        entry("podcast-folge-112.mp3", 82 * kMB, T::audio, 200),
-        entry("Mietvertrag_unterschrieben.pdf", 3 * kMB, T::document, 12),
-        entry("Screenshot 2025-11-02 142233.png", 2 * kMB, T::image, 40),
-        entry("IMG_20240712_181530.jpg", 4 * kMB, T::image, 500),
+        entry("ubuntu-24.04.1-desktop-amd64.iso", 6'100 * MB, T::archive, 420),
+        entry("Vortrag-Aufzeichnung.mkv", 1'900 * MB, T::video, 30),
+        entry("steam_latest.deb", 980 * MB, T::other, 610),
+        entry("Fotos Weihnachten.7z", 640 * MB, T::archive, 350),
+        entry("podcast-folge-112.mp3", 82 * MB, T::audio, 200),
+        entry("Mietvertrag_unterschrieben.pdf", 3 * MB, T::document, 12),
+        entry("Screenshot 2025-11-02 142233.png", 2 * MB, T::image, 40),
+        entry("IMG_20240712_181530.jpg", 4 * MB, T::image, 500),
         entry("rechnung-2024-03.pdf", 400'000, T::document, 700),
         entry("notizen.txt", 12'000, T::document, std::nullopt),
     });

@@ -8,6 +8,7 @@
 #include "ui/files/SearchResultsView.h"
 #include "ui/files/SimilarImagesView.h"
 #include "ui/shell/ScreenRegistry.h"
+#include "ui/shell/ScreenshotConstants.h"
 #include "ui/shell/Screenshots.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ namespace drovenkel {
 
 namespace {
 
-constexpr qint64 kMB = 1000 * 1000;
+using ScreenshotConstants::MB;
 
 JunkItem junkItem(const QString& path, const QString& name, const QString& description, const QString& category,
                   RiskLevel risk, qint64 size)
@@ -71,17 +72,17 @@ void FileScreens::largeFilesFixture(AppState& state)
     Fixtures::scanned(state);
     const QString home = QStringLiteral("/home/anna");
     std::vector<FSNodePtr> forgotten{
-        fileNode(home + QStringLiteral("/Videos/Hochzeit-2019-Rohmaterial.mov"), 48 * kMB * 1000, 900),
-        fileNode(home + QStringLiteral("/Downloads/ubuntu-22.04.3-desktop-amd64.iso"), 4900 * kMB, 600),
-        fileNode(home + QStringLiteral("/Backups/alte-festplatte-2018.tar.gz"), 3100 * kMB, 1400)};
+        fileNode(home + QStringLiteral("/Videos/Hochzeit-2019-Rohmaterial.mov"), 48 * MB * 1000, 900),
+        fileNode(home + QStringLiteral("/Downloads/ubuntu-22.04.3-desktop-amd64.iso"), 4900 * MB, 600),
+        fileNode(home + QStringLiteral("/Backups/alte-festplatte-2018.tar.gz"), 3100 * MB, 1400)};
     std::vector<FSNodePtr> largest{
         forgotten[0],
-        fileNode(home + QStringLiteral("/.local/share/containers/storage/overlay/l/vm-disk.qcow2"), 21 * kMB * 1000, 2),
-        fileNode(home + QStringLiteral("/Videos/Urlaub-Kroatien-4K.mp4"), 9800 * kMB, 40),
+        fileNode(home + QStringLiteral("/.local/share/containers/storage/overlay/l/vm-disk.qcow2"), 21 * MB * 1000, 2),
+        fileNode(home + QStringLiteral("/Videos/Urlaub-Kroatien-4K.mp4"), 9800 * MB, 40),
         forgotten[1],
-        fileNode(home + QStringLiteral("/Musik/Sammlung.flac"), 2400 * kMB, 120),
-        fileNode(home + QStringLiteral("/Dokumente/Steuer/Belege-2024-gescannt.pdf"), 1100 * kMB, 10),
-        fileNode(home + QStringLiteral("/Projekte/render/frames.zip"), 950 * kMB, 75)};
+        fileNode(home + QStringLiteral("/Musik/Sammlung.flac"), 2400 * MB, 120),
+        fileNode(home + QStringLiteral("/Dokumente/Steuer/Belege-2024-gescannt.pdf"), 1100 * MB, 10),
+        fileNode(home + QStringLiteral("/Projekte/render/frames.zip"), 950 * MB, 75)};
     state.setForgottenFiles(std::move(forgotten));
     state.setLargeFiles(std::move(largest));
 }
@@ -128,15 +129,15 @@ void FileScreens::junkFixture(AppState& state)
     const QString home = QStringLiteral("/home/anna");
     JunkCategory system{QStringLiteral("system-caches"), QStringLiteral("junk.category.system"), QStringLiteral("internaldrive"), {}};
     system.items = {junkItem(home + QStringLiteral("/.cache/thumbnails"), QStringLiteral("thumbnails"),
-                             QStringLiteral("junk.item.app-cache.description"), system.id, RiskLevel::low, 612 * kMB),
+                             QStringLiteral("junk.item.app-cache.description"), system.id, RiskLevel::low, 612 * MB),
                     junkItem(home + QStringLiteral("/.cache/mozilla/firefox/x1y2z3.default-release/cache2"),
                              QStringLiteral("junk.item.firefox-cache.name"), QStringLiteral("junk.item.firefox-cache.description"),
-                             system.id, RiskLevel::low, 1240 * kMB)};
+                             system.id, RiskLevel::low, 1240 * MB)};
     JunkCategory developer{QStringLiteral("developer"), QStringLiteral("junk.category.developer"), QStringLiteral("terminal"), {}};
     developer.items = {junkItem(home + QStringLiteral("/.npm/_cacache"), QStringLiteral("junk.item.npm-cache.name"),
-                                QStringLiteral("junk.item.npm-cache.description"), developer.id, RiskLevel::medium, 3800 * kMB),
+                                QStringLiteral("junk.item.npm-cache.description"), developer.id, RiskLevel::medium, 3800 * MB),
                        junkItem(home + QStringLiteral("/.gradle/caches"), QStringLiteral("junk.item.gradle-cache.name"),
-                                QStringLiteral("junk.item.gradle-cache.description"), developer.id, RiskLevel::high, 2600 * kMB)};
+                                QStringLiteral("junk.item.gradle-cache.description"), developer.id, RiskLevel::high, 2600 * MB)};
     state.setJunkCategories({system, developer});
     state.setJunkStatuses({{QStringLiteral("logs"), QStringLiteral("junk.category.logs"), QStringLiteral("list.bullet.clipboard"),
                             SourceStatus::notOnThisSystem(QStringLiteral("junk.reason.noFolders"))}});

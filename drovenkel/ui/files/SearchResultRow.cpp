@@ -24,9 +24,9 @@ constexpr double kGap = 10;
 constexpr double kRowGap = 6;
 constexpr double kIcon = 20;
 
-QFont nameFont() { return Typography::brandBody(13, QFont::Medium); }
+QFont resultNameFont() { return Typography::brandBody(13, QFont::Medium); }
 QFont folderFont() { return Typography::brandMono(10); }
-QFont sizeFont() { return Typography::brandMono(12); }
+QFont resultSizeFont() { return Typography::brandMono(12); }
 
 FSNodePtr nodeAt(const QModelIndex& index) { return index.data(SearchResultListModel::NodeRole).value<FSNodePtr>(); }
 } // namespace
@@ -73,12 +73,12 @@ SearchResultRow::Geometry SearchResultRow::geometry(const QRect& itemRect, const
     g.copy = QRectF(inner.right() - copySize.width(), middle - copySize.height() / 2.0, copySize.width(), copySize.height());
     g.reveal = QRectF(g.copy.left() - 4 - revealSize.width(), middle - revealSize.height() / 2.0, revealSize.width(),
                       revealSize.height());
-    const double sizeWidth = FileRowPainting::sizeWidth(sizeFont(), node.size());
+    const double sizeWidth = FileRowPainting::sizeWidth(resultSizeFont(), node.size());
     g.size = QRectF(g.reveal.left() - kGap - sizeWidth, inner.top(), sizeWidth, inner.height());
 
     const double left = inner.left() + kIcon + kGap;
     const double right = std::max(left, g.size.left() - kGap);
-    const double nameHeight = QFontMetrics(nameFont()).height();
+    const double nameHeight = QFontMetrics(resultNameFont()).height();
     const double folderHeight = QFontMetrics(folderFont()).height();
     const double top = middle - (nameHeight + 2 + folderHeight) / 2.0;
     g.name = QRectF(left, top, right - left, nameHeight);
@@ -102,7 +102,7 @@ SearchResultRow::Part SearchResultRow::partAt(const QRect& itemRect, const QMode
 
 QSize SearchResultRow::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    const double text = QFontMetrics(nameFont()).height() + 2 + QFontMetrics(folderFont()).height();
+    const double text = QFontMetrics(resultNameFont()).height() + 2 + QFontMetrics(folderFont()).height();
     const double chips = PathChip::chipSize(PathChip::chipFont(), QString(), false).height();
     return {200, int(std::ceil(std::max(text, chips) + 2 * kPad + kRowGap))};
 }
@@ -119,11 +119,11 @@ void SearchResultRow::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->setBrush(Design::color(R::panel, 0.7));
     p->drawRoundedRect(g.row, 14, 14);
     Icons::paint(*p, g.icon, IconTable::resourcePath(DKIcon::file), Design::color(R::accent));
-    FileRowPainting::paintLine(*p, g.name, nameFont(), R::text, node->name());
+    FileRowPainting::paintLine(*p, g.name, resultNameFont(), R::text, node->name());
     p->setFont(folderFont());
     p->setPen(Design::color(R::muted));
     p->drawText(g.folder.adjusted(0, 0, 8, 0), Qt::AlignVCenter | Qt::AlignLeft, g.folderText);
-    FileRowPainting::paintSize(*p, g.size, sizeFont(), node->size());
+    FileRowPainting::paintSize(*p, g.size, resultSizeFont(), node->size());
     // The row the keyboard is on: Enter shows it in its folder, Ctrl+C copies its path.
     if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
         p->setPen(QPen(Design::color(R::accent), 2));

@@ -4,6 +4,7 @@
 #include "state/AppState.h"
 #include "ui/overview/ScreenGalleries.h"
 #include "ui/shell/ScreenRegistry.h"
+#include "ui/shell/ScreenshotConstants.h"
 #include "ui/shell/Screenshots.h"
 
 #include <limits>
@@ -12,10 +13,10 @@ namespace drovenkel::HistoryGalleries {
 
 namespace {
 
-constexpr qint64 GB = 1000LL * 1000 * 1000;
-constexpr qint64 MB = 1000LL * 1000;
+using ScreenshotConstants::GB;
+using ScreenshotConstants::MB;
 constexpr double kDay = 86400;
-const QString kHome = QStringLiteral("/home/anna");
+using ScreenshotConstants::kHome;
 
 QString nameOf(const char* id)
 {

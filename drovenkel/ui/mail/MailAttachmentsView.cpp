@@ -26,7 +26,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = MailScreenModel;
 
 MailAttachmentsView::MailAttachmentsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
@@ -41,7 +40,7 @@ MailAttachmentsView::MailAttachmentsView(AppState& state, QWidget* parent) : QWi
 MailAttachmentsView::~MailAttachmentsView()
 {
     // Leaving the screen stops a running analysis; earlier results stay.
-    if (m_content != M::Content::storeBuild)
+    if (m_content != MailScreenModel::Content::storeBuild)
         m_state.cancelMailAnalysis();
 }
 
@@ -50,7 +49,7 @@ void MailAttachmentsView::rebuild()
     m_rebuild->settle();
     const auto& entries = m_state.mailEntries();
     const auto& analysis = m_state.mailAnalysisState();
-    m_content = M::content(m_state.services().isDirectBuild, entries, analysis, m_state.mailStatus(),
+    m_content = MailScreenModel::content(m_state.services().isDirectBuild, entries, analysis, m_state.mailStatus(),
                            m_state.mailLastAnalyzedAt().has_value());
     retireBody(m_body, m_column);
     m_start = m_cancel = nullptr;
@@ -60,7 +59,7 @@ void MailAttachmentsView::rebuild()
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (m_content == M::Content::storeBuild) {
+    if (m_content == MailScreenModel::Content::storeBuild) {
         column->addWidget(new EmptyStateView(std::nullopt, DKIcon::file, QStringLiteral("mail.unavailable.title"),
                                              QStringLiteral("mail.unavailable.hint"), body),
                           1);
@@ -71,8 +70,8 @@ void MailAttachmentsView::rebuild()
         rest->setContentsMargins(0, 16, 0, 0);
         rest->setSpacing(12);
         switch (m_content) {
-        case M::Content::results: {
-            if (M::showsErrorBanner(entries, analysis)) {
+        case MailScreenModel::Content::results: {
+            if (MailScreenModel::showsErrorBanner(entries, analysis)) {
                 auto* text = UiText::label(UiText::t("analysis.error.subtitle"), Typography::brandBody(12), R::muted, 1.0);
                 text->setWordWrap(true);
                 m_banner = new DKNoticeBox(DKBadgeTone::warning, text, below);
@@ -82,7 +81,7 @@ void MailAttachmentsView::rebuild()
             auto* left = new QVBoxLayout;
             left->setSpacing(2);
             left->addWidget(UiText::label(UiText::t("mail.total.label"), Typography::brandBody(12), R::muted, 1.0, below));
-            left->addWidget(UiText::label(UiText::bytes(M::totalBytes(entries)), Typography::brandDisplay(20, QFont::DemiBold),
+            left->addWidget(UiText::label(UiText::bytes(MailScreenModel::totalBytes(entries)), Typography::brandDisplay(20, QFont::DemiBold),
                                           R::text, 1.0, below));
             strip->addLayout(left);
             strip->addStretch(1);
@@ -102,33 +101,33 @@ void MailAttachmentsView::rebuild()
                 rest->addWidget(makeCard(entry, below));
             break;
         }
-        case M::Content::neverAnalyzed:
+        case MailScreenModel::Content::neverAnalyzed:
             rest->addWidget(new EmptyStateView(std::nullopt, DKIcon::file, QStringLiteral("mail.manual.empty.title"),
                                                QStringLiteral("mail.manual.empty.subtitle"), below),
                             1);
             break;
-        case M::Content::running:
+        case MailScreenModel::Content::running:
             rest->addWidget(makePlaceholderView(AppSection::mailAttachments, true, below), 1);
             break;
-        case M::Content::noClients:
+        case MailScreenModel::Content::noClients:
             rest->addWidget(new EmptyStateView(std::nullopt, DKIcon::file, QStringLiteral("mail.empty.title"),
                                                QStringLiteral("mail.empty.subtitle"), below),
                             1);
             break;
-        case M::Content::notOnThisSystem:
+        case MailScreenModel::Content::notOnThisSystem:
             // The places were not there to look at: say so and why, never "nothing found".
             rest->addWidget(makeSourceUnavailableView(std::nullopt, DKIcon::file, m_state.mailStatus().value_or(SourceStatus()), below),
                             1);
             break;
-        case M::Content::failed:
+        case MailScreenModel::Content::failed:
             rest->addWidget(new EmptyStateView(std::nullopt, DKIcon::file, QStringLiteral("analysis.error.title"),
                                                QStringLiteral("analysis.error.subtitle"), below),
                             1);
             break;
-        case M::Content::storeBuild:
+        case MailScreenModel::Content::storeBuild:
             break;
         }
-        rest->addStretch(m_content == M::Content::results ? 1 : 0);
+        rest->addStretch(m_content == MailScreenModel::Content::results ? 1 : 0);
         // The header stays; the cards scroll below it.
         auto* scroll = new QScrollArea(body);
         scroll->setWidgetResizable(true);
@@ -160,7 +159,7 @@ QWidget* MailAttachmentsView::makeHeader(QWidget* parent)
                                        Typography::brandBody(12), R::muted, 1.0, bar));
     row->addLayout(texts, 1);
     const AnalysisControls controls = addAnalysisControls(
-        row, bar, M::startButtonKey(m_state.mailEntries(), m_state.mailAnalysisState()), QStringLiteral("mail"),
+        row, bar, MailScreenModel::startButtonKey(m_state.mailEntries(), m_state.mailAnalysisState()), QStringLiteral("mail"),
         [this] { m_state.startMailAnalysis(); }, [this] { m_state.cancelMailAnalysis(); });
     m_start = controls.start;
     m_cancel = controls.cancel;
@@ -169,7 +168,7 @@ QWidget* MailAttachmentsView::makeHeader(QWidget* parent)
 
 QWidget* MailAttachmentsView::makeCard(const MailClientEntry& entry, QWidget* parent)
 {
-    const M::CardTexts texts = M::card(entry);
+    const MailScreenModel::CardTexts texts = MailScreenModel::card(entry);
     auto* card = new RoundedPanel(Design::color(R::panel), Design::color(R::divider), 14, parent);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "core/OnDemandAnalysisError.h"
 #include "state/AppState.h"
 #include "ui/mail/MailAttachmentsView.h"
+#include "ui/shell/ScreenshotConstants.h"
 
 #include <QAbstractButton>
 #include <QVBoxLayout>
@@ -11,8 +12,8 @@ namespace drovenkel::MailScreens {
 
 namespace {
 
-const QString kHome = QStringLiteral("/home/anna");
-constexpr qint64 MB = 1000LL * 1000;
+using ScreenshotConstants::kHome;
+using ScreenshotConstants::MB;
 const Date kDate = Date::fromSecondsSince1970(1765450800);
 
 std::vector<MailClientEntry> entries()

@@ -7,6 +7,7 @@
 #include "ui/map/SunburstView.h"
 #include "ui/map/TreemapView.h"
 #include "ui/shell/ScreenRegistry.h"
+#include "ui/shell/ScreenshotConstants.h"
 #include "ui/shell/Screenshots.h"
 
 #include <QUrl>
@@ -39,8 +40,8 @@ StorageSource source(const QString& id, const QString& name, std::vector<SourceC
     return s;
 }
 
-constexpr qint64 kMB = 1000 * 1000;
-constexpr qint64 kGB = 1000 * kMB;
+using ScreenshotConstants::MB;
+constexpr qint64 kGB = 1000 * MB;
 
 // The screen on the detail pane's colour with its margins, as the window shows it.
 QWidget* framed(QWidget* parent, const std::function<void(QWidget* page)>& fill)
@@ -86,38 +87,38 @@ void MapScreens::fixture(AppState& state)
     std::vector<StorageSource> sources;
     sources.push_back(source(QStringLiteral("docker"), QStringLiteral("Docker"),
                              {category(QStringLiteral("docker.images"), QStringLiteral("Images"), home + QStringLiteral("/.local/share/docker/images"),
-                                       {{"postgres-16.tar", 4200 * kMB}, {"node-20-bookworm.tar", 3100 * kMB}, {"python-3.12-slim.tar", 1850 * kMB},
-                                        {"redis-7.tar", 640 * kMB}, {"nginx-1.25.tar", 420 * kMB}, {"alpine-3.19.tar", 38 * kMB}}),
+                                       {{"postgres-16.tar", 4200 * MB}, {"node-20-bookworm.tar", 3100 * MB}, {"python-3.12-slim.tar", 1850 * MB},
+                                        {"redis-7.tar", 640 * MB}, {"nginx-1.25.tar", 420 * MB}, {"alpine-3.19.tar", 38 * MB}}),
                               category(QStringLiteral("docker.volumes"), QStringLiteral("Volumes"), home + QStringLiteral("/.local/share/docker/volumes"),
-                                       {{"pgdata/base.img", 5300 * kMB}, {"minio/data.img", 2400 * kMB}}),
+                                       {{"pgdata/base.img", 5300 * MB}, {"minio/data.img", 2400 * MB}}),
                               category(QStringLiteral("docker.buildcache"), QStringLiteral("Build cache"), home + QStringLiteral("/.local/share/docker/buildkit"),
-                                       {{"cache.db", 2900 * kMB}, {"snapshots.db", 700 * kMB}})}));
+                                       {{"cache.db", 2900 * MB}, {"snapshots.db", 700 * MB}})}));
     sources.push_back(source(QStringLiteral("xcode"), QStringLiteral("Xcode"),
                              {category(QStringLiteral("xcode.deriveddata"), QStringLiteral("DerivedData"), home + QStringLiteral("/Library/Developer/Xcode/DerivedData"),
-                                       {{"App-abcd/Build.db", 6100 * kMB}, {"Widget-efgh/Build.db", 2200 * kMB}}),
+                                       {{"App-abcd/Build.db", 6100 * MB}, {"Widget-efgh/Build.db", 2200 * MB}}),
                               category(QStringLiteral("xcode.archives"), QStringLiteral("Archives"), home + QStringLiteral("/Library/Developer/Xcode/Archives"),
-                                       {{"2025-11-02/App.xcarchive", 3400 * kMB}})}));
+                                       {{"2025-11-02/App.xcarchive", 3400 * MB}})}));
     sources.push_back(source(QStringLiteral("npm"), QStringLiteral("npm"),
                              {category(QStringLiteral("npm.cache"), QStringLiteral("Cache"), home + QStringLiteral("/.npm/_cacache"),
-                                       {{"index-v5", 900 * kMB}, {"content-v2", 3800 * kMB}})}));
+                                       {{"index-v5", 900 * MB}, {"content-v2", 3800 * MB}})}));
     sources.push_back(source(QStringLiteral("gradle"), QStringLiteral("Gradle"),
                              {category(QStringLiteral("gradle.caches"), QStringLiteral("Caches"), home + QStringLiteral("/.gradle/caches"),
-                                       {{"modules-2", 2600 * kMB}, {"transforms-4", 1200 * kMB}})}));
+                                       {{"modules-2", 2600 * MB}, {"transforms-4", 1200 * MB}})}));
     sources.push_back(source(QStringLiteral("pip"), QStringLiteral("Python (pip)"),
                              {category(QStringLiteral("pip.cache"), QStringLiteral("Cache"), home + QStringLiteral("/.cache/pip"),
-                                       {{"http-v2", 1300 * kMB}, {"wheels", 450 * kMB}})}));
+                                       {{"http-v2", 1300 * MB}, {"wheels", 450 * MB}})}));
     sources.push_back(source(QStringLiteral("cargo"), QStringLiteral("Cargo"),
                              {category(QStringLiteral("cargo.registry"), QStringLiteral("Registry"), home + QStringLiteral("/.cargo/registry"),
-                                       {{"cache", 980 * kMB}, {"src", 1600 * kMB}})}));
+                                       {{"cache", 980 * MB}, {"src", 1600 * MB}})}));
     sources.push_back(source(QStringLiteral("flatpak"), QStringLiteral("Flatpak"),
                              {category(QStringLiteral("flatpak.runtimes"), QStringLiteral("Runtimes"), home + QStringLiteral("/.local/share/flatpak/runtime"),
-                                       {{"org.gnome.Platform", 1 * kGB + 300 * kMB}, {"org.kde.Platform", 900 * kMB}})}));
+                                       {{"org.gnome.Platform", 1 * kGB + 300 * MB}, {"org.kde.Platform", 900 * MB}})}));
     sources.push_back(source(QStringLiteral("steam"), QStringLiteral("Steam"),
                              {category(QStringLiteral("steam.shadercache"), QStringLiteral("Shader cache"), home + QStringLiteral("/.steam/steam/steamapps/shadercache"),
-                                       {{"570", 480 * kMB}, {"730", 310 * kMB}})}));
+                                       {{"570", 480 * MB}, {"730", 310 * MB}})}));
     sources.push_back(source(QStringLiteral("jetbrains"), QStringLiteral("JetBrains"),
                              {category(QStringLiteral("jetbrains.caches"), QStringLiteral("Caches"), home + QStringLiteral("/.cache/JetBrains"),
-                                       {{"IntelliJIdea2025.2", 640 * kMB}})}));
+                                       {{"IntelliJIdea2025.2", 640 * MB}})}));
     state.setStorageSources(std::move(sources));
 
     Insight grew;
@@ -125,12 +126,12 @@ void MapScreens::fixture(AppState& state)
     grew.severity = InsightSeverity::attention;
     grew.objectID = QStringLiteral("docker.volumes");
     grew.objectDisplayName = QStringLiteral("Volumes");
-    grew.bytes = 7700 * kMB;
-    grew.deltaBytes = 1800 * kMB;
+    grew.bytes = 7700 * MB;
+    grew.deltaBytes = 1800 * MB;
     Insight sourceGrew = grew;
     sourceGrew.objectID = QStringLiteral("xcode");
     sourceGrew.severity = InsightSeverity::notice;
-    sourceGrew.deltaBytes = 2100 * kMB;
+    sourceGrew.deltaBytes = 2100 * MB;
     state.setCurrentInsights({grew, sourceGrew});
 }
 

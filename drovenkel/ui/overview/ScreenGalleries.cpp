@@ -19,6 +19,7 @@
 #include "ui/overview/KnowledgeObjectsLoader.h"
 #include "ui/scan/ScanMetricsView.h"
 #include "ui/settings/ProfileSelectionView.h"
+#include "ui/shell/ScreenshotConstants.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -38,10 +39,10 @@ using R = DKColorRole;
 
 namespace {
 
-const Date kScanDate = Date::fromSecondsSince1970(1765450800);
-const QString kHome = QStringLiteral("/home/anna");
-constexpr qint64 GB = 1000LL * 1000 * 1000;
-constexpr qint64 MB = 1000LL * 1000;
+using ScreenshotConstants::kScanDate;
+using ScreenshotConstants::kHome;
+using ScreenshotConstants::GB;
+using ScreenshotConstants::MB;
 
 QUrl home(const QString& relative)
 {

@@ -24,7 +24,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = SettingsModel;
 
 namespace {
 
@@ -175,7 +174,7 @@ QString BackgroundScanSettingsView::loginHintText() const { return m_hintRow->is
 void BackgroundScanSettingsView::refresh()
 {
     const ScanSchedule& schedule = m_state.scanSchedule();
-    const M::BackgroundScan model = M::backgroundScan(m_state);
+    const SettingsModel::BackgroundScan model = SettingsModel::backgroundScan(m_state);
     const QSignalBlocker b1(m_main), b2(m_interval), b3(m_power->box()), b4(m_quitAlert->box()), b5(m_loginItem->box());
     m_main->setChecked(schedule.isEnabled);
     m_details->setVisible(model.showsDetails);
@@ -185,9 +184,9 @@ void BackgroundScanSettingsView::refresh()
     m_loginItem->box()->setChecked(m_state.loginItemEnabled());
     m_hintRow->setVisible(model.loginHint.has_value());
     m_hint->setText(model.loginHint.value_or(QString()));
-    m_folderPath->setVisible(model.folder != M::BackgroundScan::Folder::none);
+    m_folderPath->setVisible(model.folder != SettingsModel::BackgroundScan::Folder::none);
     m_folderPath->setText(model.folderPath);
-    m_folderState->setVisible(model.folder == M::BackgroundScan::Folder::unreachable);
+    m_folderState->setVisible(model.folder == SettingsModel::BackgroundScan::Folder::unreachable);
     m_folderState->setText(UiText::t("settings.bgScan.folder.unreachable"));
     m_lastRun->setText(model.lastRun);
     m_skipRow->setVisible(model.skipKey.has_value());

@@ -27,7 +27,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = DiagnosticLogModel;
 
 // ---------------------------------------------------------------- list model
 
@@ -50,12 +49,12 @@ QVariant DiagnosticEventListModel::data(const QModelIndex& index, int role) cons
         return {};
     const DiagnosticEvent& e = m_events[size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole: return M::messageText(e);
-    case TimeTextRole: return M::timeText(e.timestamp, m_now, QLocale::system());
+    case Qt::DisplayRole: return DiagnosticLogModel::messageText(e);
+    case TimeTextRole: return DiagnosticLogModel::timeText(e.timestamp, m_now, QLocale::system());
     case ComponentRole: return e.component;
-    case ContextRole: return M::contextText(e.context);
+    case ContextRole: return DiagnosticLogModel::contextText(e.context);
     case LevelRole: return int(e.level);
-    case Qt::AccessibleTextRole: return M::accessibilityText(e, M::timeText(e.timestamp, m_now, QLocale::system()));
+    case Qt::AccessibleTextRole: return DiagnosticLogModel::accessibilityText(e, DiagnosticLogModel::timeText(e.timestamp, m_now, QLocale::system()));
     default: return {};
     }
 }
@@ -343,7 +342,7 @@ void DiagnosticLogView::refresh()
     m_range->setEnabled(hasEvents);
     m_export->setEnabled(hasEvents);
     m_clear->setEnabled(hasEvents);
-    auto events = M::filteredEvents(m_state.diagnosticEvents(), m_level);
+    auto events = DiagnosticLogModel::filteredEvents(m_state.diagnosticEvents(), m_level);
     const bool empty = events.empty();
     m_model->setEvents(std::move(events));
     m_list->setVisible(!empty);
@@ -354,7 +353,7 @@ void DiagnosticLogView::refresh()
     }
     if (empty) {
         m_empty = new EmptyStateView(QStringLiteral("list.bullet.clipboard"), std::nullopt, QStringLiteral("Keine Ereignisse"),
-                                     M::emptySubtitleKey(m_level), this);
+                                     DiagnosticLogModel::emptySubtitleKey(m_level), this);
         m_body->addWidget(m_empty, 1);
     }
 }
@@ -362,7 +361,7 @@ void DiagnosticLogView::refresh()
 void DiagnosticLogView::exportRange()
 {
     const auto filter = enumFromRaw<DiagnoseExportFilter>(m_range->currentData().toString()).value_or(DiagnoseExportFilter::all);
-    const std::optional<Date> cutoff = M::exportCutoffDate(filter, m_state.lastScanDate(), Date::now());
+    const std::optional<Date> cutoff = DiagnosticLogModel::exportCutoffDate(filter, m_state.lastScanDate(), Date::now());
     showMessage(QString());
     QPointer<DiagnosticLogView> self(this);
     m_state.diagnosticLogText(cutoff, [self](std::optional<QString> text) {

@@ -23,7 +23,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = ExportModel;
 
 // ---------------------------------------------------------------- ExportFormatCard
 
@@ -89,7 +88,7 @@ ExportView::ExportView(AppState& state, QWidget* parent) : QWidget(parent), m_st
     auto* cardRow = new QHBoxLayout(cards);
     cardRow->setContentsMargins(0, 0, 0, 0);
     cardRow->setSpacing(12);
-    for (const ExportFormat f : M::formats()) {
+    for (const ExportFormat f : ExportModel::formats()) {
         auto* card = new ExportFormatCard(f, cards);
         card->setChecked(f == m_format);
         connect(card, &QAbstractButton::clicked, this, [this, f] { selectFormat(f); });
@@ -102,7 +101,7 @@ ExportView::ExportView(AppState& state, QWidget* parent) : QWidget(parent), m_st
     auto* rows = new QVBoxLayout(included);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(8);
-    for (const auto& r : M::includedRows(m_state)) {
+    for (const auto& r : ExportModel::includedRows(m_state)) {
         auto* line = new QHBoxLayout;
         auto* icon = new IconView(included);
         icon->setSymbol(r.icon);
@@ -195,10 +194,10 @@ QStringList ExportView::countTexts() const
 
 void ExportView::refresh()
 {
-    const auto rows = M::includedRows(m_state);
+    const auto rows = ExportModel::includedRows(m_state);
     for (int i = 0; i < m_counts.size() && i < int(rows.size()); ++i)
         m_counts[i]->setText(rows[size_t(i)].countText);
-    const M::Action a = M::action(m_state.hasScanResult(), m_exporting);
+    const ExportModel::Action a = ExportModel::action(m_state.hasScanResult(), m_exporting);
     m_button->setEnabled(a.enabled);
     m_button->setText(UiText::t(m_exporting ? "Exportiere …" : "Bericht exportieren"));
     m_hint->setVisible(a.showsHint);

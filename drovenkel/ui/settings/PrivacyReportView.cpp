@@ -18,7 +18,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = PrivacyReportModel;
 
 PrivacyReportView::PrivacyReportView(AppState& state, ExclusionList& list, PrivacyReport report, QWidget* parent)
     : QWidget(parent), m_state(state), m_list(list), m_report(std::move(report))
@@ -54,17 +53,17 @@ void PrivacyReportView::rebuild()
     m_built.clear();
     m_titles.clear();
     m_texts.clear();
-    const M::LastScan scan{m_state.lastScanDate(), m_state.lastScanRoot(), qint64(m_state.storageSources().size()),
+    const PrivacyReportModel::LastScan scan{m_state.lastScanDate(), m_state.lastScanRoot(), qint64(m_state.storageSources().size()),
                            qint64(m_state.categoryResults().size())};
-    for (const M::Panel& panel : M::panels(m_report, scan, QLocale::system())) {
+    for (const PrivacyReportModel::Panel& panel : PrivacyReportModel::panels(m_report, scan, QLocale::system())) {
         auto* box = new QWidget;
         auto* rows = new QVBoxLayout(box);
         rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(panel.rows.front().kind == M::Row::Kind::detail ? 8 : 10);
-        for (const M::Row& row : panel.rows) {
+        rows->setSpacing(panel.rows.front().kind == PrivacyReportModel::Row::Kind::detail ? 8 : 10);
+        for (const PrivacyReportModel::Row& row : panel.rows) {
             auto* line = new QHBoxLayout;
             line->setSpacing(12);
-            if (row.kind == M::Row::Kind::detail) {
+            if (row.kind == PrivacyReportModel::Row::Kind::detail) {
                 auto* label = UiText::label(UiText::t(row.title), Typography::brandBody(12), R::muted, 1.0, box);
                 label->setFixedWidth(160);
                 label->setWordWrap(true);
@@ -79,23 +78,23 @@ void PrivacyReportView::rebuild()
                 auto* icon = new IconView(box);
                 icon->setSymbol(row.icon);
                 icon->setBoxSize(QSize(22, 16));
-                icon->setColor(Design::color(row.kind == M::Row::Kind::statement ? R::success : R::accent));
+                icon->setColor(Design::color(row.kind == PrivacyReportModel::Row::Kind::statement ? R::success : R::accent));
                 line->addWidget(icon, 0, Qt::AlignTop);
                 auto* texts = new QVBoxLayout;
                 texts->setSpacing(2);
-                auto* title = UiText::label(UiText::t(row.title), Typography::brandBody(13, row.kind == M::Row::Kind::storage ? QFont::Medium : QFont::Normal),
+                auto* title = UiText::label(UiText::t(row.title), Typography::brandBody(13, row.kind == PrivacyReportModel::Row::Kind::storage ? QFont::Medium : QFont::Normal),
                                             R::text, 1.0, box);
                 title->setWordWrap(true);
                 texts->addWidget(title);
                 m_texts << title->text();
-                if (row.kind == M::Row::Kind::storage) {
+                if (row.kind == PrivacyReportModel::Row::Kind::storage) {
                     auto* detail = UiText::label(row.detail, Typography::brandBody(11), R::muted, 1.0, box);
                     detail->setWordWrap(true);
                     texts->addWidget(detail);
                     m_texts << detail->text();
                 }
                 line->addLayout(texts, 1);
-                if (row.kind == M::Row::Kind::statement) {
+                if (row.kind == PrivacyReportModel::Row::Kind::statement) {
                     auto* check = new IconView(box);
                     check->setSymbol(QStringLiteral("checkmark"));
                     check->setColor(Design::color(R::success));
@@ -117,7 +116,7 @@ void PrivacyReportView::rebuild()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(UiText::label(UiText::t("Pfade, die Drovenkel niemals löscht"), Typography::brandBody(13), R::text, 1.0, box));
-    m_count = UiText::label(M::protectedPathsText(m_list.excludedPaths().size()), Typography::brandBody(11), R::muted, 1.0, box);
+    m_count = UiText::label(PrivacyReportModel::protectedPathsText(m_list.excludedPaths().size()), Typography::brandBody(11), R::muted, 1.0, box);
     texts->addWidget(m_count);
     row->addLayout(texts, 1);
     m_manage = makeSecondaryButton(UiText::t("Verwalten"), box);
@@ -139,7 +138,7 @@ void PrivacyReportView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (m_count)
-        m_count->setText(M::protectedPathsText(m_list.excludedPaths().size())); // not observed state
+        m_count->setText(PrivacyReportModel::protectedPathsText(m_list.excludedPaths().size())); // not observed state
 }
 
 } // namespace drovenkel

@@ -20,12 +20,11 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = ProfileSelectionModel;
 
 // ---------------------------------------------------------------- InterestChip
 
 InterestChip::InterestChip(UserProfileID profile, bool selected, bool compact, QWidget* parent)
-    : QAbstractButton(parent), m_profile(profile), m_selected(selected), m_compact(compact), m_name(UiText::t(M::nameKey(profile)))
+    : QAbstractButton(parent), m_profile(profile), m_selected(selected), m_compact(compact), m_name(UiText::t(ProfileSelectionModel::nameKey(profile)))
 {
     setCursor(Qt::PointingHandCursor);
     setFont(Typography::brandBody(11, selected ? QFont::DemiBold : QFont::Normal));
@@ -86,8 +85,8 @@ ProfileSelectionView::ProfileSelectionView(AppState& state, bool compact, QWidge
     primary->addWidget(hint);
     m_primary = new QComboBox(this);
     m_primary->setAccessibleName(UiText::t("profile.primary.title"));
-    for (const UserProfileID p : M::profiles())
-        m_primary->addItem(UiText::t(M::nameKey(p)), rawValue(p));
+    for (const UserProfileID p : ProfileSelectionModel::profiles())
+        m_primary->addItem(UiText::t(ProfileSelectionModel::nameKey(p)), rawValue(p));
     m_primary->setMaxVisibleItems(7);
     m_primary->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     primary->addWidget(m_primary);
@@ -113,7 +112,7 @@ ProfileSelectionView::ProfileSelectionView(AppState& state, bool compact, QWidge
 
     connect(m_primary, &QComboBox::activated, this, [this](int index) {
         if (const auto p = enumFromRaw<UserProfileID>(m_primary->itemData(index).toString()))
-            m_state.setProfilePreferences(M::choosingPrimary(m_state.storedProfilePreferences(), *p));
+            m_state.setProfilePreferences(ProfileSelectionModel::choosingPrimary(m_state.storedProfilePreferences(), *p));
     });
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
         if (f == AppState::Field::storedProfilePreferences)
@@ -140,7 +139,7 @@ void ProfileSelectionView::refresh()
         const QSignalBlocker block(m_primary);
         m_primary->setCurrentIndex(m_primary->findData(rawValue(prefs.primaryProfile)));
     }
-    m_description->setText(UiText::t(M::descriptionKey(prefs.primaryProfile)));
+    m_description->setText(UiText::t(ProfileSelectionModel::descriptionKey(prefs.primaryProfile)));
     // Taken out now, deleted once control has returned: a chip may be refreshing from its own click.
     while (QLayoutItem* item = m_grid->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -150,10 +149,10 @@ void ProfileSelectionView::refresh()
         delete item;
     }
     int i = 0;
-    for (const UserProfileID p : M::candidates(prefs.primaryProfile)) {
+    for (const UserProfileID p : ProfileSelectionModel::candidates(prefs.primaryProfile)) {
         auto* chip = new InterestChip(p, prefs.interests.contains(p), m_compact, this);
         connect(chip, &QAbstractButton::clicked, this, [this, p] {
-            m_state.setProfilePreferences(M::togglingInterest(m_state.storedProfilePreferences(), p));
+            m_state.setProfilePreferences(ProfileSelectionModel::togglingInterest(m_state.storedProfilePreferences(), p));
         });
         m_grid->addWidget(chip, i / 2, i % 2);
         ++i;

@@ -29,12 +29,11 @@ namespace drovenkel {
 
 using R = DKColorRole;
 using Panel = SettingsModel::Panel;
-namespace M = SettingsModel;
 
 namespace {
 
 // Rows one under the other with a divider between them.
-QWidget* navColumn(const std::vector<M::NavRow>& rows, AppState& state, std::vector<SettingsNavRow*>& out)
+QWidget* navColumn(const std::vector<SettingsModel::NavRow>& rows, AppState& state, std::vector<SettingsNavRow*>& out)
 {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
@@ -68,7 +67,7 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QWidget(parent), 
 
     std::vector<DKResponsivePicker::Option> categories;
     for (const SettingsCategory c : allCases<SettingsCategory>())
-        categories.push_back({UiText::t(M::categoryKey(c)), rawValue(c)});
+        categories.push_back({UiText::t(SettingsModel::categoryKey(c)), rawValue(c)});
     m_categoryPicker = new DKResponsivePicker(QStringLiteral("settings.category.label"), categories, content);
     m_categoryPicker->setSelection(rawValue(m_category));
     connect(m_categoryPicker, &DKResponsivePicker::selectionChanged, this, [this](const QVariant& v) {
@@ -141,7 +140,7 @@ void SettingsView::selectCategory(SettingsCategory category)
 
 std::vector<Panel> SettingsView::shownPanels() const
 {
-    return M::visiblePanels(m_category, SystemTray::isAvailable());
+    return SettingsModel::visiblePanels(m_category, SystemTray::isAvailable());
 }
 
 QWidget* SettingsView::panel(Panel panel) const
@@ -163,7 +162,7 @@ QWidget* SettingsView::build(Panel panel)
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        for (const auto& row : M::appInfoRows(QString::fromLatin1(AppVersion::marketing), AppVersion::build(), Capabilities::isDirectBuild()))
+        for (const auto& row : SettingsModel::appInfoRows(QString::fromLatin1(AppVersion::marketing), AppVersion::build(), Capabilities::isDirectBuild()))
             column->addWidget(new SettingsRow(UiText::t(row.labelKey), row.value, box));
         return new PanelBox(QStringLiteral("App-Info"), std::nullopt, box, nullptr, this);
     }
@@ -172,7 +171,7 @@ QWidget* SettingsView::build(Panel panel)
                             new AppearanceSelectionView(m_state, false), nullptr, this);
     case Panel::language: {
         std::vector<DKResponsivePicker::Option> options;
-        for (const auto& o : M::languageOptions(AppState::availableLanguageCodes(), QLocale::system()))
+        for (const auto& o : SettingsModel::languageOptions(AppState::availableLanguageCodes(), QLocale::system()))
             options.push_back({o.code.isEmpty() ? UiText::t(o.label) : o.label, o.code});
         m_language = new DKResponsivePicker(QStringLiteral("Sprache"), options);
         m_language->setSelection(m_state.languageCode());
@@ -222,11 +221,11 @@ QWidget* SettingsView::build(Panel panel)
     case Panel::protection: {
         const qint64 count = ExclusionList::shared().excludedPaths().size();
         return new PanelBox(QStringLiteral("Datenschutz & Sicherheit"), std::nullopt,
-                            navColumn(M::protectionRows(count), m_state, m_protectionRows), nullptr, this);
+                            navColumn(SettingsModel::protectionRows(count), m_state, m_protectionRows), nullptr, this);
     }
     case Panel::protocols:
         return new PanelBox(QStringLiteral("Protokolle"), std::nullopt,
-                            navColumn(M::protocolRows(qint64(m_state.cleanupHistory().size()), qint64(m_state.diagnosticEvents().size())),
+                            navColumn(SettingsModel::protocolRows(qint64(m_state.cleanupHistory().size()), qint64(m_state.diagnosticEvents().size())),
                                       m_state, m_protocolRows),
                             nullptr, this);
     case Panel::onboarding: {
@@ -280,11 +279,11 @@ void SettingsView::refreshCache()
 {
     if (!m_deleteCache)
         return;
-    const M::CacheRow row = M::cacheRow(m_state.isDeletingAnalysisCache(), m_sawCacheDeletionFinish, m_state.analysisCacheDeletionFailures());
+    const SettingsModel::CacheRow row = SettingsModel::cacheRow(m_state.isDeletingAnalysisCache(), m_sawCacheDeletionFinish, m_state.analysisCacheDeletionFailures());
     m_deleteCache->setEnabled(row.buttonEnabled);
-    m_cacheNote->setVisible(row.note != M::CacheRow::Note::none);
+    m_cacheNote->setVisible(row.note != SettingsModel::CacheRow::Note::none);
     m_cacheNote->setText(row.noteText);
-    UiText::setColor(m_cacheNote, Design::color(row.note == M::CacheRow::Note::failed ? R::danger : R::success));
+    UiText::setColor(m_cacheNote, Design::color(row.note == SettingsModel::CacheRow::Note::failed ? R::danger : R::success));
 }
 
 QString SettingsView::cacheNote() const
@@ -305,9 +304,9 @@ QList<SettingsNavRow*> SettingsView::navRows() const
 void SettingsView::refreshNavRows()
 {
     if (m_protectionRows.size() == 2)
-        m_protectionRows[0]->setSubtitle(M::protectionRows(ExclusionList::shared().excludedPaths().size())[0].subtitle);
+        m_protectionRows[0]->setSubtitle(SettingsModel::protectionRows(ExclusionList::shared().excludedPaths().size())[0].subtitle);
     if (m_protocolRows.size() == 3) {
-        const auto rows = M::protocolRows(qint64(m_state.cleanupHistory().size()), qint64(m_state.diagnosticEvents().size()));
+        const auto rows = SettingsModel::protocolRows(qint64(m_state.cleanupHistory().size()), qint64(m_state.diagnosticEvents().size()));
         for (size_t i = 0; i < rows.size(); ++i)
             m_protocolRows[i]->setSubtitle(rows[i].subtitle);
     }

@@ -17,6 +17,7 @@
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/shell/ScreenRegistry.h"
+#include "ui/shell/ScreenshotConstants.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -30,7 +31,7 @@ using R = DKColorRole;
 
 namespace {
 
-const Date kScanDate = Date::fromSecondsSince1970(1765450800); // a fixed afternoon
+using ScreenshotConstants::kScanDate;
 
 SkippedDirectory skipped(SkipReason reason, const QString& path, int posix, const QString& message)
 {

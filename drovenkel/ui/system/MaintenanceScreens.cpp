@@ -6,12 +6,13 @@
 #include "ui/browser/BrowserScreens.h"
 #include "ui/developer/DeveloperScreens.h"
 #include "ui/files/FileScreenGalleries.h"
+#include "ui/shell/ScreenshotConstants.h"
 
 namespace drovenkel::MaintenanceScreens {
 
 namespace {
 
-constexpr qint64 MB = 1000LL * 1000;
+using ScreenshotConstants::MB;
 
 JunkItem junkItem(const QString& path, qint64 size)
 {

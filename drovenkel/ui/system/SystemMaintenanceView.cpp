@@ -15,7 +15,6 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = SystemMaintenanceModel;
 
 namespace {
 constexpr const char* kTileName = "maintenance-tile";
@@ -81,13 +80,13 @@ void SystemMaintenanceView::rebuild()
     const QString hint = UiText::t("accessibility.maintenance.tile.hint");
     StatCard* refocus = nullptr;
     int index = 0;
-    for (const auto& t : M::tiles(m_state, m_state.services().isDirectBuild)) {
+    for (const auto& t : SystemMaintenanceModel::tiles(m_state, m_state.services().isDirectBuild)) {
         StatCardContent content;
         content.icon = t.icon;
-        content.iconRole = t.status == M::TileStatus::figure ? R::signal : R::muted;
-        content.value = M::valueText(t, locale);
+        content.iconRole = t.status == SystemMaintenanceModel::TileStatus::figure ? R::signal : R::muted;
+        content.value = SystemMaintenanceModel::valueText(t, locale);
         content.label = UiText::t(t.labelKey);
-        if (const QString detail = M::detailText(t, locale); !detail.isEmpty())
+        if (const QString detail = SystemMaintenanceModel::detailText(t, locale); !detail.isEmpty())
             content.detail = detail;
         content.detailRole = R::muted;
         content.detailIsSentence = true;

@@ -22,11 +22,10 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = VMScreenModel;
 
 namespace {
 
-QString sizeText(qint64 bytes) { return L10n::vmSize(bytes, UiText::locale()); }
+QString reportSizeText(qint64 bytes) { return L10n::vmSize(bytes, UiText::locale()); }
 
 QString dateText(Date d)
 {
@@ -94,7 +93,7 @@ struct CardBuilder {
     template <typename T>
     void dateFact(const char* labelKey, const VMFact<T>& f)
     {
-        fact(labelKey, M::factText(f, [](const Date& d) { return dateText(d); }), f.quality());
+        fact(labelKey, VMScreenModel::factText(f, [](const Date& d) { return dateText(d); }), f.quality());
     }
 };
 
@@ -135,7 +134,7 @@ private:
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        column->addWidget(new DetailReportHeader(M::title(shown), UiText::t("vm.detail.readonly"), M::guestIcon(shown),
+        column->addWidget(new DetailReportHeader(VMScreenModel::title(shown), UiText::t("vm.detail.readonly"), VMScreenModel::guestIcon(shown),
                                                  shown.package ? std::optional<QUrl>(shown.package->url) : std::nullopt, body));
         auto* line = new QWidget(body);
         line->setFixedHeight(1);
@@ -145,14 +144,14 @@ private:
         line->setPalette(pal);
         column->addWidget(line);
         const auto error = m_state.vmAnalysisError();
-        switch (M::detailContent(hasResult, m_state.isAnalyzingVMs(), m_requested, error.has_value())) {
-        case M::DetailContent::loading:
+        switch (VMScreenModel::detailContent(hasResult, m_state.isAnalyzingVMs(), m_requested, error.has_value())) {
+        case VMScreenModel::DetailContent::loading:
             column->addWidget(new DetailReportStateView(DetailReportState::loading, QStringLiteral("vm.detail.loading"), std::nullopt,
                                                         QStringLiteral("analysis.cancel"),
                                                         [this] { m_state.cancelVMAnalysis(AppState::VMAnalysisKind::detail); }, body),
                               1);
             break;
-        case M::DetailContent::unavailable: {
+        case VMScreenModel::DetailContent::unavailable: {
             // Say why, and offer another try: the folder may be reachable again.
             auto* view = new DetailReportStateView(DetailReportState::error, QStringLiteral("vm.detail.unavailable"),
                                                    QStringLiteral("vm.detail.error.") + errorName(*error),
@@ -161,7 +160,7 @@ private:
             column->addWidget(view, 1);
             break;
         }
-        case M::DetailContent::report:
+        case VMScreenModel::DetailContent::report:
             column->addWidget(makeReport(shown, body), 1);
             break;
         }
@@ -183,14 +182,14 @@ private:
         const auto text = [](const QString& s) { return s; };
 
         CardBuilder overview("vm.detail.overview", page);
-        overview.value("vm.detail.provider", M::providerName(m.provider));
+        overview.value("vm.detail.provider", VMScreenModel::providerName(m.provider));
         overview.value("vm.detail.classification", UiText::t(QStringLiteral("vm.classification.") + rawValue(m.classification)), false);
-        overview.fact("vm.detail.os", M::factText(m.facts.operatingSystem, text), m.facts.operatingSystem.quality());
+        overview.fact("vm.detail.os", VMScreenModel::factText(m.facts.operatingSystem, text), m.facts.operatingSystem.quality());
         if (m.facts.operatingSystemVersion.value())
-            overview.fact("vm.detail.os.version", M::factText(m.facts.operatingSystemVersion, text),
+            overview.fact("vm.detail.os.version", VMScreenModel::factText(m.facts.operatingSystemVersion, text),
                           m.facts.operatingSystemVersion.quality());
-        overview.fact("vm.detail.architecture", M::factText(m.facts.architecture, text), m.facts.architecture.quality());
-        overview.fact("vm.detail.state", M::factText(m.facts.state, [](VMState s) { return rawValue(s); }), m.facts.state.quality());
+        overview.fact("vm.detail.architecture", VMScreenModel::factText(m.facts.architecture, text), m.facts.architecture.quality());
+        overview.fact("vm.detail.state", VMScreenModel::factText(m.facts.state, [](VMState s) { return rawValue(s); }), m.facts.state.quality());
         overview.dateFact("vm.detail.created", m.facts.createdAt);
         overview.dateFact("vm.detail.modified", m.facts.lastModified);
         overview.dateFact("vm.detail.lastStarted", m.facts.lastStarted);
@@ -198,9 +197,9 @@ private:
 
         const VMDetailSizes sizes = presentation.sizes();
         CardBuilder storage("vm.detail.storage", page);
-        storage.value("vm.detail.size.virtual", sizeText(sizes.virtualCapacity));
-        storage.value("vm.detail.size.logical", sizeText(sizes.logicalFileSize));
-        storage.value("vm.detail.size.allocated", sizeText(sizes.allocatedSize));
+        storage.value("vm.detail.size.virtual", reportSizeText(sizes.virtualCapacity));
+        storage.value("vm.detail.size.logical", reportSizeText(sizes.logicalFileSize));
+        storage.value("vm.detail.size.allocated", reportSizeText(sizes.allocatedSize));
         cards->addWidget(storage.card);
 
         if (!m.disks.empty()) {
@@ -216,7 +215,7 @@ private:
                 texts->addWidget(UiText::label(info, Typography::brandMono(10), R::muted, 1.0, disks.card));
                 row->addLayout(texts, 1);
                 if (d.storage && d.storage->allocatedSize)
-                    row->addWidget(UiText::label(sizeText(*d.storage->allocatedSize), Typography::brandMono(12), R::text, 1.0, disks.card));
+                    row->addWidget(UiText::label(reportSizeText(*d.storage->allocatedSize), Typography::brandMono(12), R::text, 1.0, disks.card));
                 if (d.storage && d.storage->url)
                     row->addWidget(new PathActions(d.storage->url->toLocalFile(), d.storage->url, disks.card));
                 disks.rows->addLayout(row);
@@ -247,7 +246,7 @@ private:
                 head->addWidget(UiText::label(UiText::t(QStringLiteral("vm.resource.") + rawValue(g.kind)), Typography::brandBody(12, QFont::DemiBold),
                                               R::text, 1.0, resources.card));
                 head->addStretch(1);
-                head->addWidget(UiText::label(sizeText(g.allocatedSize()), Typography::brandMono(10), R::muted, 1.0, resources.card));
+                head->addWidget(UiText::label(reportSizeText(g.allocatedSize()), Typography::brandMono(10), R::muted, 1.0, resources.card));
                 resources.rows->addLayout(head);
                 for (const auto& r : g.resources) {
                     auto* row = new QHBoxLayout;
@@ -285,9 +284,9 @@ private:
 
         const VMHardware& hw = m.hardware;
         CardBuilder hardware("vm.detail.hardware", page);
-        hardware.fact("vm.detail.cpu", M::factText(hw.cpuCount, [](qint64 n) { return QString::number(n); }), hw.cpuCount.quality());
-        hardware.value("vm.detail.memory", hw.memoryBytes.value() ? sizeText(*hw.memoryBytes.value()) : unavailable());
-        hardware.fact("vm.detail.firmware", M::factText(hw.firmware, [](VMFirmware f) { return rawValue(f); }), hw.firmware.quality());
+        hardware.fact("vm.detail.cpu", VMScreenModel::factText(hw.cpuCount, [](qint64 n) { return QString::number(n); }), hw.cpuCount.quality());
+        hardware.value("vm.detail.memory", hw.memoryBytes.value() ? reportSizeText(*hw.memoryBytes.value()) : unavailable());
+        hardware.fact("vm.detail.firmware", VMScreenModel::factText(hw.firmware, [](VMFirmware f) { return rawValue(f); }), hw.firmware.quality());
         hardware.value("vm.detail.network", QString::number(hw.networkAdapters.size()));
         hardware.value("vm.detail.shares", QString::number(hw.sharedFolders.size()));
         for (const auto& a : hw.networkAdapters) {

@@ -26,13 +26,12 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-namespace M = VMScreenModel;
 
 namespace {
 
-QString sizeText(qint64 bytes) { return L10n::vmSize(bytes, UiText::locale()); }
+QString listSizeText(qint64 bytes) { return L10n::vmSize(bytes, UiText::locale()); }
 
-QWidget* storageRow(const M::StorageRow& r, QWidget* parent)
+QWidget* storageRow(const VMScreenModel::StorageRow& r, QWidget* parent)
 {
     auto* row = new RoundedPanel(Design::color(R::panel, 0.7), QColor(), 14, parent);
     row->setObjectName(QStringLiteral("vm-storage-row"));
@@ -47,7 +46,7 @@ QWidget* storageRow(const M::StorageRow& r, QWidget* parent)
     texts->addWidget(title);
     texts->addWidget(UiText::label(r.subtitle, Typography::brandBody(11), R::muted, 1.0, row));
     h->addLayout(texts, 1);
-    h->addWidget(UiText::label(sizeText(r.size), Typography::brandMono(12), R::text, 1.0, row));
+    h->addWidget(UiText::label(listSizeText(r.size), Typography::brandMono(12), R::text, 1.0, row));
     if (r.url)
         h->addWidget(new PathActions(r.url->toLocalFile(), r.url, row));
     return row;
@@ -129,9 +128,9 @@ void VirtualMachinesView::rebuild()
     const std::pair<const char*, QString> tiles[] = {
         {"vm.summary.count", QString::number(metrics.machineCount)},
         {"vm.summary.providers", QString::number(metrics.providerCount)},
-        {"vm.summary.total", sizeText(metrics.totalAllocatedSize)},
-        {"vm.summary.disks", sizeText(metrics.diskAllocatedSize)},
-        {"vm.summary.snapshots", sizeText(metrics.snapshotAllocatedSize)},
+        {"vm.summary.total", listSizeText(metrics.totalAllocatedSize)},
+        {"vm.summary.disks", listSizeText(metrics.diskAllocatedSize)},
+        {"vm.summary.snapshots", listSizeText(metrics.snapshotAllocatedSize)},
     };
     for (const auto& [key, value] : tiles) {
         auto* t = new QVBoxLayout;
@@ -212,7 +211,7 @@ void VirtualMachinesView::rebuild()
     for (const auto section : presentation.sections()) {
         switch (section) {
         case VMOverviewSection::machines: {
-            const auto machines = presentation.machines(M::effectiveFilter(m_filter, presentation));
+            const auto machines = presentation.machines(VMScreenModel::effectiveFilter(m_filter, presentation));
             if (machines.empty())
                 break;
             list->addLayout(sectionHeader("vm.section.machines", machines.size(), page));
@@ -225,14 +224,14 @@ void VirtualMachinesView::rebuild()
                 break;
             list->addLayout(sectionHeader("vm.section.unassigned", inventory.unassignedDisks.size(), page));
             for (const auto& d : inventory.unassignedDisks)
-                list->addWidget(storageRow(M::row(d), page));
+                list->addWidget(storageRow(VMScreenModel::row(d), page));
             break;
         case VMOverviewSection::providerStorage:
             if (inventory.providerStorage.empty())
                 break;
             list->addLayout(sectionHeader("vm.section.providerStorage", inventory.providerStorage.size(), page));
             for (const auto& s : inventory.providerStorage)
-                list->addWidget(storageRow(M::row(s), page));
+                list->addWidget(storageRow(VMScreenModel::row(s), page));
             break;
         }
     }
@@ -250,16 +249,16 @@ QWidget* VirtualMachinesView::makeCard(const VirtualMachine& m, VMOverviewDetail
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
-    row->addWidget(new IconView(M::guestIcon(m), 20, Design::color(R::accent), card));
+    row->addWidget(new IconView(VMScreenModel::guestIcon(m), 20, Design::color(R::accent), card));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    const QString title = M::title(m);
+    const QString title = VMScreenModel::title(m);
     auto* name = new ElidedLabel(title, Qt::ElideMiddle, Design::color(R::text), card);
     name->setFont(Typography::brandBody(13));
     texts->addWidget(name);
     auto* badges = new QHBoxLayout;
     badges->setSpacing(8);
-    badges->addWidget(UiText::label(M::providerName(m.provider), Typography::brandBody(11), R::muted, 1.0, card));
+    badges->addWidget(UiText::label(VMScreenModel::providerName(m.provider), Typography::brandBody(11), R::muted, 1.0, card));
     badges->addWidget(UiText::label(UiText::t(QStringLiteral("vm.classification.") + rawValue(m.classification)),
                                     Typography::brandBody(10), R::accent, 1.0, card));
     if (const auto& os = m.facts.operatingSystem.value())
@@ -277,7 +276,7 @@ QWidget* VirtualMachinesView::makeCard(const VirtualMachine& m, VMOverviewDetail
     if (const auto& started = m.facts.lastStarted.value())
         texts->addWidget(UiText::label(L10n::lastStarted(*started, UiText::locale()), Typography::brandBody(10), R::muted, 1.0, card));
     row->addLayout(texts, 1);
-    row->addWidget(UiText::label(sizeText(m.allocatedSize()), Typography::brandMono(12), R::text, 1.0, card));
+    row->addWidget(UiText::label(listSizeText(m.allocatedSize()), Typography::brandMono(12), R::text, 1.0, card));
     auto* open = makeSecondaryButton(UiText::t("vm.detail.open"), card);
     open->setObjectName(QStringLiteral("vm-open"));
     tagButton(open, title);
