@@ -8,7 +8,7 @@
 #include "ui/design/Design.h"
 #include "ui/design/Typography.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QApplication>
 #include <QDir>

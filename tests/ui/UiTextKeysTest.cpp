@@ -13,11 +13,11 @@
 #include "ui/design/LabelHelpers.h"
 #include "ui/design/UiText.h"
 #include "ui/help/HelpSearch.h"
-#include "ui/onboarding/AppearanceSelectionModel.h"
-#include "ui/settings/ProfileSelectionModel.h"
+#include "ui/shared/AppearanceSelectionModel.h"
+#include "ui/shared/ProfileSelectionModel.h"
 #include "ui/settings/SettingsModel.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 #include "ui/shell/SidebarModel.h"
 
 #include <QFile>

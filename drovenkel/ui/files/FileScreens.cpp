@@ -7,8 +7,8 @@
 #include "ui/files/LargeFilesView.h"
 #include "ui/files/SearchResultsView.h"
 #include "ui/files/SimilarImagesView.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
 
 #include <QDir>
 #include <QImage>

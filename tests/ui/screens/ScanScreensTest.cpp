@@ -2,7 +2,7 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/design/FolderChooser.h"
 #include "ui/scan/ScanMetricsModel.h"
-#include "ui/scan/ScanProgressModel.h"
+#include "ui/shared/ScanProgressModel.h"
 #include "ui/scan/ScanStartView.h"
 #include "ui/scan/ScheduledScanBanner.h"
 
