@@ -31,11 +31,6 @@ using namespace drovenkel;
 
 namespace {
 
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 int makeApps(const std::vector<std::string>& args)
 {
     if (args.empty()) {

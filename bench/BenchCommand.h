@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -30,6 +31,12 @@ class QTemporaryDir;
 // temporary folders are removed first, the log is written, and output that could not be
 // written fails the run.
 [[noreturn]] void leaveNow(int status, std::initializer_list<QTemporaryDir*> temporaries = {});
+
+// Milliseconds since the given moment.
+inline double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Peak resident memory of this process in KiB (VmHWM).
 long peakRssKiB();

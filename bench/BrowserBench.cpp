@@ -104,6 +104,6 @@ int runBrowser(const std::vector<std::string>& args)
     return 0;
 }
 
-const BenchRegistration registration("browser", "[FILES]", runBrowser);
+const BenchRegistration browserRegistration("browser", "[FILES]", runBrowser);
 
 } // namespace

@@ -97,7 +97,7 @@ public:
     }
 };
 
-int run(const std::vector<std::string>& args)
+int runDuplicates(const std::vector<std::string>& args)
 {
     QString dir;
     QString cacheFile;
@@ -173,6 +173,6 @@ int run(const std::vector<std::string>& args)
     return saveFailed ? 1 : 0;
 }
 
-const BenchRegistration registration("duplicates", "DIR [--list] [--cache FILE]", run);
+const BenchRegistration duplicatesRegistration("duplicates", "DIR [--list] [--cache FILE]", runDuplicates);
 
 } // namespace

@@ -141,6 +141,6 @@ int runHistoryBench(const std::vector<std::string>& args)
     return 0;
 }
 
-const BenchRegistration registration("history", "N OBJECTS", runHistoryBench);
+const BenchRegistration historyRegistration("history", "N OBJECTS", runHistoryBench);
 
 } // namespace

@@ -21,11 +21,6 @@ namespace {
 
 const QString kBackups = QStringLiteral("/Library/Application Support/MobileSync/Backup");
 
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 int makeBackups(const std::vector<std::string>& args)
 {
     if (args.empty()) {
@@ -92,7 +87,7 @@ int runBackups(const std::vector<std::string>& args)
     return 0;
 }
 
-const BenchRegistration makeRegistration("ios-backups-make", "DIR [BACKUPS] [FILES]", makeBackups);
+const BenchRegistration backupsMakeRegistration("ios-backups-make", "DIR [BACKUPS] [FILES]", makeBackups);
 const BenchRegistration runRegistration("ios-backups", "DIR", runBackups);
 
 } // namespace

@@ -19,7 +19,7 @@ using namespace drovenkel;
 
 namespace {
 
-int run(const std::vector<std::string>& args)
+int runSimilar(const std::vector<std::string>& args)
 {
     QString dir, cacheDir;
     bool list = false, inProcess = false;
@@ -98,6 +98,6 @@ int run(const std::vector<std::string>& args)
     return ok ? 0 : 1;
 }
 
-const BenchRegistration registration("similar", "DIR [--list] [--cache DIR] [--in-process]", run);
+const BenchRegistration similarRegistration("similar", "DIR [--list] [--cache DIR] [--in-process]", runSimilar);
 
 } // namespace

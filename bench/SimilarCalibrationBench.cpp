@@ -3,7 +3,8 @@
 // committed print against the threshold 0.2: the share of copies that fall below it beside
 // their original (recall) and the share of pairs of distinct pictures that fall below it
 // (false pairs; tiles cut from one picture are not counted against each other), for the
-// whole corpus and apart for photos and for pages of text. Prints the details on standard
+// whole corpus and apart for each kind of picture (photos, pages of text, typeset pages,
+// forms, …). Prints the details on standard
 // error and one JSON line on standard output.
 
 #include "BenchCommand.h"
@@ -41,7 +42,7 @@ double quantile(std::vector<float> v, double q)
     return v[static_cast<size_t>(std::min<double>(v.size() - 1, q * static_cast<double>(v.size())))];
 }
 
-int run(const std::vector<std::string>& args)
+int runCalibration(const std::vector<std::string>& args)
 {
     QString manifest;
     int jobs = 4;
@@ -91,9 +92,16 @@ int run(const std::vector<std::string>& args)
         float closestRaw = std::numeric_limits<float>::infinity();
         std::vector<std::tuple<float, size_t, size_t>> closest;
     };
-    std::map<QString, Kind> kinds; // "photos", "textPages"
+    // The kind is the group's leading letters: "g…" photos, "page…" pages of text, and so on.
+    std::map<QString, Kind> kinds;
     const auto kindOf = [](const Item& item) {
-        return item.group.startsWith(QLatin1String("page")) ? QStringLiteral("textPages") : QStringLiteral("photos");
+        qsizetype n = 0;
+        while (n < item.group.size() && item.group[n].isLetter())
+            ++n;
+        const QString prefix = item.group.left(n);
+        return prefix == QLatin1String("g") ? QStringLiteral("photos")
+            : prefix == QLatin1String("page") ? QStringLiteral("textPages")
+                                              : prefix;
     };
     std::map<QString, std::pair<qint64, qint64>> byTransform; // transform → (below, all)
     std::vector<std::pair<float, QByteArray>> misses;
@@ -227,6 +235,6 @@ int run(const std::vector<std::string>& args)
     return 0;
 }
 
-const BenchRegistration registration("similar-calibrate", "MANIFEST [--jobs N]", run);
+const BenchRegistration calibrationRegistration("similar-calibrate", "MANIFEST [--jobs N]", runCalibration);
 
 } // namespace

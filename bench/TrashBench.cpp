@@ -71,6 +71,6 @@ int runTrash(const std::vector<std::string>& args)
     return outcome.failed.empty() ? 0 : 1;
 }
 
-const BenchRegistration reg("trash", "FILE...|DIR", runTrash);
+const BenchRegistration trashRegistration("trash", "FILE...|DIR", runTrash);
 
 } // namespace

@@ -79,6 +79,6 @@ int runTreePasses(const std::vector<std::string>& args)
     leaveNow(0, {&indexDir, &b.logDir});
 }
 
-const BenchRegistration registration("tree-passes", "DIR [ROUNDS]", runTreePasses);
+const BenchRegistration treePassesRegistration("tree-passes", "DIR [ROUNDS]", runTreePasses);
 
 } // namespace

@@ -174,6 +174,6 @@ int runTreemap(const std::vector<std::string>& args)
     return 2;
 }
 
-const BenchRegistration registration("treemap", "N|DIR", runTreemap);
+const BenchRegistration treemapRegistration("treemap", "N|DIR", runTreemap);
 
 } // namespace

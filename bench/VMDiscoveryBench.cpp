@@ -108,6 +108,6 @@ int runVMDiscovery(const std::vector<std::string>& args)
     return 0;
 }
 
-const BenchRegistration registration("vm-discovery", "[NODES]", runVMDiscovery);
+const BenchRegistration vmDiscoveryRegistration("vm-discovery", "[NODES]", runVMDiscovery);
 
 } // namespace

@@ -18,7 +18,19 @@ role is "original", "copy" (must match the original of its group) or "tile" (a d
 picture of its own group). Needs imagemagick, webp, libheif-examples (heif-enc) and the DejaVu
 fonts.
 
-usage: make-similar-corpus.py OUT [--jobs N] [--tiles N] [--pages N]
+The hard cases come apart from them, each kind under its own group prefix: "type…", pages of
+evenly set text in one layout and one monospaced font at several sizes (12–20 pt at 150 dpi on
+A4), every line justified to the full width, so that distinct pages differ in nothing but their
+words; and "form…", invoices of one template that differ only in a few fields (customer,
+number, date, amounts; some only in their number and date). Their copies are re-encoded (JPEG
+50–90), scaled (50–100 %) and cropped by a few pixels.
+
+With --held-out the corpus is instead one the calibration never sees: "held…" pages of another
+text source, font and layout, the 24 pages of licence text at 17 pt with 45 lines a page of
+which eight have copies, and "bill…" invoices of another template, ten of them, four with copies.
+
+usage: make-similar-corpus.py OUT [--jobs N] [--tiles N] [--pages N] [--typeset N] [--forms N]
+       make-similar-corpus.py OUT --held-out [--jobs N]
        make-similar-corpus.py --photos OUT --count N [--size WxH] [--jobs N]
 
 The second form makes a benchmark folder instead: N distinct photos of the given size (crops of
@@ -90,17 +102,24 @@ LAYOUTS = {
 }
 
 
-def licence_pages(width, lines):
-    """Pages of the licence texts wrapped to `width`, each a list of lines, licence by licence."""
-    import textwrap
-    seen, pages = set(), []
+def licence_texts():
+    """The text of every licence file, once each (some names link to others)."""
+    seen = set()
     for name in sorted(os.listdir(LICENCES)):
         path = os.path.realpath(os.path.join(LICENCES, name))
         if path in seen or not os.path.isfile(path):
             continue
         seen.add(path)
+        yield open(path, encoding="utf-8", errors="replace").read()
+
+
+def licence_pages(width, lines):
+    """Pages of the licence texts wrapped to `width`, each a list of lines, licence by licence."""
+    import textwrap
+    pages = []
+    for text in licence_texts():
         wrapped = []
-        for line in open(path, encoding="utf-8", errors="replace").read().splitlines():
+        for line in text.splitlines():
             wrapped.extend(textwrap.wrap(line, width, expand_tabs=True) or [""])
         for start in range(0, len(wrapped), lines):
             page = wrapped[start:start + lines]
@@ -139,6 +158,248 @@ def build_pages(out, per_layout, pool):
         step = max(1, len(pages) // per_layout) if per_layout > 0 else len(pages) + 1
         for index, page in enumerate(pages[::step][:per_layout]):
             futures.append(pool.submit(build_page, layout, index, page, out))
+    return futures
+
+
+# Copies of the hard cases: re-encoded, scaled and cropped by a few pixels, alone and together.
+HARD_COPIES = [
+    ("jpeg90", ["-quality", "90"], "jpg"),
+    ("jpeg70", ["-quality", "70"], "jpg"),
+    ("jpeg50", ["-quality", "50"], "jpg"),
+    ("resize50", ["-resize", "50%", "-quality", "85"], "jpg"),
+    ("resize75", ["-resize", "75%", "-quality", "85"], "jpg"),
+    ("resize60-jpeg60", ["-resize", "60%", "-quality", "60"], "jpg"),
+    ("resize90-png", ["-resize", "90%"], "png"),
+    ("crop2-left", ["-chop", "2x0", "-quality", "92"], "jpg"),
+    ("crop4-corner", ["-gravity", "SouthEast", "-chop", "4x4", "-quality", "92"], "jpg"),
+    ("crop3-resize70-jpeg70", ["-chop", "3x3", "-resize", "70%", "-quality", "70"], "jpg"),
+]
+# The two copies the held-out sets give: re-encoded and scaled.
+HELD_COPIES = [
+    ("jpeg60", ["-quality", "60"], "jpg"),
+    ("resize60", ["-resize", "60%", "-quality", "85"], "jpg"),
+]
+
+A4 = (1240, 1754)  # at 150 dpi
+
+
+def annotate_escaped(text):
+    """ImageMagick expands % and backslash escapes in annotations."""
+    return text.replace("\\", "\\\\").replace("%", "%%")
+
+
+def copies_of(group, folder, original, copies):
+    result = [(group, "original", "png", original)]
+    for name, args, ext in copies:
+        path = os.path.join(folder, f"copy-{name}.{ext}")
+        run(["convert", original] + args + [path])
+        result.append((group, "copy", name, path))
+    return result
+
+
+def licence_words():
+    """Every word of the licence texts, in order, as one stream."""
+    return [word for text in licence_texts() for word in text.split()]
+
+
+def docstring_words():
+    """Another text source: the documentation of Python's own modules."""
+    import ast
+    import glob
+    words = []
+    for path in sorted(glob.glob(os.path.join(os.path.dirname(os.__file__), "*.py"))):
+        try:
+            doc = ast.get_docstring(ast.parse(open(path, encoding="utf-8").read()))
+        except (SyntaxError, UnicodeDecodeError, ValueError):
+            continue
+        if doc:
+            words.extend(doc.split())
+    return words
+
+
+def justified_lines(words, width, count, start):
+    """`count` lines of exactly `width` characters from `words[start:]`, the spaces spread evenly
+    between words; returns the lines and where the next page starts."""
+    lines, i = [], start
+    while len(lines) < count and i < len(words):
+        line = []
+        while i < len(words) and sum(map(len, line)) + len(line) + len(words[i]) <= width:
+            line.append(words[i][:width])
+            i += 1
+        if not line:
+            line, i = [words[i][:width]], i + 1
+        gaps = len(line) - 1
+        spare = width - sum(map(len, line))
+        if gaps == 0:
+            lines.append(line[0])
+            continue
+        text = ""
+        for g, word in enumerate(line[:-1]):
+            text += word + " " * (spare // gaps + (1 if g < spare % gaps else 0))
+        lines.append(text + line[-1])
+    return lines, i
+
+
+def ragged_lines(words, width, count, start):
+    lines, i = [], start
+    while len(lines) < count and i < len(words):
+        line = words[i][:width]
+        i += 1
+        while i < len(words) and len(line) + 1 + len(words[i]) <= width:
+            line += " " + words[i]
+            i += 1
+        lines.append(line)
+    return lines, i
+
+
+def render_text_page(path, size, font, points, origin, lines, spacing=0):
+    x, y = origin
+    run(["convert", "-size", f"{size[0]}x{size[1]}", "xc:white", "-density", "150", "-font", font,
+         "-pointsize", str(points), "-interline-spacing", str(spacing), "-fill", "black",
+         "-annotate", f"+{x}+{y}", annotate_escaped("\n".join(lines)), "-type", "TrueColor", path])
+
+
+def build_typeset_page(group, lines, points, out, copies, font="DejaVu-Sans-Mono", size=A4, origin=(100, 150),
+                       spacing=0):
+    folder = os.path.join(out, group)
+    os.makedirs(folder, exist_ok=True)
+    original = os.path.join(folder, "original.png")
+    render_text_page(original, size, font, points, origin, lines, spacing)
+    return copies_of(group, folder, original, copies)
+
+
+def build_typeset(out, per_size, pool):
+    """Pages of one layout and monospaced font, 12–20 pt, every line justified to the full width."""
+    words = licence_words()
+    futures, start = [], 0
+    for points in (12, 14, 16, 18, 20):
+        em = points * 150 / 72
+        width = int(1040 / (0.602 * em))
+        count = int(1480 / (1.17 * em))
+        for n in range(per_size):
+            lines, start = justified_lines(words, width, count, start)
+            if len(lines) < count:
+                start = 0
+                lines, start = justified_lines(words, width, count, start)
+            futures.append(pool.submit(build_typeset_page, f"type{points}p{n:03d}", lines, points, out, HARD_COPIES))
+    return futures
+
+
+CUSTOMERS = [("Anna Berger", "Gartenweg 4", "80331 Munich"), ("Jonas Keller", "Am Markt 17", "50667 Cologne"),
+             ("Lea Hoffmann", "Bahnhofstr. 9", "70173 Stuttgart"), ("Paul Richter", "Seestrasse 22", "24103 Kiel"),
+             ("Mia Schreiber", "Ulmenallee 5", "04109 Leipzig"), ("Ben Wagner", "Hauptstr. 101", "28195 Bremen"),
+             ("Emma Vogel", "Lindenhof 3", "90402 Nuremberg"), ("Noah Krause", "Kirchplatz 8", "01067 Dresden"),
+             ("Lina Frank", "Mühlweg 12", "65183 Wiesbaden"), ("Elias Roth", "Parkring 30", "30159 Hanover")]
+ITEMS = ["Cordless drill 18 V", "Drill bit set, 19 pieces", "Wood screws 4 x 40, 500", "Spirit level 60 cm",
+         "Work gloves, size 10", "Extension cord 10 m"]
+
+
+def money(cents):
+    return f"{cents // 100:,}.{cents % 100:02d}"
+
+
+def invoice_fields(index, rng, base):
+    """The fields of one invoice: all random, or the base's items with another customer, or the
+    previous invoice again under another number and date."""
+    customer = CUSTOMERS[rng.randrange(len(CUSTOMERS))]
+    number = f"2024-{rng.randrange(10000, 99999)}"
+    date = f"2024-{rng.randrange(1, 13):02d}-{rng.randrange(1, 29):02d}"
+    items = [(rng.randrange(1, 20), rng.randrange(199, 25000)) for _ in ITEMS]
+    mode = index % 3
+    if mode == 1 and base:
+        items = base["items"]
+    if mode == 2 and base:
+        customer, items = base["customer"], base["items"]
+    return dict(customer=customer, number=number, date=date, items=items, client=f"K-{rng.randrange(1000, 9999)}")
+
+
+def draw_invoice(path, fields, template):
+    t = template
+    args = ["convert", "-size", f"{A4[0]}x{A4[1]}", "xc:white", "-density", "150", "-font", t["font"], "-fill", "black"]
+    def text(x, y, s, points, font=None):
+        return (["-font", font] if font else []) + ["-pointsize", str(points), "-annotate", f"+{x}+{y}",
+                                                    annotate_escaped(s)] + (["-font", t["font"]] if font else [])
+    args += ["-fill", t["accent"], "-draw", t["logo"], "-fill", "black"]
+    args += text(*t["company"], "Morvane Tools Ltd", 18, t["bold"])
+    args += text(t["company"][0], t["company"][1] + 40, "12 Linden Road, Hamburg · Phone 040 123456", 8)
+    x, y = t["window"]
+    args += ["-fill", "none", "-stroke", "#444444", "-draw", f"rectangle {x - 20},{y - 50} {x + 500},{y + 110}",
+             "-stroke", "none", "-fill", "black"]
+    for i, line in enumerate(fields["customer"]):
+        args += text(x, y + 40 * i, line, 11)
+    x, y = t["info"]
+    for i, (label, value) in enumerate((("Invoice no.", fields["number"]), ("Date", fields["date"]),
+                                        ("Customer no.", fields["client"]))):
+        args += text(x, y + 36 * i, label + ":", 10) + text(x + 230, y + 36 * i, value, 10)
+    args += text(*t["title"], "INVOICE", 22, t["bold"])
+    x0, y0 = t["table"]
+    columns = [x0, x0 + 70, x0 + 560, x0 + 680, x0 + 880]
+    args += ["-fill", "#dddddd", "-draw", f"rectangle {x0 - 10},{y0 - 32} {A4[0] - 90},{y0 + 12}", "-fill", "black"]
+    for c, label in zip(columns, ("Pos", "Item", "Qty", "Unit price", "Amount")):
+        args += text(c, y0, label, 10, t["bold"])
+    net = 0
+    for i, (name, (qty, price)) in enumerate(zip(ITEMS, fields["items"])):
+        y = y0 + 56 + 44 * i
+        net += qty * price
+        for c, value in zip(columns, (str(i + 1), name, str(qty), money(price), money(qty * price))):
+            args += text(c, y, value, 10)
+    y = y0 + 56 + 44 * len(ITEMS) + 20
+    args += ["-stroke", "#444444", "-draw", f"line {x0 - 10},{y - 30} {A4[0] - 90},{y - 30}", "-stroke", "none"]
+    for i, (label, value) in enumerate((("Net", net), ("VAT 19 %", net * 19 // 100), ("Total", net + net * 19 // 100))):
+        args += text(columns[3] - 60, y + 40 * i, label, 10, t["bold"] if i == 2 else None)
+        args += text(columns[4], y + 40 * i, money(value), 10, t["bold"] if i == 2 else None)
+    args += text(100, 1640, "Payable within 14 days without deduction. Bank: Hanseatic Savings, "
+                 "IBAN DE12 2005 0550 1234 5678 90", 8)
+    args += ["-type", "TrueColor", path]
+    run(args)
+
+
+TEMPLATES = {
+    "form": dict(font="DejaVu-Sans", bold="DejaVu-Sans-Bold", accent="#3060a0",
+                 logo="rectangle 980,90 1140,190", company=(100, 140), window=(120, 360), info=(700, 330),
+                 title=(100, 620), table=(110, 720)),
+    "bill": dict(font="Nimbus-Sans-Regular", bold="Nimbus-Sans-Bold", accent="#a04030",
+                 logo="circle 170,150 170,90", company=(300, 130), window=(700, 380), info=(110, 360),
+                 title=(880, 620), table=(110, 760)),
+}
+
+
+def build_form(group, fields, template, out, copies):
+    folder = os.path.join(out, group)
+    os.makedirs(folder, exist_ok=True)
+    original = os.path.join(folder, "original.png")
+    draw_invoice(original, fields, TEMPLATES[template])
+    return copies_of(group, folder, original, copies)
+
+
+def build_forms(out, count, template, pool, copies_for=lambda n: HARD_COPIES, seed=1):
+    import random
+    rng = random.Random(seed)
+    futures, base = [], None
+    for n in range(count):
+        fields = invoice_fields(n, rng, base)
+        base = fields if n % 3 != 1 else base
+        futures.append(pool.submit(build_form, f"{template}{n:03d}", fields, template, out, copies_for(n)))
+    return futures
+
+
+def build_held_out(out, pool):
+    """Sets the calibration never sees."""
+    futures = []
+    # The pages the issue tried: licence text at 17 pt, 45 lines a page, eight with copies.
+    words, start = licence_words(), 5000
+    for n in range(24):
+        lines, start = ragged_lines(words, 56, 45, start)
+        futures.append(pool.submit(build_typeset_page, f"heldlic{n:03d}", lines, 17, out,
+                                   HELD_COPIES if n < 8 else [], "DejaVu-Sans", A4, (100, 110), -7))
+    # Another source, font and layout: US letter, a proportional serif at 13 pt, ragged.
+    words, start = docstring_words(), 0
+    for n in range(24):
+        lines, start = ragged_lines(words, 84, 44, start)
+        futures.append(pool.submit(build_typeset_page, f"heldpy{n:03d}", lines, 13, out,
+                                   HARD_COPIES if n < 8 else [], "Nimbus-Roman-Regular", (1275, 1650), (150, 170)))
+    # Ten invoices of another template, four with a re-encoded and a scaled copy.
+    futures += build_forms(out, 10, "bill", pool, lambda n: HELD_COPIES if n < 4 else [], seed=7)
     return futures
 
 
@@ -271,12 +532,21 @@ def main():
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--tiles", type=int, default=3)
     parser.add_argument("--pages", type=int, default=40, help="pages of text per layout")
+    parser.add_argument("--typeset", type=int, default=10, help="justified pages per point size")
+    parser.add_argument("--forms", type=int, default=30, help="invoices of one template")
+    parser.add_argument("--held-out", action="store_true")
     parser.add_argument("--photos", action="store_true")
     parser.add_argument("--count", type=int, default=200)
     parser.add_argument("--size", default="4000x3000")
     args = parser.parse_args()
     if args.photos:
         make_photos(args.out, args.count, args.size, args.jobs)
+        return
+    if args.held_out:
+        os.makedirs(args.out, exist_ok=True)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            lines = [line for f in build_held_out(args.out, pool) for line in f.result()]
+        write_manifest(args.out, lines)
         return
     originals = find_originals()
     if not originals:
@@ -287,13 +557,23 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [pool.submit(build_group, i, src, args.out, args.tiles) for i, src in enumerate(originals)]
         futures += build_pages(args.out, args.pages, pool)
+        futures += build_typeset(args.out, args.typeset, pool)
+        futures += build_forms(args.out, args.forms, "form", pool)
         for f in futures:
             lines.extend(f.result())
-    with open(os.path.join(args.out, "manifest.tsv"), "w") as manifest:
+    write_manifest(args.out, lines)
+
+
+def write_manifest(out, lines):
+    with open(os.path.join(out, "manifest.tsv"), "w") as manifest:
         for line in lines:
             manifest.write("\t".join(line) + "\n")
-    pages = sum(1 for line in lines if line[0].startswith("page") and line[1] == "original")
-    print(f"{len(originals)} pictures, {pages} pages of text, {len(lines)} files", file=sys.stderr)
+    kinds = {}
+    for group, role, _, _ in lines:
+        if role == "original":
+            kind = re.match(r"[a-z]*", group).group(0)
+            kinds[kind] = kinds.get(kind, 0) + 1
+    print(f"{len(lines)} files; originals by kind: {kinds}", file=sys.stderr)
 
 
 if __name__ == "__main__":

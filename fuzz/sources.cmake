@@ -97,6 +97,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/DirectoryAccess.cpp
   platform/DirectorySize.cpp
   platform/ErrorInfo.cpp
+  platform/ExpectedFile.cpp
   platform/FileAttributes.cpp
   platform/FileTimes.cpp
   platform/FolderWalker.cpp

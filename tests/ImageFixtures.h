@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/TreeFixture.h" // writeFile
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -14,6 +16,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <vector>
 #include <zlib.h>
 
 namespace drovenkel::testing {
@@ -53,11 +56,34 @@ inline QImage syntheticPhoto(int seed, QSize size = QSize(640, 480))
     return image;
 }
 
-// A page of made-up text, laid out as every page of `layout` is: 0 a printed page (black on
-// white), 1 a window with a title bar and a sidebar (dark grey on white), 2 a dark editor
-// (light grey on near-black). Different seeds give different words and paragraph breaks in
-// the same layout. Glyphs are drawn from a small pattern per letter, so no font is needed.
-inline QImage syntheticTextPage(int seed, int layout)
+// Made-up glyphs, so that no font is needed: each character a pattern of up to 5 × 9 dots of
+// `dot` × `dot` pixels with its top left at (x, y); letters with ascenders or descenders reach
+// up or down.
+inline void drawGlyph(QImage& image, int x, int y, char c, int dot, QRgb ink)
+{
+    QRandomGenerator g(static_cast<quint32>(static_cast<unsigned char>(c)) * 2654435761u);
+    const bool tall = std::strchr("bdfhklt0123456789", c), deep = std::strchr("gjpqy", c);
+    for (int r = tall ? 0 : 3; r < (deep ? 9 : 7); ++r) {
+        const quint32 bits = g.bounded(1, 32);
+        for (int b = 0; b < 5; ++b)
+            if (bits & (1u << b)) {
+                const QRect square(x + dot * b, y + dot * r, dot, dot);
+                for (int py = square.top(); py <= square.bottom() && py < image.height(); ++py)
+                    for (int px = square.left(); px <= square.right() && px < image.width(); ++px)
+                        image.setPixel(px, py, ink);
+            }
+    }
+}
+
+// `text` in made-up glyphs, 6 dots a character.
+inline void drawGlyphText(QImage& image, int x, int y, const char* text, int dot, QRgb ink = qRgb(10, 10, 10))
+{
+    for (int i = 0; text[i]; ++i)
+        if (text[i] != ' ')
+            drawGlyph(image, x + i * 6 * dot, y, text[i], dot, ink);
+}
+
+inline const char* madeUpWord(QRandomGenerator& rng)
 {
     static const char* const words[] = {
         "the", "program", "licence", "may", "be", "copied", "and", "distributed", "under", "terms", "of", "this",
@@ -65,6 +91,15 @@ inline QImage syntheticTextPage(int seed, int layout)
         "you", "must", "give", "recipients", "copy", "source", "code", "in", "form", "that", "each", "file",
         "modified", "version", "other", "conditions", "permission", "granted", "for", "use", "by", "author",
         "rights", "reserved", "object", "library", "covered", "interface", "patent", "claims", "party", "or"};
+    return words[rng.bounded(static_cast<quint32>(std::size(words)))];
+}
+
+// A page of made-up text, laid out as every page of `layout` is: 0 a printed page (black on
+// white), 1 a window with a title bar and a sidebar (dark grey on white), 2 a dark editor
+// (light grey on near-black). Different seeds give different words and paragraph breaks in
+// the same layout.
+inline QImage syntheticTextPage(int seed, int layout)
+{
     struct Layout {
         QSize size;
         QRgb paper, ink;
@@ -83,20 +118,11 @@ inline QImage syntheticTextPage(int seed, int layout)
         for (int i = 0; i < 3; ++i)
             frame.fillRect(24, 80 + 30 * i, 90, 10, QColor(110, 110, 110));
     }
-    // As a font of about 20 px: letters 12 px apart, lines 30 px apart, a glyph up to 5 × 9
-    // dots of 2 × 2 pixels.
-    const auto glyphRows = [](char c) {
-        QRandomGenerator g(static_cast<quint32>(static_cast<unsigned char>(c)) * 2654435761u);
-        std::array<quint8, 9> rows{};
-        const bool tall = std::strchr("bdfhklt", c), deep = std::strchr("gjpqy", c);
-        for (int r = tall ? 0 : 3; r < (deep ? 9 : 7); ++r)
-            rows[static_cast<size_t>(r)] = static_cast<quint8>(g.bounded(1, 32));
-        return rows;
-    };
+    // As a font of about 20 px: letters 12 px apart, lines 30 px apart.
     QRandomGenerator rng(static_cast<quint32>(seed) * 7919u + 101u);
     int line = 0, column = 0, paragraphLeft = 3 + static_cast<int>(rng.bounded(8));
     while (line < l.lines) {
-        const char* word = words[rng.bounded(static_cast<quint32>(std::size(words)))];
+        const char* word = madeUpWord(rng);
         const int length = static_cast<int>(std::strlen(word));
         if (column + length > l.columns) {
             ++line;
@@ -107,17 +133,77 @@ inline QImage syntheticTextPage(int seed, int layout)
             }
             continue;
         }
-        for (int i = 0; i < length; ++i) {
-            const auto rows = glyphRows(word[i]);
-            const int x0 = l.left + (column + i) * 12, y0 = l.top + line * 30;
-            for (int r = 0; r < 9; ++r)
-                for (int b = 0; b < 5; ++b)
-                    if (rows[static_cast<size_t>(r)] & (1 << b) && y0 + 2 * r + 1 < l.size.height())
-                        for (int d = 0; d < 4; ++d)
-                            image.setPixel(x0 + 2 * b + d % 2, y0 + 2 * r + d / 2, l.ink);
-        }
+        if (l.top + line * 30 + 18 <= l.size.height())
+            drawGlyphText(image, l.left + column * 12, l.top + line * 30, word, 2, l.ink);
         column += length + 1;
     }
+    return image;
+}
+
+// An A4 page at 150 dpi of evenly set text: every line justified to the full width, no
+// paragraph breaks, glyphs of `dot` pixels a dot (2 is about 12 pt, 3 about 18 pt). Pages of
+// one `dot` share everything but their words.
+inline QImage syntheticTypesetPage(int seed, int dot)
+{
+    QImage image(1240, 1754, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    const int left = 100, top = 120, advance = 6 * dot, pitch = 15 * dot;
+    const int columns = (1240 - 2 * left) / advance;
+    QRandomGenerator rng(static_cast<quint32>(seed) * 104729u + 7u);
+    for (int y = top; y + pitch <= 1754 - top; y += pitch) {
+        std::vector<const char*> words;
+        int used = 0;
+        for (;;) {
+            const char* word = madeUpWord(rng);
+            const int length = static_cast<int>(std::strlen(word));
+            if (used + length + static_cast<int>(words.size()) > columns)
+                break;
+            words.push_back(word);
+            used += length;
+        }
+        // The spare columns go between the words, the first gaps taking one more.
+        const int gaps = static_cast<int>(words.size()) - 1, spare = columns - used;
+        int column = 0;
+        for (int i = 0; i <= gaps; ++i) {
+            drawGlyphText(image, left + column * advance, y, words[static_cast<size_t>(i)], dot);
+            column += static_cast<int>(std::strlen(words[static_cast<size_t>(i)]));
+            if (i < gaps)
+                column += spare / gaps + (i < spare % gaps ? 1 : 0);
+        }
+    }
+    return image;
+}
+
+// An invoice of one template (A4 at 150 dpi: letterhead, address box, headings, a table with
+// ruled lines), filled in with `number`, `date` and one amount per row of the table.
+inline QImage syntheticForm(const char* number, const char* date, const std::vector<const char*>& amounts)
+{
+    QImage image(1240, 1754, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    {
+        QPainter painter(&image);
+        painter.fillRect(980, 90, 160, 100, QColor(48, 96, 160));
+        painter.setPen(QPen(QColor(68, 68, 68), 2));
+        painter.drawRect(100, 300, 520, 170);
+        painter.fillRect(100, 690, 1040, 40, QColor(221, 221, 221));
+        for (int row = 0; row <= static_cast<int>(amounts.size()); ++row)
+            painter.drawLine(100, 780 + 50 * row, 1140, 780 + 50 * row);
+    }
+    drawGlyphText(image, 100, 120, "tools and more", 4);
+    drawGlyphText(image, 120, 330, "customer name", 2);
+    drawGlyphText(image, 120, 380, "street and city", 2);
+    drawGlyphText(image, 700, 320, "invoice", 2);
+    drawGlyphText(image, 700, 370, "date", 2);
+    drawGlyphText(image, 900, 320, number, 2);
+    drawGlyphText(image, 900, 370, date, 2);
+    drawGlyphText(image, 100, 600, "invoice", 4);
+    drawGlyphText(image, 110, 700, "item         quantity   amount", 2);
+    for (size_t row = 0; row < amounts.size(); ++row) {
+        const int y = 745 + 50 * static_cast<int>(row);
+        drawGlyphText(image, 110, y, "work and material", 2);
+        drawGlyphText(image, 950, y, amounts[row], 2);
+    }
+    drawGlyphText(image, 100, 1640, "payable within fourteen days", 2);
     return image;
 }
 
@@ -149,13 +235,6 @@ inline QByteArray pngBytes(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-inline void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(data);
 }
 
 inline QByteArray pngChunk(const char* type, const QByteArray& data)

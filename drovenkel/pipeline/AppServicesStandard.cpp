@@ -21,6 +21,7 @@
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/FileSearchIndexStore.h"
 #include "persistence/JSONFileStore.h"
+#include "platform/FileSystemCapacity.h"
 #include "pipeline/BackupAnalysisRun.h"
 #include "pipeline/ScanCoordinator.h"
 #include "state/GlobalSearchEngine.h"
@@ -41,6 +42,12 @@ AppServices standardAppServices()
     };
 
     // A new engine for every request, over the shared clean-up protocol.
+    s.freeSpaceOf = [](const QString& path) -> std::optional<qint64> {
+        const FileSystemCapacity figures = FileSystemCapacity::of(path);
+        if (figures.capacity <= 0)
+            return std::nullopt;
+        return figures.available;
+    };
     s.cleanup = [](const std::vector<CleanupItem>& items, const QString& sourceID, const QString& categoryID,
                    const QString& displayName) {
         CleanupEngine engine([](const CleanupRecord& record) { JSONFileStore::shared().saveCleanupRecord(record); });

@@ -65,17 +65,6 @@ QImage flattened(const QImage& image)
     return out;
 }
 
-// The size to ask a scaling decoder for: the shorter side at `minSide`, the aspect kept.
-QSize scaledTarget(QSize full, int minSide)
-{
-    const int shorter = std::min(full.width(), full.height());
-    if (shorter <= minSide)
-        return full;
-    const double k = static_cast<double>(minSide) / shorter;
-    return {std::max(minSide, static_cast<int>(std::ceil(full.width() * k))),
-            std::max(minSide, static_cast<int>(std::ceil(full.height() * k)))};
-}
-
 // The whole file behind an open descriptor, within the cap.
 std::optional<QByteArray> readWhole(int fd, qint64 fileSize)
 {
@@ -124,7 +113,7 @@ bool jpegComplete(int fd, qint64 fileSize)
     return false;
 }
 
-std::optional<QImage> decodeWithQt(int fd, Format format, int minSide)
+std::optional<QImage> decodeWithQt(int fd, Format format, int minSide, qint64 wholeUpToPixels)
 {
     static const char* const names[] = {"", "jpeg", "png", "gif", "tiff", "webp", "bmp", ""};
     QFile file;
@@ -138,7 +127,7 @@ std::optional<QImage> decodeWithQt(int fd, Format format, int minSide)
     const QSize full = reader.size();
     if (!full.isValid() || !dimensionsAcceptable(full.width(), full.height()))
         return std::nullopt;
-    if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    if (static_cast<qint64>(full.width()) * full.height() > wholeUpToPixels && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const QSize target = scaledTarget(full, minSide);
         if (target != full)
             reader.setScaledSize(target);
@@ -184,7 +173,7 @@ std::optional<QImage> decodeHeifHandle(const heif_image_handle* handle)
     return out;
 }
 
-std::optional<QImage> decodeHeif(int fd, qint64 fileSize, int minSide)
+std::optional<QImage> decodeHeif(int fd, qint64 fileSize, int minSide, qint64 wholeUpToPixels)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { heif_init(nullptr); });
@@ -212,7 +201,7 @@ std::optional<QImage> decodeHeif(int fd, qint64 fileSize, int minSide)
         return std::nullopt;
 
     // An embedded thumbnail of the same shape and enough size spares decoding the full picture.
-    const int thumbnails = heif_image_handle_get_number_of_thumbnails(primary.get());
+    const int thumbnails = static_cast<qint64>(w) * h > wholeUpToPixels ? heif_image_handle_get_number_of_thumbnails(primary.get()) : 0;
     if (thumbnails > 0) {
         heif_item_id id = 0;
         heif_image_handle* rawThumb = nullptr;
@@ -232,6 +221,16 @@ std::optional<QImage> decodeHeif(int fd, qint64 fileSize, int minSide)
 }
 
 } // namespace
+
+QSize scaledTarget(QSize full, int minSide)
+{
+    const int shorter = std::min(full.width(), full.height());
+    if (shorter <= minSide)
+        return full;
+    const double k = static_cast<double>(minSide) / shorter;
+    return {std::max(minSide, static_cast<int>(std::ceil(full.width() * k))),
+            std::max(minSide, static_cast<int>(std::ceil(full.height() * k)))};
+}
 
 Format sniff(const QByteArray& head)
 {
@@ -258,7 +257,7 @@ Format sniff(const QByteArray& head)
     return Format::unknown;
 }
 
-std::optional<QImage> decodeForPrint(const QByteArray& path, int minSide)
+std::optional<QImage> decodeForPrint(const QByteArray& path, int minSide, qint64 wholeUpToPixels)
 {
     static std::once_flag limited;
     std::call_once(limited, [] { QImageReader::setAllocationLimit(kAllocationLimitMiB); });
@@ -282,12 +281,12 @@ std::optional<QImage> decodeForPrint(const QByteArray& path, int minSide)
     const Format format = sniff(head);
     switch (format) {
     case Format::unknown: return std::nullopt;
-    case Format::heif: return decodeHeif(fd.get(), st.st_size, minSide);
+    case Format::heif: return decodeHeif(fd.get(), st.st_size, minSide, wholeUpToPixels);
     case Format::jpeg:
         if (!jpegComplete(fd.get(), st.st_size))
             return std::nullopt;
-        return decodeWithQt(fd.get(), format, minSide);
-    default: return decodeWithQt(fd.get(), format, minSide);
+        return decodeWithQt(fd.get(), format, minSide, wholeUpToPixels);
+    default: return decodeWithQt(fd.get(), format, minSide, wholeUpToPixels);
     }
 }
 

@@ -22,12 +22,17 @@ inline constexpr int kAllocationLimitMiB = 256;
 
 Format sniff(const QByteArray& head);
 
+// The size a picture of `full` size is decoded at for `minSide`: the shorter side at `minSide`,
+// the aspect kept; never larger than `full`.
+QSize scaledTarget(QSize full, int minSide);
+
 // Decodes the picture at `path` (file-system bytes) upright (EXIF orientation applied),
-// at least `minSide` pixels on its shorter side where the format can decode smaller, as
+// at least `minSide` pixels on its shorter side where the format can decode smaller (but
+// whole if it has at most `wholeUpToPixels` pixels), as
 // 32-bit RGB with any transparency laid over mid-grey. The first frame of an animation.
 // Nothing for anything but a regular file in one of the formats above, for absurd or
 // oversized dimensions and for any decoding error.
-std::optional<QImage> decodeForPrint(const QByteArray& path, int minSide);
+std::optional<QImage> decodeForPrint(const QByteArray& path, int minSide, qint64 wholeUpToPixels = 0);
 
 } // namespace ImageDecoding
 } // namespace drovenkel

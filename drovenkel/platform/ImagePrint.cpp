@@ -24,23 +24,43 @@ constexpr float kColourWeight = 2.0f;
 constexpr float kLumaWeight = 0.5f;
 constexpr float kRawAtThreshold = 0.11f; // the raw distance that maps onto 0.2
 constexpr float kRawSpan = 1.0f;         // raw distances from there up to this map onto 0.2 … 1.0
-// The finer comparison of two mostly-background pictures.
 constexpr int kBackgroundShades = 3;          // shades either side of the most common one
-constexpr int kMostlyBackground = 115;        // 45 % of the picture, of 255
-constexpr float kFineSpreadFloor = 8.0f;      // keeps faint texture from being blown up
-constexpr float kFineScale = 24.0f;           // normalised luma to stored bytes
-constexpr float kFineAtThreshold = 0.06f;     // the fine distance that maps onto 0.2
-constexpr int kFineShift = 1;                 // cells of shift tried, for slight crops
+constexpr int kMostlyBackground = 64;         // 25 % of the picture, of 255 (re-encoding lowers a dense page's share)
+// The page grid, for pictures that show a document.
+constexpr double kPageBackground = 0.5;       // paper still covers this much at the page grid's size
+constexpr float kStrokeInk = 24;              // ink this far from the background counts as drawn
+constexpr float kStrokeEdge = 32;             // a neighbour this much lighter or darker makes it a stroke
+constexpr double kStrokeShare = 0.45;         // of the drawn pixels, on the edge of a stroke
+constexpr float kInkFloor = 3;                // differences from the background below this are noise
+constexpr double kStrongInk = 0.99;           // ink stronger than this share of the pixels is strong
+constexpr float kEdgeInk = 0.35f;             // of that, where the content begins (thin lines at half size still reach it)
+constexpr double kFrameMargin = 0.03;         // around it, of its extent
+constexpr double kInkQuantile = 0.99;         // the cell ink that counts as full
+constexpr int kWindow = 8;                    // cells a side of the windows compared
+constexpr int kWindowStep = 4;                // windows overlap by half
+constexpr int kWindowInked = 40;              // the fewest cells a window's difference is spread over
+constexpr int kShadeTolerance = 2;            // re-encoding and resampling move a cell's ink by about this
+constexpr int kShiftHalves = 2;               // windows are tried shifted by up to this many half cells
+constexpr float kWindowSettled = 0.2f;        // a window this close needs no shifted look
+constexpr float kPageAtThreshold = 0.012f;    // the page distance that maps onto 0.2
+constexpr int kWindowsLong = (ImagePrint::kPageLong - kWindow) / kWindowStep + 1;
+constexpr int kWindowsShort = (ImagePrint::kPageShort - kWindow) / kWindowStep + 1;
+constexpr int kWindows = kWindowsLong * kWindowsShort;
+// Windows are visited in a scattered order (index × this prime, modulo their number): pages that
+// differ in a few places show it after a few windows, not after all those above the difference.
+constexpr int kWindowOrder = 7919;
+static_assert(kWindowOrder > kWindows);
 
-// Averages each of `n` equal intervals of `count` samples (stride `step`), weighting the
-// samples by how much of them falls in the interval: exact under any scale factor.
-void areaAverage(const float* in, int count, int step, float* out, int n, int outStep)
+// Averages each of `n` equal intervals of [from, from + span) over `count` samples (stride
+// `step`), weighting the samples by how much of them falls in the interval: exact under any
+// scale factor.
+void areaAverage(const float* in, int count, int step, float* out, int n, int outStep, double from, double span)
 {
-    const double scale = static_cast<double>(count) / n;
+    const double scale = span / n;
     for (int o = 0; o < n; ++o) {
-        const double a = o * scale, b = (o + 1) * scale;
+        const double a = from + o * scale, b = from + (o + 1) * scale;
         double sum = 0, weight = 0;
-        for (int i = static_cast<int>(a); i < count && i < b; ++i) {
+        for (int i = std::max(0, static_cast<int>(a)); i < count && i < b; ++i) {
             const double w = std::min<double>(b, i + 1) - std::max<double>(a, i);
             if (w <= 0)
                 continue;
@@ -49,6 +69,11 @@ void areaAverage(const float* in, int count, int step, float* out, int n, int ou
         }
         out[static_cast<ptrdiff_t>(o) * outStep] = static_cast<float>(weight > 0 ? sum / weight : 0);
     }
+}
+
+void areaAverage(const float* in, int count, int step, float* out, int n, int outStep)
+{
+    areaAverage(in, count, step, out, n, outStep, 0, count);
 }
 
 // The picture as 64 × 64 areas of Y, B − Y and R − Y (0–255 scale).
@@ -117,47 +142,140 @@ const std::array<std::array<double, kLuma>, kTerms>& cosineTable()
 
 int8_t clampedByte(float v) { return static_cast<int8_t>(std::clamp(std::lround(v), -127L, 127L)); }
 
-// The share of pixels (of 255) within kBackgroundShades of the most common luma: paper, a
-// window's background.
-uint8_t backgroundShare(const QImage& image)
+int lumaOf(QRgb c) { return (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c)) / 1000; }
+
+// The most common shade (paper, a window's background) and the share of pixels within
+// kBackgroundShades of it.
+struct Background {
+    int shade = 0;
+    qint64 covered = 0, pixels = 0;
+    double share() const { return pixels > 0 ? static_cast<double>(covered) / static_cast<double>(pixels) : 0.0; }
+};
+
+Background backgroundOf(const std::array<qint64, 256>& histogram, qint64 pixels)
 {
-    std::array<qint64, 256> histogram{};
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            ++histogram[static_cast<size_t>((299 * qRed(line[x]) + 587 * qGreen(line[x]) + 114 * qBlue(line[x])) / 1000)];
-    }
     qint64 window = 0, best = 0;
+    int top = 0;
     for (int v = 0; v < 256 + kBackgroundShades; ++v) {
         if (v < 256)
             window += histogram[static_cast<size_t>(v)];
         if (v - 2 * kBackgroundShades - 1 >= 0)
             window -= histogram[static_cast<size_t>(v - 2 * kBackgroundShades - 1)];
-        best = std::max(best, window);
+        if (window > best) {
+            best = window;
+            top = v;
+        }
     }
-    const qint64 pixels = static_cast<qint64>(image.width()) * image.height();
-    return static_cast<uint8_t>(pixels > 0 ? (best * 255 + pixels / 2) / pixels : 0);
+    // The window is ahead of its centre at the ends of the scale: its most common shade is the paper.
+    int shade = std::clamp(top - kBackgroundShades, 0, 255);
+    for (int v = std::max(0, top - 2 * kBackgroundShades); v <= std::min(255, top); ++v)
+        if (histogram[static_cast<size_t>(v)] > histogram[static_cast<size_t>(shade)])
+            shade = v;
+    return {shade, best, pixels};
 }
 
-// Half the mean squared difference of two normalised fine grids over their overlap, the
-// second shifted by (dx, dy) cells; about 1 − correlation for pictures with texture.
-float fineDistance(const int8_t* a, const int8_t* b, int dx, int dy)
+std::array<qint64, 256> lumaHistogram(const QImage& image)
 {
-    constexpr int n = ImagePrint::kFineSide;
-    qint64 sum = 0;
-    int cells = 0;
-    for (int y = std::max(0, -dy); y < std::min(n, n - dy); ++y) {
-        const int8_t* ra = a + y * n;
-        const int8_t* rb = b + (y + dy) * n + dx;
-        int row = 0;
-        for (int x = std::max(0, -dx); x < std::min(n, n - dx); ++x) {
-            const int d = ra[x] - rb[x];
-            row += d * d;
-        }
-        sum += row;
-        cells += std::min(n, n - dx) - std::max(0, -dx);
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            ++histogram[static_cast<size_t>(lumaOf(line[x]))];
     }
-    return static_cast<float>(sum) / (static_cast<float>(cells) * kFineScale * kFineScale * 2.0f);
+    return histogram;
+}
+
+// Where `profile` first reaches `level`, from its start, between samples (sample i covers
+// [i, i + 1)); nothing when it never does.
+std::optional<double> firstCrossing(const std::vector<float>& profile, float level)
+{
+    for (size_t i = 0; i < profile.size(); ++i)
+        if (profile[i] >= level)
+            return i == 0 ? 0.0 : static_cast<double>(i) - 0.5 + static_cast<double>((level - profile[i - 1]) / (profile[i] - profile[i - 1]));
+    return std::nullopt;
+}
+
+// The content's extent along one axis, from the strongest ink of each column or row: from
+// where it first reaches `level` to where it last does, with a margin that may reach past the
+// picture's edge (what lies there counts as background). Crops of plain margin leave it where
+// it is, and so does any change of size (its edges scale with the picture).
+std::pair<double, double> frameOf(const std::vector<float>& profile, float level)
+{
+    const auto length = static_cast<double>(profile.size());
+    const std::optional<double> lo = firstCrossing(profile, level);
+    if (!lo)
+        return {0.0, length};
+    const std::vector<float> reversed(profile.rbegin(), profile.rend());
+    const double hi = length - firstCrossing(reversed, level).value_or(0.0);
+    const double margin = std::max(2.0, (hi - *lo) * kFrameMargin);
+    return {*lo - margin, hi - *lo + 2 * margin};
+}
+
+// The two page grids' ink of cell (x, y).
+inline int inkAt(const uint8_t* cells, int width, int x, int y)
+{
+    const int i = y * width + x;
+    return (cells[i >> 1] >> ((i & 1) * 4)) & 15;
+}
+
+// How far the window at (x0, y0) of `a` differs from `b` shifted by (hx, hy) half cells (a
+// half-cell shift compares with the mean of the cells it straddles): what the cells' differences
+// exceed the tolerance by, in shades of ink, over the cells inked in either (but at least
+// kWindowInked, so that a few specks do not decide alone). Copies differ a little everywhere;
+// other words or figures differ a lot in a few cells, and a changed figure in a field of a
+// form is not watered down by the paper around it.
+float windowDifference(const uint8_t* a, const uint8_t* b, int width, int height, int x0, int y0, int hx, int hy)
+{
+    int sum = 0, inked = 0;
+    for (int y = y0; y < y0 + kWindow; ++y) {
+        const int y1 = (2 * y + hy) >> 1, y2 = (2 * y + hy + 1) >> 1;
+        if (y1 < 0 || y2 >= height)
+            continue;
+        for (int x = x0; x < x0 + kWindow; ++x) {
+            const int x1 = (2 * x + hx) >> 1, x2 = (2 * x + hx + 1) >> 1;
+            if (x1 < 0 || x2 >= width)
+                continue;
+            const int b4 = inkAt(b, width, x1, y1) + inkAt(b, width, x2, y1) + inkAt(b, width, x1, y2) + inkAt(b, width, x2, y2);
+            const int a4 = 4 * inkAt(a, width, x, y);
+            sum += std::max(0, std::abs(a4 - b4) - 4 * kShadeTolerance);
+            if (a4 + b4 > 0)
+                ++inked;
+        }
+    }
+    return static_cast<float>(sum) / static_cast<float>(4 * std::max(inked, kWindowInked));
+}
+
+// Luma of a picture, row by row.
+struct Plane {
+    int width = 0, height = 0;
+    std::vector<float> values;
+    float& at(int x, int y) { return values[static_cast<size_t>(y) * width + x]; }
+    float at(int x, int y) const { return values[static_cast<size_t>(y) * width + x]; }
+    QSize size() const { return {width, height}; }
+};
+
+// A picture of `from` size averaged down to `to` (at most as large), its rows handed out one
+// at a time by `rowOf(y, out)`; the rows are narrowed as they come, so nothing of the size of
+// the picture is held.
+template <typename RowOf> Plane reduced(QSize from, QSize to, RowOf rowOf)
+{
+    const int w = to.width(), h = to.height();
+    Plane out{w, h, std::vector<float>(static_cast<size_t>(w) * h, 0.0f)};
+    std::vector<float> row(static_cast<size_t>(from.width())), narrowed(static_cast<size_t>(w));
+    const double scale = static_cast<double>(from.height()) / h;
+    for (int y = 0; y < from.height(); ++y) {
+        rowOf(y, row.data());
+        areaAverage(row.data(), from.width(), 1, narrowed.data(), w, 1);
+        for (int o = static_cast<int>(y / scale); o < h && o * scale < y + 1; ++o) {
+            const double weight = (std::min((o + 1) * scale, y + 1.0) - std::max(o * scale, static_cast<double>(y))) / scale;
+            if (weight <= 0)
+                continue;
+            float* target = &out.values[static_cast<size_t>(o) * w];
+            for (int x = 0; x < w; ++x)
+                target[x] += static_cast<float>(weight) * narrowed[static_cast<size_t>(x)];
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -165,15 +283,40 @@ float fineDistance(const int8_t* a, const int8_t* b, int dx, int dy)
 std::optional<ImagePrint> ImagePrint::ofFile(const QByteArray& path)
 {
     const std::optional<QImage> image = ImageDecoding::decodeForPrint(path, kDecodeSide);
-    if (!image)
+    if (!image || image->isNull())
         return std::nullopt;
-    return ofImage(*image);
+    ImagePrint print = coarseOf(*image);
+    if (!print.isMostlyBackground())
+        return print;
+    // Larger than the coarse decode asked for: the format decodes whole only (PNG), and this is it.
+    if (std::min(image->width(), image->height()) > kDecodeSide) {
+        print.addPage(*image);
+        return print;
+    }
+    // The coarse decode is far too small for words: decode again, whole, as a decoder's own
+    // scaling would make a page and its copies in other formats or sizes disagree. Only
+    // pictures larger than any page at print resolution (a large photo that merely looks
+    // plain) are read at a fraction of their size.
+    const std::optional<QImage> page = ImageDecoding::decodeForPrint(path, kDocumentSide, kPageWholePixels);
+    if (!page || page->isNull())
+        return std::nullopt;
+    print.addPage(*page);
+    return print;
 }
 
 std::optional<ImagePrint> ImagePrint::ofImage(const QImage& source)
 {
     if (source.isNull() || source.width() < 1 || source.height() < 1)
         return std::nullopt;
+    const QImage image = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    ImagePrint print = coarseOf(image);
+    if (print.isMostlyBackground())
+        print.addPage(image);
+    return print;
+}
+
+ImagePrint ImagePrint::coarseOf(const QImage& source)
+{
     const QImage image = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
     const Areas areas = averageAreas(image);
     const std::vector<float> luma32 = pooled(areas.y, kArea, kLuma);
@@ -209,17 +352,9 @@ std::optional<ImagePrint> ImagePrint::ofImage(const QImage& source)
     ImagePrint print;
     for (int i = 0; i < kStructureTerms; ++i)
         print.m_structure[static_cast<size_t>(i)] = clampedByte(terms[static_cast<size_t>(i)] * scale);
-    print.m_background = backgroundShare(image);
-    double mean = 0, variance = 0;
-    for (float v : luma32)
-        mean += v;
-    mean /= static_cast<double>(luma32.size());
-    for (float v : luma32)
-        variance += (v - mean) * (v - mean);
-    variance /= static_cast<double>(luma32.size());
-    const double spread = std::sqrt(variance + static_cast<double>(kFineSpreadFloor * kFineSpreadFloor));
-    for (size_t i = 0; i < luma32.size(); ++i)
-        print.m_fine[i] = clampedByte(static_cast<float>((luma32[i] - mean) / spread) * kFineScale);
+    const Background background = backgroundOf(lumaHistogram(image), static_cast<qint64>(image.width()) * image.height());
+    print.m_background = static_cast<uint8_t>(
+        background.pixels > 0 ? (background.covered * 255 + background.pixels / 2) / background.pixels : 0);
     const std::vector<float> cb = pooled(areas.cb, kArea, kGrid);
     const std::vector<float> cr = pooled(areas.cr, kArea, kGrid);
     const std::vector<float> y = pooled(areas.y, kArea, kGrid);
@@ -231,22 +366,146 @@ std::optional<ImagePrint> ImagePrint::ofImage(const QImage& source)
     return print;
 }
 
+void ImagePrint::addPage(const QImage& source)
+{
+    const QImage image = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    // Everything below looks at the page averaged down to fixed sizes here, never at whatever
+    // size a decoder chose: a page and its copies in other formats and sizes come to the same
+    // pixels before anything is judged or counted.
+    Plane page = reduced(image.size(), ImageDecoding::scaledTarget(image.size(), kPageSide), [&](int y, float* out) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = static_cast<float>(lumaOf(line[x]));
+    });
+    const Plane judged = reduced(page.size(), ImageDecoding::scaledTarget(image.size(), kDocumentSide), [&](int y, float* out) {
+        std::copy_n(&page.values[static_cast<size_t>(y) * page.width], page.width, out);
+    });
+
+    // A document: paper that stays plain at this size (a photo's plain sky or wall shows its
+    // grain), and drawn in strokes, lines and letters with sharp edges, rather than in soft
+    // shading and broad areas whose ink would shift with every change of light.
+    std::array<qint64, 256> histogram{};
+    for (const float v : judged.values)
+        ++histogram[static_cast<size_t>(std::clamp(std::lround(v), 0L, 255L))];
+    const Background background = backgroundOf(histogram, static_cast<qint64>(judged.values.size()));
+    if (background.share() < kPageBackground)
+        return;
+    const auto shade = static_cast<float>(background.shade);
+    qint64 drawn = 0, strokes = 0;
+    for (int y = 0; y < judged.height; ++y)
+        for (int x = 0; x < judged.width; ++x) {
+            const float l = judged.at(x, y);
+            if (std::abs(l - shade) <= kStrokeInk)
+                continue;
+            ++drawn;
+            const auto sharp = [&](int nx, int ny) {
+                return nx >= 0 && ny >= 0 && nx < judged.width && ny < judged.height && std::abs(l - judged.at(nx, ny)) >= kStrokeEdge;
+            };
+            if (sharp(x - 1, y) || sharp(x + 1, y) || sharp(x, y - 1) || sharp(x, y + 1))
+                ++strokes;
+        }
+    if (drawn == 0 || static_cast<double>(strokes) < kStrokeShare * static_cast<double>(drawn))
+        return;
+
+    // Ink: how far each pixel lies from the background, light on dark as much as dark on light.
+    // Kept linear down to the cells (a floor for noise only there), so that it sums alike at
+    // any size of the page.
+    const int w = page.width, h = page.height;
+    std::vector<float>& ink = page.values;
+    std::vector<float> columns(static_cast<size_t>(w), 0.0f), rows(static_cast<size_t>(h), 0.0f);
+    std::array<qint64, 256> inkHistogram{};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float v = std::abs(page.at(x, y) - shade);
+            page.at(x, y) = v;
+            columns[static_cast<size_t>(x)] = std::max(columns[static_cast<size_t>(x)], v);
+            rows[static_cast<size_t>(y)] = std::max(rows[static_cast<size_t>(y)], v);
+            ++inkHistogram[static_cast<size_t>(std::min(255L, std::lround(v)))];
+        }
+    // The content's extent: where ink about a third as strong as the strongest (but for a few
+    // pixels) begins and ends; re-encoding leaves no such ink in a plain margin.
+    int strongest = 255;
+    for (qint64 above = 0; strongest > 0; --strongest) {
+        above += inkHistogram[static_cast<size_t>(strongest)];
+        if (static_cast<double>(above) >= (1.0 - kStrongInk) * static_cast<double>(ink.size()))
+            break;
+    }
+    const float level = std::max(kStrokeInk, static_cast<float>(strongest) * kEdgeInk);
+    auto [x0, width] = frameOf(columns, level);
+    auto [y0, height] = frameOf(rows, level);
+
+    // The content's frame averaged onto the grid, rows first.
+    const bool wide = w > h;
+    const int gw = wide ? kPageLong : kPageShort, gh = wide ? kPageShort : kPageLong;
+    std::vector<float> narrowed(static_cast<size_t>(h) * gw);
+    for (int y = 0; y < h; ++y)
+        areaAverage(&ink[static_cast<size_t>(y) * w], w, 1, &narrowed[static_cast<size_t>(y) * gw], gw, 1, x0, width);
+    std::vector<float> cells(static_cast<size_t>(gw) * gh);
+    for (int x = 0; x < gw; ++x)
+        areaAverage(&narrowed[static_cast<size_t>(x)], h, gw, &cells[static_cast<size_t>(x)], gh, gw, y0, height);
+
+    for (float& cell : cells)
+        cell = std::max(0.0f, cell - kInkFloor);
+    // Ink as strong as the strongest cells (but for a few) is full: contrast drops out.
+    std::vector<float> sorted = cells;
+    const auto k = static_cast<ptrdiff_t>(kInkQuantile * static_cast<double>(sorted.size() - 1));
+    std::nth_element(sorted.begin(), sorted.begin() + k, sorted.end());
+    const float full = std::max(sorted[static_cast<size_t>(k)], 1.0f);
+
+    m_page.assign(static_cast<size_t>(kPageBytes), 0);
+    m_page[0] = wide ? 1 : 0;
+    uint8_t* packed = m_page.data() + 1;
+    for (int i = 0; i < kPageCells; ++i) {
+        const int level = static_cast<int>(std::min(15L, std::lround(cells[static_cast<size_t>(i)] / full * 15.0f)));
+        packed[i >> 1] |= static_cast<uint8_t>(level << ((i & 1) * 4));
+    }
+}
+
+float ImagePrint::pageDistance(const ImagePrint& a, const ImagePrint& b, float limit)
+{
+    if (a.m_page[0] != b.m_page[0])
+        return 1.0f; // one cannot be a copy of the other turned
+    const bool wide = a.m_page[0] != 0;
+    const int width = wide ? kPageLong : kPageShort, height = wide ? kPageShort : kPageLong;
+    const int across = wide ? kWindowsLong : kWindowsShort;
+    const uint8_t* pa = a.m_page.data() + 1;
+    const uint8_t* pb = b.m_page.data() + 1;
+    // The worst of overlapping windows, each at its best of a few one-cell shifts (what a
+    // slight crop or scale leaves over); the two pages' layout is the same, so any window
+    // holding other words or figures stands out.
+    const float stop = limit * 15.0f;
+    float worst = 0;
+    for (int n = 0; n < kWindows; ++n) {
+        const int index = static_cast<int>(static_cast<qint64>(n) * kWindowOrder % kWindows);
+        const int x0 = index % across * kWindowStep, y0 = index / across * kWindowStep;
+        float best = windowDifference(pa, pb, width, height, x0, y0, 0, 0);
+        for (int hy = -kShiftHalves; hy <= kShiftHalves && best > kWindowSettled; ++hy)
+            for (int hx = -kShiftHalves; hx <= kShiftHalves && best > kWindowSettled; ++hx)
+                if (hx != 0 || hy != 0)
+                    best = std::min(best, windowDifference(pa, pb, width, height, x0, y0, hx, hy));
+        worst = std::max(worst, best);
+        if (worst >= stop)
+            break;
+    }
+    return worst / 15.0f;
+}
+
 QByteArray ImagePrint::toBytes() const
 {
     QByteArray out;
-    out.reserve(kPayloadBytes);
+    out.reserve(kCoarseBytes + static_cast<qsizetype>(m_page.size()));
     out.append(reinterpret_cast<const char*>(m_structure.data()), kStructureTerms);
     out.append(reinterpret_cast<const char*>(m_cb.data()), kGridCells);
     out.append(reinterpret_cast<const char*>(m_cr.data()), kGridCells);
     out.append(reinterpret_cast<const char*>(m_luma.data()), kGridCells);
     out.append(static_cast<char>(m_background));
-    out.append(reinterpret_cast<const char*>(m_fine.data()), kFineCells);
+    out.append(reinterpret_cast<const char*>(m_page.data()), static_cast<qsizetype>(m_page.size()));
     return out;
 }
 
 std::optional<ImagePrint> ImagePrint::fromBytes(const QByteArray& bytes)
 {
-    if (bytes.size() != kPayloadBytes)
+    if (bytes.size() != kCoarseBytes && bytes.size() != kCoarseBytes + kPageBytes)
         return std::nullopt;
     ImagePrint print;
     const char* p = bytes.constData();
@@ -255,11 +514,17 @@ std::optional<ImagePrint> ImagePrint::fromBytes(const QByteArray& bytes)
     std::memcpy(print.m_cr.data(), p + kStructureTerms + kGridCells, kGridCells);
     std::memcpy(print.m_luma.data(), p + kStructureTerms + 2 * kGridCells, kGridCells);
     print.m_background = static_cast<uint8_t>(p[kStructureTerms + 3 * kGridCells]);
-    std::memcpy(print.m_fine.data(), p + kStructureTerms + 3 * kGridCells + 1, kFineCells);
-    // -128 never comes out of a print: such a byte means the data are not one.
-    const auto holdsMinimum = [](const auto& bytes) { return std::find(bytes.begin(), bytes.end(), int8_t(-128)) != bytes.end(); };
-    if (holdsMinimum(print.m_structure) || holdsMinimum(print.m_fine))
+    // -128 never comes out of a print, and only a mostly-background picture can carry a page
+    // grid: anything else means the data are not one.
+    if (std::find(print.m_structure.begin(), print.m_structure.end(), int8_t(-128)) != print.m_structure.end())
         return std::nullopt;
+    if (bytes.size() > kCoarseBytes) {
+        if (!print.isMostlyBackground())
+            return std::nullopt;
+        print.m_page.assign(p + kCoarseBytes, p + bytes.size());
+        if (print.m_page[0] > 1)
+            return std::nullopt;
+    }
     return print;
 }
 
@@ -286,15 +551,14 @@ float ImagePrint::rawDistance(const ImagePrint& a, const ImagePrint& b, float li
     const float coarse = static_cast<float>(structure) / (127.0f * 127.0f * 4.0f)
         + kColourWeight * static_cast<float>(colour) * 2.0f / (2 * kGridCells * 255.0f)
         + kLumaWeight * static_cast<float>(light) / (kGridCells * 255.0f);
-    if (coarse >= limit || !a.isMostlyBackground() || !b.isMostlyBackground())
+    if (coarse >= limit || (!a.hasPage() && !b.hasPage()))
         return coarse;
-    // Two mostly-background pictures must also agree on the fine grid, at the best of a few
-    // small shifts; the fine distance is scaled so that its own threshold meets the coarse one.
-    float fine = std::numeric_limits<float>::infinity();
-    for (int dy = -kFineShift; dy <= kFineShift; ++dy)
-        for (int dx = -kFineShift; dx <= kFineShift; ++dx)
-            fine = std::min(fine, fineDistance(a.m_fine.data(), b.m_fine.data(), dx, dy));
-    return std::max(coarse, fine * (kRawAtThreshold / kFineAtThreshold));
+    // A document is never a near copy of a picture that is none.
+    if (a.hasPage() != b.hasPage())
+        return std::max(coarse, kRawSpan);
+    // The page distance is scaled so that its own threshold meets the coarse one.
+    constexpr float toRaw = kRawAtThreshold / kPageAtThreshold;
+    return std::max(coarse, pageDistance(a, b, std::isinf(limit) ? 1.0f : limit / toRaw) * toRaw);
 }
 
 float ImagePrint::calibrated(float raw)

@@ -41,6 +41,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -102,6 +103,9 @@ struct AppServices {
     // Off the main thread.
     std::function<CleanupOutcome(const std::vector<CleanupItem>& items, const QString& sourceID,
                                  const QString& categoryID, const QString& displayName)> cleanup;
+    // Off the main thread: the free bytes of the file system `path` lies on, measured now;
+    // nothing when they cannot be measured.
+    std::function<std::optional<qint64>(const QString& path)> freeSpaceOf;
     std::function<MailScanResult(const TaskHandle&)> mailScan;
     // Whether the browser of an entry is running now.
     std::function<bool(const BrowserEntry&)> isBrowserRunning;

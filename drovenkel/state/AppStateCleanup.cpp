@@ -53,22 +53,35 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
             paths.insert(p);
     });
     auto cleanup = m_services.cleanup;
+    // A move into a Trash on the same drive frees nothing, so the free space is measured again
+    // after the move where it can be.
+    auto freeSpaceOf = m_services.freeSpaceOf;
+    const QString scannedFolder = m_lastScanRoot && m_lastScanRoot->isLocalFile() ? filePathOf(*m_lastScanRoot) : QString();
+    struct Moved {
+        CleanupOutcome outcome;
+        std::optional<qint64> freeAfter;
+    };
     runInBackground(
         this,
-        [cleanup, items, sourceID, categoryID, displayName]() -> CleanupOutcome {
+        [cleanup, freeSpaceOf, scannedFolder, items, sourceID, categoryID, displayName]() -> Moved {
+            Moved moved;
             if (!cleanup) {
                 // No clean-up engine in this build: nothing is moved, and every item says why.
-                CleanupOutcome out;
                 for (const auto& item : items)
-                    out.failed.push_back({item.url, QStringLiteral("Bereinigung in dieser Version nicht verfügbar")});
-                return out;
+                    moved.outcome.failed.push_back({item.url, QStringLiteral("Bereinigung in dieser Version nicht verfügbar")});
+                return moved;
             }
-            return cleanup(items, sourceID, categoryID, displayName);
+            moved.outcome = cleanup(items, sourceID, categoryID, displayName);
+            if (!moved.outcome.trashed.empty() && freeSpaceOf && !scannedFolder.isEmpty())
+                moved.freeAfter = freeSpaceOf(scannedFolder);
+            return moved;
         },
-        [this, done, items, claimed](Outcome<CleanupOutcome> result) {
+        [this, done, items, claimed](Outcome<Moved> result) {
             CleanupOutcome outcome;
+            std::optional<qint64> freeAfter;
             if (result.ok()) {
-                outcome = *result.value;
+                outcome = std::move(result.value->outcome);
+                freeAfter = result.value->freeAfter;
             } else {
                 // The engine broke off: nothing counts as moved, and every item says so.
                 QString reason = QStringLiteral("Bereinigung abgebrochen");
@@ -195,7 +208,7 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                         setTrashSize(saturatingAdd(m_trashSize, intoHomeTrash));
                 }
 
-                qint64 freeSpace = saturatingAdd(m_availableDiskSpace, outcome.bytesFreed);
+                qint64 freeSpace = freeAfter ? *freeAfter : saturatingAdd(m_availableDiskSpace, outcome.bytesFreed);
                 if (m_totalDiskCapacity > 0)
                     freeSpace = std::min(freeSpace, m_totalDiskCapacity);
                 if (freeSpace != m_availableDiskSpace)

@@ -11,20 +11,24 @@ NavigationCoordinator::NavigationCoordinator(const NavigationTarget& initialTarg
 {
 }
 
-void NavigationCoordinator::setCurrent(NavigationEntry entry)
+void NavigationCoordinator::commit(NavigationEntry entry, NavigationTransition transition, bool backChanged,
+                                   bool forwardChanged)
 {
-    if (entry == m_current)
-        return;
-    m_current = std::move(entry);
-    Q_EMIT currentChanged();
-}
-
-void NavigationCoordinator::setLastTransition(NavigationTransition t)
-{
-    if (t == m_lastTransition)
-        return;
-    m_lastTransition = t;
-    Q_EMIT lastTransitionChanged();
+    // Everything changes first and observers hear of it afterwards: an observer of `current`
+    // reads the transition that produced it, not the one before.
+    const bool moved = !(entry == m_current);
+    if (moved)
+        m_current = std::move(entry);
+    const bool transitionChanged = transition != m_lastTransition;
+    m_lastTransition = transition;
+    if (backChanged)
+        Q_EMIT backStackChanged();
+    if (forwardChanged)
+        Q_EMIT forwardStackChanged();
+    if (moved)
+        Q_EMIT currentChanged();
+    if (transitionChanged)
+        Q_EMIT lastTransitionChanged();
 }
 
 void NavigationCoordinator::pushTrimmed(std::vector<NavigationEntry>& stack, NavigationEntry entry)
@@ -40,13 +44,9 @@ bool NavigationCoordinator::navigate(const NavigationTarget& target, NavigationC
     if (candidate.target == m_current.target && candidate.context.equalsIgnoringSource(m_current.context))
         return false;
     pushTrimmed(m_backStack, m_current);
-    Q_EMIT backStackChanged();
-    setCurrent(std::move(candidate));
-    if (!m_forwardStack.empty()) {
-        m_forwardStack.clear();
-        Q_EMIT forwardStackChanged();
-    }
-    setLastTransition(NavigationTransition::navigate);
+    const bool forwardChanged = !m_forwardStack.empty();
+    m_forwardStack.clear();
+    commit(std::move(candidate), NavigationTransition::navigate, true, forwardChanged);
     return true;
 }
 
@@ -56,11 +56,8 @@ bool NavigationCoordinator::back()
         return false;
     NavigationEntry previous = std::move(m_backStack.back());
     m_backStack.pop_back();
-    Q_EMIT backStackChanged();
     pushTrimmed(m_forwardStack, m_current);
-    Q_EMIT forwardStackChanged();
-    setCurrent(std::move(previous));
-    setLastTransition(NavigationTransition::back);
+    commit(std::move(previous), NavigationTransition::back, true, true);
     return true;
 }
 
@@ -70,26 +67,22 @@ bool NavigationCoordinator::forward()
         return false;
     NavigationEntry next = std::move(m_forwardStack.back());
     m_forwardStack.pop_back();
-    Q_EMIT forwardStackChanged();
     pushTrimmed(m_backStack, m_current);
-    Q_EMIT backStackChanged();
-    setCurrent(std::move(next));
-    setLastTransition(NavigationTransition::forward);
+    commit(std::move(next), NavigationTransition::forward, true, true);
     return true;
 }
 
 void NavigationCoordinator::replace(const NavigationTarget& target, std::optional<NavigationContext> context)
 {
-    setCurrent(NavigationEntry::make(m_current.id, target, context ? std::move(*context) : m_current.context));
-    setLastTransition(NavigationTransition::replace);
+    commit(NavigationEntry::make(m_current.id, target, context ? std::move(*context) : m_current.context),
+           NavigationTransition::replace, false, false);
 }
 
 void NavigationCoordinator::updateContext(const std::function<void(NavigationContext&)>& change)
 {
     NavigationEntry updated = m_current;
     change(updated.context);
-    setCurrent(std::move(updated));
-    setLastTransition(NavigationTransition::contextUpdate);
+    commit(std::move(updated), NavigationTransition::contextUpdate, false, false);
 }
 
 } // namespace drovenkel

@@ -9,7 +9,8 @@ namespace drovenkel {
 
 // The navigation history of the main window: the entry shown now, a back stack and a forward
 // stack. Main thread only. Each observed field has its own change signal; assigning an equal
-// value emits nothing, changing a stack always emits.
+// value emits nothing, changing a stack always emits. A signal is emitted only once the whole
+// move is made, so an observer of one field reads the others as they now are.
 class NavigationCoordinator : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +39,8 @@ Q_SIGNALS:
     void lastTransitionChanged();
 
 private:
-    void setCurrent(NavigationEntry entry);
-    void setLastTransition(NavigationTransition t);
+    // Applies a move, then notifies: stacks, then `current`, then `lastTransition`.
+    void commit(NavigationEntry entry, NavigationTransition transition, bool backChanged, bool forwardChanged);
     void pushTrimmed(std::vector<NavigationEntry>& stack, NavigationEntry entry);
 
     NavigationEntry m_current;

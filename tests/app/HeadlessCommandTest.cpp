@@ -21,7 +21,7 @@
 
 namespace {
 
-struct Outcome {
+struct HeadlessOutcome {
     int exitCode = -1;
     QString out;
     QString err;
@@ -59,7 +59,7 @@ public:
         return env;
     }
 
-    Outcome run(const QStringList& arguments, const QString& standardOutputFile = {}) const
+    HeadlessOutcome run(const QStringList& arguments, const QString& standardOutputFile = {}) const
     {
         QProcess p;
         if (!standardOutputFile.isEmpty())
@@ -118,7 +118,7 @@ TEST(HeadlessCommand, CommandLineAnswersInTheChosenLanguage)
                 else if (a == QLatin1String("@missing"))
                     a = program.path(QStringLiteral("missing"));
             }
-            const Outcome r = program.run(arguments);
+            const HeadlessOutcome r = program.run(arguments);
             EXPECT_EQ(r.exitCode, c.exitCode);
             const QString& shown = c.toStandardOutput ? r.out : r.err;
             EXPECT_TRUE(shown.contains(QString::fromUtf8(german ? c.german : c.english))) << shown.toStdString();
@@ -145,7 +145,7 @@ TEST(HeadlessCommand, SummaryOfAScanIsInOneLanguage)
         f.write(QByteArray(5000, 'x'));
         f.close();
 
-        const Outcome r = program.run({program.path(QStringLiteral("Projects"))});
+        const HeadlessOutcome r = program.run({program.path(QStringLiteral("Projects"))});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QStringList expected = german
             ? QStringList{QStringLiteral("Ordner: "), QStringLiteral("Dateien: 1"), QStringLiteral("Unterordner: "),
@@ -187,7 +187,7 @@ TEST(HeadlessCommand, SummaryListsTheFindingsOfAHomeLargestFirst)
     }
     write(QStringLiteral("Ladungen/film.mkv"), 900'000);
 
-    const Outcome r = program.run({});
+    const HeadlessOutcome r = program.run({});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(QLatin1Char('\n'));
     const auto at = [&](const QString& start) {
@@ -283,7 +283,7 @@ TEST(HeadlessCommand, SummaryListsPackagesAndMachinesInTheRunsLanguage)
         ASSERT_TRUE(create.waitForFinished(30000));
         ASSERT_EQ(create.exitCode(), 0) << create.readAllStandardError().toStdString();
 
-        const Outcome r = program.run({});
+        const HeadlessOutcome r = program.run({});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QStringList lines = r.out.split(QLatin1Char('\n'));
         for (const QString& expected : c.expected)
@@ -306,7 +306,7 @@ TEST(HeadlessCommand, AbsentPackageManagerIsSaidNotCounted)
 {
     Headless program(QStringLiteral("en"));
     QDir().mkpath(program.path(QStringLiteral("Projects")));
-    const Outcome r = program.run({});
+    const HeadlessOutcome r = program.run({});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(QLatin1Char('\n'));
     const qsizetype packages = lines.indexOf(QStringLiteral("Packages (Homebrew): Not available on this system"));
@@ -334,7 +334,7 @@ TEST(HeadlessCommand, WhatCouldNotBeKeptIsSaidAndAnUnsavedHistoryFails)
     }
 
     // A damaged history is set aside, and the user hears under which name.
-    Outcome r = program.run({program.path(QStringLiteral("Projects"))});
+    HeadlessOutcome r = program.run({program.path(QStringLiteral("Projects"))});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QStringList aside = QDir(data).entryList({QStringLiteral("storage-snapshots2.json.unreadable-*")});
     ASSERT_EQ(aside.size(), 1);
@@ -361,7 +361,7 @@ TEST(HeadlessCommand, AFullStandardOutputFailsTheRun)
     QDir().mkpath(program.path(QStringLiteral("Projects")));
     for (const QStringList& arguments : {QStringList{QStringLiteral("--help")}, QStringList{program.path(QStringLiteral("Projects"))}}) {
         SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
-        const Outcome r = program.run(arguments, QStringLiteral("/dev/full"));
+        const HeadlessOutcome r = program.run(arguments, QStringLiteral("/dev/full"));
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(QStringLiteral("write error"))) << r.err.toStdString();
     }
@@ -373,7 +373,7 @@ TEST(HeadlessCommand, ControlCharactersInNamesAreWrittenAsEscapes)
     Headless program(QStringLiteral("en"));
     const QString folder = program.path(QStringLiteral("two\nlines\x1b[31m"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const Outcome r = program.run({folder});
+    const HeadlessOutcome r = program.run({folder});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("two\\nlines\\x1b[31m"))) << r.out.toStdString();
     for (const QString& line : r.out.split(QLatin1Char('\n')))
@@ -413,19 +413,19 @@ TEST(HeadlessCommand, AFolderNamedWithBytesThatAreNotTextIsScanned)
                                                        QStringLiteral("sh"), QFile::decodeName(parent), binary}
                                                + before);
         EXPECT_TRUE(p.waitForFinished(120000));
-        return Outcome{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+        return HeadlessOutcome{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                        QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     };
     const QString bench = QStringLiteral(DROVENKEL_BENCH_BINARY);
     const QString app = QStringLiteral(DROVENKEL_APP_BINARY);
 
-    const Outcome scanned = runWithFolder(bench, {QStringLiteral("scan")}, "b\\377\\376");
+    const HeadlessOutcome scanned = runWithFolder(bench, {QStringLiteral("scan")}, "b\\377\\376");
     ASSERT_EQ(scanned.exitCode, 0) << scanned.err.toStdString();
     const auto line = QJsonDocument::fromJson(scanned.out.toUtf8()).object();
     EXPECT_EQ(line.value(QStringLiteral("files")).toInteger(), 2) << scanned.out.toStdString();
     EXPECT_GE(line.value(QStringLiteral("bytes")).toInteger(), 512 * 1024) << scanned.out.toStdString();
 
-    const Outcome headless = runWithFolder(app, {QStringLiteral("--headless")}, "b\\377\\376");
+    const HeadlessOutcome headless = runWithFolder(app, {QStringLiteral("--headless")}, "b\\377\\376");
     ASSERT_EQ(headless.exitCode, 0) << headless.err.toStdString();
     EXPECT_TRUE(headless.out.contains(QStringLiteral("Files: 2\n"))) << headless.out.toStdString();
     EXPECT_FALSE(headless.out.contains(QStringLiteral("Allocated: Zero KB"))) << headless.out.toStdString();
@@ -468,7 +468,7 @@ TEST(HeadlessCommand, AFolderNamedWithBytesThatAreNotTextIsScanned)
     }
 
     for (const QString& binary : {bench, app}) {
-        const Outcome missing = runWithFolder(binary, {binary == bench ? QStringLiteral("scan") : QStringLiteral("--headless")},
+        const HeadlessOutcome missing = runWithFolder(binary, {binary == bench ? QStringLiteral("scan") : QStringLiteral("--headless")},
                                               "gone\\377");
         EXPECT_NE(missing.exitCode, 0) << binary.toStdString() << missing.out.toStdString();
         EXPECT_FALSE(missing.err.isEmpty()) << binary.toStdString();
@@ -545,7 +545,7 @@ TEST(HeadlessCommand, AMistypedPreferenceFallsBackAloneThroughTheRealStart)
                         .toUtf8());
         }
         const std::string label = std::string(bad.key) + " = " + bad.entry;
-        const Outcome r = program.run({projects});
+        const HeadlessOutcome r = program.run({projects});
         ASSERT_EQ(r.exitCode, 0) << label << r.err.toStdString();
         // English, as chosen, and the excluded folder left out of the walk.
         EXPECT_TRUE(r.out.contains(QStringLiteral("Files: 1\n"))) << label << r.out.toStdString();

@@ -25,7 +25,7 @@ AppUsageInfo app(const QString& path, const QString& name, AppInstallationChanne
     return AppUsageInfo(std::move(init));
 }
 
-HomebrewPackage package(const QString& name, HomebrewPackageType type)
+HomebrewPackage homebrewPackage(const QString& name, HomebrewPackageType type)
 {
     HomebrewPackage p;
     p.name = name;
@@ -57,11 +57,11 @@ TEST(HomebrewReinstallScriptTest, SafePackagesInQuotesAndSkippedCounted)
     EXPECT_EQ(ExportEngine::homebrewReinstallScript({}, context),
               QStringLiteral("#!/bin/sh\n# Drovenkel – Homebrew-Reinstall-Skript\n# Erstellt: 14. März 2026, 09:26\n"
                              "# WARNUNG: Prüfe dieses Skript vor der Ausführung.\nset -eu\n"));
-    const std::vector<HomebrewPackage> packages{package(QStringLiteral("wget"), HomebrewPackageType::formula),
-                                                package(kHostile, HomebrewPackageType::formula),
-                                                package(QStringLiteral("firefox"), HomebrewPackageType::cask),
-                                                package(QStringLiteral("--force"), HomebrewPackageType::cask),
-                                                package(QStringLiteral("node@20"), HomebrewPackageType::formula)};
+    const std::vector<HomebrewPackage> packages{homebrewPackage(QStringLiteral("wget"), HomebrewPackageType::formula),
+                                                homebrewPackage(kHostile, HomebrewPackageType::formula),
+                                                homebrewPackage(QStringLiteral("firefox"), HomebrewPackageType::cask),
+                                                homebrewPackage(QStringLiteral("--force"), HomebrewPackageType::cask),
+                                                homebrewPackage(QStringLiteral("node@20"), HomebrewPackageType::formula)};
     const QString script = ExportEngine::homebrewReinstallScript(packages, context);
     expectGolden(QStringLiteral("homebrew-reinstall.sh"), script.toUtf8());
     EXPECT_TRUE(script.contains(QStringLiteral("set -eu\n\n# 2 ungültige Paketnamen wurden sicher übersprungen.\n\n# Formulae\n"

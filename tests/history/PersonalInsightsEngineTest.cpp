@@ -11,8 +11,8 @@ namespace {
 
 using Kind = PersonalInsight::Kind;
 constexpr qint64 GB = 1'000'000'000;
-constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+constexpr qint64 kMaxBytes = std::numeric_limits<qint64>::max();
+constexpr qint64 kMinBytes = std::numeric_limits<qint64>::min();
 
 // A snapshot of day `day` whose total is given apart from its objects: the trend reads the
 // total, the object rules read the objects.
@@ -38,26 +38,26 @@ std::vector<StorageSnapshot2> plus(std::vector<StorageSnapshot2> a, const std::v
     return a;
 }
 
-struct Seen {
+struct SeenInsight {
     Kind kind;
     QString object;
     qint64 bytes;
     std::optional<qint64> delta;
     std::optional<qint64> rate;
     qint64 evidence;
-    bool operator==(const Seen&) const = default;
+    bool operator==(const SeenInsight&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Seen& s)
+std::ostream& operator<<(std::ostream& os, const SeenInsight& s)
 {
     return os << rawValue(s.kind).toStdString() << " " << s.object.toStdString() << " bytes " << s.bytes << " delta "
               << (s.delta ? std::to_string(*s.delta) : "-") << " rate " << (s.rate ? std::to_string(*s.rate) : "-")
               << " evidence " << s.evidence;
 }
 
-std::vector<Seen> seen(const std::vector<PersonalInsight>& insights)
+std::vector<SeenInsight> seen(const std::vector<PersonalInsight>& insights)
 {
-    std::vector<Seen> out;
+    std::vector<SeenInsight> out;
     for (const auto& i : insights)
         out.push_back({i.kind, i.objectID.value_or(QString()), i.bytes, i.deltaBytes, i.dailyRateBytes,
                        i.evidenceSnapshots});
@@ -71,7 +71,7 @@ TEST(PersonalInsightsEngine, Rules)
     struct Case {
         const char* name;
         std::vector<StorageSnapshot2> snapshots;
-        std::vector<Seen> expected;
+        std::vector<SeenInsight> expected;
     };
     // Totals that do not trend, so that only the rule under test speaks.
     const auto flat = [](std::vector<StorageSnapshot2> s) {
@@ -135,13 +135,13 @@ TEST(PersonalInsightsEngine, Rules)
         {"a half that stays flat is no trend",
          {at(0, {}, 10 * GB), at(2, {}, 12 * GB), at(4, {}, 14 * GB), at(6, {}, 14 * GB), at(8, {}, 14 * GB)}, {}},
         {"a newest value below zero does not wrap the reduction",
-         {at(0, {aggregate("a", GB)}), at(1, {aggregate("a", GB)}), at(8, {aggregate("a", kMin)})},
-         {{Kind::largestReduction, "a", GB, -kMax, std::nullopt, 3}}},
+         {at(0, {aggregate("a", GB)}), at(1, {aggregate("a", GB)}), at(8, {aggregate("a", kMinBytes)})},
+         {{Kind::largestReduction, "a", GB, -kMaxBytes, std::nullopt, 3}}},
         {"a rate beyond the range is held at its end",
          flat(plus(series("other", {{0, 1}, {3, 1}}),
-                   series("a", {{8, 1}, {8 + 600 / 86400.0, 2}, {8 + 1200 / 86400.0, 3}, {8 + 1800 / 86400.0, kMax}}))),
-         {{Kind::consistentGrowth, "a", kMax, kMax - 1, kMax, 4},
-          {Kind::currentDominant, "a", kMax, std::nullopt, std::nullopt, 1}}},
+                   series("a", {{8, 1}, {8 + 600 / 86400.0, 2}, {8 + 1200 / 86400.0, 3}, {8 + 1800 / 86400.0, kMaxBytes}}))),
+         {{Kind::consistentGrowth, "a", kMaxBytes, kMaxBytes - 1, kMaxBytes, 4},
+          {Kind::currentDominant, "a", kMaxBytes, std::nullopt, std::nullopt, 1}}},
     };
     for (const auto& c : cases) {
         const auto got = seen(PersonalInsightsEngine::generate(c.snapshots, {}, UserProfileID::standard));

@@ -10,8 +10,8 @@ using namespace drovenkel;
 
 namespace {
 
-constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+constexpr qint64 kMaxDelta = std::numeric_limits<qint64>::max();
+constexpr qint64 kMinDelta = std::numeric_limits<qint64>::min();
 
 GrowthRecord rec(const char* id, const char* rule, qint64 delta)
 {
@@ -128,11 +128,11 @@ TEST(ScanChangeSummary, ListsAndTopMovers)
 TEST(ScanChangeSummary, NetChangeSumsEveryRecordAndSaturates)
 {
     EXPECT_EQ(summaryOf({rec("a", "grew", 100), rec("b", "shrunk", -300), rec("c", "stable", 200)}).netDeltaBytes(), 0);
-    EXPECT_EQ(summaryOf({rec("a", "grew", kMax), rec("b", "appeared", kMax)}).netDeltaBytes(), kMax);
-    EXPECT_EQ(summaryOf({rec("a", "shrunk", kMin), rec("b", "disappeared", -1)}).netDeltaBytes(), kMin);
+    EXPECT_EQ(summaryOf({rec("a", "grew", kMaxDelta), rec("b", "appeared", kMaxDelta)}).netDeltaBytes(), kMaxDelta);
+    EXPECT_EQ(summaryOf({rec("a", "shrunk", kMinDelta), rec("b", "disappeared", -1)}).netDeltaBytes(), kMinDelta);
     // The order of the records does not decide the sum.
-    EXPECT_EQ(summaryOf({rec("a", "grew", kMax), rec("b", "grew", kMax), rec("c", "shrunk", kMin)}).netDeltaBytes(),
-              kMax - 1);
+    EXPECT_EQ(summaryOf({rec("a", "grew", kMaxDelta), rec("b", "grew", kMaxDelta), rec("c", "shrunk", kMinDelta)}).netDeltaBytes(),
+              kMaxDelta - 1);
 }
 
 TEST(StorageHotspotDetector, GrownRecordsFastEnough)
@@ -155,7 +155,7 @@ TEST(StorageHotspotDetector, GrownRecordsFastEnough)
         {"other rules never count", hour,
          {rec("a", "appeared", 9'000'000'000), rec("b", "stable", 9'000'000'000), rec("c", "shrunk", -9'000'000'000)},
          {}},
-        {"the rate does not wrap", hour, {rec("a", "grew", kMax)}, {{"a", kMax}}},
+        {"the rate does not wrap", hour, {rec("a", "grew", kMaxDelta)}, {{"a", kMaxDelta}}},
         {"fastest first, ties keep the summary order", 2 * day,
          {rec("slow", "grew", 600'000'000), rec("fast", "grew", 4'000'000'000), rec("tieA", "grew", 1'000'000'000),
           rec("tieB", "grew", 1'000'000'000)},

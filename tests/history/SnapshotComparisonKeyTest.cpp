@@ -7,7 +7,7 @@
 
 using namespace drovenkel;
 using drovenkel::testing::snapshotOnDay;
-using R = SnapshotSeriesUnavailableReason;
+using SeriesReason = SnapshotSeriesUnavailableReason;
 
 TEST(SnapshotComparisonKey, KeyOfASnapshot)
 {
@@ -33,7 +33,7 @@ TEST(SnapshotComparisonKey, KeyOfASnapshot)
     EXPECT_FALSE(bare.volumeID);
     EXPECT_FALSE(bare.scannerScope);
     EXPECT_FALSE(bare.coverageFingerprint);
-    EXPECT_EQ(bare.incompatibility(bare), R::missingCoverage); // even against itself
+    EXPECT_EQ(bare.incompatibility(bare), SeriesReason::missingCoverage); // even against itself
 }
 
 TEST(SnapshotComparisonKey, CompatibilityRulesInOrder)
@@ -41,21 +41,21 @@ TEST(SnapshotComparisonKey, CompatibilityRulesInOrder)
     struct Case {
         const char* name;
         std::function<void(StorageSnapshot2&)> changeOther;
-        std::optional<R> expected;
+        std::optional<SeriesReason> expected;
     };
     const std::vector<Case> cases = {
         {"identical but later", [](auto& s) { s.timestamp = s.timestamp.addingSeconds(3600); }, std::nullopt},
-        {"schema beats missing coverage", [](auto& s) { s.schemaVersion = 3; s.coverage.reset(); }, R::differentAccountingSchema},
-        {"no coverage", [](auto& s) { s.coverage.reset(); }, R::missingCoverage},
-        {"other folder, same figures", [](auto& s) { s.scopeID = QStringLiteral("2a0c975e"); }, R::differentScope},
-        {"store build", [](auto& s) { s.coverage->scannerScope = ScannerScope::appStore; }, R::differentScope},
-        {"other volume", [](auto& s) { s.coverage->volumeIdentity->volumeUUID = QStringLiteral("OTHER"); }, R::differentVolume},
+        {"schema beats missing coverage", [](auto& s) { s.schemaVersion = 3; s.coverage.reset(); }, SeriesReason::differentAccountingSchema},
+        {"no coverage", [](auto& s) { s.coverage.reset(); }, SeriesReason::missingCoverage},
+        {"other folder, same figures", [](auto& s) { s.scopeID = QStringLiteral("2a0c975e"); }, SeriesReason::differentScope},
+        {"store build", [](auto& s) { s.coverage->scannerScope = ScannerScope::appStore; }, SeriesReason::differentScope},
+        {"other volume", [](auto& s) { s.coverage->volumeIdentity->volumeUUID = QStringLiteral("OTHER"); }, SeriesReason::differentVolume},
         {"volume unknown on one side", [](auto& s) { s.coverage->volumeIdentity.reset(); }, std::nullopt},
-        {"one more skipped directory", [](auto& s) { s.coverage->skippedCount += 1; }, R::differentCoverage},
+        {"one more skipped directory", [](auto& s) { s.coverage->skippedCount += 1; }, SeriesReason::differentCoverage},
         {"same grade, other denied count",
-         [](auto& s) { s.coverage->permissionDeniedCount = 4; }, R::differentCoverage},
-        {"other pack version", [](auto& s) { s.packVersion = QStringLiteral("0.9.0"); }, R::differentTaxonomy},
-        {"other pack id", [](auto& s) { s.packID = QStringLiteral("other"); }, R::differentTaxonomy},
+         [](auto& s) { s.coverage->permissionDeniedCount = 4; }, SeriesReason::differentCoverage},
+        {"other pack version", [](auto& s) { s.packVersion = QStringLiteral("0.9.0"); }, SeriesReason::differentTaxonomy},
+        {"other pack id", [](auto& s) { s.packID = QStringLiteral("other"); }, SeriesReason::differentTaxonomy},
     };
     auto reference = snapshotOnDay(10);
     reference.coverage->permissionDeniedCount = 1;
@@ -84,7 +84,7 @@ TEST(SnapshotComparisonKey, TaxonomyMigrationsAreDirected)
     const SnapshotTaxonomyMigration forward{QStringLiteral("drovenkel.core@A"), QStringLiteral("drovenkel.core@B")};
     const SnapshotTaxonomyMigration backward{forward.to, forward.from};
 
-    EXPECT_EQ(ref.incompatibility(other), R::differentTaxonomy);
+    EXPECT_EQ(ref.incompatibility(other), SeriesReason::differentTaxonomy);
     EXPECT_TRUE(ref.isCompatible(other, {forward}));
-    EXPECT_EQ(ref.incompatibility(other, {backward}), R::differentTaxonomy);
+    EXPECT_EQ(ref.incompatibility(other, {backward}), SeriesReason::differentTaxonomy);
 }

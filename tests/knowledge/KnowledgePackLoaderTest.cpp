@@ -9,7 +9,7 @@
 
 using namespace drovenkel;
 using namespace drovenkel::fixtures;
-using Kind = KnowledgePackLoadingError::Kind;
+using PackErrorKind = KnowledgePackLoadingError::Kind;
 
 TEST(KnowledgePackLoader, LoadsPacksInIndexOrderWithTheirLocales)
 {
@@ -45,43 +45,43 @@ TEST(KnowledgePackLoader, StopsAtTheFirstProblemWithItsOwnError)
     struct Case {
         const char* name;
         std::function<void(const BundleFolder&)> setUp;
-        Kind kind;
+        PackErrorKind kind;
         std::function<QString(const BundleFolder&)> description;
     };
     const auto valid = [](const BundleFolder& b) { b.writePacks({pack("core", {object("core.cache")})}); };
     const std::vector<Case> cases = {
-        {"no pack root", [](const BundleFolder&) {}, Kind::missingPackRoot,
+        {"no pack root", [](const BundleFolder&) {}, PackErrorKind::missingPackRoot,
          [](const BundleFolder& b) { return "KnowledgePacks-Verzeichnis fehlt: " + b.path(); }},
-        {"no index", [](const BundleFolder& b) { QDir().mkpath(b.packsRoot()); }, Kind::missingPackIndex,
+        {"no index", [](const BundleFolder& b) { QDir().mkpath(b.packsRoot()); }, PackErrorKind::missingPackIndex,
          [](const BundleFolder& b) { return "Knowledge-Pack-Index fehlt: " + b.packsRoot() + "/index.json"; }},
-        {"index schema 2", [](const BundleFolder& b) { b.writeIndex({}, 2); }, Kind::unsupportedIndexSchema,
+        {"index schema 2", [](const BundleFolder& b) { b.writeIndex({}, 2); }, PackErrorKind::unsupportedIndexSchema,
          [](const BundleFolder&) { return QStringLiteral("Knowledge-Pack-Indexschema 2 wird nicht unterstützt"); }},
         {"name listed twice", [&](const BundleFolder& b) { valid(b); b.writeIndex({"core", "core"}); },
-         Kind::duplicatePackReference,
+         PackErrorKind::duplicatePackReference,
          [](const BundleFolder&) { return QStringLiteral("Pack core ist im Index mehrfach eingetragen"); }},
         {"no pack.json", [&](const BundleFolder& b) { valid(b); QFile::remove(b.packFolder("core") + "/pack.json"); },
-         Kind::missingPackDocument,
+         PackErrorKind::missingPackDocument,
          [](const BundleFolder& b) { return "pack.json fehlt: " + b.packFolder("core") + "/pack.json"; }},
         {"locales is a file", [&](const BundleFolder& b) {
              valid(b);
              QDir(b.packFolder("core") + "/locales").removeRecursively();
              writeFile(b.packFolder("core") + "/locales", "x");
-         }, Kind::missingLocalesDirectory,
+         }, PackErrorKind::missingLocalesDirectory,
          [](const BundleFolder& b) { return "locales-Verzeichnis fehlt: " + b.packFolder("core") + "/locales"; }},
         {"no json in locales", [&](const BundleFolder& b) {
              valid(b);
              QDir(b.packFolder("core") + "/locales").removeRecursively();
              writeFile(b.packFolder("core") + "/locales/de.txt", "{}");
-         }, Kind::noLocalizations,
+         }, PackErrorKind::noLocalizations,
          [](const BundleFolder& b) { return "Keine Locale-Dateien gefunden: " + b.packFolder("core") + "/locales"; }},
         {"two files for de", [&](const BundleFolder& b) {
              valid(b);
              writeJson(b.packFolder("core") + "/locales/zz.json", locale("core", "de", {object("core.cache")}));
-         }, Kind::duplicateLocale, [](const BundleFolder&) { return QStringLiteral("Locale de ist mehrfach vorhanden"); }},
+         }, PackErrorKind::duplicateLocale, [](const BundleFolder&) { return QStringLiteral("Locale de ist mehrfach vorhanden"); }},
         {"manifest id differs from index", [](const BundleFolder& b) {
              b.writePack(pack("other", {object("core.cache")}), "core");
              b.writeIndex({"core"});
-         }, Kind::packIDMismatch, [](const BundleFolder&) { return QStringLiteral("Index core verweist auf other"); }},
+         }, PackErrorKind::packIDMismatch, [](const BundleFolder&) { return QStringLiteral("Index core verweist auf other"); }},
     };
     for (const auto& c : cases) {
         BundleFolder bundle;

@@ -20,7 +20,7 @@ SourceCategory category(const QString& id, std::vector<FSNodePtr> nodes, Benefit
     return SourceCategory(id, id, risk, trust, benefit, std::move(nodes), std::nullopt);
 }
 
-StorageSource source(const QString& id, std::vector<SourceCategory> categories)
+StorageSource scoredSource(const QString& id, std::vector<SourceCategory> categories)
 {
     StorageSource s;
     s.id = id;
@@ -78,7 +78,7 @@ TEST(RecommendationScoring, WorkedValues)
     };
     for (const auto& c : cases) {
         const auto list = RecommendationScoring::score(
-            {source(QStringLiteral("s"), {category(QStringLiteral("c"), {node(c.size)}, c.benefit, c.trust, c.risk)})},
+            {scoredSource(QStringLiteral("s"), {category(QStringLiteral("c"), {node(c.size)}, c.benefit, c.trust, c.risk)})},
             lookup);
         ASSERT_EQ(list.size(), 1u) << c.size;
         const auto& r = list[0];
@@ -98,7 +98,7 @@ TEST(RecommendationScoring, OnlyExplainedCategoriesThatHoldSpace)
     const auto restored = SourceCategory::restored(QStringLiteral("restored"), {}, 5, std::nullopt, RiskLevel::low,
                                                    TrustLevel::safe, BenefitLevel::high);
     const auto list = RecommendationScoring::score(
-        {source(QStringLiteral("a"),
+        {scoredSource(QStringLiteral("a"),
                 {category(QStringLiteral("empty"), {}),
                  category(QStringLiteral("folders-only"), {node(5'000'000'000, true)}),
                  category(QStringLiteral("unknown-huge"), {node(9'000'000'000)}),
@@ -113,11 +113,11 @@ TEST(RecommendationScoring, OnlyExplainedCategoriesThatHoldSpace)
 TEST(RecommendationScoring, SortedByPriorityKeepsSourceAndCategoryOrder)
 {
     const auto list = RecommendationScoring::score(
-        {source(QStringLiteral("a"),
+        {scoredSource(QStringLiteral("a"),
                 {category(QStringLiteral("a-low"), {node(10)}, BenefitLevel::low, TrustLevel::caution),
                  category(QStringLiteral("a-high"), {node(2'000'000'000)}, BenefitLevel::high, TrustLevel::verified),
                  category(QStringLiteral("a-medium"), {node(10)}, BenefitLevel::high, TrustLevel::safe)}),
-         source(QStringLiteral("b"),
+         scoredSource(QStringLiteral("b"),
                 {category(QStringLiteral("b-high"), {node(2'000'000'000)}, BenefitLevel::high, TrustLevel::verified),
                  category(QStringLiteral("b-low"), {node(10)}, BenefitLevel::low, TrustLevel::review, RiskLevel::high),
                  category(QStringLiteral("b-medium"), {node(10)}, BenefitLevel::high, TrustLevel::safe)})},

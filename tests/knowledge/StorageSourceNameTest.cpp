@@ -13,8 +13,8 @@ using namespace drovenkel;
 
 namespace {
 
-const QLocale kGerman(QLocale::German, QLocale::Germany);
-const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+const QLocale kGermanLocale(QLocale::German, QLocale::Germany);
+const QLocale kEnglishLocale(QLocale::English, QLocale::UnitedStates);
 
 // Words of the table's German names that an English name must not carry.
 const char* const kGermanWords[] = {"Erweiterungen", "Simulatoren", "Ordner", "Modul", "Sonstige", "-Cache",
@@ -45,12 +45,12 @@ TEST(StorageSourceName, EveryMappedSourceAndCategoryIsNamedByThePacksInBothLangu
 {
     for (const auto& row : SourceMapper::defaultMappings()) {
         const auto [source, category] = fromRow(row);
-        for (const QLocale& locale : {kGerman, kEnglish}) {
+        for (const QLocale& locale : {kGermanLocale, kEnglishLocale}) {
             SCOPED_TRACE(locale.name().toStdString() + " " + row.categoryID.toStdString());
             expectNamedByThePacks(source.id, storageSourceName(source, locale), locale);
             expectNamedByThePacks(category.id, storageCategoryName(category, locale), locale);
         }
-        for (const QString& english : {storageSourceName(source, kEnglish), storageCategoryName(category, kEnglish)})
+        for (const QString& english : {storageSourceName(source, kEnglishLocale), storageCategoryName(category, kEnglishLocale)})
             for (const char* word : kGermanWords)
                 EXPECT_FALSE(english.contains(QString::fromUtf8(word))) << english.toStdString();
     }
@@ -82,16 +82,16 @@ TEST(StorageSourceName, TheTablesGermanNamesAreTranslated)
         EXPECT_EQ(row->sourceID, QLatin1String(c.source));
         EXPECT_EQ(row->displayName, QString::fromUtf8(c.tableName));
         const SourceCategory category = fromRow(*row).second;
-        EXPECT_EQ(storageCategoryName(category, kEnglish), QString::fromUtf8(c.english));
-        EXPECT_EQ(storageCategoryName(category, kGerman), QString::fromUtf8(c.german));
+        EXPECT_EQ(storageCategoryName(category, kEnglishLocale), QString::fromUtf8(c.english));
+        EXPECT_EQ(storageCategoryName(category, kGermanLocale), QString::fromUtf8(c.german));
     }
 
     StorageSource caches;
     caches.id = caches.knowledgeID = QStringLiteral("system-caches");
     caches.displayName = SourceMapper::sourceDisplayName(caches.id);
     EXPECT_EQ(caches.displayName, QStringLiteral("App-Caches"));
-    EXPECT_EQ(storageSourceName(caches, kEnglish), QStringLiteral("App caches"));
-    EXPECT_EQ(storageSourceName(caches, kGerman), QStringLiteral("App-Caches"));
+    EXPECT_EQ(storageSourceName(caches, kEnglishLocale), QStringLiteral("App caches"));
+    EXPECT_EQ(storageSourceName(caches, kGermanLocale), QStringLiteral("App-Caches"));
 }
 
 TEST(StorageSourceName, WhatThePacksDoNotKnowKeepsItsOwnName)
@@ -102,10 +102,10 @@ TEST(StorageSourceName, WhatThePacksDoNotKnowKeepsItsOwnName)
     const SourceCategory category = SourceCategory::restored(QStringLiteral("no-such-source.thing"), QStringLiteral("Dinge"),
                                                              1, std::nullopt, RiskLevel::low, TrustLevel::safe,
                                                              BenefitLevel::low);
-    EXPECT_EQ(storageSourceName(source, kEnglish), QStringLiteral("Eigene Quelle"));
-    EXPECT_EQ(storageCategoryName(category, kEnglish), QStringLiteral("Dinge"));
-    EXPECT_EQ(knowledgeObjectName(QString(), QStringLiteral("Rest"), kEnglish), QStringLiteral("Rest"));
+    EXPECT_EQ(storageSourceName(source, kEnglishLocale), QStringLiteral("Eigene Quelle"));
+    EXPECT_EQ(storageCategoryName(category, kEnglishLocale), QStringLiteral("Dinge"));
+    EXPECT_EQ(knowledgeObjectName(QString(), QStringLiteral("Rest"), kEnglishLocale), QStringLiteral("Rest"));
     // A source restored under another knowledge id is named by that object.
     source.knowledgeID = QStringLiteral("npm");
-    EXPECT_EQ(storageSourceName(source, kEnglish), QStringLiteral("npm"));
+    EXPECT_EQ(storageSourceName(source, kEnglishLocale), QStringLiteral("npm"));
 }

@@ -191,7 +191,7 @@ TEST_F(FileSearchIndexStoreTest, ScanDateIsComparedAtThePrecisionTheFileKeeps)
     root->addChild(file(QStringLiteral("/home/änna/Projekte/a"), 1));
     for (const double fraction : {0.0, 0.25, 0.3000005, 0.0000009, 0.9999996, 0.1234567})
         for (const double base : {1'700'000'000.0, 978'307'200.0 - 5.0 /* before 2001 */}) {
-            SCOPED_TRACE(testing::Message() << base << " + " << fraction);
+            SCOPED_TRACE(::testing::Message() << base << " + " << fraction);
             const Date d = Date::fromSecondsSince1970(base + fraction);
             for (const bool streamed : {false, true}) {
                 if (streamed)

@@ -22,7 +22,7 @@ using namespace drovenkel;
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readStoreFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -94,16 +94,16 @@ TEST_F(JSONFileStoreTest, BudgetedWriteAllowsExactlyTheBudget)
     const Json first = {{"b", "first"}, {"a", 1}};
     const qint64 length = JSONFileStore::encodeDocument(first).size();
     store.writeWithinBudget(first, path, length);
-    EXPECT_EQ(readAll(path), JSONFileStore::encodeDocument(first));
+    EXPECT_EQ(readStoreFile(path), JSONFileStore::encodeDocument(first));
     // Keys are sorted and the text is indented.
-    EXPECT_LT(readAll(path).indexOf("\"a\""), readAll(path).indexOf("\"b\""));
-    EXPECT_TRUE(readAll(path).contains("\n  "));
+    EXPECT_LT(readStoreFile(path).indexOf("\"a\""), readStoreFile(path).indexOf("\"b\""));
+    EXPECT_TRUE(readStoreFile(path).contains("\n  "));
 
     const Json second = {{"b", "second"}, {"a", 1}};
     const auto error = thrown<PersistenceStoreError>([&] { store.writeWithinBudget(second, path, length); });
     EXPECT_EQ(error, PersistenceStoreError::budgetExceeded(length));
     EXPECT_EQ(error.maximumBytes(), length);
-    EXPECT_EQ(readAll(path), JSONFileStore::encodeDocument(first));
+    EXPECT_EQ(readStoreFile(path), JSONFileStore::encodeDocument(first));
 }
 
 TEST_F(JSONFileStoreTest, BudgetedReadRefusesALongerFileAndMissingFiles)
@@ -120,12 +120,12 @@ TEST_F(JSONFileStoreTest, CancelledOrFailedWritesLeaveThePreviousFile)
 {
     const QString path = store.filePath("doc.json");
     store.writeWithinBudget(Json{{"v", 1}}, path, 1000);
-    const QByteArray before = readAll(path);
+    const QByteArray before = readStoreFile(path);
 
     std::stop_source cancel;
     cancel.request_stop();
     EXPECT_THROW(store.writeWithinBudget(Json{{"v", 2}}, path, 1000, cancel.get_token()), CancellationError);
-    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(readStoreFile(path), before);
 
     // The target is a folder: the write fails with the file system's error.
     const QString folderTarget = store.filePath("folder.json");
@@ -149,7 +149,7 @@ TEST_F(JSONFileStoreTest, HashCacheRoundTripKeepsModificationDatesExactly)
     EXPECT_EQ(entry.modificationDate.secondsSince1970(), modified.secondsSince1970());
     EXPECT_TRUE(HashCache::matches(entry.modificationDate, entry.fileSize, modified, 1 << 20));
     EXPECT_FALSE(entry.partialSha256);
-    EXPECT_FALSE(readAll(store.filePath(JSONFileStore::hashCacheFile)).contains("partialSha256\": null"));
+    EXPECT_FALSE(readStoreFile(store.filePath(JSONFileStore::hashCacheFile)).contains("partialSha256\": null"));
     ASSERT_EQ(back.partials.size(), 1);
     EXPECT_EQ(back.partials.value(QStringLiteral("7")).modificationDate.secondsSince1970(), modified.secondsSince1970());
     EXPECT_EQ(back.savedAt, Date::fromSecondsSince1970(1'700'000'000)); // whole seconds in the document
@@ -256,7 +256,7 @@ TEST_F(JSONFileStoreTest, CleanupProtocolReplacesByIdAndLoadsNewestFirst)
     a.displayName = QStringLiteral("a2");
     store.saveCleanupRecord(a);
     EXPECT_EQ(names(store.loadCleanupRecords()), (std::vector<QString>{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a2")}));
-    const QByteArray file = readAll(store.filePath(JSONFileStore::cleanupRecordsFile));
+    const QByteArray file = readStoreFile(store.filePath(JSONFileStore::cleanupRecordsFile));
     EXPECT_EQ(file.count("\"id\""), 3);
     EXPECT_LT(file.indexOf("\"c\""), file.indexOf("\"a2\""));
 
@@ -264,7 +264,7 @@ TEST_F(JSONFileStoreTest, CleanupProtocolReplacesByIdAndLoadsNewestFirst)
     EXPECT_EQ(names(store.loadCleanupRecords()), (std::vector<QString>{QStringLiteral("c"), QStringLiteral("a2")}));
     store.clearCleanupRecords();
     EXPECT_TRUE(store.loadCleanupRecords().empty());
-    EXPECT_EQ(Json::parse(readAll(store.filePath(JSONFileStore::cleanupRecordsFile)).toStdString()), Json::array());
+    EXPECT_EQ(Json::parse(readStoreFile(store.filePath(JSONFileStore::cleanupRecordsFile)).toStdString()), Json::array());
 }
 
 TEST_F(JSONFileStoreTest, DeletingFromAMissingProtocolCreatesAnEmptyOne)
@@ -273,7 +273,7 @@ TEST_F(JSONFileStoreTest, DeletingFromAMissingProtocolCreatesAnEmptyOne)
     EXPECT_TRUE(store.loadCleanupRecords().empty());
     EXPECT_FALSE(QFile::exists(path));
     store.deleteCleanupRecord(newUuid());
-    EXPECT_EQ(Json::parse(readAll(path).toStdString()), Json::array());
+    EXPECT_EQ(Json::parse(readStoreFile(path).toStdString()), Json::array());
 }
 
 TEST_F(JSONFileStoreTest, UnreadableProtocolIsNeverOverwritten)
@@ -301,7 +301,7 @@ TEST_F(JSONFileStoreTest, UnreadableProtocolIsNeverOverwritten)
         ASSERT_TRUE(AtomicFile::write(path, damaged));
 
         EXPECT_THROW(caseStore.loadCleanupRecords(), DecodingError);
-        EXPECT_EQ(readAll(path), damaged);
+        EXPECT_EQ(readStoreFile(path), damaged);
         // The log names the file and what is wrong with it.
         const auto unreadable = log.events(DiagnosticLevel::warning);
         ASSERT_FALSE(unreadable.empty());
@@ -313,13 +313,13 @@ TEST_F(JSONFileStoreTest, UnreadableProtocolIsNeverOverwritten)
         std::stop_source cancel;
         cancel.request_stop();
         EXPECT_THROW(caseStore.saveCleanupRecord(kept, cancel.get_token()), CancellationError);
-        EXPECT_EQ(readAll(path), damaged);
+        EXPECT_EQ(readStoreFile(path), damaged);
         EXPECT_TRUE(setAsideFiles(caseDir.path(), JSONFileStore::cleanupRecordsFile).isEmpty());
 
         c.write(caseStore);
         const QStringList aside = setAsideFiles(caseDir.path(), JSONFileStore::cleanupRecordsFile);
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(readAll(caseDir.filePath(aside[0])), damaged);
+        EXPECT_EQ(readStoreFile(caseDir.filePath(aside[0])), damaged);
         EXPECT_EQ(names(caseStore.loadCleanupRecords()), c.afterwards);
         const auto events = log.events(DiagnosticLevel::warning);
         ASSERT_FALSE(events.empty());
@@ -367,7 +367,7 @@ TEST_F(JSONFileStoreTest, WhatCannotBeKeptIsToldOnceWithWhere)
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].kind, StorageNotice::Kind::setAside);
     EXPECT_EQ(told[0].path, records);
-    EXPECT_EQ(readAll(told[0].detail), "[{\"broken\": ");
+    EXPECT_EQ(readStoreFile(told[0].detail), "[{\"broken\": ");
 
     // A folder where the history belongs: refused each time, told once.
     const QString history = store.filePath(JSONFileStore::snapshots2File);

@@ -243,7 +243,7 @@ TEST(ScanCacheDocument, VersionGate)
         {9, true, false, ""},        {13, true, false, ""},       {-1, true, false, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "version " << c.version << (c.keepInventoryKey ? " with" : " without")
+        SCOPED_TRACE(::testing::Message() << "version " << c.version << (c.keepInventoryKey ? " with" : " without")
                                         << " inventory");
         Json j = fullJson();
         j["version"] = c.version;
@@ -289,7 +289,11 @@ TEST(ScanCacheDocument, WholeDocumentIsStrict)
          }, true},
         {"unknown status kind", [](Json& j) { j["browserStatus"]["kind"] = "gone"; }, false},
         {"junk status without its status", [](Json& j) { j["junkStatuses"][0].erase("status"); }, false},
-        {"project digest that is no digest", [](Json& j) { j["projectFinds"][0]["id"] = std::string(63, 'a') + "g"; }, false},
+        {"project digest that is no digest", [](Json& j) {
+             std::string id(63, 'a');
+             id.push_back('g');
+             j["projectFinds"][0]["id"] = id;
+         }, false},
         {"project without its folder", [](Json& j) { j["projectFinds"][0].erase("targetPath"); }, false},
         {"system update size as text", [](Json& j) { j["softwareUpdates"][0]["sizeBytes"] = "1"; }, false},
         {"no downloadEntries", [](Json& j) { j.erase("downloadEntries"); }, false},

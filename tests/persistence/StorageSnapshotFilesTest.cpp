@@ -19,13 +19,13 @@ using namespace drovenkel;
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readSnapshotFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList setAsideFiles(const QString& dir, const char* fileName)
+QStringList setAsideSnapshotFiles(const QString& dir, const char* fileName)
 {
     return QDir(dir).entryList({QString::fromLatin1(fileName) + QStringLiteral(".unreadable-*")}, QDir::Files);
 }
@@ -152,12 +152,12 @@ TEST_F(StorageSnapshotFilesTest, OlderSchemaVersionsAreDroppedAndNewerOnesCarrie
     EXPECT_EQ(ids(store.loadSnapshots2(90)), (std::vector<QUuid>{current.id}));
 
     const auto carriedThrough = [&] {
-        const Json stored = Json::parse(readAll(currentPath()).toStdString());
+        const Json stored = Json::parse(readSnapshotFile(currentPath()).toStdString());
         return std::count(stored.begin(), stored.end(), newer) == 1;
     };
     const auto next = snapshot(1);
     store.saveSnapshot2(next);
-    EXPECT_FALSE(readAll(currentPath()).contains(uuidText(legacyShape.id).toUtf8()));
+    EXPECT_FALSE(readSnapshotFile(currentPath()).contains(uuidText(legacyShape.id).toUtf8()));
     EXPECT_EQ(ids(storedInFileOrder()), (std::vector<QUuid>{next.id, current.id}));
     EXPECT_TRUE(carriedThrough());
     store.pruneSnapshots(1);
@@ -165,7 +165,7 @@ TEST_F(StorageSnapshotFilesTest, OlderSchemaVersionsAreDroppedAndNewerOnesCarrie
     store.clearSnapshots();
     EXPECT_TRUE(carriedThrough());
     EXPECT_TRUE(store.loadSnapshots2(90).empty());
-    EXPECT_TRUE(setAsideFiles(dir.path(), JSONFileStore::snapshots2File).isEmpty());
+    EXPECT_TRUE(setAsideSnapshotFiles(dir.path(), JSONFileStore::snapshots2File).isEmpty());
 }
 
 // A long history of a large home is far over 8 MiB; it is read and kept whole.
@@ -185,7 +185,7 @@ TEST_F(StorageSnapshotFilesTest, AHistoryOfManyLargeSnapshotsIsReadAndKept)
     EXPECT_EQ(store.loadSnapshots2(90).size(), list.size());
     store.saveSnapshot2(snapshot(0.5));
     EXPECT_EQ(store.loadSnapshots2(90).size(), list.size() + 1);
-    EXPECT_TRUE(setAsideFiles(dir.path(), JSONFileStore::snapshots2File).isEmpty());
+    EXPECT_TRUE(setAsideSnapshotFiles(dir.path(), JSONFileStore::snapshots2File).isEmpty());
 }
 
 TEST_F(StorageSnapshotFilesTest, UnreadableHistoryIsSetAsideAndLoggedBeforeTheNextSave)
@@ -215,15 +215,15 @@ TEST_F(StorageSnapshotFilesTest, UnreadableHistoryIsSetAsideAndLoggedBeforeTheNe
         JSONFileStore caseStore(caseDir.path(), [this] { return clockNow; }, &log);
         const QString path = caseStore.filePath(JSONFileStore::snapshots2File);
         c.damage(path);
-        const QByteArray damaged = readAll(path);
+        const QByteArray damaged = readSnapshotFile(path);
         EXPECT_TRUE(caseStore.loadSnapshots2(90).empty());
-        EXPECT_EQ(readAll(path), damaged); // loading never moves or changes the file
+        EXPECT_EQ(readSnapshotFile(path), damaged); // loading never moves or changes the file
 
         const auto fresh = snapshot(1);
         caseStore.saveSnapshot2(fresh);
-        const QStringList aside = setAsideFiles(caseDir.path(), JSONFileStore::snapshots2File);
+        const QStringList aside = setAsideSnapshotFiles(caseDir.path(), JSONFileStore::snapshots2File);
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(readAll(caseDir.filePath(aside[0])), damaged);
+        EXPECT_EQ(readSnapshotFile(caseDir.filePath(aside[0])), damaged);
         EXPECT_EQ(ids(caseStore.readSnapshots2File()), (std::vector<QUuid>{fresh.id}));
 
         const auto events = log.events(DiagnosticLevel::warning);
@@ -247,7 +247,7 @@ TEST_F(StorageSnapshotFilesTest, EntriesAreDecodedOneByOne)
     ASSERT_TRUE(AtomicFile::write(currentPath(), original));
 
     EXPECT_EQ(ids(store.loadSnapshots2(90)), (std::vector<QUuid>{second.id, first.id}));
-    EXPECT_EQ(readAll(currentPath()), original); // loading never moves or changes the file
+    EXPECT_EQ(readSnapshotFile(currentPath()), original); // loading never moves or changes the file
     auto warnings = log.events(DiagnosticLevel::warning);
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.back().context.value(QStringLiteral("file")), QStringLiteral("storage-snapshots2.json"));
@@ -257,16 +257,16 @@ TEST_F(StorageSnapshotFilesTest, EntriesAreDecodedOneByOne)
     const auto fresh = snapshot(1);
     store.saveSnapshot2(fresh);
     EXPECT_EQ(ids(storedInFileOrder()), (std::vector<QUuid>{fresh.id, second.id, first.id}));
-    const QStringList aside = setAsideFiles(dir.path(), JSONFileStore::snapshots2File);
+    const QStringList aside = setAsideSnapshotFiles(dir.path(), JSONFileStore::snapshots2File);
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(readAll(dir.filePath(aside[0])), original);
+    EXPECT_EQ(readSnapshotFile(dir.filePath(aside[0])), original);
     warnings = log.events(DiagnosticLevel::warning);
     EXPECT_EQ(warnings.back().context.value(QStringLiteral("movedTo")), aside[0]);
     EXPECT_EQ(warnings.back().context.value(QStringLiteral("dropped")), QStringLiteral("2"));
 
     // Set aside once: the file is whole again.
     store.saveSnapshot2(snapshot(0.5));
-    EXPECT_EQ(setAsideFiles(dir.path(), JSONFileStore::snapshots2File).size(), 1);
+    EXPECT_EQ(setAsideSnapshotFiles(dir.path(), JSONFileStore::snapshots2File).size(), 1);
     EXPECT_EQ(storedInFileOrder().size(), 4u);
 }
 
@@ -334,14 +334,14 @@ TEST_F(StorageSnapshotFilesTest, ByteBudgetTrimsTheOldestAndRefusesASingleOversi
     // One entry alone over budget: the save throws and the file keeps its content.
     auto huge = snapshot(1);
     huge.appVersion = QString(static_cast<qsizetype>(both), QLatin1Char('x'));
-    const QByteArray before = readAll(tightStore.filePath(JSONFileStore::snapshots2File));
+    const QByteArray before = readSnapshotFile(tightStore.filePath(JSONFileStore::snapshots2File));
     try {
         tightStore.saveSnapshot2(huge);
         FAIL() << "an oversized snapshot was written";
     } catch (const PersistenceStoreError& e) {
         EXPECT_EQ(e.maximumBytes(), both - 1);
     }
-    EXPECT_EQ(readAll(tightStore.filePath(JSONFileStore::snapshots2File)), before);
+    EXPECT_EQ(readSnapshotFile(tightStore.filePath(JSONFileStore::snapshots2File)), before);
     EXPECT_EQ(tightStore.trimSnapshots2ToBudget({huge}).size(), 1u);
     EXPECT_EQ(ids(tightStore.trimSnapshots2ToBudget({huge, newer})), (std::vector<QUuid>{huge.id}));
 }
@@ -349,11 +349,11 @@ TEST_F(StorageSnapshotFilesTest, ByteBudgetTrimsTheOldestAndRefusesASingleOversi
 TEST_F(StorageSnapshotFilesTest, CancelledSaveWritesNothing)
 {
     store.saveSnapshot2(snapshot(3));
-    const QByteArray before = readAll(currentPath());
+    const QByteArray before = readSnapshotFile(currentPath());
     std::stop_source cancel;
     cancel.request_stop();
     EXPECT_THROW(store.saveSnapshot2(snapshot(1), cancel.get_token()), CancellationError);
-    EXPECT_EQ(readAll(currentPath()), before);
+    EXPECT_EQ(readSnapshotFile(currentPath()), before);
 }
 
 TEST_F(StorageSnapshotFilesTest, FilteredLoadMatchesTheVolumeKey)
@@ -395,7 +395,7 @@ TEST_F(StorageSnapshotFilesTest, LegacySnapshotsKeepInsertionOrderAndLoadFromThe
     recent.measurements.clear();
     store.saveSnapshot(recent); // replaced and moved to the end
 
-    const Json file = Json::parse(readAll(legacyPath()).toStdString());
+    const Json file = Json::parse(readSnapshotFile(legacyPath()).toStdString());
     ASSERT_EQ(file.size(), 4u);
     EXPECT_EQ(file[3]["id"], uuidText(recent.id).toStdString());
     EXPECT_TRUE(file[3]["measurements"].empty());
@@ -438,15 +438,15 @@ TEST_F(StorageSnapshotFilesTest, PruneRemovesOnlyWhatIsStrictlyOlderInBothFiles)
 TEST_F(StorageSnapshotFilesTest, ClearWritesEmptyListsToBothFiles)
 {
     store.clearSnapshots();
-    EXPECT_EQ(Json::parse(readAll(legacyPath()).toStdString()), Json::array());
-    EXPECT_EQ(Json::parse(readAll(currentPath()).toStdString()), Json::array());
+    EXPECT_EQ(Json::parse(readSnapshotFile(legacyPath()).toStdString()), Json::array());
+    EXPECT_EQ(Json::parse(readSnapshotFile(currentPath()).toStdString()), Json::array());
 
     store.saveSnapshot(legacy(clockNow));
     store.saveSnapshot2(snapshot(1));
     store.clearSnapshots();
     EXPECT_TRUE(store.loadSnapshots(90).empty());
     EXPECT_TRUE(store.loadSnapshots2(90).empty());
-    EXPECT_TRUE(setAsideFiles(dir.path(), JSONFileStore::snapshotsFile).isEmpty());
+    EXPECT_TRUE(setAsideSnapshotFiles(dir.path(), JSONFileStore::snapshotsFile).isEmpty());
 }
 
 TEST_F(StorageSnapshotFilesTest, UnreadableLegacyFileThrowsOnLoadAndIsSetAsideBeforeAWrite)
@@ -464,14 +464,14 @@ TEST_F(StorageSnapshotFilesTest, UnreadableLegacyFileThrowsOnLoadAndIsSetAsideBe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& f : setAsideFiles(dir.path(), JSONFileStore::snapshotsFile))
+        for (const auto& f : setAsideSnapshotFiles(dir.path(), JSONFileStore::snapshotsFile))
             QFile::remove(dir.filePath(f));
         ASSERT_TRUE(AtomicFile::write(legacyPath(), damaged));
         EXPECT_THROW(store.loadSnapshots(90), DecodingError);
         c.write();
-        const QStringList aside = setAsideFiles(dir.path(), JSONFileStore::snapshotsFile);
+        const QStringList aside = setAsideSnapshotFiles(dir.path(), JSONFileStore::snapshotsFile);
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(readAll(dir.filePath(aside[0])), damaged);
+        EXPECT_EQ(readSnapshotFile(dir.filePath(aside[0])), damaged);
         EXPECT_NO_THROW(store.loadSnapshots(90));
     }
 }

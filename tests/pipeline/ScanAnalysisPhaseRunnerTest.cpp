@@ -51,7 +51,7 @@ private:
 };
 
 // Holds phase operations until the test lets each one go, and records how many ran at once.
-class Gate {
+class PhaseGate {
 public:
     void pass(const QString& id)
     {
@@ -250,7 +250,7 @@ TEST(ScanAnalysisPhaseRunner, MetricsOrderedByIdAndAFailureStaysInItsPhase)
 TEST(ScanAnalysisPhaseRunner, AtMostTwoLocalMetadataPhasesAndWaitingCounts)
 {
     Harness h;
-    Gate gate;
+    PhaseGate gate;
     std::vector<AnyScanAnalysisPhase> phases;
     for (int i = 0; i < 7; ++i) {
         const QString id = QStringLiteral("p%1").arg(i);
@@ -287,7 +287,7 @@ TEST(ScanAnalysisPhaseRunner, AtMostTwoLocalMetadataPhasesAndWaitingCounts)
 TEST(ScanAnalysisPhaseRunner, TreeProjectionsAllRunAtOnce)
 {
     Harness h;
-    Gate gate;
+    PhaseGate gate;
     std::vector<AnyScanAnalysisPhase> phases;
     for (int i = 0; i < 5; ++i) {
         const QString id = QStringLiteral("t%1").arg(i);
@@ -306,7 +306,7 @@ TEST(ScanAnalysisPhaseRunner, TreeProjectionsAllRunAtOnce)
 TEST(ScanAnalysisPhaseRunner, CancellationWhilePhasesWaitEndsTheRunWithoutResults)
 {
     Harness h;
-    Gate gate;
+    PhaseGate gate;
     std::vector<AnyScanAnalysisPhase> phases;
     for (int i = 0; i < 3; ++i) {
         const QString id = QStringLiteral("p%1").arg(i);

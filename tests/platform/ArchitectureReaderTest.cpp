@@ -22,7 +22,7 @@ QByteArray bytes(std::initializer_list<int> values)
 const QByteArray kArm64 = bytes({0xCF, 0xFA, 0xED, 0xFE, 0x0C, 0x00, 0x00, 0x01});
 const QByteArray kIntel = bytes({0xCF, 0xFA, 0xED, 0xFE, 0x07, 0x00, 0x00, 0x01});
 
-void write(const QString& path, const QByteArray& data)
+void writeBundleFile(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
@@ -36,7 +36,7 @@ QString bundle(const QTemporaryDir& dir, const QString& name, const std::optiona
     const QString path = dir.filePath(name + QStringLiteral(".app"));
     QDir().mkpath(path + QStringLiteral("/Contents/MacOS"));
     if (executable)
-        write(path + QStringLiteral("/Contents/Info.plist"),
+        writeBundleFile(path + QStringLiteral("/Contents/Info.plist"),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                              "<key>CFBundleExecutable</key><string>%1</string></dict></plist>\n")
                   .arg(*executable)
@@ -78,14 +78,14 @@ TEST(ArchitectureReader, OnlyTheRegularFileTheBundleNamesIsRead)
     QTemporaryDir dir;
     // The named executable wins over an earlier name in the folder.
     const QString named = bundle(dir, QStringLiteral("Named"), QStringLiteral("Tool"));
-    write(named + QStringLiteral("/Contents/MacOS/.hidden"), kIntel);
-    write(named + QStringLiteral("/Contents/MacOS/Tool"), kArm64);
+    writeBundleFile(named + QStringLiteral("/Contents/MacOS/.hidden"), kIntel);
+    writeBundleFile(named + QStringLiteral("/Contents/MacOS/Tool"), kArm64);
     EXPECT_EQ(ArchitectureReader::detect(named), AppArchitecture::arm64);
 
     // Without a list: the first regular file by name; a link sorted before it is skipped.
     const QString unnamed = bundle(dir, QStringLiteral("Unnamed"), std::nullopt);
-    write(unnamed + QStringLiteral("/Contents/MacOS/b-tool"), kIntel);
-    write(dir.filePath(QStringLiteral("elsewhere")), kArm64);
+    writeBundleFile(unnamed + QStringLiteral("/Contents/MacOS/b-tool"), kIntel);
+    writeBundleFile(dir.filePath(QStringLiteral("elsewhere")), kArm64);
     ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath(QStringLiteral("elsewhere"))).constData(),
                         QFile::encodeName(unnamed + QStringLiteral("/Contents/MacOS/a-link")).constData()),
               0);
@@ -112,7 +112,7 @@ TEST(ArchitectureReader, OnlyTheRegularFileTheBundleNamesIsRead)
 
     // A truncated executable and a bundle without executables.
     const QString truncated = bundle(dir, QStringLiteral("Truncated"), QStringLiteral("Tool"));
-    write(truncated + QStringLiteral("/Contents/MacOS/Tool"), kArm64.left(5));
+    writeBundleFile(truncated + QStringLiteral("/Contents/MacOS/Tool"), kArm64.left(5));
     EXPECT_EQ(ArchitectureReader::detect(truncated), AppArchitecture::unknown);
     EXPECT_EQ(ArchitectureReader::detect(bundle(dir, QStringLiteral("Empty"), std::nullopt)), AppArchitecture::unknown);
     EXPECT_EQ(ArchitectureReader::detect(dir.filePath(QStringLiteral("missing.app"))), AppArchitecture::unknown);

@@ -196,6 +196,17 @@ TEST(ImagePrint, BytesRoundTripAndRejectOthers)
     EXPECT_FALSE(ImagePrint::fromBytes(bytes.left(bytes.size() - 1)));
     EXPECT_FALSE(ImagePrint::fromBytes(bytes + 'x'));
     EXPECT_FALSE(ImagePrint::fromBytes(QByteArray(bytes.size(), '\x80')));
+    // A page carries its page grid, whole, and a picture that is not mostly background never does.
+    const auto page = ImagePrint::ofImage(syntheticTypesetPage(1, 2));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->hasPage());
+    const QByteArray pageBytes = page->toBytes();
+    EXPECT_EQ(ImagePrint::fromBytes(pageBytes), page);
+    EXPECT_FALSE(ImagePrint::fromBytes(pageBytes.left(pageBytes.size() - 1)));
+    EXPECT_FALSE(ImagePrint::fromBytes(bytes + pageBytes.mid(bytes.size())));
+    QByteArray turned = pageBytes;
+    turned[bytes.size()] = 2;
+    EXPECT_FALSE(ImagePrint::fromBytes(turned));
     // The calibrated scale keeps its ends and its order.
     EXPECT_EQ(ImagePrint::calibrated(0), 0.0f);
     EXPECT_FLOAT_EQ(ImagePrint::calibrated(ImagePrint::rawFor(0.2f)), 0.2f);

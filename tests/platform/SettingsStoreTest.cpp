@@ -26,13 +26,13 @@ public:
     std::vector<Recorded> events;
 };
 
-QByteArray readAll(const QString& path)
+QByteArray readSettingsFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeSettingsFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -137,7 +137,7 @@ TEST(SettingsStore, MalformedEntriesAreKeptAsideBeforeTheWriteThatWouldDropThem)
         const QString path = dir.filePath(QStringLiteral("settings.json"));
         const QByteArray original = QByteArray(R"({"drovenkel.exclusionList": )") + c.entry
             + R"(, "drovenkel.menuBar": {"type": "bool", "value": true}})";
-        writeFile(path, original);
+        writeSettingsFile(path, original);
         RecordingLog log;
         SettingsStore s(path, &log);
         if (!c.textsKept) {
@@ -149,12 +149,12 @@ TEST(SettingsStore, MalformedEntriesAreKeptAsideBeforeTheWriteThatWouldDropThem)
             EXPECT_EQ(texts, QByteArray(c.entry).contains("keep") ? QStringList{QStringLiteral("/home/anna/keep")} : QStringList{});
         }
         EXPECT_EQ(s.boolValue(QStringLiteral("drovenkel.menuBar")), true);
-        EXPECT_EQ(readAll(path), original); // reading changes nothing
+        EXPECT_EQ(readSettingsFile(path), original); // reading changes nothing
 
         s.setInteger(QStringLiteral("drovenkel.seenInsights"), 3);
         const QStringList aside = setAside(dir.path());
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(readAll(dir.filePath(aside[0])), original);
+        EXPECT_EQ(readSettingsFile(dir.filePath(aside[0])), original);
         ASSERT_FALSE(log.events.empty());
         const auto& line = log.events.back();
         EXPECT_EQ(line.context.value(QStringLiteral("key")), QStringLiteral("drovenkel.exclusionList"));

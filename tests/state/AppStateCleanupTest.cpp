@@ -26,7 +26,7 @@ DuplicateGroup group(std::vector<FSNodePtr> members)
     return *DuplicateGroup::make(newUuid(), 10, std::move(members), QStringLiteral("abc"));
 }
 
-AppUsageInfo app(const QString& path)
+AppUsageInfo cleanupApp(const QString& path)
 {
     AppUsageInfo a;
     a.url = fileUrl(path);
@@ -144,7 +144,7 @@ TEST(AppStateCleanup, TrashedItemsLeaveEveryResultList)
                                                      TrustLevel::safe, BenefitLevel::high);
     cached.nodes = {node(QStringLiteral("/src/n2"))};
     s.setStorageSources({{QStringLiteral("src"), QStringLiteral("Quelle"), QStringLiteral("icon"), {emptied, cached}, QStringLiteral("src")}});
-    s.setInstalledApps({app(QStringLiteral("/Applications/Old.app")), app(QStringLiteral("/Applications/New.app"))});
+    s.setInstalledApps({cleanupApp(QStringLiteral("/Applications/Old.app")), cleanupApp(QStringLiteral("/Applications/New.app"))});
     HomebrewPackage wget;
     wget.name = QStringLiteral("wget");
     wget.cellarURL = fileUrl(QStringLiteral("/cellar/wget"));
@@ -247,6 +247,43 @@ TEST(AppStateCleanup, FreeSpaceGrowsByTheBytesFreedUpToTheCapacity)
         s.setTotalDiskCapacity(c.capacity);
         EXPECT_EQ(f.changes(Field::availableDiskSpace, [&] { runCleanup(s); }), c.announced) << c.free << "+" << c.freed;
         EXPECT_EQ(s.availableDiskSpace(), c.expected);
+    }
+}
+
+// A move into a Trash on the same drive frees nothing: where the scanned folder's drive can be
+// measured again after the move, that figure is the free space, not the moved bytes added on.
+TEST(AppStateCleanup, FreeSpaceIsMeasuredAgainAfterTheMoveWhereItCanBe)
+{
+    struct Case {
+        const char* scanned;
+        std::optional<qint64> measured;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"/home/anna", 900, 900},           // the same drive: nothing freed
+        {"/home/anna", 950, 950},           // something else freed a little meanwhile
+        {"/home/anna", std::nullopt, 1200}, // not measurable: the moved bytes count
+        {"", 500, 1200},                    // no scanned folder to measure
+    };
+    for (const auto& c : cases) {
+        StateFixture f;
+        CleanupOutcome outcome;
+        outcome.trashed = {fileUrl(QStringLiteral("/home/anna/x"))};
+        outcome.bytesFreed = 300;
+        fakeEngine(f, outcome);
+        QStringList asked;
+        f.services.freeSpaceOf = [&asked, m = c.measured](const QString& path) {
+            asked << path;
+            return m;
+        };
+        AppState& s = f.make();
+        if (*c.scanned)
+            s.setLastScanRoot(fileUrl(QString::fromLatin1(c.scanned)));
+        s.setAvailableDiskSpace(900);
+        s.setTotalDiskCapacity(10'000);
+        runCleanup(s);
+        EXPECT_EQ(s.availableDiskSpace(), c.expected) << c.scanned;
+        EXPECT_EQ(asked, *c.scanned ? QStringList{QString::fromLatin1(c.scanned)} : QStringList{}) << c.scanned;
     }
 }
 

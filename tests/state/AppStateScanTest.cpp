@@ -16,7 +16,7 @@ namespace {
 
 const QString kBookmarkKey = QStringLiteral("drovenkel.lastScanBookmark");
 
-FSNodePtr fileNode(const QString& path, qint64 size = 10)
+FSNodePtr scannedFileNode(const QString& path, qint64 size = 10)
 {
     return FSNode::create(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), false, size, {}, {});
 }
@@ -219,7 +219,7 @@ TEST(AppStateScan, ResetDuringAScanSilencesTheRunAndClearsTheResults)
     f.services.deleteSearchIndex = note("search index", true);
     AppState& s = f.make();
 
-    s.setLargeFiles({fileNode(QStringLiteral("/big"))});
+    s.setLargeFiles({scannedFileNode(QStringLiteral("/big"))});
     s.setLastScanDate(Date(1));
     s.setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/r")));
     s.setVmDetailResults({{VMIdentity{QStringLiteral("m")}, VirtualMachine{}}});
@@ -286,7 +286,7 @@ TEST(AppStateScan, ResetDoesNotWipeAScanThatStartedMeanwhile)
 
     s.startScan(QUrl::fromLocalFile(QStringLiteral("/r")));
     const QUuid run = pipeline->runs.at(0);
-    s.setLargeFiles({fileNode(QStringLiteral("/r/new"))}); // the new run publishes
+    s.setLargeFiles({scannedFileNode(QStringLiteral("/r/new"))}); // the new run publishes
     gate->open();
     ASSERT_TRUE(waitUntil([&] { return done; }));
 

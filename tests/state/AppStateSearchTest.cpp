@@ -17,7 +17,7 @@ using Field = AppState::Field;
 
 namespace {
 
-FSNodePtr fileNode(const QString& path)
+FSNodePtr searchedFileNode(const QString& path)
 {
     return FSNode::create(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), false, 1, {}, {});
 }
@@ -55,7 +55,7 @@ std::shared_ptr<TreeSearch> fakeTreeSearch(StateFixture& f)
             throw FileSearchError::invalidRegularExpression(q.text);
         if (q.text == QStringLiteral("crash"))
             throw std::runtime_error("engine");
-        return std::vector<FSNodePtr>{fileNode(QStringLiteral("/hit/") + q.text)};
+        return std::vector<FSNodePtr>{searchedFileNode(QStringLiteral("/hit/") + q.text)};
     };
     return search;
 }
@@ -81,7 +81,7 @@ TEST(AppStateSearch, OnlyTheLatestSearchIsShown)
     auto first = f.gate();
     search->gates[QStringLiteral("first")] = first;
     AppState& s = f.make();
-    s.setScanRootNode(fileNode(QStringLiteral("/")));
+    s.setScanRootNode(searchedFileNode(QStringLiteral("/")));
 
     s.runFileSearch(query(QStringLiteral("first")));
     EXPECT_TRUE(s.isComputingSearch());
@@ -111,10 +111,10 @@ TEST(AppStateSearch, ANewSearchStopsTheRunningOne)
             *stopped = stop.stop_requested();
             throw CancellationError();
         }
-        return {fileNode(QStringLiteral("/hit/") + q.text)};
+        return {searchedFileNode(QStringLiteral("/hit/") + q.text)};
     };
     AppState& s = f.make();
-    s.setScanRootNode(fileNode(QStringLiteral("/")));
+    s.setScanRootNode(searchedFileNode(QStringLiteral("/")));
     s.runFileSearch(query(QStringLiteral("slow")));
     started->pass();
     s.runFileSearch(query(QStringLiteral("fast")));
@@ -148,7 +148,7 @@ TEST(AppStateFuzzy, GroupsReplaceTheListAndAStaleSearchChangesNothing)
             stops->push_back(stop.stop_requested());
         }
         std::vector<FuzzyDuplicateGroup> groups;
-        groups.push_back(*FuzzyDuplicateGroup::make(newUuid(), {fileNode(QStringLiteral("/a")), fileNode(QStringLiteral("/b"))},
+        groups.push_back(*FuzzyDuplicateGroup::make(newUuid(), {searchedFileNode(QStringLiteral("/a")), searchedFileNode(QStringLiteral("/b"))},
                                                     FuzzyConfidence::high, 1.0, 1.0));
         if (candidates.size() == 1)
             groups.clear();
@@ -157,10 +157,10 @@ TEST(AppStateFuzzy, GroupsReplaceTheListAndAStaleSearchChangesNothing)
     AppState& s = f.make();
 
     // A search stopped by a newer one leaves the groups to the newer one.
-    s.setFuzzySearchCandidates({fileNode(QStringLiteral("/1")), fileNode(QStringLiteral("/2")), fileNode(QStringLiteral("/3"))});
+    s.setFuzzySearchCandidates({searchedFileNode(QStringLiteral("/1")), searchedFileNode(QStringLiteral("/2")), searchedFileNode(QStringLiteral("/3"))});
     int done = 0;
     s.findFuzzyDuplicates([&] { ++done; });
-    s.setFuzzySearchCandidates({fileNode(QStringLiteral("/1")), fileNode(QStringLiteral("/2"))});
+    s.setFuzzySearchCandidates({searchedFileNode(QStringLiteral("/1")), searchedFileNode(QStringLiteral("/2"))});
     s.findFuzzyDuplicates([&] { ++done; });
     ASSERT_TRUE(waitUntil([&] { return done == 1; }));
     EXPECT_EQ(s.fuzzyDuplicateGroups().size(), 1u);
@@ -174,7 +174,7 @@ TEST(AppStateFuzzy, GroupsReplaceTheListAndAStaleSearchChangesNothing)
     EXPECT_EQ(*stops, (std::vector<bool>{false, true}));
 
     // An empty result replaces the list and is announced.
-    s.setFuzzySearchCandidates({fileNode(QStringLiteral("/1"))});
+    s.setFuzzySearchCandidates({searchedFileNode(QStringLiteral("/1"))});
     done = 0;
     EXPECT_EQ(f.changes(Field::fuzzyDuplicateGroups, [&] {
         s.findFuzzyDuplicates([&] { ++done; });
@@ -192,7 +192,7 @@ TEST(AppStateFuzzy, AScanStartStopsTheSearchAndAMissingFinderChangesNothing)
         gate->pass();
         *stopped = stop.stop_requested();
         return std::vector<FuzzyDuplicateGroup>{*FuzzyDuplicateGroup::make(
-            newUuid(), {fileNode(QStringLiteral("/a")), fileNode(QStringLiteral("/b"))}, FuzzyConfidence::low, 0.5, 0.8)};
+            newUuid(), {searchedFileNode(QStringLiteral("/a")), searchedFileNode(QStringLiteral("/b"))}, FuzzyConfidence::low, 0.5, 0.8)};
     };
     f.services.runScan = [](AppState&, const QUrl&, QUuid, TaskHandle, std::function<void()>) {};
     AppState& s = f.make();
@@ -208,11 +208,11 @@ TEST(AppStateFuzzy, AScanStartStopsTheSearchAndAMissingFinderChangesNothing)
 
     // Candidates replaced without a scan start (results restored meanwhile): the answer for the
     // old candidates is dropped, and the search no longer counts as running.
-    s.setFuzzySearchCandidates({fileNode(QStringLiteral("/1")), fileNode(QStringLiteral("/2"))});
+    s.setFuzzySearchCandidates({searchedFileNode(QStringLiteral("/1")), searchedFileNode(QStringLiteral("/2"))});
     done = false;
     *stopped = false;
     s.findFuzzyDuplicates([&] { done = true; });
-    s.setFuzzySearchCandidates({fileNode(QStringLiteral("/3")), fileNode(QStringLiteral("/4"))});
+    s.setFuzzySearchCandidates({searchedFileNode(QStringLiteral("/3")), searchedFileNode(QStringLiteral("/4"))});
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_FALSE(*stopped);
     EXPECT_TRUE(s.fuzzyDuplicateGroups().empty()) << "groups of another scan's files replaced the list";
@@ -235,7 +235,7 @@ TEST(AppStateSearch, AnEmptyQueryClearsAndCancels)
     auto gate = f.gate();
     search->gates[QStringLiteral("slow")] = gate;
     AppState& s = f.make();
-    s.setScanRootNode(fileNode(QStringLiteral("/")));
+    s.setScanRootNode(searchedFileNode(QStringLiteral("/")));
     s.setSearchError(FileSearchError::indexUnavailable());
     s.runFileSearch(query(QStringLiteral("slow")));
     EXPECT_FALSE(s.searchError()) << "a new search clears the old error";
@@ -283,15 +283,15 @@ TEST(AppStateSearch, WhereResultsComeFromAndHowSearchesFail)
             index->date = date;
             index->root = root;
             ++index->calls;
-            return std::vector<FSNodePtr>{fileNode(QStringLiteral("/indexed"))};
+            return std::vector<FSNodePtr>{searchedFileNode(QStringLiteral("/indexed"))};
         };
         f.defaults->setBool(QStringLiteral("drovenkel.persistentSearchIndex"), c.indexEnabled);
         AppState& s = f.make();
         if (c.tree)
-            s.setScanRootNode(fileNode(QStringLiteral("/")));
+            s.setScanRootNode(searchedFileNode(QStringLiteral("/")));
         s.setLastScanDate(Date(1000));
         s.setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/home/u")));
-        s.setSearchResults({fileNode(QStringLiteral("/old"))});
+        s.setSearchResults({searchedFileNode(QStringLiteral("/old"))});
         s.runFileSearch(query(c.text));
         ASSERT_TRUE(waitUntil([&] { return !s.isComputingSearch(); })) << c.name;
         EXPECT_EQ(s.searchError(), c.error) << c.name;
@@ -319,7 +319,7 @@ TEST(AppStateSearch, SearchTextShortcutAndGlobalSearch)
         return std::vector<GlobalSearchResult>(1);
     };
     AppState& s = f.make();
-    s.setScanRootNode(fileNode(QStringLiteral("/")));
+    s.setScanRootNode(searchedFileNode(QStringLiteral("/")));
     s.setSearchText(QStringLiteral("report"));
     s.searchForSearchText();
     ASSERT_TRUE(waitUntil([&] { return !s.isComputingSearch(); }));

@@ -8,7 +8,7 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-using Kind = SimilarImagesScanProgress::Phase::Kind;
+using SimilarPhaseKind = SimilarImagesScanProgress::Phase::Kind;
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(AppStateSimilarImages, ScanKeepsGroupsOfTheFolder)
     ASSERT_TRUE(a.save(photos + "/Viewer.app/a-inside.jpg", "JPEG", 90));
 
     AppState& state = f.make();
-    std::vector<Kind> seen;
+    std::vector<SimilarPhaseKind> seen;
     QObject::connect(&state, &AppState::changed, [&](AppState::Field field) {
         if (field == AppState::Field::similarImagesProgress && state.similarImagesProgress())
             seen.push_back(state.similarImagesProgress()->phase.kind());
@@ -58,10 +58,10 @@ TEST(AppStateSimilarImages, ScanKeepsGroupsOfTheFolder)
         names << m.url.fileName();
     names.sort();
     EXPECT_EQ(names, (QStringList{"a-small.JPG", "a.jpg"}));
-    EXPECT_EQ(state.similarImagesProgress()->phase.kind(), Kind::done);
+    EXPECT_EQ(state.similarImagesProgress()->phase.kind(), SimilarPhaseKind::done);
     EXPECT_EQ(state.similarImagesProgress()->total, 3);
-    EXPECT_EQ(seen.front(), Kind::collecting);
-    EXPECT_EQ(seen.back(), Kind::done);
+    EXPECT_EQ(seen.front(), SimilarPhaseKind::collecting);
+    EXPECT_EQ(seen.back(), SimilarPhaseKind::done);
 }
 
 // A cancel ends that scan with its own record and keeps no groups; a new scan replaces a
@@ -84,14 +84,14 @@ TEST(AppStateSimilarImages, CancelAndReplace)
     state.cancelSimilarImagesScan();
     walkGate->open();
     ASSERT_TRUE(waitUntil([&] { return !state.isScanningSimilarImages(); }));
-    EXPECT_EQ(state.similarImagesProgress()->phase.kind(), Kind::cancelled);
+    EXPECT_EQ(state.similarImagesProgress()->phase.kind(), SimilarPhaseKind::cancelled);
     EXPECT_TRUE(state.similarImageGroups().empty());
 
     state.startSimilarImagesScan(QUrl::fromLocalFile(f.tmp.filePath("nowhere")));
     state.startSimilarImagesScan(QUrl::fromLocalFile(photos));
     ASSERT_TRUE(waitUntil([&] { return !state.isScanningSimilarImages(); }));
     settle();
-    EXPECT_EQ(state.similarImagesProgress()->phase.kind(), Kind::done);
+    EXPECT_EQ(state.similarImagesProgress()->phase.kind(), SimilarPhaseKind::done);
     EXPECT_EQ(state.similarImageGroups().size(), 1u);
 }
 
@@ -151,7 +151,7 @@ TEST(AppStateSimilarImages, AFolderThatCannotBeWalkedIsAFailure)
         state.startSimilarImagesScan(QUrl::fromLocalFile(folder));
         ASSERT_TRUE(waitUntil([&] { return !state.isScanningSimilarImages(); })) << folder.toStdString();
         ASSERT_TRUE(state.similarImagesProgress()) << folder.toStdString();
-        EXPECT_EQ(state.similarImagesProgress()->phase.kind(), Kind::failed) << folder.toStdString();
+        EXPECT_EQ(state.similarImagesProgress()->phase.kind(), SimilarPhaseKind::failed) << folder.toStdString();
         EXPECT_FALSE(state.similarImagesProgress()->phase.message().isEmpty()) << folder.toStdString();
     }
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -4,6 +4,7 @@
 #include "core/JsonCoding.h"
 
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -172,6 +173,36 @@ TEST(NavigationCoordinator, ReplaceAndContextUpdatesKeepTheEntry)
     nav.forward();
     EXPECT_EQ(nav.current().id, id);
     EXPECT_EQ(nav.current().context.searchText, QStringLiteral("foo"));
+}
+
+// An observer of the current entry reads the transition that made it, whatever it reads
+// first: a screen that writes its context must not look like a navigation to one that focuses.
+TEST(NavigationCoordinator, ObserversOfTheCurrentEntryReadTheTransitionThatMadeIt)
+{
+    NavigationCoordinator nav(of(AppSection::overview), ctx(NavigationSource::initial), 100);
+    std::vector<NavigationTransition> seen;
+    std::vector<size_t> backDepths;
+    QObject::connect(&nav, &NavigationCoordinator::currentChanged, [&] {
+        seen.push_back(nav.lastTransition());
+        backDepths.push_back(nav.backStack().size());
+    });
+    const std::vector<std::pair<std::function<void()>, NavigationTransition>> moves = {
+        {[&] { nav.navigate(of(AppSection::search), ctx()); }, NavigationTransition::navigate},
+        {[&] { nav.updateContext([](NavigationContext& c) { c.searchText = QStringLiteral("i"); }); }, NavigationTransition::contextUpdate},
+        {[&] { nav.updateContext([](NavigationContext& c) { c.searchText = QStringLiteral("is"); }); }, NavigationTransition::contextUpdate},
+        {[&] { nav.back(); }, NavigationTransition::back},
+        {[&] { nav.forward(); }, NavigationTransition::forward},
+        {[&] { nav.replace(of(AppSection::duplicates)); }, NavigationTransition::replace},
+        {[&] { nav.navigate(of(AppSection::junk), ctx()); }, NavigationTransition::navigate},
+    };
+    std::vector<NavigationTransition> expected;
+    for (const auto& [move, transition] : moves) {
+        move();
+        expected.push_back(transition);
+    }
+    EXPECT_EQ(seen, expected);
+    // The stacks are in place too when the entry is announced.
+    EXPECT_EQ(backDepths, (std::vector<size_t>{1, 1, 1, 0, 1, 1, 2}));
 }
 
 TEST(NavigationCoding, RoundTripsAndStrictCases)

@@ -7,8 +7,7 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QScrollArea>
-#include <QWheelEvent>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -206,23 +205,36 @@ TEST(FilterChipRow, ShowsTheLabelAndTitlesInTheChosenLanguageAndNamesEachChip)
     EXPECT_EQ(types->chips()[6]->text(), QStringLiteral("Other"));
 }
 
-TEST(FilterChipRow, ANarrowRowScrollsItsChipsWithTheWheelAndToTheFocusedChip)
+// Too narrow for its chips, the row goes on in further lines and grows with them: every chip
+// whole and inside the row, none over another, in their order.
+TEST(FilterChipRow, ANarrowRowWrapsItsChipsAndGrowsWithThem)
 {
-    std::unique_ptr<FilterChipRow> row(makeFilterChipRow<FileType>(FileType::all, [](const FileType&) {}));
-    row->resize(260, row->sizeHint().height());
-    row->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(row.get()));
-    FilterChip* last = row->chips().back();
-    const auto shownLeft = [&] { return last->mapTo(row.get(), QPoint(0, 0)).x(); };
-    const int before = shownLeft();
-    ASSERT_GT(before, row->width()); // out of sight
-    QWheelEvent wheel(QPointF(200, 5), row->mapToGlobal(QPointF(200, 5)), QPoint(), QPoint(0, -240), Qt::NoButton, {},
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(row->findChild<QScrollArea*>()->viewport(), &wheel);
-    EXPECT_LT(shownLeft(), before);
-    row->chips().front()->setFocus();
-    QApplication::processEvents();
-    last->setFocus();
-    QApplication::processEvents();
-    EXPECT_LE(shownLeft() + last->width(), row->width());
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    FilterChipRow* row = makeFilterChipRow<FileType>(FileType::all, [](const FileType&) {});
+    column->addWidget(row);
+    column->addStretch(1);
+    const int oneLine = row->chips().front()->sizeHint().height();
+    for (const int width : {1200, 420, 260}) {
+        host.resize(width, 400);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QApplication::processEvents();
+        QRect previous;
+        for (FilterChip* chip : row->chips()) {
+            const QRect at(chip->mapTo(row, QPoint(0, 0)), chip->size());
+            EXPECT_TRUE(row->rect().contains(at)) << width << ": " << chip->text().toStdString();
+            EXPECT_EQ(chip->size(), chip->sizeHint()) << width;
+            if (!previous.isNull()) {
+                EXPECT_TRUE(at.top() > previous.top() || at.left() > previous.right()) << width; // in order, apart
+            }
+            previous = at;
+        }
+        if (width == 1200) {
+            EXPECT_LT(row->height(), 2 * oneLine);
+        } else {
+            EXPECT_GE(row->height(), 2 * oneLine) << width;
+        }
+    }
 }

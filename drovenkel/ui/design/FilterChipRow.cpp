@@ -1,16 +1,13 @@
 #include "ui/design/FilterChipRow.h"
 
 #include "ui/design/Design.h"
+#include "ui/design/FlowRowLayout.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QWheelEvent>
 #include <algorithm>
 
 namespace drovenkel {
@@ -77,12 +74,12 @@ FilterChipRow::FilterChipRow(const QString& labelKey, const QStringList& titleKe
     // The column lines the rows up; a longer label widens it rather than being cut.
     m_label->setFixedWidth(std::max(kLabelWidth, QFontMetrics(m_label->font()).horizontalAdvance(m_label->text()) + 2));
     m_label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    row->addWidget(m_label, 0, Qt::AlignVCenter);
 
-    auto* strip = new QWidget;
-    auto* chips = new QHBoxLayout(strip);
+    // Every chip stays in sight: a row too narrow for them goes on in a second line (larger
+    // text, a narrow window, longer German titles).
+    auto* strip = new QWidget(this);
+    auto* chips = new FlowRowLayout(6, strip);
     chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(6);
     for (int i = 0; i < titleKeys.size(); ++i) {
         auto* chip = new FilterChip(UiText::t(titleKeys[i]), strip);
         chip->setChecked(i == m_selected);
@@ -91,39 +88,13 @@ FilterChipRow::FilterChipRow(const QString& labelKey, const QStringList& titleKe
         chips->addWidget(chip);
         m_chips.push_back(chip);
     }
-    chips->addStretch(1);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidget(strip);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    const int height = strip->sizeHint().height();
-    m_scroll->setFixedHeight(height);
-    // Without a scroll bar, the mouse wheel moves the chips sideways.
-    m_scroll->viewport()->installEventFilter(this);
-    row->addWidget(m_scroll, 1, Qt::AlignVCenter);
-    // A chip reached with Tab scrolls into view.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        for (FilterChip* chip : m_chips)
-            if (chip == now)
-                m_scroll->ensureWidgetVisible(chip, 4, 0);
-    });
-}
-
-bool FilterChipRow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint delta = wheel->angleDelta();
-        QScrollBar* bar = m_scroll->horizontalScrollBar();
-        if (bar->maximum() > 0) {
-            bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    // The label sits beside the first line of chips.
+    m_label->setFixedHeight(m_chips.empty() ? m_label->sizeHint().height() : std::max(m_label->sizeHint().height(), m_chips.front()->sizeHint().height()));
+    row->addWidget(m_label, 0, Qt::AlignTop);
+    row->addWidget(strip, 1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void FilterChipRow::setSelectedIndex(int index)

@@ -8,7 +8,6 @@
 #include <vector>
 
 class QLabel;
-class QScrollArea;
 
 namespace drovenkel {
 
@@ -26,7 +25,7 @@ protected:
 };
 
 // A labelled row of chips that shows one filter: the label in a column of its own, then the
-// options in order in a row that scrolls sideways when it is too narrow. Pressing a chip makes
+// options in order, continuing on further lines when the row is too narrow. Pressing a chip makes
 // it the choice and announces it; pressing the chosen chip changes nothing. Label and titles
 // are lookup keys.
 class FilterChipRow : public QWidget {
@@ -43,14 +42,10 @@ public:
 Q_SIGNALS:
     void selectedIndexChanged(int index);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void choose(int index);
 
     QLabel* m_label;
-    QScrollArea* m_scroll;
     std::vector<FilterChip*> m_chips;
     int m_selected;
 };

@@ -42,8 +42,10 @@ EmptyStateView::EmptyStateView(std::optional<QString> symbol, std::optional<DKIc
     m_subtitle = UiText::label(UiText::t(subtitleKey), Typography::brandBody(12), R::muted);
     m_subtitle->setAlignment(Qt::AlignHCenter);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setVisible(!m_subtitle->text().isEmpty());
     column->addWidget(m_subtitle);
+    // Only once it has a parent: shown before, it would open as a window of its own for a moment
+    // and take the activation from the main window (the keyboard's focus with it).
+    m_subtitle->setVisible(!m_subtitle->text().isEmpty());
     column->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }

@@ -1,8 +1,10 @@
 #include "ui/design/StyleSheet.h"
 
 #include "ui/design/Design.h"
+#include "ui/design/FocusReturn.h"
 #include "ui/design/FocusRing.h"
 #include "ui/design/Typography.h"
+#include "ui/design/WheelGuard.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -133,6 +135,8 @@ void apply(QApplication& app)
     app.setFont(Typography::rootBody());
     app.setStyleSheet(styleSheet(theme, dark));
     FocusRing::install(app);
+    WheelGuard::install(app);
+    FocusReturn::install(app);
 }
 
 } // namespace drovenkel::StyleSheet

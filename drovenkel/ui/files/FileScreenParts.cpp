@@ -1,9 +1,8 @@
 #include "ui/files/FileScreenParts.h"
 
 #include "ui/design/Design.h"
-#include "ui/design/UiText.h"
+#include "ui/design/LineClampLabel.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 
 namespace drovenkel {
@@ -22,12 +21,10 @@ void TintedPanel::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
 }
 
-QLabel* wrappedLabel(const QString& text, const QFont& font, DKColorRole role, qreal opacity, int maxLines, QWidget* parent)
+QWidget* wrappedLabel(const QString& text, const QFont& font, DKColorRole role, qreal opacity, int maxLines, QWidget* parent)
 {
-    QLabel* label = UiText::label(text, font, role, opacity, parent);
-    label->setWordWrap(true);
-    label->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxLines + 2);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* label = new LineClampLabel(text, maxLines, Design::color(role, opacity), parent);
+    label->setFont(font);
     return label;
 }
 

@@ -23,8 +23,9 @@ private:
     qreal m_radius;
 };
 
-// A wrapped plain-text label cut after `maxLines` lines.
-QLabel* wrappedLabel(const QString& text, const QFont& font, DKColorRole role, qreal opacity, int maxLines,
+// A wrapped plain-text label of at most `maxLines` lines, the last one ending in an ellipsis when
+// text remains (the whole text is its tool tip).
+QWidget* wrappedLabel(const QString& text, const QFont& font, DKColorRole role, qreal opacity, int maxLines,
                      QWidget* parent = nullptr);
 
 } // namespace drovenkel

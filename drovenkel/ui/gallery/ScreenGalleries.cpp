@@ -239,12 +239,24 @@ void scannedHome(AppState& state)
     m.filesScanned = 412877;
     m.bytesScanned = 188 * GB;
     m.skippedCount = 4;
+    // The phases of a real run, in their order.
     m.phases = {{QStringLiteral("Traversal"), 21450, 412877, {}, {}, {}},
-                {QStringLiteral("Kernprojektionen"), 1320, 38, {}, {}, {}},
-                {QStringLiteral("Projekte"), 2875, 14, {}, {}, {}},
+                {QStringLiteral("Mapping"), 1320, 38, {}, {}, {}},
+                {QStringLiteral("Empfehlungen"), 220, 9, {}, {}, {}},
                 {QStringLiteral("Kategorien"), 640, 10, {}, {}, {}},
+                {QStringLiteral("Vergessene Dateien"), 385, 64, {}, {}, {}},
+                {QStringLiteral("Große Dateien"), 410, 120, {}, {}, {}},
+                {QStringLiteral("Projekte"), 2875, 14, {}, {}, {}},
+                {QStringLiteral("VMs"), 95, 1, {}, {}, {}},
+                {QStringLiteral("Kernprojektionen"), 4405, 209, {}, {}, {}},
                 {QStringLiteral("Duplikate"), 17930, 2, {}, {}, {}},
-                {QStringLiteral("Snapshot"), 312, std::nullopt, {}, {}, {}}};
+                {QStringLiteral("App-Reste"), 760, 7, {}, {}, {}},
+                {QStringLiteral("Apps"), 690, 58, {}, {}, {}},
+                {QStringLiteral("Browser"), 530, 4, {}, {}, {}},
+                {QStringLiteral("Downloads"), 170, 311, {}, {}, {}},
+                {QStringLiteral("Homebrew"), 240, 3, {}, {}, {}},
+                {QStringLiteral("Datenmüll"), 1180, 23, {}, {}, {}},
+                {QStringLiteral("Software-Updates"), 1960, std::nullopt, {}, {}, {}}};
     state.setLastScanMetrics(m);
 }
 

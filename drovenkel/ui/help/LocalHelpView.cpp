@@ -265,7 +265,9 @@ void LocalHelpView::applyFilter()
         m_objectWidgets[i]->setHidden(!match);
         any = any || match;
     }
-    m_noResults->setHidden(any);
+    // Only when nothing at all matches: a matching question is a result, and the notice would
+    // lie over it.
+    m_noResults->setHidden(any || !faqs.empty());
     m_noResultsText->setText(query.isEmpty() ? UiText::t("help.noResults.empty")
                                              : L10n::text(QStringLiteral("help.noResults"), L10n::bundle(UiText::locale()), {query}));
 }

@@ -5,6 +5,7 @@
 #include "l10n/L10n.h"
 #include "ui/map/TreemapModel.h"
 
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -333,14 +334,45 @@ bool hubContains(double dx, double dy, double radius)
     return std::hypot(dx, dy) <= SunburstLayout::hubFraction * radius;
 }
 
+namespace {
+
+// Which nodes lie inside a folder the list holds as well (a folder and its subfolders all
+// matched): their bytes are that folder's already. By path, since nodes restored from the
+// cache have no parent links.
+std::vector<bool> insideListedFolders(const std::vector<FSNodePtr>& nodes)
+{
+    std::vector<bool> inside(nodes.size(), false);
+    QSet<QString> folders;
+    for (const auto& n : nodes)
+        if (n && n->isDirectory())
+            folders.insert(n->path());
+    if (folders.isEmpty())
+        return inside; // a list of files: nothing to look up
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (!nodes[i])
+            continue;
+        const QString path = nodes[i]->path();
+        for (qsizetype cut = path.lastIndexOf(QLatin1Char('/')); cut > 0; cut = path.lastIndexOf(QLatin1Char('/'), cut - 1)) {
+            if (folders.contains(path.left(cut))) {
+                inside[i] = true;
+                break;
+            }
+        }
+    }
+    return inside;
+}
+
+} // namespace
+
 std::vector<FSNodePtr> fileRows(const SourceCategory& category)
 {
     const auto& nodes = category.nodes;
+    const std::vector<bool> inside = insideListedFolders(nodes);
     std::vector<LargestFirst::Key> keys;
     keys.reserve(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         const qint64 size = nodes[i] ? nodes[i]->size() : 0;
-        if (size >= 1)
+        if (size >= 1 && !inside[i])
             keys.push_back({static_cast<uint64_t>(size), static_cast<uint32_t>(i)});
     }
     // Largest first, equal sizes in list order (the order of a stable sort).

@@ -146,7 +146,8 @@ double labelRoom(const SunburstSlice& slice, double radius);
 int sliceAt(const std::vector<SunburstSlice>& slices, double dx, double dy, double radius);
 bool hubContains(double dx, double dy, double radius);
 
-// The category's nodes of at least 1 byte, largest first, equal sizes in list order.
+// The category's nodes of at least 1 byte, largest first, equal sizes in list order; a node
+// inside a folder the list holds too is left out, so that each byte is listed once.
 std::vector<FSNodePtr> fileRows(const SourceCategory& category);
 
 } // namespace AnalyzeModel

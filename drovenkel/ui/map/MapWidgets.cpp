@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QTimer>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -443,6 +444,14 @@ void crossFade(QWidget* target, int milliseconds)
     fade->setEasingCurve(QEasingCurve::InOutQuad);
     QObject::connect(fade, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
     fade->start();
+}
+
+bool isMapUpKey(const QKeyEvent* event)
+{
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Left)
+        return modifiers == Qt::AltModifier;
+    return (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Escape) && modifiers == Qt::NoModifier;
 }
 
 } // namespace drovenkel

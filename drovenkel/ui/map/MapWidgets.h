@@ -11,6 +11,7 @@
 #include <vector>
 
 class QHBoxLayout;
+class QKeyEvent;
 
 namespace drovenkel {
 
@@ -175,5 +176,8 @@ void showExplainMenu(QWidget* parent, const QPoint& globalPosition, const std::f
 // A short cross-fade from what `target` showed to what it shows next (a drill or a mode
 // change); nothing under reduced motion.
 void crossFade(QWidget* target, int milliseconds);
+
+// Backspace, Escape or Alt+Left: one drill level up on the map.
+bool isMapUpKey(const QKeyEvent* event);
 
 } // namespace drovenkel

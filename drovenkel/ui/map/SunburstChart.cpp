@@ -8,6 +8,7 @@
 #include "ui/map/MapStyle.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +32,8 @@ QPointF centreOf(const QSizeF& size)
 SunburstChart::SunburstChart(QWidget* parent) : QWidget(parent), m_hover(this)
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty("dkDrawsOwnFocusRing", true); // around the current slice
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_palette = MapStyle::palette();
@@ -252,6 +255,93 @@ void SunburstChart::paintEvent(QPaintEvent*)
     };
     overlay(m_hover.fadingOut(), 1 - m_hover.progress());
     overlay(m_hover.hovered(), m_hover.progress());
+    const int current = m_hover.hovered();
+    if (hasFocus() && current >= 0 && static_cast<size_t>(current) < m_scene.slices.size()) {
+        // The keyboard's current slice: the focus ring of the design tokens along its outline,
+        // with a white line inside it that keeps it visible on arcs of the accent's own hue.
+        const QPainterPath path = arcPath(m_scene.slices[static_cast<size_t>(current)], size());
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Design::color(R::accent), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+        p.setPen(QPen(QColor(255, 255, 255, 230), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+    }
+}
+
+std::vector<int> SunburstChart::keyboardSlices() const
+{
+    int depth = -1;
+    for (const auto& slice : m_scene.slices)
+        if (!slice.isDimmed)
+            depth = std::max(depth, slice.depth);
+    std::vector<int> out;
+    for (size_t k = 0; k < m_scene.slices.size(); ++k)
+        if (m_scene.slices[k].depth == depth && !m_scene.slices[k].isDimmed)
+            out.push_back(static_cast<int>(k));
+    return out;
+}
+
+QString SunburstChart::sliceDescription(int k) const
+{
+    const SunburstSlice& slice = m_scene.slices[static_cast<size_t>(k)];
+    return MapStyle::dataLabel(slice.label) + QStringLiteral(" · ") + UiText::bytes(static_cast<qint64>(slice.value));
+}
+
+void SunburstChart::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    const auto walk = keyboardSlices();
+    if (!walk.empty() && std::find(walk.begin(), walk.end(), m_hover.hovered()) == walk.end())
+        setHovered(walk.front()); // the largest
+    update();
+}
+
+void SunburstChart::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void SunburstChart::keyPressEvent(QKeyEvent* event)
+{
+    const auto walk = keyboardSlices();
+    if (walk.empty() || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const auto at = std::find(walk.begin(), walk.end(), m_hover.hovered());
+    const auto position = at == walk.end() ? -1 : static_cast<int>(at - walk.begin());
+    const int count = static_cast<int>(walk.size());
+    const auto moveTo = [&](int k) {
+        const int slice = walk[static_cast<size_t>(k)];
+        setHovered(slice);
+        setAccessibleDescription(sliceDescription(slice));
+        update();
+    };
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        moveTo(position < 0 ? 0 : (position + 1) % count); // clockwise, round the ring
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        moveTo(position < 0 ? 0 : (position + count - 1) % count);
+        return;
+    case Qt::Key_Home:
+        moveTo(0);
+        return;
+    case Qt::Key_End:
+        moveTo(count - 1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (position >= 0)
+            Q_EMIT sliceTapped(walk[static_cast<size_t>(position)]);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void SunburstChart::setHovered(int slice)

@@ -41,6 +41,9 @@ public:
     bool hubAt(const QPointF& point) const;
     std::optional<QString> hoveredID() const;
     int cacheRenderCount() const { return m_cacheRenders; }
+    // The slices the keyboard walks, in angle order: the outermost ring's that are not dimmed
+    // (the sources at the top, the drilled source's categories below it).
+    std::vector<int> keyboardSlices() const;
 
     QSize sizeHint() const override { return {600, kHeight}; }
     QSize minimumSizeHint() const override { return {0, kHeight}; }
@@ -58,6 +61,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Arrows walk the slices around the ring, Enter drills into the current one; the way up
+    // is the view's.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void renderCache();
@@ -65,6 +73,7 @@ private:
     void paintTexts(QPainter& p, size_t slice) const;
     void paintHub(QPainter& p) const;
     void setHovered(int slice);
+    QString sliceDescription(int slice) const;
     QColor sliceColor(const SunburstSlice& slice) const;
 
     Scene m_scene;

@@ -16,6 +16,7 @@
 #include "ui/map/MapWidgets.h"
 #include "ui/map/SunburstChart.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace drovenkel {
@@ -113,11 +114,15 @@ void SunburstView::showSliceMenu(int slice, const QPoint& globalPosition)
 
 void SunburstView::rebuild()
 {
-    // Back from the file list on the keyboard: the keyboard stays on the map's header.
-    const bool keyboard = m_fileList && m_fileList->list()->hasFocus();
+    // A drill made from the keyboard keeps the keyboard on the map's new level.
+    const bool keyboard = m_content && m_content->isAncestorOf(QApplication::focusWidget());
     if (keyboard)
         QTimer::singleShot(0, this, [this] {
-            if (m_header)
+            if (m_chart)
+                m_chart->setFocus(Qt::TabFocusReason);
+            else if (m_fileList && !m_fileList->isShowingEmptyState())
+                m_fileList->list()->setFocus(Qt::TabFocusReason);
+            else if (m_header)
                 m_header->setFocus(Qt::TabFocusReason);
         });
     if (m_content) {
@@ -204,12 +209,14 @@ void SunburstView::rebuild()
     connect(m_chart, &SunburstChart::menuRequested, this, &SunburstView::showSliceMenu);
     column->addWidget(m_chart);
 
-    // The legend lists every source of the ring, largest first, at every level: a slice
-    // without an entry would have no name.
+    // The legend names the ring of the level shown, largest first: the sources at the top, the
+    // drilled source's categories below it. Every slice of it: one without an entry would have
+    // no name.
     std::vector<MapLegend::Entry> legend;
     const auto palette = MapStyle::palette();
+    const int legendDepth = std::any_of(m_slices.begin(), m_slices.end(), [](const SunburstSlice& s) { return s.depth == 1; }) ? 1 : 0;
     for (const auto& slice : m_slices) {
-        if (slice.depth != 0)
+        if (slice.depth != legendDepth)
             continue;
         legend.push_back({MapStyle::dataLabel(slice.label), palette[static_cast<size_t>(AnalyzeModel::paletteIndex(slice.sourceID))],
                           static_cast<qint64>(slice.value)});

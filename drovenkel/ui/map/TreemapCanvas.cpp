@@ -88,7 +88,11 @@ void TreemapCanvas::ensureLayout()
         m_placements = TreemapLayout::place(values, {0, 0, double(width()), double(height())});
     }
     m_grid = TreemapHitGrid(m_placements, width(), height());
+    // The tiles moved: the pointer's tile is gone, but the keyboard keeps one to act on (a level
+    // opened with Enter is laid out only once it has its size).
     m_hover.clear();
+    if (hasFocus() && !m_placements.empty())
+        setHovered(0);
 }
 
 const std::vector<TreemapLayout::Placement>& TreemapCanvas::placements()
@@ -451,14 +455,6 @@ int TreemapCanvas::neighbour(int from, int dx, int dy) const
 
 bool TreemapCanvas::event(QEvent* e)
 {
-    // Alt+Left is the window's history shortcut; on the canvas it goes back one drill level first.
-    if (e->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(e);
-        if (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier) {
-            e->accept();
-            return true;
-        }
-    }
     if (e->type() == QEvent::ToolTip) {
         // Tiles too small for their label name themselves on hover.
         auto* help = static_cast<QHelpEvent*>(e);
@@ -510,13 +506,12 @@ void TreemapCanvas::keyPressEvent(QKeyEvent* event)
         }
         update();
     };
-    const bool alt = event->modifiers() == Qt::AltModifier;
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event); // Alt+Left and other combinations are for the view
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Left:
-        if (alt) {
-            Q_EMIT backRequested();
-            return;
-        }
         move(-1, 0);
         return;
     case Qt::Key_Right:
@@ -527,9 +522,6 @@ void TreemapCanvas::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Down:
         move(0, 1);
-        return;
-    case Qt::Key_Backspace:
-        Q_EMIT backRequested();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -51,8 +51,6 @@ Q_SIGNALS:
     void hoverChanged(std::optional<QString> id);
     void tapped(const QString& sourceID);
     void menuRequested(const QString& sourceID, const QPoint& globalPosition);
-    // Backspace or Alt+Left on the canvas: one drill level up.
-    void backRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,7 +60,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // Arrows move the current tile, Enter drills into it, Backspace / Alt+Left go back.
+    // Arrows move the current tile, Enter drills into it; the way up is the view's.
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

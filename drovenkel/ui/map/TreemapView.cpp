@@ -15,6 +15,8 @@
 #include "ui/map/SunburstView.h"
 #include "ui/map/TreemapCanvas.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace drovenkel {
@@ -100,6 +102,40 @@ void TreemapView::backToSource()
     rebuild();
 }
 
+bool TreemapView::isDrilled() const
+{
+    return m_sunburst ? m_sunburst->drill().sourceID.has_value() : m_drill.sourceID.has_value();
+}
+
+bool TreemapView::goUpOneLevel()
+{
+    if (!isDrilled())
+        return false;
+    if (m_sunburst)
+        m_sunburst->goUpOneLevel();
+    else if (m_drill.categoryID)
+        backToSource();
+    else
+        showAllSources();
+    return true;
+}
+
+bool TreemapView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && isMapUpKey(static_cast<QKeyEvent*>(event)) && isDrilled()) {
+        event->accept(); // before the window's Back, which would leave the map
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TreemapView::keyPressEvent(QKeyEvent* event)
+{
+    if (isMapUpKey(event) && goUpOneLevel())
+        return;
+    QWidget::keyPressEvent(event);
+}
+
 void TreemapView::setViewMode(AnalyzeViewMode mode)
 {
     if (mode == m_mode)
@@ -134,7 +170,7 @@ void TreemapView::showTileMenu(const QString& tileSourceID, const QPoint& global
 void TreemapView::rebuild()
 {
     // A drill made from the keyboard keeps the keyboard on the map's new level.
-    const bool keyboard = (m_canvas && m_canvas->hasFocus()) || (m_fileList && m_fileList->list()->hasFocus());
+    const bool keyboard = m_content && m_content->isAncestorOf(QApplication::focusWidget());
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -236,12 +272,6 @@ void TreemapView::buildTreemap()
     connect(m_canvas, &TreemapCanvas::hoverChanged, this, [this](std::optional<QString> id) { m_drill.hoveredID = std::move(id); });
     connect(m_canvas, &TreemapCanvas::tapped, this, &TreemapView::handleTileTap);
     connect(m_canvas, &TreemapCanvas::menuRequested, this, &TreemapView::showTileMenu);
-    connect(m_canvas, &TreemapCanvas::backRequested, this, [this] {
-        if (m_drill.categoryID)
-            backToSource();
-        else if (m_drill.sourceID)
-            showAllSources();
-    });
     column->addWidget(m_canvas);
 
     m_legend = new MapLegend(m_content);

@@ -49,6 +49,9 @@ public:
     void drillIntoCategory(const QString& id);
     void showAllSources();
     void backToSource();
+    // One level up (category to source, source to all sources) in the rendering shown; false
+    // at the top.
+    bool goUpOneLevel();
     void setViewMode(AnalyzeViewMode mode);
     // A tap on a tile with this source id.
     void handleTileTap(const QString& tileSourceID);
@@ -62,7 +65,14 @@ public:
     SunburstView* sunburst() const { return m_sunburst; }
     QWidget* emptyState() const { return m_empty; }
 
+protected:
+    // Backspace, Escape and Alt+Left go one level up from anywhere on the map; at the top
+    // Alt+Left is the window's Back again.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    bool isDrilled() const;
     void rebuild();
     void buildTreemap();
     void animateDrill();

@@ -11,8 +11,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace drovenkel {
 
@@ -21,6 +23,8 @@ using R = DKColorRole;
 namespace {
 
 constexpr int kBarWidth = 60;
+constexpr int kShownRows = 8;   // more scroll
+constexpr int kLeastRows = 3;   // where the screen around has little room
 
 // A phase's share as a bar growing from the right edge of its area.
 class ShareBar : public QWidget {
@@ -72,6 +76,34 @@ QLabel* fixed(QLabel* label, int width, Qt::Alignment alignment)
     return label;
 }
 
+// A column as wide as its widest text at the size the user chose, and never narrower than at the
+// standard size.
+int columnWidth(int least, const QFont& font, const QStringList& texts)
+{
+    const QFontMetrics fm(font);
+    int width = least;
+    for (const QString& text : texts)
+        width = std::max(width, fm.horizontalAdvance(text) + 12); // a gap to the column before
+    return width;
+}
+
+// The phase rows under the header: as tall as eight rows where there is room, down to three
+// where the screen around has little, scrolling the rest.
+class PhaseTable : public QScrollArea {
+public:
+    PhaseTable(int preferredHeight, int leastHeight, QWidget* parent) : QScrollArea(parent), m_preferred(preferredHeight)
+    {
+        setMinimumHeight(leastHeight);
+        setMaximumHeight(preferredHeight);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), m_preferred}; }
+    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), minimumHeight()}; }
+
+private:
+    int m_preferred;
+};
+
 } // namespace
 
 ScanMetricsView::ScanMetricsView(ScanRunMetrics metrics, QWidget* parent) : QWidget(parent), m_metrics(std::move(metrics))
@@ -99,11 +131,14 @@ ScanMetricsView::ScanMetricsView(ScanRunMetrics metrics, QWidget* parent) : QWid
         m_tileValues << value;
         t->addWidget(value);
         t->addWidget(UiText::label(UiText::t(tile.captionKey), Typography::brandBody(10), R::muted, 1.0, card));
+        t->addStretch(1); // value and caption together when the row is taller
         summary->addLayout(t);
     }
-    summary->addStretch(1);
     m_started = UiText::label(QString(), Typography::brandMono(10), R::muted, 1.0, card);
-    summary->addWidget(m_started, 0, Qt::AlignVCenter);
+    // On a narrow card at a large text size it takes a second line rather than pass the edge.
+    m_started->setWordWrap(true);
+    m_started->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    summary->addWidget(m_started, 1, Qt::AlignVCenter);
     body->addLayout(summary);
     body->addWidget(dividerLine(card));
 
@@ -112,27 +147,61 @@ ScanMetricsView::ScanMetricsView(ScanRunMetrics metrics, QWidget* parent) : QWid
     auto* header = new QHBoxLayout;
     header->setContentsMargins(4, 0, 4, 0);
     const QFont headFont = Typography::brandBody(10, QFont::DemiBold);
+    const QFont cellFont = Typography::brandMono(11);
+    const auto phaseRows = ScanMetricsModel::phaseRows(m_metrics, locale);
+    const QString durationHead = UiText::t("metrics.phase.duration");
+    const QString itemsHead = UiText::t("metrics.phase.items");
+    QStringList durations;
+    QStringList items;
+    for (const auto& r : phaseRows) {
+        durations << r.duration;
+        items << r.items;
+    }
+    const int durationWidth = std::max(columnWidth(80, cellFont, durations), columnWidth(80, headFont, {durationHead}));
+    const int itemsWidth = std::max(columnWidth(70, cellFont, items), columnWidth(70, headFont, {itemsHead}));
     auto* phaseHead = UiText::label(UiText::t("metrics.phase.label"), headFont, R::muted, 1.0, card);
     phaseHead->setMinimumWidth(140);
     header->addWidget(phaseHead);
     header->addStretch(1);
-    header->addWidget(fixed(UiText::label(UiText::t("metrics.phase.duration"), headFont, R::muted, 1.0, card), 80, Qt::AlignRight));
-    header->addWidget(fixed(UiText::label(UiText::t("metrics.phase.items"), headFont, R::muted, 1.0, card), 70, Qt::AlignRight));
+    header->addWidget(fixed(UiText::label(durationHead, headFont, R::muted, 1.0, card), durationWidth, Qt::AlignRight));
+    header->addWidget(fixed(UiText::label(itemsHead, headFont, R::muted, 1.0, card), itemsWidth, Qt::AlignRight));
     table->addLayout(header);
-    for (const auto& r : ScanMetricsModel::phaseRows(m_metrics, locale)) {
-        auto* rowWidget = new PhaseRow(r.striped, card);
+    // The rows keep their height; a long run's many phases scroll under the header.
+    auto* rowsHost = new QWidget;
+    auto* rows = new QVBoxLayout(rowsHost);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(3);
+    int shownHeight = 0;
+    int leastHeight = 0;
+    for (const auto& r : phaseRows) {
+        auto* rowWidget = new PhaseRow(r.striped, rowsHost);
+        rowWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(rowWidget);
         row->setContentsMargins(4, 3, 4, 3);
-        auto* label = UiText::label(r.label, Typography::brandMono(11), R::text, 1.0, rowWidget);
+        auto* label = UiText::label(r.label, cellFont, R::text, 1.0, rowWidget);
         label->setMinimumWidth(140);
         row->addWidget(label);
         row->addStretch(1);
         row->addWidget(new ShareBar(r.share, rowWidget), 0, Qt::AlignVCenter);
-        row->addWidget(fixed(UiText::label(r.duration, Typography::brandMono(11), R::text, 1.0, rowWidget), 80, Qt::AlignRight));
-        row->addWidget(fixed(UiText::label(r.items, Typography::brandMono(11), R::muted, 1.0, rowWidget), 70, Qt::AlignRight));
-        table->addWidget(rowWidget);
+        row->addWidget(fixed(UiText::label(r.duration, cellFont, R::text, 1.0, rowWidget), durationWidth, Qt::AlignRight));
+        row->addWidget(fixed(UiText::label(r.items, cellFont, R::muted, 1.0, rowWidget), itemsWidth, Qt::AlignRight));
+        rows->addWidget(rowWidget);
+        const int step = rowWidget->sizeHint().height() + (m_rows > 0 ? rows->spacing() : 0);
+        if (m_rows < kShownRows)
+            shownHeight += step;
+        if (m_rows < kLeastRows)
+            leastHeight += step;
         ++m_rows;
     }
+    m_table = new PhaseTable(shownHeight, leastHeight, card);
+    m_table->setWidget(rowsHost);
+    rowsHost->setAutoFillBackground(false); // on the card's panel
+    m_table->setWidgetResizable(true);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->viewport()->setAutoFillBackground(false);
+    m_table->setVisible(m_rows > 0);
+    table->addWidget(m_table);
     body->addLayout(table);
     column->addWidget(card);
 

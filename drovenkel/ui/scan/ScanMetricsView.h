@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QScrollArea;
 class QTimer;
 
 namespace drovenkel {
@@ -18,6 +19,8 @@ public:
     QString startedText() const;
     QStringList tileValues() const;
     int phaseRowCount() const;
+    // The phase rows' scrolling area: eight rows tall where there is room, at least three.
+    QScrollArea* phaseTable() const { return m_table; }
 
 private:
     void refreshStarted();
@@ -27,6 +30,7 @@ private:
     QTimer* m_timer;
     QList<QLabel*> m_tileValues;
     int m_rows = 0;
+    QScrollArea* m_table = nullptr;
 };
 
 } // namespace drovenkel

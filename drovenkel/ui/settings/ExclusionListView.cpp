@@ -105,6 +105,10 @@ ExclusionListView::ExclusionListView(AppState& state, ExclusionList& list, QWidg
 
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_add->setEnabled(!text.trimmed().isEmpty()); });
     connect(m_add, &QPushButton::clicked, this, &ExclusionListView::addTypedPath);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        if (m_add->isEnabled())
+            addTypedPath();
+    });
     connect(m_folder, &QPushButton::clicked, this, [this] {
         if (const auto folder = askForFolder(this))
             addFolder(*folder);

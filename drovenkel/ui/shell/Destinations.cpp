@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace drovenkel {
@@ -96,14 +97,22 @@ DetailHeader::DetailHeader(AppState& state, QWidget* parent) : QWidget(parent), 
             || f == F::availableDiskSpace || f == F::activeScanRunID)
             refresh();
     });
-    connect(&state.navigation(), &NavigationCoordinator::currentChanged, this, [this] {
-        refresh();
-        const auto& current = m_state.navigation().current();
-        if (DestinationModels::shouldFocusTitle(m_state.isScanning(), m_state.navigation().lastTransition(),
-                                                current.context.focusedElementID))
-            m_title->setFocus(Qt::OtherFocusReason);
-    });
+    connect(&state.navigation(), &NavigationCoordinator::currentChanged, this, &DetailHeader::refresh);
     refresh();
+}
+
+void DetailHeader::navigationTargetChanged()
+{
+    const auto& navigation = m_state.navigation();
+    if (!DestinationModels::shouldFocusTitle(m_state.isScanning(), navigation.lastTransition(),
+                                             navigation.current().context.focusedElementID))
+        return;
+    // Once the new screen is in place: a screen that focuses a control of its own on opening
+    // (the search field) does so after this and keeps it.
+    QTimer::singleShot(0, m_title, [title = m_title] {
+        if (title->isVisible()) // not a header already replaced by a later navigation
+            title->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void DetailHeader::refresh()

@@ -22,6 +22,9 @@ public:
     QString subtitleText() const; // empty when hidden
     QString pillText() const;     // empty when hidden
     QLabel* title() const { return m_title; }
+    // The current target changed (not the header's first showing): the title takes the
+    // focus after a plain navigation outside a scan, unless the context names an element.
+    void navigationTargetChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

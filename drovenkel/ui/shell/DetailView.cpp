@@ -94,6 +94,9 @@ void DetailView::update(bool force)
 
     // The banner alone changed: the screen keeps its state.
     const bool rebuildBody = force || !sameScreen;
+    // Only a new target moves the focus; a context written by the screen (a search text, an
+    // opened group) or a change of the state leaves it where the user is.
+    const bool targetChanged = m_built && !(in.target == m_target);
     discard(m_banner);
     if (rebuildBody) {
         discard(m_body);
@@ -114,6 +117,8 @@ void DetailView::update(bool force)
         p.setColor(QPalette::Window, Design::color(R::divider));
         m_divider->setPalette(p);
         m_column->addWidget(m_divider);
+        if (targetChanged)
+            m_header->navigationTargetChanged();
     }
 
     if (next.body == DetailRouter::Body::section) {

@@ -19,12 +19,14 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 #include <QTransform>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace drovenkel {
 
@@ -43,10 +45,18 @@ public:
             setWindowFlag(Qt::WindowCloseButtonHint, false);
             QCoreApplication::instance()->installEventFilter(this);
         }
+        // It stays centred over the window while the window settles (a window manager that
+        // maximises it after it was mapped) or is moved.
+        parent->window()->installEventFilter(this);
     }
     void finish() { QDialog::done(Accepted); }
 
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        centre();
+    }
     void reject() override
     {
         if (m_dismissable)
@@ -67,10 +77,27 @@ protected:
     {
         if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
             m_quitting = true;
+        else if (parentWidget() && watched == parentWidget()->window() && isVisible()
+                 && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            centre();
         return QDialog::eventFilter(watched, event);
     }
 
 private:
+    void centre()
+    {
+        const QWidget* over = parentWidget()->window();
+        QRect frame = frameGeometry();
+        frame.moveCenter(over->frameGeometry().center());
+        if (const QScreen* screen = over->screen()) {
+            // Whole on the screen, its title bar first.
+            const QRect room = screen->availableGeometry();
+            frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width() + 1)));
+            frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height() + 1)));
+        }
+        move(frame.topLeft());
+    }
+
     bool m_dismissable;
     bool m_quitting = false;
 };

@@ -40,6 +40,8 @@
 #include "ui/gallery/MaintenanceScreens.h"
 #include "ui/system/SystemMaintenanceView.h"
 
+#include <algorithm>
+
 namespace drovenkel::ScreenRegistry {
 
 // Every screen built so far, and its pictures. A screen issue adds its lines here:
@@ -212,6 +214,24 @@ void registerBuiltScreens()
 
     // Settings, exclusion editor, privacy report, report export and diagnostics log.
     SettingsScreens::registerScreens();
+
+    // The screens whose text must not be cut, again at the largest text size: the junk list's
+    // right column, the settings' cards, the maintenance tiles, the type chips, a real run's
+    // phases, the map's levels.
+    for (const char* name : {"junk", "settings-general", "settings-analysis", "settings-privacy", "system-maintenance", "large-files",
+                             "diagnostics", "map-treemap-files", "map-sunburst-source"}) {
+        const auto& shots = screenshots();
+        const auto it = std::find_if(shots.begin(), shots.end(), [&](const Screenshot& s) { return s.name == QLatin1String(name); });
+        if (it == shots.end())
+            continue;
+        Screenshot larger = *it;
+        larger.name += QStringLiteral("-largest-text");
+        larger.fixture = [fixture = it->fixture](AppState& s) {
+            fixture(s);
+            s.setTextSize(DKTextSize::extraLarge);
+        };
+        registerScreenshot(std::move(larger));
+    }
 }
 
 } // namespace drovenkel::ScreenRegistry

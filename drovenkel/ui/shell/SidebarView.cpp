@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "ui/design/Design.h"
 #include "ui/design/Emblem.h"
+#include "ui/design/FocusRing.h"
 #include "ui/design/FolderChooser.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
@@ -116,6 +117,7 @@ SidebarRowButton::SidebarRowButton(const SidebarModel::Row& row, QWidget* parent
     setText(UiText::t(row.titleKey));
     setAccessibleName(text());
     setCursor(Qt::PointingHandCursor);
+    setProperty(FocusRing::kArrowKeyItem, true);
     setFont(rowFont(row));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -234,7 +236,7 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
             m_state.navigate(target, NavigationSource::sidebar);
         });
         group->addWidget(button);
-        button->setFocusPolicy(Qt::StrongFocus);
+        button->setFocusPolicy(Qt::ClickFocus); // one row at a time is the Tab stop
         button->installEventFilter(this);
         m_rows.push_back(button);
         if (r.shortcutDigit > 0) {
@@ -277,6 +279,7 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
     column->addWidget(version);
 
     connect(&state.navigation(), &NavigationCoordinator::currentChanged, this, &SidebarView::refreshSelection);
+    refreshSelection();
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
         using F = AppState::Field;
         if (f == F::scanPhase || f == F::activeScanRunID || f == F::lastScanDate || f == F::lastScanRoot)
@@ -290,8 +293,32 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
 void SidebarView::refreshSelection()
 {
     const auto model = SidebarModel::rows(m_state.navigation().current().target.appSection());
-    for (size_t i = 0; i < model.size() && i < m_rows.size(); ++i)
+    std::optional<size_t> selected;
+    for (size_t i = 0; i < model.size() && i < m_rows.size(); ++i) {
         m_rows[i]->setSelected(model[i].selected);
+        if (model[i].selected && !selected)
+            selected = i;
+    }
+    // While the keyboard is in the list it stays on its row; otherwise Tab comes back to the
+    // row of the screen shown.
+    const bool inList = std::any_of(m_rows.begin(), m_rows.end(), [](const QWidget* r) { return r->hasFocus(); });
+    if (!inList || !m_tabStop)
+        setTabStop(selected.value_or(0));
+}
+
+void SidebarView::setTabStop(size_t row)
+{
+    if (row >= m_rows.size())
+        return;
+    if (m_tabStop && *m_tabStop < m_rows.size() && *m_tabStop != row)
+        m_rows[*m_tabStop]->setFocusPolicy(Qt::ClickFocus);
+    m_rows[row]->setFocusPolicy(Qt::StrongFocus);
+    m_tabStop = row;
+}
+
+QWidget* SidebarView::tabStop() const
+{
+    return m_tabStop && *m_tabStop < m_rows.size() ? m_rows[*m_tabStop] : nullptr;
 }
 
 void SidebarView::refreshProgress()
@@ -316,19 +343,29 @@ void SidebarView::refreshScanButton()
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            const auto it = std::find(m_rows.begin(), m_rows.end(), watched);
-            if (it != m_rows.end()) {
-                const auto at = static_cast<ptrdiff_t>(it - m_rows.begin()) + (key == Qt::Key_Down ? 1 : -1);
-                if (at >= 0 && at < static_cast<ptrdiff_t>(m_rows.size())) {
-                    QWidget* next = m_rows[static_cast<size_t>(at)];
-                    m_scroll->ensureWidgetVisible(next);
-                    next->setFocus(Qt::TabFocusReason);
-                }
-                return true;
-            }
+    const auto it = std::find(m_rows.begin(), m_rows.end(), watched);
+    if (it == m_rows.end())
+        return QWidget::eventFilter(watched, event);
+    const auto at = static_cast<ptrdiff_t>(it - m_rows.begin());
+    if (event->type() == QEvent::FocusIn) {
+        setTabStop(static_cast<size_t>(at)); // also a row taken with the pointer
+    } else if (event->type() == QEvent::KeyPress
+               && (static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const auto last = static_cast<ptrdiff_t>(m_rows.size()) - 1;
+        ptrdiff_t next = -1;
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up: next = std::max<ptrdiff_t>(at - 1, 0); break;
+        case Qt::Key_Down: next = std::min(at + 1, last); break;
+        case Qt::Key_Home: next = 0; break;
+        case Qt::Key_End: next = last; break;
+        default: break;
+        }
+        if (next >= 0) {
+            QWidget* row = m_rows[static_cast<size_t>(next)];
+            setTabStop(static_cast<size_t>(next));
+            m_scroll->ensureWidgetVisible(row);
+            row->setFocus(Qt::TabFocusReason);
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

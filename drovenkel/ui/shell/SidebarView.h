@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -42,14 +43,17 @@ public:
     QAbstractButton* scanButton() const { return m_scan; }
     // The scan's progress under the sidebar while one runs; hidden otherwise.
     QLabel* progressLine() const { return m_progress; }
+    // The one row Tab stops at: the row the keyboard was on last, else the shown screen's.
+    QWidget* tabStop() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Up and Down move between the rows; Enter opens the focused one.
+    // Up, Down, Home and End move between the rows; Enter opens the focused one.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshSelection();
+    void setTabStop(size_t row);
     void refreshScanButton();
     void refreshProgress();
 
@@ -58,6 +62,7 @@ private:
     QAbstractButton* m_scan;
     QLabel* m_progress = nullptr;
     QScrollArea* m_scroll = nullptr;
+    std::optional<size_t> m_tabStop;
 };
 
 } // namespace drovenkel

@@ -14,7 +14,7 @@ using namespace drovenkel::testing;
 
 namespace {
 
-UnusedAppsScanner scannerFor(const AppFixture& t, DirectoryAccess* access = nullptr,
+UnusedAppsScanner unusedAppsScannerFor(const AppFixture& t, DirectoryAccess* access = nullptr,
                              std::function<std::optional<Date>(const QString&)> indexed = {})
 {
     UnusedAppsScanner::Environment env;
@@ -25,7 +25,7 @@ UnusedAppsScanner scannerFor(const AppFixture& t, DirectoryAccess* access = null
     return UnusedAppsScanner(env);
 }
 
-const AppUsageInfo* find(const std::vector<AppUsageInfo>& apps, const QString& fileName)
+const AppUsageInfo* findApp(const std::vector<AppUsageInfo>& apps, const QString& fileName)
 {
     for (const AppUsageInfo& a : apps)
         if (a.url.fileName() == fileName)
@@ -69,7 +69,7 @@ TEST(UnusedAppsScanner, BundleTable)
     t.bundle(QStringLiteral("opt/homebrew/Caskroom/tool/1.0/Tool.app"), {});
     t.symlink(t.path(QStringLiteral("opt/homebrew/Caskroom/tool/1.0/Tool.app")), QStringLiteral("home/Applications/Tool.app"));
 
-    const auto result = scannerFor(t).scanApps();
+    const auto result = unusedAppsScannerFor(t).scanApps();
     EXPECT_FALSE(result.hadAccessErrors);
     EXPECT_TRUE(result.status.isAvailable());
     ASSERT_EQ(result.apps.size(), 7u);
@@ -96,7 +96,7 @@ TEST(UnusedAppsScanner, BundleTable)
         {"Tool.app", "Tool", std::nullopt, std::nullopt, C::homebrew, S::unknown, O::homebrew},
     };
     for (const Row& r : rows) {
-        const AppUsageInfo* a = find(result.apps, QLatin1String(r.file));
+        const AppUsageInfo* a = findApp(result.apps, QLatin1String(r.file));
         ASSERT_NE(a, nullptr) << r.file;
         EXPECT_EQ(a->name, QString::fromUtf8(r.name)) << r.file;
         EXPECT_EQ(a->bundleID, r.bundleID) << r.file;
@@ -108,7 +108,7 @@ TEST(UnusedAppsScanner, BundleTable)
         EXPECT_EQ(a->logicalAppID, AppLogicalID::derive(a->bundleID, a->url)) << r.file;
     }
     // The link is listed where it stands, not where it points.
-    EXPECT_EQ(find(result.apps, QStringLiteral("Tool.app"))->url, QUrl::fromLocalFile(t.homeApps() + QStringLiteral("/Tool.app")));
+    EXPECT_EQ(findApp(result.apps, QStringLiteral("Tool.app"))->url, QUrl::fromLocalFile(t.homeApps() + QStringLiteral("/Tool.app")));
 }
 
 TEST(UnusedAppsScanner, LastUseSizeAndCreation)
@@ -129,7 +129,7 @@ TEST(UnusedAppsScanner, LastUseSizeAndCreation)
             return Date::fromSecondsSince1970(1500000000);
         return std::nullopt;
     };
-    const auto result = scannerFor(t, nullptr, indexed).scanApps();
+    const auto result = unusedAppsScannerFor(t, nullptr, indexed).scanApps();
     ASSERT_EQ(result.apps.size(), 3u);
     // Oldest use first.
     EXPECT_EQ(result.apps[0].name, QStringLiteral("Indexed"));
@@ -162,7 +162,7 @@ TEST(UnusedAppsScanner, ListingRules)
     t.bundle(QStringLiteral("Applications/Tool.app/Contents/Library/Inner.app"), {});
     DiagnosticLogger::shared().clear();
 
-    const auto result = scannerFor(t).scanApps();
+    const auto result = unusedAppsScannerFor(t).scanApps();
     QStringList names;
     for (const AppUsageInfo& a : result.apps)
         names << a.url.fileName();
@@ -191,7 +191,7 @@ TEST(UnusedAppsScanner, FoldersThatAreMissingEmptyOrUnreadable)
     {
         // This system: neither folder exists. Not "no applications" but "not here".
         AppFixture t;
-        const auto result = scannerFor(t).scanApps();
+        const auto result = unusedAppsScannerFor(t).scanApps();
         EXPECT_TRUE(result.apps.empty());
         EXPECT_FALSE(result.hadAccessErrors);
         EXPECT_EQ(result.status.kind, SourceStatus::Kind::notOnThisSystem);
@@ -202,7 +202,7 @@ TEST(UnusedAppsScanner, FoldersThatAreMissingEmptyOrUnreadable)
         t.mkdir(QStringLiteral("Applications"));
         t.mkdir(QStringLiteral("home/Applications"));
         DiagnosticLogger::shared().clear();
-        const auto result = scannerFor(t).scanApps();
+        const auto result = unusedAppsScannerFor(t).scanApps();
         EXPECT_TRUE(result.apps.empty());
         EXPECT_TRUE(result.status.isAvailable());
         const auto events = scannerEvents();
@@ -218,14 +218,14 @@ TEST(UnusedAppsScanner, FoldersThatAreMissingEmptyOrUnreadable)
         ScriptedAccess access;
         access.fallbackFailures[QFile::encodeName(t.systemApps()).toStdString()] = EACCES;
         access.fallbackFailures[QFile::encodeName(t.path(QStringLiteral("home/Applications/Locked"))).toStdString()] = EACCES;
-        const auto result = scannerFor(t, &access).scanApps();
+        const auto result = unusedAppsScannerFor(t, &access).scanApps();
         ASSERT_EQ(result.apps.size(), 1u);
         EXPECT_EQ(result.apps[0].name, QStringLiteral("Mine"));
         EXPECT_TRUE(result.hadAccessErrors);
         EXPECT_TRUE(result.status.isAvailable());
 
         access.fallbackFailures[QFile::encodeName(t.homeApps()).toStdString()] = EACCES;
-        const auto none = scannerFor(t, &access).scanApps();
+        const auto none = unusedAppsScannerFor(t, &access).scanApps();
         EXPECT_TRUE(none.apps.empty());
         EXPECT_EQ(none.status.kind, SourceStatus::Kind::accessDenied);
     }
@@ -262,7 +262,7 @@ TEST(UnusedAppsScanner, DefaultsAndCancellation)
     t.bundle(QStringLiteral("Applications/Tool.app"), {});
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(scannerFor(t).scanApps(stop.get_token()), CancellationError);
+    EXPECT_THROW(unusedAppsScannerFor(t).scanApps(stop.get_token()), CancellationError);
 }
 
 TEST(AppDataFootprint, NameMatchingTable)
@@ -316,7 +316,7 @@ TEST(AppDataFootprint, FindsMeasuresAndOrdersTheLibraryEntries)
     init.bundleID = QStringLiteral("com.example.tool");
     const AppUsageInfo app(init);
 
-    const auto footprint = scannerFor(t).appDataFootprint(app, t.home());
+    const auto footprint = unusedAppsScannerFor(t).appDataFootprint(app, t.home());
     EXPECT_TRUE(footprint.status.isAvailable());
     QStringList seen;
     for (const auto& l : footprint.locations)
@@ -338,7 +338,7 @@ TEST(AppDataFootprint, FindsMeasuresAndOrdersTheLibraryEntries)
     EXPECT_FALSE(footprint.locations[3].isVendorWide);
 
     // Without a library the source is not there, rather than empty.
-    const auto none = scannerFor(t).appDataFootprint(app, t.path(QStringLiteral("elsewhere")));
+    const auto none = unusedAppsScannerFor(t).appDataFootprint(app, t.path(QStringLiteral("elsewhere")));
     EXPECT_TRUE(none.locations.empty());
     EXPECT_EQ(none.status.kind, SourceStatus::Kind::notOnThisSystem);
 }
@@ -447,7 +447,7 @@ TEST(UnusedAppsScanner, ALinkToAGoneApplicationIsNoApplication)
     ASSERT_TRUE(QFile::link(t.path(QStringLiteral("Cellar/tool/1.0/Tool.app")), t.path(QStringLiteral("Applications/Tool.app"))));
     ASSERT_TRUE(QFile::link(t.path(QStringLiteral("Cellar/gone/2.0/Gone.app")), t.path(QStringLiteral("Applications/Gone.app"))));
     QStringList names;
-    for (const AppUsageInfo& a : scannerFor(t).scanApps().apps)
+    for (const AppUsageInfo& a : unusedAppsScannerFor(t).scanApps().apps)
         names << a.url.fileName();
     EXPECT_EQ(names, QStringList{QStringLiteral("Tool.app")});
 }

@@ -24,9 +24,9 @@ QByteArray info(const QByteArray& body)
 
 // Fails the listing of the folders whose path contains `denied`, as unreadable folders would
 // (the tests may run as root, where permissions deny nothing).
-class DenyingAccess : public DirectoryAccess {
+class DenyingBackupAccess : public DirectoryAccess {
 public:
-    explicit DenyingAccess(QString denied) : m_denied(std::move(denied)) {}
+    explicit DenyingBackupAccess(QString denied) : m_denied(std::move(denied)) {}
     int readBulk(const char* path, const EntryVisitor& visit, const DirectoryFilter* filter) override
     {
         if (QFile::decodeName(path).contains(m_denied))
@@ -119,10 +119,10 @@ TEST(IOSBackupScanner, OneUnreadableBackupIsSkippedAndLogged)
     DiagnosticLog* previous = DiagnosticLog::install(&log);
     IOSBackupScanner::Environment env;
     env.homeDirectory = home.root();
-    DenyingAccess inner(QStringLiteral("locked/inner"));
+    DenyingBackupAccess inner(QStringLiteral("locked/inner"));
     env.access = &inner;
     auto result = IOSBackupScanner(env).scan();
-    DenyingAccess whole(QStringLiteral("/sealed"));
+    DenyingBackupAccess whole(QStringLiteral("/sealed"));
     env.access = &whole;
     auto second = IOSBackupScanner(env).scan();
     DiagnosticLog::install(previous);
@@ -134,7 +134,7 @@ TEST(IOSBackupScanner, OneUnreadableBackupIsSkippedAndLogged)
     EXPECT_EQ(log.folders, (std::vector<QString>{QStringLiteral("locked"), QStringLiteral("sealed")}));
 
     // Only a backup folder that cannot be listed fails the whole scan.
-    DenyingAccess all(QStringLiteral("MobileSync/Backup"));
+    DenyingBackupAccess all(QStringLiteral("MobileSync/Backup"));
     env.access = &all;
     try {
         IOSBackupScanner(env).scan();

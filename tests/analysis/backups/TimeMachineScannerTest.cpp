@@ -26,14 +26,14 @@ void write(const QString& path, const QByteArray& bytes, bool executable = false
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QByteArray plist(const QByteArray& body)
+QByteArray preferencesPlist(const QByteArray& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n";
 }
 
 PropertyListValue dictionary(const QByteArray& body)
 {
-    auto parsed = PropertyListReader::parse(plist(body));
+    auto parsed = PropertyListReader::parse(preferencesPlist(body));
     EXPECT_TRUE(parsed.ok()) << body.toStdString();
     return parsed.ok() ? *parsed.value : PropertyListValue();
 }
@@ -50,7 +50,7 @@ TimeMachineScanner::Environment environment(const TreeFixture& t, const QByteArr
 {
     TimeMachineScanner::Environment env;
     env.preferencesPath = t.path(QStringLiteral("com.apple.TimeMachine.plist"));
-    write(env.preferencesPath, plist(prefsBody));
+    write(env.preferencesPath, preferencesPlist(prefsBody));
     env.statusProgram = tool;
     env.timeMachineMountFolder = t.path(QStringLiteral("Volumes/.timemachine"));
     env.mountedVolumes = [] { return std::vector<TimeMachineScanner::MountedVolume>{}; };
@@ -103,7 +103,7 @@ TEST(TimeMachineScanner, StatusTable)
     };
     for (const auto& c : cases) {
         const std::optional<QString> text = c.body ? std::optional<QString>(QString::fromUtf8(
-                                                         *c.body == "garbage" ? *c.body : plist(*c.body)))
+                                                         *c.body == "garbage" ? *c.body : preferencesPlist(*c.body)))
                                                    : std::nullopt;
         EXPECT_EQ(TimeMachineScanner::parseStatus(text), c.expected) << c.name;
     }
@@ -171,7 +171,7 @@ TEST(TimeMachineScanner, TheLastDestinationCarriesTheRunningStatus)
 {
     TreeFixture t;
     const QString running = statusTool(
-        t, plist("<key>Running</key><integer>1</integer><key>BackupPhase</key><string>Copying</string>"), "running");
+        t, preferencesPlist("<key>Running</key><integer>1</integer><key>BackupPhase</key><string>Copying</string>"), "running");
     auto env = environment(t, kTwoDestinations, running);
     t.mkdir(QStringLiteral("mnt/first"));
     env.mountedVolumes = [&t] {
@@ -194,14 +194,14 @@ TEST(TimeMachineScanner, TheLastDestinationCarriesTheRunningStatus)
     // The system writes its preferences in the binary form: read alike.
     auto binary = env;
     binary.preferencesPath = t.path(QStringLiteral("binary.plist"));
-    write(binary.preferencesPath, drovenkel::testing::toBinaryPlist(plist(kTwoDestinations)));
+    write(binary.preferencesPath, drovenkel::testing::toBinaryPlist(preferencesPlist(kTwoDestinations)));
     const TMScanResult fromBinary = TimeMachineScanner(binary).scan();
     ASSERT_EQ(fromBinary.destinations.size(), 2u);
     EXPECT_EQ(fromBinary.destinations, r.destinations);
 
     // Not running: nobody carries a status but the mounted one, and the machine is idle.
     auto idleEnv = env;
-    idleEnv.statusProgram = statusTool(t, plist(""), "idle");
+    idleEnv.statusProgram = statusTool(t, preferencesPlist(""), "idle");
     idleEnv.mountedVolumes = [] { return std::vector<TimeMachineScanner::MountedVolume>{}; };
     const TMScanResult idle = TimeMachineScanner(idleEnv).scan();
     EXPECT_EQ(idle.backupStatus, TMBackupStatus::idle());

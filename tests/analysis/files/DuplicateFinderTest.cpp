@@ -15,7 +15,7 @@ using namespace drovenkel;
 
 namespace {
 
-QByteArray pattern(qint64 size, int seed = 0)
+QByteArray contentPattern(qint64 size, int seed = 0)
 {
     QByteArray b(size, Qt::Uninitialized);
     for (qint64 i = 0; i < size; ++i)
@@ -116,13 +116,13 @@ constexpr qint64 kSize = 200 * 1024;
 
 TEST_F(DuplicateFinderTest, GroupsExactlyTheFilesWithEqualContent)
 {
-    const QByteArray base = pattern(kSize);
+    const QByteArray base = contentPattern(kSize);
     auto flip = [&](qint64 offset) {
         QByteArray b = base;
         b[offset] = static_cast<char>(b[offset] ^ 0x5a);
         return b;
     };
-    const QByteArray big = pattern(3 * 1048576 + 5, 3);
+    const QByteArray big = contentPattern(3 * 1048576 + 5, 3);
     std::vector<FSNodePtr> nodes = {
         file(QStringLiteral("a1"), base),
         file(QStringLiteral("first-byte"), flip(0)),
@@ -132,7 +132,7 @@ TEST_F(DuplicateFinderTest, GroupsExactlyTheFilesWithEqualContent)
         file(QStringLiteral("a3"), base),
         file(QStringLiteral("big1"), big),
         file(QStringLiteral("big2"), big),
-        file(QStringLiteral("lonely"), pattern(kSize + 1)),
+        file(QStringLiteral("lonely"), contentPattern(kSize + 1)),
         file(QStringLiteral("empty1"), {}),
         file(QStringLiteral("empty2"), {}),
     };
@@ -176,7 +176,7 @@ TEST_F(DuplicateFinderTest, GroupsExactlyTheFilesWithEqualContent)
 // progress after every file that is read whole.
 TEST_F(DuplicateFinderTest, ReadsOneFilePerWorkerAtATime)
 {
-    const QByteArray content = pattern(262144 + 7, 5);
+    const QByteArray content = contentPattern(262144 + 7, 5);
     std::vector<FSNodePtr> nodes;
     const int count = 4 * DuplicateFinder::workerCount() + 3;
     for (int i = 0; i < count; ++i)
@@ -199,7 +199,7 @@ TEST_F(DuplicateFinderTest, NothingSharesASize)
 {
     DuplicateFinder finder;
     std::vector<double> progress;
-    const auto groups = finder.findDuplicates({file(QStringLiteral("x"), pattern(10)), file(QStringLiteral("y"), pattern(11))},
+    const auto groups = finder.findDuplicates({file(QStringLiteral("x"), contentPattern(10)), file(QStringLiteral("y"), contentPattern(11))},
                                               [&](double p) { progress.push_back(p); });
     EXPECT_TRUE(groups.empty());
     EXPECT_EQ(progress, std::vector<double>{1.0});
@@ -209,14 +209,14 @@ TEST_F(DuplicateFinderTest, NothingSharesASize)
     // Fewer than two eligible files: no log, no progress.
     DiagnosticLogger::shared().clear();
     progress.clear();
-    EXPECT_TRUE(finder.findDuplicates({file(QStringLiteral("z"), pattern(10))}, [&](double p) { progress.push_back(p); }).empty());
+    EXPECT_TRUE(finder.findDuplicates({file(QStringLiteral("z"), contentPattern(10))}, [&](double p) { progress.push_back(p); }).empty());
     EXPECT_TRUE(progress.empty());
     EXPECT_TRUE(DiagnosticLogger::shared().events().empty());
 }
 
 TEST_F(DuplicateFinderTest, UnreadableFilesNeverFormAGroup)
 {
-    const QByteArray same = pattern(kSize);
+    const QByteArray same = contentPattern(kSize);
     for (const bool failOnRead : {false, true}) {
         auto reader = std::make_shared<CountingReader>();
         reader->failing = "locked";
@@ -224,7 +224,7 @@ TEST_F(DuplicateFinderTest, UnreadableFilesNeverFormAGroup)
         DuplicateFinder finder(reader);
         // Two unreadable files of one size (equal or not) and one readable copy of each.
         const auto groups = finder.findDuplicates(
-            {file(QStringLiteral("locked-1"), same), file(QStringLiteral("locked-2"), pattern(kSize, 9)),
+            {file(QStringLiteral("locked-1"), same), file(QStringLiteral("locked-2"), contentPattern(kSize, 9)),
              file(QStringLiteral("locked-3"), same), file(QStringLiteral("readable"), same)},
             {});
         EXPECT_TRUE(groups.empty()) << failOnRead;
@@ -238,7 +238,7 @@ TEST_F(DuplicateFinderTest, UnreadableFilesNeverFormAGroup)
 
 TEST_F(DuplicateFinderTest, VanishedFileDropsOut)
 {
-    const QByteArray same = pattern(kSize);
+    const QByteArray same = contentPattern(kSize);
     auto a = file(QStringLiteral("a"), same);
     auto b = file(QStringLiteral("b"), same);
     auto c = file(QStringLiteral("c"), same);
@@ -252,7 +252,7 @@ TEST_F(DuplicateFinderTest, VanishedFileDropsOut)
 
 TEST_F(DuplicateFinderTest, ClonesStandForOneFile)
 {
-    const QByteArray same = pattern(kSize);
+    const QByteArray same = contentPattern(kSize);
     auto clone1 = file(QStringLiteral("clone1"), same);
     auto clone2 = file(QStringLiteral("clone2"), same);
     auto copy = file(QStringLiteral("copy"), same);
@@ -271,12 +271,12 @@ TEST_F(DuplicateFinderTest, ClonesStandForOneFile)
 
 TEST_F(DuplicateFinderTest, CacheSparesReadingUnchangedFiles)
 {
-    const QByteArray same = pattern(kSize);
+    const QByteArray same = contentPattern(kSize);
     const Date when = Date::fromSecondsSince1970(1712345678.123456789);
     std::vector<FSNodePtr> nodes = {
         file(QStringLiteral("a"), same, 11, when), file(QStringLiteral("b"), same, 12, when),
-        file(QStringLiteral("unique"), pattern(kSize, 5), 13, when),
-        file(QStringLiteral("no-id-1"), pattern(kSize + 7, 1)), file(QStringLiteral("no-id-2"), pattern(kSize + 7, 1)),
+        file(QStringLiteral("unique"), contentPattern(kSize, 5), 13, when),
+        file(QStringLiteral("no-id-1"), contentPattern(kSize + 7, 1)), file(QStringLiteral("no-id-2"), contentPattern(kSize + 7, 1)),
     };
     auto reader = std::make_shared<CountingReader>();
     DuplicateFinder first(reader);
@@ -307,11 +307,11 @@ TEST_F(DuplicateFinderTest, CacheSparesReadingUnchangedFiles)
 
 TEST_F(DuplicateFinderTest, MergeRules)
 {
-    const QByteArray same = pattern(kSize);
+    const QByteArray same = contentPattern(kSize);
     const Date when = Date::fromSecondsSince1970(1700000000);
     auto a = file(QStringLiteral("a"), same, 1, when);
     auto b = file(QStringLiteral("b"), same, 2, when);
-    auto c = file(QStringLiteral("c"), pattern(kSize, 4), 3, when);
+    auto c = file(QStringLiteral("c"), contentPattern(kSize, 4), 3, when);
     const QString digest = QString::fromLatin1(Sha256::digest(same).toHex());
 
     HashCache cache = HashCache::empty();
@@ -341,7 +341,7 @@ TEST_F(DuplicateFinderTest, MergeRules)
 
 TEST_F(DuplicateFinderTest, CancellationLeavesTheCacheAsItWas)
 {
-    const QByteArray same = pattern(kSize);
+    const QByteArray same = contentPattern(kSize);
     std::vector<FSNodePtr> nodes;
     for (int i = 0; i < 20; ++i)
         nodes.push_back(file(QStringLiteral("f%1").arg(i), same, 100 + i));

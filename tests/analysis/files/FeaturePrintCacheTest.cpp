@@ -82,6 +82,12 @@ TEST(FeaturePrintCache, LoadTrustsOnlyIntactCurrentPrints)
     // A damaged file is simply written over by the next store.
     ASSERT_TRUE(cache.store(print, key, stamp));
     EXPECT_EQ(cache.load(key, stamp), print);
+
+    // A page keeps its page grid through the cache.
+    const auto page = ImagePrint::ofImage(syntheticTypesetPage(2, 2));
+    ASSERT_TRUE(page && page->isMostlyBackground());
+    ASSERT_TRUE(cache.store(*page, key, stamp));
+    EXPECT_EQ(cache.load(key, stamp), page);
 }
 
 // The oldest prints go first, counted by the blocks they take, and nothing but our own files.

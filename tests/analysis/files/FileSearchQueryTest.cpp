@@ -9,7 +9,7 @@ using namespace drovenkel;
 
 namespace {
 
-FileSearchRule rule(FileSearchField field, FileSearchOperation operation, const QString& value)
+FileSearchRule queryRule(FileSearchField field, FileSearchOperation operation, const QString& value)
 {
     return {newUuid(), field, operation, value};
 }
@@ -23,8 +23,8 @@ TEST(FileSearchQuery, DescriptionOfAQuery)
     FileSearchQuery q;
     q.text = QStringLiteral("  report\n");
     q.combination = FileSearchCombination::any;
-    q.rules = {rule(F::name, O::beginsWith, QStringLiteral("Q1")), rule(F::path, O::contains, QStringLiteral(" \t")),
-               rule(F::fileExtension, O::exact, QStringLiteral("pdf"))};
+    q.rules = {queryRule(F::name, O::beginsWith, QStringLiteral("Q1")), queryRule(F::path, O::contains, QStringLiteral(" \t")),
+               queryRule(F::fileExtension, O::exact, QStringLiteral("pdf"))};
     EXPECT_EQ(FileSearchEngine::regexDescription(q),
               QStringLiteral("name|path: /report/i  AND  name: /^Q1/i  OR  extension: /^pdf$/i"));
     EXPECT_EQ(q.activeRules().size(), 2u);
@@ -38,7 +38,7 @@ TEST(FileSearchQuery, DescriptionOfAQuery)
     EXPECT_FALSE(q.isEmpty());
 
     // Blank rules count nowhere, even one whose value would not compile.
-    q.rules = {rule(F::name, O::regularExpression, QStringLiteral("  ")), rule(F::path, O::contains, QStringLiteral("\n"))};
+    q.rules = {queryRule(F::name, O::regularExpression, QStringLiteral("  ")), queryRule(F::path, O::contains, QStringLiteral("\n"))};
     EXPECT_TRUE(q.isEmpty());
     EXPECT_EQ(FileSearchEngine::regexDescription(q), QString());
 
@@ -62,7 +62,7 @@ TEST(FileSearchQuery, PatternsTakeValuesLiterallyExceptRegularExpressions)
         {O::regularExpression, " aXbbc", " a.b+[c]"},
     };
     for (const auto& c : cases) {
-        const FileSearchRule r = rule(FileSearchField::name, c.operation, value);
+        const FileSearchRule r = queryRule(FileSearchField::name, c.operation, value);
         const QRegularExpression re(r.pattern());
         ASSERT_TRUE(re.isValid()) << rawValue(c.operation).toStdString();
         EXPECT_TRUE(re.match(QString::fromUtf8(c.matching)).hasMatch()) << rawValue(c.operation).toStdString();
@@ -74,7 +74,7 @@ TEST(FileSearchQuery, CodedFormIsStrict)
 {
     FileSearchQuery q;
     q.text = QStringLiteral("x");
-    q.rules = {rule(FileSearchField::fileExtension, FileSearchOperation::endsWith, QStringLiteral("gz"))};
+    q.rules = {queryRule(FileSearchField::fileExtension, FileSearchOperation::endsWith, QStringLiteral("gz"))};
     q.combination = FileSearchCombination::any;
     const Json j = encode(q);
     EXPECT_EQ(j["rules"][0]["field"], "fileExtension");

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -174,6 +175,55 @@ TEST(SimilarImagesClusterer, PagesOfOneLayoutGroupOnlyWithTheirCopies)
         EXPECT_EQ(pageOf[set[0]], pageOf[set[1]]);
         EXPECT_EQ(pageOf[set[0]], pageOf[set[2]]);
     }
+}
+
+// Evenly set pages of one layout differ in nothing but their words, and invoices of one
+// template only in a figure or two: each groups with its own copies (re-encoded, scaled, cropped
+// by a few pixels) and with nothing else.
+TEST(SimilarImagesClusterer, TypesetPagesAndFormsGroupOnlyWithTheirCopies)
+{
+    QTemporaryDir dir;
+    std::vector<std::optional<ImagePrint>> prints;
+    std::vector<int> documentOf;
+    const auto addWithCopies = [&](const QImage& page, int document) {
+        const QSize size = page.size();
+        const struct {
+            const char* name;
+            QImage image;
+            const char* format;
+            int quality;
+        } files[] = {
+            {"png", page, "PNG", -1},
+            {"q55.jpg", page, "JPEG", 55},
+            {"scaled.jpg", page.scaled(size * 6 / 10, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "JPEG", 85},
+            {"cropped.jpg", page.copy(3, 2, size.width() - 6, size.height() - 4), "JPEG", 90},
+        };
+        for (const auto& file : files) {
+            const QString path = dir.filePath(QStringLiteral("%1.%2").arg(document).arg(QLatin1String(file.name)));
+            ASSERT_TRUE(file.image.save(path, file.format, file.quality)) << qPrintable(path);
+            prints.push_back(ImagePrint::ofFile(QFile::encodeName(path)));
+            ASSERT_TRUE(prints.back()) << qPrintable(path);
+            documentOf.push_back(document);
+        }
+    };
+    for (int seed = 1; seed <= 6; ++seed)
+        addWithCopies(syntheticTypesetPage(seed, seed <= 4 ? 2 : 3), seed);
+    const std::vector<const char*> amounts{"1,250.00", "310.40", "87.15"};
+    addWithCopies(syntheticForm("2024-00137", "2024-03-05", amounts), 100);
+    addWithCopies(syntheticForm("2024-00842", "2024-03-05", amounts), 101); // another number only
+    addWithCopies(syntheticForm("2024-00137", "2024-03-05", {"4,780.00", "310.40", "87.15"}), 102); // one amount
+    addWithCopies(syntheticForm("2024-00138", "2024-04-11", {"960.00", "1,420.10", "55.00"}), 103);
+
+    const auto sets = SimilarImagesClusterer::cluster(prints, 0.2f);
+    ASSERT_TRUE(sets);
+    std::map<int, std::vector<size_t>> expected;
+    for (size_t i = 0; i < documentOf.size(); ++i)
+        expected[documentOf[i]].push_back(i);
+    std::vector<std::vector<size_t>> wanted;
+    for (auto& [document, members] : expected)
+        wanted.push_back(members);
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(*sets, wanted);
 }
 
 TEST(SimilarImagesScanner, CandidatesByExtensionSizeAndCap)

@@ -28,7 +28,7 @@ QStringList trashedNames(const FixtureHome& fx)
     return QDir(fx.data + QStringLiteral("/Trash/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
-QStringList labelTexts(const QWidget* w)
+QStringList shownLabelTexts(const QWidget* w)
 {
     QStringList out;
     for (auto* l : w->findChildren<QLabel*>())
@@ -66,7 +66,7 @@ TEST(EndToEnd, DeviceBackupIsMovedToTheTrashAndItsCardGoes)
     ASSERT_TRUE(waitUntil([&] { return s.iosBackupAnalysisState().kind() == OnDemandAnalysisState::Kind::complete; }, 60000));
     ASSERT_TRUE(waitUntil([&] { return view->cardURLs().size() == 2; }));
     EXPECT_EQ(view->cardURLs(), (QList<QUrl>{QUrl::fromLocalFile(phone), QUrl::fromLocalFile(pad)}));
-    const QStringList onPhone = labelTexts(view->card(QUrl::fromLocalFile(phone)));
+    const QStringList onPhone = shownLabelTexts(view->card(QUrl::fromLocalFile(phone)));
     EXPECT_TRUE(onPhone.contains(UiText::bytes(s.iosBackupEntries()[0].size))) << onPhone.join(QStringLiteral(" | ")).toStdString();
     const auto analysedAt = s.iosBackupLastAnalyzedAt();
     const auto scannedAt = s.lastScanDate();
@@ -112,7 +112,7 @@ TEST(EndToEnd, DeviceBackupsWithoutTheirFolderAreNotAvailableHere)
     view->startButton()->click();
     ASSERT_TRUE(waitUntil([&] { return win.state().iosBackupAnalysisState().kind() == OnDemandAnalysisState::Kind::complete; }, 60000));
     ASSERT_TRUE(waitUntil([&] { return view->content() == IOSBackupsScreenModel::Content::sourceUnavailable; }));
-    const QStringList shown = labelTexts(view);
+    const QStringList shown = shownLabelTexts(view);
     EXPECT_TRUE(shown.contains(QStringLiteral("Not available on this system"))) << shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("The folder “%1” does not exist on this system.").arg(IOSBackupScreens::backupFolder(fx.home))));
     EXPECT_FALSE(shown.contains(UiText::t("iosbackups.empty.title")));

@@ -20,7 +20,6 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-namespace M = IOSBackupsScreenModel;
 
 namespace {
 
@@ -59,35 +58,35 @@ TEST(IOSBackupsScreenModel, ContentAndHeaderButtonByState)
         OnDemandAnalysisState state;
         std::optional<SourceStatus> status;
         bool completedBefore;
-        M::Content content;
+        IOSBackupsScreenModel::Content content;
         bool strip;
         std::optional<QString> button;
     } cases[] = {
-        {false, &some, K::complete, std::nullopt, true, M::Content::storeBuild, false, QStringLiteral("analysis.refresh")},
-        {true, &none, K::idle, std::nullopt, false, M::Content::neverAnalyzed, false, QStringLiteral("iosbackups.manual.action")},
-        {true, &none, K::running, std::nullopt, false, M::Content::running, false, std::nullopt},
-        {true, &some, K::running, std::nullopt, true, M::Content::results, false, std::nullopt},
-        {true, &none, K::complete, SourceStatus::available(), true, M::Content::noBackups, false, QStringLiteral("iosbackups.manual.action")},
-        {true, &none, K::complete, missing, true, M::Content::sourceUnavailable, false, QStringLiteral("iosbackups.manual.action")},
-        {true, &none, K::complete, skipped, true, M::Content::sourceUnavailable, false, QStringLiteral("iosbackups.manual.action")},
-        {true, &none, failed, std::nullopt, false, M::Content::failed, false, QStringLiteral("iosbackups.manual.action")},
-        {true, &some, failed, SourceStatus::available(), true, M::Content::results, true, QStringLiteral("analysis.refresh")},
-        {true, &some, K::complete, SourceStatus::available(), true, M::Content::results, false, QStringLiteral("analysis.refresh")},
+        {false, &some, K::complete, std::nullopt, true, IOSBackupsScreenModel::Content::storeBuild, false, QStringLiteral("analysis.refresh")},
+        {true, &none, K::idle, std::nullopt, false, IOSBackupsScreenModel::Content::neverAnalyzed, false, QStringLiteral("iosbackups.manual.action")},
+        {true, &none, K::running, std::nullopt, false, IOSBackupsScreenModel::Content::running, false, std::nullopt},
+        {true, &some, K::running, std::nullopt, true, IOSBackupsScreenModel::Content::results, false, std::nullopt},
+        {true, &none, K::complete, SourceStatus::available(), true, IOSBackupsScreenModel::Content::noBackups, false, QStringLiteral("iosbackups.manual.action")},
+        {true, &none, K::complete, missing, true, IOSBackupsScreenModel::Content::sourceUnavailable, false, QStringLiteral("iosbackups.manual.action")},
+        {true, &none, K::complete, skipped, true, IOSBackupsScreenModel::Content::sourceUnavailable, false, QStringLiteral("iosbackups.manual.action")},
+        {true, &none, failed, std::nullopt, false, IOSBackupsScreenModel::Content::failed, false, QStringLiteral("iosbackups.manual.action")},
+        {true, &some, failed, SourceStatus::available(), true, IOSBackupsScreenModel::Content::results, true, QStringLiteral("analysis.refresh")},
+        {true, &some, K::complete, SourceStatus::available(), true, IOSBackupsScreenModel::Content::results, false, QStringLiteral("analysis.refresh")},
         // A cancel after a completed empty search leaves the state idle: what that search found
         // still stands, it is not "not looked for yet".
-        {true, &none, K::idle, SourceStatus::available(), true, M::Content::noBackups, false, QStringLiteral("iosbackups.manual.action")},
-        {true, &none, K::idle, missing, true, M::Content::sourceUnavailable, false, QStringLiteral("iosbackups.manual.action")},
+        {true, &none, K::idle, SourceStatus::available(), true, IOSBackupsScreenModel::Content::noBackups, false, QStringLiteral("iosbackups.manual.action")},
+        {true, &none, K::idle, missing, true, IOSBackupsScreenModel::Content::sourceUnavailable, false, QStringLiteral("iosbackups.manual.action")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.content) << " direct " << c.direct << " state " << int(c.state.kind()));
-        EXPECT_EQ(M::content(c.direct, *c.entries, c.state, c.status, c.completedBefore), c.content);
-        EXPECT_EQ(M::showsErrorStrip(*c.entries, c.state), c.strip);
-        EXPECT_EQ(M::startButtonKey(*c.entries, c.state), c.button);
+        EXPECT_EQ(IOSBackupsScreenModel::content(c.direct, *c.entries, c.state, c.status, c.completedBefore), c.content);
+        EXPECT_EQ(IOSBackupsScreenModel::showsErrorStrip(*c.entries, c.state), c.strip);
+        EXPECT_EQ(IOSBackupsScreenModel::startButtonKey(*c.entries, c.state), c.button);
     }
     // Results that miss unreadable backups say so; complete ones do not.
-    EXPECT_EQ(M::partialResultStatus(some, skipped), skipped);
-    EXPECT_FALSE(M::partialResultStatus(some, SourceStatus::available()));
-    EXPECT_FALSE(M::partialResultStatus(none, skipped));
+    EXPECT_EQ(IOSBackupsScreenModel::partialResultStatus(some, skipped), skipped);
+    EXPECT_FALSE(IOSBackupsScreenModel::partialResultStatus(some, SourceStatus::available()));
+    EXPECT_FALSE(IOSBackupsScreenModel::partialResultStatus(none, skipped));
 }
 
 TEST(IOSBackupsScreenModel, DetailLineAndModelNames)
@@ -107,17 +106,17 @@ TEST(IOSBackupsScreenModel, DetailLineAndModelNames)
         {std::nullopt, QStringLiteral("iPad14,1"), QStringLiteral("iPad14,1")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(M::detailLine(device(QStringLiteral("/b"), 1, c.version, c.type)), c.line);
-    EXPECT_EQ(M::deviceModelName(QStringLiteral("iPad16,6")), QStringLiteral("iPad Pro 13\" (M4)"));
-    EXPECT_EQ(M::deviceModelName(QStringLiteral("iPhone17,4")), QStringLiteral("iPhone 16 Plus"));
+        EXPECT_EQ(IOSBackupsScreenModel::detailLine(device(QStringLiteral("/b"), 1, c.version, c.type)), c.line);
+    EXPECT_EQ(IOSBackupsScreenModel::deviceModelName(QStringLiteral("iPad16,6")), QStringLiteral("iPad Pro 13\" (M4)"));
+    EXPECT_EQ(IOSBackupsScreenModel::deviceModelName(QStringLiteral("iPhone17,4")), QStringLiteral("iPhone 16 Plus"));
 }
 
 TEST(IOSBackupsScreenModel, TotalSaturatesAndIgnoresNegativeSizes)
 {
     const qint64 max = std::numeric_limits<qint64>::max();
-    EXPECT_EQ(M::totalSize({device(QStringLiteral("/a"), 5), device(QStringLiteral("/b"), 7)}), 12);
-    EXPECT_EQ(M::totalSize({device(QStringLiteral("/a"), max), device(QStringLiteral("/b"), 7)}), max);
-    EXPECT_EQ(M::totalSize({device(QStringLiteral("/a"), -50), device(QStringLiteral("/b"), 7)}), 7);
+    EXPECT_EQ(IOSBackupsScreenModel::totalSize({device(QStringLiteral("/a"), 5), device(QStringLiteral("/b"), 7)}), 12);
+    EXPECT_EQ(IOSBackupsScreenModel::totalSize({device(QStringLiteral("/a"), max), device(QStringLiteral("/b"), 7)}), max);
+    EXPECT_EQ(IOSBackupsScreenModel::totalSize({device(QStringLiteral("/a"), -50), device(QStringLiteral("/b"), 7)}), 7);
 }
 
 // Each state of the screen in words: what it says, which header button it offers, and that
@@ -130,7 +129,7 @@ TEST(IOSBackupsView, ShowsEachStateInWords)
         AppState& s = f.make();
         IOSBackupScreens::notAnalysed(s);
         IOSBackupsView view(s);
-        EXPECT_EQ(view.content(), M::Content::neverAnalyzed);
+        EXPECT_EQ(view.content(), IOSBackupsScreenModel::Content::neverAnalyzed);
         EXPECT_TRUE(shows(&view, UiText::t("iosbackups.manual.empty.title")));
         ASSERT_NE(view.startButton(), nullptr);
         EXPECT_EQ(view.startButton()->text(), UiText::t("iosbackups.manual.action"));
@@ -142,7 +141,7 @@ TEST(IOSBackupsView, ShowsEachStateInWords)
         AppState& s = f.make();
         IOSBackupScreens::folderNotHere(s);
         IOSBackupsView view(s);
-        EXPECT_EQ(view.content(), M::Content::sourceUnavailable);
+        EXPECT_EQ(view.content(), IOSBackupsScreenModel::Content::sourceUnavailable);
         EXPECT_TRUE(shows(&view, QStringLiteral("Not available on this system"))) << texts(&view).join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(shows(&view, QStringLiteral("The folder “/home/anna/Library/Application Support/MobileSync/Backup” does not exist on this system.")));
         EXPECT_FALSE(shows(&view, UiText::t("iosbackups.empty.title")));
@@ -153,7 +152,7 @@ TEST(IOSBackupsView, ShowsEachStateInWords)
         AppState& s = f.make();
         IOSBackupScreens::analysedDevices(s);
         IOSBackupsView view(s);
-        EXPECT_EQ(view.content(), M::Content::results);
+        EXPECT_EQ(view.content(), IOSBackupsScreenModel::Content::results);
         const auto& entries = s.iosBackupEntries();
         ASSERT_EQ(entries.size(), 3u);
         // The cards keep the list's order, largest first.
@@ -162,7 +161,7 @@ TEST(IOSBackupsView, ShowsEachStateInWords)
             order << e.url;
         EXPECT_EQ(view.cardURLs(), order);
         const QStringList onScreen = texts(&view);
-        EXPECT_TRUE(onScreen.contains(UiText::bytes(M::totalSize(entries))));
+        EXPECT_TRUE(onScreen.contains(UiText::bytes(IOSBackupsScreenModel::totalSize(entries))));
         EXPECT_TRUE(onScreen.contains(QStringLiteral("3")));
         EXPECT_TRUE(onScreen.contains(QStringLiteral("<b>Omas</b> iPad"))) << "the name as written in its property list";
         EXPECT_TRUE(onScreen.contains(QStringLiteral("iOS 17.6.1 · iPad Air (5th gen)")));
@@ -179,7 +178,7 @@ TEST(IOSBackupsView, ShowsEachStateInWords)
         AppState& s = f.make();
         IOSBackupScreens::failedRepeat(s);
         IOSBackupsView view(s);
-        EXPECT_EQ(view.content(), M::Content::results);
+        EXPECT_EQ(view.content(), IOSBackupsScreenModel::Content::results);
         EXPECT_NE(view.errorStrip(), nullptr);
         EXPECT_EQ(view.cardURLs().size(), 3);
     }
@@ -190,7 +189,7 @@ TEST(IOSBackupsView, ShowsEachStateInWords)
         AppState& s = f.make();
         IOSBackupScreens::analysedDevices(s);
         IOSBackupsView view(s);
-        EXPECT_EQ(view.content(), M::Content::storeBuild);
+        EXPECT_EQ(view.content(), IOSBackupsScreenModel::Content::storeBuild);
         EXPECT_TRUE(view.findChildren<QAbstractButton*>().isEmpty());
         EXPECT_TRUE(shows(&view, UiText::t("iosbackups.directonly.title")));
     }

@@ -45,10 +45,9 @@ QStringList trashedPaths(const QString& trash)
     return paths;
 }
 
-// The program over a temporary home (not under /tmp: duplicates there count as system files
-// and are hidden by default), with its Trash there too.
+// The program over a temporary home, with its Trash there too.
 struct TemporaryHome {
-    explicit TemporaryHome(const char* pattern) : dir(QDir::currentPath() + QLatin1Char('/') + QLatin1String(pattern))
+    explicit TemporaryHome(const char* pattern) : dir(QDir::tempPath() + QLatin1Char('/') + QLatin1String(pattern))
     {
         qputenv("HOME", QFile::encodeName(home()));
         qputenv("XDG_DATA_HOME", QFile::encodeName(data()));
@@ -74,12 +73,17 @@ struct DuplicatesWindow {
         window->show();
         state->startScan(QUrl::fromLocalFile(home));
     }
-    // Once the scan is over.
+    // Once the scan is over. The temporary home may lie under /tmp, where duplicates count as
+    // system files and are hidden by default: the screen shows them here, since that filter is
+    // not what these tests are about.
     DuplicatesView* open()
     {
         state->navigate(NavigationTarget::fromSection(AppSection::duplicates), NavigationSource::sidebar);
         QCoreApplication::processEvents();
-        return window->detail()->findChild<DuplicatesView*>();
+        auto* view = window->detail()->findChild<DuplicatesView*>();
+        if (view)
+            view->setShowSystemGroups(true);
+        return view;
     }
 
     LanguageScope de{"de"};

@@ -5,7 +5,6 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-namespace M = drovenkel::DuplicatesModel;
 
 namespace {
 
@@ -28,9 +27,9 @@ DuplicateGroup group(qint64 size, int copies, const QString& folder = QStringLit
     return *DuplicateGroup::make(QUuid::createUuid(), size, std::move(members), QStringLiteral("h"));
 }
 
-QList<QUuid> passing(const std::vector<DuplicateGroup>& groups, const M::Filters& f)
+QList<QUuid> passing(const std::vector<DuplicateGroup>& groups, const DuplicatesModel::Filters& f)
 {
-    return M::ids(M::filteredGroups(groups, f));
+    return DuplicatesModel::ids(DuplicatesModel::filteredGroups(groups, f));
 }
 
 } // namespace
@@ -44,7 +43,7 @@ TEST(DuplicatesModel, FiltersByWastedSpaceCopiesAndSystemPlaces)
                 gSys = groups[4].id();
     struct Case {
         const char* what;
-        M::Filters filters;
+        DuplicatesModel::Filters filters;
         QList<QUuid> expected;
     };
     const Case cases[] = {
@@ -59,9 +58,9 @@ TEST(DuplicatesModel, FiltersByWastedSpaceCopiesAndSystemPlaces)
     for (const Case& c : cases)
         EXPECT_EQ(passing(groups, c.filters), c.expected) << c.what;
 
-    EXPECT_EQ(M::activeFilterCount({}), 0);
-    EXPECT_EQ(M::activeFilterCount({0, 2, true}), 0) << "the system toggle is no filter";
-    EXPECT_EQ(M::activeFilterCount({10 * kMiB, 3, false}), 2);
+    EXPECT_EQ(DuplicatesModel::activeFilterCount({}), 0);
+    EXPECT_EQ(DuplicatesModel::activeFilterCount({0, 2, true}), 0) << "the system toggle is no filter";
+    EXPECT_EQ(DuplicatesModel::activeFilterCount({10 * kMiB, 3, false}), 2);
 }
 
 TEST(DuplicatesModel, SummaryCountsEveryPassingGroupAndTheCapIsTold)
@@ -70,20 +69,20 @@ TEST(DuplicatesModel, SummaryCountsEveryPassingGroupAndTheCapIsTold)
     for (int i = 0; i < 120; ++i)
         groups.push_back(group(kMiB, 2));
     groups.push_back(group(std::numeric_limits<qint64>::max() / 2, 3));
-    const auto filtered = M::filteredGroups(groups, {});
-    EXPECT_EQ(M::shownGroups(filtered).size(), 50u);
-    EXPECT_EQ(M::totalWastedBytes(filtered), std::numeric_limits<qint64>::max()) << "the sum saturates";
+    const auto filtered = DuplicatesModel::filteredGroups(groups, {});
+    EXPECT_EQ(DuplicatesModel::shownGroups(filtered).size(), 50u);
+    EXPECT_EQ(DuplicatesModel::totalWastedBytes(filtered), std::numeric_limits<qint64>::max()) << "the sum saturates";
     groups.pop_back();
-    const auto pairs = M::filteredGroups(groups, {});
-    EXPECT_EQ(M::totalWastedBytes(pairs), 120 * kMiB);
+    const auto pairs = DuplicatesModel::filteredGroups(groups, {});
+    EXPECT_EQ(DuplicatesModel::totalWastedBytes(pairs), 120 * kMiB);
 
     LanguageScope en("en");
-    EXPECT_EQ(M::capText(50, 120), QStringLiteral("Showing 50 of 120 groups, largest first"));
-    EXPECT_TRUE(M::capText(50, 50).isEmpty());
-    EXPECT_EQ(M::summaryText(1, 0), QStringLiteral("1 group · 0 KB wasted"));
+    EXPECT_EQ(DuplicatesModel::capText(50, 120), QStringLiteral("Showing 50 of 120 groups, largest first"));
+    EXPECT_TRUE(DuplicatesModel::capText(50, 50).isEmpty());
+    EXPECT_EQ(DuplicatesModel::summaryText(1, 0), QStringLiteral("1 group · 0 KB wasted"));
     LanguageScope de("de");
-    EXPECT_EQ(M::capText(50, 120), QStringLiteral("50 von 120 Gruppen gezeigt, die größten zuerst"));
-    EXPECT_EQ(M::summaryText(120, 125829120), QStringLiteral("120 Gruppen · 126 MB verschwendet"));
+    EXPECT_EQ(DuplicatesModel::capText(50, 120), QStringLiteral("50 von 120 Gruppen gezeigt, die größten zuerst"));
+    EXPECT_EQ(DuplicatesModel::summaryText(120, 125829120), QStringLiteral("120 Gruppen · 126 MB verschwendet"));
 }
 
 // The overview counts every group; where the switch hides some, the summary and the empty list
@@ -94,7 +93,7 @@ TEST(DuplicatesModel, GroupsHiddenBySystemFoldersAreCounted)
     const std::vector<DuplicateGroup> groups{group(40 * kMiB, 2), group(kMiB, 2, caches), group(50 * kMiB, 3, caches)};
     const struct {
         const char* what;
-        M::Filters filters;
+        DuplicatesModel::Filters filters;
         qint64 hidden;
     } cases[] = {
         {"both system groups hidden", {}, 2},
@@ -103,15 +102,15 @@ TEST(DuplicatesModel, GroupsHiddenBySystemFoldersAreCounted)
         {"three copies", {0, 3, false}, 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(M::hiddenSystemGroupCount(groups, c.filters), c.hidden) << c.what;
+        EXPECT_EQ(DuplicatesModel::hiddenSystemGroupCount(groups, c.filters), c.hidden) << c.what;
 
     LanguageScope en("en");
-    EXPECT_EQ(M::summaryText(0, 0, 2), QStringLiteral("0 groups · 0 KB wasted · 2 groups in system or app folders hidden"));
-    EXPECT_EQ(M::summaryText(1, 0, 0), QStringLiteral("1 group · 0 KB wasted"));
-    EXPECT_TRUE(M::emptyListText(2).startsWith(QStringLiteral("All 2 matching groups have a copy in a system or app folder.")));
-    EXPECT_EQ(M::emptyListText(0), QStringLiteral("No duplicate groups match the chosen filters."));
+    EXPECT_EQ(DuplicatesModel::summaryText(0, 0, 2), QStringLiteral("0 groups · 0 KB wasted · 2 groups in system or app folders hidden"));
+    EXPECT_EQ(DuplicatesModel::summaryText(1, 0, 0), QStringLiteral("1 group · 0 KB wasted"));
+    EXPECT_TRUE(DuplicatesModel::emptyListText(2).startsWith(QStringLiteral("All 2 matching groups have a copy in a system or app folder.")));
+    EXPECT_EQ(DuplicatesModel::emptyListText(0), QStringLiteral("No duplicate groups match the chosen filters."));
     LanguageScope de("de");
-    EXPECT_EQ(M::summaryText(0, 0, 1), QStringLiteral("0 Gruppen · 0 KB verschwendet · 1 Gruppe in System- oder App-Ordnern ausgeblendet"));
+    EXPECT_EQ(DuplicatesModel::summaryText(0, 0, 1), QStringLiteral("0 Gruppen · 0 KB verschwendet · 1 Gruppe in System- oder App-Ordnern ausgeblendet"));
 }
 
 TEST(DuplicatesModel, ExpandAllOpensTheShownCardsAndCollapseKeepsThePairsOpen)
@@ -119,50 +118,50 @@ TEST(DuplicatesModel, ExpandAllOpensTheShownCardsAndCollapseKeepsThePairsOpen)
     std::vector<DuplicateGroup> groups;
     for (int i = 0; i < 120; ++i)
         groups.push_back(group(kMiB, i % 2 == 0 ? 2 : 3));
-    const auto filtered = M::filteredGroups(groups, {});
-    const QSet<QUuid> defaults = M::defaultExpandedIDs(filtered);
+    const auto filtered = DuplicatesModel::filteredGroups(groups, {});
+    const QSet<QUuid> defaults = DuplicatesModel::defaultExpandedIDs(filtered);
     EXPECT_EQ(defaults.size(), 60) << "pairs among all passing groups, not only the shown 50";
-    EXPECT_FALSE(M::allVisibleExpanded(filtered, defaults));
+    EXPECT_FALSE(DuplicatesModel::allVisibleExpanded(filtered, defaults));
 
-    const QSet<QUuid> all = M::toggleExpandAll(filtered, defaults);
+    const QSet<QUuid> all = DuplicatesModel::toggleExpandAll(filtered, defaults);
     EXPECT_EQ(all.size(), 50);
-    for (const DuplicateGroup* g : M::shownGroups(filtered))
+    for (const DuplicateGroup* g : DuplicatesModel::shownGroups(filtered))
         EXPECT_TRUE(all.contains(g->id()));
-    EXPECT_TRUE(M::allVisibleExpanded(filtered, all));
-    EXPECT_EQ(M::toggleExpandAll(filtered, all), defaults);
+    EXPECT_TRUE(DuplicatesModel::allVisibleExpanded(filtered, all));
+    EXPECT_EQ(DuplicatesModel::toggleExpandAll(filtered, all), defaults);
 
     // Only pairs: collapsing gives the same set back, so the cards stay open.
     std::vector<DuplicateGroup> pairs{group(kMiB, 2), group(kMiB, 2)};
-    const auto pf = M::filteredGroups(pairs, {});
-    const QSet<QUuid> open = M::toggleExpandAll(pf, {});
-    EXPECT_TRUE(M::allVisibleExpanded(pf, open));
-    EXPECT_EQ(M::toggleExpandAll(pf, open), open);
-    EXPECT_TRUE(M::allVisibleExpanded({}, {})) << "nothing passes: all visible count as open";
+    const auto pf = DuplicatesModel::filteredGroups(pairs, {});
+    const QSet<QUuid> open = DuplicatesModel::toggleExpandAll(pf, {});
+    EXPECT_TRUE(DuplicatesModel::allVisibleExpanded(pf, open));
+    EXPECT_EQ(DuplicatesModel::toggleExpandAll(pf, open), open);
+    EXPECT_TRUE(DuplicatesModel::allVisibleExpanded({}, {})) << "nothing passes: all visible count as open";
 }
 
 TEST(DuplicatesModel, ExpansionRoundTripsThroughTheNavigationContext)
 {
     const std::vector<DuplicateGroup> groups{group(kMiB, 2), group(kMiB, 4), group(kMiB, 3)};
-    const auto filtered = M::filteredGroups(groups, {});
+    const auto filtered = DuplicatesModel::filteredGroups(groups, {});
     const QSet<QUuid> chosen{groups[1].id()};
 
-    const QSet<QString> stored = M::contextIDs(chosen);
+    const QSet<QString> stored = DuplicatesModel::contextIDs(chosen);
     ASSERT_EQ(stored.size(), 1);
     const QString text = *stored.begin();
     EXPECT_EQ(text, text.toUpper());
     EXPECT_FALSE(text.startsWith(QLatin1Char('{')));
 
     // The context wins, also for a larger group; texts that are no id are skipped.
-    EXPECT_EQ(M::restoreExpansion(stored + QSet<QString>{QStringLiteral("not-an-id"), QString()}, {}, filtered), chosen);
+    EXPECT_EQ(DuplicatesModel::restoreExpansion(stored + QSet<QString>{QStringLiteral("not-an-id"), QString()}, {}, filtered), chosen);
     // An empty context keeps what is open, and opens the default set when nothing is.
     const QSet<QUuid> open{groups[2].id()};
-    EXPECT_EQ(M::restoreExpansion({QStringLiteral("nope")}, open, filtered), open);
-    EXPECT_EQ(M::restoreExpansion({}, {}, filtered), QSet<QUuid>{groups[0].id()});
+    EXPECT_EQ(DuplicatesModel::restoreExpansion({QStringLiteral("nope")}, open, filtered), open);
+    EXPECT_EQ(DuplicatesModel::restoreExpansion({}, {}, filtered), QSet<QUuid>{groups[0].id()});
 
     // A filter change: closed pairs open again, open groups that still pass stay, others go.
-    const auto threePlus = M::filteredGroups(groups, {0, 3, false});
-    EXPECT_EQ(M::reconcileExpansion({groups[0].id(), groups[2].id()}, threePlus), QSet<QUuid>{groups[2].id()});
-    EXPECT_EQ(M::reconcileExpansion({groups[1].id()}, filtered), (QSet<QUuid>{groups[0].id(), groups[1].id()}));
+    const auto threePlus = DuplicatesModel::filteredGroups(groups, {0, 3, false});
+    EXPECT_EQ(DuplicatesModel::reconcileExpansion({groups[0].id(), groups[2].id()}, threePlus), QSet<QUuid>{groups[2].id()});
+    EXPECT_EQ(DuplicatesModel::reconcileExpansion({groups[1].id()}, filtered), (QSet<QUuid>{groups[0].id(), groups[1].id()}));
 }
 
 TEST(DuplicatesModel, CardKeepsTheNewestCopyAndFreesWhatIsNotKept)
@@ -183,24 +182,24 @@ TEST(DuplicatesModel, CardKeepsTheNewestCopyAndFreesWhatIsNotKept)
         for (size_t i = 0; i < c.dates.size(); ++i)
             members.push_back(file(QStringLiteral("/d/f%1").arg(i), 10, c.dates[i]));
         const auto g = *DuplicateGroup::make(QUuid::createUuid(), 10, members, QStringLiteral("h"));
-        EXPECT_EQ(M::initialKeptURLs(g), QSet<QUrl>{members[size_t(c.keeper)]->url()}) << c.what;
+        EXPECT_EQ(DuplicatesModel::initialKeptURLs(g), QSet<QUrl>{members[size_t(c.keeper)]->url()}) << c.what;
     }
 
     // Sizes differ from the group's: the card counts each copy's own size.
     const std::vector<FSNodePtr> m{file(QStringLiteral("/d/a"), 100, 3), file(QStringLiteral("/d/b"), 120, 1),
                                    file(QStringLiteral("/d/c"), 140, 2)};
     const auto g = *DuplicateGroup::make(QUuid::createUuid(), 100, m, QStringLiteral("h"));
-    QSet<QUrl> kept = M::initialKeptURLs(g);
-    EXPECT_EQ(M::reclaimableBytes(M::removableMembers(g, kept)), 260);
-    EXPECT_NE(M::reclaimableBytes(M::removableMembers(g, kept)), g.wastedBytes());
+    QSet<QUrl> kept = DuplicatesModel::initialKeptURLs(g);
+    EXPECT_EQ(DuplicatesModel::reclaimableBytes(DuplicatesModel::removableMembers(g, kept)), 260);
+    EXPECT_NE(DuplicatesModel::reclaimableBytes(DuplicatesModel::removableMembers(g, kept)), g.wastedBytes());
 
-    EXPECT_EQ(M::toggleKeep(g, kept, m[0]->url()), kept) << "the last kept copy stays";
-    EXPECT_EQ(M::toggleKeep(g, kept, QUrl::fromLocalFile(QStringLiteral("/elsewhere"))), kept);
-    kept = M::toggleKeep(g, kept, m[1]->url());
+    EXPECT_EQ(DuplicatesModel::toggleKeep(g, kept, m[0]->url()), kept) << "the last kept copy stays";
+    EXPECT_EQ(DuplicatesModel::toggleKeep(g, kept, QUrl::fromLocalFile(QStringLiteral("/elsewhere"))), kept);
+    kept = DuplicatesModel::toggleKeep(g, kept, m[1]->url());
     EXPECT_EQ(kept.size(), 2);
-    const auto removable = M::removableMembers(g, kept);
-    EXPECT_EQ(M::reclaimableBytes(removable), 140);
-    const auto items = M::cleanupItems(g, removable);
+    const auto removable = DuplicatesModel::removableMembers(g, kept);
+    EXPECT_EQ(DuplicatesModel::reclaimableBytes(removable), 140);
+    const auto items = DuplicatesModel::cleanupItems(g, removable);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].url, m[2]->url());
     EXPECT_EQ(items[0].purpose, PathGuard::Purpose::general);
@@ -210,39 +209,39 @@ TEST(DuplicatesModel, CardKeepsTheNewestCopyAndFreesWhatIsNotKept)
     EXPECT_EQ(items[0].keep->copies[0].url, m[0]->url());
     EXPECT_EQ(items[0].keep->copies[1].url, m[1]->url());
     EXPECT_EQ(items[0].keep->copies[0].contentDigest, QStringLiteral("h"));
-    kept = M::toggleKeep(g, kept, m[0]->url());
+    kept = DuplicatesModel::toggleKeep(g, kept, m[0]->url());
     EXPECT_EQ(kept, QSet<QUrl>{m[1]->url()}) << "a second kept copy can be released";
-    kept = M::toggleKeep(g, M::toggleKeep(g, kept, m[0]->url()), m[2]->url());
-    EXPECT_TRUE(M::cleanupItems(g, M::removableMembers(g, kept)).empty()) << "all kept: nothing to move";
-    EXPECT_EQ(M::cleanupDisplayName(g), QStringLiteral("a"));
+    kept = DuplicatesModel::toggleKeep(g, DuplicatesModel::toggleKeep(g, kept, m[0]->url()), m[2]->url());
+    EXPECT_TRUE(DuplicatesModel::cleanupItems(g, DuplicatesModel::removableMembers(g, kept)).empty()) << "all kept: nothing to move";
+    EXPECT_EQ(DuplicatesModel::cleanupDisplayName(g), QStringLiteral("a"));
 }
 
 TEST(DuplicatesModel, NearDuplicateFiguresAndTheTriggerStates)
 {
-    EXPECT_EQ(M::similarityPercent(0.999), 99);
-    EXPECT_EQ(M::similarityPercent(1.0), 100);
-    EXPECT_EQ(M::similarityPercent(std::nan("")), 0);
-    EXPECT_EQ(M::savingEstimate({file(QStringLiteral("/a"), 100), file(QStringLiteral("/b"), 300)}), 200);
-    EXPECT_EQ(M::savingEstimate({file(QStringLiteral("/a"), 10), file(QStringLiteral("/b"), 10), file(QStringLiteral("/c"), 11)}), 20);
-    EXPECT_EQ(M::savingEstimate({file(QStringLiteral("/a"), 10)}), 0);
+    EXPECT_EQ(DuplicatesModel::similarityPercent(0.999), 99);
+    EXPECT_EQ(DuplicatesModel::similarityPercent(1.0), 100);
+    EXPECT_EQ(DuplicatesModel::similarityPercent(std::nan("")), 0);
+    EXPECT_EQ(DuplicatesModel::savingEstimate({file(QStringLiteral("/a"), 100), file(QStringLiteral("/b"), 300)}), 200);
+    EXPECT_EQ(DuplicatesModel::savingEstimate({file(QStringLiteral("/a"), 10), file(QStringLiteral("/b"), 10), file(QStringLiteral("/c"), 11)}), 20);
+    EXPECT_EQ(DuplicatesModel::savingEstimate({file(QStringLiteral("/a"), 10)}), 0);
 
     const auto protectedGroup = *FuzzyDuplicateGroup::make(QUuid::createUuid(), {file(QStringLiteral("/usr/a"), 1), file(QStringLiteral("/usr/b"), 1)},
                                                             FuzzyConfidence::high, 0.9, 1);
     const auto plain = *FuzzyDuplicateGroup::make(QUuid::createUuid(), {file(QStringLiteral("/h/a (1).txt"), 10), file(QStringLiteral("/h/a.txt"), 10), file(QStringLiteral("/h/a 2.txt"), 11)},
                                                   FuzzyConfidence::medium, 0.875, 0.9);
-    const auto visible = M::visibleFuzzyGroups({protectedGroup, plain});
+    const auto visible = DuplicatesModel::visibleFuzzyGroups({protectedGroup, plain});
     ASSERT_EQ(visible.size(), 1u);
     EXPECT_EQ(visible[0]->id(), plain.id());
     {
         LanguageScope en("en");
-        EXPECT_EQ(M::fuzzyMetaText(plain), QStringLiteral("3 files · 87 % similar · saves about 20 bytes"));
+        EXPECT_EQ(DuplicatesModel::fuzzyMetaText(plain), QStringLiteral("3 files · 87 % similar · saves about 20 bytes"));
     }
 
-    using S = M::FuzzyTriggerState;
-    EXPECT_EQ(M::fuzzyTriggerState(true, false, true), S::results);
-    EXPECT_EQ(M::fuzzyTriggerState(false, false, true), S::nothing) << "no candidates: nothing, even while a flag says running";
-    EXPECT_EQ(M::fuzzyTriggerState(false, true, false), S::offer);
-    EXPECT_EQ(M::fuzzyTriggerState(false, true, true), S::searching);
-    EXPECT_EQ(M::fuzzyTriggerState(false, false, false, true), S::afterNextScan) << "restored results hold no candidates";
-    EXPECT_EQ(M::fuzzyTriggerState(true, false, false, true), S::results);
+    using S = DuplicatesModel::FuzzyTriggerState;
+    EXPECT_EQ(DuplicatesModel::fuzzyTriggerState(true, false, true), S::results);
+    EXPECT_EQ(DuplicatesModel::fuzzyTriggerState(false, false, true), S::nothing) << "no candidates: nothing, even while a flag says running";
+    EXPECT_EQ(DuplicatesModel::fuzzyTriggerState(false, true, false), S::offer);
+    EXPECT_EQ(DuplicatesModel::fuzzyTriggerState(false, true, true), S::searching);
+    EXPECT_EQ(DuplicatesModel::fuzzyTriggerState(false, false, false, true), S::afterNextScan) << "restored results hold no candidates";
+    EXPECT_EQ(DuplicatesModel::fuzzyTriggerState(true, false, false, true), S::results);
 }

@@ -2,6 +2,7 @@
 #include "state/AppStateTestSupport.h"
 #include "platform/DefaultApplication.h"
 #include "ui/design/CleanupActionButton.h"
+#include "ui/design/LineClampLabel.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SymbolButton.h"
@@ -28,6 +29,9 @@ QStringList texts(const QWidget& w)
 {
     QStringList out;
     for (const QLabel* l : w.findChildren<QLabel*>())
+        if (!l->isHidden())
+            out << l->text();
+    for (const LineClampLabel* l : w.findChildren<LineClampLabel*>())
         if (!l->isHidden())
             out << l->text();
     return out;

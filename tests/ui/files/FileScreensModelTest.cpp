@@ -7,7 +7,6 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-namespace D = drovenkel::DownloadsModel;
 namespace C = drovenkel::CategoriesModel;
 
 namespace {
@@ -46,16 +45,16 @@ TEST(DownloadsModel, TypeChipsAreLargestFirstAndEqualTotalsKeepDeclarationOrder)
     const std::vector<DownloadEntry> entries{entry("film.mkv", 5 * GB, T::video), entry("a.jpg", 3 * GB, T::image),
                                              entry("b.png", 2 * GB, T::image), entry("empty.zip", 0, T::archive),
                                              entry("c.pdf", 1, T::document)};
-    const auto totals = D::typeTotals(entries);
+    const auto totals = DownloadsModel::typeTotals(entries);
     ASSERT_EQ(totals.size(), 3u) << "a type of zero bytes gets no chip";
     EXPECT_EQ(totals[0].type, T::image);
     EXPECT_EQ(totals[1].type, T::video);
     EXPECT_EQ(totals[0].bytes, 5 * GB);
     EXPECT_EQ(totals[2].type, T::document);
-    EXPECT_EQ(D::totalSize(entries), 10 * GB + 1);
-    EXPECT_EQ(D::filteredEntries(entries, T::image).size(), 2u);
-    EXPECT_EQ(D::filteredEntries(entries, std::nullopt).size(), 5u);
-    EXPECT_TRUE(D::filteredEntries(entries, T::audio).empty());
+    EXPECT_EQ(DownloadsModel::totalSize(entries), 10 * GB + 1);
+    EXPECT_EQ(DownloadsModel::filteredEntries(entries, T::image).size(), 2u);
+    EXPECT_EQ(DownloadsModel::filteredEntries(entries, std::nullopt).size(), 5u);
+    EXPECT_TRUE(DownloadsModel::filteredEntries(entries, T::audio).empty());
 }
 
 TEST(DownloadsModel, AgeGroupBoundaries)
@@ -65,18 +64,18 @@ TEST(DownloadsModel, AgeGroupBoundaries)
     struct Case {
         const char* what;
         std::optional<Date> modified;
-        D::AgeGroup group;
+        DownloadsModel::AgeGroup group;
     };
     const Case cases[] = {
-        {"no date", std::nullopt, D::AgeGroup::recent},
-        {"exactly 180 days", ago(180), D::AgeGroup::recent},
-        {"just over 180 days", ago(180.001), D::AgeGroup::mid},
-        {"exactly 365 days", ago(365), D::AgeGroup::mid},
-        {"just over a year", ago(365.001), D::AgeGroup::old},
-        {"in the future", ago(-3), D::AgeGroup::recent},
+        {"no date", std::nullopt, DownloadsModel::AgeGroup::recent},
+        {"exactly 180 days", ago(180), DownloadsModel::AgeGroup::recent},
+        {"just over 180 days", ago(180.001), DownloadsModel::AgeGroup::mid},
+        {"exactly 365 days", ago(365), DownloadsModel::AgeGroup::mid},
+        {"just over a year", ago(365.001), DownloadsModel::AgeGroup::old},
+        {"in the future", ago(-3), DownloadsModel::AgeGroup::recent},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(D::ageGroup(c.modified, now), c.group) << c.what;
+        EXPECT_EQ(DownloadsModel::ageGroup(c.modified, now), c.group) << c.what;
 }
 
 TEST(CategoriesModel, ShareBarsAndTexts)

@@ -20,9 +20,9 @@ using namespace drovenkel::testing;
 
 namespace {
 
-constexpr qint64 kMiB = 1024 * 1024;
+constexpr qint64 kMebibyte = 1024 * 1024;
 
-FSNodePtr file(const QString& path, qint64 size, std::optional<double> modified = std::nullopt)
+FSNodePtr screenFile(const QString& path, qint64 size, std::optional<double> modified = std::nullopt)
 {
     std::optional<Date> date;
     if (modified)
@@ -30,11 +30,11 @@ FSNodePtr file(const QString& path, qint64 size, std::optional<double> modified 
     return FSNode::create(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), false, size, std::nullopt, date);
 }
 
-DuplicateGroup group(qint64 size, int copies, const QString& folder)
+DuplicateGroup duplicateGroup(qint64 size, int copies, const QString& folder)
 {
     std::vector<FSNodePtr> members;
     for (int i = 0; i < copies; ++i)
-        members.push_back(file(folder + QStringLiteral("/c%1").arg(i), size, 100 - i));
+        members.push_back(screenFile(folder + QStringLiteral("/c%1").arg(i), size, 100 - i));
     return *DuplicateGroup::make(QUuid::createUuid(), size, std::move(members), QStringLiteral("h"));
 }
 
@@ -42,9 +42,9 @@ std::vector<DuplicateGroup> groups(int pairs, int triples = 0)
 {
     std::vector<DuplicateGroup> out;
     for (int i = 0; i < triples; ++i)
-        out.push_back(group(50 * kMiB, 3, QStringLiteral("/home/u/t%1").arg(i)));
+        out.push_back(duplicateGroup(50 * kMebibyte, 3, QStringLiteral("/home/u/t%1").arg(i)));
     for (int i = 0; i < pairs; ++i)
-        out.push_back(group(kMiB, 2, QStringLiteral("/home/u/p%1").arg(i)));
+        out.push_back(duplicateGroup(kMebibyte, 2, QStringLiteral("/home/u/p%1").arg(i)));
     return out;
 }
 
@@ -59,7 +59,7 @@ TEST(DuplicatesView, PlaceholderEmptyStateAndTheNearDuplicateOffer)
     EXPECT_TRUE(empty.showsPlaceholder());
 
     // Candidates only: zero groups and bytes, the offer, and no matches below.
-    s.setFuzzySearchCandidates({file(QStringLiteral("/h/a.txt"), 10), file(QStringLiteral("/h/a (1).txt"), 10)});
+    s.setFuzzySearchCandidates({screenFile(QStringLiteral("/h/a.txt"), 10), screenFile(QStringLiteral("/h/a (1).txt"), 10)});
     DuplicatesView v(s);
     EXPECT_FALSE(v.showsPlaceholder());
     EXPECT_EQ(v.summaryText(), QStringLiteral("0 groups · 0 KB wasted"));
@@ -108,7 +108,7 @@ TEST(DuplicatesView, FiltersCountAllGroupsShowFiftyAndReopenPairs)
     EXPECT_FALSE(v.resetButton()->isVisibleTo(&v));
 
     // The system toggle is no filter and survives a reset.
-    s.setDuplicateGroups({group(kMiB, 2, QStringLiteral("/home/u/.cache/x"))});
+    s.setDuplicateGroups({duplicateGroup(kMebibyte, 2, QStringLiteral("/home/u/.cache/x"))});
     QCoreApplication::processEvents();
     EXPECT_TRUE(v.showsEmptyState());
     v.systemToggle()->click();
@@ -133,7 +133,7 @@ TEST(DuplicatesView, NearDuplicateSearchRunsInTheStateAndShowsItsGroups)
         return out;
     };
     AppState& s = f.make();
-    s.setFuzzySearchCandidates({file(QStringLiteral("/h/a.txt"), 10), file(QStringLiteral("/h/a (1).txt"), 11)});
+    s.setFuzzySearchCandidates({screenFile(QStringLiteral("/h/a.txt"), 10), screenFile(QStringLiteral("/h/a (1).txt"), 11)});
     DuplicatesView v(s);
     ASSERT_NE(v.fuzzySearchButton(), nullptr);
     v.fuzzySearchButton()->click();
@@ -168,7 +168,7 @@ TEST(DuplicatesView, APartlyFailedRemovalIsShownAfterTheCardsAreRebuilt)
         return out;
     };
     AppState& s = f.make();
-    s.setDuplicateGroups({group(kMiB, 3, QStringLiteral("/home/u/x"))});
+    s.setDuplicateGroups({duplicateGroup(kMebibyte, 3, QStringLiteral("/home/u/x"))});
     DuplicatesView v(s);
     DuplicateGroupCard* card = v.cards()[0];
     card->header()->click();
@@ -197,8 +197,8 @@ TEST(CategoryView, RowsOpenTheirSheetsAndTheArchiveExportReportsAFailure)
             throw ExportError(ExportError::Kind::writeFailed, path);
     };
     AppState& s = f.make();
-    auto top = std::vector<FSNodePtr>{file(QStringLiteral("/h/=cmd.zip"), 300), file(QStringLiteral("/h/b.iso"), 200)};
-    s.setCategoryResults({{FileCategory::video, 700, 3, {file(QStringLiteral("/h/v.mkv"), 700)}},
+    auto top = std::vector<FSNodePtr>{screenFile(QStringLiteral("/h/=cmd.zip"), 300), screenFile(QStringLiteral("/h/b.iso"), 200)};
+    s.setCategoryResults({{FileCategory::video, 700, 3, {screenFile(QStringLiteral("/h/v.mkv"), 700)}},
                           {FileCategory::archive, 500, 2, top},
                           {FileCategory::photo, 0, 0, {}}});
     QWidget window;

@@ -18,7 +18,7 @@ namespace {
 
 const Date kNow = Date::now();
 
-FSNodePtr file(const QString& name, qint64 size, std::optional<double> accessedDaysAgo = std::nullopt)
+FSNodePtr largeFile(const QString& name, qint64 size, std::optional<double> accessedDaysAgo = std::nullopt)
 {
     std::optional<Date> accessed;
     if (accessedDaysAgo)
@@ -35,11 +35,11 @@ TEST(LargeFilesModel, SectionsFromTheTwoLists)
 {
     std::vector<FSNodePtr> forgotten, largest;
     for (int i = 0; i < 40; ++i)
-        forgotten.push_back(file(QStringLiteral("f%1.mkv").arg(i), 1'000'000'000 - i, 400));
+        forgotten.push_back(largeFile(QStringLiteral("f%1.mkv").arg(i), 1'000'000'000 - i, 400));
     for (int i = 0; i < 30; ++i)
         largest.push_back(forgotten[size_t(i)]);
     for (int i = 0; i < 20; ++i)
-        largest.push_back(file(QStringLiteral("l%1.zip").arg(i), 2'000'000'000 + i, 2));
+        largest.push_back(largeFile(QStringLiteral("l%1.zip").arg(i), 2'000'000'000 + i, 2));
     const auto all = LargeFilesModel::make(forgotten, largest, {}, kNow);
     EXPECT_EQ(all.candidateCount, 60u);
     EXPECT_EQ(all.forgottenMatches.size(), 40u);
@@ -47,7 +47,7 @@ TEST(LargeFilesModel, SectionsFromTheTwoLists)
     EXPECT_EQ(all.maxSize, 2'000'000'019);
 
     // Same path, another object: identity decides.
-    const auto twin = file(QStringLiteral("f0.mkv"), 5, 400);
+    const auto twin = largeFile(QStringLiteral("f0.mkv"), 5, 400);
     const auto identity = LargeFilesModel::make({forgotten[0]}, {twin}, {}, kNow);
     EXPECT_EQ(identity.forgottenMatches.size(), 1u);
     EXPECT_EQ(identity.largestMatches.size(), 1u);
@@ -74,7 +74,7 @@ TEST(LargeFilesModel, SectionsFromTheTwoLists)
     // Only the first 50 of the largest are listed; files of size 0 draw no bar.
     std::vector<FSNodePtr> many;
     for (int i = 0; i < 70; ++i)
-        many.push_back(file(QStringLiteral("z%1").arg(i), 0));
+        many.push_back(largeFile(QStringLiteral("z%1").arg(i), 0));
     const auto capped = LargeFilesModel::make({}, many, {}, kNow);
     EXPECT_EQ(capped.largestMatches.size(), 50u);
     EXPECT_EQ(capped.maxSize, 0);
@@ -98,9 +98,9 @@ TEST(LargeFilesView, FiltersCountResetAndTheLastFileOfAType)
         return out;
     };
     AppState& s = f.make();
-    const auto video = file(QStringLiteral("film.mkv"), 3'000'000'000, 500);
+    const auto video = largeFile(QStringLiteral("film.mkv"), 3'000'000'000, 500);
     s.setForgottenFiles({video});
-    s.setLargeFiles({video, file(QStringLiteral("disk.iso"), 2'000'000'000, 1), file(QStringLiteral("notes.txt"), 1'000, 1)});
+    s.setLargeFiles({video, largeFile(QStringLiteral("disk.iso"), 2'000'000'000, 1), largeFile(QStringLiteral("notes.txt"), 1'000, 1)});
     LargeFilesView view(s);
     ASSERT_FALSE(view.showsPlaceholder());
     const auto rows = view.chipRows();

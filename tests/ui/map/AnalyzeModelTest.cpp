@@ -284,7 +284,7 @@ TEST(AnalyzeModel, TileTextsFollowTheTileSize)
     };
     for (const auto& c : cases) {
         const TileText t = tileText(c.w, c.h);
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
         EXPECT_EQ(t.label, c.label);
         if (!c.label)
             continue;
@@ -306,7 +306,7 @@ TEST(AnalyzeModel, TileTextsFollowTheTileSize)
     };
     for (const auto& f : fits) {
         const TileLines t = tileLines(f.height, f.label, f.bytes, f.lines);
-        SCOPED_TRACE(testing::Message() << f.height << " / " << f.label << " / " << f.bytes);
+        SCOPED_TRACE(::testing::Message() << f.height << " / " << f.label << " / " << f.bytes);
         EXPECT_EQ(t.labelLines, f.fitLines);
         EXPECT_EQ(t.withBytes, f.withBytes);
     }
@@ -389,6 +389,21 @@ TEST(AnalyzeModel, FileRowsAreLargestFirstAndStable)
     EXPECT_EQ(rows[0], big); // folders are listed too
     EXPECT_EQ(rows[1], first);
     EXPECT_EQ(rows[2], second);
+}
+
+// A category that matched a folder and folders inside it lists the outermost only: each byte
+// once. A sibling whose name starts alike is no child, and a file inside a listed folder goes
+// too. The nodes have no parent links, as nodes restored from the cache.
+TEST(AnalyzeModel, FileRowsListEachByteOnce)
+{
+    SourceCategory c;
+    c.id = QStringLiteral("c");
+    const auto npm = file(QStringLiteral(".npm"), 30, true), cacache = file(QStringLiteral(".npm/_cacache"), 30, true),
+               index = file(QStringLiteral(".npm/_cacache/index-v5"), 30, true), blob = file(QStringLiteral(".npm/_cacache/content/blob"), 12),
+               npmrc = file(QStringLiteral(".npmrc"), 2), other = file(QStringLiteral("other/.npm"), 7, true),
+               inOther = file(QStringLiteral("other/.npm/x"), 7);
+    c.nodes = {cacache, blob, npm, npmrc, index, other, inOther};
+    EXPECT_EQ(fileRows(c), (std::vector<FSNodePtr>{npm, other, npmrc}));
 }
 
 TEST(AnalyzeModel, LongFileListsAreLargestFirstAndStableToo)

@@ -28,7 +28,7 @@ using AnalyzeModel::Level;
 
 namespace {
 
-FSNodePtr file(const QString& path, qint64 size)
+FSNodePtr mapFile(const QString& path, qint64 size)
 {
     return FSNode::create(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), false, size, std::nullopt, std::nullopt);
 }
@@ -50,10 +50,10 @@ SourceCategory category(const QString& id, std::vector<FSNodePtr> nodes)
 // Two sources: "a" with two categories of files, "b" with one.
 std::vector<StorageSource> twoSources()
 {
-    return {source(QStringLiteral("a"), {category(QStringLiteral("a.one"), {file(QStringLiteral("/t/a1"), 0), file(QStringLiteral("/t/a2"), 10),
-                                                                            file(QStringLiteral("/t/a3"), 30), file(QStringLiteral("/t/a4"), 10)}),
-                                         category(QStringLiteral("a.two"), {file(QStringLiteral("/t/a5"), 5)})}),
-            source(QStringLiteral("b"), {category(QStringLiteral("b.one"), {file(QStringLiteral("/t/b1"), 20)})})};
+    return {source(QStringLiteral("a"), {category(QStringLiteral("a.one"), {mapFile(QStringLiteral("/t/a1"), 0), mapFile(QStringLiteral("/t/a2"), 10),
+                                                                            mapFile(QStringLiteral("/t/a3"), 30), mapFile(QStringLiteral("/t/a4"), 10)}),
+                                         category(QStringLiteral("a.two"), {mapFile(QStringLiteral("/t/a5"), 5)})}),
+            source(QStringLiteral("b"), {category(QStringLiteral("b.one"), {mapFile(QStringLiteral("/t/b1"), 20)})})};
 }
 
 std::vector<QString> paths(const FileNodeListModel& model)
@@ -204,10 +204,19 @@ TEST(TreemapView, TheModeIsPersistedAndEachRenderingKeepsItsOwnDrill)
     ASSERT_EQ(view.sunburst(), sun);
     ASSERT_EQ(sun->shownLevel(), Level::category);
     EXPECT_EQ(sun->fileList()->model()->rowCount(), 3);
-    // The legend lists sources at every level; back to the treemap finds its own top level.
+    // The legend names the ring of the level shown: the drilled source's categories, then the
+    // sources again; back to the treemap finds its own top level.
     sun->backToSource();
-    EXPECT_EQ(sun->legend()->entries().size(), 2u);
-    sun->header()->allSourcesCrumb()->click();
+    ASSERT_NE(sun->legend(), nullptr);
+    ASSERT_EQ(sun->legend()->entries().size(), 2u);
+    EXPECT_EQ(sun->legend()->entries()[0].label, QStringLiteral("a.one"));
+    EXPECT_EQ(sun->legend()->entries()[0].bytes, 50);
+    EXPECT_EQ(sun->legend()->entries()[1].label, QStringLiteral("a.two"));
+    sun->goUpOneLevel(); // the hub: up to all sources
+    ASSERT_EQ(sun->shownLevel(), Level::top);
+    ASSERT_EQ(sun->legend()->entries().size(), 2u);
+    EXPECT_EQ(sun->legend()->entries()[0].label, QStringLiteral("a"));
+    EXPECT_EQ(sun->legend()->entries()[1].label, QStringLiteral("b"));
     sun->header()->picker()->button(AnalyzeViewMode::treemap)->click();
     EXPECT_EQ(view.sunburst(), nullptr);
     EXPECT_EQ(view.shownLevel(), Level::top);
@@ -221,8 +230,8 @@ TEST(TreemapView, SunburstWithoutSizedSourcesShowsTheEmptyStateNotTheRootNodes)
     StateFixture f;
     f.defaults->setString(QStringLiteral("drovenkel.analyzeMode"), QStringLiteral("sunburst"));
     AppState& s = f.make();
-    s.setStorageSources({source(QStringLiteral("zero"), {category(QStringLiteral("z"), {file(QStringLiteral("/t/z"), 0)})})});
-    s.setStorageMapRootNodes({file(QStringLiteral("/t/root"), 100)});
+    s.setStorageSources({source(QStringLiteral("zero"), {category(QStringLiteral("z"), {mapFile(QStringLiteral("/t/z"), 0)})})});
+    s.setStorageMapRootNodes({mapFile(QStringLiteral("/t/root"), 100)});
     TreemapView view(s);
     ASSERT_NE(view.sunburst(), nullptr);
     EXPECT_NE(view.sunburst()->emptyState(), nullptr);
@@ -240,7 +249,7 @@ TEST(TreemapView, SizesAreMeasuredOncePerListOfSourcesNotPerDrawing)
 {
     StateFixture f;
     AppState& s = f.make();
-    const FSNodePtr growing = file(QStringLiteral("/t/grows"), 40);
+    const FSNodePtr growing = mapFile(QStringLiteral("/t/grows"), 40);
     auto sources = twoSources();
     sources[1].categories.front().nodes.push_back(growing);
     s.setStorageSources(sources);
@@ -429,7 +438,7 @@ TEST(FileNodeRow, BarWidthAndTheTrashButtonPassTheRowsIds)
     };
     AppState& s = f.make();
     FileNodeListModel model;
-    model.setRows({file(QStringLiteral("/t/big.iso"), 4000)}, QStringLiteral("large"), QStringLiteral("forgotten"), 0);
+    model.setRows({mapFile(QStringLiteral("/t/big.iso"), 4000)}, QStringLiteral("large"), QStringLiteral("forgotten"), 0);
     FileNodeRow row(s);
     int asked = 0;
     CleanupActionButton::setConfirmer([&](const QString&, const QString&, QWidget*) { return ++asked, false; });
@@ -466,13 +475,13 @@ TEST(TreemapView, SourceAndCategoryNamesReadInTheWindowsLanguage)
         StorageSource caches = source(QStringLiteral("system-caches"),
                                       {SourceCategory(QStringLiteral("system.user-caches"), QStringLiteral("App-Caches"),
                                                       RiskLevel::low, TrustLevel::verified, BenefitLevel::medium,
-                                                      {file(QStringLiteral("/t/c"), 50)}, std::nullopt)});
+                                                      {mapFile(QStringLiteral("/t/c"), 50)}, std::nullopt)});
         caches.displayName = QStringLiteral("App-Caches");
         caches.knowledgeID = caches.id;
         StorageSource xcode = source(QStringLiteral("xcode"),
                                      {SourceCategory(QStringLiteral("xcode.simulators"), QStringLiteral("Simulatoren"),
                                                      RiskLevel::medium, TrustLevel::verified, BenefitLevel::high,
-                                                     {file(QStringLiteral("/t/s"), 20)}, std::nullopt)});
+                                                     {mapFile(QStringLiteral("/t/s"), 20)}, std::nullopt)});
         xcode.displayName = QStringLiteral("Xcode");
         StateFixture f;
         f.defaults->setString(QStringLiteral("drovenkel.language"), QString::fromUtf8(c.language));

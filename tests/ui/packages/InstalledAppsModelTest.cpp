@@ -6,8 +6,6 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-namespace M = InstalledAppsModel;
-namespace D = AppDeinstallModel;
 
 namespace {
 
@@ -49,9 +47,9 @@ TEST(InstalledAppsModel, UsageFilterCountsWholeDaysAndNeverGuessesAMissingDate)
     const Case cases[] = {{180, false, false}, {180 + 1439.0 / 1440, false, false}, {181, true, false}, {std::nullopt, false, true}, {-3, false, false}, {0, false, false}};
     for (const auto& c : cases) {
         const auto a = app(QStringLiteral("A"), AppOrigin::direct, 0, c.daysAgo);
-        EXPECT_EQ(M::passesUsage(a, M::UsageFilter::unused, kNow), c.unused) << c.daysAgo.value_or(-999);
-        EXPECT_EQ(M::passesUsage(a, M::UsageFilter::unknown, kNow), c.unknown) << c.daysAgo.value_or(-999);
-        EXPECT_TRUE(M::passesUsage(a, M::UsageFilter::all, kNow));
+        EXPECT_EQ(InstalledAppsModel::passesUsage(a, InstalledAppsModel::UsageFilter::unused, kNow), c.unused) << c.daysAgo.value_or(-999);
+        EXPECT_EQ(InstalledAppsModel::passesUsage(a, InstalledAppsModel::UsageFilter::unknown, kNow), c.unknown) << c.daysAgo.value_or(-999);
+        EXPECT_TRUE(InstalledAppsModel::passesUsage(a, InstalledAppsModel::UsageFilter::all, kNow));
     }
 }
 
@@ -64,16 +62,16 @@ TEST(InstalledAppsModel, OriginFiltersReadChannelAndUpdateSourceSoDirectAndFeedO
         app(QStringLiteral("Plain"), AppOrigin::direct),
         app(QStringLiteral("BrewFeed"), AppOrigin::homebrew, 0, std::nullopt, AppUpdateSource::sparkle),
     };
-    const auto only = [&](M::OriginFilter f) {
-        M::Choices c;
+    const auto only = [&](InstalledAppsModel::OriginFilter f) {
+        InstalledAppsModel::Choices c;
         c.origin = f;
-        return names(M::filteredApps(apps, c, kNow));
+        return names(InstalledAppsModel::filteredApps(apps, c, kNow));
     };
-    EXPECT_EQ(only(M::OriginFilter::all).size(), 5);
-    EXPECT_EQ(only(M::OriginFilter::appStore), QStringList{QStringLiteral("Store")});
-    EXPECT_EQ(only(M::OriginFilter::sparkle), (QStringList{QStringLiteral("Feed"), QStringLiteral("BrewFeed")}));
-    EXPECT_EQ(only(M::OriginFilter::direct), (QStringList{QStringLiteral("Feed"), QStringLiteral("Plain")}));
-    EXPECT_EQ(only(M::OriginFilter::other), (QStringList{QStringLiteral("Brew"), QStringLiteral("BrewFeed")}));
+    EXPECT_EQ(only(InstalledAppsModel::OriginFilter::all).size(), 5);
+    EXPECT_EQ(only(InstalledAppsModel::OriginFilter::appStore), QStringList{QStringLiteral("Store")});
+    EXPECT_EQ(only(InstalledAppsModel::OriginFilter::sparkle), (QStringList{QStringLiteral("Feed"), QStringLiteral("BrewFeed")}));
+    EXPECT_EQ(only(InstalledAppsModel::OriginFilter::direct), (QStringList{QStringLiteral("Feed"), QStringLiteral("Plain")}));
+    EXPECT_EQ(only(InstalledAppsModel::OriginFilter::other), (QStringList{QStringLiteral("Brew"), QStringLiteral("BrewFeed")}));
 }
 
 TEST(InstalledAppsModel, OrdersAreStableAndLastUsedKeepsTheScanOrder)
@@ -83,43 +81,43 @@ TEST(InstalledAppsModel, OrdersAreStableAndLastUsedKeepsTheScanOrder)
         app(QStringLiteral("zeta"), AppOrigin::unknown, 10), app(QStringLiteral("Beta"), AppOrigin::sparkle, 30),
         app(QStringLiteral("alpha"), AppOrigin::direct, 30), app(QStringLiteral("Ärger"), AppOrigin::appStore, 5),
         app(QStringLiteral("Gamma"), AppOrigin::homebrew, 30), app(QStringLiteral("Delta"), AppOrigin::appStore, 1)};
-    M::Choices c;
-    EXPECT_EQ(names(M::filteredApps(apps, c, kNow)), names(apps));
-    c.sort = M::SortOrder::size; // equal sizes keep their list order
-    EXPECT_EQ(names(M::filteredApps(apps, c, kNow)),
+    InstalledAppsModel::Choices c;
+    EXPECT_EQ(names(InstalledAppsModel::filteredApps(apps, c, kNow)), names(apps));
+    c.sort = InstalledAppsModel::SortOrder::size; // equal sizes keep their list order
+    EXPECT_EQ(names(InstalledAppsModel::filteredApps(apps, c, kNow)),
               (QStringList{"Beta", "alpha", "Gamma", "zeta", "Ärger", "Delta"}));
-    c.sort = M::SortOrder::name; // locale-aware: case and umlauts do not push names to the end
-    EXPECT_EQ(names(M::filteredApps(apps, c, kNow)), (QStringList{"alpha", "Ärger", "Beta", "Delta", "Gamma", "zeta"}));
-    c.sort = M::SortOrder::byOrigin;
-    EXPECT_EQ(names(M::filteredApps(apps, c, kNow)), (QStringList{"Ärger", "Delta", "alpha", "Gamma", "Beta", "zeta"}));
+    c.sort = InstalledAppsModel::SortOrder::name; // locale-aware: case and umlauts do not push names to the end
+    EXPECT_EQ(names(InstalledAppsModel::filteredApps(apps, c, kNow)), (QStringList{"alpha", "Ärger", "Beta", "Delta", "Gamma", "zeta"}));
+    c.sort = InstalledAppsModel::SortOrder::byOrigin;
+    EXPECT_EQ(names(InstalledAppsModel::filteredApps(apps, c, kNow)), (QStringList{"Ärger", "Delta", "alpha", "Gamma", "Beta", "zeta"}));
 }
 
 TEST(InstalledAppsModel, ChoicesComeBackFromTheContextAndUnknownValuesAreIgnored)
 {
     NavigationContext context;
-    M::Choices chosen{M::UsageFilter::unknown, M::SortOrder::byOrigin, M::OriginFilter::sparkle};
-    M::store(context, chosen);
+    InstalledAppsModel::Choices chosen{InstalledAppsModel::UsageFilter::unknown, InstalledAppsModel::SortOrder::byOrigin, InstalledAppsModel::OriginFilter::sparkle};
+    InstalledAppsModel::store(context, chosen);
     EXPECT_EQ(context.filters.value(QStringLiteral("usage")), QStringLiteral("Nutzung unbekannt"));
     EXPECT_EQ(context.filters.value(QStringLiteral("origin")), QStringLiteral("apps.origin.sparkle"));
     EXPECT_EQ(context.sort, QStringLiteral("Herkunft"));
-    EXPECT_EQ(M::restore(context, {}), chosen);
+    EXPECT_EQ(InstalledAppsModel::restore(context, {}), chosen);
 
     NavigationContext bogus;
     bogus.filters.insert(QStringLiteral("usage"), QStringLiteral("Ungenutzt"));
     bogus.filters.insert(QStringLiteral("origin"), QStringLiteral("apps.origin.nowhere"));
     bogus.sort = QStringLiteral("size"); // the case name is no raw value
-    const M::Choices restored = M::restore(bogus, chosen);
-    EXPECT_EQ(restored.usage, M::UsageFilter::unused);
-    EXPECT_EQ(restored.origin, M::OriginFilter::sparkle);
-    EXPECT_EQ(restored.sort, M::SortOrder::byOrigin);
+    const InstalledAppsModel::Choices restored = InstalledAppsModel::restore(bogus, chosen);
+    EXPECT_EQ(restored.usage, InstalledAppsModel::UsageFilter::unused);
+    EXPECT_EQ(restored.origin, InstalledAppsModel::OriginFilter::sparkle);
+    EXPECT_EQ(restored.sort, InstalledAppsModel::SortOrder::byOrigin);
 }
 
 TEST(InstalledAppsModel, EmptyListSaysWhyAndNeverNothingFoundForAnUncheckedSource)
 {
-    using B = M::Body;
+    using B = InstalledAppsModel::Body;
     const SourceStatus missing = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.applicationFoldersMissing"));
     struct Case {
-        M::BodyInput in;
+        InstalledAppsModel::BodyInput in;
         B body;
     };
     const Case cases[] = {
@@ -131,7 +129,7 @@ TEST(InstalledAppsModel, EmptyListSaysWhyAndNeverNothingFoundForAnUncheckedSourc
         {{false, false, false, true, SourceStatus::available()}, B::empty},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(M::body(c.in), c.body) << int(c.body);
+        EXPECT_EQ(InstalledAppsModel::body(c.in), c.body) << int(c.body);
 }
 
 // ---- uninstall sheet
@@ -166,13 +164,13 @@ TEST(AppDeinstallModel, SelectionHandsOverTheBundleAndOnlyTickedAllowedData)
         return u.path().contains(QStringLiteral("Logs")) ? PathGuard::Verdict::denied(PathGuard::DenyReason::userExcluded)
                                                          : PathGuard::Verdict::allowed();
     };
-    D::Sheet s = D::make(a, footprint, check);
-    auto items = D::selectedItems(s);
+    AppDeinstallModel::Sheet s = AppDeinstallModel::make(a, footprint, check);
+    auto items = AppDeinstallModel::selectedItems(s);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].url, a.url);
     EXPECT_EQ(items[0].purpose, PathGuard::Purpose::appUninstall);
     EXPECT_EQ(items[1].purpose, PathGuard::Purpose::general);
-    EXPECT_EQ(D::total(items), 1200);
+    EXPECT_EQ(AppDeinstallModel::total(items), 1200);
     // The refused folder keeps its tick but stays, dimmed; the vendor-wide one is never offered.
     EXPECT_TRUE(s.isSelected(s.locations[3]));
     EXPECT_FALSE(s.isLocationEnabled(s.locations[3]));
@@ -182,26 +180,26 @@ TEST(AppDeinstallModel, SelectionHandsOverTheBundleAndOnlyTickedAllowedData)
     // Ticking the prefix match adds it; unticking the exact one lowers the total.
     s.setSelected(s.locations[1].location.id, true);
     s.setSelected(s.locations[0].location.id, false);
-    EXPECT_EQ(D::total(D::selectedItems(s)), 1050);
+    EXPECT_EQ(AppDeinstallModel::total(AppDeinstallModel::selectedItems(s)), 1050);
     EXPECT_DOUBLE_EQ(s.opacity(s.locations[0]), 0.45);
 
     // A refused bundle moves nothing and locks every data row.
-    const D::Sheet blocked = D::make(a, footprint, [](const QUrl& u, PathGuard::Purpose p) {
+    const AppDeinstallModel::Sheet blocked = AppDeinstallModel::make(a, footprint, [](const QUrl& u, PathGuard::Purpose p) {
         return p == PathGuard::Purpose::appUninstall && u.path().endsWith(QStringLiteral(".app"))
             ? PathGuard::Verdict::denied(PathGuard::DenyReason::isSymbolicLink)
             : PathGuard::Verdict::allowed();
     });
-    EXPECT_TRUE(D::selectedItems(blocked).empty());
+    EXPECT_TRUE(AppDeinstallModel::selectedItems(blocked).empty());
     EXPECT_FALSE(blocked.isLocationEnabled(blocked.locations[0]));
 }
 
 TEST(AppDeinstallModel, BlockedTextByDenyReason)
 {
     using DR = PathGuard::DenyReason;
-    EXPECT_EQ(D::blockedKey(DR::isSymbolicLink), QStringLiteral("apps.uninstall.blocked.symlink"));
-    EXPECT_EQ(D::blockedKey(DR::userExcluded), QStringLiteral("apps.uninstall.blocked.protected"));
+    EXPECT_EQ(AppDeinstallModel::blockedKey(DR::isSymbolicLink), QStringLiteral("apps.uninstall.blocked.symlink"));
+    EXPECT_EQ(AppDeinstallModel::blockedKey(DR::userExcluded), QStringLiteral("apps.uninstall.blocked.protected"));
     for (const auto r : {DR::criticalSystemPath, DR::protectedUserFolder, DR::tooShallow, DR::rootOrEmpty, DR::outsideHomeAndSystem})
-        EXPECT_EQ(D::blockedKey(r), QStringLiteral("apps.uninstall.blocked.other"));
+        EXPECT_EQ(AppDeinstallModel::blockedKey(r), QStringLiteral("apps.uninstall.blocked.other"));
 }
 
 TEST(AppDeinstallModel, PartialFailureIsListedNotReportedAsDone)
@@ -212,27 +210,27 @@ TEST(AppDeinstallModel, PartialFailureIsListedNotReportedAsDone)
 
     CleanupOutcome all;
     all.trashed = {bundle, data};
-    EXPECT_EQ(D::outcomeView(all).kind, D::OutcomeView::Kind::closed);
+    EXPECT_EQ(AppDeinstallModel::outcomeView(all).kind, AppDeinstallModel::OutcomeView::Kind::closed);
 
     CleanupOutcome partial;
     partial.trashed = {bundle};
     partial.failed = {{data, QStringLiteral("Pfad nicht gefunden")}};
-    const auto p = D::outcomeView(partial);
-    EXPECT_EQ(p.kind, D::OutcomeView::Kind::partial);
+    const auto p = AppDeinstallModel::outcomeView(partial);
+    EXPECT_EQ(p.kind, AppDeinstallModel::OutcomeView::Kind::partial);
     ASSERT_EQ(p.failures.size(), 1u);
     EXPECT_EQ(p.failures[0].url, data);
 
     CleanupOutcome refused;
     refused.failed = {{bundle, QStringLiteral("Vom Nutzer geschützt")}, {data, QStringLiteral("other")}};
-    EXPECT_EQ(D::outcomeView(refused).kind, D::OutcomeView::Kind::nothingMoved);
-    EXPECT_EQ(D::outcomeView(refused).message, QStringLiteral("Vom Nutzer geschützt"));
-    EXPECT_EQ(D::outcomeView(CleanupOutcome{}).message, QStringLiteral("Moving failed."));
+    EXPECT_EQ(AppDeinstallModel::outcomeView(refused).kind, AppDeinstallModel::OutcomeView::Kind::nothingMoved);
+    EXPECT_EQ(AppDeinstallModel::outcomeView(refused).message, QStringLiteral("Vom Nutzer geschützt"));
+    EXPECT_EQ(AppDeinstallModel::outcomeView(CleanupOutcome{}).message, QStringLiteral("Moving failed."));
 }
 
 TEST(AppDeinstallModel, RunningMeansAProgramStartedFromThisVeryBundle)
 {
     const QStringList running = {QStringLiteral("/home/u/Applications/Tool.app"), QStringLiteral("/Applications/Other.app")};
-    EXPECT_TRUE(D::isRunning(QStringLiteral("/home/u/Applications/Tool.app/"), running));
-    EXPECT_FALSE(D::isRunning(QStringLiteral("/home/u/Applications/Tool Pro.app"), running));
-    EXPECT_FALSE(D::isRunning(QStringLiteral("/Applications/Tool.app"), running));
+    EXPECT_TRUE(AppDeinstallModel::isRunning(QStringLiteral("/home/u/Applications/Tool.app/"), running));
+    EXPECT_FALSE(AppDeinstallModel::isRunning(QStringLiteral("/home/u/Applications/Tool Pro.app"), running));
+    EXPECT_FALSE(AppDeinstallModel::isRunning(QStringLiteral("/Applications/Tool.app"), running));
 }

@@ -15,7 +15,6 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-namespace M = InstalledAppsModel;
 
 namespace {
 
@@ -60,7 +59,7 @@ TEST(InstalledAppsView, ListExportTakesTheFormatOfThePressAndAllowsOneAtATime)
                         app(QStringLiteral("/Applications/B.app"), QStringLiteral("Beta"), AppOrigin::direct)});
     InstalledAppsView view(s);
     // Filters hide Beta; the export covers every application all the same.
-    view.setChoices({M::UsageFilter::all, M::SortOrder::lastUsed, M::OriginFilter::appStore});
+    view.setChoices({InstalledAppsModel::UsageFilter::all, InstalledAppsModel::SortOrder::lastUsed, InstalledAppsModel::OriginFilter::appStore});
     view.setExportFormat(ExportFormat::csv);
 
     int panels = 0;
@@ -104,14 +103,14 @@ TEST(InstalledAppsView, ChoicesLiveInTheNavigationEntryAndComeBackWithIt)
     s.navigate(NavigationTarget::fromSection(AppSection::installedApps), NavigationSource::sidebar, context);
     {
         InstalledAppsView view(s);
-        EXPECT_EQ(view.choices().usage, M::UsageFilter::unknown);
-        EXPECT_EQ(view.choices().origin, M::OriginFilter::all);
-        EXPECT_EQ(view.body(), M::Body::list); // Alpha has no last-use date
-        view.setChoices({M::UsageFilter::unused, M::SortOrder::size, M::OriginFilter::direct});
-        EXPECT_EQ(view.body(), M::Body::filteredEmpty);
+        EXPECT_EQ(view.choices().usage, InstalledAppsModel::UsageFilter::unknown);
+        EXPECT_EQ(view.choices().origin, InstalledAppsModel::OriginFilter::all);
+        EXPECT_EQ(view.body(), InstalledAppsModel::Body::list); // Alpha has no last-use date
+        view.setChoices({InstalledAppsModel::UsageFilter::unused, InstalledAppsModel::SortOrder::size, InstalledAppsModel::OriginFilter::direct});
+        EXPECT_EQ(view.body(), InstalledAppsModel::Body::filteredEmpty);
     }
     InstalledAppsView again(s);
-    EXPECT_EQ(again.choices(), (M::Choices{M::UsageFilter::unused, M::SortOrder::size, M::OriginFilter::direct}));
+    EXPECT_EQ(again.choices(), (InstalledAppsModel::Choices{InstalledAppsModel::UsageFilter::unused, InstalledAppsModel::SortOrder::size, InstalledAppsModel::OriginFilter::direct}));
 }
 
 TEST(InstalledAppsView, ArchitectureIsReadOncePerBundleNotOnEveryPaint)

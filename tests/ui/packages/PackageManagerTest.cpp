@@ -17,7 +17,6 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-namespace M = PackageManagerModel;
 
 namespace {
 
@@ -59,14 +58,14 @@ TEST(PackageManagerModel, OrphansAreFormulaeNothingNeedsAndCaskDependenciesCount
     const std::vector<HomebrewPackage> all = {package("wget", T::formula, 1, {"openssl"}), package("openssl", T::formula),
                                               package("libpng", T::formula), package("viewer", T::cask, 0, {"libpng"}),
                                               package("tree", T::formula)};
-    EXPECT_EQ(names(M::displayedPackages(all, M::Filter::orphans, M::SortOrder::name)),
+    EXPECT_EQ(names(PackageManagerModel::displayedPackages(all, PackageManagerModel::Filter::orphans, PackageManagerModel::SortOrder::name)),
               (QStringList{"tree/formula", "wget/formula"}));
-    EXPECT_EQ(names(M::displayedPackages(all, M::Filter::casks, M::SortOrder::size)), QStringList{"viewer/cask"});
-    const auto counts = M::dependentCounts(all);
+    EXPECT_EQ(names(PackageManagerModel::displayedPackages(all, PackageManagerModel::Filter::casks, PackageManagerModel::SortOrder::size)), QStringList{"viewer/cask"});
+    const auto counts = PackageManagerModel::dependentCounts(all);
     EXPECT_EQ(counts.value("openssl"), 1);
     EXPECT_EQ(counts.value("libpng"), 1);
     EXPECT_EQ(counts.value("tree"), 0);
-    const auto c = M::counts(all);
+    const auto c = PackageManagerModel::counts(all);
     EXPECT_EQ(c.total, 5);
     EXPECT_EQ(c.formulae, 4);
     EXPECT_EQ(c.casks, 1);
@@ -77,26 +76,26 @@ TEST(PackageManagerModel, DateOrderPutsUndatedLastInStoredOrderAndSizeTiesKeepOr
     using T = HomebrewPackageType;
     const std::vector<HomebrewPackage> all = {package("a", T::formula, 5, {}, std::nullopt), package("b", T::formula, 5, {}, 100),
                                               package("c", T::formula, 9, {}, std::nullopt), package("d", T::formula, 5, {}, 300)};
-    EXPECT_EQ(names(M::displayedPackages(all, M::Filter::all, M::SortOrder::date)),
+    EXPECT_EQ(names(PackageManagerModel::displayedPackages(all, PackageManagerModel::Filter::all, PackageManagerModel::SortOrder::date)),
               (QStringList{"d/formula", "b/formula", "a/formula", "c/formula"}));
-    EXPECT_EQ(names(M::displayedPackages(all, M::Filter::all, M::SortOrder::size)),
+    EXPECT_EQ(names(PackageManagerModel::displayedPackages(all, PackageManagerModel::Filter::all, PackageManagerModel::SortOrder::size)),
               (QStringList{"c/formula", "a/formula", "b/formula", "d/formula"}));
 }
 
 TEST(PackageManagerModel, NotInstalledIsClaimedOnlyWhenTheScanLookedAndFoundNone)
 {
-    using B = M::Body;
+    using B = PackageManagerModel::Body;
     const auto missing = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.packageManagerMissing"), QStringLiteral("Homebrew"));
-    EXPECT_EQ(M::body(false, true, true, SourceStatus::available()), B::storeBuild);
-    EXPECT_EQ(M::body(true, true, true, std::nullopt), B::list);
-    EXPECT_EQ(M::body(true, false, false, std::nullopt), B::noScan);
-    EXPECT_EQ(M::body(true, false, true, std::nullopt), B::notChecked);
-    EXPECT_EQ(M::body(true, false, true, missing), B::notAvailable);
-    EXPECT_EQ(M::body(true, false, true, SourceStatus::timedOut(QStringLiteral("source.reason.toolTimedOut"))), B::notAvailable);
-    EXPECT_EQ(M::body(true, false, true, SourceStatus::available()), B::empty);
-    EXPECT_EQ(M::otherManagers(true, true), QStringLiteral("MacPorts, Nix"));
-    EXPECT_EQ(M::otherManagers(false, true), QStringLiteral("Nix"));
-    EXPECT_TRUE(M::otherManagers(false, false).isEmpty());
+    EXPECT_EQ(PackageManagerModel::body(false, true, true, SourceStatus::available()), B::storeBuild);
+    EXPECT_EQ(PackageManagerModel::body(true, true, true, std::nullopt), B::list);
+    EXPECT_EQ(PackageManagerModel::body(true, false, false, std::nullopt), B::noScan);
+    EXPECT_EQ(PackageManagerModel::body(true, false, true, std::nullopt), B::notChecked);
+    EXPECT_EQ(PackageManagerModel::body(true, false, true, missing), B::notAvailable);
+    EXPECT_EQ(PackageManagerModel::body(true, false, true, SourceStatus::timedOut(QStringLiteral("source.reason.toolTimedOut"))), B::notAvailable);
+    EXPECT_EQ(PackageManagerModel::body(true, false, true, SourceStatus::available()), B::empty);
+    EXPECT_EQ(PackageManagerModel::otherManagers(true, true), QStringLiteral("MacPorts, Nix"));
+    EXPECT_EQ(PackageManagerModel::otherManagers(false, true), QStringLiteral("Nix"));
+    EXPECT_TRUE(PackageManagerModel::otherManagers(false, false).isEmpty());
 }
 
 // The command for names the reinstall script would take, and for those with apostrophes, which
@@ -119,7 +118,7 @@ TEST(PackageManagerModel, CommandOnlyForNamesTheShellReadsBackAsTheName)
     const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
     ASSERT_FALSE(sh.isEmpty());
     for (const auto& c : good) {
-        const auto command = M::uninstallCommand(package(QString::fromUtf8(c.name), c.type));
+        const auto command = PackageManagerModel::uninstallCommand(package(QString::fromUtf8(c.name), c.type));
         ASSERT_EQ(command, QString::fromUtf8(c.command)) << c.name;
         QProcess shell;
         shell.start(sh, {QStringLiteral("-c"), QStringLiteral(R"(brew() { printf '%s\n' "$@"; }; )") + *command});
@@ -130,7 +129,7 @@ TEST(PackageManagerModel, CommandOnlyForNamesTheShellReadsBackAsTheName)
     for (const QString& bad : {QStringLiteral("-rf"), QStringLiteral("'-rf"), QStringLiteral("'abc"), QStringLiteral("a\nrm -rf ~"),
                                QStringLiteral("it's\n"), QStringLiteral("a;b"), QStringLiteral("$(id)"), QStringLiteral(""),
                                QStringLiteral("x\x07y"), QString(256, QLatin1Char('a'))})
-        EXPECT_FALSE(M::uninstallCommand(package(bad, T::formula)).has_value()) << bad.toStdString();
+        EXPECT_FALSE(PackageManagerModel::uninstallCommand(package(bad, T::formula)).has_value()) << bad.toStdString();
 }
 
 TEST(PackageManagerView, ExportNamesFollowThePressedFormatAndCoverFilteredPackages)
@@ -147,7 +146,7 @@ TEST(PackageManagerView, ExportNamesFollowThePressedFormatAndCoverFilteredPackag
     PackageManagerView view(s);
     EXPECT_TRUE(view.noteText().contains(QStringLiteral("MacPorts, Nix")));
     EXPECT_TRUE(view.headerText().startsWith(QStringLiteral("2 packages")));
-    view.setFilter(M::Filter::casks);
+    view.setFilter(PackageManagerModel::Filter::casks);
     view.setExportFormat(ExportFormat::brewfile);
     QString suggested;
     setExportSavePanelAnswer([&](const QString& name) -> std::optional<QString> {
@@ -167,7 +166,7 @@ TEST(PackageManagerView, ExportNamesFollowThePressedFormatAndCoverFilteredPackag
 
     s.setHomebrewPackages({});
     s.setHomebrewStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.packageManagerMissing"), QStringLiteral("Homebrew")));
-    ASSERT_TRUE(waitUntil([&] { return view.body() == M::Body::notAvailable; }));
+    ASSERT_TRUE(waitUntil([&] { return view.body() == PackageManagerModel::Body::notAvailable; }));
 }
 
 TEST(HomebrewDeinstallSheetView, CopiesTheCommandExactlyAndOffersNoneForAnUnsafeName)
@@ -208,7 +207,7 @@ TEST(HomebrewDeinstallSheetView, CaskDataThatCannotGoMovesNothingAndSaysWhy)
     HomebrewDeinstallSheet sheet(s, package("viewer", HomebrewPackageType::cask), 0);
     ASSERT_TRUE(sheet.footprintApplies());
     ASSERT_TRUE(waitUntil([&] { return !sheet.isLoading(); }));
-    ASSERT_EQ(M::selectedItems(sheet.choice()).size(), 3u);
+    ASSERT_EQ(PackageManagerModel::selectedItems(sheet.choice()).size(), 3u);
     // None of the three exists any more: the clean-up refuses all, nothing moves, the sheet stays.
     sheet.moveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !sheet.errorText().isEmpty(); }));

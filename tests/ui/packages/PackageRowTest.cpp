@@ -17,7 +17,7 @@ using namespace drovenkel::testing;
 
 namespace {
 
-HomebrewPackage package(const QString& name, HomebrewPackageType type, std::vector<QString> deps = {})
+HomebrewPackage rowPackage(const QString& name, HomebrewPackageType type, std::vector<QString> deps = {})
 {
     HomebrewPackage p;
     p.name = name;
@@ -77,8 +77,8 @@ TEST(PackageRow, OpenFormulaSearchesNothingAndACaskSearchesItsLibraryOnce)
     PackageRowMemory memory(s);
     PackageListView list(memory);
     list.resize(700, 400);
-    const auto wget = package(QStringLiteral("wget"), HomebrewPackageType::formula, {QStringLiteral("openssl@3"), QStringLiteral("libidn2")});
-    const auto viewer = package(QStringLiteral("viewer"), HomebrewPackageType::cask);
+    const auto wget = rowPackage(QStringLiteral("wget"), HomebrewPackageType::formula, {QStringLiteral("openssl@3"), QStringLiteral("libidn2")});
+    const auto viewer = rowPackage(QStringLiteral("viewer"), HomebrewPackageType::cask);
     list.listModel()->setPackages({wget, viewer});
     const QRect row(0, 0, 700, PackageRowDelegate::kHeaderHeight);
 
@@ -126,8 +126,8 @@ TEST(PackageRow, ButtonsWorkByMouseAndByKeyboard)
     PackageRowMemory memory(s);
     PackageListView list(memory);
     list.resize(700, 400);
-    const auto wget = package(QStringLiteral("wget"), HomebrewPackageType::formula);
-    const auto tree = package(QStringLiteral("tree"), HomebrewPackageType::formula);
+    const auto wget = rowPackage(QStringLiteral("wget"), HomebrewPackageType::formula);
+    const auto tree = rowPackage(QStringLiteral("tree"), HomebrewPackageType::formula);
     list.listModel()->setPackages({wget, tree});
     QSignalSpy removes(&list, &PackageListView::removeRequested);
     activate(list);

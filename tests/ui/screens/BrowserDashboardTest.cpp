@@ -17,7 +17,6 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-namespace M = BrowserScreenModel;
 
 // The dashboard over four browsers: rows largest first, one open row at a time, the two byte
 // figures lead to the clean-up screen and the others do nothing.
@@ -30,7 +29,7 @@ TEST(BrowserDashboardView, RowsCardsAndTheOneOpenRow)
     AppState& s = f.make();
     BrowserScreens::scannedBrowsers(s);
     BrowserDashboardView view(s);
-    ASSERT_EQ(view.content(), M::Content::entries);
+    ASSERT_EQ(view.content(), BrowserScreenModel::Content::entries);
     EXPECT_EQ(view.rowOrder(), (QStringList{QStringLiteral("com.google.Chrome"), QStringLiteral("org.mozilla.firefox"),
                                             QStringLiteral("com.vivaldi.Vivaldi"), QStringLiteral("org.example.niche")}));
     ASSERT_TRUE(waitUntil([&] { return view.figures().running.has_value(); }));
@@ -54,7 +53,7 @@ TEST(BrowserDashboardView, RowsCardsAndTheOneOpenRow)
     view.rebuild();
     EXPECT_EQ(view.expandedBrowserID(), QStringLiteral("org.mozilla.firefox"));
     ASSERT_NE(view.inlineDetails(), nullptr);
-    EXPECT_EQ(view.inlineDetails()->selectedTab(), M::Tab::overview);
+    EXPECT_EQ(view.inlineDetails()->selectedTab(), BrowserScreenModel::Tab::overview);
     view.detailsButton(QStringLiteral("com.google.Chrome"))->click();
     view.rebuild();
     EXPECT_EQ(view.expandedBrowserID(), QStringLiteral("com.google.Chrome"));
@@ -67,7 +66,7 @@ TEST(BrowserDashboardView, RowsCardsAndTheOneOpenRow)
     store.services.isDirectBuild = false;
     AppState& st = store.make();
     BrowserScreens::scannedBrowsers(st);
-    EXPECT_EQ(BrowserDashboardView(st).content(), M::Content::sandbox);
+    EXPECT_EQ(BrowserDashboardView(st).content(), BrowserScreenModel::Content::sandbox);
 }
 
 // Names read from browser, project and mail files are shown as plain text on every screen of
@@ -92,7 +91,7 @@ TEST(BrowserDashboardView, NamesFromFilesArePlainText)
         }
     };
     checkLabels(dashboard, "dashboard");
-    for (const auto tab : {M::Tab::overview, M::Tab::profiles, M::Tab::extensions, M::Tab::storage}) {
+    for (const auto tab : {BrowserScreenModel::Tab::overview, BrowserScreenModel::Tab::profiles, BrowserScreenModel::Tab::extensions, BrowserScreenModel::Tab::storage}) {
         details.selectTab(tab);
         checkLabels(details, "details");
     }
@@ -133,7 +132,7 @@ TEST(BrowserDashboardView, FitsTheSmallestWindowWithARowOpen)
         QCoreApplication::processEvents();
         for (int tab = 0; tab < 4; ++tab) {
             ASSERT_NE(view->inlineDetails(), nullptr);
-            view->inlineDetails()->selectTab(static_cast<M::Tab>(tab));
+            view->inlineDetails()->selectTab(static_cast<BrowserScreenModel::Tab>(tab));
             sideways(tab == 0 ? "tab0" : tab == 1 ? "tab1" : tab == 2 ? "tab2" : "tab3");
         }
     }

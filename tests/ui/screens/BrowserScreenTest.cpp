@@ -12,7 +12,6 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-namespace M = BrowserScreenModel;
 
 namespace {
 
@@ -56,11 +55,11 @@ TEST(BrowserScreenModel, ContentByBuildEntriesScanAndStatus)
     const std::vector<BrowserEntry> one{browser(QStringLiteral("A"))};
     const Date date = Date::now();
     const auto missing = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noBrowserData"));
-    EXPECT_EQ(M::content(false, one, date, std::nullopt), M::Content::sandbox);
-    EXPECT_EQ(M::content(true, none, std::nullopt, std::nullopt), M::Content::empty);
-    EXPECT_EQ(M::content(true, none, date, SourceStatus::available()), M::Content::noResults);
-    EXPECT_EQ(M::content(true, none, date, missing), M::Content::unavailable);
-    EXPECT_EQ(M::content(true, one, date, missing), M::Content::entries);
+    EXPECT_EQ(BrowserScreenModel::content(false, one, date, std::nullopt), BrowserScreenModel::Content::sandbox);
+    EXPECT_EQ(BrowserScreenModel::content(true, none, std::nullopt, std::nullopt), BrowserScreenModel::Content::empty);
+    EXPECT_EQ(BrowserScreenModel::content(true, none, date, SourceStatus::available()), BrowserScreenModel::Content::noResults);
+    EXPECT_EQ(BrowserScreenModel::content(true, none, date, missing), BrowserScreenModel::Content::unavailable);
+    EXPECT_EQ(BrowserScreenModel::content(true, one, date, missing), BrowserScreenModel::Content::entries);
 }
 
 TEST(BrowserScreenModel, DashboardFiguresTiesAndTints)
@@ -74,7 +73,7 @@ TEST(BrowserScreenModel, DashboardFiguresTiesAndTints)
     c.extensions = {extension(QStringLiteral("z")), extension(QStringLiteral("w"))};
     b.profiles.resize(2);
     const std::vector<BrowserEntry> entries{a, b, c};
-    const auto f = M::figures(entries, QSet<QString>{c.bundleID, QStringLiteral("other")});
+    const auto f = BrowserScreenModel::figures(entries, QSet<QString>{c.bundleID, QStringLiteral("other")});
     EXPECT_EQ(f.installed, 3);
     EXPECT_EQ(f.defaultBrowser->name, QStringLiteral("B"));
     EXPECT_EQ(f.totalData, 500);
@@ -89,73 +88,73 @@ TEST(BrowserScreenModel, DashboardFiguresTiesAndTints)
     EXPECT_EQ(f.sorted[1]->name, QStringLiteral("A"));
     EXPECT_EQ(f.sorted[2]->name, QStringLiteral("C"));
 
-    const auto overview = M::overviewCards(f);
+    const auto overview = BrowserScreenModel::overviewCards(f);
     ASSERT_EQ(overview.size(), 4u);
     EXPECT_EQ(overview[0].sublabel, QStringLiteral("Default: B"));
     EXPECT_TRUE(overview[1].opensCleanup && overview[2].opensCleanup);
     EXPECT_FALSE(overview[0].opensCleanup || overview[3].opensCleanup);
     EXPECT_EQ(overview[3].tint, DKColorRole::warning);
-    const auto details = M::detailCards(f);
+    const auto details = BrowserScreenModel::detailCards(f);
     EXPECT_EQ(details[0].sublabel, QStringLiteral("Most: A (2)"));
     EXPECT_EQ(details[1].tint, DKColorRole::accent);
 
     // Nothing stored, nobody running, one profile in all: muted figures, the zero text.
     const std::vector<BrowserEntry> idle{browser(QStringLiteral("Z"))};
-    const auto z = M::figures(idle, QSet<QString>{});
-    const auto zc = M::overviewCards(z);
+    const auto z = BrowserScreenModel::figures(idle, QSet<QString>{});
+    const auto zc = BrowserScreenModel::overviewCards(z);
     EXPECT_EQ(zc[1].tint, DKColorRole::muted);
     EXPECT_EQ(zc[2].tint, DKColorRole::muted);
     EXPECT_EQ(zc[1].value, UiText::bytes(0));
     EXPECT_EQ(zc[3].sublabel, QStringLiteral("No browser open"));
-    EXPECT_EQ(M::detailCards(z)[1].tint, DKColorRole::muted);
-    EXPECT_EQ(M::detailCards(z)[0].sublabel, QStringLiteral("Most: Z (0)"));
+    EXPECT_EQ(BrowserScreenModel::detailCards(z)[1].tint, DKColorRole::muted);
+    EXPECT_EQ(BrowserScreenModel::detailCards(z)[0].sublabel, QStringLiteral("Most: Z (0)"));
     // Not yet known who runs: no figure claimed.
-    EXPECT_EQ(M::overviewCards(M::figures(idle, std::nullopt))[3].value, QStringLiteral("—"));
+    EXPECT_EQ(BrowserScreenModel::overviewCards(BrowserScreenModel::figures(idle, std::nullopt))[3].value, QStringLiteral("—"));
 }
 
 TEST(BrowserScreenModel, RowCellsShowDashesForNothing)
 {
     auto cookiesOnly = browser(QStringLiteral("A"), 0, 4096);
-    const auto cells = M::rowCells(cookiesOnly);
+    const auto cells = BrowserScreenModel::rowCells(cookiesOnly);
     EXPECT_FALSE(cells.data.muted);
     EXPECT_EQ(cells.cache.text, QStringLiteral("—"));
     EXPECT_TRUE(cells.cache.muted);
     EXPECT_EQ(cells.extensions.text, QStringLiteral("—"));
     EXPECT_EQ(cells.profiles.text, QStringLiteral("1"));
-    EXPECT_EQ(M::engineText(BrowserEntry::EngineType::unknown), QStringLiteral("—"));
-    EXPECT_EQ(M::engineTone(BrowserEntry::EngineType::unknown), DKBadgeTone::neutral);
-    EXPECT_EQ(M::engineTone(BrowserEntry::EngineType::gecko), DKBadgeTone::accent);
+    EXPECT_EQ(BrowserScreenModel::engineText(BrowserEntry::EngineType::unknown), QStringLiteral("—"));
+    EXPECT_EQ(BrowserScreenModel::engineTone(BrowserEntry::EngineType::unknown), DKBadgeTone::neutral);
+    EXPECT_EQ(BrowserScreenModel::engineTone(BrowserEntry::EngineType::gecko), DKBadgeTone::accent);
 }
 
 TEST(BrowserScreenModel, InlineDetailsFactsExtensionsAndStorage)
 {
     LanguageScope en("en");
     auto e = browser(QStringLiteral("A"));
-    EXPECT_EQ(M::generalFacts(e, false).size(), 5u);
+    EXPECT_EQ(BrowserScreenModel::generalFacts(e, false).size(), 5u);
     e.version = QStringLiteral("131.0");
     e.appURL = QUrl::fromLocalFile(QStringLiteral("/opt/a b/A.app"));
-    const auto facts = M::generalFacts(e, true);
+    const auto facts = BrowserScreenModel::generalFacts(e, true);
     ASSERT_EQ(facts.size(), 7u);
     EXPECT_EQ(facts[4].value, QStringLiteral("/opt/a b/A.app"));
     EXPECT_EQ(facts[6].value, QStringLiteral("Yes"));
 
     e.extensions = {extension(QStringLiteral("Zoom")), extension(QStringLiteral("adblock")), extension(QStringLiteral("Adblock"))};
     QStringList names;
-    for (const auto& x : M::sortedExtensions(e))
+    for (const auto& x : BrowserScreenModel::sortedExtensions(e))
         names << x.name;
     EXPECT_EQ(names, (QStringList{QStringLiteral("Adblock"), QStringLiteral("Zoom"), QStringLiteral("adblock")}));
 
     auto none = browser(QStringLiteral("B"));
-    EXPECT_FALSE(M::showsExtensionsNotScanned(none));
+    EXPECT_FALSE(BrowserScreenModel::showsExtensionsNotScanned(none));
     none.engineType = BrowserEntry::EngineType::webkit;
-    EXPECT_TRUE(M::showsExtensionsNotScanned(none));
+    EXPECT_TRUE(BrowserScreenModel::showsExtensionsNotScanned(none));
 
     BrowserStorageBreakdown b;
-    EXPECT_TRUE(M::storageRows(b).empty());
-    EXPECT_EQ(M::storageSummary(none).size(), 2u);
+    EXPECT_TRUE(BrowserScreenModel::storageRows(b).empty());
+    EXPECT_EQ(BrowserScreenModel::storageSummary(none).size(), 2u);
     b.other = 5;
     b.sessions = -3;
-    const auto rows = M::storageRows(b);
+    const auto rows = BrowserScreenModel::storageRows(b);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].labelKey, QStringLiteral("browser.detail.storage.other"));
     EXPECT_FALSE(rows[0].warning);
@@ -169,16 +168,16 @@ TEST(BrowserScreenModel, CleanupItemsIdentifiersMessagesAndErrors)
     safari.cleanupCategories = {category(QStringLiteral("httpCache"), 100, true, 3), category(QStringLiteral("gpuCache"), 0, true),
                                 category(QStringLiteral("cookies"), 40, false), category(QStringLiteral("sessions"), -1, false),
                                 category(QStringLiteral("localStorage"), 7, false)};
-    EXPECT_EQ(M::safeCategories(safari).size(), 1u);
-    EXPECT_EQ(M::cautionCategories(safari).size(), 2u);
+    EXPECT_EQ(BrowserScreenModel::safeCategories(safari).size(), 1u);
+    EXPECT_EQ(BrowserScreenModel::cautionCategories(safari).size(), 2u);
 
-    const auto items = M::makeItems(safari.cleanupCategories[0]);
+    const auto items = BrowserScreenModel::makeItems(safari.cleanupCategories[0]);
     ASSERT_EQ(items.size(), 3u);
     for (const auto& i : items)
         EXPECT_EQ(i.size, 33);
-    EXPECT_TRUE(M::makeItems(category(QStringLiteral("x"), 9, true, 0)).empty());
+    EXPECT_TRUE(BrowserScreenModel::makeItems(category(QStringLiteral("x"), 9, true, 0)).empty());
 
-    const auto ids = M::cleanupIdentifiers(safari, safari.cleanupCategories[2]);
+    const auto ids = BrowserScreenModel::cleanupIdentifiers(safari, safari.cleanupCategories[2]);
     EXPECT_EQ(ids.sourceID, QStringLiteral("browser.com.apple.Safari.cookies"));
     EXPECT_EQ(ids.categoryID, QStringLiteral("browser.cookies"));
     EXPECT_EQ(ids.displayName, QStringLiteral("Safari – Cookies"));
@@ -186,30 +185,30 @@ TEST(BrowserScreenModel, CleanupItemsIdentifiersMessagesAndErrors)
     // Alone and safe: one line. Cautious on a running browser with two others: four.
     auto lone = browser(QStringLiteral("Lone"));
     lone.cleanupCategories = {category(QStringLiteral("httpCache"), 100, true), category(QStringLiteral("codeCache"), 0, true)};
-    EXPECT_EQ(M::confirmationMessage(lone, lone.cleanupCategories[0], false).count(QStringLiteral("\n\n")), 0);
-    const QString four = M::confirmationMessage(safari, safari.cleanupCategories[2], true);
+    EXPECT_EQ(BrowserScreenModel::confirmationMessage(lone, lone.cleanupCategories[0], false).count(QStringLiteral("\n\n")), 0);
+    const QString four = BrowserScreenModel::confirmationMessage(safari, safari.cleanupCategories[2], true);
     const QStringList lines = four.split(QStringLiteral("\n\n"));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(": ") + UiText::t("browser.cleanup.httpCache") + QStringLiteral(", ")
                                   + UiText::t("browser.cleanup.localStorage")))
         << lines[1].toStdString();
-    EXPECT_TRUE(M::confirmationTitle(safari, safari.cleanupCategories[2]).contains(QStringLiteral("Safari")));
-    EXPECT_TRUE(M::isHeldWhileRunning(safari.cleanupCategories[2]));
-    EXPECT_FALSE(M::isHeldWhileRunning(safari.cleanupCategories[0]));
+    EXPECT_TRUE(BrowserScreenModel::confirmationTitle(safari, safari.cleanupCategories[2]).contains(QStringLiteral("Safari")));
+    EXPECT_TRUE(BrowserScreenModel::isHeldWhileRunning(safari.cleanupCategories[2]));
+    EXPECT_FALSE(BrowserScreenModel::isHeldWhileRunning(safari.cleanupCategories[0]));
 
     const QUrl a = QUrl::fromLocalFile(QStringLiteral("/a"));
     CleanupOutcome nothing;
-    EXPECT_EQ(M::errorFor(nothing), UiText::t("browser.clean.failed"));
+    EXPECT_EQ(BrowserScreenModel::errorFor(nothing), UiText::t("browser.clean.failed"));
     CleanupOutcome refused;
     refused.failed = {{a, QStringLiteral("first")}, {a, QStringLiteral("second")}};
-    EXPECT_EQ(M::errorFor(refused), QStringLiteral("first"));
+    EXPECT_EQ(BrowserScreenModel::errorFor(refused), QStringLiteral("first"));
     CleanupOutcome partial = refused;
     partial.trashed = {a};
-    ASSERT_TRUE(M::errorFor(partial));
-    EXPECT_TRUE(M::errorFor(partial)->contains(QStringLiteral("2 left")));
+    ASSERT_TRUE(BrowserScreenModel::errorFor(partial));
+    EXPECT_TRUE(BrowserScreenModel::errorFor(partial)->contains(QStringLiteral("2 left")));
     CleanupOutcome done;
     done.trashed = {a};
-    EXPECT_FALSE(M::errorFor(done));
+    EXPECT_FALSE(BrowserScreenModel::errorFor(done));
 }
 
 // The rescan after a clean-up: a stale one (started before a newer one) never overwrites it,
@@ -292,7 +291,7 @@ TEST(BrowserView, CardsKeepTheirStateAndRowsShowRefusals)
     s.setLastScanDate(Date::now());
     s.setBrowserEntries({a, b});
     BrowserView view(s);
-    ASSERT_EQ(view.content(), M::Content::entries);
+    ASSERT_EQ(view.content(), BrowserScreenModel::Content::entries);
     EXPECT_EQ(view.shownCategories(a.bundleID), (QStringList{QStringLiteral("httpCache"), QStringLiteral("cookies")}));
     EXPECT_FALSE(view.cleanButton(a.bundleID, QStringLiteral("cookies"))->isEnabled()); // no paths
     // Caution only: no safe group.
@@ -333,12 +332,12 @@ TEST(BrowserInlineDetails, TabsShowTheirContent)
     LanguageScope en("en");
     auto e = browser(QStringLiteral("<b>A</b>"));
     BrowserInlineDetails details(e, false);
-    EXPECT_EQ(details.selectedTab(), M::Tab::overview);
+    EXPECT_EQ(details.selectedTab(), BrowserScreenModel::Tab::overview);
     EXPECT_EQ(details.generalFactLabels().size(), 5);
-    details.tabButton(M::Tab::extensions)->click();
-    EXPECT_EQ(details.selectedTab(), M::Tab::extensions);
+    details.tabButton(BrowserScreenModel::Tab::extensions)->click();
+    EXPECT_EQ(details.selectedTab(), BrowserScreenModel::Tab::extensions);
     EXPECT_EQ(details.tabContent()->findChildren<QLabel*>().size(), 1); // Chromium: only "none found"
-    details.tabButton(M::Tab::storage)->click();
+    details.tabButton(BrowserScreenModel::Tab::storage)->click();
     EXPECT_TRUE(details.tabContent()->findChildren<QWidget*>(QStringLiteral("storage")).isEmpty());
 }
 
@@ -353,7 +352,7 @@ TEST(BrowserView, MissingPlacesAreNotAvailableWithTheReason)
     const auto status = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noBrowserData"));
     s.setBrowserStatus(status);
     BrowserView view(s);
-    ASSERT_EQ(view.content(), M::Content::unavailable);
+    ASSERT_EQ(view.content(), BrowserScreenModel::Content::unavailable);
     QStringList shown;
     for (auto* label : view.findChildren<QLabel*>())
         if (label->isVisibleTo(&view))

@@ -25,7 +25,7 @@ using namespace drovenkel::testing;
 
 namespace {
 
-void writeFile(const QString& path, qint64 size)
+void writeSizedBrowserFile(const QString& path, qint64 size)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -34,13 +34,13 @@ void writeFile(const QString& path, qint64 size)
 }
 
 // A fixture home with its own program folders, so the Trash and the settings stay inside.
-struct FixtureHome {
+struct BrowserFixtureHome {
     QTemporaryDir dir;
     QString home;
     QByteArray saved[4];
     static constexpr const char* vars[4] = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"};
 
-    FixtureHome()
+    BrowserFixtureHome()
     {
         home = dir.filePath(QStringLiteral("home"));
         QDir().mkpath(home);
@@ -51,7 +51,7 @@ struct FixtureHome {
             qputenv(vars[i], QFile::encodeName(paths[i]));
         }
     }
-    ~FixtureHome()
+    ~BrowserFixtureHome()
     {
         for (int i = 0; i < 4; ++i)
             qputenv(vars[i], saved[i]);
@@ -80,15 +80,15 @@ View* screen(MainWindow& w)
 // folder, and the screen shows what is left without a new scan.
 TEST(EndToEnd, DeveloperBatchMovesExactlyTheConfirmedFolders)
 {
-    FixtureHome fx;
+    BrowserFixtureHome fx;
     ASSERT_TRUE(fx.dir.isValid());
-    writeFile(fx.at(QStringLiteral(".npm/_cacache/content-v2/sha512/aa/blob1")), 200'000);
-    writeFile(fx.at(QStringLiteral(".npm/_cacache/content-v2/sha512/bb/blob2")), 300'000);
-    writeFile(fx.at(QStringLiteral(".gradle/caches/transforms-3/t1/out.bin")), 250'000);
-    writeFile(fx.at(QStringLiteral(".gradle/caches/transforms-3/t2/out.bin")), 150'000);
-    writeFile(fx.at(QStringLiteral(".gradle/caches/modules-2/files/lib.jar")), 120'000);
-    writeFile(fx.at(QStringLiteral("Projekte/site/package.json")), 100);
-    writeFile(fx.at(QStringLiteral("Projekte/site/node_modules/pkg/index.js")), 80'000);
+    writeSizedBrowserFile(fx.at(QStringLiteral(".npm/_cacache/content-v2/sha512/aa/blob1")), 200'000);
+    writeSizedBrowserFile(fx.at(QStringLiteral(".npm/_cacache/content-v2/sha512/bb/blob2")), 300'000);
+    writeSizedBrowserFile(fx.at(QStringLiteral(".gradle/caches/transforms-3/t1/out.bin")), 250'000);
+    writeSizedBrowserFile(fx.at(QStringLiteral(".gradle/caches/transforms-3/t2/out.bin")), 150'000);
+    writeSizedBrowserFile(fx.at(QStringLiteral(".gradle/caches/modules-2/files/lib.jar")), 120'000);
+    writeSizedBrowserFile(fx.at(QStringLiteral("Projekte/site/package.json")), 100);
+    writeSizedBrowserFile(fx.at(QStringLiteral("Projekte/site/node_modules/pkg/index.js")), 80'000);
 
     LanguageScope de("de");
     ScreenRegistry::registerBuiltScreens();
@@ -175,7 +175,7 @@ class BrowserEndToEnd : public ::testing::TestWithParam<bool> {};
 
 TEST_P(BrowserEndToEnd, BrowserCacheIsCleanedWhileARunningBrowserKeepsItsCookies)
 {
-    FixtureHome fx;
+    BrowserFixtureHome fx;
     ASSERT_TRUE(fx.dir.isValid());
     const bool here = GetParam();
     // The configuration and caches folders inside the home, as they are by default.
@@ -189,9 +189,9 @@ TEST_P(BrowserEndToEnd, BrowserCacheIsCleanedWhileARunningBrowserKeepsItsCookies
     const QString profile = here ? QStringLiteral(".config/google-chrome/Default/")
                                  : QStringLiteral("Library/Application Support/Google/Chrome/Default/");
     const QString caches = here ? QStringLiteral(".cache/google-chrome/Default/") : profile;
-    writeFile(fx.at(caches + QStringLiteral("Cache/Cache_Data/f1")), 40'000);
-    writeFile(fx.at(caches + QStringLiteral("Code Cache/js/f")), 9'000);
-    writeFile(fx.at(profile + QStringLiteral("Cookies")), 4'096);
+    writeSizedBrowserFile(fx.at(caches + QStringLiteral("Cache/Cache_Data/f1")), 40'000);
+    writeSizedBrowserFile(fx.at(caches + QStringLiteral("Code Cache/js/f")), 9'000);
+    writeSizedBrowserFile(fx.at(profile + QStringLiteral("Cookies")), 4'096);
 
     LanguageScope de("de");
     ScreenRegistry::registerBuiltScreens();

@@ -14,7 +14,6 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-namespace M = DeveloperScreenModel;
 
 namespace {
 
@@ -78,38 +77,38 @@ TEST(DeveloperScreenModel, ContentFollowsBuildResultsAndScanDate)
 {
     const std::vector<StorageSource> all{source(QStringLiteral("npm"), {category(QStringLiteral("npm.cache"), RiskLevel::low, {})}),
                                          source(QStringLiteral("downloads"), {})};
-    const auto dev = M::developerSources(all);
+    const auto dev = DeveloperScreenModel::developerSources(all);
     ASSERT_EQ(dev.size(), 1u);
     EXPECT_EQ(dev[0]->id, QStringLiteral("npm"));
     const std::vector<const StorageSource*> none;
     const Date date = Date::now();
-    EXPECT_EQ(M::content(false, dev, {}, date), M::Content::sandbox);
-    EXPECT_EQ(M::content(true, none, {}, std::nullopt), M::Content::empty);
-    EXPECT_EQ(M::content(true, none, {}, date), M::Content::noResults);
-    EXPECT_EQ(M::content(true, none, {find(QStringLiteral("p"), QStringLiteral("target"), 1)}, std::nullopt), M::Content::screen);
-    EXPECT_EQ(M::content(true, dev, {}, std::nullopt), M::Content::screen);
+    EXPECT_EQ(DeveloperScreenModel::content(false, dev, {}, date), DeveloperScreenModel::Content::sandbox);
+    EXPECT_EQ(DeveloperScreenModel::content(true, none, {}, std::nullopt), DeveloperScreenModel::Content::empty);
+    EXPECT_EQ(DeveloperScreenModel::content(true, none, {}, date), DeveloperScreenModel::Content::noResults);
+    EXPECT_EQ(DeveloperScreenModel::content(true, none, {find(QStringLiteral("p"), QStringLiteral("target"), 1)}, std::nullopt), DeveloperScreenModel::Content::screen);
+    EXPECT_EQ(DeveloperScreenModel::content(true, dev, {}, std::nullopt), DeveloperScreenModel::Content::screen);
 }
 
 TEST(DeveloperScreenModel, RemovalOnlyForLowRiskWithDataAndRootFolderIsOneItem)
 {
     const auto root = category(QStringLiteral("a"), RiskLevel::low, {node(QStringLiteral("c"), 0, true), node(QStringLiteral("c/x"), 5)},
                                at(QStringLiteral("c/")));
-    const auto items = M::categoryItems(root);
+    const auto items = DeveloperScreenModel::categoryItems(root);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].url, at(QStringLiteral("c/")));
     EXPECT_EQ(items[0].size, 5);
     const auto files = category(QStringLiteral("b"), RiskLevel::low, {node(QStringLiteral("d"), 9, true), node(QStringLiteral("d/y"), 4),
                                                                     node(QStringLiteral("d/z"), 5)});
-    EXPECT_EQ(paths(M::categoryItems(files)), (QStringList{QStringLiteral("d/y"), QStringLiteral("d/z")}));
+    EXPECT_EQ(paths(DeveloperScreenModel::categoryItems(files)), (QStringList{QStringLiteral("d/y"), QStringLiteral("d/z")}));
 
-    EXPECT_TRUE(M::offersRemoval(files));
-    EXPECT_FALSE(M::offersRemoval(category(QStringLiteral("m"), RiskLevel::medium, {node(QStringLiteral("m"), 5)})));
-    EXPECT_FALSE(M::offersRemoval(category(QStringLiteral("h"), RiskLevel::high, {node(QStringLiteral("h"), 5)})));
-    EXPECT_FALSE(M::offersRemoval(category(QStringLiteral("e"), RiskLevel::low, {})));
+    EXPECT_TRUE(DeveloperScreenModel::offersRemoval(files));
+    EXPECT_FALSE(DeveloperScreenModel::offersRemoval(category(QStringLiteral("m"), RiskLevel::medium, {node(QStringLiteral("m"), 5)})));
+    EXPECT_FALSE(DeveloperScreenModel::offersRemoval(category(QStringLiteral("h"), RiskLevel::high, {node(QStringLiteral("h"), 5)})));
+    EXPECT_FALSE(DeveloperScreenModel::offersRemoval(category(QStringLiteral("e"), RiskLevel::low, {})));
 
     const std::vector<StorageSource> all{source(QStringLiteral("npm"), {files, category(QStringLiteral("m"), RiskLevel::medium,
                                                                                         {node(QStringLiteral("m"), 50)})})};
-    EXPECT_EQ(M::safelyCleanableBytes(M::developerSources(all)), 9);
+    EXPECT_EQ(DeveloperScreenModel::safelyCleanableBytes(DeveloperScreenModel::developerSources(all)), 9);
 }
 
 TEST(DeveloperScreenModel, FilesArePagedInFifties)
@@ -120,7 +119,7 @@ TEST(DeveloperScreenModel, FilesArePagedInFifties)
         int limit, remaining;
     } cases[] = {{120, std::nullopt, 50, 70}, {120, 100, 100, 20}, {120, 150, 120, 0}, {30, std::nullopt, 30, 0}, {0, std::nullopt, 0, 0}};
     for (const auto& c : cases) {
-        const auto page = M::nodePage(c.nodes, c.visible);
+        const auto page = DeveloperScreenModel::nodePage(c.nodes, c.visible);
         EXPECT_EQ(page.limit, c.limit) << c.nodes;
         EXPECT_EQ(page.remaining, c.remaining) << c.nodes;
     }
@@ -128,7 +127,7 @@ TEST(DeveloperScreenModel, FilesArePagedInFifties)
 
 TEST(DeveloperScreenModel, ProjectGroupsBySizeThenPath)
 {
-    const auto groups = M::projectGroups({find(QStringLiteral("big"), QStringLiteral("out"), 550 * MB),
+    const auto groups = DeveloperScreenModel::projectGroups({find(QStringLiteral("big"), QStringLiteral("out"), 550 * MB),
                                           find(QStringLiteral("three"), QStringLiteral("a"), 100 * MB),
                                           find(QStringLiteral("three/"), QStringLiteral("b"), 300 * MB),
                                           find(QStringLiteral("three"), QStringLiteral("c"), 200 * MB),
@@ -178,8 +177,8 @@ TEST(DeveloperSelection, BatchHoldsEachThingOnceAndOnlyWhatRowsMayRemove)
                           node(QStringLiteral(".g/e"), 5)})}),
         source(QStringLiteral("xcode"), {category(QStringLiteral("xcode.archives"), RiskLevel::high, {node(QStringLiteral("arch"), 900)})}),
         source(QStringLiteral("docker"), {category(QStringLiteral("docker.images"), RiskLevel::medium, {node(QStringLiteral("raw"), 800)})})};
-    const auto dev = M::developerSources(all);
-    const auto index = M::nodeIndex(dev);
+    const auto dev = DeveloperScreenModel::developerSources(all);
+    const auto index = DeveloperScreenModel::nodeIndex(dev);
     EXPECT_EQ(index.size(), 9u);
 
     struct Case {
@@ -228,7 +227,7 @@ TEST(DeveloperView, TicksBarPagingAndRiskInTheWidget)
     AppState& s = f.make();
     DeveloperScreens::scannedDeveloperHome(s);
     DeveloperView view(s);
-    ASSERT_EQ(view.content(), M::Content::screen);
+    ASSERT_EQ(view.content(), DeveloperScreenModel::Content::screen);
     EXPECT_EQ(view.selectionBar(), nullptr);
 
     // A medium-risk category cannot be ticked and has no removal button.
@@ -295,7 +294,7 @@ TEST(DeveloperView, TicksBarPagingAndRiskInTheWidget)
     AppState& st = store.make();
     DeveloperScreens::scannedDeveloperHome(st);
     DeveloperView notice(st);
-    EXPECT_EQ(notice.content(), M::Content::sandbox);
+    EXPECT_EQ(notice.content(), DeveloperScreenModel::Content::sandbox);
     QStringList texts;
     for (const QLabel* label : notice.findChildren<QLabel*>())
         texts << label->text();

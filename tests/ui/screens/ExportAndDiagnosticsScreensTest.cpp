@@ -32,7 +32,7 @@ struct SavePanel {
     QStringList proposed;
 };
 
-DiagnosticEvent event(DiagnosticLevel level, const char* message)
+DiagnosticEvent diagnosticEvent(DiagnosticLevel level, const char* message)
 {
     DiagnosticEvent e;
     e.id = QUuid::createUuid();
@@ -111,7 +111,7 @@ TEST(DiagnosticsScreen, EmptyFilteredExportedAndCleared)
     EXPECT_FALSE(view.clearButton()->isEnabled());
     EXPECT_FALSE(view.rangePicker()->isEnabled());
 
-    s.setDiagnosticEvents({event(DiagnosticLevel::info, "Scan finished"), event(DiagnosticLevel::warning, "Cache unreadable")});
+    s.setDiagnosticEvents({diagnosticEvent(DiagnosticLevel::info, "Scan finished"), diagnosticEvent(DiagnosticLevel::warning, "Cache unreadable")});
     EXPECT_EQ(view.shownEventCount(), 2);
     view.setLevelFilter(DiagnosticLevel::error);
     EXPECT_EQ(view.shownEventCount(), 0);

@@ -168,9 +168,13 @@ TEST(LocalHelpView, TakesThePreparedQueryOnceFiltersAndJumpsClosingTheHelp)
     EXPECT_FALSE(s.helpQuery());
     EXPECT_EQ(help.searchField()->text(), QStringLiteral(" APFS "));
     EXPECT_EQ(help.visibleFAQs(), std::vector<HelpFAQ>{HelpFAQ::backups});
-    EXPECT_TRUE(help.showsNoResults()); // no object matches, also before they arrive
-    EXPECT_TRUE(help.noResultsText().contains(QStringLiteral(" APFS "))); // as typed
+    EXPECT_FALSE(help.showsNoResults()); // a matching question is a result, though no object matches
     ASSERT_TRUE(waitUntil([&] { return help.hasObjects(); }));
+    EXPECT_FALSE(help.showsNoResults());
+    help.searchField()->setText(QStringLiteral(" quux "));
+    EXPECT_TRUE(help.visibleFAQs().empty());
+    EXPECT_TRUE(help.showsNoResults());
+    EXPECT_TRUE(help.noResultsText().contains(QStringLiteral(" quux "))); // as typed
 
     help.searchField()->setText(QStringLiteral("snap"));
     EXPECT_EQ(help.visibleObjectIDs(), std::vector<QString>{QStringLiteral("npm.cache")}); // only whyExists matched

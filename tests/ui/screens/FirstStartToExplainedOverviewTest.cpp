@@ -23,7 +23,7 @@ using namespace drovenkel::testing;
 
 namespace {
 
-void writeFile(const QString& path, qint64 size) { FixtureHome::writeFile(path, QByteArray(static_cast<int>(size), 'x')); }
+void writeSizedFile(const QString& path, qint64 size) { FixtureHome::writeFile(path, QByteArray(static_cast<int>(size), 'x')); }
 
 } // namespace
 
@@ -34,9 +34,9 @@ TEST(FirstStart, FromTheFirstRunThroughAScanToAnExplainedOverview)
     FixtureHome fx; // the program's data, caches and settings stay in the fixture
     const QString home = fx.home;
     for (int i = 0; i < 8; ++i)
-        writeFile(home + QStringLiteral("/.npm/_cacache/content-v2/sha512/%1/blob").arg(i), 300'000);
-    writeFile(home + QStringLiteral("/Projekte/site/node_modules/pkg/index.js"), 40'000);
-    writeFile(home + QStringLiteral("/Dokumente/brief.txt"), 2'000);
+        writeSizedFile(home + QStringLiteral("/.npm/_cacache/content-v2/sha512/%1/blob").arg(i), 300'000);
+    writeSizedFile(home + QStringLiteral("/Projekte/site/node_modules/pkg/index.js"), 40'000);
+    writeSizedFile(home + QStringLiteral("/Dokumente/brief.txt"), 2'000);
 
     LanguageScope de("de");
     ScreenRegistry::registerBuiltScreens();

@@ -10,7 +10,6 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-namespace M = MailScreenModel;
 
 namespace {
 
@@ -45,26 +44,26 @@ TEST(MailScreenModel, ContentAndHeaderByState)
         OnDemandAnalysisState state;
         std::optional<SourceStatus> status;
         bool completedBefore;
-        M::Content content;
+        MailScreenModel::Content content;
         bool banner;
         std::optional<QString> button;
     } cases[] = {
-        {false, &some, K::complete, std::nullopt, true, M::Content::storeBuild, false, QStringLiteral("analysis.refresh")},
-        {true, &none, K::idle, std::nullopt, false, M::Content::neverAnalyzed, false, QStringLiteral("mail.manual.action")},
-        {true, &none, K::running, std::nullopt, false, M::Content::running, false, std::nullopt},
-        {true, &none, K::complete, SourceStatus::available(), true, M::Content::noClients, false, QStringLiteral("mail.manual.action")},
-        {true, &none, K::complete, missing, true, M::Content::notOnThisSystem, false, QStringLiteral("mail.manual.action")},
-        {true, &none, failed, std::nullopt, false, M::Content::failed, false, QStringLiteral("mail.manual.action")},
-        {true, &some, failed, std::nullopt, true, M::Content::results, true, QStringLiteral("analysis.refresh")},
-        {true, &some, K::running, std::nullopt, true, M::Content::results, false, std::nullopt},
+        {false, &some, K::complete, std::nullopt, true, MailScreenModel::Content::storeBuild, false, QStringLiteral("analysis.refresh")},
+        {true, &none, K::idle, std::nullopt, false, MailScreenModel::Content::neverAnalyzed, false, QStringLiteral("mail.manual.action")},
+        {true, &none, K::running, std::nullopt, false, MailScreenModel::Content::running, false, std::nullopt},
+        {true, &none, K::complete, SourceStatus::available(), true, MailScreenModel::Content::noClients, false, QStringLiteral("mail.manual.action")},
+        {true, &none, K::complete, missing, true, MailScreenModel::Content::notOnThisSystem, false, QStringLiteral("mail.manual.action")},
+        {true, &none, failed, std::nullopt, false, MailScreenModel::Content::failed, false, QStringLiteral("mail.manual.action")},
+        {true, &some, failed, std::nullopt, true, MailScreenModel::Content::results, true, QStringLiteral("analysis.refresh")},
+        {true, &some, K::running, std::nullopt, true, MailScreenModel::Content::results, false, std::nullopt},
         // A repeat cancelled after an analysis that found nothing keeps saying what it found.
-        {true, &none, K::idle, SourceStatus::available(), true, M::Content::noClients, false, QStringLiteral("mail.manual.action")},
-        {true, &none, K::idle, missing, true, M::Content::notOnThisSystem, false, QStringLiteral("mail.manual.action")},
+        {true, &none, K::idle, SourceStatus::available(), true, MailScreenModel::Content::noClients, false, QStringLiteral("mail.manual.action")},
+        {true, &none, K::idle, missing, true, MailScreenModel::Content::notOnThisSystem, false, QStringLiteral("mail.manual.action")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(M::content(c.direct, *c.entries, c.state, c.status, c.completedBefore), c.content);
-        EXPECT_EQ(M::showsErrorBanner(*c.entries, c.state), c.banner);
-        EXPECT_EQ(M::startButtonKey(*c.entries, c.state), c.button);
+        EXPECT_EQ(MailScreenModel::content(c.direct, *c.entries, c.state, c.status, c.completedBefore), c.content);
+        EXPECT_EQ(MailScreenModel::showsErrorBanner(*c.entries, c.state), c.banner);
+        EXPECT_EQ(MailScreenModel::startButtonKey(*c.entries, c.state), c.button);
     }
 }
 
@@ -84,13 +83,13 @@ TEST(MailScreenModel, CardsListAtMostFiftyAttachments)
         {std::nullopt, 0, false, std::nullopt, UiText::t("mail.embedded.hint")},
     };
     for (const auto& c : cases) {
-        const auto card = M::card(client(QStringLiteral("a"), 10, c.attachments));
+        const auto card = MailScreenModel::card(client(QStringLiteral("a"), 10, c.attachments));
         EXPECT_EQ(card.visibleCount, c.visible);
         EXPECT_EQ(card.hasToggle, c.toggle);
         EXPECT_EQ(card.moreLine, c.more);
         EXPECT_EQ(card.subLabel, c.subLabel);
     }
-    EXPECT_EQ(M::totalBytes({client(QStringLiteral("a"), 10, 0), client(QStringLiteral("b"), 32, 0)}), 42);
+    EXPECT_EQ(MailScreenModel::totalBytes({client(QStringLiteral("a"), 10, 0), client(QStringLiteral("b"), 32, 0)}), 42);
 }
 
 // The screen over a real state: the first analysis can be cancelled, a failed repeat keeps
@@ -110,10 +109,10 @@ TEST(MailAttachmentsView, FirstRunCancelFailedRepeatAndOpenCard)
     };
     AppState& s = f.make();
     auto view = std::make_unique<MailAttachmentsView>(s);
-    ASSERT_EQ(view->content(), M::Content::neverAnalyzed);
+    ASSERT_EQ(view->content(), MailScreenModel::Content::neverAnalyzed);
     view->startButton()->click();
     view->rebuild();
-    EXPECT_EQ(view->content(), M::Content::running);
+    EXPECT_EQ(view->content(), MailScreenModel::Content::running);
     ASSERT_NE(view->cancelButton(), nullptr);
     view->cancelButton()->click();
     EXPECT_EQ(s.mailAnalysisState().kind(), OnDemandAnalysisState::Kind::idle);
@@ -125,7 +124,7 @@ TEST(MailAttachmentsView, FirstRunCancelFailedRepeatAndOpenCard)
     view->startButton()->click();
     ASSERT_TRUE(waitUntil([&] { return s.mailAnalysisState().kind() == OnDemandAnalysisState::Kind::complete; }));
     view->rebuild();
-    ASSERT_EQ(view->content(), M::Content::results);
+    ASSERT_EQ(view->content(), MailScreenModel::Content::results);
     ASSERT_NE(view->attachmentToggle(QStringLiteral("thunderbird")), nullptr);
     EXPECT_EQ(view->attachmentToggle(QStringLiteral("evolution")), nullptr);
     view->attachmentToggle(QStringLiteral("thunderbird"))->click();
@@ -136,7 +135,7 @@ TEST(MailAttachmentsView, FirstRunCancelFailedRepeatAndOpenCard)
     view->startButton()->click();
     ASSERT_TRUE(waitUntil([&] { return s.mailAnalysisState().kind() == OnDemandAnalysisState::Kind::failed; }));
     view->rebuild();
-    EXPECT_EQ(view->content(), M::Content::results);
+    EXPECT_EQ(view->content(), MailScreenModel::Content::results);
     EXPECT_NE(view->errorBanner(), nullptr);
     EXPECT_EQ(s.mailEntries().size(), 2u);
 

@@ -1,28 +1,39 @@
+#include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/design/FolderChooser.h"
 #include "ui/scan/ScanMetricsModel.h"
+#include "ui/scan/ScanMetricsView.h"
 #include "ui/shared/ScanProgressModel.h"
 #include "ui/scan/ScanStartView.h"
 #include "ui/scan/ScheduledScanBanner.h"
+#include "ui/settings/DiagnosticLogView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/registry/ScreenRegistry.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-using K = ScanPhase::Kind;
+using PhaseKind = ScanPhase::Kind;
 
 TEST(ScanProgressModel, RunningStepFollowsThePhaseAndWhileCancellingTheLastReportedOne)
 {
     struct Case {
-        K phase, reported;
+        PhaseKind phase, reported;
         int index;
     };
-    const Case cases[] = {{K::idle, K::idle, 0},          {K::scanning, K::scanning, 0}, {K::mapping, K::scanning, 1},
-                          {K::analyzing, K::mapping, 2},  {K::complete, K::complete, 2}, {K::cancelling, K::scanning, 0},
-                          {K::cancelling, K::mapping, 1}, {K::cancelling, K::analyzing, 2}, {K::cancelling, K::idle, 0}};
+    const Case cases[] = {{PhaseKind::idle, PhaseKind::idle, 0},          {PhaseKind::scanning, PhaseKind::scanning, 0}, {PhaseKind::mapping, PhaseKind::scanning, 1},
+                          {PhaseKind::analyzing, PhaseKind::mapping, 2},  {PhaseKind::complete, PhaseKind::complete, 2}, {PhaseKind::cancelling, PhaseKind::scanning, 0},
+                          {PhaseKind::cancelling, PhaseKind::mapping, 1}, {PhaseKind::cancelling, PhaseKind::analyzing, 2}, {PhaseKind::cancelling, PhaseKind::idle, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(ScanProgressModel::currentPhaseIndex(c.phase, c.reported), c.index)
             << ScanPhase(c.phase).description().toStdString() << " / " << ScanPhase(c.reported).description().toStdString();
@@ -49,10 +60,10 @@ TEST(ScanProgressModel, FiguresShowSkippedFoldersOnlyWhenThereAreAny)
     EXPECT_EQ(figures[2].text, QStringLiteral("1 skipped"));
 
     EXPECT_EQ(ScanProgressModel::pathText(ScanProgress{}), QStringLiteral("Preparing …"));
-    const auto cancel = ScanProgressModel::cancelButton(ScanPhase(K::cancelling));
+    const auto cancel = ScanProgressModel::cancelButton(ScanPhase(PhaseKind::cancelling));
     EXPECT_FALSE(cancel.enabled);
     EXPECT_EQ(cancel.icon, QStringLiteral("hourglass"));
-    EXPECT_TRUE(ScanProgressModel::cancelButton(ScanPhase(K::scanning)).enabled);
+    EXPECT_TRUE(ScanProgressModel::cancelButton(ScanPhase(PhaseKind::scanning)).enabled);
 }
 
 TEST(ScanMetricsModel, DurationsUseFixedPatternsWithAPoint)
@@ -152,4 +163,92 @@ TEST(ScheduledScanBanner, StartAndDismissClearTheOfferAndAnUnresolvableFolderSta
     banner.startButton()->click();
     EXPECT_EQ(scans, 0);
     EXPECT_FALSE(s.lastScanBookmarkURL());
+}
+
+// A real run's many phases keep their rows' height and scroll in the table, also where the
+// screen around has little room; a short run shows all its rows without scrolling.
+TEST(ScanMetricsView, ALongRunsPhaseRowsKeepTheirHeightAndScroll)
+{
+    LanguageScope de("de");
+    for (const int phases : {17, 4}) {
+        ScanRunMetrics m;
+        m.totalDurationMs = 60000;
+        for (int i = 0; i < phases; ++i)
+            m.phases.push_back({QStringLiteral("Phase %1").arg(i), 1000 + i, i, {}, {}, {}});
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        auto* view = new ScanMetricsView(m, &host);
+        column->addWidget(view);
+        auto* list = new QWidget(&host); // what shares the screen below it
+        list->setMinimumHeight(40);
+        column->addWidget(list, 1);
+        host.resize(960, 360);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->phaseRowCount(), phases);
+        QScrollArea* table = view->phaseTable();
+        ASSERT_NE(table, nullptr);
+        const auto rows = table->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(rows.size(), static_cast<qsizetype>(phases));
+        for (QWidget* row : rows) {
+            EXPECT_EQ(row->height(), row->sizeHint().height()) << phases;
+            for (auto* label : row->findChildren<QLabel*>())
+                EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+        }
+        if (phases > 8) {
+            EXPECT_GT(table->verticalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_EQ(table->verticalScrollBar()->maximum(), 0);
+        }
+    }
+}
+
+// In the smallest window, in German at the largest text size, the diagnostics log's card of a real
+// run (the gallery's picture) is shown whole: nothing passes its right edge, it is not squeezed
+// below what it needs, and its phase rows keep their height and scroll.
+TEST(ScanMetricsView, ARealRunFitsTheSmallestWindowAtTheLargestText)
+{
+    ScreenRegistry::registerBuiltScreens();
+    const auto& shots = ScreenRegistry::screenshots();
+    const auto shot = std::find_if(shots.begin(), shots.end(), [](const auto& s) { return s.name == QLatin1String("diagnostics-largest-text"); });
+    ASSERT_NE(shot, shots.end());
+    LanguageScope de("de");
+    StateFixture f;
+    f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
+    AppState& s = f.make();
+    shot->fixture(s);
+    ASSERT_TRUE(s.lastScanMetrics());
+    const auto phases = static_cast<qsizetype>(s.lastScanMetrics()->phases.size());
+    EXPECT_GE(phases, 17);
+    MainWindow w(s);
+    w.resize(960, 640);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    s.navigate(*shot->target, NavigationSource::sidebar);
+    QCoreApplication::processEvents();
+    auto* log = shownScreen<DiagnosticLogView>(w);
+    ASSERT_NE(log, nullptr);
+    auto* view = log->findChild<ScanMetricsView*>();
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_GE(view->height(), view->minimumSizeHint().height());
+    for (auto* label : view->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(view) || view->phaseTable()->isAncestorOf(label))
+            continue;
+        const QRect at(label->mapTo(view, QPoint()), label->size());
+        EXPECT_LE(at.right(), view->width()) << label->text().toStdString();
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+    }
+    QScrollArea* table = view->phaseTable();
+    const auto rows = table->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(rows.size(), phases);
+    EXPECT_GE(table->viewport()->height(), 3 * rows.front()->height());
+    EXPECT_GT(table->verticalScrollBar()->maximum(), 0);
+    for (QWidget* row : rows) {
+        EXPECT_EQ(row->height(), row->sizeHint().height());
+        // The columns leave room for the widest value at this size.
+        for (auto* label : row->findChildren<QLabel*>())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
 }

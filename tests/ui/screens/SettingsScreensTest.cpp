@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -344,9 +345,11 @@ TEST(ExclusionListEditor, AddsRemovesAndRestoresAndReportsWhatItCouldNotDo)
     EXPECT_TRUE(view.showsEmptyState() == false); // the legacy update exclusion is listed
     EXPECT_FALSE(view.addButton()->isEnabled());
 
+    QTest::keyClick(view.pathField(), Qt::Key_Return); // an empty field adds nothing and says nothing
+    EXPECT_TRUE(view.message().isEmpty());
     view.pathField()->setText(QStringLiteral(" /srv/home/a/./b/../c/ "));
     EXPECT_TRUE(view.addButton()->isEnabled());
-    view.addButton()->click();
+    QTest::keyClick(view.pathField(), Qt::Key_Return); // Return in the field adds as the button does
     EXPECT_EQ(view.shownPaths(), QStringList{QStringLiteral("/srv/home/a/c")});
     EXPECT_TRUE(view.pathField()->text().isEmpty());
     EXPECT_EQ(store.stringListValue(QStringLiteral("drovenkel.exclusionList")), QStringList{QStringLiteral("/srv/home/a/c")});

@@ -9,7 +9,6 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-namespace M = SystemMaintenanceModel;
 
 namespace {
 
@@ -50,7 +49,7 @@ JunkCategory junk(std::vector<qint64> sizes)
     return c;
 }
 
-const M::MaintenanceTile* find(const std::vector<M::MaintenanceTile>& tiles, const char* id)
+const SystemMaintenanceModel::MaintenanceTile* find(const std::vector<SystemMaintenanceModel::MaintenanceTile>& tiles, const char* id)
 {
     for (const auto& t : tiles)
         if (t.id == QLatin1String(id))
@@ -58,7 +57,7 @@ const M::MaintenanceTile* find(const std::vector<M::MaintenanceTile>& tiles, con
     return nullptr;
 }
 
-QStringList ids(const std::vector<M::MaintenanceTile>& tiles)
+QStringList ids(const std::vector<SystemMaintenanceModel::MaintenanceTile>& tiles)
 {
     QStringList out;
     for (const auto& t : tiles)
@@ -83,13 +82,13 @@ TEST(SystemMaintenanceModel, FixedOrderAndBuilds)
     s.setApfsSnapshotGroups({APFSSnapshotGroup(QStringLiteral("/"), QStringLiteral("Disk"), {})});
     s.setSoftwareUpdates({{QStringLiteral("u"), QStringLiteral("Update"), QString(), 0, false, false}});
 
-    const QStringList direct = ids(M::tiles(s, true));
+    const QStringList direct = ids(SystemMaintenanceModel::tiles(s, true));
     EXPECT_EQ(direct, (QStringList{"junk", "duplicates", "developer", "appRemnants", "packageManager", "downloads", "browser",
                                    "mailAttachments", "iosBackups", "backups", "virtualMachines", "apfsSnapshots",
                                    "softwareUpdates"}));
-    EXPECT_EQ(ids(M::tiles(s, false)), (QStringList{"duplicates", "downloads", "virtualMachines"}));
+    EXPECT_EQ(ids(SystemMaintenanceModel::tiles(s, false)), (QStringList{"duplicates", "downloads", "virtualMachines"}));
 
-    const auto tiles = M::tiles(s, true);
+    const auto tiles = SystemMaintenanceModel::tiles(s, true);
     const auto* browser = find(tiles, "browser");
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->section, AppSection::browser) << "the clean-up screen, not the dashboard";
@@ -105,7 +104,7 @@ TEST(SystemMaintenanceModel, Sums)
         const char* name;
         std::function<void(AppState&)> fill;
         const char* tile;
-        M::TileStatus status;
+        SystemMaintenanceModel::TileStatus status;
         qint64 size;
     };
     BrowserEntry browser;
@@ -123,41 +122,41 @@ TEST(SystemMaintenanceModel, Sums)
              s.setJunkStatuses({{QStringLiteral("userCaches"), QString(), QString(), SourceStatus::available()}});
              s.setJunkCategories({junk({-5, -7})});
          },
-         "junk", M::TileStatus::nothingFound, 0},
+         "junk", SystemMaintenanceModel::TileStatus::nothingFound, 0},
         {"junk adds the positive items", [](AppState& s) { s.setJunkCategories({junk({300, -7, 200})}); }, "junk",
-         M::TileStatus::figure, 500},
+         SystemMaintenanceModel::TileStatus::figure, 500},
         {"copies but one",
          [](AppState& s) { s.setDuplicateGroups({duplicates(100, 3), duplicates(40, 2)}); }, "duplicates",
-         M::TileStatus::figure, 240},
+         SystemMaintenanceModel::TileStatus::figure, 240},
         {"a group left with one member holds nothing", [](AppState& s) { s.setDuplicateGroups({duplicates(100, 1)}); },
-         "duplicates", M::TileStatus::nothingFound, 0},
+         "duplicates", SystemMaintenanceModel::TileStatus::nothingFound, 0},
         {"huge groups saturate",
          [](AppState& s) { s.setDuplicateGroups({duplicates(kMax / 2, 3), duplicates(kMax / 2, 3)}); }, "duplicates",
-         M::TileStatus::figure, kMax},
+         SystemMaintenanceModel::TileStatus::figure, kMax},
         {"the browsers' cache totals, not their storage breakdowns",
          [browser, unmeasured](AppState& s) {
              s.setBrowserStatus(SourceStatus::available());
              s.setBrowserEntries({browser, unmeasured});
          },
-         "browser", M::TileStatus::figure, 13 * GB},
+         "browser", SystemMaintenanceModel::TileStatus::figure, 13 * GB},
         {"machines", [](AppState& s) { s.setVmEntries({VMEntry{QUuid::createUuid(), {}, QStringLiteral("a"), {}, {}, 7 * GB, {}}}); },
-         "virtualMachines", M::TileStatus::figure, 7 * GB},
+         "virtualMachines", SystemMaintenanceModel::TileStatus::figure, 7 * GB},
         {"updates that name no size still show",
          [](AppState& s) { s.setSoftwareUpdates({{QStringLiteral("u"), QStringLiteral("Update"), QString(), 0, true, false}}); },
-         "softwareUpdates", M::TileStatus::figure, 0},
+         "softwareUpdates", SystemMaintenanceModel::TileStatus::figure, 0},
     };
     for (const auto& c : cases) {
         StateFixture f;
         AppState& s = f.make();
         scanned(s);
         c.fill(s);
-        const auto tiles = M::tiles(s, true);
+        const auto tiles = SystemMaintenanceModel::tiles(s, true);
         const auto* t = find(tiles, c.tile);
         ASSERT_NE(t, nullptr) << c.name;
         EXPECT_EQ(t->status, c.status) << c.name;
         EXPECT_EQ(t->size, c.size) << c.name;
-        if (c.status == M::TileStatus::figure && !t->snapshotCount) {
-            EXPECT_EQ(M::valueText(*t, QLocale(QStringLiteral("en"))), L10n::byteCount(c.size, QLocale(QStringLiteral("en")))) << c.name;
+        if (c.status == SystemMaintenanceModel::TileStatus::figure && !t->snapshotCount) {
+            EXPECT_EQ(SystemMaintenanceModel::valueText(*t, QLocale(QStringLiteral("en"))), L10n::byteCount(c.size, QLocale(QStringLiteral("en")))) << c.name;
         }
     }
 }
@@ -170,11 +169,11 @@ TEST(SystemMaintenanceModel, StatusOfEachSource)
     {
         StateFixture f;
         AppState& s = f.make();
-        const auto tiles = M::tiles(s, true);
+        const auto tiles = SystemMaintenanceModel::tiles(s, true);
         for (const auto& t : tiles)
-            EXPECT_EQ(t.status, M::TileStatus::notChecked) << t.id.toStdString() << ": before any analysis";
+            EXPECT_EQ(t.status, SystemMaintenanceModel::TileStatus::notChecked) << t.id.toStdString() << ": before any analysis";
         // The snapshots screen has no start of its own: its tile says where the check starts.
-        EXPECT_NE(M::detailText(*find(tiles, "apfsSnapshots"), en), M::detailText(*find(tiles, "mailAttachments"), en));
+        EXPECT_NE(SystemMaintenanceModel::detailText(*find(tiles, "apfsSnapshots"), en), SystemMaintenanceModel::detailText(*find(tiles, "mailAttachments"), en));
     }
     StateFixture f;
     AppState& s = f.make();
@@ -189,17 +188,17 @@ TEST(SystemMaintenanceModel, StatusOfEachSource)
     s.setBackupSourceStatuses({{QLatin1String(BackupSourceState::kLocalSnapshots), kNoTmutil},
                                {QLatin1String(BackupSourceState::kRsnapshot), SourceStatus::available()}});
 
-    const auto tiles = M::tiles(s, true);
-    const std::pair<const char*, M::TileStatus> expected[] = {
-        {"junk", M::TileStatus::notChecked},          // no junk status: the phase did not run
-        {"duplicates", M::TileStatus::nothingFound},  // part of every scan
-        {"appRemnants", M::TileStatus::nothingFound},
-        {"packageManager", M::TileStatus::unavailable},
-        {"mailAttachments", M::TileStatus::running},
-        {"iosBackups", M::TileStatus::unavailable},
-        {"backups", M::TileStatus::nothingFound},     // rsnapshot could be read and holds nothing
-        {"apfsSnapshots", M::TileStatus::unavailable},
-        {"softwareUpdates", M::TileStatus::unavailable},
+    const auto tiles = SystemMaintenanceModel::tiles(s, true);
+    const std::pair<const char*, SystemMaintenanceModel::TileStatus> expected[] = {
+        {"junk", SystemMaintenanceModel::TileStatus::notChecked},          // no junk status: the phase did not run
+        {"duplicates", SystemMaintenanceModel::TileStatus::nothingFound},  // part of every scan
+        {"appRemnants", SystemMaintenanceModel::TileStatus::nothingFound},
+        {"packageManager", SystemMaintenanceModel::TileStatus::unavailable},
+        {"mailAttachments", SystemMaintenanceModel::TileStatus::running},
+        {"iosBackups", SystemMaintenanceModel::TileStatus::unavailable},
+        {"backups", SystemMaintenanceModel::TileStatus::nothingFound},     // rsnapshot could be read and holds nothing
+        {"apfsSnapshots", SystemMaintenanceModel::TileStatus::unavailable},
+        {"softwareUpdates", SystemMaintenanceModel::TileStatus::unavailable},
     };
     for (const auto& [id, status] : expected) {
         const auto* t = find(tiles, id);
@@ -207,27 +206,27 @@ TEST(SystemMaintenanceModel, StatusOfEachSource)
         EXPECT_EQ(t->status, status) << id;
     }
     const auto* snapshots = find(tiles, "apfsSnapshots");
-    EXPECT_EQ(M::valueText(*snapshots, en), SourceStatusText::title(kNoTmutil, en));
-    EXPECT_EQ(M::detailText(*snapshots, en), SourceStatusText::reason(kNoTmutil, en));
-    EXPECT_TRUE(M::detailText(*snapshots, en).contains(QStringLiteral("tmutil")));
-    EXPECT_FALSE(M::detailText(*find(tiles, "junk"), en).isEmpty()) << "a not-checked tile says when it will be";
+    EXPECT_EQ(SystemMaintenanceModel::valueText(*snapshots, en), SourceStatusText::title(kNoTmutil, en));
+    EXPECT_EQ(SystemMaintenanceModel::detailText(*snapshots, en), SourceStatusText::reason(kNoTmutil, en));
+    EXPECT_TRUE(SystemMaintenanceModel::detailText(*snapshots, en).contains(QStringLiteral("tmutil")));
+    EXPECT_FALSE(SystemMaintenanceModel::detailText(*find(tiles, "junk"), en).isEmpty()) << "a not-checked tile says when it will be";
 
     // The backup analysis: running, failed without results, and every tool missing.
     s.setBackupScanInProgress(true);
-    EXPECT_EQ(find(M::tiles(s, true), "backups")->status, M::TileStatus::running);
-    EXPECT_EQ(find(M::tiles(s, true), "apfsSnapshots")->status, M::TileStatus::running) << "the same analysis reads them";
+    EXPECT_EQ(find(SystemMaintenanceModel::tiles(s, true), "backups")->status, SystemMaintenanceModel::TileStatus::running);
+    EXPECT_EQ(find(SystemMaintenanceModel::tiles(s, true), "apfsSnapshots")->status, SystemMaintenanceModel::TileStatus::running) << "the same analysis reads them";
     s.setBackupScanInProgress(false);
     s.setBackupScanError(BackupScanError::timeout);
-    EXPECT_EQ(find(M::tiles(s, true), "backups")->status, M::TileStatus::failed);
+    EXPECT_EQ(find(SystemMaintenanceModel::tiles(s, true), "backups")->status, SystemMaintenanceModel::TileStatus::failed);
     s.setBackupScanError(std::nullopt);
     s.setBackupSourceStatuses({{QLatin1String(BackupSourceState::kRsnapshot),
                                 SourceStatus::toolMissing(QStringLiteral("source.reason.fileMissing"), QStringLiteral("/etc/rsnapshot.conf"))}});
-    EXPECT_EQ(find(M::tiles(s, true), "backups")->status, M::TileStatus::unavailable);
+    EXPECT_EQ(find(SystemMaintenanceModel::tiles(s, true), "backups")->status, SystemMaintenanceModel::TileStatus::unavailable);
 
     // A volume without snapshots still gets its tile, with the count 0.
     s.setApfsSnapshotGroups({APFSSnapshotGroup(QStringLiteral("/"), QStringLiteral("Disk"), {})});
-    const auto withEmptyVolume = M::tiles(s, true);
+    const auto withEmptyVolume = SystemMaintenanceModel::tiles(s, true);
     const auto* zero = find(withEmptyVolume, "apfsSnapshots");
-    EXPECT_EQ(zero->status, M::TileStatus::figure);
-    EXPECT_EQ(M::valueText(*zero, en), QStringLiteral("0 snapshots"));
+    EXPECT_EQ(zero->status, SystemMaintenanceModel::TileStatus::figure);
+    EXPECT_EQ(SystemMaintenanceModel::valueText(*zero, en), QStringLiteral("0 snapshots"));
 }

@@ -11,7 +11,6 @@
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
-namespace M = VMScreenModel;
 
 namespace {
 
@@ -31,9 +30,9 @@ VirtualMachine named(std::optional<QString> name, std::optional<QString> package
 
 TEST(VMScreenModel, TitleAndGuestIcon)
 {
-    EXPECT_EQ(M::title(named(QStringLiteral("Arbeit"), QStringLiteral("/vm/Ubuntu.utm"))), QStringLiteral("Arbeit"));
-    EXPECT_EQ(M::title(named(std::nullopt, QStringLiteral("/vm/Ubuntu.utm/"))), QStringLiteral("Ubuntu.utm"));
-    EXPECT_EQ(M::title(named(std::nullopt, std::nullopt)), QStringLiteral("—"));
+    EXPECT_EQ(VMScreenModel::title(named(QStringLiteral("Arbeit"), QStringLiteral("/vm/Ubuntu.utm"))), QStringLiteral("Arbeit"));
+    EXPECT_EQ(VMScreenModel::title(named(std::nullopt, QStringLiteral("/vm/Ubuntu.utm/"))), QStringLiteral("Ubuntu.utm"));
+    EXPECT_EQ(VMScreenModel::title(named(std::nullopt, std::nullopt)), QStringLiteral("—"));
     struct Case {
         std::optional<QString> os;
         DKIcon icon;
@@ -41,7 +40,7 @@ TEST(VMScreenModel, TitleAndGuestIcon)
                  {QStringLiteral("Ubuntu 24.04"), DKIcon::vmLinux},
                  {std::nullopt, DKIcon::disk}};
     for (const auto& c : cases)
-        EXPECT_EQ(M::guestIcon(named(std::nullopt, std::nullopt, c.os)), c.icon);
+        EXPECT_EQ(VMScreenModel::guestIcon(named(std::nullopt, std::nullopt, c.os)), c.icon);
 }
 
 // The filter never hides machines while its picker is not shown.
@@ -55,17 +54,17 @@ TEST(VMScreenModel, FilterReturnsToAllWhenThePickerIsHidden)
         inventory.machines.push_back(m);
     }
     const VMOverviewPresentation eight(inventory, UserProfileID::standard);
-    EXPECT_EQ(M::effectiveFilter(VMOverviewFilter::containerBackend, eight), VMOverviewFilter::containerBackend);
-    EXPECT_EQ(eight.machines(M::effectiveFilter(VMOverviewFilter::containerBackend, eight)).size(), 1u);
+    EXPECT_EQ(VMScreenModel::effectiveFilter(VMOverviewFilter::containerBackend, eight), VMOverviewFilter::containerBackend);
+    EXPECT_EQ(eight.machines(VMScreenModel::effectiveFilter(VMOverviewFilter::containerBackend, eight)).size(), 1u);
     inventory.machines.pop_back();
     const VMOverviewPresentation seven(inventory, UserProfileID::standard);
-    EXPECT_EQ(M::effectiveFilter(VMOverviewFilter::containerBackend, seven), VMOverviewFilter::all);
-    EXPECT_EQ(seven.machines(M::effectiveFilter(VMOverviewFilter::containerBackend, seven)).size(), 7u);
+    EXPECT_EQ(VMScreenModel::effectiveFilter(VMOverviewFilter::containerBackend, seven), VMOverviewFilter::all);
+    EXPECT_EQ(seven.machines(VMScreenModel::effectiveFilter(VMOverviewFilter::containerBackend, seven)).size(), 7u);
 }
 
 TEST(VMScreenModel, DetailContentBySituation)
 {
-    using C = M::DetailContent;
+    using C = VMScreenModel::DetailContent;
     struct Case {
         bool result, analysing, requested, error;
         C content;
@@ -78,7 +77,7 @@ TEST(VMScreenModel, DetailContentBySituation)
         {true, false, true, true, C::report},         // a failure after a result changes nothing
     };
     for (const auto& c : cases)
-        EXPECT_EQ(M::detailContent(c.result, c.analysing, c.requested, c.error), c.content);
+        EXPECT_EQ(VMScreenModel::detailContent(c.result, c.analysing, c.requested, c.error), c.content);
 }
 
 TEST(VMScreenModel, StorageRows)
@@ -87,7 +86,7 @@ TEST(VMScreenModel, StorageRows)
     VirtualDisk disk;
     disk.name = QStringLiteral("ubuntu.qcow2");
     disk.format = VirtualDiskFormat::qcow2;
-    const auto bare = M::row(disk);
+    const auto bare = VMScreenModel::row(disk);
     EXPECT_EQ(bare.subtitle, QStringLiteral("QCOW2"));
     EXPECT_EQ(bare.size, 0);
     EXPECT_FALSE(bare.url);
@@ -95,7 +94,7 @@ TEST(VMScreenModel, StorageRows)
     storage.provider = VMProvider::unknown;
     storage.kind = VMResourceKind::cache;
     storage.storage.allocatedSize = 7;
-    const auto provider = M::row(storage);
+    const auto provider = VMScreenModel::row(storage);
     EXPECT_EQ(provider.title, UiText::t("vm.provider.unknown"));
     EXPECT_EQ(provider.subtitle, UiText::t("vm.resource.cache"));
     EXPECT_EQ(provider.size, 7);

@@ -2,6 +2,7 @@
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/design/Design.h"
+#include "ui/design/FocusRing.h"
 #include "ui/design/StatCard.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
@@ -33,6 +34,8 @@ QStringList clickableWithoutTabStop(QWidget* root)
             continue;
         if (button && button->isCheckable() && (button->autoExclusive() || button->group()))
             continue;
+        if (c->property(FocusRing::kArrowKeyItem).toBool())
+            continue; // a row of a list the arrows move through; the list is one Tab stop
         if (auto* card = qobject_cast<StatCard*>(c); card && !card->isActionable())
             continue; // a figure, not a control
         if (QLatin1String(c->metaObject()->className()) == QLatin1String("QLineEditIconButton"))

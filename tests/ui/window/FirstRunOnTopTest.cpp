@@ -16,7 +16,7 @@ using namespace drovenkel::testing;
 
 // Runs on an X server with a window manager (scripts/with-window-manager); the offscreen
 // platform neither stacks windows nor routes clicks by what is on top.
-TEST(FirstRunUnderWindowManager, FlowIsOnTopOfTheMaximisedWindowAndTakesAClick)
+TEST(FirstRunUnderWindowManager, FlowIsCentredOnTopOfTheMaximisedWindowAndTakesAClick)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server with a window manager";
@@ -33,6 +33,10 @@ TEST(FirstRunUnderWindowManager, FlowIsOnTopOfTheMaximisedWindowAndTakesAClick)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, 5000));
     QTest::qWait(300); // the window manager settles the maximised window
+    // Centred over the window, also after the window manager maximised it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet->frameGeometry().center() - w.frameGeometry().center()).manhattanLength() < 40; }, 3000))
+        << "sheet at " << sheet->frameGeometry().center().x() << "," << sheet->frameGeometry().center().y() << ", window centre "
+        << w.frameGeometry().center().x() << "," << w.frameGeometry().center().y();
 
     // A pointer click through the X server reaches whatever is on top at that point.
     auto* view = sheet->findChild<OnboardingView*>();

@@ -10,17 +10,33 @@
 #include "ui/map/SunburstView.h"
 #include "ui/map/TreemapCanvas.h"
 #include "ui/map/TreemapView.h"
+#include "ui/files/SearchResultsView.h"
+#include "ui/shell/DetailView.h"
+#include "ui/shell/Destinations.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SidebarView.h"
+#include "ui/map/SunburstChart.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -306,4 +322,303 @@ TEST(Keyboard, FileRowsRevealCopyAskBeforeTheTrashAndTheMapsListGoesBack)
     sunburst->fileList()->list()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(sunburst->fileList()->list(), Qt::Key_Backspace);
     EXPECT_EQ(sunburst->shownLevel(), Level::source);
+}
+
+namespace {
+
+// A state with a finished scan (the screens that need one show) and three sources on the map.
+void scannedWithSources(AppState& s)
+{
+    s.setLastScanDate(Date::now());
+    s.setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/t")));
+    s.setStorageSources({sizedSource(QStringLiteral("a"), {{QStringLiteral("a.one"), 500}, {QStringLiteral("a.two"), 300}}),
+                         sizedSource(QStringLiteral("b"), {{QStringLiteral("b.one"), 300}}),
+                         sizedSource(QStringLiteral("c"), {{QStringLiteral("c.one"), 200}})});
+}
+
+// Presses a key where the keyboard is, as the user does, and lets the window answer.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_NE(at, nullptr);
+    QTest::keyClick(at, static_cast<Qt::Key>(key), modifiers);
+    QCoreApplication::processEvents();
+}
+
+QWidget* toolbarButton(MainWindow& w, QAction* action)
+{
+    for (auto* bar : w.findChildren<QToolBar*>())
+        if (QWidget* b = bar->widgetForAction(action))
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+// Typed into the search field key by key, every character arrives and the cursor stays: the
+// text each key writes into the navigation entry is no navigation for the page title.
+TEST(Keyboard, TypingIntoTheSearchFieldKeepsTheFocusThere)
+{
+    ShownWindow sw;
+    sw.s->setLastScanDate(Date::now());
+    sw.s->setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/t")));
+    sw.s->navigate(NavigationTarget::fromSection(AppSection::search), NavigationSource::sidebar);
+    SearchResultsView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        view = sw.w->detail()->findChild<SearchResultsView*>();
+        return view && QApplication::focusWidget() == view->quickField();
+    }));
+    const QString query = QStringLiteral("iso 2024");
+    for (qsizetype i = 0; i < query.size(); ++i) {
+        QTest::keyClicks(QApplication::focusWidget(), query.mid(i, 1));
+        QTest::qWait(20);
+        ASSERT_EQ(QApplication::focusWidget(), view->quickField()) << "after " << query.left(i + 1).toStdString();
+        EXPECT_EQ(view->quickField()->text(), query.left(i + 1));
+    }
+    EXPECT_EQ(sw.s->navigation().current().context.searchText, query);
+    EXPECT_EQ(sw.s->navigation().lastTransition(), NavigationTransition::contextUpdate);
+}
+
+// The page title takes the focus on a plain navigation only: not on a context written by the
+// screen (a duplicate group opened), not on Back, not when the context names an element.
+TEST(Keyboard, ThePageTitleTakesTheFocusOnlyWhenANavigationChangesTheTarget)
+{
+    ShownWindow sw;
+    scannedWithSources(*sw.s);
+    const auto titleFocused = [&] {
+        QTest::qWait(20);
+        return sw.w->detail()->header() && QApplication::focusWidget() == sw.w->detail()->header()->title();
+    };
+    QWidget* row = sw.w->sidebar()->rows().front();
+    const auto keyboardOnSidebar = [&] {
+        row->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    };
+    keyboardOnSidebar();
+    sw.s->navigate(NavigationTarget::fromSection(AppSection::duplicates), NavigationSource::sidebar);
+    EXPECT_TRUE(titleFocused());
+
+    keyboardOnSidebar();
+    sw.s->navigation().updateContext([](NavigationContext& c) { c.expandedIDs = {QStringLiteral("A")}; });
+    EXPECT_FALSE(titleFocused());
+    EXPECT_EQ(QApplication::focusWidget(), row);
+
+    sw.s->navigate(NavigationTarget::fromSection(AppSection::junk), NavigationSource::sidebar);
+    ASSERT_TRUE(titleFocused());
+    keyboardOnSidebar();
+    sw.s->goBack();
+    EXPECT_EQ(sw.s->selectedSection(), AppSection::duplicates);
+    EXPECT_FALSE(titleFocused());
+
+    NavigationContext named = NavigationContext::defaultFor(NavigationSource::search);
+    named.focusedElementID = QStringLiteral("file-1");
+    sw.s->navigation().navigate(NavigationTarget::fromSection(AppSection::largeFiles), named);
+    EXPECT_FALSE(titleFocused());
+}
+
+// The sidebar is one Tab stop: Tab passes through it once, at the row of the screen shown;
+// the arrows move in it, and Tab comes back to the row they left it on.
+TEST(Keyboard, TheSidebarIsOneTabStop)
+{
+    ShownWindow sw;
+    const auto& rows = sw.w->sidebar()->rows();
+    const auto isRow = [&](QWidget* w) { return std::find(rows.begin(), rows.end(), w) != rows.end(); };
+    const auto selectedRow = [&]() -> QWidget* {
+        for (auto* r : rows)
+            if (r->isSelected())
+                return r;
+        return nullptr;
+    };
+    QWidget* help = toolbarButton(*sw.w, sw.w->helpAction());
+    ASSERT_NE(help, nullptr);
+    help->setFocus(Qt::TabFocusReason);
+    // Once round the window.
+    std::vector<QWidget*> rowStops;
+    int toContent = -1;
+    for (int i = 1; i <= 80 && (i == 1 || QApplication::focusWidget() != help); ++i) {
+        press(Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        if (isRow(at))
+            rowStops.push_back(at);
+        if (toContent < 0 && sw.w->detail()->isAncestorOf(at))
+            toContent = i;
+    }
+    ASSERT_EQ(rowStops.size(), 1u);
+    EXPECT_EQ(rowStops.front(), selectedRow());
+    EXPECT_GT(toContent, 0);
+    EXPECT_LE(toContent, 4) << "the content is a few presses away";
+
+    // Down twice, away with Tab, back with Shift+Tab: the row the arrows reached.
+    rowStops.front()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    QWidget* reached = QApplication::focusWidget();
+    ASSERT_TRUE(isRow(reached));
+    EXPECT_NE(reached, rowStops.front());
+    EXPECT_NE(FocusRing::ringAround(reached), nullptr);
+    press(Qt::Key_Tab);
+    EXPECT_FALSE(isRow(QApplication::focusWidget()));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), reached);
+    press(Qt::Key_End);
+    EXPECT_EQ(QApplication::focusWidget(), rows.back());
+    press(Qt::Key_Home);
+    EXPECT_EQ(QApplication::focusWidget(), rows.front());
+
+    // Enter opens; a screen opened elsewhere makes its row the stop.
+    press(Qt::Key_Down);
+    QWidget* opened = QApplication::focusWidget();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(static_cast<SidebarRowButton*>(opened)->isSelected());
+    help->setFocus(Qt::TabFocusReason);
+    sw.s->navigate(NavigationTarget::fromSection(AppSection::settings), NavigationSource::menu);
+    EXPECT_EQ(sw.w->sidebar()->tabStop(), selectedRow());
+    EXPECT_NE(sw.w->sidebar()->tabStop(), opened);
+}
+
+// A closed sheet gives the keyboard back to the control that opened it: with its ring when it
+// was opened from the keyboard, without when the pointer pressed it (a toolbar button takes no
+// focus from a click, so before, the focus fell to the first control of the window).
+TEST(Keyboard, AClosedSheetGivesTheFocusBackToTheControlThatOpenedIt)
+{
+    ShownWindow sw;
+    QWidget* help = toolbarButton(*sw.w, sw.w->helpAction());
+    ASSERT_NE(help, nullptr);
+    const auto openAndClose = [&](const std::function<void()>& open) {
+        open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sw.w->helpSheet() && QApplication::activeWindow() == sw.w->helpSheet(); }));
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sw.w->helpSheet(); }));
+        // A window manager activates the window under the closed sheet; offscreen, the test does.
+        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == sw.w.get(); }, 300))
+            sw.w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sw.w.get(); }));
+        QTest::qWait(20);
+    };
+
+    help->setFocus(Qt::TabFocusReason);
+    openAndClose([&] { press(Qt::Key_Return); });
+    EXPECT_EQ(QApplication::focusWidget(), help);
+    EXPECT_NE(FocusRing::ringAround(help), nullptr);
+
+    // A row clicked opens its screen, whose title takes the focus.
+    QTest::mouseClick(sw.w->sidebar()->rows()[2], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == sw.w->detail()->header()->title(); }));
+    openAndClose([&] { QTest::mouseClick(help, Qt::LeftButton); });
+    EXPECT_EQ(QApplication::focusWidget(), help);
+    EXPECT_EQ(FocusRing::ringAround(help), nullptr);
+}
+
+// The map on the keyboard in the window: Tab reaches the tiles and the rings, arrows walk
+// them, Enter drills in, and Backspace, Escape and Alt+Left go up one level from anywhere on
+// the map without leaving it (Alt+Left is the window's Back only at the top).
+TEST(Keyboard, TheMapGoesUpOneLevelWithBackspaceEscapeOrAltLeftAndStaysOnTheMap)
+{
+    for (const auto mode : {AnalyzeViewMode::treemap, AnalyzeViewMode::sunburst}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        ShownWindow sw;
+        sw.s->defaults().setString(QString::fromLatin1(AnalyzeModel::kModeKey), rawValue(mode));
+        scannedWithSources(*sw.s);
+        sw.s->navigate(NavigationTarget::fromSection(AppSection::analyze), NavigationSource::sidebar);
+        auto* map = sw.w->detail()->findChild<TreemapView*>();
+        ASSERT_NE(map, nullptr);
+        const auto drawing = [&]() -> QWidget* {
+            if (map->sunburst())
+                return map->sunburst()->chart();
+            return map->canvas();
+        };
+        const auto level = [&] { return map->sunburst() ? map->sunburst()->shownLevel() : map->shownLevel(); };
+        // Tab from the top of the pane reaches the drawing.
+        sw.w->detail()->header()->title()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 12 && QApplication::focusWidget() != drawing(); ++i)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), drawing());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawing() && QApplication::focusWidget() == drawing(); }));
+
+        for (const auto& [key, modifiers] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{
+                 {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_Left, Qt::AltModifier}}) {
+            press(Qt::Key_Return); // into the largest source
+            ASSERT_TRUE(QTest::qWaitFor([&] { return level() == Level::source && QApplication::focusWidget() == drawing(); }));
+            press(Qt::Key_Right);
+            press(Qt::Key_Left); // round the ring and back to the largest category
+            press(Qt::Key_Return); // into the category: its files
+            ASSERT_TRUE(QTest::qWaitFor([&] { return level() == Level::category; }));
+            press(key, modifiers);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return level() == Level::source; })) << key;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == drawing(); })) << "the keyboard stays on the map";
+            press(key, modifiers);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return level() == Level::top; })) << key;
+            EXPECT_EQ(sw.s->selectedSection(), AppSection::analyze) << key;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == drawing(); }));
+        }
+        // At the top the arrows walk every source; Alt+Left is Back again.
+        std::set<QString> walked;
+        for (const int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left}) {
+            press(key);
+            walked.insert(map->sunburst() ? map->sunburst()->chart()->hoveredID().value_or(QString())
+                                          : map->canvas()->hoveredID().value_or(QString()));
+        }
+        EXPECT_EQ(walked, (std::set<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        press(Qt::Key_Left, Qt::AltModifier);
+        EXPECT_NE(sw.s->selectedSection(), AppSection::analyze);
+    }
+}
+
+// Drop-downs, spin boxes and sliders take the wheel only with the focus: a wheel step over
+// one on its way down a page scrolls the page and changes nothing.
+TEST(WheelGuard, AWheelStepOverAnUnfocusedValueControlScrollsThePageInstead)
+{
+    ShownWindow sw; // installs the guard with the look
+    QScrollArea page;
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    auto* combo = new QComboBox(body);
+    combo->addItems({QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("High contrast")});
+    auto* spin = new QSpinBox(body);
+    spin->setRange(0, 100);
+    spin->setValue(50);
+    auto* slider = new QSlider(Qt::Horizontal, body);
+    slider->setRange(0, 100);
+    slider->setValue(50);
+    column->addSpacing(300);
+    for (QWidget* control : std::initializer_list<QWidget*>{combo, spin, slider}) {
+        column->addWidget(control);
+        column->addSpacing(600);
+    }
+    page.setWidget(body);
+    page.setWidgetResizable(true);
+    page.resize(400, 300);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    const auto value = [&](QWidget* control) {
+        if (control == combo)
+            return combo->currentIndex();
+        return control == spin ? spin->value() : slider->value();
+    };
+    const auto wheelOver = [&](QWidget* control) {
+        page.ensureWidgetVisible(control, 0, 100);
+        QCoreApplication::processEvents();
+        const QPointF at = QRectF(control->rect()).center();
+        QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel); // as from the window system: it travels up when ignored
+        QApplication::instance()->notify(control, &wheel);
+        QCoreApplication::processEvents();
+    };
+    for (QWidget* control : std::initializer_list<QWidget*>{combo, spin, slider}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        page.setFocus(Qt::OtherFocusReason);
+        const int before = value(control);
+        page.ensureWidgetVisible(control, 0, 100);
+        const int scrolledBefore = page.verticalScrollBar()->value();
+        wheelOver(control);
+        EXPECT_EQ(value(control), before);
+        EXPECT_FALSE(control->hasFocus()) << "the wheel gives no focus";
+        EXPECT_GT(page.verticalScrollBar()->value(), scrolledBefore) << "the page scrolled on";
+
+        control->setFocus(Qt::TabFocusReason);
+        wheelOver(control);
+        EXPECT_NE(value(control), before) << "with the focus the control takes it";
+    }
 }
