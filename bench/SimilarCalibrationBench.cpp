@@ -4,8 +4,9 @@
 // their original (recall) and the share of pairs of distinct pictures that fall below it
 // (false pairs; tiles cut from one picture are not counted against each other), for the
 // whole corpus and apart for each kind of picture (photos, pages of text, typeset pages,
-// forms, …). Prints the details on standard
-// error and one JSON line on standard output.
+// forms, …), and apart the pairs that hold a copy of another picture (measured up to 0.4
+// only: beyond it they cannot join). Prints the details on standard error and one JSON line
+// on standard output.
 
 #include "BenchCommand.h"
 
@@ -88,8 +89,8 @@ int runCalibration(const std::vector<std::string>& args)
     // Copies beside their originals, by kind of picture.
     struct Kind {
         std::vector<float> copies, copiesRaw;
-        qint64 distinctPictures = 0, pairs = 0, falsePairs = 0;
-        float closestRaw = std::numeric_limits<float>::infinity();
+        qint64 distinctPictures = 0, pairs = 0, falsePairs = 0, copyPairs = 0, copyFalsePairs = 0;
+        float closestRaw = std::numeric_limits<float>::infinity(), copyClosestRaw = closestRaw;
         std::vector<std::tuple<float, size_t, size_t>> closest;
     };
     // The kind is the group's leading letters: "g…" photos, "page…" pages of text, and so on.
@@ -131,15 +132,46 @@ int runCalibration(const std::vector<std::string>& args)
     }
 
     // Distinct pictures: originals and tiles of different sources. Pairs of one kind count for
-    // that kind; every pair counts for the whole.
+    // that kind; every pair counts for the whole. Copies of different sources are distinct too
+    // (a scaled copy of one page must not join another page, nor its copies): those pairs are
+    // counted apart, as the copies have no distinct pictures of their own to count against.
     std::vector<size_t> distinct;
-    for (size_t i = 0; i < items.size(); ++i)
-        if ((items[i].role == QLatin1String("original") || items[i].role == QLatin1String("tile")) && items[i].print) {
+    size_t distinctPictures = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].print)
+            continue;
+        if (items[i].role == QLatin1String("original") || items[i].role == QLatin1String("tile")) {
             distinct.push_back(i);
+            ++distinctPictures;
             ++kinds[kindOf(items[i])].distinctPictures;
+        } else if (items[i].role == QLatin1String("copy")) {
+            distinct.push_back(i);
         }
-    qint64 pairs = 0, falsePairs = 0;
-    float minimumRaw = std::numeric_limits<float>::infinity();
+    }
+    std::vector<std::pair<size_t, size_t>> candidates;
+    for (size_t a = 0; a < distinct.size(); ++a)
+        for (size_t b = a + 1; b < distinct.size(); ++b)
+            if (sourceOf(items[distinct[a]].group) != sourceOf(items[distinct[b]].group))
+                candidates.emplace_back(distinct[a], distinct[b]);
+    std::vector<float> raws(candidates.size());
+    const float copyLimit = ImagePrint::rawFor(0.4f);
+    std::atomic<size_t> nextPair{0};
+    std::vector<std::thread> pairWorkers;
+    for (int j = 0; j < jobs; ++j)
+        pairWorkers.emplace_back([&] {
+            for (size_t i; (i = nextPair++) < candidates.size();) {
+                const Item& x = items[candidates[i].first];
+                const Item& y = items[candidates[i].second];
+                // Pairs with a copy are many: they are measured only as far as the margin matters.
+                const bool withCopy = x.role == QLatin1String("copy") || y.role == QLatin1String("copy");
+                raws[i] = ImagePrint::rawDistance(*x.print, *y.print, withCopy ? copyLimit : std::numeric_limits<float>::infinity());
+            }
+        });
+    for (auto& w : pairWorkers)
+        w.join();
+
+    qint64 pairs = 0, falsePairs = 0, copyPairs = 0, copyFalsePairs = 0;
+    float minimumRaw = std::numeric_limits<float>::infinity(), copyMinimumRaw = minimumRaw;
     std::vector<float> sample; // every 97th negative distance, for quantiles
     const auto keepClosest = [](auto& list, float raw, size_t a, size_t b) {
         if (list.size() < 5 || raw < std::get<0>(list.back())) {
@@ -149,31 +181,45 @@ int runCalibration(const std::vector<std::string>& args)
                 list.pop_back();
         }
     };
-    std::vector<std::tuple<float, size_t, size_t>> closest;
-    for (size_t a = 0; a < distinct.size(); ++a)
-        for (size_t b = a + 1; b < distinct.size(); ++b) {
-            const Item& x = items[distinct[a]];
-            const Item& y = items[distinct[b]];
-            if (sourceOf(x.group) == sourceOf(y.group))
-                continue;
-            const float raw = ImagePrint::rawDistance(*x.print, *y.print);
-            const bool joins = ImagePrint::calibrated(raw) < 0.2f;
-            ++pairs;
+    std::vector<std::tuple<float, size_t, size_t>> closest, copyClosest;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const auto [a, b] = candidates[i];
+        const Item& x = items[a];
+        const Item& y = items[b];
+        const float raw = raws[i];
+        const bool joins = ImagePrint::calibrated(raw) < 0.2f;
+        const bool sameKind = kindOf(x) == kindOf(y);
+        if (x.role == QLatin1String("copy") || y.role == QLatin1String("copy")) {
+            ++copyPairs;
             if (joins)
-                ++falsePairs;
-            minimumRaw = std::min(minimumRaw, raw);
-            if (pairs % 97 == 0)
-                sample.push_back(raw);
-            keepClosest(closest, raw, distinct[a], distinct[b]);
-            if (kindOf(x) == kindOf(y)) {
+                ++copyFalsePairs;
+            copyMinimumRaw = std::min(copyMinimumRaw, raw);
+            keepClosest(copyClosest, raw, a, b);
+            if (sameKind) {
                 Kind& kind = kinds[kindOf(x)];
-                ++kind.pairs;
+                ++kind.copyPairs;
                 if (joins)
-                    ++kind.falsePairs;
-                kind.closestRaw = std::min(kind.closestRaw, raw);
-                keepClosest(kind.closest, raw, distinct[a], distinct[b]);
+                    ++kind.copyFalsePairs;
+                kind.copyClosestRaw = std::min(kind.copyClosestRaw, raw);
             }
+            continue;
         }
+        ++pairs;
+        if (joins)
+            ++falsePairs;
+        minimumRaw = std::min(minimumRaw, raw);
+        if (pairs % 97 == 0)
+            sample.push_back(raw);
+        keepClosest(closest, raw, a, b);
+        if (sameKind) {
+            Kind& kind = kinds[kindOf(x)];
+            ++kind.pairs;
+            if (joins)
+                ++kind.falsePairs;
+            kind.closestRaw = std::min(kind.closestRaw, raw);
+            keepClosest(kind.closest, raw, a, b);
+        }
+    }
 
     std::vector<float> positives, positivesRaw;
     for (const auto& [name, kind] : kinds) {
@@ -203,6 +249,11 @@ int runCalibration(const std::vector<std::string>& args)
     for (const auto& [raw, a, b] : closest)
         std::fprintf(stderr, "  closest distinct %.3f (%.4f raw): %s  %s\n", ImagePrint::calibrated(raw), raw,
                      items[a].path.constData(), items[b].path.constData());
+    std::fprintf(stderr, "pairs with a copy of another picture: %lld, %lld false\n", static_cast<long long>(copyPairs),
+                 static_cast<long long>(copyFalsePairs));
+    for (const auto& [raw, a, b] : copyClosest)
+        std::fprintf(stderr, "  closest with a copy %.3f (%.4f raw): %s  %s\n", ImagePrint::calibrated(raw), raw,
+                     items[a].path.constData(), items[b].path.constData());
 
     // Per kind: recall, the farthest copy, the 98th percentile of copies (the recall target) and
     // the closest distinct pair on the calibrated scale; the margin from that percentile to the
@@ -221,17 +272,21 @@ int runCalibration(const std::vector<std::string>& args)
                          items[b].path.constData());
         perKind += QString::asprintf(",\"%s\":{\"copies\":%zu,\"recall\":%.4f,\"copyP98\":%.4f,\"farthestCopy\":%.4f,"
                                      "\"distinctPictures\":%lld,\"distinctPairs\":%lld,\"falsePairs\":%lld,\"closestDistinct\":%.4f,"
-                                     "\"margin\":%.4f}",
+                                     "\"margin\":%.4f,\"pairsWithCopies\":%lld,\"falsePairsWithCopies\":%lld,"
+                                     "\"closestWithCopies\":%.4f}",
                                      qPrintable(name), kind.copies.size(), recallOf(kind.copies), copyP98, farthestCopy,
                                      static_cast<long long>(kind.distinctPictures), static_cast<long long>(kind.pairs),
-                                     static_cast<long long>(kind.falsePairs), closestDistinct, closestDistinct - copyP98);
+                                     static_cast<long long>(kind.falsePairs), closestDistinct, closestDistinct - copyP98,
+                                     static_cast<long long>(kind.copyPairs), static_cast<long long>(kind.copyFalsePairs),
+                                     ImagePrint::calibrated(kind.copyClosestRaw));
     }
     std::printf("{\"version\":%d,\"files\":%zu,\"unprinted\":%lld,\"copies\":%zu,\"recall\":%.4f,\"distinctPictures\":%zu,"
                 "\"distinctPairs\":%lld,\"falsePairs\":%lld,\"falsePairRate\":%.3g,\"falsePairRateBound95\":%.3g,"
-                "\"closestDistinct\":%.4f%s}\n",
+                "\"closestDistinct\":%.4f,\"pairsWithCopies\":%lld,\"falsePairsWithCopies\":%lld,\"closestWithCopies\":%.4f%s}\n",
                 ImagePrint::kVersion, items.size(), static_cast<long long>(unprinted), positives.size(), recall,
-                distinct.size(), static_cast<long long>(pairs), static_cast<long long>(falsePairs), falseRate, falseRateBound,
-                ImagePrint::calibrated(minimumRaw), qPrintable(perKind));
+                distinctPictures, static_cast<long long>(pairs), static_cast<long long>(falsePairs), falseRate, falseRateBound,
+                ImagePrint::calibrated(minimumRaw), static_cast<long long>(copyPairs), static_cast<long long>(copyFalsePairs),
+                ImagePrint::calibrated(copyMinimumRaw), qPrintable(perKind));
     return 0;
 }
 

@@ -74,8 +74,9 @@ for label, path in (("calibration", sys.argv[1]), ("held out", sys.argv[2])):
                   f"farthest {k['farthestCopy']:.3f}; " if k["copies"] else "no copies; ")
         print(f"  {KINDS.get(kind, kind)}: {copies}{k['falsePairs']} false pairs among {k['distinctPairs']}, "
               f"closest distinct {k['closestDistinct']:.3f} (margin {k['margin']:+.3f})")
-        ok = ok and k["falsePairs"] == 0
-    ok = ok and r["falsePairs"] == 0 and r["unprinted"] == 0 and (label != "calibration" or r["recall"] >= 0.98)
+        print(f"    with copies of other pictures: {k['falsePairsWithCopies']} false pairs among {k['pairsWithCopies']}")
+        ok = ok and k["falsePairs"] == 0 and k["falsePairsWithCopies"] == 0
+    ok = ok and r["falsePairs"] == 0 and r["falsePairsWithCopies"] == 0 and r["unprinted"] == 0 and (label != "calibration" or r["recall"] >= 0.98)
 print("targets met" if ok else "targets NOT met")
 sys.exit(0 if ok else 1)
 PY

@@ -8,9 +8,9 @@
 #include "ui/apps/AppsDashboardView.h"
 #include "ui/apps/SecurityReportView.h"
 #include "ui/design/Design.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/ScreenshotConstants.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
+#include "ui/registry/ScreenshotCommon.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -22,8 +22,8 @@ namespace drovenkel::AppScreens {
 namespace {
 
 const Date kAppsScanDate = Date::fromSecondsSince1970(1'765'500'000);
-using ScreenshotConstants::MB;
-using ScreenshotConstants::kHome;
+using ScreenshotCommon::MB;
+using ScreenshotCommon::kHome;
 
 AppUsageInfo app(const QString& name, const QString& bundleID, AppOrigin origin, qint64 size, std::optional<double> daysAgo,
                  const QString& version)

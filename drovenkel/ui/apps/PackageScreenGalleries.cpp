@@ -9,9 +9,9 @@
 #include "ui/apps/PackageList.h"
 #include "ui/apps/PackageManagerView.h"
 #include "ui/design/Design.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/ScreenshotConstants.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
+#include "ui/registry/ScreenshotCommon.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -22,7 +22,7 @@ namespace drovenkel::PackageScreens {
 
 namespace {
 
-using ScreenshotConstants::MB;
+using ScreenshotCommon::MB;
 
 // A sheet as it appears over the window, centred on the content colour.
 QWidget* stage(QWidget* sheet, QWidget* parent)

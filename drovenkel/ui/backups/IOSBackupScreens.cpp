@@ -4,8 +4,8 @@
 #include "core/OnDemandAnalysisError.h"
 #include "state/AppState.h"
 #include "ui/backups/IOSBackupsView.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/ScreenshotConstants.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/ScreenshotCommon.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,9 +16,9 @@ namespace drovenkel::IOSBackupScreens {
 
 namespace {
 
-using ScreenshotConstants::kHome;
-using ScreenshotConstants::GB;
-using ScreenshotConstants::kScanDate;
+using ScreenshotCommon::kHome;
+using ScreenshotCommon::GB;
+using ScreenshotCommon::kScanDate;
 
 bool writeBytes(const QString& path, const QByteArray& data)
 {

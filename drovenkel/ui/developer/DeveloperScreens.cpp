@@ -3,7 +3,7 @@
 #include "state/AppState.h"
 #include "ui/developer/DeveloperFileList.h"
 #include "ui/developer/DeveloperView.h"
-#include "ui/shell/ScreenshotConstants.h"
+#include "ui/registry/ScreenshotCommon.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -14,9 +14,9 @@ namespace drovenkel::DeveloperScreens {
 
 namespace {
 
-using ScreenshotConstants::kHome;
-using ScreenshotConstants::MB;
-using ScreenshotConstants::kScanDate;
+using ScreenshotCommon::kHome;
+using ScreenshotCommon::MB;
+using ScreenshotCommon::kScanDate;
 
 QUrl home(const QString& relative)
 {

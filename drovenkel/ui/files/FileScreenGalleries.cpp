@@ -3,8 +3,8 @@
 #include "state/AppState.h"
 #include "ui/design/Design.h"
 #include "ui/files/CategoryView.h"
-#include "ui/shell/ScreenshotConstants.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/Fixtures.h"
+#include "ui/registry/ScreenshotCommon.h"
 
 #include <QGridLayout>
 
@@ -12,8 +12,8 @@ namespace drovenkel::FileScreenGalleries {
 
 namespace {
 
-using ScreenshotConstants::MB;
-using ScreenshotConstants::kHome;
+using ScreenshotCommon::MB;
+using ScreenshotCommon::kHome;
 
 // Relative to now, so that every picture shows the same age groups.
 Date daysAgo(double days)

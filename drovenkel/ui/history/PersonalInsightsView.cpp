@@ -86,7 +86,7 @@ QWidget* insightRow(const PersonalInsightsModel::Row& r, QWidget* parent)
     return w;
 }
 
-QWidget* content(const std::vector<PersonalInsight>& insights)
+QWidget* insightsContent(const std::vector<PersonalInsight>& insights)
 {
     auto* w = new QWidget;
     auto* column = new QVBoxLayout(w);
@@ -104,7 +104,7 @@ QWidget* content(const std::vector<PersonalInsight>& insights)
 
 PersonalInsightsView::PersonalInsightsView(const std::vector<PersonalInsight>& insights, QWidget* parent)
     : PanelBox(QStringLiteral("personalinsights.section.title"), QStringLiteral("personalinsights.section.subtitle"),
-               content(insights), nullptr, parent)
+               insightsContent(insights), nullptr, parent)
 {
 }
 

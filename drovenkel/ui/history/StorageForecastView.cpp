@@ -142,7 +142,7 @@ QWidget* forecastContent(const StorageForecast& f)
     return w;
 }
 
-QWidget* content(const StorageForecastResult& result)
+QWidget* forecastContent(const StorageForecastResult& result)
 {
     if (const auto* f = result.forecast())
         return forecastContent(*f);
@@ -152,7 +152,7 @@ QWidget* content(const StorageForecastResult& result)
 } // namespace
 
 StorageForecastView::StorageForecastView(const StorageForecastResult& result, QWidget* parent)
-    : PanelBox(QStringLiteral("forecast.section.title"), QStringLiteral("forecast.section.subtitle"), content(result), nullptr,
+    : PanelBox(QStringLiteral("forecast.section.title"), QStringLiteral("forecast.section.subtitle"), forecastContent(result), nullptr,
                parent)
 {
 }

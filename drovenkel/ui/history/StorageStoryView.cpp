@@ -71,7 +71,7 @@ QWidget* insightRow(const StoryCardModel::Row& r, QWidget* parent)
     return w;
 }
 
-QWidget* content(const std::vector<Insight>& insights)
+QWidget* storyContent(const std::vector<Insight>& insights)
 {
     auto* w = new QWidget;
     auto* column = new QVBoxLayout(w);
@@ -87,7 +87,7 @@ QWidget* content(const std::vector<Insight>& insights)
 } // namespace
 
 StorageStoryView::StorageStoryView(const std::vector<Insight>& insights, QWidget* parent)
-    : PanelBox(QStringLiteral("insight.story.title"), QStringLiteral("insight.story.subtitle"), content(insights), nullptr, parent)
+    : PanelBox(QStringLiteral("insight.story.title"), QStringLiteral("insight.story.subtitle"), storyContent(insights), nullptr, parent)
 {
 }
 

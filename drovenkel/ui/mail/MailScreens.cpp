@@ -3,7 +3,7 @@
 #include "core/OnDemandAnalysisError.h"
 #include "state/AppState.h"
 #include "ui/mail/MailAttachmentsView.h"
-#include "ui/shell/ScreenshotConstants.h"
+#include "ui/registry/ScreenshotCommon.h"
 
 #include <QAbstractButton>
 #include <QVBoxLayout>
@@ -12,8 +12,8 @@ namespace drovenkel::MailScreens {
 
 namespace {
 
-using ScreenshotConstants::kHome;
-using ScreenshotConstants::MB;
+using ScreenshotCommon::kHome;
+using ScreenshotCommon::MB;
 const Date kDate = Date::fromSecondsSince1970(1765450800);
 
 std::vector<MailClientEntry> entries()

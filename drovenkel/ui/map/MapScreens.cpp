@@ -6,9 +6,9 @@
 #include "ui/map/AnalyzeModel.h"
 #include "ui/map/SunburstView.h"
 #include "ui/map/TreemapView.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/ScreenshotConstants.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
+#include "ui/registry/ScreenshotCommon.h"
 
 #include <QUrl>
 #include <QVBoxLayout>
@@ -40,7 +40,7 @@ StorageSource source(const QString& id, const QString& name, std::vector<SourceC
     return s;
 }
 
-using ScreenshotConstants::MB;
+using ScreenshotCommon::MB;
 constexpr qint64 kGB = 1000 * MB;
 
 // The screen on the detail pane's colour with its margins, as the window shows it.

@@ -1,18 +1,18 @@
-#include "ui/system/MaintenanceScreens.h"
+#include "ui/gallery/MaintenanceScreens.h"
 
 #include "analysis/vm/VMEntry.h"
 #include "state/AppState.h"
-#include "ui/backups/SystemScreens.h"
-#include "ui/browser/BrowserScreens.h"
+#include "ui/gallery/SystemScreens.h"
+#include "ui/gallery/BrowserScreens.h"
 #include "ui/developer/DeveloperScreens.h"
 #include "ui/files/FileScreenGalleries.h"
-#include "ui/shell/ScreenshotConstants.h"
+#include "ui/registry/ScreenshotCommon.h"
 
 namespace drovenkel::MaintenanceScreens {
 
 namespace {
 
-using ScreenshotConstants::MB;
+using ScreenshotCommon::MB;
 
 JunkItem junkItem(const QString& path, qint64 size)
 {

@@ -1,4 +1,4 @@
-#include "ui/overview/ScreenGalleries.h"
+#include "ui/gallery/ScreenGalleries.h"
 
 #include "knowledge/CauseDrillDownEngine.h"
 #include "knowledge/KnowledgeBase.h"
@@ -12,14 +12,14 @@
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/help/LocalHelpView.h"
-#include "ui/onboarding/AppearanceSelectionView.h"
+#include "ui/registry/ScreenshotCommon.h"
+#include "ui/shared/AppearanceSelectionView.h"
 #include "ui/onboarding/OnboardingView.h"
-#include "ui/overview/CauseDrillDownSheet.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
-#include "ui/overview/KnowledgeObjectsLoader.h"
+#include "ui/shared/CauseDrillDownSheet.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectsLoader.h"
 #include "ui/scan/ScanMetricsView.h"
-#include "ui/settings/ProfileSelectionView.h"
-#include "ui/shell/ScreenshotConstants.h"
+#include "ui/shared/ProfileSelectionView.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,15 +39,11 @@ using R = DKColorRole;
 
 namespace {
 
-using ScreenshotConstants::kScanDate;
-using ScreenshotConstants::kHome;
-using ScreenshotConstants::GB;
-using ScreenshotConstants::MB;
-
-QUrl home(const QString& relative)
-{
-    return QUrl::fromLocalFile(kHome + QLatin1Char('/') + relative);
-}
+using ScreenshotCommon::kScanDate;
+using ScreenshotCommon::kHome;
+using ScreenshotCommon::GB;
+using ScreenshotCommon::MB;
+using ScreenshotCommon::home;
 
 // The objects of the bundled packs, built for the window's language.
 const std::map<QString, KnowledgeObject>& objects()

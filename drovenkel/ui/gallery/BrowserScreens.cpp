@@ -1,4 +1,4 @@
-#include "ui/browser/BrowserScreens.h"
+#include "ui/gallery/BrowserScreens.h"
 
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
@@ -6,7 +6,7 @@
 #include "ui/browser/BrowserInlineDetails.h"
 #include "ui/browser/BrowserView.h"
 #include "ui/developer/DeveloperView.h"
-#include "ui/shell/ScreenshotConstants.h"
+#include "ui/registry/ScreenshotCommon.h"
 
 #include <QAbstractButton>
 #include <QVBoxLayout>
@@ -15,14 +15,10 @@ namespace drovenkel::BrowserScreens {
 
 namespace {
 
-using ScreenshotConstants::kHome;
-using ScreenshotConstants::MB;
-using ScreenshotConstants::kScanDate;
-
-QUrl home(const QString& relative)
-{
-    return QUrl::fromLocalFile(kHome + QLatin1Char('/') + relative);
-}
+using ScreenshotCommon::kHome;
+using ScreenshotCommon::MB;
+using ScreenshotCommon::kScanDate;
+using ScreenshotCommon::home;
 
 BrowserCleanupCategory category(const QString& key, qint64 size, bool safe, const QString& folder)
 {

@@ -1,11 +1,11 @@
-#include "ui/history/HistoryGalleries.h"
+#include "ui/gallery/HistoryGalleries.h"
 
 #include "core/StablePathFingerprint.h"
 #include "state/AppState.h"
-#include "ui/overview/ScreenGalleries.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/ScreenshotConstants.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/gallery/ScreenGalleries.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
+#include "ui/registry/ScreenshotCommon.h"
 
 #include <limits>
 
@@ -13,10 +13,10 @@ namespace drovenkel::HistoryGalleries {
 
 namespace {
 
-using ScreenshotConstants::GB;
-using ScreenshotConstants::MB;
+using ScreenshotCommon::GB;
+using ScreenshotCommon::MB;
 constexpr double kDay = 86400;
-using ScreenshotConstants::kHome;
+using ScreenshotCommon::kHome;
 
 QString nameOf(const char* id)
 {

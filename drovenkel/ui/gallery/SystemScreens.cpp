@@ -1,11 +1,11 @@
-#include "ui/backups/SystemScreens.h"
+#include "ui/gallery/SystemScreens.h"
 
 #include "history/StorageSnapshot2.h"
 #include "state/AppState.h"
 #include "ui/backups/BackupsView.h"
 #include "ui/backups/SnapshotsAndUpdatesViews.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/ScreenshotConstants.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/ScreenshotCommon.h"
 #include "ui/vm/VirtualMachinesView.h"
 
 #include <QAbstractButton>
@@ -14,8 +14,8 @@ namespace drovenkel::SystemScreens {
 
 namespace {
 
-using ScreenshotConstants::GB;
-using ScreenshotConstants::kScanDate;
+using ScreenshotCommon::GB;
+using ScreenshotCommon::kScanDate;
 
 BackupEntry backup(int n, BackupType type, QString name, BackupMedium medium, qint64 size, bool connected,
                    std::optional<BackupAvailability> availability, double daysAgo)
