@@ -12,7 +12,7 @@
 #include "ui/design/Design.h"
 #include "ui/design/FolderChooser.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/SystemTray.h"
+#include "ui/shared/SystemTray.h"
 
 #include <QApplication>
 #include <QCloseEvent>

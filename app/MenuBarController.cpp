@@ -5,7 +5,7 @@
 #include "ui/design/Emblem.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
-#include "ui/shell/SystemTray.h"
+#include "ui/shared/SystemTray.h"
 
 #include <QCoreApplication>
 #include <QMenu>

@@ -8,8 +8,8 @@
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

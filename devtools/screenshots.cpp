@@ -8,10 +8,11 @@
 #include "ui/design/Design.h"
 #include "ui/design/Typography.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -44,6 +45,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot create %s\n", qPrintable(out.path()));
         return 1;
     }
+    // Fixtures that need files on disk get them in a folder inside OUT, removed at the end, so
+    // the gallery writes nowhere but where it is told.
+    struct Scratch {
+        QDir dir;
+        ~Scratch() { dir.removeRecursively(); }
+    } scratch{QDir(out.absoluteFilePath(QStringLiteral(".fixture-files")))};
+    if (!QDir().mkpath(scratch.dir.path())) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(scratch.dir.path()));
+        return 1;
+    }
+    qputenv("TMPDIR", QFile::encodeName(scratch.dir.path()));
     const QStringList only = args.mid(1);
     Design::setReduceMotion(true); // still pictures
     Typography::registerFonts();

@@ -6,7 +6,7 @@
 #include "state/AppState.h"
 #include "ui/design/TimelineChart.h"
 #include "ui/design/Typography.h"
-#include "ui/history/HistoryGalleries.h"
+#include "ui/gallery/HistoryGalleries.h"
 #include "ui/history/StorageHistoryView.h"
 #include "ui/history/StorageTimelineView.h"
 

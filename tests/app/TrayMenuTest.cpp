@@ -2,7 +2,7 @@
 #include "app/MenuBarController.h"
 #include "app/MenuBarMenu.h"
 #include "ui/design/UiText.h"
-#include "ui/shell/SystemTray.h"
+#include "ui/shared/SystemTray.h"
 
 #include <QMenu>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

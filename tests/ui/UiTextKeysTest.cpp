@@ -13,11 +13,11 @@
 #include "ui/design/LabelHelpers.h"
 #include "ui/design/UiText.h"
 #include "ui/help/HelpSearch.h"
-#include "ui/onboarding/AppearanceSelectionModel.h"
-#include "ui/settings/ProfileSelectionModel.h"
+#include "ui/shared/AppearanceSelectionModel.h"
+#include "ui/shared/ProfileSelectionModel.h"
 #include "ui/settings/SettingsModel.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 #include "ui/shell/SidebarModel.h"
 
 #include <QFile>
@@ -134,42 +134,47 @@ TEST(UiTextKeys, KeysBuiltFromIdsHaveTexts)
 }
 
 // Every picture of the screenshot program, in both languages, and every section of the window:
-// no key the program looks up on the way is missing from the table.
-TEST(UiTextKeys, NoScreenLooksUpAKeyWithoutText)
+// no key the program looks up on the way is missing from the table. One test per language, so
+// the two halves run side by side.
+class UiTextKeysOnScreen : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UiTextKeysOnScreen, NoScreenLooksUpAKeyWithoutText)
 {
     ScreenRegistry::registerBuiltScreens();
-    for (const char* language : {"de", "en"}) {
-        const QSet<QString> texts = tableTexts(QString::fromLatin1(language));
-        QSet<QString> missing;
-        UiText::setMissingKeyObserver([&](const QString& key) {
-            if (!texts.contains(key))
-                missing.insert(key);
-        });
-        for (const auto& shot : ScreenRegistry::screenshots()) {
-            StateFixture f;
-            f.defaults->setString(QStringLiteral("drovenkel.language"), QString::fromLatin1(language));
-            f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
-            AppState& s = f.make();
-            shot.fixture(s);
-            if (shot.target)
-                s.navigate(*shot.target, NavigationSource::programmatic);
-            MainWindow window(s);
-            if (shot.gallery) {
-                QWidget host;
-                auto* layout = new QVBoxLayout(&host);
-                layout->addWidget(shot.gallery(s, &host));
-                host.resize(MainWindow::kDefaultSize);
-                host.grab();
-            } else {
-                window.grab();
-                for (const AppSection section : allCases<AppSection>())
-                    s.navigate(NavigationTarget::fromSection(section), NavigationSource::sidebar);
-            }
+    const char* language = GetParam();
+    const QSet<QString> texts = tableTexts(QString::fromLatin1(language));
+    QSet<QString> missing;
+    UiText::setMissingKeyObserver([&](const QString& key) {
+        if (!texts.contains(key))
+            missing.insert(key);
+    });
+    for (const auto& shot : ScreenRegistry::screenshots()) {
+        StateFixture f;
+        f.defaults->setString(QStringLiteral("drovenkel.language"), QString::fromLatin1(language));
+        f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
+        AppState& s = f.make();
+        shot.fixture(s);
+        if (shot.target)
+            s.navigate(*shot.target, NavigationSource::programmatic);
+        MainWindow window(s);
+        if (shot.gallery) {
+            QWidget host;
+            auto* layout = new QVBoxLayout(&host);
+            layout->addWidget(shot.gallery(s, &host));
+            host.resize(MainWindow::kDefaultSize);
+            host.grab();
+        } else {
+            window.grab();
+            for (const AppSection section : allCases<AppSection>())
+                s.navigate(NavigationTarget::fromSection(section), NavigationSource::sidebar);
         }
-        UiText::setMissingKeyObserver({});
-        QStringList list(missing.begin(), missing.end());
-        list.sort();
-        EXPECT_TRUE(list.isEmpty()) << language << ": " << list.join(QStringLiteral(", ")).toStdString();
     }
+    UiText::setMissingKeyObserver({});
+    QStringList list(missing.begin(), missing.end());
+    list.sort();
+    EXPECT_TRUE(list.isEmpty()) << language << ": " << list.join(QStringLiteral(", ")).toStdString();
     QLocale::setDefault(QLocale::c());
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, UiTextKeysOnScreen, ::testing::Values("de", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

@@ -8,8 +8,8 @@
 #include "ui/apps/AppsDashboardView.h"
 #include "ui/apps/SecurityReportView.h"
 #include "ui/design/Design.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
 
 #include <QPainter>
 #include <QScrollArea>

@@ -1,7 +1,7 @@
 #include "ui/apps/AppsDashboardView.h"
 
 #include "state/AppState.h"
-#include "ui/apps/SectionNavigation.h"
+#include "ui/shared/SectionNavigation.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SourceUnavailableView.h"
 #include "ui/design/StatCard.h"

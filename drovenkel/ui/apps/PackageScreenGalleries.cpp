@@ -9,8 +9,8 @@
 #include "ui/apps/PackageList.h"
 #include "ui/apps/PackageManagerView.h"
 #include "ui/design/Design.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
 
 #include <QDir>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 #include "core/OnDemandAnalysisError.h"
 #include "state/AppState.h"
 #include "ui/backups/IOSBackupsView.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QDir>
 #include <QFile>

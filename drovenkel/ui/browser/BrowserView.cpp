@@ -14,7 +14,7 @@
 #include "ui/design/SymbolButton.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/map/MapExplanation.h"
+#include "ui/shared/MapExplanation.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -20,7 +20,7 @@
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/developer/DeveloperFileList.h"
-#include "ui/map/MapExplanation.h"
+#include "ui/shared/MapExplanation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

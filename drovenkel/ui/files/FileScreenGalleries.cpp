@@ -3,7 +3,7 @@
 #include "state/AppState.h"
 #include "ui/design/Design.h"
 #include "ui/files/CategoryView.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/Fixtures.h"
 
 #include <QGridLayout>
 

@@ -1,17 +1,21 @@
 #include "ui/files/FileScreens.h"
 
 #include "analysis/files/SimilarImagesScanner.h"
+#include "platform/ImageDecoding.h"
+#include "platform/ThumbnailLoader.h"
 #include "platform/UuidText.h"
 #include "state/AppState.h"
 #include "ui/files/JunkView.h"
 #include "ui/files/LargeFilesView.h"
 #include "ui/files/SearchResultsView.h"
 #include "ui/files/SimilarImagesView.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
 
-#include <QDir>
+#include <QBuffer>
+#include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 namespace drovenkel {
@@ -27,7 +31,7 @@ JunkItem junkItem(const QString& path, const QString& name, const QString& descr
 }
 
 // A picture for the screenshots: a few shapes on a gradient, varied by `seed`.
-QString writePicture(const QString& folder, const QString& name, int seed, int width)
+QImage paintPicture(int seed, int width)
 {
     QImage image(width, width * 3 / 4, QImage::Format_RGB32);
     QPainter p(&image);
@@ -41,8 +45,50 @@ QString writePicture(const QString& folder, const QString& name, int seed, int w
     p.setBrush(QColor(40, 60, 40));
     p.drawRect(QRectF(0, image.height() * 0.8, image.width(), image.height() * 0.2));
     p.end();
+    return image;
+}
+
+// The fixture's pictures exist only in memory: the gallery writes nothing outside the folder it
+// is given. Each is encoded in its name's format and read back as a thumbnail would be, so it
+// shows the compression a real file has.
+struct FixturePicture {
+    int seed = 0;
+    int width = 0;
+};
+
+QHash<QString, FixturePicture>& fixturePictures()
+{
+    static QHash<QString, FixturePicture> pictures;
+    return pictures;
+}
+
+QImage fixtureThumbnail(const QString& path, QSize size)
+{
+    const auto found = fixturePictures().constFind(path);
+    if (found == fixturePictures().constEnd())
+        return ThumbnailLoader::decodeThumbnail(path, size);
+    const QByteArray format = path.endsWith(QLatin1String(".png")) ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg");
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    paintPicture(found->seed, found->width).save(&out, format.constData());
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in, format);
+    const QSize target = ImageDecoding::scaledTarget(reader.size(), std::min(size.width(), size.height()));
+    if (target != reader.size() && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(target);
+    const QImage image = reader.read().convertToFormat(QImage::Format_RGB32);
+    if (image.width() <= size.width() && image.height() <= size.height())
+        return image;
+    return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QString fixturePicture(const QString& folder, const QString& name, int seed, int width)
+{
     const QString path = folder + QLatin1Char('/') + name;
-    image.save(path);
+    fixturePictures().insert(path, {seed, width});
+    ThumbnailLoader::shared().setDecoder(&fixtureThumbnail);
     return path;
 }
 
@@ -102,18 +148,17 @@ void FileScreens::searchFixture(AppState& state)
 void FileScreens::similarImagesFixture(AppState& state)
 {
     Fixtures::scanned(state);
-    const QString folder = QDir::temp().filePath(QStringLiteral("drovenkel-screenshot-pictures"));
-    QDir().mkpath(folder);
+    const QString folder = QStringLiteral("/tmp/drovenkel-screenshot-pictures");
     std::vector<SimilarImageGroup> groups;
     const auto group = [&](std::vector<SimilarImageEntry> members) {
         if (auto g = SimilarImageGroup::make(newUuid(), std::move(members)))
             groups.push_back(std::move(*g));
     };
-    group({picture(writePicture(folder, QStringLiteral("IMG_2041.jpg"), 1, 640), 4200000, 40),
-           picture(writePicture(folder, QStringLiteral("IMG_2041 (bearbeitet).jpg"), 1, 480), 2900000, 12)});
-    group({picture(writePicture(folder, QStringLiteral("Strand-Sonnenuntergang-mit-einem-sehr-langen-Dateinamen.png"), 3, 640), 8100000, 200),
-           picture(writePicture(folder, QStringLiteral("Strand-Kopie.png"), 3, 600), 7900000, 190),
-           picture(writePicture(folder, QStringLiteral("Strand-klein.png"), 3, 320), 1200000, 5)});
+    group({picture(fixturePicture(folder, QStringLiteral("IMG_2041.jpg"), 1, 640), 4200000, 40),
+           picture(fixturePicture(folder, QStringLiteral("IMG_2041 (bearbeitet).jpg"), 1, 480), 2900000, 12)});
+    group({picture(fixturePicture(folder, QStringLiteral("Strand-Sonnenuntergang-mit-einem-sehr-langen-Dateinamen.png"), 3, 640), 8100000, 200),
+           picture(fixturePicture(folder, QStringLiteral("Strand-Kopie.png"), 3, 600), 7900000, 190),
+           picture(fixturePicture(folder, QStringLiteral("Strand-klein.png"), 3, 320), 1200000, 5)});
     state.setSimilarImagesHasRun(true);
     SimilarImagesScanProgress done;
     done.phase = SimilarImagesScanProgress::Phase::Kind::done;

@@ -14,7 +14,7 @@
 #include "ui/design/UiText.h"
 #include "ui/files/FileScreenParts.h"
 #include "ui/files/SearchResultRow.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -10,9 +10,9 @@
 #include "ui/design/LineClampLabel.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/overview/ExplainViews.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
-#include "ui/overview/KnowledgeObjectsLoader.h"
+#include "ui/shared/ExplainViews.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectsLoader.h"
 
 #include <QAbstractButton>
 #include <QFutureWatcher>

@@ -2,7 +2,7 @@
 
 #include "knowledge/KnowledgeObject.h"
 #include "ui/help/HelpSearch.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
 
 #include <QPointer>
 #include <QWidget>

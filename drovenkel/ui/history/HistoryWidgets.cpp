@@ -5,7 +5,7 @@
 #include "ui/design/Icons.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/overview/CauseDrillDownSheet.h"
+#include "ui/shared/CauseDrillDownSheet.h"
 
 #include <QKeyEvent>
 #include <QLabel>

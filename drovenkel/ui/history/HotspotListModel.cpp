@@ -2,7 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "ui/design/UiText.h"
-#include "ui/history/HistoryText.h"
+#include "ui/shared/HistoryText.h"
 
 namespace drovenkel::HotspotListModel {
 

@@ -3,7 +3,7 @@
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
 #include "ui/design/UiText.h"
-#include "ui/history/HistoryText.h"
+#include "ui/shared/HistoryText.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
 #include "ui/design/UiText.h"
-#include "ui/overview/RecommendationOrdering.h"
+#include "ui/shared/RecommendationOrdering.h"
 
 namespace drovenkel::RecommendationsModel {
 

@@ -2,7 +2,7 @@
 
 #include "state/AppState.h"
 #include "ui/design/SharedViews.h"
-#include "ui/history/RecommendationRow.h"
+#include "ui/shared/RecommendationRow.h"
 #include "ui/history/RecommendationsModel.h"
 
 #include <QVBoxLayout>

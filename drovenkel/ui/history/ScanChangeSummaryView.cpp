@@ -9,7 +9,7 @@
 #include "ui/history/ChangeSummaryModel.h"
 #include "ui/history/FittedListView.h"
 #include "ui/history/HistoryWidgets.h"
-#include "ui/overview/CauseDrillDownSheet.h"
+#include "ui/shared/CauseDrillDownSheet.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>

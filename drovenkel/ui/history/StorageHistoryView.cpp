@@ -8,7 +8,7 @@
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/history/HistoryText.h"
+#include "ui/shared/HistoryText.h"
 #include "ui/history/HistoryWidgets.h"
 #include "ui/history/PersonalInsightsView.h"
 #include "ui/history/ScanChangeSummaryView.h"
@@ -18,7 +18,7 @@
 #include "ui/history/StorageStoryView.h"
 #include "ui/history/StorageTimelineView.h"
 #include "ui/history/TopMoversView.h"
-#include "ui/overview/CauseDrillDownSheet.h"
+#include "ui/shared/CauseDrillDownSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "ui/design/UiText.h"
 #include "ui/history/HistoryWidgets.h"
 #include "ui/history/HotspotListModel.h"
-#include "ui/overview/CauseDrillDownSheet.h"
+#include "ui/shared/CauseDrillDownSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "ui/design/LabelHelpers.h"
 #include "ui/design/UiText.h"
-#include "ui/history/HistoryText.h"
+#include "ui/shared/HistoryText.h"
 
 namespace drovenkel::StoryCardModel {
 

@@ -1,7 +1,7 @@
 #include "ui/history/TopMoversModel.h"
 
 #include "ui/design/UiText.h"
-#include "ui/history/HistoryText.h"
+#include "ui/shared/HistoryText.h"
 
 #include <QStringList>
 

@@ -6,8 +6,8 @@
 #include "ui/map/AnalyzeModel.h"
 #include "ui/map/SunburstView.h"
 #include "ui/map/TreemapView.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
 
 #include <QUrl>
 #include <QVBoxLayout>

@@ -9,7 +9,7 @@
 #include "ui/design/Icons.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/UiText.h"
-#include "ui/map/MapExplanation.h"
+#include "ui/shared/MapExplanation.h"
 #include "ui/map/MapStyle.h"
 #include "ui/map/MapWidgets.h"
 #include "ui/map/SunburstView.h"

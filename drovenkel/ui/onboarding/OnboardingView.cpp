@@ -6,8 +6,8 @@
 #include "ui/design/Icons.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/onboarding/AppearanceSelectionView.h"
-#include "ui/settings/ProfileSelectionView.h"
+#include "ui/shared/AppearanceSelectionView.h"
+#include "ui/shared/ProfileSelectionView.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
 #include "ui/design/UiText.h"
-#include "ui/history/HistoryText.h"
-#include "ui/overview/RecommendationOrdering.h"
+#include "ui/shared/HistoryText.h"
+#include "ui/shared/RecommendationOrdering.h"
 
 #include <cmath>
 

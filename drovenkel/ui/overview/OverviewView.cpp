@@ -2,7 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "state/AppState.h"
-#include "ui/apps/SectionNavigation.h"
+#include "ui/shared/SectionNavigation.h"
 #include "ui/design/AdaptiveGridLayout.h"
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
@@ -11,7 +11,7 @@
 #include "ui/design/StatCard.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/history/RecommendationRow.h"
+#include "ui/shared/RecommendationRow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

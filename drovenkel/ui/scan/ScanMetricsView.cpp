@@ -5,7 +5,7 @@
 #include "ui/design/RoundedPanel.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/overview/ExplainViews.h"
+#include "ui/shared/ExplainViews.h"
 #include "ui/scan/ScanMetricsModel.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ScanProgress.h"
-#include "ui/scan/ScanProgressModel.h"
+#include "ui/shared/ScanProgressModel.h"
 
 #include <QWidget>
 

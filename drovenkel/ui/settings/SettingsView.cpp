@@ -3,19 +3,19 @@
 #include "core/Capabilities.h"
 #include "scan/ExclusionList.h"
 #include "state/AppState.h"
-#include "ui/apps/SectionNavigation.h"
+#include "ui/shared/SectionNavigation.h"
 #include "ui/design/DKResponsivePicker.h"
 #include "ui/design/Design.h"
 #include "ui/design/PanelParts.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/onboarding/AppearanceSelectionView.h"
+#include "ui/shared/AppearanceSelectionView.h"
 #include "ui/settings/BackgroundScanSettingsView.h"
-#include "ui/settings/ProfileSelectionView.h"
+#include "ui/shared/ProfileSelectionView.h"
 #include "ui/settings/SettingsConfirmation.h"
 #include "ui/settings/SettingsRows.h"
-#include "ui/shell/SystemTray.h"
+#include "ui/shared/SystemTray.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

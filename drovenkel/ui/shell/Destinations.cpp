@@ -10,7 +10,7 @@
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/shell/DestinationModels.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

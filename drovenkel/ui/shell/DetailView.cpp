@@ -5,7 +5,7 @@
 #include "ui/design/Banners.h"
 #include "ui/design/Design.h"
 #include "ui/shell/Destinations.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 #include "ui/shell/StandIns.h"
 
 #include <QPainter>

@@ -10,7 +10,7 @@
 #include "ui/design/UiText.h"
 #include "ui/shell/AppearanceController.h"
 #include "ui/shell/DetailView.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 #include "ui/shell/SidebarView.h"
 
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "ui/design/PanelParts.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/scan/ScanProgressModel.h"
+#include "ui/shared/ScanProgressModel.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "ui/design/CleanupActionButton.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -8,7 +8,7 @@
 #include "ui/files/SimilarImagesView.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "ui/files/SearchResultsView.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QApplication>
 #include <QComboBox>

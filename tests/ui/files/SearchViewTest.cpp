@@ -5,7 +5,7 @@
 #include "ui/files/SearchResultRow.h"
 #include "ui/design/UiText.h"
 #include "ui/files/SearchResultsView.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>

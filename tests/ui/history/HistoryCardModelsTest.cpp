@@ -2,7 +2,7 @@
 #include "l10n/L10n.h"
 #include "ui/history/ChangeSummaryModel.h"
 #include "ui/history/ForecastCardModel.h"
-#include "ui/history/HistoryText.h"
+#include "ui/shared/HistoryText.h"
 #include "ui/history/HotspotListModel.h"
 #include "ui/history/PersonalInsightsModel.h"
 #include "ui/history/StoryCardModel.h"

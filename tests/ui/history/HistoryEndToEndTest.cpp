@@ -10,10 +10,10 @@
 #include "ui/history/StorageTimelineView.h"
 #include "ui/history/TopMoversModel.h"
 #include "ui/history/TopMoversView.h"
-#include "ui/overview/CauseDrillDownSheet.h"
+#include "ui/shared/CauseDrillDownSheet.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "ui/history/CleanupHistoryView.h"
 #include "ui/history/FittedListView.h"
 #include "ui/history/HistoryWidgets.h"
-#include "ui/history/RecommendationRow.h"
+#include "ui/shared/RecommendationRow.h"
 #include "ui/history/RecommendationsView.h"
 
 #include <QAbstractButton>

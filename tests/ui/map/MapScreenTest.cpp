@@ -6,7 +6,7 @@
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/map/MapExplanation.h"
+#include "ui/shared/MapExplanation.h"
 #include "ui/map/MapScreens.h"
 #include "ui/map/MapStyle.h"
 #include "ui/map/MapWidgets.h"
@@ -15,7 +15,7 @@
 #include "ui/map/TreemapCanvas.h"
 #include "ui/map/TreemapView.h"
 #include "ui/shell/DetailView.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

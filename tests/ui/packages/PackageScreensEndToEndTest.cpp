@@ -12,7 +12,7 @@
 #include "ui/design/UiText.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QApplication>
 #include <QCheckBox>

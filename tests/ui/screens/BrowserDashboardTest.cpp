@@ -2,11 +2,11 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/browser/BrowserDashboardView.h"
 #include "ui/browser/BrowserInlineDetails.h"
-#include "ui/browser/BrowserScreens.h"
+#include "ui/gallery/BrowserScreens.h"
 #include "ui/design/StatCard.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 #include "FixtureHome.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
-#include "ui/overview/CauseDrillDownSheet.h"
-#include "ui/overview/ExplainViews.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
-#include "ui/overview/KnowledgeObjectsLoader.h"
+#include "ui/shared/CauseDrillDownSheet.h"
+#include "ui/shared/ExplainViews.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectsLoader.h"
 
 #include <QPromise>
 #include <gtest/gtest.h>

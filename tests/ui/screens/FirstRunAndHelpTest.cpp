@@ -2,11 +2,11 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/help/HelpSearch.h"
 #include "ui/help/LocalHelpView.h"
-#include "ui/onboarding/AppearanceSelectionModel.h"
-#include "ui/onboarding/AppearanceSelectionView.h"
+#include "ui/shared/AppearanceSelectionModel.h"
+#include "ui/shared/AppearanceSelectionView.h"
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingView.h"
-#include "ui/overview/KnowledgeObjectsLoader.h"
+#include "ui/shared/KnowledgeObjectsLoader.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -3,14 +3,14 @@
 #include "pipeline/AppServicesStandard.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/design/FolderChooser.h"
-#include "ui/history/RecommendationRow.h"
+#include "ui/shared/RecommendationRow.h"
 #include "ui/onboarding/OnboardingView.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
 #include "ui/overview/OverviewView.h"
 #include "ui/scan/ScanStartView.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "ui/map/TreemapView.h"
 #include "knowledge/ExplainQuestionKeys.h"
 #include "knowledge/KnowledgeBase.h"
-#include "ui/overview/ExplainViews.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
-#include "ui/overview/KnowledgeObjectsLoader.h"
+#include "ui/shared/ExplainViews.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectsLoader.h"
 #include "ui/scan/ScanMetricsModel.h"
 
 #include <QSet>

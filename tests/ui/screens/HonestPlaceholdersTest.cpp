@@ -1,12 +1,12 @@
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/design/SharedViews.h"
-#include "ui/map/MapExplanation.h"
+#include "ui/shared/MapExplanation.h"
 #include "ui/map/MapScreens.h"
 #include "ui/map/TreemapView.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 #include "ui/shell/StandIns.h"
 
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "l10n/L10n.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/design/UiText.h"
-#include "ui/overview/ExplainModel.h"
+#include "ui/shared/ExplainModel.h"
 #include "ui/overview/OverviewModel.h"
-#include "ui/overview/RecommendationOrdering.h"
+#include "ui/shared/RecommendationOrdering.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "ui/files/JunkModel.h"
 #include "ui/map/MapWidgets.h"
 #include "ui/overview/OverviewModel.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 #include "ui/system/SystemMaintenanceModel.h"
 
 #include <QAbstractButton>

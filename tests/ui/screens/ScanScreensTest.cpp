@@ -4,12 +4,12 @@
 #include "ui/design/FolderChooser.h"
 #include "ui/scan/ScanMetricsModel.h"
 #include "ui/scan/ScanMetricsView.h"
-#include "ui/scan/ScanProgressModel.h"
+#include "ui/shared/ScanProgressModel.h"
 #include "ui/scan/ScanStartView.h"
 #include "ui/scan/ScheduledScanBanner.h"
 #include "ui/settings/DiagnosticLogView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QLabel>
 #include <QPushButton>

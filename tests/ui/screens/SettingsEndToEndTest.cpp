@@ -4,7 +4,7 @@
 #include "platform/SettingsStore.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/design/DKResponsivePicker.h"
-#include "ui/onboarding/AppearanceSelectionView.h"
+#include "ui/shared/AppearanceSelectionView.h"
 #include "ui/design/ExportSavePanel.h"
 #include "ui/settings/BackgroundScanSettingsView.h"
 #include "ui/settings/DiagnosticLogView.h"
@@ -15,7 +15,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

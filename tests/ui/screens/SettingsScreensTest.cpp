@@ -14,7 +14,7 @@
 #include "ui/settings/SettingsModel.h"
 #include "ui/settings/SettingsRows.h"
 #include "ui/settings/SettingsView.h"
-#include "ui/shell/SystemTray.h"
+#include "ui/shared/SystemTray.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "ui/design/SharedViews.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 #include "ui/vm/VirtualMachinesView.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
-#include "ui/backups/SystemScreens.h"
+#include "ui/gallery/SystemScreens.h"
 #include "ui/design/UiText.h"
 #include "ui/vm/VMScreenModel.h"
 #include "ui/vm/VirtualMachinesView.h"

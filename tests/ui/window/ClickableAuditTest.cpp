@@ -6,8 +6,8 @@
 #include "ui/design/StatCard.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "ui/map/TreemapView.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 #include "ui/shell/SidebarView.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "state/AppStateTestSupport.h"
-#include "ui/overview/ScreenGalleries.h"
+#include "ui/gallery/ScreenGalleries.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
-#include "ui/overview/ScreenGalleries.h"
+#include "ui/gallery/ScreenGalleries.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 #include "ui/shell/SidebarView.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "ui/map/MapExplanation.h"
+#include "ui/shared/MapExplanation.h"
 
 #include "knowledge/KnowledgeBase.h"
 #include "state/TaskHandle.h"
 #include "ui/design/UiText.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "ui/apps/SectionNavigation.h"
+#include "ui/shared/SectionNavigation.h"
 
 #include "state/AppState.h"
 

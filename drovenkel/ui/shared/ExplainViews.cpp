@@ -1,4 +1,4 @@
-#include "ui/overview/ExplainViews.h"
+#include "ui/shared/ExplainViews.h"
 
 #include "ui/design/Design.h"
 #include "ui/design/FlowRowLayout.h"

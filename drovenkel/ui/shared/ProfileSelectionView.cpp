@@ -1,4 +1,4 @@
-#include "ui/settings/ProfileSelectionView.h"
+#include "ui/shared/ProfileSelectionView.h"
 
 #include "state/AppState.h"
 #include "ui/design/Design.h"
@@ -7,8 +7,8 @@
 #include "ui/design/PanelParts.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/overview/ExplainViews.h"
-#include "ui/settings/ProfileSelectionModel.h"
+#include "ui/shared/ExplainViews.h"
+#include "ui/shared/ProfileSelectionModel.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "ui/browser/BrowserScreens.h"
+#include "ui/gallery/BrowserScreens.h"
 
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"

@@ -1,4 +1,4 @@
-#include "ui/history/HistoryText.h"
+#include "ui/shared/HistoryText.h"
 
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"

@@ -1,10 +1,10 @@
-#include "ui/history/HistoryGalleries.h"
+#include "ui/gallery/HistoryGalleries.h"
 
 #include "core/StablePathFingerprint.h"
 #include "state/AppState.h"
-#include "ui/overview/ScreenGalleries.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/gallery/ScreenGalleries.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
 
 #include <limits>
 

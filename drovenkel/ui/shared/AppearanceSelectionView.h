@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/onboarding/AppearanceSelectionModel.h"
+#include "ui/shared/AppearanceSelectionModel.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "ui/overview/ExplainModel.h"
+#include "ui/shared/ExplainModel.h"
 
 #include "ui/design/LabelHelpers.h"
 

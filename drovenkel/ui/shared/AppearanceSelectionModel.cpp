@@ -1,4 +1,4 @@
-#include "ui/onboarding/AppearanceSelectionModel.h"
+#include "ui/shared/AppearanceSelectionModel.h"
 
 namespace drovenkel::AppearanceSelectionModel {
 

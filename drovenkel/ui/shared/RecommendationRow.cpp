@@ -1,4 +1,4 @@
-#include "ui/history/RecommendationRow.h"
+#include "ui/shared/RecommendationRow.h"
 
 #include "ui/design/DKBadge.h"
 #include "ui/design/Design.h"
@@ -7,7 +7,7 @@
 #include "ui/design/LineClampLabel.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

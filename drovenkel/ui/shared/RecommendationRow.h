@@ -1,7 +1,7 @@
 #pragma once
 
 #include "knowledge/Recommendation.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "knowledge/ExplainPresentation.h"
-#include "ui/overview/ExplainModel.h"
+#include "ui/shared/ExplainModel.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -1,11 +1,11 @@
-#include "ui/overview/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
 
 #include "knowledge/KnowledgeBase.h"
 #include "knowledge/PresentationBuilder.h"
 #include "ui/design/Design.h"
 #include "ui/design/PanelParts.h"
 #include "ui/design/UiText.h"
-#include "ui/overview/ExplainViews.h"
+#include "ui/shared/ExplainViews.h"
 
 #include <QPainter>
 #include <QScrollArea>

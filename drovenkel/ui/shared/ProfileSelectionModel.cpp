@@ -1,4 +1,4 @@
-#include "ui/settings/ProfileSelectionModel.h"
+#include "ui/shared/ProfileSelectionModel.h"
 
 namespace drovenkel::ProfileSelectionModel {
 

@@ -1,4 +1,4 @@
-#include "ui/shell/SystemTray.h"
+#include "ui/shared/SystemTray.h"
 
 #include "ui/design/UiText.h"
 

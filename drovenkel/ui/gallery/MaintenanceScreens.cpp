@@ -1,9 +1,9 @@
-#include "ui/system/MaintenanceScreens.h"
+#include "ui/gallery/MaintenanceScreens.h"
 
 #include "analysis/vm/VMEntry.h"
 #include "state/AppState.h"
-#include "ui/backups/SystemScreens.h"
-#include "ui/browser/BrowserScreens.h"
+#include "ui/gallery/SystemScreens.h"
+#include "ui/gallery/BrowserScreens.h"
 #include "ui/developer/DeveloperScreens.h"
 #include "ui/files/FileScreenGalleries.h"
 

@@ -1,4 +1,4 @@
-#include "ui/overview/ScreenGalleries.h"
+#include "ui/gallery/ScreenGalleries.h"
 
 #include "knowledge/CauseDrillDownEngine.h"
 #include "knowledge/KnowledgeBase.h"
@@ -12,13 +12,13 @@
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/help/LocalHelpView.h"
-#include "ui/onboarding/AppearanceSelectionView.h"
+#include "ui/shared/AppearanceSelectionView.h"
 #include "ui/onboarding/OnboardingView.h"
-#include "ui/overview/CauseDrillDownSheet.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
-#include "ui/overview/KnowledgeObjectsLoader.h"
+#include "ui/shared/CauseDrillDownSheet.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectsLoader.h"
 #include "ui/scan/ScanMetricsView.h"
-#include "ui/settings/ProfileSelectionView.h"
+#include "ui/shared/ProfileSelectionView.h"
 
 #include <QApplication>
 #include <QLabel>

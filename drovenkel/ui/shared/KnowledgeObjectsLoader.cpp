@@ -1,4 +1,4 @@
-#include "ui/overview/KnowledgeObjectsLoader.h"
+#include "ui/shared/KnowledgeObjectsLoader.h"
 
 #include "knowledge/KnowledgeBase.h"
 #include "ui/design/UiText.h"

@@ -1,17 +1,17 @@
-#include "ui/settings/SettingsScreens.h"
+#include "ui/gallery/SettingsScreens.h"
 
 #include "platform/SettingsStore.h"
 #include "scan/ExclusionList.h"
 #include "state/AppState.h"
-#include "ui/overview/ScreenGalleries.h"
+#include "ui/gallery/ScreenGalleries.h"
 #include "ui/settings/DiagnosticLogView.h"
 #include "ui/settings/ExclusionListView.h"
 #include "ui/settings/ExportView.h"
 #include "ui/settings/PrivacyReportView.h"
 #include "ui/settings/SettingsRows.h"
 #include "ui/settings/SettingsView.h"
-#include "ui/shell/ScreenRegistry.h"
-#include "ui/shell/Screenshots.h"
+#include "ui/registry/ScreenRegistry.h"
+#include "ui/registry/Fixtures.h"
 
 
 namespace drovenkel::SettingsScreens {

@@ -1,4 +1,4 @@
-#include "ui/overview/CauseDrillDownSheet.h"
+#include "ui/shared/CauseDrillDownSheet.h"
 
 #include "knowledge/CauseDrillDownEngine.h"
 #include "ui/design/Design.h"
@@ -6,9 +6,9 @@
 #include "ui/design/PanelParts.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
-#include "ui/overview/ExplainViews.h"
-#include "ui/overview/KnowledgeObjectSheet.h"
-#include "ui/overview/KnowledgeObjectsLoader.h"
+#include "ui/shared/ExplainViews.h"
+#include "ui/shared/KnowledgeObjectSheet.h"
+#include "ui/shared/KnowledgeObjectsLoader.h"
 
 #include <QFutureWatcher>
 #include <QHBoxLayout>

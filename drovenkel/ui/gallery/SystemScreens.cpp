@@ -1,10 +1,10 @@
-#include "ui/backups/SystemScreens.h"
+#include "ui/gallery/SystemScreens.h"
 
 #include "history/StorageSnapshot2.h"
 #include "state/AppState.h"
 #include "ui/backups/BackupsView.h"
 #include "ui/backups/SnapshotsAndUpdatesViews.h"
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 #include "ui/vm/VirtualMachinesView.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "ui/onboarding/AppearanceSelectionView.h"
+#include "ui/shared/AppearanceSelectionView.h"
 
 #include "state/AppState.h"
 #include "ui/design/DKResponsivePicker.h"

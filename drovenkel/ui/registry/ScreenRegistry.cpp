@@ -1,4 +1,4 @@
-#include "ui/shell/ScreenRegistry.h"
+#include "ui/registry/ScreenRegistry.h"
 
 #include <QHash>
 #include <map>

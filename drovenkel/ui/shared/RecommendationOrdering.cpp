@@ -1,4 +1,4 @@
-#include "ui/overview/RecommendationOrdering.h"
+#include "ui/shared/RecommendationOrdering.h"
 
 #include <algorithm>
 #include <cmath>

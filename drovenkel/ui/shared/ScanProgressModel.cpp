@@ -1,4 +1,4 @@
-#include "ui/scan/ScanProgressModel.h"
+#include "ui/shared/ScanProgressModel.h"
 
 #include "l10n/L10n.h"
 #include "ui/design/UiText.h"
