@@ -43,6 +43,26 @@ double quantile(std::vector<float> v, double q)
     return v[static_cast<size_t>(std::min<double>(v.size() - 1, q * static_cast<double>(v.size())))];
 }
 
+// Pairs of distinct pictures: how many, how many join, the closest (raw) and the five closest.
+struct Tally {
+    qint64 pairs = 0, falsePairs = 0;
+    float closestRaw = std::numeric_limits<float>::infinity();
+    std::vector<std::tuple<float, size_t, size_t>> closest;
+    void add(float raw, size_t a, size_t b)
+    {
+        ++pairs;
+        if (ImagePrint::calibrated(raw) < 0.2f)
+            ++falsePairs;
+        closestRaw = std::min(closestRaw, raw);
+        if (closest.size() < 5 || raw < std::get<0>(closest.back())) {
+            closest.emplace_back(raw, a, b);
+            std::sort(closest.begin(), closest.end());
+            if (closest.size() > 5)
+                closest.pop_back();
+        }
+    }
+};
+
 int runCalibration(const std::vector<std::string>& args)
 {
     QString manifest;
@@ -89,9 +109,8 @@ int runCalibration(const std::vector<std::string>& args)
     // Copies beside their originals, by kind of picture.
     struct Kind {
         std::vector<float> copies, copiesRaw;
-        qint64 distinctPictures = 0, pairs = 0, falsePairs = 0, copyPairs = 0, copyFalsePairs = 0;
-        float closestRaw = std::numeric_limits<float>::infinity(), copyClosestRaw = closestRaw;
-        std::vector<std::tuple<float, size_t, size_t>> closest;
+        qint64 distinctPictures = 0;
+        Tally distinct, withCopies;
     };
     // The kind is the group's leading letters: "g…" photos, "page…" pages of text, and so on.
     std::map<QString, Kind> kinds;
@@ -170,56 +189,22 @@ int runCalibration(const std::vector<std::string>& args)
     for (auto& w : pairWorkers)
         w.join();
 
-    qint64 pairs = 0, falsePairs = 0, copyPairs = 0, copyFalsePairs = 0;
-    float minimumRaw = std::numeric_limits<float>::infinity(), copyMinimumRaw = minimumRaw;
+    Tally all, allWithCopies;
     std::vector<float> sample; // every 97th negative distance, for quantiles
-    const auto keepClosest = [](auto& list, float raw, size_t a, size_t b) {
-        if (list.size() < 5 || raw < std::get<0>(list.back())) {
-            list.emplace_back(raw, a, b);
-            std::sort(list.begin(), list.end());
-            if (list.size() > 5)
-                list.pop_back();
-        }
-    };
-    std::vector<std::tuple<float, size_t, size_t>> closest, copyClosest;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const auto [a, b] = candidates[i];
         const Item& x = items[a];
         const Item& y = items[b];
-        const float raw = raws[i];
-        const bool joins = ImagePrint::calibrated(raw) < 0.2f;
-        const bool sameKind = kindOf(x) == kindOf(y);
-        if (x.role == QLatin1String("copy") || y.role == QLatin1String("copy")) {
-            ++copyPairs;
-            if (joins)
-                ++copyFalsePairs;
-            copyMinimumRaw = std::min(copyMinimumRaw, raw);
-            keepClosest(copyClosest, raw, a, b);
-            if (sameKind) {
-                Kind& kind = kinds[kindOf(x)];
-                ++kind.copyPairs;
-                if (joins)
-                    ++kind.copyFalsePairs;
-                kind.copyClosestRaw = std::min(kind.copyClosestRaw, raw);
-            }
-            continue;
-        }
-        ++pairs;
-        if (joins)
-            ++falsePairs;
-        minimumRaw = std::min(minimumRaw, raw);
-        if (pairs % 97 == 0)
-            sample.push_back(raw);
-        keepClosest(closest, raw, a, b);
-        if (sameKind) {
+        const bool withCopy = x.role == QLatin1String("copy") || y.role == QLatin1String("copy");
+        (withCopy ? allWithCopies : all).add(raws[i], a, b);
+        if (!withCopy && all.pairs % 97 == 0)
+            sample.push_back(raws[i]);
+        if (kindOf(x) == kindOf(y)) {
             Kind& kind = kinds[kindOf(x)];
-            ++kind.pairs;
-            if (joins)
-                ++kind.falsePairs;
-            kind.closestRaw = std::min(kind.closestRaw, raw);
-            keepClosest(kind.closest, raw, a, b);
+            (withCopy ? kind.withCopies : kind.distinct).add(raws[i], a, b);
         }
     }
+    const qint64 pairs = all.pairs, falsePairs = all.falsePairs;
 
     std::vector<float> positives, positivesRaw;
     for (const auto& [name, kind] : kinds) {
@@ -244,14 +229,14 @@ int runCalibration(const std::vector<std::string>& args)
     for (size_t i = 0; i < std::min<size_t>(misses.size(), 10); ++i)
         std::fprintf(stderr, "  missed %.3f %s\n", misses[i].first, misses[i].second.constData());
     std::fprintf(stderr, "raw distances: copies p98 %.4f p99 %.4f max %.4f; distinct min %.4f q1e-4 %.4f q1e-3 %.4f\n",
-                 quantile(positivesRaw, 0.98), quantile(positivesRaw, 0.99), quantile(positivesRaw, 1.0), minimumRaw,
+                 quantile(positivesRaw, 0.98), quantile(positivesRaw, 0.99), quantile(positivesRaw, 1.0), all.closestRaw,
                  quantile(sample, 1e-4), quantile(sample, 1e-3));
-    for (const auto& [raw, a, b] : closest)
+    for (const auto& [raw, a, b] : all.closest)
         std::fprintf(stderr, "  closest distinct %.3f (%.4f raw): %s  %s\n", ImagePrint::calibrated(raw), raw,
                      items[a].path.constData(), items[b].path.constData());
-    std::fprintf(stderr, "pairs with a copy of another picture: %lld, %lld false\n", static_cast<long long>(copyPairs),
-                 static_cast<long long>(copyFalsePairs));
-    for (const auto& [raw, a, b] : copyClosest)
+    std::fprintf(stderr, "pairs with a copy of another picture: %lld, %lld false\n", static_cast<long long>(allWithCopies.pairs),
+                 static_cast<long long>(allWithCopies.falsePairs));
+    for (const auto& [raw, a, b] : allWithCopies.closest)
         std::fprintf(stderr, "  closest with a copy %.3f (%.4f raw): %s  %s\n", ImagePrint::calibrated(raw), raw,
                      items[a].path.constData(), items[b].path.constData());
 
@@ -262,12 +247,12 @@ int runCalibration(const std::vector<std::string>& args)
     for (const auto& [name, kind] : kinds) {
         const double farthestCopy = quantile(kind.copies, 1.0);
         const double copyP98 = quantile(kind.copies, 0.98);
-        const double closestDistinct = ImagePrint::calibrated(kind.closestRaw);
+        const double closestDistinct = ImagePrint::calibrated(kind.distinct.closestRaw);
         std::fprintf(stderr, "%s: %zu copies, recall %.4f, copies p98 %.3f max %.3f; %lld distinct pictures, %lld pairs, "
                      "%lld false, closest %.3f\n", qPrintable(name), kind.copies.size(), recallOf(kind.copies),
                      quantile(kind.copies, 0.98), farthestCopy, static_cast<long long>(kind.distinctPictures),
-                     static_cast<long long>(kind.pairs), static_cast<long long>(kind.falsePairs), closestDistinct);
-        for (const auto& [raw, a, b] : kind.closest)
+                     static_cast<long long>(kind.distinct.pairs), static_cast<long long>(kind.distinct.falsePairs), closestDistinct);
+        for (const auto& [raw, a, b] : kind.distinct.closest)
             std::fprintf(stderr, "  closest %.3f: %s  %s\n", ImagePrint::calibrated(raw), items[a].path.constData(),
                          items[b].path.constData());
         perKind += QString::asprintf(",\"%s\":{\"copies\":%zu,\"recall\":%.4f,\"copyP98\":%.4f,\"farthestCopy\":%.4f,"
@@ -275,18 +260,18 @@ int runCalibration(const std::vector<std::string>& args)
                                      "\"margin\":%.4f,\"pairsWithCopies\":%lld,\"falsePairsWithCopies\":%lld,"
                                      "\"closestWithCopies\":%.4f}",
                                      qPrintable(name), kind.copies.size(), recallOf(kind.copies), copyP98, farthestCopy,
-                                     static_cast<long long>(kind.distinctPictures), static_cast<long long>(kind.pairs),
-                                     static_cast<long long>(kind.falsePairs), closestDistinct, closestDistinct - copyP98,
-                                     static_cast<long long>(kind.copyPairs), static_cast<long long>(kind.copyFalsePairs),
-                                     ImagePrint::calibrated(kind.copyClosestRaw));
+                                     static_cast<long long>(kind.distinctPictures), static_cast<long long>(kind.distinct.pairs),
+                                     static_cast<long long>(kind.distinct.falsePairs), closestDistinct, closestDistinct - copyP98,
+                                     static_cast<long long>(kind.withCopies.pairs), static_cast<long long>(kind.withCopies.falsePairs),
+                                     ImagePrint::calibrated(kind.withCopies.closestRaw));
     }
     std::printf("{\"version\":%d,\"files\":%zu,\"unprinted\":%lld,\"copies\":%zu,\"recall\":%.4f,\"distinctPictures\":%zu,"
                 "\"distinctPairs\":%lld,\"falsePairs\":%lld,\"falsePairRate\":%.3g,\"falsePairRateBound95\":%.3g,"
                 "\"closestDistinct\":%.4f,\"pairsWithCopies\":%lld,\"falsePairsWithCopies\":%lld,\"closestWithCopies\":%.4f%s}\n",
                 ImagePrint::kVersion, items.size(), static_cast<long long>(unprinted), positives.size(), recall,
                 distinctPictures, static_cast<long long>(pairs), static_cast<long long>(falsePairs), falseRate, falseRateBound,
-                ImagePrint::calibrated(minimumRaw), static_cast<long long>(copyPairs), static_cast<long long>(copyFalsePairs),
-                ImagePrint::calibrated(copyMinimumRaw), qPrintable(perKind));
+                ImagePrint::calibrated(all.closestRaw), static_cast<long long>(allWithCopies.pairs),
+                static_cast<long long>(allWithCopies.falsePairs), ImagePrint::calibrated(allWithCopies.closestRaw), qPrintable(perKind));
     return 0;
 }
 
