@@ -68,6 +68,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   core/VolumeIdentity.cpp
   history/SnapshotComparisonKey.cpp
   history/StorageSnapshot2.cpp
+  knowledge/BackupKnowledgeTable.cpp
   knowledge/KnowledgeBase.cpp
   knowledge/KnowledgeObject.cpp
   knowledge/KnowledgePackDocuments.cpp
