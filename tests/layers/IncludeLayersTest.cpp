@@ -1,16 +1,15 @@
 // Includes run one way: a folder of the library includes only folders on lower floors, and
 // folders on the same floor only where that forms no cycle between them.
 
-#include <QDir>
+#include "IncludeLines.h"
+
 #include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QMap>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+using drovenkel::testing::forEachInclude;
+using drovenkel::testing::writeSource;
 
 namespace {
 
@@ -69,8 +68,6 @@ QString includedFolder(const QDir& root, const QString& file, const QString& tar
 QStringList layerViolations(const QString& sourceRoot, int* includeCount = nullptr)
 {
     const QDir root(QFileInfo(sourceRoot).canonicalFilePath());
-    static const QRegularExpression includeLine(QStringLiteral(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])"));
-
     QStringList problems;
     // Same-floor includes between two folders, with one example each, for the cycle check.
     QMap<QString, QMap<QString, QString>> sideways;
@@ -89,19 +86,10 @@ QStringList layerViolations(const QString& sourceRoot, int* includeCount = nullp
                 problems << QStringLiteral("%1: folder \"%2\" has no floor").arg(file, from);
                 continue;
             }
-            QFile f(root.filePath(file));
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            int lineNo = 0;
-            while (!f.atEnd()) {
-                ++lineNo;
-                const auto m = includeLine.match(QString::fromUtf8(f.readLine()));
-                if (!m.hasMatch())
-                    continue;
-                const QString target = m.captured(1);
+            forEachInclude(root.filePath(file), [&](int lineNo, const QString& target) {
                 const QString to = includedFolder(root, file, target);
                 if (to.isEmpty() || to == from)
-                    continue;
+                    return;
                 ++count;
                 const QString where = QStringLiteral("%1:%2 includes %3").arg(file).arg(lineNo).arg(target);
                 if (!floors().contains(to))
@@ -110,7 +98,7 @@ QStringList layerViolations(const QString& sourceRoot, int* includeCount = nullp
                     problems << where + QStringLiteral(" (%1 is above %2)").arg(to, from);
                 else if (floors()[to] == floors()[from] && !sideways[from].contains(to))
                     sideways[from].insert(to, where);
-            }
+            });
         }
     }
 
@@ -141,14 +129,6 @@ QStringList layerViolations(const QString& sourceRoot, int* includeCount = nullp
     return problems;
 }
 
-void write(const QDir& root, const QString& path, const QByteArray& text)
-{
-    root.mkpath(QFileInfo(root.filePath(path)).path());
-    QFile f(root.filePath(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
 } // namespace
 
 TEST(IncludeLayers, NoIncludeRunsUpwardOrInACircle)
@@ -164,20 +144,20 @@ TEST(IncludeLayers, ReportsUpwardIncludesCyclesAndFoldersWithoutAFloor)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QDir root(tmp.path());
-    write(root, QStringLiteral("drovenkel/core/Record.h"), "#pragma once\n#include <QString>\n");
-    write(root, QStringLiteral("drovenkel/state/Section.h"), "#pragma once\n");
-    write(root, QStringLiteral("drovenkel/core/Record.cpp"),
+    writeSource(root, QStringLiteral("drovenkel/core/Record.h"), "#pragma once\n#include <QString>\n");
+    writeSource(root, QStringLiteral("drovenkel/state/Section.h"), "#pragma once\n");
+    writeSource(root, QStringLiteral("drovenkel/core/Record.cpp"),
           "#include \"core/Record.h\"\n// #include \"state/Section.h\" is a comment\n  #  include \"state/Section.h\"\n");
-    write(root, QStringLiteral("drovenkel/platform/Probe.cpp"), "#include \"../core/Record.h\"\n");
+    writeSource(root, QStringLiteral("drovenkel/platform/Probe.cpp"), "#include \"../core/Record.h\"\n");
     // One way between floor-mates is allowed; both ways is a cycle.
-    write(root, QStringLiteral("drovenkel/knowledge/Object.h"), "#include \"l10n/Table.h\"\n");
-    write(root, QStringLiteral("drovenkel/l10n/Table.h"), "#pragma once\n");
-    write(root, QStringLiteral("drovenkel/analysis/files/Finder.h"), "#include \"history/Series.h\"\n");
-    write(root, QStringLiteral("drovenkel/history/Series.h"), "#include \"export/Report.h\"\n");
-    write(root, QStringLiteral("drovenkel/export/Report.h"), "#include \"analysis/files/Finder.h\"\n");
-    write(root, QStringLiteral("drovenkel/gadgets/Thing.h"), "#pragma once\n");
-    write(root, QStringLiteral("drovenkel/ui/shell/Window.cpp"), "#include \"pipeline/Runner.h\"\n#include \"app/Main.h\"\n");
-    write(root, QStringLiteral("app/main.cpp"), "#include \"ui/shell/Window.h\"\n#include <QCoreApplication>\n");
+    writeSource(root, QStringLiteral("drovenkel/knowledge/Object.h"), "#include \"l10n/Table.h\"\n");
+    writeSource(root, QStringLiteral("drovenkel/l10n/Table.h"), "#pragma once\n");
+    writeSource(root, QStringLiteral("drovenkel/analysis/files/Finder.h"), "#include \"history/Series.h\"\n");
+    writeSource(root, QStringLiteral("drovenkel/history/Series.h"), "#include \"export/Report.h\"\n");
+    writeSource(root, QStringLiteral("drovenkel/export/Report.h"), "#include \"analysis/files/Finder.h\"\n");
+    writeSource(root, QStringLiteral("drovenkel/gadgets/Thing.h"), "#pragma once\n");
+    writeSource(root, QStringLiteral("drovenkel/ui/shell/Window.cpp"), "#include \"pipeline/Runner.h\"\n#include \"app/Main.h\"\n");
+    writeSource(root, QStringLiteral("app/main.cpp"), "#include \"ui/shell/Window.h\"\n#include <QCoreApplication>\n");
 
     QStringList problems = layerViolations(tmp.path());
     problems.sort();

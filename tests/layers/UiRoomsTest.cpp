@@ -3,16 +3,15 @@
 // shell. A room includes only rooms below it; screen groups include no other group but for the
 // exceptions named here; and the shell knows the groups only through its catalog.
 
-#include <QDir>
+#include "IncludeLines.h"
+
 #include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QMap>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+using drovenkel::testing::forEachInclude;
+using drovenkel::testing::writeSource;
 
 namespace {
 
@@ -71,7 +70,6 @@ QString includedRoom(const QDir& ui, const QString& file, const QString& target)
 QStringList roomViolations(const QString& uiFolder, int* includeCount = nullptr)
 {
     const QDir ui(QFileInfo(uiFolder).canonicalFilePath());
-    static const QRegularExpression includeLine(QStringLiteral(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])"));
     QStringList problems;
     int count = 0;
     QDirIterator it(ui.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
@@ -84,19 +82,10 @@ QStringList roomViolations(const QString& uiFolder, int* includeCount = nullptr)
             problems << QStringLiteral("%1: room \"%2\" has no floor").arg(file, from);
             continue;
         }
-        QFile f(ui.filePath(file));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        int lineNo = 0;
-        while (!f.atEnd()) {
-            ++lineNo;
-            const auto m = includeLine.match(QString::fromUtf8(f.readLine()));
-            if (!m.hasMatch())
-                continue;
-            const QString target = m.captured(1);
+        forEachInclude(ui.filePath(file), [&](int lineNo, const QString& target) {
             const QString to = includedRoom(ui, file, target);
             if (to.isEmpty() || to == from)
-                continue;
+                return;
             ++count;
             const QString where = QStringLiteral("%1:%2 includes %3").arg(file).arg(lineNo).arg(target);
             if (!floors().contains(to))
@@ -108,19 +97,11 @@ QStringList roomViolations(const QString& uiFolder, int* includeCount = nullptr)
                 problems << where + QStringLiteral(" (one screen group includes another)");
             else if (from == QLatin1String("shell") && floors()[to] == kGroupFloor && file != kCatalog)
                 problems << where + QStringLiteral(" (the shell names groups only in its catalog)");
-        }
+        });
     }
     if (includeCount)
         *includeCount = count;
     return problems;
-}
-
-void write(const QDir& root, const QString& path, const QByteArray& text)
-{
-    root.mkpath(QFileInfo(root.filePath(path)).path());
-    QFile f(root.filePath(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
 }
 
 } // namespace
@@ -138,17 +119,17 @@ TEST(UiRooms, ReportsUpwardIncludesIncludesBetweenGroupsAndRoomsWithoutAFloor)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QDir ui(tmp.path());
-    write(ui, QStringLiteral("design/Colors.h"), "#pragma once\n");
-    write(ui, QStringLiteral("shared/Sheet.h"), "#include \"ui/design/Colors.h\"\n#include \"ui/files/FilesView.h\"\n");
-    write(ui, QStringLiteral("files/FilesView.h"), "#include \"ui/shared/Sheet.h\"\n#include \"../map/MapView.h\"\n");
-    write(ui, QStringLiteral("map/MapView.h"), "#include \"ui/registry/Registry.h\"\n#include \"ui/gallery/Pictures.h\"\n");
-    write(ui, QStringLiteral("registry/Registry.h"), "#include <QString>\n#include \"core/Record.h\"\n");
-    write(ui, QStringLiteral("gallery/Pictures.h"), "#include \"ui/map/MapView.h\"\n#include \"ui/files/FilesView.h\"\n");
-    write(ui, QStringLiteral("settings/DiagnosticLogView.cpp"), "#include \"ui/scan/ScanMetricsView.h\"\n");
-    write(ui, QStringLiteral("scan/ScanMetricsView.h"), "#pragma once\n");
-    write(ui, QStringLiteral("shell/ScreenCatalog.cpp"), "#include \"ui/files/FilesView.h\"\n");
-    write(ui, QStringLiteral("shell/Sidebar.cpp"), "#include \"ui/map/MapView.h\"\n#include \"ui/gallery/Pictures.h\"\n");
-    write(ui, QStringLiteral("widgets/Knob.h"), "#pragma once\n");
+    writeSource(ui, QStringLiteral("design/Colors.h"), "#pragma once\n");
+    writeSource(ui, QStringLiteral("shared/Sheet.h"), "#include \"ui/design/Colors.h\"\n#include \"ui/files/FilesView.h\"\n");
+    writeSource(ui, QStringLiteral("files/FilesView.h"), "#include \"ui/shared/Sheet.h\"\n#include \"../map/MapView.h\"\n");
+    writeSource(ui, QStringLiteral("map/MapView.h"), "#include \"ui/registry/Registry.h\"\n#include \"ui/gallery/Pictures.h\"\n");
+    writeSource(ui, QStringLiteral("registry/Registry.h"), "#include <QString>\n#include \"core/Record.h\"\n");
+    writeSource(ui, QStringLiteral("gallery/Pictures.h"), "#include \"ui/map/MapView.h\"\n#include \"ui/files/FilesView.h\"\n");
+    writeSource(ui, QStringLiteral("settings/DiagnosticLogView.cpp"), "#include \"ui/scan/ScanMetricsView.h\"\n");
+    writeSource(ui, QStringLiteral("scan/ScanMetricsView.h"), "#pragma once\n");
+    writeSource(ui, QStringLiteral("shell/ScreenCatalog.cpp"), "#include \"ui/files/FilesView.h\"\n");
+    writeSource(ui, QStringLiteral("shell/Sidebar.cpp"), "#include \"ui/map/MapView.h\"\n#include \"ui/gallery/Pictures.h\"\n");
+    writeSource(ui, QStringLiteral("widgets/Knob.h"), "#pragma once\n");
 
     QStringList problems = roomViolations(tmp.path());
     problems.sort();
