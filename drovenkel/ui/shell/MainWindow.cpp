@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -55,7 +56,24 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QDialog::showEvent(event);
-        centre();
+        settle();
+    }
+    // Its size can settle only after it was shown (layout, the window manager's frame), and a
+    // window manager may place it by a rule of its own when it maps it: while the sheet and its
+    // window settle, it goes back over the window's centre.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QDialog::resizeEvent(event);
+        if (isVisible())
+            centre();
+    }
+    void moveEvent(QMoveEvent* event) override
+    {
+        QDialog::moveEvent(event);
+        // Bounded, so that a window manager insisting on its own place wins.
+        if (isVisible() && m_settling.isValid() && m_settling.elapsed() < kSettleMs && m_recentres < kMaxRecentres
+            && centre())
+            ++m_recentres;
     }
     void reject() override
     {
@@ -79,27 +97,48 @@ protected:
             m_quitting = true;
         else if (parentWidget() && watched == parentWidget()->window() && isVisible()
                  && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-            centre();
+            settle();
         return QDialog::eventFilter(watched, event);
     }
 
 private:
-    void centre()
+    // Moves it over the window's centre; false when it was there already.
+    bool centre()
     {
         const QWidget* over = parentWidget()->window();
-        QRect frame = frameGeometry();
-        frame.moveCenter(over->frameGeometry().center());
+        QRect frame = outline(this);
+        frame.moveCenter(outline(over).center());
         if (const QScreen* screen = over->screen()) {
             // Whole on the screen, its title bar first.
             const QRect room = screen->availableGeometry();
             frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width() + 1)));
             frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height() + 1)));
         }
+        if (frame.topLeft() == frameGeometry().topLeft())
+            return false;
         move(frame.topLeft());
+        return true;
+    }
+    // The frame as the window manager draws it; while it reparents a window, X reports a frame of
+    // 1 × 1, and a sheet centred by that size would hang off to the lower right.
+    static QRect outline(const QWidget* window)
+    {
+        const QRect frame = window->frameGeometry();
+        return QRect(frame.topLeft(), frame.size().expandedTo(window->size()));
+    }
+    void settle()
+    {
+        m_settling.start();
+        m_recentres = 0;
+        centre();
     }
 
+    static constexpr qint64 kSettleMs = 5000;
+    static constexpr int kMaxRecentres = 4;
     bool m_dismissable;
     bool m_quitting = false;
+    QElapsedTimer m_settling;
+    int m_recentres = 0;
 };
 
 QIcon toolbarIcon(DKIcon icon, qreal rotation)
