@@ -5,8 +5,37 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <map>
+#include <string>
 
 namespace drovenkel::fuzz {
+
+namespace {
+std::map<std::string, TargetFunction>& table()
+{
+    static std::map<std::string, TargetFunction> targets;
+    return targets;
+}
+} // namespace
+
+void registerTarget(const char* name, TargetFunction function)
+{
+    table()[name] = function;
+}
+
+TargetFunction target(const char* name)
+{
+    const auto found = table().find(name);
+    return found == table().end() ? nullptr : found->second;
+}
+
+QByteArray targetNames()
+{
+    QByteArray names;
+    for (const auto& entry : table())
+        names += (names.isEmpty() ? "" : " ") + QByteArray::fromStdString(entry.first);
+    return names;
+}
 
 const QString& scratchFolder()
 {
@@ -50,14 +79,37 @@ QString writeFile(const QString& folder, const QString& relativePath, const QByt
 
 #if defined(DROVENKEL_FUZZ_ENTRY)
 #include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
 
-// libFuzzer calls this once before the first input.
+namespace {
+drovenkel::fuzz::TargetFunction chosenTarget = nullptr;
+}
+
+// libFuzzer calls this once before the first input. The program holds every target and runs
+// the one its name says: fuzz_<target>, a link to it.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    const char* program = (*argc > 0) ? (*argv)[0] : "";
+    const char* base = std::strrchr(program, '/');
+    base = base ? base + 1 : program;
+    constexpr const char* prefix = "fuzz_";
+    if (std::strncmp(base, prefix, std::strlen(prefix)) == 0)
+        chosenTarget = drovenkel::fuzz::target(base + std::strlen(prefix));
+    if (!chosenTarget) {
+        std::fprintf(stderr, "%s: run it as fuzz_<target>; targets: %s\n", program,
+                     drovenkel::fuzz::targetNames().constData());
+        std::exit(2);
+    }
     drovenkel::fuzz::scratchFolder();
     static int appArgc = 1;
-    static char* appArgv[] = {(*argc > 0) ? (*argv)[0] : const_cast<char*>("fuzz"), nullptr};
+    static char* appArgv[] = {(*argv)[0], nullptr};
     static QCoreApplication app(appArgc, appArgv);
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return chosenTarget(data, size);
 }
 #endif

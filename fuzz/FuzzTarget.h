@@ -9,9 +9,10 @@
 //         return 0;
 //     }
 //
-// Built with DROVENKEL_FUZZ_ENTRY (the clang build under fuzz/) the body becomes libFuzzer's
-// entry point; otherwise it registers itself with the replay driver, which runs the seed
-// corpus and the saved crash inputs as an ordinary test of the normal build.
+// The target registers itself by name. The clang build under fuzz/ links every target into one
+// libFuzzer program, which runs the target its name says (fuzz_<name>, a link to it); the
+// replay driver of the normal build runs the seed corpus and the saved crash inputs through a
+// target as an ordinary test.
 
 #include <QByteArray>
 #include <QString>
@@ -22,8 +23,12 @@ namespace drovenkel::fuzz {
 
 using TargetFunction = int (*)(const uint8_t* data, size_t size);
 
-// Replay build only: the driver's table of targets.
+// The table of targets, filled before main by DROVENKEL_FUZZ_TARGET.
 void registerTarget(const char* name, TargetFunction function);
+// The target of that name, or null.
+TargetFunction target(const char* name);
+// Every target's name, separated by spaces, for a usage message.
+QByteArray targetNames();
 
 // The input as bytes (a deep copy: readers may keep it).
 inline QByteArray bytes(const uint8_t* data, size_t size)
@@ -48,18 +53,8 @@ QString writeFile(const QString& folder, const QString& relativePath, const QByt
 #define DROVENKEL_FUZZ_CONCAT_(a, b) a##b
 #define DROVENKEL_FUZZ_CONCAT(a, b) DROVENKEL_FUZZ_CONCAT_(a, b)
 
-#if defined(DROVENKEL_FUZZ_ENTRY)
-#define DROVENKEL_FUZZ_TARGET(name)                                                                       \
-    static int DROVENKEL_FUZZ_CONCAT(drovenkelFuzz_, name)(const uint8_t* data, size_t size);             \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)                              \
-    {                                                                                                     \
-        return DROVENKEL_FUZZ_CONCAT(drovenkelFuzz_, name)(data, size);                                   \
-    }                                                                                                     \
-    static int DROVENKEL_FUZZ_CONCAT(drovenkelFuzz_, name)(const uint8_t* data, size_t size)
-#else
 #define DROVENKEL_FUZZ_TARGET(name)                                                                       \
     static int DROVENKEL_FUZZ_CONCAT(drovenkelFuzz_, name)(const uint8_t* data, size_t size);             \
     [[maybe_unused]] static const bool DROVENKEL_FUZZ_CONCAT(drovenkelFuzzRegistered_, name) =            \
         (drovenkel::fuzz::registerTarget(#name, DROVENKEL_FUZZ_CONCAT(drovenkelFuzz_, name)), true);     \
     static int DROVENKEL_FUZZ_CONCAT(drovenkelFuzz_, name)(const uint8_t* data, size_t size)
-#endif

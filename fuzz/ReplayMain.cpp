@@ -11,38 +11,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <map>
-#include <string>
-
-namespace drovenkel::fuzz {
-
-namespace {
-std::map<std::string, TargetFunction>& table()
-{
-    static std::map<std::string, TargetFunction> targets;
-    return targets;
-}
-} // namespace
-
-void registerTarget(const char* name, TargetFunction function)
-{
-    table()[name] = function;
-}
-
-} // namespace drovenkel::fuzz
 
 int main(int argc, char** argv)
 {
     using namespace drovenkel::fuzz;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s TARGET FOLDER...\ntargets:", argv[0]);
-        for (const auto& [name, function] : table())
-            std::fprintf(stderr, " %s", name.c_str());
-        std::fprintf(stderr, "\n");
+        std::fprintf(stderr, "usage: %s TARGET FOLDER...\ntargets: %s\n", argv[0], targetNames().constData());
         return 2;
     }
-    const auto target = table().find(argv[1]);
-    if (target == table().end()) {
+    const TargetFunction run = target(argv[1]);
+    if (!run) {
         std::fprintf(stderr, "unknown target %s\n", argv[1]);
         return 2;
     }
@@ -62,7 +40,7 @@ int main(int argc, char** argv)
             }
             const QByteArray input = f.readAll();
             std::fprintf(stderr, "%s\n", qPrintable(path));
-            target->second(reinterpret_cast<const uint8_t*>(input.constData()), static_cast<size_t>(input.size()));
+            run(reinterpret_cast<const uint8_t*>(input.constData()), static_cast<size_t>(input.size()));
             ++inputs;
         }
     }
