@@ -15,7 +15,7 @@ namespace drovenkel {
 namespace {
 
 const QByteArray kAnswer = QByteArrayLiteral("ok\n");
-const QString kComponent = QStringLiteral("SingleInstance");
+const QString kInstanceComponent = QStringLiteral("SingleInstance");
 
 } // namespace
 
@@ -38,7 +38,7 @@ SingleInstance::Role SingleInstance::claim(const QByteArray& request)
     QLockFile lock(m_path + QStringLiteral(".lock"));
     const bool locked = lock.tryLock(kAnswerTimeoutMs);
     if (!locked)
-        DiagnosticLog::shared().warning(QStringLiteral("Sperrdatei für den Einzelstart nicht verfügbar"), kComponent);
+        DiagnosticLog::shared().warning(QStringLiteral("Sperrdatei für den Einzelstart nicht verfügbar"), kInstanceComponent);
     switch (handTo(request)) {
     case Handed::taken:
         return Role::secondary;
@@ -73,7 +73,7 @@ bool SingleInstance::listen()
     QLocalServer::removeServer(m_path);
     if (!m_server->listen(m_path)) {
         DiagnosticLog::shared().warning(QStringLiteral("Einzelstart nicht möglich: Socket kann nicht geöffnet werden"),
-                                        kComponent, {{QStringLiteral("error"), m_server->errorString()}});
+                                        kInstanceComponent, {{QStringLiteral("error"), m_server->errorString()}});
         delete m_server;
         m_server = nullptr;
         return false;

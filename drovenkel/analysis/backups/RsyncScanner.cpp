@@ -19,7 +19,7 @@ namespace drovenkel {
 
 namespace {
 
-QString trimSpacesAndTabs(const QString& s)
+QString trimFieldBlanks(const QString& s)
 {
     qsizetype begin = 0;
     qsizetype end = s.size();
@@ -135,13 +135,13 @@ BackupScanReport RsyncScanner::scan(std::stop_token stop) const
 std::optional<QString> RsyncScanner::snapshotRoot(const QString& configText)
 {
     for (const QString& raw : configText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString line = trimSpacesAndTabs(raw);
+        const QString line = trimFieldBlanks(raw);
         if (!line.startsWith(QLatin1String("snapshot_root")))
             continue;
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
         if (tab < 0)
             continue;
-        const QString value = trimSpacesAndTabs(line.mid(tab + 1));
+        const QString value = trimFieldBlanks(line.mid(tab + 1));
         return value;
     }
     return std::nullopt;

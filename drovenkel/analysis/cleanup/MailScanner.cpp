@@ -21,7 +21,7 @@ namespace drovenkel {
 namespace {
 
 // Cancellation is looked at after this many items of a walk.
-constexpr qint64 kCancelCheckInterval = 256;
+constexpr qint64 kMailCancelInterval = 256;
 constexpr qint64 kMaxProfilesIniBytes = 1024 * 1024;
 
 // A data path counts only as a folder: a plain file of that name holds no mail data, and
@@ -62,7 +62,7 @@ public:
     // False once the walk should end.
     bool next()
     {
-        if (!m_cancelled && ++m_count % kCancelCheckInterval == 0 && m_stop.stop_requested())
+        if (!m_cancelled && ++m_count % kMailCancelInterval == 0 && m_stop.stop_requested())
             m_cancelled = true;
         return !m_cancelled;
     }

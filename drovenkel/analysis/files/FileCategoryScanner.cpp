@@ -16,7 +16,7 @@ namespace drovenkel {
 namespace {
 
 const QString kFileCategoryComponent = QStringLiteral("FileCategoryScanner");
-constexpr size_t kCancelCheckInterval = 4096;
+constexpr size_t kCategoryCancelInterval = 4096;
 
 struct ExtensionClass {
     FileCategory category = FileCategory::other;
@@ -138,7 +138,7 @@ std::vector<FileCategoryResult> FileCategoryScanner::scan(const FSNodePtr& root,
         stack.push_back(root.get());
     size_t visited = 0;
     while (!stack.empty()) {
-        if (++visited % kCancelCheckInterval == 0 && stop.stop_requested())
+        if (++visited % kCategoryCancelInterval == 0 && stop.stop_requested())
             break;
         FSNode* node = stack.back();
         stack.pop_back();

@@ -31,7 +31,7 @@
 namespace drovenkel {
 
 using R = DKColorRole;
-using FileType = DownloadEntry::FileType;
+using DownloadType = DownloadEntry::FileType;
 
 namespace {
 
@@ -46,16 +46,16 @@ QFont downloadSizeFont() { return Typography::brandMono(12); }
 QFont headerFont() { return Typography::brandBody(11, QFont::DemiBold); }
 
 // The platform's own tints of the file types; `other` stays muted.
-QColor typeColor(FileType type)
+QColor typeColor(DownloadType type)
 {
     const bool dark = Design::isDark();
     switch (type) {
-    case FileType::image: return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
-    case FileType::video: return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
-    case FileType::audio: return dark ? QColor(255, 55, 95) : QColor(255, 45, 85);
-    case FileType::document: return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
-    case FileType::archive: return dark ? QColor(255, 214, 10) : QColor(230, 180, 0);
-    case FileType::other: break;
+    case DownloadType::image: return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+    case DownloadType::video: return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+    case DownloadType::audio: return dark ? QColor(255, 55, 95) : QColor(255, 45, 85);
+    case DownloadType::document: return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+    case DownloadType::archive: return dark ? QColor(255, 214, 10) : QColor(230, 180, 0);
+    case DownloadType::other: break;
     }
     return Design::color(R::muted);
 }
@@ -558,7 +558,7 @@ void DownloadsView::rebuild()
         delete item;
     }
     m_chips.clear();
-    const auto addChip = [&](const QString& title, qint64 bytes, std::optional<FileType> type) {
+    const auto addChip = [&](const QString& title, qint64 bytes, std::optional<DownloadType> type) {
         auto* chip = new TypeChip(title, bytes, m_selected == type, m_chipStrip);
         connect(chip, &QAbstractButton::clicked, this, [this, type] {
             // Later: the chip that was pressed goes with the rebuild.

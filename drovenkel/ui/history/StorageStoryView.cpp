@@ -45,7 +45,7 @@ protected:
     }
 };
 
-QWidget* insightRow(const StoryCardModel::Row& r, QWidget* parent)
+QWidget* storyRow(const StoryCardModel::Row& r, QWidget* parent)
 {
     auto* w = new QWidget(parent);
     auto* line = new QHBoxLayout(w);
@@ -80,7 +80,7 @@ QWidget* storyContent(const std::vector<Insight>& insights)
     if (insights.empty())
         column->addWidget(UiText::label(UiText::t("insight.story.no.previous"), Typography::brandBody(12), R::muted, 1.0, w));
     for (const auto& r : StoryCardModel::rows(insights))
-        column->addWidget(insightRow(r, w));
+        column->addWidget(storyRow(r, w));
     return w;
 }
 
