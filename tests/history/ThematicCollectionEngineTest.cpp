@@ -40,11 +40,11 @@ KnowledgeObject tagged(const char* id, std::vector<QString> tags)
     return o;
 }
 
-struct Seen {
+struct SeenTheme {
     QString tag;
     qint64 bytes;
     qint64 count;
-    bool operator==(const Seen&) const = default;
+    bool operator==(const SeenTheme&) const = default;
 };
 
 } // namespace
@@ -64,7 +64,7 @@ TEST(ThematicCollectionEngine, CollectionsPerTag)
         const char* name;
         std::vector<StorageSource> sources;
         KnowledgeObjectMap objects;
-        std::vector<Seen> expected;
+        std::vector<SeenTheme> expected;
     };
     const Case cases[] = {
         {"no knowledge objects", {source("s", {sized("caches", 500'000'000)})}, {}, {}},
@@ -92,7 +92,7 @@ TEST(ThematicCollectionEngine, CollectionsPerTag)
          {{"development", kMax, 1}, {"cache", kMax, 2}, {"regenerable", kMax, 1}, {"package-manager", kMax, 1}}},
     };
     for (const auto& c : cases) {
-        std::vector<Seen> got;
+        std::vector<SeenTheme> got;
         for (const auto& collection : ThematicCollectionEngine::collections(c.sources, c.objects)) {
             EXPECT_EQ(collection.id, collection.tag) << c.name;
             got.push_back({collection.tag, collection.totalBytes, collection.objectCount});

@@ -18,7 +18,7 @@ namespace {
 constexpr int kGroupFloor = 4;
 
 // Lowest first. A new room of ui/ needs a line here; a new screen group goes on the groups' floor.
-const QMap<QString, int>& floors()
+const QMap<QString, int>& roomFloors()
 {
     static const QMap<QString, int> table{
         {QStringLiteral("design"), 0},
@@ -78,7 +78,7 @@ QStringList roomViolations(const QString& uiFolder, int* includeCount = nullptr)
         if (!file.contains(QLatin1Char('/')))
             continue; // files at the top of ui/
         const QString from = file.section(QLatin1Char('/'), 0, 0);
-        if (!floors().contains(from)) {
+        if (!roomFloors().contains(from)) {
             problems << QStringLiteral("%1: room \"%2\" has no floor").arg(file, from);
             continue;
         }
@@ -88,14 +88,14 @@ QStringList roomViolations(const QString& uiFolder, int* includeCount = nullptr)
                 return;
             ++count;
             const QString where = QStringLiteral("%1:%2 includes %3").arg(file).arg(lineNo).arg(target);
-            if (!floors().contains(to))
+            if (!roomFloors().contains(to))
                 problems << where + QStringLiteral(" (room \"%1\" has no floor)").arg(to);
-            else if (floors()[to] > floors()[from])
+            else if (roomFloors()[to] > roomFloors()[from])
                 problems << where + QStringLiteral(" (%1 is above %2)").arg(to, from);
-            else if (floors()[to] == floors()[from]
+            else if (roomFloors()[to] == roomFloors()[from]
                      && !allowedBetweenGroups().contains(QStringLiteral("%1 → %2").arg(file, target)))
                 problems << where + QStringLiteral(" (one screen group includes another)");
-            else if (from == QLatin1String("shell") && floors()[to] == kGroupFloor && file != kCatalog)
+            else if (from == QLatin1String("shell") && roomFloors()[to] == kGroupFloor && file != kCatalog)
                 problems << where + QStringLiteral(" (the shell names groups only in its catalog)");
         });
     }

@@ -35,7 +35,7 @@ using Field = AppState::Field;
 
 namespace {
 
-constexpr qint64 MiB = 1048576;
+constexpr qint64 kMiB = 1048576;
 
 // Holds a worker thread at a chosen point until the test lets it go, and tells whether one
 // has reached it.
@@ -219,8 +219,8 @@ struct Pipeline {
     void populate()
     {
         tree.file(QStringLiteral("docs/report.pdf"), 20000);
-        tree.file(QStringLiteral("media/a.mov"), 2 * MiB);
-        tree.file(QStringLiteral("media/copy-of-a.mov"), 2 * MiB);
+        tree.file(QStringLiteral("media/a.mov"), 2 * kMiB);
+        tree.file(QStringLiteral("media/copy-of-a.mov"), 2 * kMiB);
         tree.file(QStringLiteral(".npm/_cacache/content/blob"), 8192);
         tree.mkdir(QStringLiteral("empty"));
     }
@@ -415,7 +415,7 @@ TEST(ScanCoordinator, VirtualMachinesFoundInTheTreeReachTheStateAndTheScanCache)
     EXPECT_EQ(disk.format, VirtualDiskFormat::qcow2);
     EXPECT_EQ(disk.storage->allocatedSize, qint64(st.st_blocks) * 512) << "the space the image occupies";
     EXPECT_GT(*disk.storage->allocatedSize, 0);
-    EXPECT_LT(*disk.storage->allocatedSize, 64 * MiB) << "not what the guest sees";
+    EXPECT_LT(*disk.storage->allocatedSize, 64 * kMiB) << "not what the guest sees";
     EXPECT_FALSE(disk.virtualCapacity) << "discovery reads no image header";
     EXPECT_EQ(metric(*s.lastScanMetrics(), "VMs")->itemCount, 1);
     EXPECT_EQ(metric(*s.lastScanMetrics(), "VMs")->resultStatus, ScanPhaseResultStatus::completed);
@@ -696,7 +696,7 @@ TEST(ScanCoordinator, CancelAfterTheFirstPublicationKeepsItAndEndsComplete)
     const auto earlierDate = s.lastScanDate();
     const FSNodePtr earlierRoot = s.scanRootNode();
 
-    p.tree.file(QStringLiteral("media/third.mov"), 2 * MiB);
+    p.tree.file(QStringLiteral("media/third.mov"), 2 * kMiB);
     holdAfterPublication = true;
     p.start();
     ASSERT_TRUE(waitUntil([&] { return gate.entered(); }));
@@ -761,8 +761,8 @@ TEST(ScanCoordinator, ASupersededRunWritesNothing)
         SCOPED_TRACE(point == Point::endOfWalk ? "end of walk" : "duplicate stage");
         Pipeline p;
         // One folder below the root: reading it is the last step of the walk.
-        p.tree.file(QStringLiteral("media/a.mov"), 2 * MiB);
-        p.tree.file(QStringLiteral("media/copy-of-a.mov"), 2 * MiB);
+        p.tree.file(QStringLiteral("media/a.mov"), 2 * kMiB);
+        p.tree.file(QStringLiteral("media/copy-of-a.mov"), 2 * kMiB);
         TreeFixture other;
         other.file(QStringLiteral("x"), 100);
         HoldPoint& first = p.gate();
@@ -1083,11 +1083,11 @@ TEST(ScanCoordinator, StartingTheDuplicateSearchWithTheFirstPhasesPublishesTheSa
     for (const bool early : {false, true}) {
         Pipeline p;
         p.populate();
-        p.tree.file(QStringLiteral("media/b.mov"), 3 * MiB);
-        p.tree.file(QStringLiteral("media/old/b-again.mov"), 3 * MiB);
+        p.tree.file(QStringLiteral("media/b.mov"), 3 * kMiB);
+        p.tree.file(QStringLiteral("media/old/b-again.mov"), 3 * kMiB);
         p.tree.file(QStringLiteral("code/app/package.json"), 100);
         p.tree.file(QStringLiteral("code/app/node_modules/left/index.js"), 5000);
-        p.tree.file(QStringLiteral("code/app/node_modules/left/big.bin"), 2 * MiB);
+        p.tree.file(QStringLiteral("code/app/node_modules/left/big.bin"), 2 * kMiB);
         p.adjust = [early](ScanCoordinator::Environment& env) { env.searchDuplicatesEarly = early; };
         AppState& s = p.make();
         ASSERT_TRUE(p.scan());
@@ -1138,7 +1138,7 @@ TEST(ScanCoordinator, TheDownloadsPhaseSaysWhenTheDownloadFolderWasNotScanned)
     const QByteArray home = qgetenv("HOME");
     Pipeline p;
     p.populate();
-    p.tree.file(QStringLiteral("Downloads/setup.iso"), 3 * MiB);
+    p.tree.file(QStringLiteral("Downloads/setup.iso"), 3 * kMiB);
     AppState& s = p.make();
 
     qputenv("HOME", p.tree.root().toUtf8());
