@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace drovenkel {
@@ -36,13 +37,17 @@ constexpr double kStrongInk = 0.99;           // ink stronger than this share of
 constexpr float kEdgeInk = 0.35f;             // of that, where the content begins (thin lines at half size still reach it)
 constexpr double kFrameMargin = 0.03;         // around it, of its extent
 constexpr double kInkQuantile = 0.99;         // the cell ink that counts as full
+constexpr double kCellBlur = 0.35;            // the softened grid's blur, in cells (a Gaussian's sigma)
+constexpr int kSharpQuarters = 16;            // pages of 4 pixels a cell and more also keep a sharp grid (in quarter pixels)
+constexpr int kCoarsestQuarters = 4;          // below 1 pixel a cell a picture is too coarse for words
 constexpr int kWindow = 8;                    // cells a side of the windows compared
 constexpr int kWindowStep = 4;                // windows overlap by half
 constexpr int kWindowInked = 40;              // the fewest cells a window's difference is spread over
 constexpr int kShadeTolerance = 2;            // re-encoding and resampling move a cell's ink by about this
 constexpr int kShiftHalves = 2;               // windows are tried shifted by up to this many half cells
 constexpr float kWindowSettled = 0.2f;        // a window this close needs no shifted look
-constexpr float kPageAtThreshold = 0.012f;    // the page distance that maps onto 0.2
+constexpr float kPageAtThreshold = 0.012f;    // the page distance that maps onto 0.2, sharp
+constexpr float kSoftPageAtThreshold = 0.011f; // and softened
 constexpr int kWindowsLong = (ImagePrint::kPageLong - kWindow) / kWindowStep + 1;
 constexpr int kWindowsShort = (ImagePrint::kPageShort - kWindow) / kWindowStep + 1;
 constexpr int kWindows = kWindowsLong * kWindowsShort;
@@ -74,6 +79,62 @@ void areaAverage(const float* in, int count, int step, float* out, int n, int ou
 void areaAverage(const float* in, int count, int step, float* out, int n, int outStep)
 {
     areaAverage(in, count, step, out, n, outStep, 0, count);
+}
+
+// The weights of a Gaussian of `sigma` over whole samples, out to three sigma; none below a
+// twentieth of a sample.
+std::vector<float> gaussianKernel(double sigma)
+{
+    std::vector<float> kernel;
+    if (!(sigma >= 0.05))
+        return kernel;
+    const int radius = static_cast<int>(std::ceil(3 * sigma));
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        kernel.push_back(static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma))));
+        sum += kernel.back();
+    }
+    for (float& k : kernel)
+        k = static_cast<float>(k / sum);
+    return kernel;
+}
+
+// Blurs `plane` (width × height, row by row) with a Gaussian of `across` pixels' sigma along the
+// rows and `down` along the columns; the outermost pixels repeat beyond the edges.
+void gaussianBlur(std::vector<float>& plane, int width, int height, double across, double down)
+{
+    const std::vector<float> horizontal = gaussianKernel(across);
+    if (!horizontal.empty()) {
+        const int radius = static_cast<int>(horizontal.size() / 2);
+        std::vector<float> line(static_cast<size_t>(width + 2 * radius));
+        for (int y = 0; y < height; ++y) {
+            float* row = &plane[static_cast<size_t>(y) * width];
+            std::fill_n(line.begin(), radius, row[0]);
+            std::copy_n(row, width, line.begin() + radius);
+            std::fill_n(line.begin() + radius + width, radius, row[width - 1]);
+            for (int x = 0; x < width; ++x) {
+                float v = 0;
+                for (size_t j = 0; j < horizontal.size(); ++j)
+                    v += horizontal[j] * line[static_cast<size_t>(x) + j];
+                row[x] = v;
+            }
+        }
+    }
+    const std::vector<float> vertical = gaussianKernel(down);
+    if (!vertical.empty()) {
+        const int radius = static_cast<int>(vertical.size() / 2);
+        const std::vector<float> source = plane;
+        for (int y = 0; y < height; ++y) {
+            float* out = &plane[static_cast<size_t>(y) * width];
+            std::fill_n(out, width, 0.0f);
+            for (int j = -radius; j <= radius; ++j) {
+                const float k = vertical[static_cast<size_t>(j + radius)];
+                const float* in = &source[static_cast<size_t>(std::clamp(y + j, 0, height - 1)) * width];
+                for (int x = 0; x < width; ++x)
+                    out[x] += k * in[x];
+            }
+        }
+    }
 }
 
 // The picture as 64 × 64 areas of Y, B − Y and R − Y (0–255 scale).
@@ -278,6 +339,31 @@ template <typename RowOf> Plane reduced(QSize from, QSize to, RowOf rowOf)
     return out;
 }
 
+// The worst window of two page grids, 0 (alike) … 1; stops counting at `limit`.
+float gridDistance(const uint8_t* pa, const uint8_t* pb, bool wide, float limit)
+{
+    const int width = wide ? ImagePrint::kPageLong : ImagePrint::kPageShort, height = wide ? ImagePrint::kPageShort : ImagePrint::kPageLong;
+    const int across = wide ? kWindowsLong : kWindowsShort;
+    // The worst of overlapping windows, each at its best of a few one-cell shifts (what a
+    // slight crop or scale leaves over); the two pages' layout is the same, so any window
+    // holding other words or figures stands out.
+    const float stop = limit * 15.0f;
+    float worst = 0;
+    for (int n = 0; n < kWindows; ++n) {
+        const int index = static_cast<int>(static_cast<qint64>(n) * kWindowOrder % kWindows);
+        const int x0 = index % across * kWindowStep, y0 = index / across * kWindowStep;
+        float best = windowDifference(pa, pb, width, height, x0, y0, 0, 0);
+        for (int hy = -kShiftHalves; hy <= kShiftHalves && best > kWindowSettled; ++hy)
+            for (int hx = -kShiftHalves; hx <= kShiftHalves && best > kWindowSettled; ++hx)
+                if (hx != 0 || hy != 0)
+                    best = std::min(best, windowDifference(pa, pb, width, height, x0, y0, hx, hy));
+        worst = std::max(worst, best);
+        if (worst >= stop)
+            break;
+    }
+    return worst / 15.0f;
+}
+
 } // namespace
 
 std::optional<ImagePrint> ImagePrint::ofFile(const QByteArray& path)
@@ -431,63 +517,51 @@ void ImagePrint::addPage(const QImage& source)
             break;
     }
     const float level = std::max(kStrokeInk, static_cast<float>(strongest) * kEdgeInk);
-    auto [x0, width] = frameOf(columns, level);
-    auto [y0, height] = frameOf(rows, level);
+    // Plain variables, not structured bindings: the lambda below captures them, which clang 14
+    // does not allow for bindings.
+    double x0 = 0, width = 0, y0 = 0, height = 0;
+    std::tie(x0, width) = frameOf(columns, level);
+    std::tie(y0, height) = frameOf(rows, level);
 
-    // The content's frame averaged onto the grid, rows first.
+    // The content's frame averaged onto the grid, rows first, twice: as it is, and softened to one
+    // blur in cells. A copy scaled down has pixels of a larger share of a cell, blurred by the
+    // scaling too, and sharp strokes of the original fall into the cells otherwise than its soft
+    // ones; pages of enough pixels a cell are compared sharp, so that a few changed digits still
+    // tell two of them apart. A pixel's own width (a box of 1/12 variance) counts towards the blur.
     const bool wide = w > h;
     const int gw = wide ? kPageLong : kPageShort, gh = wide ? kPageShort : kPageLong;
-    std::vector<float> narrowed(static_cast<size_t>(h) * gw);
-    for (int y = 0; y < h; ++y)
-        areaAverage(&ink[static_cast<size_t>(y) * w], w, 1, &narrowed[static_cast<size_t>(y) * gw], gw, 1, x0, width);
-    std::vector<float> cells(static_cast<size_t>(gw) * gh);
-    for (int x = 0; x < gw; ++x)
-        areaAverage(&narrowed[static_cast<size_t>(x)], h, gw, &cells[static_cast<size_t>(x)], gh, gw, y0, height);
-
-    for (float& cell : cells)
-        cell = std::max(0.0f, cell - kInkFloor);
-    // Ink as strong as the strongest cells (but for a few) is full: contrast drops out.
-    std::vector<float> sorted = cells;
-    const auto k = static_cast<ptrdiff_t>(kInkQuantile * static_cast<double>(sorted.size() - 1));
-    std::nth_element(sorted.begin(), sorted.begin() + k, sorted.end());
-    const float full = std::max(sorted[static_cast<size_t>(k)], 1.0f);
-
-    m_page.assign(static_cast<size_t>(kPageBytes), 0);
+    const double across = width / gw, down = height / gh;
+    const auto quarters = static_cast<uint8_t>(std::clamp(std::lround(std::min(across, down) * 4), 0L, 255L));
+    const bool sharp = quarters >= kSharpQuarters;
+    const auto gridOf = [&](const std::vector<float>& plane, uint8_t* packed) {
+        std::vector<float> narrowed(static_cast<size_t>(h) * gw);
+        for (int y = 0; y < h; ++y)
+            areaAverage(&plane[static_cast<size_t>(y) * w], w, 1, &narrowed[static_cast<size_t>(y) * gw], gw, 1, x0, width);
+        std::vector<float> cells(static_cast<size_t>(gw) * gh);
+        for (int x = 0; x < gw; ++x)
+            areaAverage(&narrowed[static_cast<size_t>(x)], h, gw, &cells[static_cast<size_t>(x)], gh, gw, y0, height);
+        for (float& cell : cells)
+            cell = std::max(0.0f, cell - kInkFloor);
+        // Ink as strong as the strongest cells (but for a few) is full: contrast drops out.
+        std::vector<float> sorted = cells;
+        const auto k = static_cast<ptrdiff_t>(kInkQuantile * static_cast<double>(sorted.size() - 1));
+        std::nth_element(sorted.begin(), sorted.begin() + k, sorted.end());
+        const float full = std::max(sorted[static_cast<size_t>(k)], 1.0f);
+        for (int i = 0; i < kPageCells; ++i) {
+            const int level = static_cast<int>(std::min(15L, std::lround(cells[static_cast<size_t>(i)] / full * 15.0f)));
+            packed[i >> 1] |= static_cast<uint8_t>(level << ((i & 1) * 4));
+        }
+    };
+    m_page.assign(static_cast<size_t>(sharp ? kSharpPageBytes : kPageBytes), 0);
     m_page[0] = wide ? 1 : 0;
-    uint8_t* packed = m_page.data() + 1;
-    for (int i = 0; i < kPageCells; ++i) {
-        const int level = static_cast<int>(std::min(15L, std::lround(cells[static_cast<size_t>(i)] / full * 15.0f)));
-        packed[i >> 1] |= static_cast<uint8_t>(level << ((i & 1) * 4));
-    }
-}
-
-float ImagePrint::pageDistance(const ImagePrint& a, const ImagePrint& b, float limit)
-{
-    if (a.m_page[0] != b.m_page[0])
-        return 1.0f; // one cannot be a copy of the other turned
-    const bool wide = a.m_page[0] != 0;
-    const int width = wide ? kPageLong : kPageShort, height = wide ? kPageShort : kPageLong;
-    const int across = wide ? kWindowsLong : kWindowsShort;
-    const uint8_t* pa = a.m_page.data() + 1;
-    const uint8_t* pb = b.m_page.data() + 1;
-    // The worst of overlapping windows, each at its best of a few one-cell shifts (what a
-    // slight crop or scale leaves over); the two pages' layout is the same, so any window
-    // holding other words or figures stands out.
-    const float stop = limit * 15.0f;
-    float worst = 0;
-    for (int n = 0; n < kWindows; ++n) {
-        const int index = static_cast<int>(static_cast<qint64>(n) * kWindowOrder % kWindows);
-        const int x0 = index % across * kWindowStep, y0 = index / across * kWindowStep;
-        float best = windowDifference(pa, pb, width, height, x0, y0, 0, 0);
-        for (int hy = -kShiftHalves; hy <= kShiftHalves && best > kWindowSettled; ++hy)
-            for (int hx = -kShiftHalves; hx <= kShiftHalves && best > kWindowSettled; ++hx)
-                if (hx != 0 || hy != 0)
-                    best = std::min(best, windowDifference(pa, pb, width, height, x0, y0, hx, hy));
-        worst = std::max(worst, best);
-        if (worst >= stop)
-            break;
-    }
-    return worst / 15.0f;
+    m_page[1] = quarters;
+    if (sharp)
+        gridOf(ink, m_page.data() + kPageBytes);
+    const auto softening = [](double pixels) {
+        return std::sqrt(std::max(0.0, kCellBlur * kCellBlur - 1.0 / (12 * pixels * pixels))) * pixels;
+    };
+    gaussianBlur(ink, w, h, softening(across), softening(down));
+    gridOf(ink, m_page.data() + 2);
 }
 
 QByteArray ImagePrint::toBytes() const
@@ -505,7 +579,7 @@ QByteArray ImagePrint::toBytes() const
 
 std::optional<ImagePrint> ImagePrint::fromBytes(const QByteArray& bytes)
 {
-    if (bytes.size() != kCoarseBytes && bytes.size() != kCoarseBytes + kPageBytes)
+    if (bytes.size() != kCoarseBytes && bytes.size() != kCoarseBytes + kPageBytes && bytes.size() != kCoarseBytes + kSharpPageBytes)
         return std::nullopt;
     ImagePrint print;
     const char* p = bytes.constData();
@@ -522,7 +596,8 @@ std::optional<ImagePrint> ImagePrint::fromBytes(const QByteArray& bytes)
         if (!print.isMostlyBackground())
             return std::nullopt;
         print.m_page.assign(p + kCoarseBytes, p + bytes.size());
-        if (print.m_page[0] > 1)
+        // The sharp grid is there exactly when the page has the pixels for it.
+        if (print.m_page[0] > 1 || (print.m_page.size() > kPageBytes) != (print.m_page[1] >= kSharpQuarters))
             return std::nullopt;
     }
     return print;
@@ -556,9 +631,20 @@ float ImagePrint::rawDistance(const ImagePrint& a, const ImagePrint& b, float li
     // A document is never a near copy of a picture that is none.
     if (a.hasPage() != b.hasPage())
         return std::max(coarse, kRawSpan);
+    if (a.m_page[0] != b.m_page[0])
+        return std::max(coarse, kRawSpan); // one cannot be a copy of the other turned
+    // Sharp where both pages have the pixels for it, else both softened alike; a picture too
+    // coarse for words shows no document another one could be a copy of.
+    const int coarser = std::min(a.m_page[1], b.m_page[1]);
+    if (coarser < kCoarsestQuarters)
+        return std::max(coarse, kRawSpan);
+    const bool sharp = coarser >= kSharpQuarters;
+    const size_t offset = sharp ? kPageBytes : 2;
     // The page distance is scaled so that its own threshold meets the coarse one.
-    constexpr float toRaw = kRawAtThreshold / kPageAtThreshold;
-    return std::max(coarse, pageDistance(a, b, std::isinf(limit) ? 1.0f : limit / toRaw) * toRaw);
+    const float toRaw = kRawAtThreshold / (sharp ? kPageAtThreshold : kSoftPageAtThreshold);
+    const float page = gridDistance(a.m_page.data() + offset, b.m_page.data() + offset, a.m_page[0] != 0,
+                                    std::isinf(limit) ? 1.0f : limit / toRaw);
+    return std::max(coarse, page * toRaw);
 }
 
 float ImagePrint::calibrated(float raw)

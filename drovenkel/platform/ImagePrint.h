@@ -23,11 +23,14 @@ namespace drovenkel {
 // share a layout. Those that show a document (pages of text, forms, screenshots of documents:
 // plain paper, content drawn in sharp strokes) also carry a page grid: their ink (what differs
 // from the paper) over the extent of their content, fine enough to resolve words and figures.
-// What tells two such pages apart is their words and the few fields filled in: they join only
+// A page of enough pixels keeps that grid sharp, so that two of them still differ in a few
+// digits; every page also keeps it softened to one blur in cells, so that a page and its copy
+// scaled down (fewer pixels a cell, blurred by the scaling) fill the cells alike, and pairs with
+// a coarse one are compared so. What tells two such pages apart is their words and the few fields filled in: they join only
 // when every small window of their page grids agrees, and never with a picture without one.
 class ImagePrint {
 public:
-    static constexpr quint16 kVersion = 3;
+    static constexpr quint16 kVersion = 4;
     // Short side of the image that decoding aims for; the coarse terms look at 64 × 64 areas.
     static constexpr int kDecodeSide = 128;
     // The page grid is made from the picture averaged down to kPageSide on its shorter side,
@@ -45,11 +48,14 @@ public:
     static constexpr int kGridCells = 16;
     static constexpr int kCoarseBytes = kStructureTerms + 3 * kGridCells + 1;
     // The page grid: the content stretched over kPageShort × kPageLong cells (across × down
-    // for a tall picture, turned for a wide one), 16 shades of ink, two cells a byte.
+    // for a tall picture, turned for a wide one), 16 shades of ink, two cells a byte; after
+    // the turn and the pixels a cell (in quarters) the softened grid, and the sharp one for a
+    // page of enough pixels.
     static constexpr int kPageShort = 192;
     static constexpr int kPageLong = 272;
     static constexpr int kPageCells = kPageShort * kPageLong;
-    static constexpr int kPageBytes = 1 + kPageCells / 2;
+    static constexpr int kPageBytes = 2 + kPageCells / 2;
+    static constexpr int kSharpPageBytes = kPageBytes + kPageCells / 2;
 
     // Decodes the picture at `path` (file-system bytes) and prints it; nothing when it
     // cannot be decoded (see ImageDecoding).
@@ -85,16 +91,15 @@ private:
     ImagePrint() = default;
     static ImagePrint coarseOf(const QImage& image);
     void addPage(const QImage& image);
-    // The worst window of the two page grids, 0 (alike) … 1; stops counting at `limit`.
-    static float pageDistance(const ImagePrint& a, const ImagePrint& b, float limit);
 
     std::array<int8_t, kStructureTerms> m_structure{};
     std::array<int8_t, kGridCells> m_cb{}; // (B − Y) / 2
     std::array<int8_t, kGridCells> m_cr{}; // (R − Y) / 2
     std::array<uint8_t, kGridCells> m_luma{};
     uint8_t m_background = 0; // share of pixels within a few shades of the most common one, of 255
-    // Documents only: whether the picture is wide, then the ink of the cells row by row, the
-    // first of two in the low half of a byte. Empty otherwise.
+    // Documents only: whether the picture is wide, its pixels a cell in quarters, then the ink of
+    // the cells of each grid row by row, the first of two in the low half of a byte (the
+    // softened grid, then the sharp one if kept). Empty otherwise.
     std::vector<uint8_t> m_page;
 };
 

@@ -174,6 +174,7 @@ TEST(ImagePrint, PagesOfTextAreToldApartButTheirCopiesAreNot)
                 {"-q60.jpg", page, "JPEG", 60},
                 {"-half.jpg", page.scaled(page.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "JPEG", 85},
                 {"-larger.jpg", page.scaled(page.size() * 3 / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "JPEG", 90},
+                {"-smaller.jpg", page.scaled(page.size() * 11 / 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "JPEG", 85},
             };
             for (const auto& copy : copies) {
                 const auto print = printOf(copy.image, name + QLatin1String(copy.name), copy.format, copy.quality);
@@ -184,6 +185,26 @@ TEST(ImagePrint, PagesOfTextAreToldApartButTheirCopiesAreNot)
         for (size_t a = 0; a < pages.size(); ++a)
             for (size_t b = a + 1; b < pages.size(); ++b)
                 EXPECT_GE(ImagePrint::distance(pages[a], pages[b]), 0.2f) << a << ' ' << b;
+    }
+}
+
+// Thumbnails of invoices of one template have fewer pixels than the page grid has cells: their
+// fields are gone, and what is left of the grid is the template. They join no document.
+TEST(ImagePrint, ThumbnailsOfFormsAreTooCoarseToJoin)
+{
+    const std::vector<const char*> amounts{"1,250.00", "310.40", "87.15"};
+    const QImage forms[] = {syntheticForm("2024-00137", "2024-03-05", amounts), syntheticForm("2024-00842", "2024-03-05", amounts),
+                            syntheticForm("2024-00138", "2024-04-11", {"960.00", "1,420.10", "55.00"})};
+    for (const int percent : {10, 12}) {
+        std::vector<ImagePrint> thumbnails;
+        for (const QImage& form : forms) {
+            const auto print = ImagePrint::ofImage(form.scaled(form.size() * percent / 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            ASSERT_TRUE(print && print->hasPage()) << percent;
+            thumbnails.push_back(*print);
+        }
+        for (size_t a = 0; a < thumbnails.size(); ++a)
+            for (size_t b = a + 1; b < thumbnails.size(); ++b)
+                EXPECT_GE(ImagePrint::distance(thumbnails[a], thumbnails[b]), 0.2f) << percent << "% " << a << ' ' << b;
     }
 }
 
@@ -203,6 +224,9 @@ TEST(ImagePrint, BytesRoundTripAndRejectOthers)
     const QByteArray pageBytes = page->toBytes();
     EXPECT_EQ(ImagePrint::fromBytes(pageBytes), page);
     EXPECT_FALSE(ImagePrint::fromBytes(pageBytes.left(pageBytes.size() - 1)));
+    // A page of this many pixels keeps its sharp grid too; without it the bytes are no print.
+    ASSERT_EQ(pageBytes.size(), bytes.size() + ImagePrint::kSharpPageBytes);
+    EXPECT_FALSE(ImagePrint::fromBytes(pageBytes.left(bytes.size() + ImagePrint::kPageBytes)));
     EXPECT_FALSE(ImagePrint::fromBytes(bytes + pageBytes.mid(bytes.size())));
     QByteArray turned = pageBytes;
     turned[bytes.size()] = 2;
