@@ -63,10 +63,10 @@ QHash<QString, FixturePicture>& fixturePictures()
     return pictures;
 }
 
-QImage fixtureThumbnail(const QString& path, QSize size)
+QImage fixtureThumbnail(const QHash<QString, FixturePicture>& pictures, const QString& path, QSize size)
 {
-    const auto found = fixturePictures().constFind(path);
-    if (found == fixturePictures().constEnd())
+    const auto found = pictures.constFind(path);
+    if (found == pictures.constEnd())
         return ThumbnailLoader::decodeThumbnail(path, size);
     const QByteArray format = path.endsWith(QLatin1String(".png")) ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg");
     QByteArray bytes;
@@ -89,7 +89,11 @@ QString fixturePicture(const QString& folder, const QString& name, int seed, int
 {
     const QString path = folder + QLatin1Char('/') + name;
     fixturePictures().insert(path, {seed, width});
-    ThumbnailLoader::shared().setDecoder(&fixtureThumbnail);
+    // Each decoder reads its own copy of the table: the loader's threads use it while a later
+    // fixture adds to the shared one.
+    ThumbnailLoader::shared().setDecoder([pictures = fixturePictures()](const QString& file, QSize size) {
+        return fixtureThumbnail(pictures, file, size);
+    });
     return path;
 }
 
