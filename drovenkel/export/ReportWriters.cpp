@@ -15,7 +15,6 @@ using namespace ExportText;
 
 namespace {
 
-
 QString riskMark(const QString& risk)
 {
     if (risk == QLatin1String("low"))

@@ -34,11 +34,6 @@ struct LinuxDirent64 {
     char d_name[1];
 };
 
-Date entryDate(const struct statx_timestamp& t)
-{
-    return Date::fromSecondsSince1970(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9);
-}
-
 MountIdentity mountFromStatx(const struct statx& st)
 {
     MountIdentity m;
@@ -58,11 +53,11 @@ void fillFromStatx(DirectoryEntry& e, const struct statx& st)
     e.allocatedSize = e.hasAllocatedSize ? static_cast<qint64>(st.stx_blocks) * 512 : 0;
     e.fileSize = static_cast<qint64>(st.stx_size);
     if (st.stx_mask & STATX_ATIME)
-        e.lastAccessed = entryDate(st.stx_atime);
+        e.lastAccessed = dateOfStatx(st.stx_atime);
     if (st.stx_mask & STATX_MTIME)
-        e.lastModified = entryDate(st.stx_mtime);
+        e.lastModified = dateOfStatx(st.stx_mtime);
     if (st.stx_mask & STATX_BTIME)
-        e.created = entryDate(st.stx_btime);
+        e.created = dateOfStatx(st.stx_btime);
     e.identity = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
     e.linkCount = st.stx_nlink;
     e.hasMount = true;
@@ -189,6 +184,11 @@ public:
 };
 
 } // namespace
+
+Date dateOfStatx(const struct statx_timestamp& t)
+{
+    return Date::fromSecondsSince1970(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9);
+}
 
 DirectoryAccess& DirectoryAccess::system()
 {

@@ -10,7 +10,12 @@
 #include <string_view>
 #include <vector>
 
+struct statx_timestamp;
+
 namespace drovenkel {
+
+// A time stamp as statx reports it.
+Date dateOfStatx(const struct statx_timestamp& t);
 
 // Identity of a file for hard-link detection: the same (device, inode) is the same file.
 struct FileIdentity {

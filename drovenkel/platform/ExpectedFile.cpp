@@ -18,11 +18,6 @@ namespace drovenkel {
 
 namespace {
 
-Date fileDate(const struct statx_timestamp& t)
-{
-    return Date::fromSecondsSince1970(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9);
-}
-
 // Dates that went through a store may have lost their fractions of a second.
 bool sameMoment(Date seen, Date now)
 {
@@ -79,9 +74,9 @@ ExpectedFile ExpectedFile::fromStatx(const struct statx& st, std::optional<Volum
         if (st.stx_mask & STATX_BLOCKS)
             e.allocatedSize = static_cast<qint64>(st.stx_blocks) * 512;
         if (st.stx_mask & STATX_MTIME)
-            e.modified = fileDate(st.stx_mtime);
+            e.modified = dateOfStatx(st.stx_mtime);
         if (st.stx_mask & STATX_CTIME)
-            e.changed = fileDate(st.stx_ctime);
+            e.changed = dateOfStatx(st.stx_ctime);
     }
     return e;
 }
