@@ -165,8 +165,8 @@ int runHeadless(int argc, char** argv, const std::optional<QByteArray>& chosenFo
         printError(storageNoticeText(notice, locale));
         historySaved = historySaved && notice.kind != StorageNotice::Kind::historyNotSaved;
     }
-    const auto inHistory = static_cast<qint64>(state.historicalSnapshots2().size()) - (historySaved ? 0 : 1);
-    printLine(line("headless.history", locale.toString(std::max<qint64>(inHistory, 0)), table));
+    // The history as its file holds it: a scan it could not keep is not in that list.
+    printLine(line("headless.history", locale.toString(static_cast<qint64>(state.historicalSnapshots2().size())), table));
     const auto comparable = SnapshotTimeSeries::comparableSeries(state.historicalSnapshots2());
     if (comparable.series.size() >= 2)
         printLine(line("headless.history.comparable",

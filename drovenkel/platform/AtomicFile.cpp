@@ -1,20 +1,26 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/AppPaths.h"
 #include "platform/DiagnosticLog.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <functional>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <cstdio>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -202,7 +208,201 @@ bool followLinks(QByteArray& target, QString* error)
 
 } // namespace
 
-bool writeChosenFile(const QString& path, const QByteArray& data, QString* error, ChosenFileRefusal* refusal)
+namespace {
+
+constexpr char kPendingSuffix[] = ".pending";
+constexpr qsizetype kNameMaxBytes = 255;
+
+// One temporary the chosen-file writer is about to name in a user's folder: noted in a file of
+// its own, held locked while its writer runs, so that only what a killed writer left is undone.
+struct PendingNote {
+    QByteArray folder;
+    QByteArray name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Its birth time: an inode number is given again to the next new file, a birth time is
+    // not. Without one (a file system that keeps none) nothing is ever removed.
+    std::optional<std::pair<qint64, quint32>> born;
+};
+
+std::optional<PendingNote> noteOf(int fd, const QByteArray& folder, const QByteArray& name)
+{
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0)
+        return std::nullopt;
+    PendingNote note{folder, name, makedev(st.stx_dev_major, st.stx_dev_minor), static_cast<ino_t>(st.stx_ino), {}};
+    if (st.stx_mask & STATX_BTIME)
+        note.born = std::pair<qint64, quint32>(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
+    return note;
+}
+
+QByteArray encodedNote(const PendingNote& note)
+{
+    return note.folder.toPercentEncoding() + '\n' + note.name.toPercentEncoding() + '\n'
+        + QByteArray::number(static_cast<qulonglong>(note.device)) + '\n'
+        + QByteArray::number(static_cast<qulonglong>(note.inode)) + '\n'
+        + (note.born ? QByteArray::number(note.born->first) + ' ' + QByteArray::number(note.born->second) : QByteArray())
+        + '\n';
+}
+
+std::optional<PendingNote> decodedNote(const QByteArray& data)
+{
+    const QList<QByteArray> lines = data.split('\n');
+    if (lines.size() < 4)
+        return std::nullopt;
+    bool deviceOk = false;
+    bool inodeOk = false;
+    PendingNote note;
+    note.folder = QByteArray::fromPercentEncoding(lines[0]);
+    note.name = QByteArray::fromPercentEncoding(lines[1]);
+    note.device = static_cast<dev_t>(lines[2].toULongLong(&deviceOk));
+    note.inode = static_cast<ino_t>(lines[3].toULongLong(&inodeOk));
+    if (lines.size() > 4) {
+        const QList<QByteArray> born = lines[4].split(' ');
+        bool secondsOk = false;
+        bool nanosOk = false;
+        if (born.size() == 2) {
+            const qint64 seconds = born[0].toLongLong(&secondsOk);
+            const quint32 nanos = born[1].toUInt(&nanosOk);
+            if (secondsOk && nanosOk)
+                note.born = std::pair<qint64, quint32>(seconds, nanos);
+        }
+    }
+    if (!deviceOk || !inodeOk || note.inode == 0 || !note.folder.startsWith('/') || note.name.isEmpty()
+        || note.name.contains('/'))
+        return std::nullopt;
+    return note;
+}
+
+QByteArray pendingFolderOf(const ChosenWriteOptions& options)
+{
+    const QString folder = options.pendingFolder.isEmpty()
+        ? AppPaths::applicationSupportDirectory() + QStringLiteral("/pending-writes")
+        : options.pendingFolder;
+    return QFile::encodeName(folder);
+}
+
+// Undoes what killed writers left: a noted temporary that is still exactly the file noted (same
+// device and inode, a regular file of this user with no other link) is removed, and the note
+// with it. A note whose writer still runs is locked and left alone.
+void undoKilledChosenWrites(const QByteArray& pendingFolder)
+{
+    const int dirFd = ::open(pendingFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    std::vector<QByteArray> notes;
+    if (DIR* dir = ::fdopendir(::dup(dirFd))) {
+        while (const dirent* e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            if (name.endsWith(kPendingSuffix))
+                notes.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    int undone = 0;
+    for (const QByteArray& noteName : notes) {
+        const int fd = ::openat(dirFd, noteName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat own;
+        if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_size > 64 * 1024
+            || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QByteArray data(static_cast<qsizetype>(own.st_size), '\0');
+        const bool read = ::pread(fd, data.data(), static_cast<size_t>(data.size()), 0) == data.size();
+        if (const auto note = read ? decodedNote(data) : std::nullopt) {
+            const int folderFd = ::open(note->folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            struct statx there;
+            if (folderFd >= 0 && note->born
+                && ::statx(folderFd, note->name.constData(), AT_SYMLINK_NOFOLLOW,
+                           STATX_TYPE | STATX_INO | STATX_NLINK | STATX_UID | STATX_BTIME, &there)
+                    == 0
+                && S_ISREG(there.stx_mode) && makedev(there.stx_dev_major, there.stx_dev_minor) == note->device
+                && there.stx_ino == note->inode && (there.stx_mask & STATX_BTIME)
+                && there.stx_btime.tv_sec == note->born->first && there.stx_btime.tv_nsec == note->born->second
+                && there.stx_nlink == 1 && there.stx_uid == ::geteuid()
+                && ::unlinkat(folderFd, note->name.constData(), 0) == 0)
+                ++undone;
+            if (folderFd >= 0)
+                ::close(folderFd);
+        }
+        ::unlinkat(dirFd, noteName.constData(), 0);
+        ::close(fd);
+    }
+    ::close(dirFd);
+    if (undone > 0)
+        DiagnosticLog::shared().info(QStringLiteral("Verwaiste temporäre Dateien entfernt"), QStringLiteral("AtomicFile"),
+                                     {{QStringLiteral("count"), QString::number(undone)}});
+}
+
+// A note, written and on the disk before the temporary it names exists; held (locked) until
+// dropped. Without a folder for notes the write goes on unnoted: a crash then leaves a hidden
+// file, which is never guessed at.
+class PendingNoteFile {
+public:
+    PendingNoteFile() = default;
+    PendingNoteFile(const PendingNoteFile&) = delete;
+    PendingNoteFile& operator=(const PendingNoteFile&) = delete;
+    ~PendingNoteFile() { drop(); }
+
+    void write(const QByteArray& pendingFolder, const PendingNote& note)
+    {
+        QDir().mkpath(QFile::decodeName(pendingFolder));
+        for (int attempt = 0; attempt < 10 && m_fd < 0; ++attempt) {
+            const QByteArray path = pendingFolder + '/' + randomSuffix() + randomSuffix() + kPendingSuffix;
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return;
+            }
+            const QByteArray data = encodedNote(note);
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::write(fd, data.constData(), static_cast<size_t>(data.size())) != data.size()
+                || ::fsync(fd) != 0) {
+                ::unlink(path.constData());
+                ::close(fd);
+                return;
+            }
+            m_fd = fd;
+            m_path = path;
+        }
+    }
+
+    void drop()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(m_path.constData());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    QByteArray m_path;
+};
+
+// A hidden name no user picks: ".<name>.drovenkel-" and a random part, cut to fit.
+QByteArray hiddenTemporaryName(const QByteArray& name)
+{
+    const QByteArray suffix = ".drovenkel-" + randomSuffix() + randomSuffix();
+    qsizetype keep = std::min(name.size(), kNameMaxBytes - 1 - suffix.size());
+    while (keep > 0 && keep < name.size() && (static_cast<uchar>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return '.' + name.left(keep) + suffix;
+}
+
+bool flushFolder(int dirFd)
+{
+    return ::fsync(dirFd) == 0 || errno == EINVAL || errno == EBADF || errno == ENOTSUP;
+}
+
+} // namespace
+
+bool writeChosenFile(const QString& path, const QByteArray& data, QString* error, ChosenFileRefusal* refusal,
+                     const ChosenWriteOptions& options)
 {
     if (refusal)
         *refusal = ChosenFileRefusal::none;
@@ -211,6 +411,11 @@ bool writeChosenFile(const QString& path, const QByteArray& data, QString* error
             *refusal = why;
         if (error)
             *error = reason;
+        return false;
+    };
+    const auto failWith = [&](int e) {
+        if (error)
+            *error = systemError(e);
         return false;
     };
     // The link stays; what the chain ends in is written, wherever that is.
@@ -230,27 +435,150 @@ bool writeChosenFile(const QString& path, const QByteArray& data, QString* error
                           QStringLiteral("the file has other hard links, which would keep the old content; "
                                          "choose another name or remove the other links first"));
     } else if (errno != ENOENT) {
-        if (error)
-            *error = systemError(errno);
-        return false;
+        return failWith(errno);
     }
 
-    const QString decoded = QFile::decodeName(target);
-    const QFileInfo where(decoded);
-    const QStringList removed = removeStaleTemporaries(where.absolutePath(), {temporaryPrefix(where.fileName())});
-    if (!removed.isEmpty())
-        DiagnosticLog::shared().info(QStringLiteral("Verwaiste temporäre Dateien entfernt"), QStringLiteral("AtomicFile"),
-                                     {{QStringLiteral("count"), QString::number(removed.size())}});
-    Writer writer(decoded);
-    if (!writer.open(error))
-        return false;
-    // A setuid, setgid or sticky bit means nothing for a report and is not carried over.
-    if (replacing && !writer.keepAttributes(st.st_uid, st.st_gid, st.st_mode & 0777, error)) {
-        if (refusal)
-            *refusal = ChosenFileRefusal::ownerNotKept;
-        return false;
+    const QByteArray pendingFolder = pendingFolderOf(options);
+    undoKilledChosenWrites(pendingFolder);
+
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray name = target.mid(slash + 1);
+    int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0 && errno == EACCES)
+        dirFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return failWith(errno);
+    const auto closeFolder = qScopeGuard([&] { ::close(dirFd); });
+    const QByteArray realFolder = [&] {
+        char buffer[PATH_MAX + 1];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(dirFd);
+        const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
+        return n > 0 && buffer[0] == '/' ? QByteArray(buffer, n) : QByteArray();
+    }();
+
+    // An unnamed file where the file system has them; else a hidden one, noted first.
+    int fd = options.unnamedFiles ? ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+    const bool unnamed = fd >= 0;
+    PendingNoteFile note;
+    QByteArray hidden;
+    const auto dropHidden = [&] {
+        // Only the file this writer made and holds: still the same inode under that name.
+        struct stat ours, there;
+        if (!hidden.isEmpty() && ::fstat(fd, &ours) == 0
+            && ::fstatat(dirFd, hidden.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == ours.st_dev
+            && there.st_ino == ours.st_ino)
+            ::unlinkat(dirFd, hidden.constData(), 0);
+        hidden.clear();
+    };
+    const auto giveUp = [&](int e) {
+        dropHidden();
+        if (fd >= 0)
+            ::close(fd);
+        note.drop();
+        return failWith(e);
+    };
+    if (!unnamed) {
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            const QByteArray candidate = hiddenTemporaryName(name);
+            fd = ::openat(dirFd, candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd >= 0)
+                hidden = candidate;
+            else if (errno != EEXIST)
+                return failWith(errno);
+        }
+        if (fd < 0)
+            return failWith(EEXIST);
+        const auto made = noteOf(fd, realFolder, hidden);
+        if (!made)
+            return giveUp(errno);
+        if (!realFolder.isEmpty())
+            note.write(pendingFolder, *made);
+        if (options.at)
+            options.at(ChosenWriteOptions::Step::namedTemporary);
     }
-    return writer.write(data.constData(), data.size(), error) && writer.commit(error);
+
+    // A setuid, setgid or sticky bit means nothing for a report and is not carried over.
+    if (replacing) {
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            const QString reason = QStringLiteral("its owner and group could not be kept (%1)").arg(systemError(errno));
+            giveUp(errno);
+            return refuse(ChosenFileRefusal::ownerNotKept, reason);
+        }
+        // After the owner: a change of owner may clear mode bits.
+        if (::fchmod(fd, st.st_mode & 0777) != 0)
+            return giveUp(errno);
+    }
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return giveUp(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (::fsync(fd) != 0)
+        return giveUp(errno);
+    if (options.at)
+        options.at(ChosenWriteOptions::Step::written);
+
+    if (unnamed) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        if (!replacing) {
+            // A new name: the file appears there whole, or not at all.
+            if (::linkat(AT_FDCWD, self.constData(), dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                ::close(fd);
+                flushFolder(dirFd);
+                return true;
+            }
+            if (errno == EEXIST)
+                return giveUp(EEXIST); // something took the name since it was checked
+            if (errno != ENOENT && errno != EPERM && errno != EOPNOTSUPP)
+                return giveUp(errno);
+            // No way to name an unnamed file here (no /proc): a hidden one, noted, instead.
+            ::close(fd);
+            ChosenWriteOptions named = options;
+            named.unnamedFiles = false;
+            return writeChosenFile(path, data, error, refusal, named);
+        }
+        // A file to replace: the content gets a hidden name, noted first, and that name is
+        // renamed over the file.
+        const auto made = noteOf(fd, realFolder, {});
+        if (!made)
+            return giveUp(errno);
+        for (int attempt = 0; attempt < 100 && hidden.isEmpty(); ++attempt) {
+            const QByteArray candidate = hiddenTemporaryName(name);
+            note.drop();
+            if (!realFolder.isEmpty())
+                note.write(pendingFolder, {realFolder, candidate, made->device, made->inode, made->born});
+            if (::linkat(AT_FDCWD, self.constData(), dirFd, candidate.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                hidden = candidate;
+            } else if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP) {
+                note.drop();
+                ::close(fd);
+                ChosenWriteOptions named = options;
+                named.unnamedFiles = false;
+                return writeChosenFile(path, data, error, refusal, named);
+            } else if (errno != EEXIST) {
+                return giveUp(errno);
+            }
+        }
+        if (hidden.isEmpty())
+            return giveUp(EEXIST);
+        if (options.at)
+            options.at(ChosenWriteOptions::Step::namedTemporary);
+    }
+    // A new name stays new: a file that took it meanwhile is not replaced.
+    const bool renamed = replacing ? ::renameat(dirFd, hidden.constData(), dirFd, name.constData()) == 0
+        : ::renameat2(dirFd, hidden.constData(), dirFd, name.constData(), RENAME_NOREPLACE) == 0
+            || ((errno == EINVAL || errno == ENOSYS) && ::renameat(dirFd, hidden.constData(), dirFd, name.constData()) == 0);
+    if (!renamed)
+        return giveUp(errno);
+    hidden.clear();
+    ::close(fd);
+    flushFolder(dirFd);
+    note.drop();
+    return true;
 }
 
 std::optional<QString> obstacle(const QString& path)

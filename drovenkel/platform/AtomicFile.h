@@ -54,12 +54,26 @@ bool write(const QString& path, const QByteArray& data, QString* error = nullptr
 // the reason: a read-only file, a file with other hard links (a new file would split it from
 // them, and writing into it in place could leave all of them half written), one whose owner
 // cannot be kept, and anything that is not a regular file (a FIFO, a device, a folder).
-// Temporaries a killed write of the same name left behind are removed first (only its own
-// name's, only regular files of this user that no writer holds). `refusal`, when given, tells
-// which of these refusals it was, so that the caller can say it in the user's language.
+// `refusal`, when given, tells which of these refusals it was, so that the caller can say it in
+// the user's language.
+//
+// The folder is the user's: nothing in it is removed by the shape of its name. The content is
+// written into an unnamed file that is linked into place, so a killed write leaves nothing.
+// Where a file is replaced (or the file system has no unnamed files) a hidden temporary is
+// renamed over it; before that name exists, its device and inode are noted in the program's
+// own folder, and only a file that still is that very one is removed after a crash (by the
+// next chosen write).
 enum class ChosenFileRefusal { none, notRegularFile, readOnly, otherHardLinks, ownerNotKept };
+struct ChosenWriteOptions {
+    // Where pending temporaries are noted; the program's data folder unless given.
+    QString pendingFolder;
+    // Tests: act as on a file system without unnamed files, and run something at each step.
+    bool unnamedFiles = true;
+    enum class Step { written, namedTemporary };
+    std::function<void(Step)> at;
+};
 bool writeChosenFile(const QString& path, const QByteArray& data, QString* error = nullptr,
-                     ChosenFileRefusal* refusal = nullptr);
+                     ChosenFileRefusal* refusal = nullptr, const ChosenWriteOptions& options = {});
 
 // Why no file can be put at `path`: something that is not a file (a folder, a FIFO, a device)
 // stands there, which is not ours to move. Nothing when the name is free or holds a file.

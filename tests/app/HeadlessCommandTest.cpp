@@ -1,6 +1,8 @@
 // The headless program (drovenkel --headless) as a user runs it: its own folders, a chosen language, and the
 // command line as typed.
 
+#include "FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -340,6 +342,16 @@ TEST(HeadlessCommand, WhatCouldNotBeKeptIsSaidAndAnUnsavedHistoryFails)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("could not be read and was kept as"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(data + QLatin1Char('/') + aside[0])) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Scans in the history: 1"))) << r.out.toStdString();
+
+    // The next scan cannot be kept (the disk takes no more): the summary counts the one scan
+    // the file still holds.
+    {
+        drovenkel::testing::FileSizeLimit full(static_cast<rlim_t>(QFileInfo(history).size()));
+        r = program.run({program.path(QStringLiteral("Projects"))});
+    }
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("This scan was not saved in the history"))) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Scans in the history: 1"))) << r.out.toStdString();
 
     // The history's file replaced by a folder: the scan is not in the history, and the run fails.

@@ -160,6 +160,38 @@ TEST(ReportFilesTest, WritesAtomicallyAndRefusesTheBrewfileFormat)
     EXPECT_THROW(ExportEngine::writeReport(emptyReport(), ExportFormat::markdown, missingFolder, context), ExportError);
 }
 
+// Files of the user's beside a report that only look like leftovers of a write stay as they were,
+// in every format, and an export leaves nothing but the report.
+TEST(ReportFilesTest, LookAlikeFilesBesideAReportStay)
+{
+    const ExportContext context = germanContext();
+    for (const ExportFormat format : {ExportFormat::markdown, ExportFormat::csv, ExportFormat::json}) {
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("rep.") + fileExtension(format);
+        const QStringList theirs{name + QStringLiteral(".tmp-backup"), name + QStringLiteral(".tmp-2024Q1"),
+                                 name + QStringLiteral(".tmp-abcdef"), name + QStringLiteral(".tmp-Z9y8X7"),
+                                 QLatin1Char('.') + name + QStringLiteral(".drovenkel-0123456789ab"), name + QStringLiteral(".bak")};
+        for (const QString& other : theirs) {
+            QFile f(dir.filePath(other));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(other.toUtf8());
+        }
+        for (int round = 0; round < 2; ++round) // a new file, then one written over
+            ExportEngine::writeReport(fullReport(), format, dir.filePath(name), context);
+        QStringList expected = theirs;
+        expected << name;
+        expected.sort();
+        QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        after.sort();
+        EXPECT_EQ(after, expected) << name.toStdString();
+        for (const QString& other : theirs) {
+            QFile f(dir.filePath(other));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << other.toStdString();
+            EXPECT_EQ(f.readAll(), other.toUtf8()) << other.toStdString();
+        }
+    }
+}
+
 // A file the export will not write over is named in the user's language, not in the writer's
 // own words; a failure of the system keeps the system's reason.
 TEST(ExportEngineWrite, ARefusedFileIsToldInTheUsersLanguage)

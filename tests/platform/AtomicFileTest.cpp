@@ -247,47 +247,120 @@ TEST(AtomicFile, AReplacedChosenFileKeepsItsModeAndOwner)
     EXPECT_FALSE(entries(dir.path()).join(QLatin1Char(' ')).contains(QStringLiteral(".tmp-")));
 }
 
-// A write killed before its rename leaves its temporary; the next write of the same name takes
-// it away, and nothing that is not exactly such a leftover of ours.
-TEST(AtomicFile, TheNextChosenWriteRemovesWhatAKilledOneLeft)
+// The folder of a chosen file is the user's: files there that merely look like temporaries (of
+// an earlier version's shape or of ours) stay as they were, whichever way the file is written,
+// and a write that ends leaves nothing beside the file.
+TEST(AtomicFile, AChosenWriteLeavesTheUsersLookAlikesAndNothingElse)
 {
-    QTemporaryDir dir;
-    const auto at = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
-    touch(at("report.md"), "old");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        AtomicFile::Writer writer(at("report.md"));
-        if (writer.open() && writer.write("half", 4))
-            ::raise(SIGKILL);
-        ::_exit(1);
+    for (const bool unnamedFiles : {true, false}) {
+        for (const bool replacing : {true, false}) {
+            QTemporaryDir dir;
+            QTemporaryDir pending;
+            const QString label = QStringLiteral("%1 %2").arg(unnamedFiles ? "unnamed" : "named", replacing ? "replacing" : "new");
+            const QStringList theirs{QStringLiteral("rep.json.tmp-backup"), QStringLiteral("rep.json.tmp-2024Q1"),
+                                     QStringLiteral("rep.json.tmp-abcdef"), QStringLiteral("rep.json.tmp-ABC123"),
+                                     QStringLiteral(".rep.json.drovenkel-abcdefABCDEF"), QStringLiteral("rep.json~")};
+            for (const QString& name : theirs)
+                touch(dir.filePath(name), name.toUtf8());
+            if (replacing)
+                touch(dir.filePath(QStringLiteral("rep.json")), "old");
+            AtomicFile::ChosenWriteOptions options;
+            options.pendingFolder = pending.path();
+            options.unnamedFiles = unnamedFiles;
+            QString error;
+            ASSERT_TRUE(AtomicFile::writeChosenFile(dir.filePath(QStringLiteral("rep.json")), "report", &error, nullptr, options))
+                << label.toStdString() << error.toStdString();
+            EXPECT_EQ(readAll(dir.filePath(QStringLiteral("rep.json"))), "report") << label.toStdString();
+            QStringList expected = theirs;
+            expected << QStringLiteral("rep.json");
+            expected.sort();
+            QStringList after = entries(dir.path());
+            after.sort();
+            EXPECT_EQ(after, expected) << label.toStdString();
+            for (const QString& name : theirs)
+                EXPECT_EQ(readAll(dir.filePath(name)), name.toUtf8()) << label.toStdString() << " " << name.toStdString();
+            EXPECT_TRUE(entries(pending.path()).isEmpty()) << label.toStdString();
+        }
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    QStringList left = entries(dir.path());
-    left.removeAll(QStringLiteral("report.md"));
-    ASSERT_EQ(left.size(), 1);
-    ASSERT_TRUE(left[0].startsWith(QStringLiteral("report.md.tmp-")));
+}
 
-    const QStringList kept{QStringLiteral("report.md.tmp-short"), QStringLiteral("notes.md.tmp-Ab3dEf"),
-                           QStringLiteral("report.md.bak")};
-    for (const auto& name : kept)
-        touch(dir.filePath(name));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("report.md.tmp-Dir123")));
-    if (::geteuid() == 0) {
-        touch(at("report.md.tmp-Other1"));
-        ASSERT_EQ(::chown(QFile::encodeName(at("report.md.tmp-Other1")).constData(), 4321, 4321), 0);
+// A write killed half-way leaves the old file whole. What it left beside it is taken away by the
+// next chosen write only while it is provably the file that writer made; a file of the user's
+// that took such a name since, and every look-alike, stays.
+TEST(AtomicFile, AKilledChosenWriteLeavesOnlyWhatIsProvenOursAndThatIsUndone)
+{
+    using Step = AtomicFile::ChosenWriteOptions::Step;
+    struct Case {
+        const char* label;
+        bool unnamedFiles;
+        bool replacing;
+        Step killedAt;
+        bool userTakesTheName; // the user puts a file of their own at the left name before the next write
+    };
+    const Case cases[] = {
+        {"unnamed, new, written", true, false, Step::written, false},
+        {"unnamed, replacing, written", true, true, Step::written, false},
+        {"unnamed, replacing, named", true, true, Step::namedTemporary, false},
+        {"named, new, named", false, false, Step::namedTemporary, false},
+        {"named, replacing, written", false, true, Step::written, false},
+        {"named, replacing, taken by the user", false, true, Step::written, true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        QTemporaryDir pending;
+        const QString report = dir.filePath(QStringLiteral("report.md"));
+        if (c.replacing)
+            touch(report, "old");
+        touch(dir.filePath(QStringLiteral("report.md.tmp-Ab3dEf")), "theirs");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicFile::ChosenWriteOptions options;
+            options.pendingFolder = pending.path();
+            options.unnamedFiles = c.unnamedFiles;
+            options.at = [&](Step step) {
+                if (step == c.killedAt)
+                    ::raise(SIGKILL);
+            };
+            AtomicFile::writeChosenFile(report, "report", nullptr, nullptr, options);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.label;
+        EXPECT_EQ(readAll(report), c.replacing ? QByteArray("old") : QByteArray()) << c.label;
+        EXPECT_EQ(QFileInfo::exists(report), c.replacing) << c.label;
+
+        QStringList left = entries(dir.path());
+        left.removeAll(QStringLiteral("report.md"));
+        left.removeAll(QStringLiteral("report.md.tmp-Ab3dEf"));
+        const bool leftOne = !(c.unnamedFiles && c.killedAt == Step::written);
+        ASSERT_EQ(left.size(), leftOne ? 1 : 0) << c.label << " " << left.join(QLatin1Char(' ')).toStdString();
+        if (leftOne) {
+            EXPECT_TRUE(left[0].startsWith(QStringLiteral(".report.md.drovenkel-"))) << c.label;
+            if (c.userTakesTheName) {
+                ASSERT_TRUE(QFile::remove(dir.filePath(left[0])));
+                touch(dir.filePath(left[0]), "the user's own");
+            }
+        }
+
+        // The next chosen write, of any name, undoes what is provably ours.
+        AtomicFile::ChosenWriteOptions options;
+        options.pendingFolder = pending.path();
+        ASSERT_TRUE(AtomicFile::writeChosenFile(dir.filePath(QStringLiteral("other.md")), "other", nullptr, nullptr, options));
+        QStringList expected{QStringLiteral("report.md.tmp-Ab3dEf"), QStringLiteral("other.md")};
+        if (c.replacing)
+            expected << QStringLiteral("report.md");
+        if (c.userTakesTheName)
+            expected << left[0];
+        expected.sort();
+        QStringList after = entries(dir.path());
+        after.sort();
+        EXPECT_EQ(after, expected) << c.label;
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("report.md.tmp-Ab3dEf"))), "theirs") << c.label;
+        if (c.userTakesTheName) {
+            EXPECT_EQ(readAll(dir.filePath(left[0])), "the user's own") << c.label;
+        }
+        EXPECT_TRUE(entries(pending.path()).isEmpty()) << c.label;
     }
-
-    ASSERT_TRUE(AtomicFile::writeChosenFile(at("report.md"), "report"));
-    EXPECT_EQ(readAll(at("report.md")), "report");
-    QStringList expected = kept;
-    expected << QStringLiteral("report.md") << QStringLiteral("report.md.tmp-Dir123");
-    if (::geteuid() == 0)
-        expected << QStringLiteral("report.md.tmp-Other1"); // another user's
-    expected.sort();
-    QStringList after = entries(dir.path());
-    after.sort();
-    EXPECT_EQ(after, expected);
 }
