@@ -182,7 +182,7 @@ TEST(CsvReportTest, FiguresFollowTheWindowsLocaleAndStayOneField)
         std::vector<std::string> cleanup;
     };
     const Case cases[] = {
-        {QLocale(QLocale::German, QLocale::Germany), {"S", "1500000", "1,50 MB"}, {"14.03.2026", "Caches", "2500000", "2,50 MB"}},
+        {QLocale(QLocale::German, QLocale::Germany), {"S", "1500000", "1,50 MB"}, {"14. März 2026", "Caches", "2500000", "2,50 MB"}},
         {QLocale(QLocale::English, QLocale::UnitedStates), {"S", "1500000", "1.50 MB"}, {"Mar 14, 2026", "Caches", "2500000", "2.50 MB"}},
     };
     for (const Case& c : cases) {

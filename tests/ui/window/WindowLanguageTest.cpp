@@ -129,7 +129,7 @@ TEST(WindowLanguage, QtsOwnDialogsSpeakTheWindowsLanguage)
     const Case cases[] = {{"de", "Suchen in:", "&Abbrechen"}, {"en", "Look in:", "&Cancel"}, {"de", "Suchen in:", "&Abbrechen"}};
     for (const Case& c : cases) {
         s.setLanguageCode(QString::fromLatin1(c.language));
-        const auto [lookIn, cancel] = savePanelTexts(w);
+        auto [lookIn, cancel] = savePanelTexts(w);
         EXPECT_EQ(lookIn, QString::fromUtf8(c.lookIn)) << c.language;
         EXPECT_EQ(cancel.remove(QLatin1Char('&')), QString::fromUtf8(c.cancel).remove(QLatin1Char('&'))) << c.language;
     }
