@@ -5,6 +5,7 @@
 #include "ui/design/FolderChooser.h"
 #include "ui/design/UiText.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/SidebarModel.h"
 
 #include <QAction>
 #include <QMenu>
@@ -46,6 +47,16 @@ AppMenus::AppMenus(MainWindow& window, AppState& state, QObject* parent)
     m_navigation = bar->addMenu(QString());
     m_navigation->addAction(window.backAction());
     m_navigation->addAction(window.forwardAction());
+    m_navigation->addSeparator();
+    // The hubs, with the Alt+digit keys the sidebar answers to. The sidebar owns the keys (a
+    // second owner would make them ambiguous), so the menu only names them after a tab.
+    for (const SidebarModel::Row& row : SidebarModel::rows(AppSection::overview)) {
+        if (row.kind != SidebarModel::Row::Kind::hub || row.shortcutDigit <= 0)
+            continue;
+        QAction* hub = m_navigation->addAction(QString());
+        connect(hub, &QAction::triggered, this, [this, target = row.target] { m_state.navigate(target, NavigationSource::menu); });
+        m_hubs.push_back({hub, row.titleKey, row.shortcutDigit});
+    }
 
     m_analyze = bar->addMenu(QString());
     m_analyzeNow = m_analyze->addAction(QString());
@@ -82,6 +93,9 @@ void AppMenus::retitle()
     m_edit->setTitle(UiText::t("menu.edit"));
     m_search->setText(UiText::t("Dateisuche"));
     m_navigation->setTitle(UiText::t("navigation.menu"));
+    for (const HubItem& hub : m_hubs)
+        hub.action->setText(UiText::t(hub.titleKey).replace(QLatin1Char('&'), QLatin1String("&&")) + QLatin1Char('\t')
+                            + QKeySequence(Qt::ALT | (Qt::Key_0 + hub.digit)).toString(QKeySequence::NativeText));
     m_analyze->setTitle(UiText::t("menu.analyze"));
     m_analyzeNow->setText(UiText::t("menu.analyze.now"));
     m_cancel->setText(UiText::t("Abbrechen"));

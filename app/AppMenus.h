@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -12,7 +14,7 @@ class AppState;
 class MainWindow;
 
 // The window's menu bar: File with the settings and Quit, Edit with the file search, Navigation with back and
-// forward, Analyse with scan and cancel, Help. Titles follow the chosen language; the enabled
+// forward and the hubs with their Alt+digit keys, Analyse with scan and cancel, Help. Titles follow the chosen language; the enabled
 // states follow the state. Back, forward and help are the toolbar's own actions, so each
 // shortcut has one owner.
 class AppMenus : public QObject {
@@ -33,11 +35,25 @@ public:
     QAction* fileSearch() const { return m_search; }
     QAction* analyzeNow() const { return m_analyzeNow; }
     QAction* cancelScan() const { return m_cancel; }
+    // The Navigation menu's hub commands, in the sidebar's order.
+    std::vector<QAction*> hubActions() const
+    {
+        std::vector<QAction*> out;
+        for (const HubItem& hub : m_hubs)
+            out.push_back(hub.action);
+        return out;
+    }
 
     void retitle();
     void refreshEnabled();
 
 private:
+    struct HubItem {
+        QAction* action;
+        QString titleKey;
+        int digit;
+    };
+
     MainWindow& m_window;
     AppState& m_state;
     QMenu* m_file;
@@ -50,6 +66,7 @@ private:
     QAction* m_search;
     QAction* m_analyzeNow;
     QAction* m_cancel;
+    std::vector<HubItem> m_hubs;
 };
 
 } // namespace drovenkel

@@ -206,9 +206,9 @@ QByteArray jsonReport(const ExportReport& report)
     return jsonText(encode(report));
 }
 
-QString csvReport(const ExportReport& r, const ExportContext& chosenContext)
+QString csvReport(const ExportReport& r, const ExportContext& context)
 {
-    const ExportContext context = germanDocument(chosenContext);
+    // Headers stay German, but a spreadsheet reads the figures and dates in the window's locale.
     const auto f = [](const QString& text) { return csvField(text); };
     const auto n = [](qint64 v) { return QString::number(v); };
     const auto bytes = [&](qint64 v) { return csvField(byteText(v, context)); };

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QApplication>
+#include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -118,7 +120,7 @@ TEST(AppMenus, EnabledStatesFollowTheScanAndTheHistory)
         for (QAction* a : menu->actions())
             if (!a->isSeparator())
                 titles << a->text();
-    EXPECT_EQ(titles.size(), 8) << titles.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(titles.size(), 15) << titles.join(QLatin1Char('|')).toStdString();
 
     // Ctrl+, opens the settings.
     EXPECT_EQ(menus.settings()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -140,6 +142,50 @@ TEST(AppMenus, TitlesFollowTheChosenLanguage)
     EXPECT_EQ(menus.fileSearch()->text(), QStringLiteral("File search"));
     EXPECT_EQ(menus.cancelScan()->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(menus.quit()->text(), QStringLiteral("Quit"));
+    t.state().setLanguageCode(QString());
+}
+
+// The Navigation menu names each hub with the Alt+digit key the sidebar answers to, in the
+// window's language, and goes there; the keys keep working (the menu does not take them over).
+TEST(AppMenus, TheNavigationMenuListsTheHubsWithTheirKeys)
+{
+    ShellFixture t;
+    t.defaults.setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
+    t.make();
+    AppMenus& menus = t.app->menus();
+    struct Case {
+        const char* language;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"en", {"Overview\tAlt+1", "Storage\tAlt+2", "Files\tAlt+3", "Apps\tAlt+4", "Development\tAlt+5",
+                "System && devices\tAlt+6", "Settings\tAlt+7"}},
+        {"de", {"Übersicht\tAlt+1", "Speicher\tAlt+2", "Dateien\tAlt+3", "Apps\tAlt+4", "Entwicklung\tAlt+5",
+                "System && Geräte\tAlt+6", "Einstellungen\tAlt+7"}},
+    };
+    for (const Case& c : cases) {
+        t.state().setLanguageCode(QString::fromLatin1(c.language));
+        QStringList texts;
+        for (QAction* hub : menus.hubActions()) {
+            EXPECT_TRUE(menus.navigationMenu()->actions().contains(hub));
+            texts << hub->text();
+        }
+        EXPECT_EQ(texts, c.texts) << c.language;
+    }
+    const std::vector<AppSection> roots{AppSection::overview,  AppSection::analyze,           AppSection::search,  AppSection::appsDashboard,
+                                        AppSection::developer, AppSection::systemMaintenance, AppSection::settings};
+    ASSERT_EQ(menus.hubActions().size(), roots.size());
+    for (size_t i = roots.size(); i-- > 0;) {
+        menus.hubActions()[i]->trigger();
+        EXPECT_EQ(t.state().navigation().current().target.appSection(), roots[i]) << i;
+    }
+
+    MainWindow& window = t.app->window();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_3, Qt::AltModifier);
+    EXPECT_EQ(t.state().navigation().current().target.appSection(), AppSection::search);
     t.state().setLanguageCode(QString());
 }
 

@@ -166,9 +166,35 @@ TEST(CsvReportTest, EmptyAndLastSectionEndings)
     r.junkCategories = {{QStringLiteral("c"), QStringLiteral("C"), 0, 0, {}}};
     EXPECT_TRUE(ExportEngine::csvReport(r, germanContext())
                     .endsWith(QStringLiteral("# Datenmuell & Caches\nKategorie,Eintrag,Pfad,Bytes,Groesse,Risiko\n\n")));
-    // The report is a German document: its sizes are German under an English window too.
-    const ExportContext english{pinnedNow(), QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()};
-    EXPECT_TRUE(ExportEngine::csvReport(r, english).contains(QStringLiteral("S,1500000,\"1,50 MB\"\n")));
+}
+
+// The headers stay German, but sizes and dates follow the window's locale; a field that holds the
+// separator (a German decimal comma, an English date) is quoted, so every row reads back as wide
+// as its header.
+TEST(CsvReportTest, FiguresFollowTheWindowsLocaleAndStayOneField)
+{
+    ExportReport r = emptyReport();
+    r.sources = {{QStringLiteral("s"), QStringLiteral("S"), 1'500'000, {}}};
+    r.cleanupHistory = {{QUuid(), pinnedNow(), {}, {}, QStringLiteral("Caches"), 2'500'000, 1, true}};
+    struct Case {
+        QLocale locale;
+        std::vector<std::string> source;
+        std::vector<std::string> cleanup;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), {"S", "1500000", "1,50 MB"}, {"14. März 2026", "Caches", "2500000", "2,50 MB"}},
+        {QLocale(QLocale::English, QLocale::UnitedStates), {"S", "1500000", "1.50 MB"}, {"Mar 14, 2026", "Caches", "2500000", "2.50 MB"}},
+    };
+    for (const Case& c : cases) {
+        const ExportContext context{pinnedNow(), c.locale, QTimeZone::utc()};
+        const QString text = ExportEngine::csvReport(r, context);
+        EXPECT_TRUE(text.contains(QStringLiteral("# Speicherquellen\nQuelle,Bytes,Groesse\n"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("# Bereinigungsprotokoll\nDatum,Aktion,Bytes,Freigemacht\n"))) << text.toStdString();
+        const auto rows = pythonCsvRows(text);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), c.source), rows.end()) << text.toStdString();
+        EXPECT_NE(std::find(rows.begin(), rows.end(), c.cleanup), rows.end()) << text.toStdString();
+    }
+    EXPECT_EQ(ExportEngine::reportFileName(ExportFormat::csv, pinnedNow()), QStringLiteral("drovenkel-bericht-2026-03-14.csv"));
 }
 
 } // namespace

@@ -58,6 +58,34 @@ TEST(AppStateExport, AReportIsWrittenFromTheStateAsItWasWhenTheExportStarted)
     EXPECT_FALSE(inputs.appVersion.isEmpty());
 }
 
+// The CSV report's headers are German in both windows; its figures are in the window's language.
+TEST(AppStateExport, TheCsvReportsFiguresFollowTheWindowsLanguage)
+{
+    struct Case {
+        const char* language;
+        const char* storage;
+    };
+    const Case cases[] = {
+        {"en", "# Speicher: 1.50 GB gesamt / 250 MB frei\n"},
+        {"de", "# Speicher: 1,50 GB gesamt / 250 MB frei\n"},
+    };
+    for (const Case& c : cases) {
+        StateFixture fx;
+        AppState& state = fx.make();
+        state.setLanguageCode(QString::fromLatin1(c.language));
+        state.setTotalDiskCapacity(1'500'000'000);
+        state.setAvailableDiskSpace(250'000'000);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bericht.csv"));
+        std::optional<ExportResult> result;
+        state.exportReport(ExportFormat::csv, path, [&result](const ExportResult& r) { result = r; });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); })) << c.language;
+        EXPECT_TRUE(result->succeeded()) << c.language;
+        const QString text = QString::fromUtf8(readAll(path));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.storage))) << c.language << "\n" << text.toStdString();
+    }
+}
+
 TEST(AppStateExport, AFailedWriteIsReportedInPlainWordsAndLeavesNoFile)
 {
     StateFixture fx;

@@ -76,6 +76,30 @@ TEST(ChartScale, TicksAreRoundAndCoverTheValues)
     }
 }
 
+// One unit for every mark and as many decimals as the step needs: neighbouring marks never read
+// alike, and each reads its round value exactly.
+TEST(ChartScale, ByteAxisLabelsAreDistinctAndRound)
+{
+    struct Case {
+        double lo, hi;
+        const char* locale;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {75'212'000'000, 75'238'000'000, "en_US", {"75.21 GB", "75.22 GB", "75.23 GB", "75.24 GB"}},
+        {75'212'000'000, 75'238'000'000, "de_DE", {"75,21 GB", "75,22 GB", "75,23 GB", "75,24 GB"}},
+        {0, 730'000'000'000, "en_US", {"0", "250 GB", "500 GB", "750 GB"}},
+        {0, 7'300'000'000, "en_US", {"0", "2.5 GB", "5.0 GB", "7.5 GB"}},
+        {0, 1'000'000'000'000, "en_US", {"0", "0.5 TB", "1.0 TB"}},
+        {0, 600, "en_US", {"0", "200 bytes", "400 bytes", "600 bytes"}},
+    };
+    for (const Case& c : cases) {
+        const auto ticks = ChartScale::niceTicks(c.lo, c.hi, 4);
+        EXPECT_EQ(ChartScale::byteAxisLabels(ticks, QLocale(QString::fromLatin1(c.locale))), c.labels) << c.lo << ".." << c.hi;
+    }
+    EXPECT_TRUE(ChartScale::byteAxisLabels({}, QLocale::c()).isEmpty());
+}
+
 TEST(ChartScale, NearestKeepsTheEarlierPointOnATie)
 {
     EXPECT_EQ(ChartScale::nearestIndex({10, 20, 30}, 15), 0u);

@@ -108,7 +108,7 @@ class CleanChip : public EnterPushButton {
 public:
     CleanChip(const QString& text, bool safe, QWidget* parent) : EnterPushButton(text, parent), m_safe(safe)
     {
-        setFont(Typography::systemFont(11, QFont::Medium));
+        setFont(Typography::scaledSystemFont(11, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
         setFlat(true);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,5 +1,6 @@
 #include "ui/design/ChartScale.h"
 
+#include "l10n/L10n.h"
 #include "platform/Date.h"
 
 #include <QDateTime>
@@ -35,6 +36,37 @@ std::vector<double> niceTicks(double lo, double hi, int count)
     for (double v = first; v <= last + step * 0.5 && ticks.size() < 64; v += step)
         ticks.push_back(std::abs(v) < step * 1e-9 ? 0.0 : v);
     return ticks;
+}
+
+QStringList byteAxisLabels(const std::vector<double>& ticks, const QLocale& locale)
+{
+    QStringList labels;
+    double largest = 0;
+    for (double v : ticks)
+        largest = std::max(largest, std::abs(v));
+    if (largest < 1000) {
+        for (double v : ticks)
+            labels << (v == 0 ? QStringLiteral("0") : L10n::byteCount(qint64(std::trunc(v)), locale));
+        return labels;
+    }
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    int unit = 0;
+    double divisor = 1000;
+    while (unit < 5 && largest >= divisor * 1000) {
+        divisor *= 1000;
+        ++unit;
+    }
+    // The fewest decimals that write the step exactly (a step of 0.025 GB needs three).
+    const double step = ticks.size() > 1 ? std::abs(ticks[1] - ticks[0]) / divisor : 1;
+    int decimals = 0;
+    for (double scaled = step; decimals < 6 && std::abs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, scaled); scaled *= 10)
+        ++decimals;
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    for (double v : ticks)
+        labels << (v == 0 ? QStringLiteral("0")
+                          : plain.toString(v / divisor, 'f', decimals) + QLatin1Char(' ') + QLatin1String(units[unit]));
+    return labels;
 }
 
 std::vector<double> dateTicks(double lo, double hi, int count)

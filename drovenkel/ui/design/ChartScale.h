@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QLocale>
+#include <QStringList>
+
 #include <optional>
 #include <vector>
 
@@ -11,6 +14,11 @@ namespace ChartScale {
 // About `count` evenly spaced round values (steps of 1, 2, 2.5 or 5 times a power of ten)
 // from at or below `lo` to at or above `hi`. A span of zero is widened around its value.
 std::vector<double> niceTicks(double lo, double hi, int count);
+
+// The labels of byte-count axis marks (as from `niceTicks`): one unit for all, picked by the
+// largest mark, and as many decimals as the step between marks needs, so that neighbouring
+// marks never read alike ("75.21 GB", "75.22 GB"); zero reads "0".
+QStringList byteAxisLabels(const std::vector<double>& ticks, const QLocale& locale);
 
 // About `count` dates (seconds since 2001-01-01 UTC) at local midnights, whole days apart
 // (1, 2, 7, 14, 30, 91 or 365 days), inside [lo, hi].

@@ -85,7 +85,7 @@ private:
 
 QFont CleanupActionButton::buttonFont()
 {
-    return Typography::systemFont(12, QFont::Medium);
+    return Typography::scaledSystemFont(12, QFont::Medium);
 }
 
 QSize CleanupActionButton::buttonSize(const QString& text, bool compact)

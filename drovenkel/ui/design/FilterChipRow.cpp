@@ -19,7 +19,7 @@ constexpr int kPadX = 10;
 constexpr int kPadY = 4;
 constexpr int kLabelWidth = 130;
 
-QFont chipFont(bool selected) { return Typography::systemFont(11, selected ? QFont::DemiBold : QFont::Normal); }
+QFont chipFont(bool selected) { return Typography::scaledSystemFont(11, selected ? QFont::DemiBold : QFont::Normal); }
 } // namespace
 
 FilterChip::FilterChip(const QString& text, QWidget* parent) : QAbstractButton(parent)

@@ -102,7 +102,7 @@ QWidget* charts(AppState&, QWidget* parent)
     }
     auto* timeline = new TimelineChart(page);
     timeline->setSeries({{older, R::muted, 0.55}, {current, R::signal}});
-    timeline->setRules({{current.front().x(), R::muted, 0.3, true, QStringLiteral("Schema 2")}});
+    timeline->setRules({{current.front().x(), R::muted, 0.3, true, UiText::t("timeline.rule.perScan")}});
     timeline->setSelectedPoint(current[current.size() - 6]);
     g->add(timeline);
     auto* area = new TimelineChart(page);

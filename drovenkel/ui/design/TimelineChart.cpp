@@ -119,6 +119,7 @@ void TimelineChart::setIncludesZero(bool on)
 void TimelineChart::setValueFormatter(std::function<QString(double)> format)
 {
     m_valueFormat = std::move(format);
+    m_customValueFormat = true;
     invalidate();
 }
 
@@ -178,10 +179,18 @@ void TimelineChart::computeScales()
     }
     m_xTicks = ChartScale::dateTicks(m_x0, m_x1, 5);
 
+    m_yLabels.clear();
+    if (m_customValueFormat) {
+        for (double v : m_yTicks)
+            m_yLabels << m_valueFormat(v);
+    } else {
+        m_yLabels = ChartScale::byteAxisLabels(m_yTicks, UiText::locale());
+    }
+
     const QFontMetricsF fm(axisFont());
     qreal labelWidth = 0;
-    for (double v : m_yTicks)
-        labelWidth = std::max(labelWidth, fm.horizontalAdvance(m_valueFormat(v)));
+    for (const QString& label : std::as_const(m_yLabels))
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(label));
     m_plot = QRectF(labelWidth + 10, kTop, std::max<qreal>(width() - labelWidth - 10 - kRight, 10),
                     std::max<qreal>(height() - kTop - fm.height() - 8, 10));
 }
@@ -243,12 +252,12 @@ void TimelineChart::paintBase(QPainter& p) const
     p.setFont(axisFont());
     const QColor grid = Design::color(R::divider);
     const QColor label = Design::color(R::muted);
-    for (double v : m_yTicks) {
-        const qreal y = std::round(yForValue(v)) + 0.5;
+    for (size_t i = 0; i < m_yTicks.size(); ++i) {
+        const qreal y = std::round(yForValue(m_yTicks[i])) + 0.5;
         p.setPen(QPen(grid, 1));
         p.drawLine(QPointF(m_plot.left(), y), QPointF(m_plot.right(), y));
         p.setPen(label);
-        const QString text = m_valueFormat(v);
+        const QString text = i < size_t(m_yLabels.size()) ? m_yLabels[qsizetype(i)] : QString();
         p.drawText(QRectF(0, y - fm.height() / 2, m_plot.left() - 8, fm.height()), Qt::AlignRight | Qt::AlignVCenter, text);
     }
     qreal lastLabelRight = -1e9;

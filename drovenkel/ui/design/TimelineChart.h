@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -59,12 +60,17 @@ public:
     // Whether the value axis starts at zero or at the round value below the smallest one; by
     // default zero only under an area.
     void setIncludesZero(bool on);
-    // Axis and read-out texts; by default byte counts and day-and-month dates.
+    // Axis and read-out texts; by default byte counts and day-and-month dates. A value formatter
+    // set here labels each axis mark on its own; the default labels them together, with as many
+    // decimals as their step needs, so that no two marks read alike.
     void setValueFormatter(std::function<QString(double)> format);
     void setDateFormatter(std::function<QString(double)> format);
     void setReadOutDateFormatter(std::function<QString(double)> format);
 
     const std::vector<TimelineSeries>& series() const { return m_series; }
+    const std::vector<TimelineRule>& rules() const { return m_rules; }
+    // The labels of the value axis's marks, lowest first.
+    const QStringList& valueAxisLabels() const { return m_yLabels; }
     std::optional<QPointF> selectedPoint() const { return m_selected; }
     std::optional<std::pair<double, double>> selectedRange() const { return m_range; }
     // The point the read-out shows now, if any.
@@ -118,12 +124,14 @@ private:
     bool m_readOut = false;
     std::optional<bool> m_includesZero;
     std::function<QString(double)> m_valueFormat;
+    bool m_customValueFormat = false;
     std::function<QString(double)> m_dateFormat;
     std::function<QString(double)> m_readOutDateFormat;
 
     // Scales, worked out on a change of data or size.
     double m_x0 = 0, m_x1 = 1, m_y0 = 0, m_y1 = 1;
     std::vector<double> m_xTicks, m_yTicks;
+    QStringList m_yLabels;
     QRectF m_plot;
     std::vector<double> m_pointDates; // of allPoints(), for the read-out
     std::vector<QPointF> m_points;

@@ -62,6 +62,9 @@ void withLog(AppState& s)
     ScreenGalleries::scannedHome(s);
     s.setDiagnosticEvents(
         {logEvent(DiagnosticLevel::info, "Scan abgeschlossen", "ScanCoordinator", {{QStringLiteral("files"), QStringLiteral("412877")}}, 60),
+         logEvent(DiagnosticLevel::info, "Phase 4 Gruppe 2 – Alle Tiefenanalysen", "ScanCoordinator",
+                  {{QStringLiteral("ms"), QStringLiteral("1840")}, {QStringLiteral("phasen"), QStringLiteral("7")},
+                   {QStringLiteral("app_reste"), QStringLiteral("0")}, {QStringLiteral("junk_kategorien"), QStringLiteral("3")}}, 75),
          logEvent(DiagnosticLevel::warning, "Scan-Bereiche benötigen Prüfung", "ScanEngine",
                   {{QStringLiteral("count"), QStringLiteral("2")}, {QStringLiteral("reason"), QStringLiteral("permissionDenied")}}, 90),
          logEvent(DiagnosticLevel::error, "Fehler aufgetreten", "JSONFileStore",

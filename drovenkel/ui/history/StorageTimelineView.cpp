@@ -224,7 +224,7 @@ void StorageTimelineView::refilter()
     // A chosen scan stays chosen whatever the range: only a drag on its chart changes it.
     std::vector<TimelineRule> rules;
     if (const auto first = firstSchema2Date(m_filtered))
-        rules.push_back({first->secondsSinceReferenceDate(), R::muted, 0.3, true, QStringLiteral("Schema 2")});
+        rules.push_back({first->secondsSinceReferenceDate(), R::muted, 0.3, true, UiText::t("timeline.rule.perScan")});
     m_usedChart->setSeries(seriesOf(m_filtered, false));
     m_usedChart->setRules(std::move(rules));
     m_freeChart->setSeries(seriesOf(m_free, true));

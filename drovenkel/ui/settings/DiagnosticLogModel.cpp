@@ -30,10 +30,16 @@ std::optional<Date> exportCutoffDate(DiagnoseExportFilter filter, std::optional<
 
 QString contextText(const QMap<QString, QString>& context)
 {
+    // The log keeps its own keys; the window names them in its language, and a key the tables
+    // do not know (an older program's) shows as stored.
+    const L10nBundle b = L10n::bundle(QLocale());
     QStringList parts;
-    for (auto it = context.begin(); it != context.end(); ++it)
-        parts << it.key() + QLatin1Char('=') + it.value();
-    return parts.join(QLatin1Char(' '));
+    for (auto it = context.begin(); it != context.end(); ++it) {
+        const QString label = b.text(QStringLiteral("log.detail.") + it.key()).value_or(it.key());
+        const QString value = b.text(QStringLiteral("log.value.") + it.value()).value_or(it.value());
+        parts << label + QStringLiteral(": ") + value;
+    }
+    return parts.join(QStringLiteral(" · "));
 }
 
 QString timeText(Date timestamp, Date now, const QLocale& systemLocale)

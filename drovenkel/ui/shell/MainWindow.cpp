@@ -9,6 +9,7 @@
 #include "ui/design/SharedViews.h"
 #include "ui/design/UiText.h"
 #include "ui/shell/AppearanceController.h"
+#include "ui/shell/QtTranslations.h"
 #include "ui/shell/DetailView.h"
 #include "ui/registry/ScreenRegistry.h"
 #include "ui/shell/SidebarView.h"
@@ -163,6 +164,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), 
 {
     ScreenRegistry::registerBuiltScreens();
     m_appearance = new AppearanceController(state, this);
+    new QtTranslations(state, this);
     setWindowTitle(QStringLiteral("Drovenkel"));
     setWindowIcon(QIcon(QPixmap::fromImage(Emblem::appIcon(256, Design::color(R::signal), Design::color(R::signalDeep)))));
     setMinimumSize(kMinimumSize);

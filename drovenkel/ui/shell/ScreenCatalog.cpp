@@ -217,9 +217,9 @@ void registerBuiltScreens()
 
     // The screens whose text must not be cut, again at the largest text size: the junk list's
     // right column, the settings' cards, the maintenance tiles, the type chips, a real run's
-    // phases, the map's levels.
+    // phases, the map's levels, the browser rows' clean buttons.
     for (const char* name : {"junk", "settings-general", "settings-analysis", "settings-privacy", "system-maintenance", "large-files",
-                             "diagnostics", "map-treemap-files", "map-sunburst-source"}) {
+                             "diagnostics", "map-treemap-files", "map-sunburst-source", "browser-cleanup"}) {
         const auto& shots = screenshots();
         const auto it = std::find_if(shots.begin(), shots.end(), [&](const Screenshot& s) { return s.name == QLatin1String(name); });
         if (it == shots.end())

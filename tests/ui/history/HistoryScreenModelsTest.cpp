@@ -313,3 +313,32 @@ TEST(StorageTimelineView, ARangeChangeKeepsBothSelections)
     EXPECT_FALSE(view.selectedFreePoint());
     EXPECT_FALSE(view.usedChart()->selectedPoint());
 }
+
+// Free space that moves by a few megabytes: each mark of the axis reads differently, with the
+// decimals its step needs, and the start of the newer records is named in words, in both languages.
+TEST(StorageTimelineView, TheAxisMarksDifferAndTheRuleIsNamedInWords)
+{
+    struct Case {
+        const char* language;
+        QStringList freeMarks;
+        const char* rule;
+    };
+    const Case cases[] = {
+        {"en", {QStringLiteral("75.21 GB"), QStringLiteral("75.22 GB"), QStringLiteral("75.23 GB"), QStringLiteral("75.24 GB")},
+         "Newer records from here"},
+        {"de", {QStringLiteral("75,21 GB"), QStringLiteral("75,22 GB"), QStringLiteral("75,23 GB"), QStringLiteral("75,24 GB")},
+         "Ab hier neuere Messungen"},
+    };
+    const Date now = Date::now();
+    const std::vector<StorageSnapshot2> scans{current(now.addingSeconds(-3 * kDay), 100'000, "aaaa0001", 75'212'000'000),
+                                              current(now.addingSeconds(-2 * kDay), 100'000, "aaaa0001", 75'238'000'000),
+                                              current(now.addingSeconds(-kDay), 100'000, "aaaa0001", 75'225'000'000)};
+    for (const Case& c : cases) {
+        LanguageScope scope(c.language);
+        StorageTimelineView view({}, scans);
+        view.resize(600, 800);
+        EXPECT_EQ(view.freeChart()->valueAxisLabels(), c.freeMarks) << c.language;
+        ASSERT_EQ(view.usedChart()->rules().size(), 1u);
+        EXPECT_EQ(view.usedChart()->rules().front().annotation, QString::fromUtf8(c.rule)) << c.language;
+    }
+}

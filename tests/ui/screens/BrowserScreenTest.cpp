@@ -5,6 +5,10 @@
 #include "ui/browser/BrowserScreenModel.h"
 #include "ui/browser/BrowserView.h"
 #include "ui/design/UiText.h"
+#include "ui/design/Typography.h"
+#include "ui/design/CleanupActionButton.h"
+#include "ui/design/FilterChipRow.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -325,6 +329,48 @@ TEST(BrowserView, CardsKeepTheirStateAndRowsShowRefusals)
     ASSERT_NE(view.rowError(b.bundleID, QStringLiteral("cookies")), nullptr);
     EXPECT_EQ(view.rowError(b.bundleID, QStringLiteral("cookies"))->text(), QStringLiteral("Pfad nicht gefunden"));
     EXPECT_EQ(view.rowError(b.bundleID, QStringLiteral("cookies"))->textFormat(), Qt::PlainText);
+}
+
+// The larger text sizes make the filter chips and the clean buttons grow with their words, as
+// every other text does, instead of keeping the standard size.
+TEST(BrowserView, ChipsAndCleanButtonsGrowWithTheTextSize)
+{
+    LanguageScope en("en");
+    struct Sizes {
+        QSize chip, rowClean, trash;
+        int body = 0;
+    };
+    const auto measure = [](DKTextSize size) {
+        StateFixture f;
+        f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
+        AppState& s = f.make();
+        s.setTextSize(size);
+        MainWindow w(s); // applies the chosen text size to the design system
+        auto a = browser(QStringLiteral("A"), 100);
+        a.cleanupCategories = {category(QStringLiteral("httpCache"), 100, true)};
+        s.setLastScanDate(Date::now());
+        s.setBrowserEntries({a});
+        BrowserView view(s);
+        FilterChip chip(QStringLiteral("Audio"));
+        Sizes out;
+        out.chip = chip.sizeHint();
+        out.rowClean = view.cleanButton(a.bundleID, QStringLiteral("httpCache"))->sizeHint();
+        out.trash = CleanupActionButton::buttonSize(QStringLiteral("Move to Trash"), false);
+        out.body = QFontMetrics(Typography::brandBody(12)).height();
+        return out;
+    };
+    const Sizes standard = measure(DKTextSize::standard);
+    const Sizes largest = measure(DKTextSize::extraLarge);
+    ASSERT_GT(largest.body, standard.body) << "the body text grows";
+    const std::pair<const char*, std::pair<QSize, QSize>> controls[] = {
+        {"filter chip", {standard.chip, largest.chip}},
+        {"browser row's Clean", {standard.rowClean, largest.rowClean}},
+        {"Move to Trash", {standard.trash, largest.trash}},
+    };
+    for (const auto& [what, sizes] : controls) {
+        EXPECT_GT(sizes.second.height(), sizes.first.height()) << what;
+        EXPECT_GT(sizes.second.width(), sizes.first.width()) << what;
+    }
 }
 
 TEST(BrowserInlineDetails, TabsShowTheirContent)

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -89,10 +90,6 @@ TEST(DiagnosticLogModel, FilterKeepsOrderAndTheExportRangeCountsBackFromTheClick
 
 TEST(DiagnosticLogModel, RowTextsShowContextTimeAndALocalisedLevel)
 {
-    EXPECT_EQ(DiagnosticLogModel::contextText({}), QString());
-    EXPECT_EQ(DiagnosticLogModel::contextText({{QStringLiteral("code"), QStringLiteral("13")}, {QStringLiteral("domain"), QStringLiteral("fs")}}),
-              QStringLiteral("code=13 domain=fs"));
-
     const QLocale us(QStringLiteral("en_US"));
     const Date now = localDate(2026, 3, 4, 18, 0);
     EXPECT_EQ(DiagnosticLogModel::timeText(localDate(2026, 3, 4, 9, 5, 7), now, us), QStringLiteral("9:05:07 AM"));
@@ -123,6 +120,87 @@ TEST(DiagnosticLogModel, MessagesShowInTheWindowsLanguage)
     LanguageScope de("de");
     EXPECT_EQ(DiagnosticLogModel::messageText(finished), QStringLiteral("Scan abgeschlossen"));
     EXPECT_EQ(finished.message, QStringLiteral("Scan abgeschlossen")) << "the event keeps its stored text";
+}
+
+// The stored details keep their keys; the window names them in its own language, and a key the
+// tables do not know (an older program's) shows as stored.
+TEST(DiagnosticLogModel, DetailsShowInTheWindowsLanguage)
+{
+    const QMap<QString, QString> deep{{QStringLiteral("app_reste"), QStringLiteral("0")},
+                                      {QStringLiteral("junk_kategorien"), QStringLiteral("3")},
+                                      {QStringLiteral("phasen"), QStringLiteral("7")}};
+    const QMap<QString, QString> apps{{QStringLiteral("existiert"), QStringLiteral("nein")}, {QStringLiteral("zukunft"), QStringLiteral("1")}};
+    struct Case {
+        const char* language;
+        QMap<QString, QString> context;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"en", deep, "app leftovers: 0 · junk categories: 3 · phases: 7"},
+        {"de", deep, "App-Reste: 0 · Junk-Kategorien: 3 · Phasen: 7"},
+        {"en", apps, "exists: no · zukunft: 1"},
+        {"de", apps, "vorhanden: nein · zukunft: 1"},
+        {"en", {}, ""},
+    };
+    for (const Case& c : cases) {
+        LanguageScope scope(c.language);
+        EXPECT_EQ(DiagnosticLogModel::contextText(c.context), QString::fromUtf8(c.shown)) << c.language;
+    }
+}
+
+// Every detail key the program writes into the log has a label in both languages, so that no
+// window shows a raw key.
+TEST(DiagnosticLogModel, EveryDetailTheProgramLogsHasALabel)
+{
+    // A log call, then its arguments up to the closing parenthesis; a context built on its own.
+    static const QRegularExpression call(QStringLiteral(R"re((?:\.info|\.warning|\.error|logInfo|logWarning|logError|logFailure|logActionFailure|warn|\blog)\s*\()re"));
+    static const QRegularExpression pair(QStringLiteral(R"re(\{\s*QStringLiteral\("([A-Za-z0-9_]+)"\)\s*,)re"));
+    static const QRegularExpression inserted(QStringLiteral(R"re((?:context|ctx)\.insert\(QStringLiteral\("([A-Za-z0-9_]+)"\))re"));
+    static const QRegularExpression declared(QStringLiteral(R"re(LogContext\s+\w+\s*\{)re"));
+    const auto argumentsFrom = [](const QString& source, qsizetype open) {
+        int depth = 1;
+        qsizetype i = open;
+        while (i < source.size() && depth > 0) {
+            if (source[i] == QLatin1Char('(') || source[i] == QLatin1Char('{'))
+                ++depth;
+            else if (source[i] == QLatin1Char(')') || source[i] == QLatin1Char('}'))
+                --depth;
+            ++i;
+        }
+        return source.mid(open, i - open);
+    };
+    QSet<QString> keys;
+    for (const char* folder : {"drovenkel", "app"}) {
+        QDirIterator it(QStringLiteral(DROVENKEL_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(QLatin1String("/ui/gallery/")))
+                continue; // the gallery's invented events
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(file.readAll());
+            for (const QRegularExpression* start : {&call, &declared})
+                for (auto m = start->globalMatch(source); m.hasNext();) {
+                    const QString arguments = argumentsFrom(source, m.next().capturedEnd());
+                    for (auto p = pair.globalMatch(arguments); p.hasNext();)
+                        keys.insert(p.next().captured(1));
+                }
+            for (auto m = inserted.globalMatch(source); m.hasNext();)
+                keys.insert(m.next().captured(1));
+        }
+    }
+    for (const char* known : {"app_reste", "phasen", "errorDomain", "reason", "movedTo"})
+        EXPECT_TRUE(keys.contains(QLatin1String(known))) << "the pattern still finds " << known;
+    for (const char* language : {"de", "en"}) {
+        const L10nBundle b = L10n::bundle(QLocale(QLatin1String(language)));
+        QStringList missing;
+        for (const QString& key : keys)
+            if (!b.text(QStringLiteral("log.detail.") + key))
+                missing << key;
+        missing.sort();
+        EXPECT_TRUE(missing.isEmpty()) << language << ": " << missing.join(QStringLiteral(" ")).toStdString();
+    }
 }
 
 // A message written through the log's calls has its English text, so that an English window
