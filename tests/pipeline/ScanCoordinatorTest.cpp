@@ -206,6 +206,15 @@ struct Pipeline {
 
     void start(const QString& folder = {}) { states.back()->state->startScan(QUrl::fromLocalFile(folder.isEmpty() ? tree.root() : folder)); }
 
+    // While `hold` is set, each run that starts waits at `gate` right after its first publication.
+    void holdAfterFirstPublicationWhile(const bool& hold, HoldPoint& gate)
+    {
+        adjust = [&hold, &gate](ScanCoordinator::Environment& env) {
+            if (hold)
+                env.beforePostScanAnalysis = [&gate](std::stop_token) { gate.pass(); };
+        };
+    }
+
     bool waitForEnd(int ended) { return waitUntil([this, ended] { return runsEnded >= ended; }); }
 
     bool scan()
@@ -681,10 +690,7 @@ TEST(ScanCoordinator, CancelAfterTheFirstPublicationKeepsItAndEndsComplete)
     p.populate();
     HoldPoint& gate = p.gate();
     bool holdAfterPublication = false;
-    p.adjust = [&](ScanCoordinator::Environment& env) {
-        if (holdAfterPublication)
-            env.beforePostScanAnalysis = [&gate](std::stop_token) { gate.pass(); };
-    };
+    p.holdAfterFirstPublicationWhile(holdAfterPublication, gate);
     AppState& s = p.make();
     ASSERT_TRUE(p.scan());
     const auto earlierGroups = s.duplicateGroups();
@@ -739,10 +745,7 @@ TEST(ScanCoordinator, ACancelledScanOfAnotherFolderShowsNothingOfTheEarlierFolde
         p.tree.file(QStringLiteral("b/single-%1.bin").arg(i), 2 * kMiB + 10 + i);
     HoldPoint& gate = p.gate();
     bool holdAfterPublication = false;
-    p.adjust = [&](ScanCoordinator::Environment& env) {
-        if (holdAfterPublication)
-            env.beforePostScanAnalysis = [&gate](std::stop_token) { gate.pass(); };
-    };
+    p.holdAfterFirstPublicationWhile(holdAfterPublication, gate);
     AppState& s = p.make();
     p.start(p.tree.path(QStringLiteral("a")));
     ASSERT_TRUE(p.waitForEnd(1));
