@@ -152,11 +152,22 @@ void BackgroundScanScheduler::runScheduledScan()
     c.windowActive = m_env.windowActive && m_env.windowActive();
     const Decision d = decide(c);
 
+    if (d.step == Step::handToUser) {
+        // The banner offers the scan: that uses up the interval, so the next offer comes one
+        // interval later, not again after the back-off.
+        const Date now = m_env.now();
+        m_notBefore = now.addingSeconds(timeInterval(s.interval));
+        updateSchedule([&](ScanSchedule& x) {
+            x.lastSkipReason = d.reason;
+            x.scheduledSince = now;
+        });
+        state.setPendingBackgroundScan(true);
+        schedule();
+        return;
+    }
     if (d.step != Step::run) {
         defer();
         updateSchedule([&](ScanSchedule& x) { x.lastSkipReason = d.reason; });
-        if (d.step == Step::handToUser)
-            state.setPendingBackgroundScan(true); // the banner offers the scan
         schedule(); // the same reason again is no change of the schedule
         return;
     }

@@ -29,7 +29,8 @@ std::optional<Sha256Digest> digestFromHex(const QString& text)
 
 constexpr std::array kStatusKinds{SourceStatus::Kind::available,    SourceStatus::Kind::notOnThisSystem,
                                   SourceStatus::Kind::accessDenied, SourceStatus::Kind::toolMissing,
-                                  SourceStatus::Kind::timedOut,     SourceStatus::Kind::failed};
+                                  SourceStatus::Kind::timedOut,     SourceStatus::Kind::failed,
+                                  SourceStatus::Kind::notChecked};
 
 } // namespace
 

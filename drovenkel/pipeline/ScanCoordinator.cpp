@@ -228,6 +228,7 @@ void ScanCoordinator::run(const QUrl& root, AppState& state, std::optional<QUuid
     m_task = std::move(task);
     m_done = std::move(done);
 
+    m_previousRoot = state.lastScanDate() ? state.lastScanRoot() : std::nullopt;
     m_startedAt = Date::now();
     m_runTimer.start();
     if (!isCurrent())
@@ -425,9 +426,48 @@ bool ScanCoordinator::publishFirst()
 {
     if (!isCurrent())
         return false;
+    if (m_previousRoot != m_root)
+        markLaterResultsUnchecked();
     publishCommon();
     m_published = true;
     return true;
+}
+
+// What the later phases found in another folder is not this folder's: until the second
+// publication (which may never come, after a cancel) those screens say they were not checked.
+void ScanCoordinator::markLaterResultsUnchecked()
+{
+    AppState& s = *m_state;
+    const SourceStatus unchecked =
+        SourceStatus::notChecked(QStringLiteral("source.reason.notCheckedInThisScan"), m_root.toLocalFile());
+    // Each status before its list: the screens redraw on the list.
+    s.setDuplicatesStatus(unchecked);
+    s.setDuplicateGroups({});
+    s.setAppRemnantsStatus(unchecked);
+    s.setAppRemnants({});
+    std::vector<JunkCategoryStatus> junk = s.junkStatuses();
+    for (JunkCategoryStatus& j : junk)
+        j.status = unchecked;
+    s.setJunkStatuses(std::move(junk));
+    s.setJunkCategories({});
+    s.setInstalledAppsStatus(unchecked);
+    s.setInstalledAppsHadAccessErrors(false);
+    s.setInstalledApps({});
+    s.setHomebrewStatus(unchecked);
+    s.setHomebrewPackages({});
+    s.setBrowserStatus(unchecked);
+    s.setBrowserEntries({});
+    s.setDownloadsStatus(unchecked);
+    s.setDownloadEntries({});
+    s.setSoftwareUpdatesStatus(unchecked);
+    s.setSoftwareUpdates({});
+    // The comparison with the history was made for that other folder too.
+    s.setCurrentChangeSummary(std::nullopt);
+    s.setCurrentInsights({});
+    s.setCurrentHotspots({});
+    s.setCurrentGrowthRecords({});
+    s.setCurrentCollections({});
+    s.setCacheDate(std::nullopt);
 }
 
 // What both publications write: the walk's projections and figures, the run's metrics and the
@@ -592,6 +632,7 @@ bool ScanCoordinator::publishSecond()
     if (!isCurrent())
         return false;
     AppState& s = *m_state;
+    s.setDuplicatesStatus(SourceStatus::available());
     s.setDuplicateGroups(m_duplicateGroups);
     s.setAppRemnants(m_deep.appRemnants);
     s.setAppRemnantsStatus(m_deep.appRemnantsStatus);

@@ -118,6 +118,7 @@ private:
     void walkFinished(Outcome<ScanEngine::ScanResult> outcome);
     void coreFinished(Outcome<CoreStage> outcome);
     bool publishFirst();
+    void markLaterResultsUnchecked();
     void afterFirstPublication();
     void startDuplicates();
     void startDuplicateSearch();
@@ -147,6 +148,7 @@ private:
     std::shared_ptr<Mailbox> m_mailbox;
     AppState* m_state = nullptr;
     QUrl m_root;
+    std::optional<QUrl> m_previousRoot; // the folder whose results the state held at the start
     std::optional<QUuid> m_runID;
     TaskHandle m_task = TaskHandle::create();
     std::function<void()> m_done;

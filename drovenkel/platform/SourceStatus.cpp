@@ -40,6 +40,11 @@ SourceStatus SourceStatus::failed(QString reasonKey, QString detail)
     return make(Kind::failed, std::move(reasonKey), std::move(detail));
 }
 
+SourceStatus SourceStatus::notChecked(QString reasonKey, QString detail)
+{
+    return make(Kind::notChecked, std::move(reasonKey), std::move(detail));
+}
+
 QString SourceStatus::kindName(Kind kind)
 {
     switch (kind) {
@@ -49,6 +54,7 @@ QString SourceStatus::kindName(Kind kind)
     case Kind::toolMissing: return QStringLiteral("toolMissing");
     case Kind::timedOut: return QStringLiteral("timedOut");
     case Kind::failed: return QStringLiteral("failed");
+    case Kind::notChecked: return QStringLiteral("notChecked");
     }
     return QStringLiteral("failed");
 }

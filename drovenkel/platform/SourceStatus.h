@@ -19,6 +19,7 @@ struct SourceStatus {
         toolMissing,     // the program that would tell is not installed
         timedOut,        // the program or request did not finish in time; results may be partial
         failed,          // anything else went wrong; results may be partial
+        notChecked,      // the scan of the folder shown did not (yet) get to it
     };
 
     Kind kind = Kind::available;
@@ -31,6 +32,7 @@ struct SourceStatus {
     static SourceStatus toolMissing(QString reasonKey, QString detail = {});
     static SourceStatus timedOut(QString reasonKey, QString detail = {});
     static SourceStatus failed(QString reasonKey, QString detail = {});
+    static SourceStatus notChecked(QString reasonKey, QString detail = {});
 
     bool isAvailable() const { return kind == Kind::available; }
     // The key of the kind's own short text, e.g. "source.status.notOnThisSystem".

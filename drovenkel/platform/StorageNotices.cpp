@@ -11,6 +11,8 @@ struct Registry {
     std::mutex mutex;
     std::vector<StorageNotice> told;    // every notice ever posted, for the once-only rule
     std::vector<StorageNotice> pending; // not taken yet
+    std::vector<std::pair<int, std::function<void()>>> listeners;
+    int nextKey = 1;
 };
 
 // Never destroyed: a store may post while static objects go away.
@@ -30,6 +32,8 @@ void post(StorageNotice notice)
         return;
     r.told.push_back(notice);
     r.pending.push_back(std::move(notice));
+    for (const auto& [key, listener] : r.listeners)
+        listener();
 }
 
 std::vector<StorageNotice> take()
@@ -37,6 +41,22 @@ std::vector<StorageNotice> take()
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     return std::exchange(r.pending, {});
+}
+
+int subscribe(std::function<void()> listener)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    const int key = r.nextKey++;
+    r.listeners.emplace_back(key, std::move(listener));
+    return key;
+}
+
+void unsubscribe(int key)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    std::erase_if(r.listeners, [key](const auto& entry) { return entry.first == key; });
 }
 
 } // namespace drovenkel::StorageNotices

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace drovenkel {
@@ -26,6 +27,12 @@ namespace StorageNotices {
 void post(StorageNotice notice);
 // The notices posted since the last call, oldest first.
 std::vector<StorageNotice> take();
+
+// Calls `listener` on the posting thread after each new notice, until `unsubscribe` with the
+// returned key; no call is running or follows once that has returned. A listener must not
+// post or take: it only hands the news to its own thread.
+int subscribe(std::function<void()> listener);
+void unsubscribe(int key);
 
 } // namespace StorageNotices
 } // namespace drovenkel

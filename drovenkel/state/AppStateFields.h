@@ -23,6 +23,7 @@
     SILENT(qint64, cloudPlaceholderLogicalBytes, CloudPlaceholderLogicalBytes, 0) \
     NOTIFY(SourceList, storageSources, StorageSources, {}) \
     NOTIFY(RecommendationList, recommendations, Recommendations, {}) \
+    SILENT(OptionalSourceStatus, duplicatesStatus, DuplicatesStatus, {}) \
     NOTIFY(DuplicateGroupList, duplicateGroups, DuplicateGroups, {}) \
     NOTIFY(FuzzyGroupList, fuzzyDuplicateGroups, FuzzyDuplicateGroups, {}) \
     NOTIFY(NodeList, fuzzySearchCandidates, FuzzySearchCandidates, {}) \

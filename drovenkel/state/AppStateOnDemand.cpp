@@ -20,7 +20,8 @@ bool BackupScanResults::ranABackupCheck() const
         case SourceStatus::Kind::available: lookedAt = true; break;
         case SourceStatus::Kind::accessDenied:
         case SourceStatus::Kind::timedOut:
-        case SourceStatus::Kind::failed: return false;
+        case SourceStatus::Kind::failed:
+        case SourceStatus::Kind::notChecked: return false;
         default: break;
         }
     }

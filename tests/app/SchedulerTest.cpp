@@ -187,13 +187,13 @@ TEST(BackgroundScanScheduler, ReenteringWritesLeaveOneTimerThatFiresOnce)
     EXPECT_FALSE(scheduler.isArmed());
 }
 
-TEST(BackgroundScanScheduler, SkipsRecordTheReasonAndBackOffWithoutMovingTheBase)
+TEST(BackgroundScanScheduler, SkipsRecordTheReasonAndBackOffAndAnOfferWaitsAnInterval)
 {
     struct Case {
         const char* name;
         std::function<void(SchedulerFixture&)> arrange;
         ScanSkipReason reason;
-        bool pending;
+        bool pending; // handed to the user: offered once, then an interval later
     };
     const std::vector<Case> cases{
         {"laptop on battery", [](SchedulerFixture& t) {
@@ -209,6 +209,12 @@ TEST(BackgroundScanScheduler, SkipsRecordTheReasonAndBackOffWithoutMovingTheBase
         {"a scan runs", [](SchedulerFixture& t) { t.state().startScan(QUrl::fromLocalFile(t.dir.path())); },
          ScanSkipReason::scanAlreadyRunning, false},
         {"window in use", [](SchedulerFixture& t) { t.windowActive = true; }, ScanSkipReason::windowActive, true},
+        {"window in use, long after the last background scan", [](SchedulerFixture& t) {
+             t.windowActive = true;
+             ScanSchedule s = t.state().scanSchedule();
+             s.lastBackgroundScanDate = t.clock.addingSeconds(-5 * kDay);
+             t.state().setScanSchedule(s);
+         }, ScanSkipReason::windowActive, true},
     };
     for (const Case& c : cases) {
         SchedulerFixture t;
@@ -223,12 +229,12 @@ TEST(BackgroundScanScheduler, SkipsRecordTheReasonAndBackOffWithoutMovingTheBase
 
         const ScanSchedule after = t.state().scanSchedule();
         EXPECT_EQ(after.lastSkipReason, c.reason) << c.name;
-        EXPECT_EQ(after.scheduledSince, before.scheduledSince) << c.name;
+        EXPECT_EQ(after.scheduledSince, c.pending ? std::optional<Date>(t.clock) : before.scheduledSince) << c.name;
         EXPECT_EQ(after.lastBackgroundScanDate, before.lastBackgroundScanDate) << c.name;
         EXPECT_EQ(t.state().pendingBackgroundScan(), c.pending) << c.name;
         EXPECT_EQ(t.scans, scansBefore) << c.name;
         EXPECT_EQ(t.state().activeScanRunID(), usersRun) << c.name; // a running scan is left alone
-        EXPECT_EQ(scheduler.fireDate(), t.clock.addingSeconds(kBackoff)) << c.name;
+        EXPECT_EQ(scheduler.fireDate(), t.clock.addingSeconds(c.pending ? kDay : kBackoff)) << c.name;
     }
 }
 

@@ -206,6 +206,15 @@ struct Pipeline {
 
     void start(const QString& folder = {}) { states.back()->state->startScan(QUrl::fromLocalFile(folder.isEmpty() ? tree.root() : folder)); }
 
+    // While `hold` is set, each run that starts waits at `gate` right after its first publication.
+    void holdAfterFirstPublicationWhile(const bool& hold, HoldPoint& gate)
+    {
+        adjust = [&hold, &gate](ScanCoordinator::Environment& env) {
+            if (hold)
+                env.beforePostScanAnalysis = [&gate](std::stop_token) { gate.pass(); };
+        };
+    }
+
     bool waitForEnd(int ended) { return waitUntil([this, ended] { return runsEnded >= ended; }); }
 
     bool scan()
@@ -681,10 +690,7 @@ TEST(ScanCoordinator, CancelAfterTheFirstPublicationKeepsItAndEndsComplete)
     p.populate();
     HoldPoint& gate = p.gate();
     bool holdAfterPublication = false;
-    p.adjust = [&](ScanCoordinator::Environment& env) {
-        if (holdAfterPublication)
-            env.beforePostScanAnalysis = [&gate](std::stop_token) { gate.pass(); };
-    };
+    p.holdAfterFirstPublicationWhile(holdAfterPublication, gate);
     AppState& s = p.make();
     ASSERT_TRUE(p.scan());
     const auto earlierGroups = s.duplicateGroups();
@@ -724,6 +730,70 @@ TEST(ScanCoordinator, CancelAfterTheFirstPublicationKeepsItAndEndsComplete)
     EXPECT_TRUE(waitUntil([&] { return p.preparedLeftovers().isEmpty(); }));
     // The duplicate search did not run, so the third file's digest was never stored.
     EXPECT_EQ(p.store->loadHashCache().entries.size(), 2);
+}
+
+// A scan of another folder, cancelled right after its first results appeared: what only its
+// later phases would have found is not shown from the folder scanned before.
+TEST(ScanCoordinator, ACancelledScanOfAnotherFolderShowsNothingOfTheEarlierFoldersLaterPhases)
+{
+    Pipeline p;
+    for (int i = 0; i < 3; ++i) { // three pairs of copies
+        p.tree.file(QStringLiteral("a/one-%1.bin").arg(i), 2 * kMiB + i);
+        p.tree.file(QStringLiteral("a/two-%1.bin").arg(i), 2 * kMiB + i);
+    }
+    for (int i = 0; i < 3; ++i) // all different
+        p.tree.file(QStringLiteral("b/single-%1.bin").arg(i), 2 * kMiB + 10 + i);
+    HoldPoint& gate = p.gate();
+    bool holdAfterPublication = false;
+    p.holdAfterFirstPublicationWhile(holdAfterPublication, gate);
+    AppState& s = p.make();
+    p.start(p.tree.path(QStringLiteral("a")));
+    ASSERT_TRUE(p.waitForEnd(1));
+    ASSERT_EQ(s.duplicateGroups().size(), 3u);
+    ASSERT_EQ(s.duplicatesStatus(), SourceStatus::available());
+    ASSERT_TRUE(s.installedAppsStatus());
+    ASSERT_TRUE(s.homebrewStatus());
+    s.setCacheDate(Date::now()); // as if folder a's results had come from the cache
+
+    holdAfterPublication = true;
+    p.start(p.tree.path(QStringLiteral("b")));
+    ASSERT_TRUE(waitUntil([&] { return gate.entered(); }));
+    s.cancelScan();
+    gate.open();
+    ASSERT_TRUE(p.waitForEnd(2));
+
+    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+    EXPECT_EQ(s.lastScanRoot(), QUrl::fromLocalFile(p.tree.path(QStringLiteral("b"))));
+    for (const FSNodePtr& n : s.largeFiles())
+        EXPECT_TRUE(n->name().startsWith(QLatin1String("single-"))) << n->name().toStdString();
+    EXPECT_FALSE(s.cacheDate());
+    // Each later result is empty and says it was not checked in this scan.
+    const auto unchecked = [](const std::optional<SourceStatus>& status) {
+        return status && status->kind == SourceStatus::Kind::notChecked;
+    };
+    EXPECT_TRUE(s.duplicateGroups().empty());
+    EXPECT_TRUE(unchecked(s.duplicatesStatus()));
+    EXPECT_TRUE(s.installedApps().empty());
+    EXPECT_TRUE(unchecked(s.installedAppsStatus()));
+    EXPECT_TRUE(unchecked(s.appRemnantsStatus()));
+    EXPECT_TRUE(unchecked(s.homebrewStatus()));
+    EXPECT_TRUE(unchecked(s.browserStatus()));
+    EXPECT_TRUE(unchecked(s.downloadsStatus()));
+    EXPECT_TRUE(unchecked(s.softwareUpdatesStatus()));
+    EXPECT_TRUE(s.junkCategories().empty());
+    for (const JunkCategoryStatus& j : s.junkStatuses())
+        EXPECT_TRUE(unchecked(j.status)) << j.id.toStdString();
+    ASSERT_TRUE(s.duplicatesStatus());
+    EXPECT_EQ(s.duplicatesStatus()->detail, p.tree.path(QStringLiteral("b")));
+
+    // Scanned through, the folder's own results replace the marks.
+    holdAfterPublication = false;
+    p.start(p.tree.path(QStringLiteral("b")));
+    ASSERT_TRUE(p.waitForEnd(3));
+    EXPECT_EQ(s.duplicatesStatus(), SourceStatus::available());
+    EXPECT_TRUE(s.duplicateGroups().empty());
+    ASSERT_TRUE(s.homebrewStatus());
+    EXPECT_NE(s.homebrewStatus()->kind, SourceStatus::Kind::notChecked);
 }
 
 TEST(ScanCoordinator, ACancelDuringTheTailEndsCompleteNotCancelling)

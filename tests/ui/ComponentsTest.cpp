@@ -243,7 +243,56 @@ TEST(AnimatedGlyph, ReducedMotionNeverStartsTheTimer)
     Design::setReduceMotion(false);
     DrovenkelAnimatedGlyph glyph(Qt::black, 50, false);
     glyph.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&glyph));
     EXPECT_TRUE(glyph.isAnimating());
     glyph.hide();
     EXPECT_FALSE(glyph.isAnimating());
+}
+
+// The start screen is left open for hours: the emblem moves a few times a second, and only
+// while its window is in front.
+TEST(AnimatedGlyph, RunsSlowlyOnlyWhileItsWindowIsShownAndActive)
+{
+    Design::setReduceMotion(false);
+    QWidget window;
+    window.resize(200, 200);
+    auto* glyph = new DrovenkelAnimatedGlyph(Qt::black, 72, true, &window);
+    QWidget other;
+    other.resize(100, 100);
+    const auto bringToFront = [](QWidget& w) {
+        w.show();
+        w.raise();
+        w.activateWindow();
+        return QTest::qWaitForWindowActive(&w);
+    };
+    ASSERT_TRUE(bringToFront(window));
+    EXPECT_TRUE(glyph->isAnimating());
+    EXPECT_EQ(glyph->frameInterval(), DrovenkelAnimatedGlyph::kFrameIntervalMs);
+    EXPECT_GE(glyph->frameInterval(), 80);
+
+    struct Step {
+        const char* name;
+        std::function<bool()> act;
+        bool animating;
+    };
+    const std::vector<Step> steps{
+        {"another window in front", [&] { return bringToFront(other); }, false},
+        {"back in front", [&] { return bringToFront(window); }, true},
+        {"the glyph's screen hidden", [&] { glyph->hide(); return true; }, false},
+        {"shown again", [&] { glyph->show(); return true; }, true},
+        {"the window minimised", [&] {
+             window.showMinimized();
+             return QTest::qWaitFor([&] { return window.isMinimized(); });
+         }, false},
+        {"restored", [&] {
+             window.showNormal();
+             return bringToFront(window);
+         }, true},
+        {"the window hidden", [&] { window.hide(); return true; }, false},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.act()) << step.name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(glyph->isAnimating(), step.animating) << step.name;
+    }
 }

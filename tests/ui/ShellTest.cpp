@@ -9,11 +9,14 @@
 #include "ui/shell/SidebarView.h"
 
 #include "l10n/L10n.h"
+#include "platform/StorageNotices.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <set>
+#include <thread>
+#include <QUuid>
 #include <QSplitter>
 #include <gtest/gtest.h>
 
@@ -223,6 +226,22 @@ TEST(DetailView, BuildsTheScreenAnewOnlyWhenTheDecisionChanges)
     EXPECT_NE(view.body(), screen);
     EXPECT_EQ(view.header()->titleText(), QStringLiteral("Einstellungen"));
     EXPECT_EQ(view.header()->pillText(), L10n::byteCount(0) + QStringLiteral(" belegt"));
+}
+
+// A store's notice reaches the window when it is posted: nothing polls for it.
+TEST(MainWindow, AStoresNoticeReachesTheBannerWhenItIsPosted)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    StorageNotices::take(); // what earlier tests left
+    MainWindow w(s);
+    ASSERT_FALSE(w.storageNoticeBanner());
+    const QString path = QStringLiteral("/nowhere/%1/scan-cache.json").arg(QUuid::createUuid().toString(QUuid::Id128));
+    std::thread([&] { StorageNotices::post({StorageNotice::Kind::notWritable, path, QStringLiteral("read-only")}); }).join();
+    QCoreApplication::sendPostedEvents(); // hand-overs only: no timer runs here
+    ASSERT_EQ(s.storageNotices().size(), 1u);
+    EXPECT_EQ(s.storageNotices()[0].path, path);
+    EXPECT_TRUE(w.storageNoticeBanner());
 }
 
 TEST(MainWindow, ToolbarFollowsTheHistoryAndTheHelpSheetStaysSingle)

@@ -4,6 +4,9 @@
 #include "ui/design/GlyphAnimation.h"
 #include "ui/design/UiText.h"
 
+#include <QEvent>
+#include <algorithm>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
@@ -16,8 +19,10 @@ DrovenkelAnimatedGlyph::DrovenkelAnimatedGlyph(const QColor& color, int size, bo
     setFixedSize(size, size);
     setAccessibleName(UiText::t(QStringLiteral("Drovenkel")));
     m_timer = new QTimer(this);
-    m_timer->setInterval(16);
+    m_timer->setInterval(kFrameIntervalMs);
+    m_timer->setTimerType(Qt::CoarseTimer);
     connect(m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this] { updateRunning(); });
 }
 
 bool DrovenkelAnimatedGlyph::isAnimating() const
@@ -25,12 +30,57 @@ bool DrovenkelAnimatedGlyph::isAnimating() const
     return m_timer->isActive();
 }
 
+int DrovenkelAnimatedGlyph::frameInterval() const
+{
+    return m_timer->interval();
+}
+
+void DrovenkelAnimatedGlyph::updateRunning()
+{
+    const QWidget* top = window();
+    const bool seen = isVisible() && top->isActiveWindow() && !(top->windowState() & Qt::WindowMinimized)
+                   && QGuiApplication::applicationState() == Qt::ApplicationActive;
+    const bool run = seen && !Design::reduceMotion();
+    if (run == m_timer->isActive())
+        return;
+    if (run) {
+        if (!m_clock.isValid())
+            m_clock.start();
+        m_timer->start();
+        update(); // the picture moved on while it was paused
+    } else {
+        m_timer->stop();
+    }
+}
+
+bool DrovenkelAnimatedGlyph::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Sent to the window's children too when the window gains or loses the focus.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        updateRunning();
+    return handled;
+}
+
+bool DrovenkelAnimatedGlyph::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow.data() && event->type() == QEvent::WindowStateChange)
+        updateRunning();
+    return QWidget::eventFilter(watched, event);
+}
+
 void DrovenkelAnimatedGlyph::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (m_watchedWindow != window()) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        if (m_watchedWindow != this)
+            m_watchedWindow->installEventFilter(this);
+    }
     m_clock.start();
-    if (!Design::reduceMotion())
-        m_timer->start();
+    updateRunning();
 }
 
 void DrovenkelAnimatedGlyph::hideEvent(QHideEvent* event)
@@ -39,29 +89,64 @@ void DrovenkelAnimatedGlyph::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
-void DrovenkelAnimatedGlyph::paintEvent(QPaintEvent*)
+void DrovenkelAnimatedGlyph::renderLayers(qreal dpr)
 {
-    const double t = m_clock.isValid() ? m_clock.elapsed() / 1000.0 : 0.0;
-    const Emblem::Frame frame = GlyphAnimation::frame(t, Design::reduceMotion());
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(rect());
-    if (m_showsGlow) {
-        const double radius = box.width() / 2 * frame.glowScale;
-        QRadialGradient glow(box.center(), radius);
+    m_layersRatio = dpr;
+    const int pixels = std::max(1, qRound(width() * dpr));
+    QImage fixed(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    fixed.setDevicePixelRatio(dpr);
+    fixed.fill(Qt::transparent);
+    {
+        QPainter p(&fixed);
+        p.setRenderHint(QPainter::Antialiasing);
+        Emblem::paint(p, QRectF(rect()), m_color, Emblem::Frame::still(), Emblem::Layers::fixed);
+    }
+    m_fixedLayers = QPixmap::fromImage(fixed);
+    m_glow = {};
+    if (!m_showsGlow)
+        return;
+    // The glow at scale 1 and full opacity; each frame scales it and sets its opacity.
+    QImage glow(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
+    {
+        QPainter p(&glow);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(pixels / 2.0, pixels / 2.0);
+        QRadialGradient gradient(centre, pixels / 2.0);
         QColor inner = m_color;
         inner.setAlphaF(0.5f);
         QColor outer = m_color;
         outer.setAlphaF(0);
-        glow.setColorAt(0, inner);
-        glow.setColorAt(1, outer);
-        p.setOpacity(frame.glowOpacity);
+        gradient.setColorAt(0, inner);
+        gradient.setColorAt(1, outer);
         p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(box.center(), radius, radius);
+        p.setBrush(gradient);
+        p.drawEllipse(centre, pixels / 2.0, pixels / 2.0);
+    }
+    m_glow = QPixmap::fromImage(glow);
+}
+
+void DrovenkelAnimatedGlyph::paintEvent(QPaintEvent*)
+{
+    const double t = m_clock.isValid() ? m_clock.elapsed() / 1000.0 : 0.0;
+    const Emblem::Frame frame = GlyphAnimation::frame(t, Design::reduceMotion());
+    const qreal dpr = devicePixelRatioF();
+    if (m_fixedLayers.isNull() || m_layersRatio != dpr
+        || m_fixedLayers.width() != std::max(1, qRound(width() * dpr)))
+        renderLayers(dpr);
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(rect());
+    if (m_showsGlow && !m_glow.isNull()) {
+        const double radius = box.width() / 2 * frame.glowScale;
+        p.setOpacity(frame.glowOpacity);
+        p.drawPixmap(QRectF(box.center().x() - radius, box.center().y() - radius, 2 * radius, 2 * radius), m_glow,
+                     QRectF(m_glow.rect()));
         p.setOpacity(1);
     }
-    Emblem::paint(p, box, m_color, frame);
+    p.drawPixmap(box.topLeft(), m_fixedLayers);
+    p.setRenderHint(QPainter::Antialiasing);
+    Emblem::paint(p, box, m_color, frame, Emblem::Layers::moving);
 }
 
 } // namespace drovenkel

@@ -41,7 +41,7 @@ QRectF chipRect()
     return {44.5 - 4.5, 38.5 - 4.5, 9, 9};
 }
 
-void paint(QPainter& painter, const QRectF& frame, const QColor& color, const Frame& state)
+void paint(QPainter& painter, const QRectF& frame, const QColor& color, const Frame& state, Layers layers)
 {
     const double side = std::min(frame.width(), frame.height());
     if (side <= 0)
@@ -63,15 +63,18 @@ void paint(QPainter& painter, const QRectF& frame, const QColor& color, const Fr
             c.setAlphaF(static_cast<float>(color.alphaF() * opacity));
             p.fillPath(path, c);
         };
-        fill(fileBodyShape(design), 1.0);
-        fill(dogEarShape(design), 0.6);
-        QPainterPath bar;
-        bar.addRoundedRect(barRect(), 2.5, 2.5);
-        fill(bar, 0.82);
+        if (layers != Layers::moving) {
+            fill(fileBodyShape(design), 1.0);
+            fill(dogEarShape(design), 0.6);
+            QPainterPath bar;
+            bar.addRoundedRect(barRect(), 2.5, 2.5);
+            fill(bar, 0.82);
+        }
         QPainterPath chip;
         chip.addRoundedRect(chipRect().translated(0, state.chipDy), 2.5, 2.5);
-        fill(chip, state.chipOpacity);
-        for (size_t i = 0; i < kSpecks.size(); ++i) {
+        if (layers != Layers::fixed)
+            fill(chip, state.chipOpacity);
+        for (size_t i = 0; i < kSpecks.size() && layers != Layers::fixed; ++i) {
             const Speck& s = kSpecks[i];
             const SpeckFrame& f = state.specks[i];
             if (f.opacity <= 0)

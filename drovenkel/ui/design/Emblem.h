@@ -47,9 +47,14 @@ struct Frame {
     static Frame still() { return {}; }
 };
 
+// The layers that never move (body, corner, bar) and those that do (chip, specks). They do not
+// overlap, so painting each group on its own gives the same picture as painting all at once.
+enum class Layers { all, fixed, moving };
+
 // Paints the emblem into a square `frame` (any size; the design space is scaled to it) in one
 // colour, as one compositing group.
-void paint(QPainter& painter, const QRectF& frame, const QColor& color, const Frame& state = Frame::still());
+void paint(QPainter& painter, const QRectF& frame, const QColor& color, const Frame& state = Frame::still(),
+           Layers layers = Layers::all);
 
 // The logo and application icon: the emblem in white on a rounded square of the accent
 // gradient. `size` is in pixels.

@@ -2,6 +2,7 @@
 
 #include "core/VisibleText.h"
 #include "l10n/L10n.h"
+#include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
@@ -508,6 +509,11 @@ void DuplicatesView::rebuild()
             m_placeholder = makePlaceholderView(AppSection::duplicates, false, this);
             m_column->addWidget(m_placeholder, 1);
         }
+        // Not looked for in the scan shown: say so, rather than wait for results.
+        const auto& status = m_state.duplicatesStatus();
+        static_cast<EmptyStateView*>(m_placeholder)
+            ->setSubtitleText(status && !status->isAvailable() ? SourceStatusText::reason(*status, UiText::locale())
+                                                               : UiText::t(QStringLiteral("empty.section.subtitle")));
         return;
     }
     if (m_placeholder) {

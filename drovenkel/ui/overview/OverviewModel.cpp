@@ -138,6 +138,11 @@ Dashboard make(const AppState& s)
                           QStringLiteral("overview.summary.duplicates"), std::nullopt, section(AppSection::duplicates)};
     if (const qint64 wasted = duplicateWastedBytes(s.duplicateGroups()); wasted >= 1)
         duplicates.detail = UiText::bytes(wasted);
+    // Not looked for in this scan: no count, and never the groups of an earlier folder.
+    if (const auto& status = s.duplicatesStatus(); status && !status->isAvailable() && s.duplicateGroups().empty()) {
+        duplicates.value = kDash;
+        duplicates.detail = SourceStatusText::title(*status, UiText::locale());
+    }
     d.cards.push_back(duplicates);
 
     MetricCard apps{DKIcon::apps, countOrDash(hasResults, s.installedApps().size()), QStringLiteral("overview.summary.apps"),

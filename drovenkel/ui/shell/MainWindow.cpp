@@ -1,5 +1,6 @@
 #include "ui/shell/MainWindow.h"
 
+#include "platform/StorageNotices.h"
 #include "state/AppState.h"
 #include "ui/design/Banners.h"
 #include "ui/design/Design.h"
@@ -24,7 +25,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QTimer>
 #include <QToolBar>
 #include <QTransform>
 #include <QVBoxLayout>
@@ -227,10 +227,10 @@ MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), 
         else if (f == F::storageNotices)
             refreshNoticeBanner();
     });
-    // The stores post from their own threads; the window takes their notices in now and then.
-    auto* notices = new QTimer(this);
-    connect(notices, &QTimer::timeout, this, [this] { m_state.collectStorageNotices(); });
-    notices->start(1000);
+    // The stores post from their own threads; each notice is taken in on this one.
+    m_noticeSubscription = StorageNotices::subscribe([this] {
+        QMetaObject::invokeMethod(this, [this] { m_state.collectStorageNotices(); }, Qt::QueuedConnection);
+    });
     m_state.collectStorageNotices();
     refreshNoticeBanner();
     refreshToolbar();
@@ -240,7 +240,10 @@ MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), 
     // no child of it for the window manager and can end up behind it.
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    StorageNotices::unsubscribe(m_noticeSubscription);
+}
 
 void MainWindow::showEvent(QShowEvent* event)
 {

@@ -71,6 +71,7 @@ private:
     QPointer<QDialog> m_helpSheet;
     QPointer<QDialog> m_onboarding;
     int m_builds = 0;
+    int m_noticeSubscription = 0;
 };
 
 } // namespace drovenkel

@@ -114,6 +114,13 @@ TEST(OverviewModel, CardsReadDashBeforeAnyResultAndZeroWithoutSources)
     EXPECT_EQ(*d.cards[5].detail, UiText::bytes(0));
     EXPECT_EQ(d.cards[0].target, (NavigationTarget{HubID::storage, std::nullopt, std::nullopt}));
     EXPECT_EQ(d.cards[3].target, NavigationTarget::fromSection(AppSection::duplicates));
+
+    // Duplicates not looked for in this scan read as such, not as none found.
+    EXPECT_EQ(d.cards[3].value, QStringLiteral("0"));
+    s.setDuplicatesStatus(SourceStatus::notChecked(QStringLiteral("source.reason.notCheckedInThisScan"), QStringLiteral("/b")));
+    d = OverviewModel::make(s);
+    EXPECT_EQ(d.cards[3].value, QStringLiteral("—"));
+    EXPECT_EQ(d.cards[3].detail, std::optional<QString>(QStringLiteral("In dieser Analyse nicht geprüft")));
 }
 
 TEST(RecommendationOrdering, MatchingTagsFirstThenHigherBenefitStableAndNaNLast)
