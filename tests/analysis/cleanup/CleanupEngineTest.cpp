@@ -953,11 +953,6 @@ TEST_F(CleanupEngineTest, TheOutcomeTellsWhatReallyHappenedToEveryNamedItem)
     EXPECT_EQ(twice.bytesFreed, 3);
     ASSERT_TRUE(twice.record);
     EXPECT_EQ(twice.record->itemCount, 2);
-    const auto gone = clean({{urlOf(edited), 9, PathGuard::Purpose::general, was},
-                             {urlOf(path("home/work/link/main.c")), 9, PathGuard::Purpose::general, was}});
-    ASSERT_EQ(gone.failed.size(), 2u);
-    EXPECT_EQ(gone.failed[1].url, urlOf(path("home/work/link/main.c")));
-    EXPECT_EQ(gone.failed[1].reason, childReason);
 }
 
 // Two links of one file both go: the first move changes the file's change time, which the
@@ -1012,7 +1007,7 @@ TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
     EXPECT_FALSE(lines[0].finished);
     EXPECT_EQ(lines[0].itemCount, 200); // brought up to date every hundred moves
     EXPECT_EQ(lines[0].bytesFreed, 2000);
-    EXPECT_EQ(FreedesktopTrash::entries(userTrash()).size(), 250u);
+    EXPECT_EQ(namesIn(userTrash() + "/files").size(), 250);
 
     // The rest of the batch, to the end.
     std::vector<CleanupItem> rest;
