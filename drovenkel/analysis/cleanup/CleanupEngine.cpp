@@ -556,6 +556,9 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
 
     for (size_t i = 0; i < items.size(); ++i) {
         const size_t first = firstOf[i];
+        // The very same name given again is listed once; another name of it is listed too.
+        if (first != i && items[i].url == items[first].url)
+            continue;
         if (fate[first] == Fate::failed || fate[first] == Fate::refused) {
             outcome.failed.push_back({items[i].url, reason[first]});
             continue;
