@@ -14,6 +14,9 @@ void to_json(Json& j, const CleanupRecord& r)
     j["bytesFreed"] = r.bytesFreed;
     j["itemCount"] = r.itemCount;
     j["movedToTrash"] = r.movedToTrash;
+    // Written only for a run still under way: finished lines keep their usual keys.
+    if (!r.finished)
+        j["finished"] = false;
 }
 
 void from_json(const Json& j, CleanupRecord& r)
@@ -26,6 +29,7 @@ void from_json(const Json& j, CleanupRecord& r)
     r.bytesFreed = required<qint64>(j, "bytesFreed");
     r.itemCount = required<qint64>(j, "itemCount");
     r.movedToTrash = required<bool>(j, "movedToTrash");
+    r.finished = optional<bool>(j, "finished").value_or(true);
 }
 
 } // namespace drovenkel

@@ -20,6 +20,9 @@ struct CleanupRecord {
     qint64 bytesFreed = 0;
     qint64 itemCount = 0;
     bool movedToTrash = true;
+    // False for a run that was still moving when the line was stored: if it stays so, the run
+    // was cut short, and `itemCount` and `bytesFreed` tell at least what had moved by then.
+    bool finished = true;
 };
 
 void to_json(Json& j, const CleanupRecord& r);

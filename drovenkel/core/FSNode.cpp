@@ -159,6 +159,7 @@ FSNode::FSNode(char* name, bool isDirectory, qint64 size, std::optional<Date> la
     , m_size(size)
     , m_lastAccessed(packDate(lastAccessed))
     , m_lastModified(packDate(lastModified))
+    , m_lastChanged(kAbsent)
     , m_flags(isDirectory ? kDirectory : 0)
 {
 }
@@ -296,6 +297,29 @@ QUrl FSNode::url() const { return fileUrlFromNativePath(nativePath()); }
 
 QString FSNode::name() const { return QFile::decodeName(m_name); }
 
+std::optional<Date> FSNode::lastChanged() const { return unpackDate(m_lastChanged); }
+void FSNode::setLastChanged(std::optional<Date> d) { m_lastChanged = packDate(d); }
+
+std::optional<Date> FSNode::newestChangeBelow() const
+{
+    std::optional<Date> newest;
+    std::vector<const FSNode*> stack;
+    for (const auto& c : m_children)
+        stack.push_back(c.get());
+    while (!stack.empty()) {
+        const FSNode* n = stack.back();
+        stack.pop_back();
+        const auto changed = n->lastChanged();
+        if (!changed)
+            return std::nullopt;
+        if (!newest || *newest < *changed)
+            newest = changed;
+        for (const auto& c : n->m_children)
+            stack.push_back(c.get());
+    }
+    return newest;
+}
+
 std::optional<Date> FSNode::lastAccessed() const { return unpackDate(m_lastAccessed); }
 void FSNode::setLastAccessed(std::optional<Date> d) { m_lastAccessed = packDate(d); }
 std::optional<Date> FSNode::lastModified() const { return unpackDate(m_lastModified); }
@@ -371,6 +395,7 @@ ExpectedFile FSNode::expectedFile() const
         if (!isHardlinkDuplicate() && m_size > 0)
             e.allocatedSize = m_size;
         e.modified = lastModified();
+        e.changed = lastChanged();
     }
     // The nearest node above that knows where it is: the root of the walk.
     QByteArray relative;

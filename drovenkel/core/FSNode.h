@@ -88,6 +88,13 @@ public:
     void setLastAccessed(std::optional<Date> d);
     std::optional<Date> lastModified() const;
     void setLastModified(std::optional<Date> d);
+    // The last status change (ctime): a rewrite moves it even when the modification date was
+    // put back.
+    std::optional<Date> lastChanged() const;
+    void setLastChanged(std::optional<Date> d);
+    // The newest status change of anything below this folder (not the folder itself); none when
+    // a node below has none recorded or nothing lies below.
+    std::optional<Date> newestChangeBelow() const;
 
     // Lower-case extension without the dot; absent for folders and extension-less names.
     std::optional<QString> fileExtension() const;
@@ -178,6 +185,7 @@ private:
     qint64 m_size = 0;
     double m_lastAccessed; // NaN when absent
     double m_lastModified;
+    double m_lastChanged;
     std::atomic<uint32_t> m_refs{0};
     uint16_t m_sourceIndex = 0;   // interned; 0 = absent
     uint16_t m_categoryIndex = 0; // interned; 0 = absent

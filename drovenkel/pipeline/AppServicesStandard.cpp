@@ -50,7 +50,10 @@ AppServices standardAppServices()
     };
     s.cleanup = [](const std::vector<CleanupItem>& items, const QString& sourceID, const QString& categoryID,
                    const QString& displayName) {
-        CleanupEngine engine([](const CleanupRecord& record) { JSONFileStore::shared().saveCleanupRecord(record); });
+        CleanupEngine::Environment env;
+        env.dropRecord = [](const QUuid& id) { JSONFileStore::shared().deleteCleanupRecord(id); };
+        CleanupEngine engine([](const CleanupRecord& record) { JSONFileStore::shared().saveCleanupRecord(record); },
+                             std::move(env));
         return engine.cleanup(items, sourceID, categoryID, displayName);
     };
 

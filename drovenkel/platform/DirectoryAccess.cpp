@@ -24,7 +24,7 @@ namespace {
 constexpr size_t kBulkBufferSize = 256 * 1024;
 
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_ATIME | STATX_MTIME
-    | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID | STATX_BTIME;
+    | STATX_CTIME | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID | STATX_BTIME;
 
 struct LinuxDirent64 {
     uint64_t d_ino;
@@ -58,6 +58,8 @@ void fillFromStatx(DirectoryEntry& e, const struct statx& st)
         e.lastModified = dateOfStatx(st.stx_mtime);
     if (st.stx_mask & STATX_BTIME)
         e.created = dateOfStatx(st.stx_btime);
+    if (st.stx_mask & STATX_CTIME)
+        e.lastChanged = dateOfStatx(st.stx_ctime);
     e.identity = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
     e.linkCount = st.stx_nlink;
     e.hasMount = true;
@@ -76,6 +78,8 @@ void fillFromStat(DirectoryEntry& e, const struct stat& st)
                                                 + static_cast<double>(st.st_atim.tv_nsec) * 1e-9);
     e.lastModified = Date::fromSecondsSince1970(static_cast<double>(st.st_mtim.tv_sec)
                                                 + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9);
+    e.lastChanged = Date::fromSecondsSince1970(static_cast<double>(st.st_ctim.tv_sec)
+                                               + static_cast<double>(st.st_ctim.tv_nsec) * 1e-9);
     e.identity = {st.st_dev, st.st_ino};
     e.linkCount = static_cast<uint32_t>(st.st_nlink);
     e.hasMount = true;

@@ -62,6 +62,7 @@ struct DirectoryEntry {
     std::optional<Date> lastAccessed;
     std::optional<Date> lastModified;
     std::optional<Date> created; // birth time; many file systems and the fallback reader have none
+    std::optional<Date> lastChanged; // status change: moves with every write, even one whose date was put back
     FileIdentity identity;
     uint32_t linkCount = 1;
     bool hasMount = false; // whether `mount` was read

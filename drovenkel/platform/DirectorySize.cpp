@@ -39,12 +39,24 @@ struct Totals {
     qint64 allocated = 0;
     qint64 logical = 0;
     qint64 files = 0;
+    qint64 linked = 0;
+    std::optional<Date> newest;
 
+    void sawChange(const std::optional<Date>& changed)
+    {
+        if (changed && (!newest || *newest < *changed))
+            newest = changed;
+    }
     void add(const DirectoryEntry& e, SeenLinks& links)
     {
+        if (e.type != DirectoryEntry::Type::symbolicLink)
+            sawChange(e.lastChanged);
         if (e.linkCount > 1 && !links.firstSighting(e.identity))
             return;
-        allocated = saturatedSum(allocated, e.hasAllocatedSize ? std::max<qint64>(e.allocatedSize, 0) : 0);
+        const qint64 bytes = e.hasAllocatedSize ? std::max<qint64>(e.allocatedSize, 0) : 0;
+        allocated = saturatedSum(allocated, bytes);
+        if (e.linkCount > 1)
+            linked = saturatedSum(linked, bytes);
         logical = saturatedSum(logical, std::max<qint64>(e.fileSize, 0));
         files = saturatedSum(files, 1);
     }
@@ -53,6 +65,8 @@ struct Totals {
         allocated = saturatedSum(allocated, other.allocated);
         logical = saturatedSum(logical, other.logical);
         files = saturatedSum(files, other.files);
+        linked = saturatedSum(linked, other.linked);
+        sawChange(other.newest);
     }
 };
 
@@ -72,6 +86,8 @@ FolderWalker::Outcome walkInto(const QByteArray& folder, Totals& totals, SeenLin
         [&](const QByteArray&, const DirectoryEntry& e) {
             if (isFileWithValues(e))
                 totals.add(e, links);
+            else if (e.hasValues)
+                totals.sawChange(e.lastChanged);
             return true;
         },
         options);
@@ -98,9 +114,10 @@ DirectoryMeasurement DirectoryMeasurement::measure(const QByteArray& path, const
     } else {
         std::vector<QByteArray> folders;
         const int rc = FolderWalker::listFolder(access, path, [&](const DirectoryEntry& e) {
-            if (e.hasValues && e.type == DirectoryEntry::Type::directory)
+            if (e.hasValues && e.type == DirectoryEntry::Type::directory) {
                 folders.push_back(FolderWalker::childPath(path, e.name));
-            else if (isFileWithValues(e))
+                totals.sawChange(e.lastChanged);
+            } else if (isFileWithValues(e))
                 totals.add(e, links);
         });
         if (rc != 0)
@@ -125,6 +142,8 @@ DirectoryMeasurement DirectoryMeasurement::measure(const QByteArray& path, const
     m.allocatedBytes = totals.allocated;
     m.logicalBytes = totals.logical;
     m.fileCount = totals.files;
+    m.linkedBytes = totals.linked;
+    m.newestChange = totals.newest;
     return m;
 }
 

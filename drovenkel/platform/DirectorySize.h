@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <stop_token>
 
 namespace drovenkel {
@@ -17,6 +18,12 @@ struct DirectoryMeasurement {
     qint64 allocatedBytes = 0; // blocks × 512
     qint64 logicalBytes = 0;   // file lengths
     qint64 fileCount = 0;
+    // Of `allocatedBytes`, what files with more than one link hold: another link outside the
+    // folder may have counted them elsewhere.
+    qint64 linkedBytes = 0;
+    // The newest status change of a file or folder below (symbolic links left out, as a scan
+    // leaves them out); none when nothing lies below.
+    std::optional<Date> newestChange;
     bool rootListed = false;
     qint64 unreadableFolders = 0;
     bool cancelled = false;

@@ -234,11 +234,13 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
                 const qint64 size = packageSize(child, ctx, journal);
                 node = FSNode::createChild(nullptr, e.name, false, size, e.lastAccessed, e.lastModified);
                 node->setFolderOnDisk(true);
+                node->setLastChanged(e.lastChanged);
                 result.filesScanned += 1;
                 result.bytesScanned = saturatingAdd(result.bytesScanned, size);
             } else {
                 node = FSNode::createChild(nullptr, e.name, true, 0, std::nullopt, std::nullopt);
                 node->setDocumentIdentifier(folderIdentifier(e, ctx));
+                node->setLastChanged(e.lastChanged);
                 result.nextDirParents.push_back(node.get());
                 result.nextDirPaths.push_back(child);
             }
@@ -249,6 +251,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             const bool isNew = e.linkCount <= 1 || journal.insert(e.identity);
             const qint64 size = isNew ? allocated : 0;
             node = FSNode::createChild(nullptr, e.name, false, size, e.lastAccessed, e.lastModified);
+            node->setLastChanged(e.lastChanged);
             if (!isNew)
                 node->setHardlinkDuplicate(true);
             node->setDocumentIdentifier(documentIdentifier(e, ctx));
@@ -318,6 +321,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
                 return true;
             node = FSNode::createChild(nullptr, e.name, true, 0, std::nullopt, std::nullopt);
             node->setDocumentIdentifier(folderIdentifier(e, ctx));
+            node->setLastChanged(e.lastChanged);
             result.nextDirParents.push_back(node.get());
             result.nextDirPaths.push_back(child);
         } else {
@@ -328,6 +332,8 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
             const qint64 size = isPackage ? packageSize(childPath(path, e.name), ctx, journal) : (isNew ? raw : 0);
             node = FSNode::createChild(nullptr, e.name, false, size, e.hasValues ? e.lastAccessed : std::nullopt,
                                        e.hasValues ? e.lastModified : std::nullopt);
+            if (e.hasValues)
+                node->setLastChanged(e.lastChanged);
             if (!isNew)
                 node->setHardlinkDuplicate(true);
             node->setFolderOnDisk(isPackage);

@@ -6,6 +6,7 @@
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
 #include "platform/DirectoryAccess.h"
+#include "platform/DirectorySize.h"
 #include "platform/PathNormalization.h"
 #include "platform/SystemError.h"
 #include "platform/TrashPlaces.h"
@@ -17,6 +18,9 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
 #include <mutex>
 #include <numeric>
 #include <sys/stat.h>
@@ -142,10 +146,27 @@ int depthOf(const QByteArray& path)
     return static_cast<int>(path.count('/'));
 }
 
+// The files and folders on the way to `place` (a real path), by entry: the same folder reached
+// through another mount has another path but the same device and inode.
+std::vector<FileIdentity> foldersAbove(const QByteArray& place)
+{
+    std::vector<FileIdentity> out;
+    QByteArray folder = place;
+    while (folder.size() > 1) {
+        const qsizetype slash = folder.lastIndexOf('/');
+        folder = slash <= 0 ? QByteArray("/") : folder.left(slash);
+        struct stat st;
+        if (::lstat(folder.constData(), &st) == 0)
+            out.push_back({st.st_dev, st.st_ino});
+    }
+    return out;
+}
+
 // Whether a copy of `group` is still there as the analysis saw it, and stays: it is none of the
-// items that go (`goes`), nor inside one of them.
+// items that go (`goes`), nor inside one of them, by path or by entry. With `readContent` the
+// digest, where the analysis took one, is compared too.
 bool keepsACopy(const CleanupKeep& group, const std::vector<CleanupItem>& items, const std::vector<ExpectedFile>& seen,
-                const std::function<bool(size_t)>& goes)
+                const std::function<bool(size_t)>& goes, bool readContent)
 {
     constexpr qint64 kDigestChunk = 1024 * 1024;
     const ContentHasher hasher;
@@ -156,16 +177,53 @@ bool keepsACopy(const CleanupKeep& group, const std::vector<CleanupItem>& items,
             continue;
         if (copy.expected && copy.expected->compare(*now) != ExpectedFile::Difference::none)
             continue;
+        const std::vector<FileIdentity> above = foldersAbove(now->place);
         bool leaves = false;
-        for (size_t i = 0; i < items.size() && !leaves; ++i)
-            leaves = goes(i) && (seen[i].place == now->place || isWithinPlace(now->place, seen[i].place));
+        for (size_t i = 0; i < items.size() && !leaves; ++i) {
+            if (!goes(i))
+                continue;
+            const bool known = seen[i].identity.inode != 0;
+            leaves = seen[i].place == now->place || isWithinPlace(now->place, seen[i].place)
+                || (known && seen[i].identity == now->identity)
+                || (known && seen[i].type == ExpectedFile::Type::folder
+                    && std::find(above.begin(), above.end(), seen[i].identity) != above.end());
+        }
         if (leaves)
             continue;
-        if (copy.contentDigest && hasher.fullDigest(path, kDigestChunk) != copy.contentDigest)
+        if (readContent && copy.contentDigest && hasher.fullDigest(path, kDigestChunk) != copy.contentDigest)
             continue;
         return true;
     }
     return false;
+}
+
+// Where an item lies with the links in the folders above it resolved, also for what the
+// capture does not take (a link); empty when nothing is there.
+QByteArray placeOfEntry(const QByteArray& path)
+{
+    struct stat st;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (path.isEmpty() || slash < 0 || ::lstat(path.constData(), &st) != 0)
+        return {};
+    char* real = ::realpath(slash == 0 ? "/" : path.left(slash).constData(), nullptr);
+    if (!real)
+        return {};
+    const QByteArray folder(real);
+    std::free(real);
+    return (folder == "/" ? QByteArray() : folder) + path.mid(slash);
+}
+
+// Whether the scanned content of a folder is what `measured` finds now. A file with another
+// link outside the folder may have been counted there by the scan.
+bool sameContent(const ScannedContent& scanned, const DirectoryMeasurement& measured)
+{
+    const qint64 low = std::max<qint64>(measured.allocatedBytes - measured.linkedBytes, 0);
+    if (scanned.allocatedSize < low || scanned.allocatedSize > measured.allocatedBytes)
+        return false;
+    if (scanned.newestChange && measured.newestChange
+        && std::fabs(scanned.newestChange->secondsSince(*measured.newestChange)) >= 1e-6)
+        return false;
+    return scanned.newestChange.has_value() == measured.newestChange.has_value() || !scanned.newestChange;
 }
 
 // Clean-ups run one after the other in the whole program: a request that keeps a copy must not
@@ -239,25 +297,29 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         }
         if (now->place.isEmpty())
             now->place = QFile::encodeName(normalizedPath(item.url));
+        seen[i] = std::move(*now);
         if (item.expected) {
-            if (const auto difference = item.expected->compare(*now); difference != ExpectedFile::Difference::none) {
+            if (const auto difference = item.expected->compare(seen[i]); difference != ExpectedFile::Difference::none) {
                 refuse(i, changedText(item.url, difference, item.expected->type));
                 continue;
             }
         }
-        seen[i] = std::move(*now);
     }
 
-    // An item named twice is one item.
+    // An item named twice is one item, and shares the fate of the first naming.
+    std::vector<size_t> firstOf(items.size());
+    std::iota(firstOf.begin(), firstOf.end(), 0);
     {
-        QSet<QByteArray> named;
+        QHash<QByteArray, size_t> named;
         for (size_t i = 0; i < items.size(); ++i) {
             if (fate[i] != Fate::pending)
                 continue;
-            if (named.contains(seen[i].place))
+            if (const auto it = named.constFind(seen[i].place); it != named.cend()) {
                 fate[i] = Fate::repeated;
-            else
-                named.insert(seen[i].place);
+                firstOf[i] = *it;
+            } else {
+                named.insert(seen[i].place, i);
+            }
         }
     }
 
@@ -270,12 +332,36 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
                 && std::find(groups.begin(), groups.end(), items[i].keep.get()) == groups.end())
                 groups.push_back(items[i].keep.get());
         for (const CleanupKeep* group : groups) {
-            if (keepsACopy(*group, items, seen, [&](size_t i) { return fate[i] == Fate::pending; }))
+            if (keepsACopy(*group, items, seen, [&](size_t i) { return fate[i] == Fate::pending; }, true))
                 continue;
             for (size_t i = 0; i < items.size(); ++i)
                 if (fate[i] == Fate::pending && items[i].keep.get() == group)
                     refuse(i, text(QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse "
                                                   "sie fand. Von dieser Gruppe wird nichts verschoben.")));
+        }
+    }
+
+    // What stays inside a folder that goes would go along with it: the folder stays too, for the
+    // same reason. Deepest first, so a refusal climbs through folders inside folders.
+    {
+        std::vector<std::pair<QByteArray, size_t>> staying; // place, item
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (fate[i] != Fate::refused)
+                continue;
+            const QByteArray place = seen[i].place.isEmpty() ? placeOfEntry(nativePathFromFileUrl(items[i].url)) : seen[i].place;
+            if (!place.isEmpty())
+                staying.emplace_back(place, i);
+        }
+        for (size_t k = 0; k < staying.size(); ++k) {
+            const auto [place, child] = staying[k];
+            for (size_t f = 0; f < items.size(); ++f) {
+                if (fate[f] != Fate::pending || seen[f].type != ExpectedFile::Type::folder
+                    || !isWithinPlace(place, seen[f].place))
+                    continue;
+                refuse(f, text(QStringLiteral("\"%@\" bleibt, weil etwas darin bleiben muss:"), {lastPathComponent(items[f].url)})
+                           + QLatin1Char(' ') + reason[child]);
+                staying.emplace_back(seen[f].place, child);
+            }
         }
     }
 
@@ -287,6 +373,41 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         log().warning(QStringLiteral("Einträge bei der Vorprüfung abgelehnt"), kCleanupEngineComponent,
                       {{QStringLiteral("abgelehnt"), QString::number(refusedCount)},
                        {QStringLiteral("gesamt"), QString::number(items.size())}});
+
+    // The protocol holds the run before the first move and is completed after the last, so a run
+    // cut short (the program killed) reads as unfinished, never as one that moved nothing.
+    CleanupRecord record;
+    record.id = newUuid();
+    record.sourceID = sourceID;
+    record.categoryID = categoryID;
+    record.displayName = displayName;
+    record.movedToTrash = true;
+    bool started = false;
+    const auto saveRecord = [&](const CleanupRecord& line) {
+        try {
+            if (!m_saveRecord)
+                throw std::runtime_error("no clean-up protocol");
+            m_saveRecord(line);
+            return true;
+        } catch (const Error& e) {
+            log().warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
+                          {{QStringLiteral("category"), categoryID}, {QStringLiteral("error"), e.localizedDescription()}});
+        } catch (const std::exception& e) {
+            log().warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
+                          {{QStringLiteral("category"), categoryID}, {QStringLiteral("error"), QString::fromLocal8Bit(e.what())}});
+        }
+        return false;
+    };
+    if (m_env.dropRecord && std::find(fate.begin(), fate.end(), Fate::pending) != fate.end()) {
+        CleanupRecord opening = record;
+        opening.timestamp = m_env.now ? m_env.now() : Date::now();
+        opening.finished = false;
+        started = saveRecord(opening);
+    }
+    // Every so many moves the unfinished line is brought up to date.
+    constexpr qint64 kProgressEvery = 100;
+    qint64 movedSoFar = 0;
+    qint64 freedSoFar = 0;
 
     // Parents first, by where the items really are. An item inside a folder that moved went
     // along only when it really is inside it: it is looked for there by its identity.
@@ -310,6 +431,13 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         return false;
     };
 
+    // What moved, by entry, with its change time after the move: another link of the same file
+    // later in the request is expected with that (the move itself changes it).
+    std::unordered_map<FileIdentity, std::optional<Date>, FileIdentityHash> changedByMove;
+    std::vector<qint64> freed(items.size(), 0);
+    const auto stillGoes = [&fate](size_t j) {
+        return fate[j] == Fate::pending || fate[j] == Fate::moved || fate[j] == Fate::covered;
+    };
     for (const size_t i : order) {
         const Item& item = items[i];
         if (fate[i] != Fate::pending)
@@ -327,12 +455,20 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         // Just before the move: not protected by the user in the meantime, and a folder holds
         // nothing protected and no other drive, which would go into the Trash with it.
         QString veto;
+        std::optional<qint64> measuredBytes;
         const auto mayMove = [&](const ExpectedFile& now) {
             const QString place = QFile::decodeName(now.place);
             if (m_env.guard.exclusions && m_env.guard.exclusions->isExcludedOrInsideNormalizedPath(place)) {
                 veto = refusalText(PathGuard::DenyReason::userExcluded);
                 log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kCleanupEngineComponent,
                               {{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::userExcluded)}});
+                return false;
+            }
+            // A kept copy deleted or replaced while the batch runs: this copy stays. By entry
+            // only; the content was compared before the first move.
+            if (item.keep && !keepsACopy(*item.keep, items, seen, stillGoes, false)) {
+                veto = text(QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse sie "
+                                           "fand. Diese Kopie bleibt deshalb."));
                 return false;
             }
             if (now.type != ExpectedFile::Type::folder)
@@ -351,16 +487,48 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
                             {lastPathComponent(item.url)});
                 return false;
             }
+            // The user's own folder goes only with what the scan found in it: a file saved into
+            // it since would go unseen.
+            if (item.content) {
+                DirectoryMeasurement::Options options;
+                options.parallel = false;
+                const auto measured = DirectoryMeasurement::measure(now.place, options);
+                if (!measured.rootListed || measured.unreadableFolders > 0) {
+                    veto = text(QStringLiteral("\"%@\" ließ sich vor dem Verschieben nicht ganz lesen; ob sich darin etwas "
+                                               "geändert hat, ist offen."),
+                                {lastPathComponent(item.url)});
+                    return false;
+                }
+                if (!sameContent(*item.content, measured)) {
+                    veto = text(QStringLiteral("\"%@\" hat sich seit der Analyse geändert."), {lastPathComponent(item.url)})
+                        + QLatin1Char(' ')
+                        + text(QStringLiteral("Im Ordner wurde seitdem etwas hinzugefügt, entfernt oder bearbeitet."));
+                    return false;
+                }
+                measuredBytes = measured.allocatedBytes;
+            }
             return true;
         };
-        // The ctime moves with any link of the file that goes first; what the analysis saw was
-        // compared above.
         ExpectedFile expected = seen[i];
-        expected.changed.reset();
+        if (const auto it = changedByMove.find(expected.identity); it != changedByMove.end())
+            expected.changed = it->second;
         const auto result = m_env.trash.moveToTrash(seen[i].place, &expected, mayMove);
         if (result.moved()) {
             fate[i] = Fate::moved;
             gone.emplace_back(seen[i].place, result.trashedPath);
+            if (expected.type == ExpectedFile::Type::file && expected.identity.inode != 0)
+                if (const auto landed = ExpectedFile::capture(result.trashedPath))
+                    changedByMove[expected.identity] = landed->changed;
+            freed[i] = measuredBytes.value_or(std::max<qint64>(item.size, 0));
+            freedSoFar = saturatingAdd(freedSoFar, freed[i]);
+            if (started && ++movedSoFar % kProgressEvery == 0) {
+                CleanupRecord progress = record;
+                progress.timestamp = m_env.now ? m_env.now() : Date::now();
+                progress.bytesFreed = freedSoFar;
+                progress.itemCount = movedSoFar;
+                progress.finished = false;
+                saveRecord(progress);
+            }
             continue;
         }
         fate[i] = Fate::failed;
@@ -387,41 +555,36 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     }
 
     for (size_t i = 0; i < items.size(); ++i) {
-        if (fate[i] == Fate::repeated)
+        const size_t first = firstOf[i];
+        // The very same name given again is listed once; another name of it is listed too.
+        if (first != i && items[i].url == items[first].url)
             continue;
-        if (fate[i] == Fate::failed || fate[i] == Fate::refused) {
-            outcome.failed.push_back({items[i].url, reason[i]});
+        if (fate[first] == Fate::failed || fate[first] == Fate::refused) {
+            outcome.failed.push_back({items[i].url, reason[first]});
             continue;
         }
         outcome.trashed.push_back(items[i].url);
-        // What went along with a folder is in that folder's size already.
+        // What went along with a folder is in that folder's size already, and an item named
+        // twice counts once.
         if (fate[i] == Fate::moved)
-            outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, std::max<qint64>(items[i].size, 0));
+            outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, freed[i]);
     }
-    if (outcome.trashed.empty())
+    if (outcome.trashed.empty()) {
+        if (started) {
+            try {
+                m_env.dropRecord(record.id);
+            } catch (const std::exception& e) {
+                log().warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
+                              {{QStringLiteral("category"), categoryID}, {QStringLiteral("error"), QString::fromLocal8Bit(e.what())}});
+            }
+        }
         return outcome;
+    }
 
-    CleanupRecord record;
-    record.id = newUuid();
     record.timestamp = m_env.now ? m_env.now() : Date::now();
-    record.sourceID = sourceID;
-    record.categoryID = categoryID;
-    record.displayName = displayName;
     record.bytesFreed = outcome.bytesFreed;
     record.itemCount = static_cast<qint64>(outcome.trashed.size());
-    record.movedToTrash = true;
-    try {
-        if (!m_saveRecord)
-            throw std::runtime_error("no clean-up protocol");
-        m_saveRecord(record);
-        outcome.recordSaved = true;
-    } catch (const Error& e) {
-        log().warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
-                      {{QStringLiteral("category"), categoryID}, {QStringLiteral("error"), e.localizedDescription()}});
-    } catch (const std::exception& e) {
-        log().warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
-                      {{QStringLiteral("category"), categoryID}, {QStringLiteral("error"), QString::fromLocal8Bit(e.what())}});
-    }
+    outcome.recordSaved = saveRecord(record);
     outcome.record = record;
     log().info(QStringLiteral("Aufräumen abgeschlossen"), kCleanupEngineComponent,
                {{QStringLiteral("category"), categoryID},

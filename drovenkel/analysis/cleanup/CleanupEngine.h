@@ -32,6 +32,10 @@ public:
         std::function<Date()> now;    // the record's time stamp
         // Where file systems are mounted now; the system's mount table unless given.
         std::function<std::optional<std::vector<QByteArray>>()> mountPoints;
+        // Takes a line out of the clean-up protocol again (throws when it cannot). Given, the
+        // run's line is stored unfinished before the first move and completed after the last;
+        // without it, only after the last.
+        std::function<void(const QUuid&)> dropRecord;
     };
 
     explicit CleanupEngine(SaveRecord saveRecord);

@@ -25,6 +25,13 @@ struct CleanupKeep {
     std::vector<KeptCopy> copies;
 };
 
+// What a scan found inside a folder whose content is the user's: the folder goes only while it
+// still holds that much, changed no later than that.
+struct ScannedContent {
+    qint64 allocatedSize = 0;         // blocks × 512, every file below counted once
+    std::optional<Date> newestChange; // of anything below; none when the scan did not record it
+};
+
 // One thing the user asked to remove.
 struct CleanupItem {
     CleanupItem() = default;
@@ -40,6 +47,9 @@ struct CleanupItem {
     // The file or folder the caller's result describes; a path that names something else by
     // now, or the same file edited, is refused.
     std::optional<ExpectedFile> expected;
+    // For a folder of the user's (not a cache or a build output, whose content churns by
+    // nature): what the scan found inside it.
+    std::optional<ScannedContent> content;
     // For a copy: the copies of its group that must stay.
     std::shared_ptr<const CleanupKeep> keep;
     // The index in the request of an item that must have gone first (an application's data

@@ -151,6 +151,7 @@ std::vector<FSNodePtr> SimilarImagesScanner::collectFolderEntries(const QString&
             if (entry.fileSize < 1 || !isImageName(entry.name))
                 return false;
             FSNodePtr node = FSNode::createChild(parent, entry.name, false, entry.fileSize, std::nullopt, entry.lastModified);
+            node->setLastChanged(entry.lastChanged);
             parent->addChild(node);
             out.push_back(std::move(node));
             // The one beyond the cap stays in the list, so the scan can tell that pictures were left out.
@@ -313,11 +314,12 @@ void SimilarImagesScanner::run(std::vector<FSNodePtr> images, float threshold, s
         for (size_t i : set) {
             const FSNode& node = *nodes[i];
             // The file as the walk saw it, the picture that was compared. The walk's size is
-            // the picture's length, not its blocks: the blocks are taken as they are now.
+            // the picture's length, not its blocks: the blocks are taken as they are now. The
+            // walk's change time tells a picture rewritten since, even with its date put back.
             auto seen = ExpectedFile::capture(node.nativePath());
             if (seen && seen->type == ExpectedFile::Type::file) {
                 seen->modified = node.lastModified();
-                seen->changed.reset();
+                seen->changed = node.lastChanged();
             }
             members.push_back({newUuid(), node.url(), node.size(), node.lastModified().value_or(kDistantPast),
                                std::nullopt, std::nullopt, std::nullopt, std::move(seen)});

@@ -102,6 +102,16 @@ CleanupItem FileNodeRow::cleanupItem(const FSNode& node)
     return CleanupItem(node.url(), node.size(), PathGuard::Purpose::general, node.expectedFile());
 }
 
+CleanupItem FileNodeRow::scannedItem(const FSNode& node)
+{
+    CleanupItem item = cleanupItem(node);
+    // A folder in no tool's place (cache, build output, package store) holds the user's own
+    // files: it goes only with what the scan found in it.
+    if (node.isFolderOnDisk() && !node.categoryID())
+        item.content = ScannedContent{node.size(), node.newestChangeBelow()};
+    return item;
+}
+
 QString FileNodeRow::accessibleText(const FSNode& node)
 {
     QString text = node.name() + QStringLiteral(", ") + UiText::bytes(node.size()) + QStringLiteral(", ")
@@ -125,7 +135,7 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     const double middle = inner.center().y();
     g.icon = QRectF(inner.left() + (kIconColumn - 16) / 2.0, middle - 8, 16, 16);
 
-    const bool working = node && m_state.isCleanupInProgress({cleanupItem(*node)});
+    const bool working = node && m_state.isCleanupInProgress({scannedItem(*node)});
     const QSize trash = inTrash(node) ? CleanupActionButton::inTrashSize()
                                       : CleanupActionButton::buttonSize(CleanupActionModel::label(trashTitle(), working), false);
     g.trash = QRectF(inner.right() - trash.width(), middle - trash.height() / 2.0, trash.width(), trash.height());
@@ -229,7 +239,7 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     if (inTrash(node)) {
         CleanupActionButton::paintInTrash(*p, g.trash);
     } else {
-        const bool working = m_state.isCleanupInProgress({cleanupItem(*node)});
+        const bool working = m_state.isCleanupInProgress({scannedItem(*node)});
         CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(trashTitle(), working),
                                          Design::color(R::danger), !working, false);
     }
@@ -276,7 +286,7 @@ bool FileNodeRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QS
     else if (g.copy.contains(at))
         tip = UiText::t("path.copy");
     else if (g.trash.contains(at))
-        tip = inTrash(node) ? CleanupActionModel::inTrashHint() : CleanupActionModel::accessibilityHint({cleanupItem(*node)});
+        tip = inTrash(node) ? CleanupActionModel::inTrashHint() : CleanupActionModel::accessibilityHint({scannedItem(*node)});
     else if (g.path.contains(at))
         tip = node->path();
     else if (const auto it = m_outcomes.constFind(node->id()); it != m_outcomes.constEnd() && g.name.contains(at))
@@ -315,7 +325,7 @@ void FileNodeRow::moveToTrash(const QModelIndex& index, QWidget* dialogParent)
     const FSNodePtr node = nodeAt(index);
     if (!node || inTrash(node))
         return;
-    const std::vector<CleanupItem> items{cleanupItem(*node)};
+    const std::vector<CleanupItem> items{scannedItem(*node)};
     if (m_state.isCleanupInProgress(items))
         return;
     const QString sourceID = index.data(SourceIDRole).toString();

@@ -41,6 +41,9 @@ public:
     static double barWidth(double columnWidth, qint64 size, qint64 maxSize);
     // What the Trash button moves: the node, for a general removal.
     static CleanupItem cleanupItem(const FSNode& node);
+    // The same for a row of the scanned tree, where a folder of the user's carries what the
+    // scan found in it.
+    static CleanupItem scannedItem(const FSNode& node);
     // What a screen reader says for the row: name, size and path.
     static QString accessibleText(const FSNode& node);
     static QString trashTitle();

@@ -34,6 +34,10 @@ Row row(const CleanupRecord& record)
     r.freed = UiText::bytes(std::max<qint64>(0, record.bytesFreed));
     r.date = L10n::formatAbbreviatedDateTime(record.timestamp, locale);
     r.items = QString::number(record.itemCount) + QLatin1Char(' ') + L10n::objectNoun(record.itemCount, locale);
+    // A run cut short left its line unfinished: its counts are what had moved by then, at least.
+    if (!record.finished)
+        r.items = L10n::text(QStringLiteral("Abgebrochen, mindestens %lld %@"), L10n::bundle(locale),
+                             {record.itemCount, L10n::objectNoun(record.itemCount, locale)});
     r.showsTrashMark = record.movedToTrash;
     QStringList a11y{r.name, r.freed, r.date, r.items};
     if (r.showsTrashMark)

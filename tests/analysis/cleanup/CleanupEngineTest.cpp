@@ -4,12 +4,15 @@
 #include "core/JsonCoding.h"
 #include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
+#include "persistence/JSONFileStore.h"
 #include "scan/ExclusionList.h"
+#include "scan/ScanEngine.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <csignal>
 #include <functional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -759,4 +762,273 @@ TEST_F(CleanupEngineTest, HostileVolumes)
         }
         EXPECT_FALSE(exists(userTrash() + "/files/movie.mkv"));
     }
+}
+
+namespace {
+
+// The node of a scanned tree at `path`; null when the scan has none.
+FSNodePtr nodeAt(const FSNodePtr& root, const QByteArray& path)
+{
+    if (!root || root->nativePath() == path)
+        return root;
+    for (const FSNodePtr& child : root->children())
+        if (path.startsWith(child->nativePath()) && (path.size() == child->nativePath().size() || path[child->nativePath().size()] == '/'))
+            return nodeAt(child, path);
+    return {};
+}
+
+// Writes other bytes of the same length into `file` and puts its dates back.
+void rewriteKeepingDates(const QByteArray& file, const QByteArray& content)
+{
+    struct stat st;
+    ASSERT_EQ(::lstat(file.constData(), &st), 0);
+    ASSERT_TRUE(writeFile(file, content));
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+} // namespace
+
+// What a scan saw is what the move asks for: a file rewritten with its dates put back, or a
+// folder of the user's whose content changed since, stays; what is as scanned moves, and the
+// bytes freed are what was measured at the move.
+TEST_F(CleanupEngineTest, WhatChangedSinceTheScanStays)
+{
+    struct Row {
+        const char* name;
+        QByteArray listed; // relative to home/work
+        std::function<void()> change;
+        QString reason; // empty: moves
+    };
+    const QString changed = QStringLiteral("\"%1\" hat sich seit der Analyse geändert. ");
+    const std::vector<Row> rows{
+        {"a file as scanned", "report.bin", [] {}, {}},
+        {"a file rewritten in place, its dates put back", "report.bin",
+         [&] { rewriteKeepingDates(path("home/work/report.bin"), QByteArray(6000, 'y')); },
+         changed.arg("report.bin") + "Die Datei wurde seitdem bearbeitet."},
+        {"a folder as scanned", "old-export", [] {}, {}},
+        {"a folder with a file saved into it", "old-export",
+         [&] { writeFile(path("home/work/old-export/thesis.pdf"), QByteArray(800 * 1024, 't')); },
+         changed.arg("old-export") + "Im Ordner wurde seitdem etwas hinzugefügt, entfernt oder bearbeitet."},
+        {"a folder with a file rewritten inside, its dates put back", "old-export",
+         [&] { rewriteKeepingDates(path("home/work/old-export/sub/notes.txt"), QByteArray(5000, 'z')); },
+         changed.arg("old-export") + "Im Ordner wurde seitdem etwas hinzugefügt, entfernt oder bearbeitet."},
+        {"a folder with a file taken out", "old-export",
+         [&] { ::unlink(path("home/work/old-export/sub/notes.txt").constData()); },
+         changed.arg("old-export") + "Im Ordner wurde seitdem etwas hinzugefügt, entfernt oder bearbeitet."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(makeDir(path("home/work/old-export")));
+        ASSERT_TRUE(makeDir(path("home/work/old-export/sub")));
+        file("work/report.bin", QByteArray(6000, 'x'));
+        file("work/old-export/sub/notes.txt", QByteArray(5000, 'n'));
+        file("work/old-export/list.csv", "a;b");
+        const auto scan = ScanEngine().scan(urlOf(path("home/work")), {}, {});
+        const FSNodePtr node = nodeAt(scan.root, path("home/work/") + row.listed);
+        ASSERT_TRUE(node);
+        CleanupItem item(node->url(), node->size(), PathGuard::Purpose::general, node->expectedFile());
+        if (node->isDirectory())
+            item.content = ScannedContent{node->size(), node->newestChangeBelow()};
+        ::usleep(20000);
+        row.change();
+
+        const auto out = clean({item});
+        if (row.reason.isEmpty()) {
+            EXPECT_TRUE(out.failed.empty()) << out.failed.front().reason.toStdString();
+            EXPECT_EQ(out.bytesFreed, node->size());
+            EXPECT_FALSE(exists(path("home/work/") + row.listed));
+        } else {
+            EXPECT_TRUE(out.trashed.empty());
+            ASSERT_EQ(out.failed.size(), 1u);
+            EXPECT_EQ(out.failed[0].reason, row.reason);
+            EXPECT_TRUE(exists(path("home/work/") + row.listed));
+        }
+        removeTree(path("home/work"));
+        ASSERT_TRUE(makeDir(path("home/work")));
+    }
+}
+
+// A kept copy must still be there, as its own file, at each copy's move: one deleted during the
+// batch stops the copies not yet moved, and the same file reached under another name does not
+// count as a copy that stays.
+TEST_F(CleanupEngineTest, KeptCopiesAreCheckedAtEachMoveByEntry)
+{
+    const QByteArray content = "copy of content one";
+    const auto keepOf = [&](const QByteArray& keeper) {
+        auto keep = std::make_shared<CleanupKeep>();
+        keep->copies.push_back({urlOf(keeper), ExpectedFile::capture(keeper), std::nullopt});
+        return keep;
+    };
+    const auto copies = [&](const std::shared_ptr<CleanupKeep>& keep, const std::vector<QByteArray>& paths) {
+        std::vector<CleanupItem> items;
+        for (const QByteArray& p : paths) {
+            items.push_back({urlOf(p), 19, PathGuard::Purpose::general, ExpectedFile::capture(p)});
+            items.back().keep = keep;
+        }
+        return items;
+    };
+
+    {
+        SCOPED_TRACE("the kept copy deleted while the first copy moves");
+        const QByteArray keeper = file("work/keep.txt", content);
+        const QByteArray a = file("work/a.txt", content), b = file("work/b.txt", content);
+        auto items = copies(keepOf(keeper), {a, b});
+        CleanupEngine::Environment env;
+        env.guard = {QFile::decodeName(home()), &m_exclusions, nullptr};
+        FreedesktopTrash::Environment trashEnv{userTrash(), ::geteuid(), [] { return kNow; }};
+        trashEnv.beforeRename = [&] { ::unlink(keeper.constData()); };
+        env.trash = FreedesktopTrash(trashEnv);
+        env.log = &m_log;
+        const auto out = CleanupEngine([](const CleanupRecord&) {}, std::move(env))
+                             .cleanup(items, QStringLiteral("duplicates"), QStringLiteral("copies"), QStringLiteral("Kopien"));
+        EXPECT_THAT(out.trashed, ElementsAre(urlOf(a)));
+        ASSERT_EQ(out.failed.size(), 1u);
+        EXPECT_EQ(out.failed[0].url, urlOf(b));
+        EXPECT_EQ(out.failed[0].reason, QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die "
+                                                       "Analyse sie fand. Diese Kopie bleibt deshalb."));
+        EXPECT_EQ(readFile(b), content);
+    }
+    removeTree(path("home/work"));
+    ASSERT_TRUE(makeDir(path("home/work")));
+    {
+        SCOPED_TRACE("the kept copy is another link of the copy that goes");
+        const QByteArray a = file("work/a.txt", content);
+        ASSERT_EQ(::link(a.constData(), path("home/work/keep.txt").constData()), 0);
+        const auto out = clean(copies(keepOf(path("home/work/keep.txt")), {a}));
+        EXPECT_TRUE(out.trashed.empty());
+        EXPECT_EQ(readFile(a), content);
+    }
+    removeTree(path("home/work"));
+    ASSERT_TRUE(makeDir(path("home/work")));
+    {
+        SCOPED_TRACE("the kept copy lies in a folder that goes, reached through a bind mount");
+        ASSERT_TRUE(makeDir(path("home/work/album")));
+        ASSERT_TRUE(makeDir(path("home/view")));
+        const QByteArray a = file("work/album/a.jpg", content);
+        if (::geteuid() != 0 || ::mount(path("home/work").constData(), path("home/view").constData(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "a bind mount needs root";
+        auto items = copies(keepOf(path("home/view/album/a.jpg")), {a});
+        items.push_back({urlOf(path("home/work/album")), 100, PathGuard::Purpose::general,
+                         ExpectedFile::capture(path("home/work/album"))});
+        std::swap(items[0], items[1]);
+        const auto out = clean(items);
+        ::umount2(path("home/view").constData(), MNT_DETACH);
+        EXPECT_THAT(out.trashed, ElementsAre(urlOf(path("home/work/album"))));
+        ASSERT_EQ(out.failed.size(), 1u);
+        EXPECT_EQ(out.failed[0].url, urlOf(a));
+    }
+}
+
+// Something that stays inside a folder that goes would go along: the folder stays, with the
+// reason of what is inside, and an item named twice is reported under both names.
+TEST_F(CleanupEngineTest, TheOutcomeTellsWhatReallyHappenedToEveryNamedItem)
+{
+    ASSERT_TRUE(makeDir(path("home/work/project")));
+    ASSERT_TRUE(makeDir(path("home/work/project/src")));
+    const QByteArray edited = file("work/project/src/main.c", "int main;");
+    const ExpectedFile was = *ExpectedFile::capture(edited);
+    ::usleep(20000);
+    ASSERT_TRUE(writeFile(edited, "int main(void) { return 0; }"));
+    const QByteArray bystander = file("work/other.txt", "other");
+    const auto out = clean({{urlOf(path("home/work/project")), 100, PathGuard::Purpose::general,
+                             ExpectedFile::capture(path("home/work/project"))},
+                            {urlOf(path("home/work/project/src")), 50, PathGuard::Purpose::general,
+                             ExpectedFile::capture(path("home/work/project/src"))},
+                            {urlOf(edited), 9, PathGuard::Purpose::general, was},
+                            {urlOf(bystander), 5}});
+    EXPECT_THAT(out.trashed, ElementsAre(urlOf(bystander)));
+    ASSERT_EQ(out.failed.size(), 3u);
+    const QString childReason = QStringLiteral("\"main.c\" hat sich seit der Analyse geändert. Die Datei wurde seitdem bearbeitet.");
+    EXPECT_EQ(out.failed[0].reason, QStringLiteral("\"project\" bleibt, weil etwas darin bleiben muss: ") + childReason);
+    EXPECT_EQ(out.failed[1].reason, QStringLiteral("\"src\" bleibt, weil etwas darin bleiben muss: ") + childReason);
+    EXPECT_EQ(out.failed[2].reason, childReason);
+    EXPECT_TRUE(exists(edited));
+
+    // Named twice, once through a linked folder: both names share the first one's fate.
+    ASSERT_EQ(::symlink(path("home/work/project/src").constData(), path("home/work/link").constData()), 0);
+    const QByteArray moves = file("work/project/src/old.o", "obj");
+    const auto twice = clean({{urlOf(moves), 3}, {urlOf(path("home/work/link/old.o")), 3}});
+    EXPECT_THAT(twice.trashed, ElementsAre(urlOf(moves), urlOf(path("home/work/link/old.o"))));
+    EXPECT_EQ(twice.bytesFreed, 3);
+    ASSERT_TRUE(twice.record);
+    EXPECT_EQ(twice.record->itemCount, 2);
+}
+
+// Two links of one file both go: the first move changes the file's change time, which the
+// second is not refused for.
+TEST_F(CleanupEngineTest, TwoLinksOfOneFileBothGo)
+{
+    const QByteArray a = file("work/a.bin", "shared");
+    ASSERT_EQ(::link(a.constData(), path("home/work/b.bin").constData()), 0);
+    const auto out = clean({{urlOf(a), 6, PathGuard::Purpose::general, ExpectedFile::capture(a)},
+                            {urlOf(path("home/work/b.bin")), 6, PathGuard::Purpose::general,
+                             ExpectedFile::capture(path("home/work/b.bin"))}});
+    EXPECT_TRUE(out.failed.empty()) << out.failed.front().reason.toStdString();
+    EXPECT_EQ(out.trashed.size(), 2u);
+}
+
+// The protocol stays true when the program dies in the middle of a batch: the run's line is
+// there, unfinished, and counts at least what had moved; a run that completes finishes it, and
+// one that moves nothing leaves no line.
+TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
+{
+    const QString storeDir = QFile::decodeName(path("store"));
+    ASSERT_TRUE(makeDir(path("store")));
+    std::vector<CleanupItem> items;
+    for (int i = 0; i < 2000; ++i)
+        items.push_back({urlOf(file("work/f" + QByteArray::number(i), "x")), 10});
+    const auto engineOver = [&](JSONFileStore& store, std::function<void()> beforeRename) {
+        CleanupEngine::Environment env;
+        env.guard = {QFile::decodeName(home()), &m_exclusions, nullptr};
+        FreedesktopTrash::Environment trashEnv{userTrash(), ::geteuid(), [] { return kNow; }};
+        trashEnv.beforeRename = std::move(beforeRename);
+        env.trash = FreedesktopTrash(trashEnv);
+        env.log = &m_log;
+        env.dropRecord = [&store](const QUuid& id) { store.deleteCleanupRecord(id); };
+        return CleanupEngine([&store](const CleanupRecord& r) { store.saveCleanupRecord(r); }, std::move(env));
+    };
+
+    EXPECT_EXIT(
+        {
+            JSONFileStore store(storeDir);
+            int renames = 0;
+            engineOver(store, [&] {
+                if (++renames == 251)
+                    ::raise(SIGKILL);
+            }).cleanup(items, QStringLiteral("downloads"), QStringLiteral("old-files"), QStringLiteral("Alte Dateien"));
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+
+    JSONFileStore store(storeDir);
+    const auto lines = store.loadCleanupRecords();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(lines[0].finished);
+    EXPECT_EQ(lines[0].itemCount, 200); // brought up to date every hundred moves
+    EXPECT_EQ(lines[0].bytesFreed, 2000);
+    EXPECT_EQ(namesIn(userTrash() + "/files").size(), 250);
+
+    // The rest of the batch, to the end.
+    std::vector<CleanupItem> rest;
+    for (const auto& item : items)
+        if (exists(nativePathFromFileUrl(item.url)))
+            rest.push_back(item);
+    const auto out = engineOver(store, {}).cleanup(rest, QStringLiteral("downloads"), QStringLiteral("old-files"),
+                                                   QStringLiteral("Alte Dateien"));
+    ASSERT_TRUE(out.recordSaved);
+    const auto after = store.loadCleanupRecords();
+    ASSERT_EQ(after.size(), 2u);
+    const auto completed = std::find_if(after.begin(), after.end(), [&](const CleanupRecord& r) { return r.id == out.record->id; });
+    ASSERT_NE(completed, after.end());
+    EXPECT_TRUE(completed->finished);
+    EXPECT_EQ(completed->itemCount, 1750);
+
+    // Nothing moved (the file vanished at the last moment): the unfinished line goes again.
+    const QByteArray vanishing = file("work/vanishing", "v");
+    const auto none = engineOver(store, [&] { ::unlink(vanishing.constData()); })
+                          .cleanup({{urlOf(vanishing), 1}}, QStringLiteral("downloads"), QStringLiteral("old-files"),
+                                   QStringLiteral("Alte Dateien"));
+    EXPECT_TRUE(none.trashed.empty());
+    EXPECT_EQ(store.loadCleanupRecords().size(), 2u);
 }
