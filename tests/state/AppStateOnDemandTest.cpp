@@ -619,6 +619,7 @@ TEST(AppStateBackups, AnEmptyListMeansNoBackupOnlyAfterACheckThatRan)
         case K::toolMissing: return SourceStatus::toolMissing(QStringLiteral("r"));
         case K::timedOut: return SourceStatus::timedOut(QStringLiteral("r"));
         case K::failed: return SourceStatus::failed(QStringLiteral("r"));
+        case K::notChecked: return SourceStatus::notChecked(QStringLiteral("r"));
         }
         return SourceStatus::available();
     };
