@@ -53,6 +53,12 @@ QByteArray comparable(const QByteArray& path)
     return out.isEmpty() ? QByteArray("/") : out;
 }
 
+QString mountInsideText(const QUrl& url)
+{
+    return text(QStringLiteral("In \"%@\" ist ein anderer Datenträger eingehängt; er käme mit in den Papierkorb."),
+                {lastPathComponent(url)});
+}
+
 QString inTrashText(const QUrl& url)
 {
     return text(QStringLiteral("\"%@\" liegt bereits im Papierkorb."), {lastPathComponent(url)});
@@ -102,6 +108,7 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     case Problem::notFound:
     case Problem::notSameFile:
     case Problem::vetoed:
+    case Problem::mountInside:
     case Problem::moveFailed:
         break;
     }
@@ -310,6 +317,13 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         return false;
     };
 
+    // The info files of the whole request reach the disk together before the first move.
+    std::vector<QByteArray> places;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (fate[i] == Fate::pending)
+            places.push_back(seen[i].place);
+    const auto batch = m_env.trash.prepare(places);
+
     for (const size_t i : order) {
         const Item& item = items[i];
         if (fate[i] != Fate::pending)
@@ -347,8 +361,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
                 return isWithinPlace(point, now.place);
             });
             if (holdsMount) {
-                veto = text(QStringLiteral("In \"%@\" ist ein anderer Datenträger eingehängt; er käme mit in den Papierkorb."),
-                            {lastPathComponent(item.url)});
+                veto = mountInsideText(item.url);
                 return false;
             }
             return true;
@@ -367,6 +380,8 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         using Problem = FreedesktopTrash::Problem;
         if (result.problem == Problem::vetoed) {
             reason[i] = veto;
+        } else if (result.problem == Problem::mountInside) {
+            reason[i] = mountInsideText(item.url);
         } else if (result.problem == Problem::notFound) {
             reason[i] = notFoundText(item.url);
         } else if (result.problem == Problem::notSameFile) {
