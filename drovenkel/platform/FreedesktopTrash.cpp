@@ -441,6 +441,8 @@ struct FreedesktopTrash::Cache {
     std::shared_ptr<Fd> parent;
     QByteArray parentPath;
     FileIdentity parentId;
+    std::optional<uint64_t> parentMount; // its mount id
+    std::optional<VolumeStamp> parentVolume;
     // The claims of the batch under way, by the path given to `prepare`.
     std::map<QByteArray, TrashClaim> claims;
     uint64_t batch = 0; // which batch they belong to
@@ -486,20 +488,32 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
     struct stat folder;
     if (::stat(givenParent.constData(), &folder) != 0)
         return fail(missingOr(errno, Problem::moveFailed), errno);
+    std::optional<uint64_t> parentMount;
+    std::optional<VolumeStamp> parentVolume;
     {
         std::lock_guard lock(m_cache->mutex);
         const Cache& c = *m_cache;
-        if (c.parent && c.parentPath == givenParent && c.parentId == FileIdentity{folder.st_dev, folder.st_ino})
+        if (c.parent && c.parentPath == givenParent && c.parentId == FileIdentity{folder.st_dev, folder.st_ino}) {
             out.parent = c.parent;
+            parentMount = c.parentMount;
+            parentVolume = c.parentVolume;
+        }
     }
     if (!out.parent) {
         out.parent = std::make_shared<Fd>(::open(givenParent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!out.parent->valid() || ::fstat(out.parent->get(), &folder) != 0)
             return fail(missingOr(errno, Problem::moveFailed), errno);
+        struct statx mount;
+        if (::statx(out.parent->get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &mount) == 0
+            && (mount.stx_mask & STATX_MNT_ID))
+            parentMount = mount.stx_mnt_id;
+        parentVolume = VolumeStamp::of(out.parent->get());
         std::lock_guard lock(m_cache->mutex);
         m_cache->parent = out.parent;
         m_cache->parentPath = givenParent;
         m_cache->parentId = {folder.st_dev, folder.st_ino};
+        m_cache->parentMount = parentMount;
+        m_cache->parentVolume = parentVolume;
     }
     const QByteArray realParent = realPathOfFdOr(out.parent->get(), givenParent);
     if (realParent.isEmpty())
@@ -507,13 +521,27 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
 
     // The item itself is held from here on: every later check asks whether the name still
     // names this very entry.
-    Fd item(::openat(out.parent->get(), out.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct statx& st = out.st;
-    if (!item.valid()
-        || ::statx(item.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0)
+    if (::statx(out.parent->get(), out.name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_BASIC_STATS | STATX_MNT_ID, &st)
+        != 0)
         return fail(missingOr(errno, Problem::moveFailed), errno);
+    // The file system it lies on is asked only where it is compared; on the folder's mount it
+    // is the folder's.
+    std::optional<VolumeStamp> volume;
+    if (expected && expected->volume) {
+        if ((st.stx_mask & STATX_MNT_ID) && parentMount && st.stx_mnt_id == *parentMount) {
+            volume = parentVolume;
+        } else {
+            Fd item(::openat(out.parent->get(), out.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (!item.valid()
+                || ::statx(item.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0)
+                return fail(missingOr(errno, Problem::moveFailed), errno);
+            volume = VolumeStamp::of(item.get());
+        }
+    }
     out.itemPath = joined(realParent, out.name);
-    out.now = ExpectedFile::fromStatx(st, VolumeStamp::of(item.get()));
+    out.now = ExpectedFile::fromStatx(st, volume);
     out.now.place = out.itemPath;
     if (expected) {
         if (S_ISLNK(st.stx_mode)) {
