@@ -373,7 +373,9 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         const auto result = m_env.trash.moveToTrash(seen[i].place, &expected, mayMove);
         if (result.moved()) {
             fate[i] = Fate::moved;
-            gone.emplace_back(seen[i].place, result.trashedPath);
+            // Only a folder takes others along; a long list of files is not searched for each.
+            if (seen[i].type == ExpectedFile::Type::folder)
+                gone.emplace_back(seen[i].place, result.trashedPath);
             continue;
         }
         fate[i] = Fate::failed;
