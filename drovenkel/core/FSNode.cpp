@@ -309,11 +309,15 @@ std::optional<Date> FSNode::newestChangeBelow() const
     while (!stack.empty()) {
         const FSNode* n = stack.back();
         stack.pop_back();
-        const auto changed = n->lastChanged();
-        if (!changed)
-            return std::nullopt;
-        if (!newest || *newest < *changed)
-            newest = changed;
+        // Files only: the walk does not look at folders of their own, and what a folder's
+        // change stands for (an entry added, taken out or renamed) shows in its files.
+        if (!n->isDirectory()) {
+            const auto changed = n->lastChanged();
+            if (!changed)
+                return std::nullopt;
+            if (!newest || *newest < *changed)
+                newest = changed;
+        }
         for (const auto& c : n->m_children)
             stack.push_back(c.get());
     }

@@ -92,8 +92,8 @@ public:
     // put back.
     std::optional<Date> lastChanged() const;
     void setLastChanged(std::optional<Date> d);
-    // The newest status change of anything below this folder (not the folder itself); none when
-    // a node below has none recorded or nothing lies below.
+    // The newest status change of a file below this folder; none when a file below has none
+    // recorded or no file lies below.
     std::optional<Date> newestChangeBelow() const;
 
     // Lower-case extension without the dot; absent for folders and extension-less names.

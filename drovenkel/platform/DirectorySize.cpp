@@ -86,8 +86,6 @@ FolderWalker::Outcome walkInto(const QByteArray& folder, Totals& totals, SeenLin
         [&](const QByteArray&, const DirectoryEntry& e) {
             if (isFileWithValues(e))
                 totals.add(e, links);
-            else if (e.hasValues)
-                totals.sawChange(e.lastChanged);
             return true;
         },
         options);
@@ -114,10 +112,9 @@ DirectoryMeasurement DirectoryMeasurement::measure(const QByteArray& path, const
     } else {
         std::vector<QByteArray> folders;
         const int rc = FolderWalker::listFolder(access, path, [&](const DirectoryEntry& e) {
-            if (e.hasValues && e.type == DirectoryEntry::Type::directory) {
+            if (e.hasValues && e.type == DirectoryEntry::Type::directory)
                 folders.push_back(FolderWalker::childPath(path, e.name));
-                totals.sawChange(e.lastChanged);
-            } else if (isFileWithValues(e))
+            else if (isFileWithValues(e))
                 totals.add(e, links);
         });
         if (rc != 0)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <climits>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -372,6 +374,62 @@ QByteArray realPathOfFdOr(int fd, const QByteArray& fallback)
 
 } // namespace
 
+namespace {
+
+// Batches smaller than this flush their few info files one by one: flushing the whole file
+// system would also wait for whatever else is being written there.
+constexpr size_t kFlushEachUpTo = 8;
+
+// Whether the info files `names` in `infoDir`, and the folder's entries, are on the disk.
+bool trashInfoFilesFlushed(int infoDir, const std::vector<QByteArray>& names)
+{
+    if (names.size() > kFlushEachUpTo)
+        return ::syncfs(infoDir) == 0;
+    for (const QByteArray& name : names) {
+        Fd file(::openat(infoDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!file.valid() || !flushed(file.get()))
+            return false;
+    }
+    return flushed(infoDir);
+}
+
+// The entry `name` in `dirFd` as statx sees it, not following a link.
+bool trashStatAt(int dirFd, const char* name, struct statx& st)
+{
+    return ::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &st) == 0;
+}
+
+FileIdentity trashIdentityOf(const struct statx& st)
+{
+    return {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+}
+
+// Whether a file's content may have changed between two looks: its size or its modification time.
+bool trashContentMoved(const struct statx& before, const struct statx& after)
+{
+    return before.stx_size != after.stx_size || before.stx_blocks != after.stx_blocks
+        || before.stx_mtime.tv_sec != after.stx_mtime.tv_sec || before.stx_mtime.tv_nsec != after.stx_mtime.tv_nsec;
+}
+
+// A name in the Trash claimed ahead by a batch, with its info file written and flushed.
+struct TrashClaim {
+    std::shared_ptr<TrashFolders> trash;
+    QByteArray name;     // in files/
+    QByteArray recorded; // what its info file restores to, before encoding
+    FileIdentity info;   // the info file we made: only that one is ever removed again
+};
+
+// Removes the info file of `claim`, when it is still the one the claim made.
+void dropTrashClaimInfo(const TrashClaim& claim)
+{
+    const QByteArray infoName = claim.name + kInfoSuffix;
+    struct statx st;
+    if (trashStatAt(claim.trash->info.get(), infoName.constData(), st) && trashIdentityOf(st) == claim.info)
+        ::unlinkat(claim.trash->info.get(), infoName.constData(), 0);
+}
+
+} // namespace
+
 struct FreedesktopTrash::Cache {
     std::mutex mutex;
     bool homeKnown = false;
@@ -383,7 +441,22 @@ struct FreedesktopTrash::Cache {
     std::shared_ptr<Fd> parent;
     QByteArray parentPath;
     FileIdentity parentId;
-    QByteArray realParent;
+    std::optional<uint64_t> parentMount; // its mount id
+    std::optional<VolumeStamp> parentVolume;
+    // The claims of the batch under way, by the path given to `prepare`.
+    std::map<QByteArray, TrashClaim> claims;
+    uint64_t batch = 0; // which batch they belong to
+};
+
+// An item found, held, and matched with the Trash it goes into.
+struct FreedesktopTrash::Located {
+    QByteArray name;
+    std::shared_ptr<Fd> parent;
+    QByteArray itemPath; // its real place
+    struct statx st;
+    ExpectedFile now;
+    std::shared_ptr<TrashFolders> trash;
+    QByteArray recorded; // the path its info file records
 };
 
 FreedesktopTrash::Environment FreedesktopTrash::Environment::current()
@@ -394,6 +467,268 @@ FreedesktopTrash::Environment FreedesktopTrash::Environment::current()
 FreedesktopTrash::FreedesktopTrash(Environment environment)
     : m_env(std::move(environment)), m_cache(std::make_shared<Cache>())
 {
+}
+
+bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result) const
+{
+    const auto fail = [&result](Problem problem, int error = 0) {
+        result.problem = problem;
+        result.error = error;
+        return false;
+    };
+    const auto missingOr = [](int error, Problem other) {
+        return error == ENOENT || error == ENOTDIR ? Problem::notFound : other;
+    };
+    out.name = clean.mid(clean.lastIndexOf('/') + 1);
+
+    // The item is moved out of its folder as that folder really is, links in the path resolved.
+    // Items of one folder share its descriptor while the folder's path still names it; its real
+    // path is read from the descriptor each time, since the folder may have moved meanwhile.
+    const QByteArray givenParent = parentOf(clean);
+    struct stat folder;
+    if (::stat(givenParent.constData(), &folder) != 0)
+        return fail(missingOr(errno, Problem::moveFailed), errno);
+    std::optional<uint64_t> parentMount;
+    std::optional<VolumeStamp> parentVolume;
+    {
+        std::lock_guard lock(m_cache->mutex);
+        const Cache& c = *m_cache;
+        if (c.parent && c.parentPath == givenParent && c.parentId == FileIdentity{folder.st_dev, folder.st_ino}) {
+            out.parent = c.parent;
+            parentMount = c.parentMount;
+            parentVolume = c.parentVolume;
+        }
+    }
+    if (!out.parent) {
+        out.parent = std::make_shared<Fd>(::open(givenParent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!out.parent->valid() || ::fstat(out.parent->get(), &folder) != 0)
+            return fail(missingOr(errno, Problem::moveFailed), errno);
+        struct statx mount;
+        if (::statx(out.parent->get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &mount) == 0
+            && (mount.stx_mask & STATX_MNT_ID))
+            parentMount = mount.stx_mnt_id;
+        parentVolume = VolumeStamp::of(out.parent->get());
+        std::lock_guard lock(m_cache->mutex);
+        m_cache->parent = out.parent;
+        m_cache->parentPath = givenParent;
+        m_cache->parentId = {folder.st_dev, folder.st_ino};
+        m_cache->parentMount = parentMount;
+        m_cache->parentVolume = parentVolume;
+    }
+    const QByteArray realParent = realPathOfFdOr(out.parent->get(), givenParent);
+    if (realParent.isEmpty())
+        return fail(missingOr(errno, Problem::moveFailed), errno);
+
+    // The item itself is held from here on: every later check asks whether the name still
+    // names this very entry.
+    struct statx& st = out.st;
+    if (::statx(out.parent->get(), out.name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_BASIC_STATS | STATX_MNT_ID, &st)
+        != 0)
+        return fail(missingOr(errno, Problem::moveFailed), errno);
+    // The file system it lies on is asked only where it is compared; on the folder's mount it
+    // is the folder's.
+    std::optional<VolumeStamp> volume;
+    if (expected && expected->volume) {
+        if ((st.stx_mask & STATX_MNT_ID) && parentMount && st.stx_mnt_id == *parentMount) {
+            volume = parentVolume;
+        } else {
+            Fd item(::openat(out.parent->get(), out.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (!item.valid()
+                || ::statx(item.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0)
+                return fail(missingOr(errno, Problem::moveFailed), errno);
+            volume = VolumeStamp::of(item.get());
+        }
+    }
+    out.itemPath = joined(realParent, out.name);
+    out.now = ExpectedFile::fromStatx(st, volume);
+    out.now.place = out.itemPath;
+    if (expected) {
+        if (S_ISLNK(st.stx_mode)) {
+            result.difference = ExpectedFile::Difference::type;
+            return fail(Problem::notSameFile);
+        }
+        if (const auto difference = expected->compare(out.now); difference != ExpectedFile::Difference::none) {
+            result.difference = difference;
+            return fail(Problem::notSameFile);
+        }
+    }
+    MountIdentity itemMount;
+    if (st.stx_mask & STATX_MNT_ID)
+        itemMount.mountId = st.stx_mnt_id;
+    itemMount.device = out.now.identity.device;
+
+    {
+        std::lock_guard lock(m_cache->mutex);
+        Cache& c = *m_cache;
+        if (!c.homeKnown) {
+            c.home = cleanAbsolute(m_env.homeTrash).value_or(QByteArray());
+            c.realHome = realPathOf(c.home);
+            c.homeMount = c.home.isEmpty() ? std::nullopt : mountOfNearest(c.home);
+            c.homeKnown = true;
+        }
+        if (isTrashPath(out.itemPath, c.home) || isTrashPath(out.itemPath, c.realHome))
+            return fail(Problem::insideTrash);
+        for (const auto& [mount, folders] : c.opened)
+            if (mount.sameMountAs(itemMount))
+                out.trash = folders;
+        if (!out.trash) {
+            auto folders = std::make_shared<TrashFolders>();
+            int error = 0;
+            if (c.homeMount && c.homeMount->sameMountAs(itemMount)) {
+                if (!openHomeTrash(c.home, m_env.uid, *folders, &error))
+                    return fail(Problem::noUsableTrash, error);
+            } else if (!openVolumeTrash(mountRoot(realParent, itemMount), m_env.uid, *folders, &error)) {
+                return fail(Problem::noUsableTrash, error);
+            }
+            const auto filesMount = mountAt(folders->files.get(), "", true);
+            if (!filesMount || !filesMount->sameMountAs(itemMount))
+                return fail(Problem::otherFileSystem, EXDEV);
+            c.opened.emplace_back(itemMount, folders);
+            out.trash = std::move(folders);
+        }
+    }
+    if (isWithin(out.trash->root, out.itemPath))
+        return fail(Problem::insideTrash);
+
+    // Volume trashes record the path relative to the volume, so it restores wherever it is mounted.
+    out.recorded = out.itemPath;
+    if (!out.trash->topdir.isEmpty())
+        out.recorded = out.trash->topdir == "/" ? out.itemPath.mid(1)
+                                                : out.itemPath.mid(out.trash->topdir.size() + 1);
+    return true;
+}
+
+FreedesktopTrash::Batch::Batch(Batch&& other) noexcept
+    : m_cache(std::move(other.m_cache)), m_id(std::exchange(other.m_id, 0))
+{
+}
+
+FreedesktopTrash::Batch& FreedesktopTrash::Batch::operator=(Batch&& other) noexcept
+{
+    if (this != &other) {
+        if (m_cache)
+            dropClaims(*m_cache, m_id);
+        m_cache = std::move(other.m_cache);
+        m_id = std::exchange(other.m_id, 0);
+    }
+    return *this;
+}
+
+FreedesktopTrash::Batch::~Batch()
+{
+    if (m_cache)
+        dropClaims(*m_cache, m_id);
+}
+
+size_t FreedesktopTrash::Batch::unused() const
+{
+    if (!m_cache)
+        return 0;
+    std::lock_guard lock(m_cache->mutex);
+    return m_cache->batch == m_id ? m_cache->claims.size() : 0;
+}
+
+void FreedesktopTrash::dropClaims(Cache& cache, uint64_t batch)
+{
+    std::lock_guard lock(cache.mutex);
+    // A later batch took over: its claims are not ours to drop.
+    if (cache.batch != batch)
+        return;
+    for (const auto& [path, claim] : cache.claims)
+        dropTrashClaimInfo(claim);
+    cache.claims.clear();
+}
+
+FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>& paths) const
+{
+    Batch batch;
+    batch.m_cache = m_cache;
+    {
+        std::lock_guard lock(m_cache->mutex);
+        for (const auto& [path, claim] : m_cache->claims)
+            dropTrashClaimInfo(claim);
+        m_cache->claims.clear();
+        batch.m_id = ++m_cache->batch;
+    }
+
+    std::vector<QByteArray> cleaned;
+    QSet<QByteArray> listed;
+    for (const QByteArray& path : paths)
+        if (const auto clean = cleanAbsolute(path); clean && *clean != "/" && !listed.contains(*clean)) {
+            listed.insert(*clean);
+            cleaned.push_back(*clean);
+        }
+    const auto insideAnother = [&listed](QByteArray path) {
+        while (path != "/") {
+            path = parentOf(path);
+            if (listed.contains(path))
+                return true;
+        }
+        return false;
+    };
+
+    const QByteArray date = deletionDate(m_env.now ? m_env.now() : std::time(nullptr));
+    std::map<TrashFolders*, std::vector<QByteArray>> written;
+    std::map<QByteArray, TrashClaim> claims;
+    for (const QByteArray& clean : cleaned) {
+        Located at;
+        Result ignored;
+        // What cannot be located now is left to its move, which says why.
+        if (insideAnother(clean) || !locate(clean, nullptr, at, ignored))
+            continue;
+        const QByteArray info = "[Trash Info]\nPath=" + encodePath(at.recorded) + "\nDeletionDate=" + date + '\n';
+        for (int attempt = 0; attempt < kNumberedNames + kRandomNames; ++attempt) {
+            const QByteArray candidate = trashName(at.name, attempt);
+            const QByteArray infoName = candidate + kInfoSuffix;
+            struct statx taken;
+            if (trashStatAt(at.trash->files.get(), candidate.constData(), taken))
+                continue;
+            Fd infoFile(::openat(at.trash->info.get(), infoName.constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!infoFile.valid() && errno == EEXIST)
+                continue;
+            struct stat made;
+            const bool ok = infoFile.valid() && ::fstat(infoFile.get(), &made) == 0;
+            if (ok) {
+                TrashClaim claim{at.trash, candidate, at.recorded, {made.st_dev, made.st_ino}};
+                // Registered before the write, so a failed write leaves nothing of ours behind.
+                claims.emplace(clean, claim);
+                written[at.trash.get()].push_back(infoName);
+                if (!writeAll(infoFile.get(), info) || ::close(infoFile.release()) != 0)
+                    claims.find(clean)->second.recorded.clear(); // unusable: removed below
+            }
+            break;
+        }
+    }
+    {
+        std::lock_guard lock(m_cache->mutex);
+        m_cache->claims = std::move(claims);
+    }
+    // One flush per trash folder; where it fails, the moves flush their own info files.
+    for (const auto& [folders, names] : written) {
+        if (trashInfoFilesFlushed(folders->info.get(), names))
+            continue;
+        std::lock_guard lock(m_cache->mutex);
+        for (auto& [path, claim] : m_cache->claims)
+            if (claim.trash.get() == folders)
+                claim.recorded.clear();
+    }
+    // Claims that cannot be used go now; their info files are ours.
+    {
+        std::map<QByteArray, TrashClaim> unusable;
+        std::lock_guard lock(m_cache->mutex);
+        for (auto it = m_cache->claims.begin(); it != m_cache->claims.end();) {
+            if (it->second.recorded.isEmpty()) {
+                unusable.insert(m_cache->claims.extract(it++));
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& [path, claim] : unusable)
+            dropTrashClaimInfo(claim);
+    }
+    return batch;
 }
 
 FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, const ExpectedFile* expected,
@@ -416,163 +751,136 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
     const auto clean = cleanAbsolute(path);
     if (!clean || *clean == "/")
         return fail(Problem::moveFailed, EINVAL);
-    const QByteArray name = clean->mid(clean->lastIndexOf('/') + 1);
-
-    // The item is moved out of its folder as that folder really is, links in the path resolved.
-    // Items of one folder share its descriptor while the folder's path still names it.
-    const QByteArray givenParent = parentOf(*clean);
-    struct stat folder;
-    if (::stat(givenParent.constData(), &folder) != 0)
-        return fail(missingOr(errno, Problem::moveFailed), errno);
-    std::shared_ptr<Fd> parent;
-    QByteArray realParent;
+    Located at;
+    std::optional<TrashClaim> claim;
     {
         std::lock_guard lock(m_cache->mutex);
-        const Cache& c = *m_cache;
-        if (c.parent && c.parentPath == givenParent && c.parentId == FileIdentity{folder.st_dev, folder.st_ino}) {
-            parent = c.parent;
-            realParent = c.realParent;
-        }
+        if (auto node = m_cache->claims.extract(*clean))
+            claim = std::move(node.mapped());
     }
-    if (!parent) {
-        parent = std::make_shared<Fd>(::open(givenParent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!parent->valid() || ::fstat(parent->get(), &folder) != 0)
-            return fail(missingOr(errno, Problem::moveFailed), errno);
-        realParent = realPathOfFdOr(parent->get(), givenParent);
-        if (realParent.isEmpty())
-            return fail(missingOr(errno, Problem::moveFailed), errno);
-        std::lock_guard lock(m_cache->mutex);
-        m_cache->parent = parent;
-        m_cache->parentPath = givenParent;
-        m_cache->parentId = {folder.st_dev, folder.st_ino};
-        m_cache->realParent = realParent;
-    }
-
-    // The item itself is held from here on: every later check asks whether the name still
-    // names this very entry.
-    Fd item(::openat(parent->get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct statx st;
-    if (!item.valid()
-        || ::statx(item.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0)
-        return fail(missingOr(errno, Problem::moveFailed), errno);
-    const QByteArray itemPath = joined(realParent, name);
-    ExpectedFile now = ExpectedFile::fromStatx(st, VolumeStamp::of(item.get()));
-    now.place = itemPath;
-    const FileIdentity itemId = now.identity;
-    const bool isFolder = S_ISDIR(st.stx_mode);
-    if (expected) {
-        if (S_ISLNK(st.stx_mode))
-            return differs(ExpectedFile::Difference::type);
-        if (const auto difference = expected->compare(now); difference != ExpectedFile::Difference::none)
-            return differs(difference);
-    }
-    MountIdentity itemMount;
-    if (st.stx_mask & STATX_MNT_ID)
-        itemMount.mountId = st.stx_mnt_id;
-    itemMount.device = itemId.device;
-    if (mayMove && !mayMove(now))
-        return fail(Problem::vetoed);
-
-    std::shared_ptr<TrashFolders> trashRef;
-    {
-        std::lock_guard lock(m_cache->mutex);
-        Cache& c = *m_cache;
-        if (!c.homeKnown) {
-            c.home = cleanAbsolute(m_env.homeTrash).value_or(QByteArray());
-            c.realHome = realPathOf(c.home);
-            c.homeMount = c.home.isEmpty() ? std::nullopt : mountOfNearest(c.home);
-            c.homeKnown = true;
-        }
-        if (isTrashPath(itemPath, c.home) || isTrashPath(itemPath, c.realHome))
-            return fail(Problem::insideTrash);
-        for (const auto& [mount, folders] : c.opened)
-            if (mount.sameMountAs(itemMount))
-                trashRef = folders;
-        if (!trashRef) {
-            auto folders = std::make_shared<TrashFolders>();
-            int error = 0;
-            if (c.homeMount && c.homeMount->sameMountAs(itemMount)) {
-                if (!openHomeTrash(c.home, m_env.uid, *folders, &error))
-                    return fail(Problem::noUsableTrash, error);
-            } else if (!openVolumeTrash(mountRoot(realParent, itemMount), m_env.uid, *folders, &error)) {
-                return fail(Problem::noUsableTrash, error);
-            }
-            const auto filesMount = mountAt(folders->files.get(), "", true);
-            if (!filesMount || !filesMount->sameMountAs(itemMount))
-                return fail(Problem::otherFileSystem, EXDEV);
-            c.opened.emplace_back(itemMount, folders);
-            trashRef = std::move(folders);
-        }
-    }
-    const TrashFolders& trash = *trashRef;
-    if (isWithin(trash.root, itemPath))
-        return fail(Problem::insideTrash);
-
-    // Volume trashes record the path relative to the volume, so it restores wherever it is mounted.
-    QByteArray recorded = itemPath;
-    if (!trash.topdir.isEmpty())
-        recorded = trash.topdir == "/" ? itemPath.mid(1) : itemPath.mid(trash.topdir.size() + 1);
-    const QByteArray info = "[Trash Info]\nPath=" + encodePath(recorded) + "\nDeletionDate="
-        + deletionDate(m_env.now ? m_env.now() : std::time(nullptr)) + '\n';
-    const auto stillTheItem = [&](int dirFd, const char* entry) {
-        struct stat at;
-        return ::fstatat(dirFd, entry, &at, AT_SYMLINK_NOFOLLOW) == 0 && FileIdentity{at.st_dev, at.st_ino} == itemId;
+    const auto dropClaim = [&] {
+        if (claim)
+            dropTrashClaimInfo(*claim);
+        claim.reset();
     };
+    if (!locate(*clean, expected, at, result)) {
+        dropClaim();
+        return result;
+    }
+    // A claim made for another place or another Trash than the item's now records a wrong path.
+    if (claim && (claim->trash != at.trash || claim->recorded != at.recorded))
+        dropClaim();
+
+    const QByteArray& name = at.name;
+    const int parent = at.parent->get();
+    const TrashFolders& trash = *at.trash;
+    const FileIdentity itemId = at.now.identity;
+    const bool isFolder = S_ISDIR(at.st.stx_mode);
+    const QByteArray info = "[Trash Info]\nPath=" + encodePath(at.recorded) + "\nDeletionDate="
+        + deletionDate(m_env.now ? m_env.now() : std::time(nullptr)) + '\n';
+    bool asked = false;
 
     for (int attempt = 0; attempt < kNumberedNames + kRandomNames; ++attempt) {
-        const QByteArray candidate = trashName(name, attempt);
+        const bool claimed = claim.has_value();
+        const QByteArray candidate = claimed ? claim->name : trashName(name, attempt);
         const QByteArray infoName = candidate + kInfoSuffix;
-        // The exclusive info file claims the name before anything moves.
-        Fd infoFile(::openat(trash.info.get(), infoName.constData(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!infoFile.valid()) {
-            if (errno == EEXIST)
-                continue;
-            result.unwritableTrash = trash.root;
-            return fail(Problem::moveFailed, errno);
+        if (!claimed) {
+            // The exclusive info file claims the name before anything moves.
+            Fd infoFile(::openat(trash.info.get(), infoName.constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!infoFile.valid()) {
+                if (errno == EEXIST)
+                    continue;
+                result.unwritableTrash = trash.root;
+                return fail(Problem::moveFailed, errno);
+            }
+            // On the disk before the item moves: after a power cut the item must not sit in the
+            // Trash without the record that restores it.
+            const bool written = writeAll(infoFile.get(), info) && flushed(infoFile.get())
+                && ::close(infoFile.release()) == 0 && flushed(trash.info.get());
+            if (!written) {
+                const int e = errno;
+                ::unlinkat(trash.info.get(), infoName.constData(), 0);
+                return fail(Problem::moveFailed, e);
+            }
         }
         const auto dropInfo = [&] {
             const int saved = errno;
-            ::unlinkat(trash.info.get(), infoName.constData(), 0);
+            if (claimed)
+                dropClaim();
+            else
+                ::unlinkat(trash.info.get(), infoName.constData(), 0);
             errno = saved;
         };
-        // On the disk before the item moves: after a power cut the item must not sit in the
-        // Trash without the record that restores it.
-        if (!writeAll(infoFile.get(), info) || !flushed(infoFile.get()) || ::close(infoFile.release()) != 0
-            || !flushed(trash.info.get())) {
-            const int e = errno;
-            dropInfo();
-            return fail(Problem::moveFailed, e);
+        // The caller's last word, on the item as it is now.
+        if (!asked && mayMove) {
+            asked = true;
+            if (!mayMove(at.now)) {
+                dropInfo();
+                return fail(Problem::vetoed);
+            }
         }
-        // Still the item checked above?
-        if (!stillTheItem(parent->get(), name.constData())) {
+        // Still the item checked above, and as it was: anything written to it meanwhile shows
+        // in its size, its dates or its change time.
+        struct statx before;
+        if (!trashStatAt(parent, name.constData(), before)) {
             const int e = errno;
             dropInfo();
-            if (e == ENOENT || e == ENOTDIR)
-                return fail(Problem::notFound, e);
+            return fail(missingOr(e, Problem::moveFailed), e);
+        }
+        if (trashIdentityOf(before) != itemId) {
+            dropInfo();
             return differs(ExpectedFile::Difference::replaced);
+        }
+        if (expected) {
+            ExpectedFile now = ExpectedFile::fromStatx(before, at.now.volume);
+            now.place = at.itemPath;
+            if (const auto difference = expected->compare(now); difference != ExpectedFile::Difference::none) {
+                dropInfo();
+                return differs(difference);
+            }
         }
         if (m_env.beforeRename)
             m_env.beforeRename();
 
-        const int e = moveWithoutReplacing(parent->get(), name.constData(), trash.files.get(), candidate.constData(),
-                                           isFolder, m_env.noReplaceRename);
+        const int e = moveWithoutReplacing(parent, name.constData(), trash.files.get(), candidate.constData(), isFolder,
+                                           m_env.noReplaceRename);
         if (e == 0) {
-            // The name is looked up again by the rename: whatever took it in between is what
-            // moved. Such a stranger goes back where it was.
-            if (!stillTheItem(trash.files.get(), candidate.constData())) {
-                struct stat landed;
-                const bool landedIsFolder = ::fstatat(trash.files.get(), candidate.constData(), &landed, AT_SYMLINK_NOFOLLOW) == 0
-                    && S_ISDIR(landed.st_mode);
-                if (moveWithoutReplacing(trash.files.get(), candidate.constData(), parent->get(), name.constData(),
+            const QByteArray trashedPath = joined(joined(trash.root, "files"), candidate);
+            // Whatever the name named at the rename is what moved. Anything but the item as it
+            // was goes back where it was.
+            const auto putBack = [&](bool landedIsFolder) {
+                if (moveWithoutReplacing(trash.files.get(), candidate.constData(), parent, name.constData(),
                                          landedIsFolder, m_env.noReplaceRename)
                     == 0)
                     dropInfo();
                 else
-                    result.strayInTrash = joined(joined(trash.root, "files"), candidate);
+                    result.strayInTrash = trashedPath;
+            };
+            struct statx landed;
+            const bool seen = trashStatAt(trash.files.get(), candidate.constData(), landed);
+            if (!seen || trashIdentityOf(landed) != itemId) {
+                putBack(seen && S_ISDIR(landed.stx_mode));
                 return differs(ExpectedFile::Difference::replaced);
             }
-            result.trashedPath = joined(joined(trash.root, "files"), candidate);
+            // The rename itself changes the change time; size and modification time it leaves.
+            if (!isFolder && trashContentMoved(before, landed)) {
+                putBack(false);
+                return differs(ExpectedFile::Difference::edited);
+            }
+            // A drive mounted inside the folder after the last look went along with it:
+            // emptying the Trash would empty that drive.
+            if (isFolder) {
+                const auto mounts = DirectoryAccess::system().mountPoints();
+                const bool holdsMount = !mounts || std::any_of(mounts->begin(), mounts->end(), [&](const QByteArray& point) {
+                    return point != trashedPath && isWithin(point, trashedPath);
+                });
+                if (holdsMount) {
+                    putBack(true);
+                    return fail(Problem::mountInside);
+                }
+            }
+            result.trashedPath = trashedPath;
             result.infoPath = joined(joined(trash.root, "info"), infoName);
             return result;
         }
@@ -580,6 +888,14 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
         dropInfo();
         if (e == EEXIST || e == ENOTEMPTY)
             continue;
+        // Without the no-replace rename the name is first taken with an entry of the item's
+        // kind: a rename that fails on the kind found another kind of entry at the item's name.
+        if (e == ENOTDIR || e == EISDIR) {
+            struct statx there;
+            if (trashStatAt(parent, name.constData(), there) && trashIdentityOf(there) != itemId)
+                return differs(S_ISDIR(there.stx_mode) != isFolder ? ExpectedFile::Difference::type
+                                                                    : ExpectedFile::Difference::replaced);
+        }
         if (e == EACCES || e == EPERM || e == EROFS) {
             // Which side refused: the item's folder, or files/ of the Trash? A folder made and
             // removed again in files/ tells.

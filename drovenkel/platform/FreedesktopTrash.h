@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -20,6 +21,8 @@ namespace drovenkel {
 // trash, and never moves a trash folder or anything inside one. Safe to use from any thread;
 // an instance keeps the trash folders it has checked and opened for its later moves.
 class FreedesktopTrash {
+    struct Cache;
+
 public:
     struct Environment {
         Environment() = default;
@@ -50,6 +53,7 @@ public:
         otherFileSystem, // the volume's trash is on another file system
         noUsableTrash,   // the volume has no trash folder that passes the safety checks
         moveFailed,      // the system refused the move (see `error`)
+        mountInside,     // a drive turned out to be mounted inside the folder as it moved
     };
 
     struct Result {
@@ -61,8 +65,9 @@ public:
         // (not the item's own folder); empty otherwise.
         QByteArray unwritableTrash;
         ExpectedFile::Difference difference = ExpectedFile::Difference::none;
-        // Another file took the item's name during the move and could not be put back: it is
-        // in the Trash here, with an info file that restores it.
+        // What went into the Trash in the item's stead, or the item itself when it changed as it
+        // moved, and could not be put back: it is in the Trash here, with an info file that
+        // restores it.
         QByteArray strayInTrash;
         bool moved() const { return problem == Problem::none; }
     };
@@ -77,13 +82,39 @@ public:
     explicit FreedesktopTrash(Environment environment = Environment::current());
 
     // A last word on the item as it is now (its place with the links in the folders above it
-    // resolved), asked just before anything is written; false leaves the item where it is.
+    // resolved), asked once its info file is written, right before the rename; false leaves
+    // the item where it is.
     using Veto = std::function<bool(const ExpectedFile& now)>;
 
     // Moves the item at the absolute `path` (raw bytes; never followed if it is a link). With
-    // `expected`, only while the path names that file, checked on the held item right before
-    // the rename and on what landed in the Trash right after it.
+    // `expected`, only while the path names that file, checked in full right before the rename;
+    // a file whose size or modification time changed as it moved, or a folder with a drive
+    // mounted inside it by then, is put back. `mayMove` is asked once its info file is written,
+    // right before the rename.
     Result moveToTrash(const QByteArray& path, const ExpectedFile* expected = nullptr, const Veto& mayMove = {}) const;
+
+    // The info files of a batch of moves, written and flushed to the disk together before the
+    // first move: the flush that keeps an item from lying in the Trash without its info file
+    // after a power cut is paid once per batch, not per item. While the batch lives, moves of
+    // its paths use those info files; when it ends it removes the ones no move used.
+    class Batch {
+    public:
+        Batch() = default;
+        Batch(Batch&& other) noexcept;
+        Batch& operator=(Batch&& other) noexcept;
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        ~Batch();
+        // Info files written for paths of the batch that no move has used yet.
+        size_t unused() const;
+
+    private:
+        friend class FreedesktopTrash;
+        std::shared_ptr<Cache> m_cache;
+        uint64_t m_id = 0;
+    };
+    // Items that lie inside another path of the list go along with it and get none.
+    [[nodiscard]] Batch prepare(const std::vector<QByteArray>& paths) const;
 
     // Whether `path` (absolute, standardised) is a trash folder or lies inside one: the home
     // trash, a volume's ".Trash" with its per-user folders, or a ".Trash-<uid>". By the path
@@ -103,7 +134,9 @@ public:
     static std::optional<QByteArray> decodePath(const QByteArray& value);
 
 private:
-    struct Cache;
+    struct Located;
+    bool locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result) const;
+    static void dropClaims(Cache& cache, uint64_t batch);
     Environment m_env;
     // The trash folders opened so far, shared by copies: one request sets them up once.
     std::shared_ptr<Cache> m_cache;

@@ -2,8 +2,13 @@
 #include "platform/TrashPlaces.h"
 
 #include <QDateTime>
+#include <QMap>
+#include <QSet>
 #include <QStringDecoder>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
+#include <time.h>
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
@@ -431,4 +436,246 @@ TEST_F(TrashTest, AVolumeWhereNoTrashCanBeMadeRefusesInsteadOfCopying)
         EXPECT_EQ(readFile(volume + "/f"), "data");
     }
     EXPECT_FALSE(exists(homeTrash() + "/files/f"));
+}
+
+namespace {
+
+bool setModified(const QByteArray& path, const struct timespec& when)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, when};
+    return ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+struct timespec modifiedOf(const QByteArray& path)
+{
+    struct stat st;
+    ::lstat(path.constData(), &st);
+    return st.st_mtim;
+}
+
+// Waits until the clock that stamps files has moved past the file's change time, so that the
+// next change of the file shows in it.
+void letTheChangeTimeTick(const QByteArray& path)
+{
+    struct stat st;
+    ASSERT_EQ(::lstat(path.constData(), &st), 0);
+    struct timespec now;
+    do {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec < st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec));
+}
+
+} // namespace
+
+// A file written to while it moves stays where it was: an edit before the rename shows in its
+// full identity (the change time too), one at the rename in what landed in the Trash.
+TEST_F(TrashTest, AFileEditedAsItMovesStaysWhereItWas)
+{
+    const QByteArray grown(200 * 1024, 'g');
+    const struct {
+        const char* name;
+        bool atTheRename; // else while its info file is written and flushed
+        std::function<void(const QByteArray&)> edit;
+    } cases[] = {
+        {"grown from 4 KiB to 200 KiB", false, [&](const QByteArray& p) { ASSERT_TRUE(writeFile(p, grown)); }},
+        {"rewritten in place with its time put back", false,
+         [&](const QByteArray& p) {
+             const auto was = modifiedOf(p);
+             letTheChangeTimeTick(p);
+             ASSERT_TRUE(writeFile(p, QByteArray(4096, 'r')));
+             ASSERT_TRUE(setModified(p, was));
+         }},
+        {"grown at the rename", true, [&](const QByteArray& p) { ASSERT_TRUE(writeFile(p, grown)); }},
+        {"rewritten at the rename", true, [&](const QByteArray& p) {
+             ASSERT_TRUE(writeFile(p, QByteArray(4096, 'r')));
+             ASSERT_TRUE(setModified(p, {1, 0}));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(makeDir(path("work")));
+        const QByteArray item = path("work/thesis.txt");
+        ASSERT_TRUE(writeFile(item, QByteArray(4096, 'o')));
+        // The file system's clock may not tick between the write and the edit.
+        ASSERT_TRUE(setModified(item, {1000, 0}));
+        const ExpectedFile seen = *ExpectedFile::capture(item);
+
+        FreedesktopTrash::Environment env(homeTrash(), ::geteuid(), [] { return kNow; });
+        if (c.atTheRename)
+            env.beforeRename = [&] { c.edit(item); };
+        const auto r = FreedesktopTrash(env).moveToTrash(item, &seen, [&](const ExpectedFile&) {
+            if (!c.atTheRename)
+                c.edit(item);
+            return true;
+        });
+        EXPECT_EQ(r.problem, Problem::notSameFile);
+        EXPECT_EQ(r.difference, ExpectedFile::Difference::edited);
+        EXPECT_TRUE(r.strayInTrash.isEmpty());
+        EXPECT_NE(readFile(item), QByteArray(4096, 'o'));
+        EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
+        EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{});
+        removeTree(homeTrash());
+        removeTree(path("work"));
+    }
+}
+
+// A drive mounted inside a folder after its last look goes along with the rename: the folder
+// is put back at once, since emptying the Trash would empty that drive.
+TEST_F(TrashTest, AFolderWithADriveMountedInsideAsItMovesIsPutBack)
+{
+    {
+        ScratchVolume probe(path("probe"));
+        SKIP_UNLESS_MOUNTED(probe);
+    }
+    for (const char* innerName : {"card", "deeper/card"}) {
+        const QByteArray inner(innerName);
+        SCOPED_TRACE(innerName);
+        ASSERT_TRUE(makeDir(path("work")));
+        ASSERT_TRUE(makeDir(path("work/photos")));
+        ASSERT_TRUE(makeDir(path("work/photos/deeper")));
+        ASSERT_TRUE(makeDir(path("work/photos/" + inner)));
+        const ExpectedFile seen = *ExpectedFile::capture(path("work/photos"));
+        std::optional<ScratchVolume> card;
+        FreedesktopTrash::Environment env(homeTrash(), ::geteuid(), [] { return kNow; });
+        env.beforeRename = [&] {
+            card.emplace(path("work/photos/" + inner));
+            ASSERT_TRUE(writeFile(path("work/photos/" + inner + "/IMG_0001.JPG"), "on the card"));
+        };
+        const auto r = FreedesktopTrash(env).moveToTrash(path("work/photos"), &seen);
+        if (r.moved()) // without the fix: take the drive out of the Trash again
+            ::umount2((r.trashedPath + '/' + inner).constData(), MNT_DETACH);
+        ASSERT_TRUE(card && card->mounted());
+        EXPECT_EQ(r.problem, Problem::mountInside);
+        EXPECT_EQ(readFile(path("work/photos/" + inner + "/IMG_0001.JPG")), "on the card");
+        EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
+        EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{});
+        card.reset();
+        removeTree(homeTrash());
+        removeTree(path("work"));
+    }
+}
+
+// The folder of the last item is reused while its path still names it; when it moved and a
+// link took its old name, the next item is judged and recorded where it really is now.
+TEST_F(TrashTest, AnItemIsJudgedWhereItIsAfterItsFolderMoved)
+{
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "info files written ahead" : "one by one");
+        ASSERT_TRUE(makeDir(path("work")));
+        ASSERT_TRUE(writeFile(path("work/a"), "a"));
+        ASSERT_TRUE(writeFile(path("work/b"), "b"));
+        const FreedesktopTrash t = trash();
+        const auto batch = prepared ? t.prepare({path("work/a"), path("work/b")}) : FreedesktopTrash::Batch();
+        ASSERT_TRUE(t.moveToTrash(path("work/a")).moved());
+        ASSERT_EQ(::rename(path("work").constData(), path("moved").constData()), 0);
+        ASSERT_EQ(::symlink(path("moved").constData(), path("work").constData()), 0);
+
+        QByteArray judged;
+        const auto r = t.moveToTrash(path("work/b"), nullptr, [&](const ExpectedFile& now) {
+            judged = now.place;
+            return true;
+        });
+        ASSERT_TRUE(r.moved());
+        EXPECT_EQ(judged, path("moved/b"));
+        QSet<QByteArray> originals;
+        for (const auto& e : FreedesktopTrash::entries(homeTrash()))
+            originals << e.originalPath;
+        EXPECT_EQ(originals, (QSet<QByteArray>{path("work/a"), path("moved/b")}));
+        EXPECT_EQ(namesIn(homeTrash() + "/info"), (QList<QByteArray>{"a.trashinfo", "b.trashinfo"}));
+        removeTree(homeTrash());
+        removeTree(path("moved"));
+        ::unlink(path("work").constData());
+    }
+}
+
+// Without the no-replace rename the name in the Trash is first taken with an entry of the
+// item's kind; an entry of the other kind put in the item's place then fails the rename, and
+// that is what the move reports, not a missing item.
+TEST_F(TrashTest, WithoutTheNoReplaceRenameAnotherKindOfEntryInItsPlaceIsNamed)
+{
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder swapped for a file" : "a file swapped for a folder");
+        ASSERT_TRUE(makeDir(path("work")));
+        const QByteArray item = path("work/report");
+        if (folder)
+            ASSERT_TRUE(makeDir(item));
+        else
+            ASSERT_TRUE(writeFile(item, "scanned"));
+        FreedesktopTrash::Environment env(homeTrash(), ::geteuid(), [] { return kNow; });
+        env.noReplaceRename = false;
+        env.beforeRename = [&] {
+            ASSERT_EQ(::rename(item.constData(), path("kept").constData()), 0);
+            if (folder)
+                ASSERT_TRUE(writeFile(item, "someone else's"));
+            else
+                ASSERT_TRUE(makeDir(item));
+        };
+        const auto r = FreedesktopTrash(env).moveToTrash(item);
+        EXPECT_EQ(r.problem, Problem::notSameFile);
+        EXPECT_EQ(r.difference, ExpectedFile::Difference::type);
+        EXPECT_TRUE(exists(path("kept")));
+        EXPECT_TRUE(exists(item));
+        EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
+        EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{});
+        removeTree(homeTrash());
+        removeTree(path("work"));
+        removeTree(path("kept"));
+        ::rmdir(path("kept").constData());
+        ::unlink(path("kept").constData());
+    }
+}
+
+// A batch writes the info files of its items before the first move; what no move used is
+// removed when it ends, and only while it is still the file the batch made. A leftover info
+// file without an item (a crash between the flush and the moves) is read and stepped around.
+TEST_F(TrashTest, ABatchWritesItsInfoFilesAheadAndLeavesNoneUnused)
+{
+    ASSERT_TRUE(makeDir(path("work")));
+    ASSERT_TRUE(makeDir(path("work/folder")));
+    for (const char* name : {"a", "b", "c", "d", "folder/inside"})
+        ASSERT_TRUE(writeFile(path(QByteArray("work/") + name), name));
+    // Left over from an earlier batch cut off by a crash.
+    ASSERT_TRUE(makeDir(path("xdg")));
+    ASSERT_TRUE(makeDir(homeTrash()));
+    ASSERT_TRUE(makeDir(homeTrash() + "/info"));
+    ASSERT_TRUE(writeFile(homeTrash() + "/info/a.trashinfo", "[Trash Info]\nPath=/elsewhere/a\nDeletionDate=2024-01-01T00:00:00\n"));
+
+    const FreedesktopTrash t = trash();
+    {
+        const auto batch = t.prepare({path("work/a"), path("work/b"), path("work/c"), path("work/d"), path("work/folder"),
+                                      path("work/folder/inside"), path("work/missing")});
+        // One each for the items, none for what goes along with its folder or is not there.
+        EXPECT_EQ(batch.unused(), 5u);
+        QSet<QByteArray> written;
+        for (const auto& e : FreedesktopTrash::entries(homeTrash()))
+            written << e.originalPath;
+        EXPECT_EQ(written, (QSet<QByteArray>{"/elsewhere/a", path("work/a"), path("work/b"), path("work/c"),
+                                             path("work/d"), path("work/folder")}));
+
+        // Someone takes the name claimed for b in files/; the move steps around it.
+        ASSERT_TRUE(writeFile(homeTrash() + "/files/b", "someone else's"));
+        // The info file claimed for c is replaced by another one: not ours to remove.
+        ASSERT_TRUE(writeFile(homeTrash() + "/info/stranger", "[Trash Info]\nPath=/elsewhere/c\n"));
+        ASSERT_EQ(::rename((homeTrash() + "/info/stranger").constData(), (homeTrash() + "/info/c.trashinfo").constData()), 0);
+
+        const auto a = t.moveToTrash(path("work/a"));
+        ASSERT_TRUE(a.moved());
+        EXPECT_EQ(a.trashedPath, homeTrash() + "/files/a.2");
+        const auto b = t.moveToTrash(path("work/b"));
+        ASSERT_TRUE(b.moved());
+        EXPECT_EQ(b.trashedPath, homeTrash() + "/files/b.2");
+        EXPECT_TRUE(t.moveToTrash(path("work/folder")).moved());
+        EXPECT_EQ(batch.unused(), 2u); // c and d
+    }
+    QMap<QByteArray, QByteArray> listed;
+    for (const auto& e : FreedesktopTrash::entries(homeTrash()))
+        listed[e.trashedPath.mid(e.trashedPath.lastIndexOf('/') + 1)] = e.originalPath;
+    EXPECT_EQ(listed, (QMap<QByteArray, QByteArray>{{"a", "/elsewhere/a"},
+                                                    {"a.2", path("work/a")},
+                                                    {"b.2", path("work/b")},
+                                                    {"c", "/elsewhere/c"},
+                                                    {"folder", path("work/folder")}}));
+    EXPECT_EQ(readFile(homeTrash() + "/files/b"), "someone else's");
+    EXPECT_TRUE(exists(path("work/c")));
+    EXPECT_TRUE(exists(path("work/d")));
 }

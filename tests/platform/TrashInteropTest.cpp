@@ -80,8 +80,11 @@ TEST_F(TrashInterop, TrashCliListsAndRestoresWhatWeMoved)
     ASSERT_TRUE(writeFile(path("two/folder/inner ä #1.txt"), "inner"));
 
     QList<QPair<QByteArray, QByteArray>> moved; // original, info file
+    // Two of them with their info files written ahead, as a clean-up request writes them.
+    const FreedesktopTrash trash = realClockTrash();
+    const auto batch = trash.prepare({path("one/plain.txt"), path("two/folder")});
     for (const QByteArray& item : {path("one/plain.txt"), path("two/plain.txt"), path("two/folder")}) {
-        const auto r = realClockTrash().moveToTrash(item);
+        const auto r = trash.moveToTrash(item);
         ASSERT_TRUE(r.moved()) << item.constData();
         moved.append({item, r.infoPath});
     }

@@ -57,6 +57,12 @@ QByteArray comparable(const QByteArray& path)
     return out.isEmpty() ? QByteArray("/") : out;
 }
 
+QString mountInsideText(const QUrl& url)
+{
+    return text(QStringLiteral("In \"%@\" ist ein anderer Datenträger eingehängt; er käme mit in den Papierkorb."),
+                {lastPathComponent(url)});
+}
+
 QString inTrashText(const QUrl& url)
 {
     return text(QStringLiteral("\"%@\" liegt bereits im Papierkorb."), {lastPathComponent(url)});
@@ -106,6 +112,7 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     case Problem::notFound:
     case Problem::notSameFile:
     case Problem::vetoed:
+    case Problem::mountInside:
     case Problem::moveFailed:
         break;
     }
@@ -432,12 +439,29 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     };
 
     // What moved, by entry, with its change time after the move: another link of the same file
-    // later in the request is expected with that (the move itself changes it).
+    // later in the request is expected with that (the move itself changes it). Only files named
+    // more than once by entry are looked at again after their move.
     std::unordered_map<FileIdentity, std::optional<Date>, FileIdentityHash> changedByMove;
+    {
+        std::unordered_map<FileIdentity, int, FileIdentityHash> named;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (fate[i] == Fate::pending && seen[i].type == ExpectedFile::Type::file && seen[i].identity.inode != 0)
+                ++named[seen[i].identity];
+        for (const auto& [identity, count] : named)
+            if (count > 1)
+                changedByMove.emplace(identity, std::nullopt);
+    }
     std::vector<qint64> freed(items.size(), 0);
     const auto stillGoes = [&fate](size_t j) {
         return fate[j] == Fate::pending || fate[j] == Fate::moved || fate[j] == Fate::covered;
     };
+    // The info files of the whole request reach the disk together before the first move.
+    std::vector<QByteArray> places;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (fate[i] == Fate::pending)
+            places.push_back(seen[i].place);
+    const auto batch = m_env.trash.prepare(places);
+
     for (const size_t i : order) {
         const Item& item = items[i];
         if (fate[i] != Fate::pending)
@@ -483,8 +507,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
                 return isWithinPlace(point, now.place);
             });
             if (holdsMount) {
-                veto = text(QStringLiteral("In \"%@\" ist ein anderer Datenträger eingehängt; er käme mit in den Papierkorb."),
-                            {lastPathComponent(item.url)});
+                veto = mountInsideText(item.url);
                 return false;
             }
             // The user's own folder goes only with what the scan found in it: a file saved into
@@ -510,15 +533,17 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
             return true;
         };
         ExpectedFile expected = seen[i];
-        if (const auto it = changedByMove.find(expected.identity); it != changedByMove.end())
+        if (const auto it = changedByMove.find(expected.identity); it != changedByMove.end() && it->second)
             expected.changed = it->second;
         const auto result = m_env.trash.moveToTrash(seen[i].place, &expected, mayMove);
         if (result.moved()) {
             fate[i] = Fate::moved;
-            gone.emplace_back(seen[i].place, result.trashedPath);
-            if (expected.type == ExpectedFile::Type::file && expected.identity.inode != 0)
+            // Only a folder takes others along; a long list of files is not searched for each.
+            if (seen[i].type == ExpectedFile::Type::folder)
+                gone.emplace_back(seen[i].place, result.trashedPath);
+            if (const auto it = changedByMove.find(expected.identity); it != changedByMove.end())
                 if (const auto landed = ExpectedFile::capture(result.trashedPath))
-                    changedByMove[expected.identity] = landed->changed;
+                    it->second = landed->changed;
             freed[i] = measuredBytes.value_or(std::max<qint64>(item.size, 0));
             freedSoFar = saturatingAdd(freedSoFar, freed[i]);
             if (started && ++movedSoFar % kProgressEvery == 0) {
@@ -535,6 +560,8 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         using Problem = FreedesktopTrash::Problem;
         if (result.problem == Problem::vetoed) {
             reason[i] = veto;
+        } else if (result.problem == Problem::mountInside) {
+            reason[i] = mountInsideText(item.url);
         } else if (result.problem == Problem::notFound) {
             reason[i] = notFoundText(item.url);
         } else if (result.problem == Problem::notSameFile) {

@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
@@ -82,11 +83,14 @@ protected:
     QByteArray home() const { return path("home"); }
     QByteArray userTrash() const { return path("home/.local/share/Trash"); }
 
-    CleanupEngine engine()
+    FreedesktopTrash::Environment trashEnvironment() const { return {userTrash(), ::geteuid(), [] { return kNow; }}; }
+
+    CleanupEngine engine() { return engine(trashEnvironment()); }
+    CleanupEngine engine(FreedesktopTrash::Environment trash)
     {
         CleanupEngine::Environment env;
         env.guard = {QFile::decodeName(home()), &m_exclusions, nullptr};
-        env.trash = FreedesktopTrash({userTrash(), ::geteuid(), [] { return kNow; }});
+        env.trash = FreedesktopTrash(std::move(trash));
         env.log = &m_log;
         env.now = [] { return Date::fromSecondsSince1970(double(kNow)); };
         return CleanupEngine(
@@ -481,6 +485,68 @@ TEST_F(CleanupEngineTest, AFolderWithADriveMountedInsideStays)
     EXPECT_EQ(out.failed[0].reason,
               QStringLiteral("In \"photos\" ist ein anderer Datenträger eingehängt; er käme mit in den Papierkorb."));
     EXPECT_EQ(readFile(path("home/work/photos/card/IMG_0001.JPG")), "on the card");
+}
+
+// What changes as it moves stays where it is, with the reason; of the info files written ahead
+// for the request only those of what moved remain.
+TEST_F(CleanupEngineTest, WhatChangesAsItMovesStaysAndSaysWhy)
+{
+    const QByteArray first = path("home/work/first");
+    const QByteArray photos = path("home/work/photos");
+    std::optional<ScratchVolume> card;
+    const struct {
+        const char* name;
+        bool folder;
+        bool noReplaceRename;
+        std::function<void()> change;
+        QString reason;
+    } cases[] = {
+        {"a drive mounted inside the folder", true, true, [&] { card.emplace(photos + "/card"); },
+         QStringLiteral("In \"photos\" ist ein anderer Datenträger eingehängt; er käme mit in den Papierkorb.")},
+        {"a file swapped for a folder without the no-replace rename", false, false,
+         [&] {
+             ASSERT_EQ(::rename(photos.constData(), path("kept").constData()), 0);
+             ASSERT_TRUE(makeDir(photos));
+         },
+         QStringLiteral("\"photos\" hat sich seit der Analyse geändert. An seiner Stelle liegt jetzt ein Ordner.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(first, "first"));
+        if (c.folder)
+            ASSERT_TRUE(makeDir(photos));
+        else
+            ASSERT_TRUE(writeFile(photos, "photo"));
+        auto env = trashEnvironment();
+        env.noReplaceRename = c.noReplaceRename;
+        // The bystander moves first; the change comes as the second item moves.
+        env.beforeRename = [&] {
+            if (!exists(first))
+                c.change();
+        };
+        const auto out = engine(env).cleanup(
+            {{urlOf(first), 5, PathGuard::Purpose::general, ExpectedFile::capture(first)},
+             {urlOf(photos), 10, PathGuard::Purpose::general, ExpectedFile::capture(photos)}},
+            QStringLiteral("downloads"), QStringLiteral("old-files"), QStringLiteral("Alte Dateien"));
+        if (c.folder && !(card && card->mounted())) {
+            card.reset();
+            removeTree(path("home/work"));
+            removeTree(userTrash());
+            ASSERT_TRUE(makeDir(path("home/work")));
+            continue; // mounting a drive needs root
+        }
+        EXPECT_THAT(out.trashed, ElementsAre(urlOf(first)));
+        ASSERT_EQ(out.failed.size(), 1u);
+        EXPECT_EQ(out.failed[0].reason, c.reason);
+        EXPECT_TRUE(exists(photos));
+        EXPECT_EQ(namesIn(userTrash() + "/info"), QList<QByteArray>{"first.trashinfo"});
+        ::umount2((userTrash() + "/files/photos/card").constData(), MNT_DETACH); // had it gone along
+        card.reset();
+        removeTree(path("home/work"));
+        removeTree(userTrash());
+        ::unlink(path("kept").constData());
+        ASSERT_TRUE(makeDir(path("home/work")));
+    }
 }
 
 // Copies go only while a copy that stays is still there as the analysis saw it; otherwise
@@ -914,9 +980,13 @@ TEST_F(CleanupEngineTest, KeptCopiesAreCheckedAtEachMoveByEntry)
         std::swap(items[0], items[1]);
         const auto out = clean(items);
         ::umount2(path("home/view").constData(), MNT_DETACH);
-        EXPECT_THAT(out.trashed, ElementsAre(urlOf(path("home/work/album"))));
-        ASSERT_EQ(out.failed.size(), 1u);
-        EXPECT_EQ(out.failed[0].url, urlOf(a));
+        // The copy is the kept file itself, so it stays; and its folder stays with it.
+        EXPECT_TRUE(out.trashed.empty());
+        ASSERT_EQ(out.failed.size(), 2u);
+        EXPECT_EQ(out.failed[0].url, urlOf(path("home/work/album")));
+        EXPECT_EQ(out.failed[1].url, urlOf(a));
+        EXPECT_TRUE(out.failed[0].reason.endsWith(out.failed[1].reason)) << out.failed[0].reason.toStdString();
+        EXPECT_EQ(readFile(a), content);
     }
 }
 
