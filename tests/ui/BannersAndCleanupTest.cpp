@@ -259,7 +259,43 @@ TEST(CleanupActionButton, RemovesTheCountedItemsOnceAndShowsTheRealOutcome)
     reporter.press();
     ASSERT_TRUE(waitUntil([&] { return !reporter.outcomeText().isEmpty(); }));
     EXPECT_EQ(reporter.outcomeText(), QStringLiteral("1 item moved to the Trash (3.00 KB) · 1 could not be moved"));
+    // And why the item stayed, shown beside the summary rather than only in a tooltip.
+    EXPECT_EQ(reporter.outcomeReasons(), QStringLiteral("d: Keine Berechtigung"));
     CleanupActionButton::setConfirmer({});
+}
+
+// Why each item stayed, one line each, in the engine's words: a reason that names its item
+// stands alone, one that does not is preceded by the name; control characters are shown, and
+// a long list ends in how many more stayed. A row whose one item stayed says why, not the count.
+TEST(CleanupActionModel, EachItemThatStayedSaysWhy)
+{
+    LanguageScope en("en");
+    const auto url = [](const char* path) { return QUrl::fromLocalFile(QString::fromUtf8(path)); };
+    const struct {
+        std::vector<CleanupFailure> failed;
+        int maxLines;
+        QStringList lines;
+    } cases[] = {
+        {{{url("/home/a/debian.iso"), QStringLiteral("The path \"debian.iso\" no longer exists.")}}, 8,
+         {QStringLiteral("The path \"debian.iso\" no longer exists.")}},
+        {{{url("/home/a/cache/"), QStringLiteral("Changed since the scan.")}}, 8, {QStringLiteral("cache: Changed since the scan.")}},
+        {{{url("/home/a/two\nlines"), QStringLiteral("Held.")}}, 8, {QStringLiteral("two\\nlines: Held.")}},
+        {{{url("/a"), QStringLiteral("x")}, {url("/b"), QStringLiteral("y")}, {url("/c"), QStringLiteral("z")}}, 1,
+         {QStringLiteral("a: x"), QStringLiteral("and 2 more items")}},
+    };
+    for (const auto& c : cases) {
+        CleanupOutcome outcome;
+        outcome.failed = c.failed;
+        EXPECT_EQ(CleanupActionModel::failureLines(outcome, c.maxLines), c.lines) << c.lines.join(QLatin1Char('|')).toStdString();
+    }
+
+    CleanupOutcome one;
+    one.failed = {{url("/home/a/debian.iso"), QStringLiteral("The path \"debian.iso\" no longer exists.")}};
+    EXPECT_EQ(CleanupActionModel::rowOutcomeText(one), QStringLiteral("The path \"debian.iso\" no longer exists."));
+    CleanupOutcome moved;
+    moved.trashed = {url("/home/a/debian.iso")};
+    moved.bytesFreed = 3000;
+    EXPECT_EQ(CleanupActionModel::rowOutcomeText(moved), CleanupActionModel::outcomeText(moved));
 }
 
 // A file row hands the clean-up the file it shows (inode and allocated size), so a path that

@@ -5,6 +5,7 @@
 #include "state/AppState.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
+#include "ui/design/CleanupOutcomeView.h"
 #include "ui/design/DKNoticeBox.h"
 #include "ui/design/DeferredRebuild.h"
 #include "ui/design/Design.h"
@@ -76,6 +77,11 @@ IOSBackupsView::~IOSBackupsView()
         m_state.cancelIOSBackupAnalysis();
 }
 
+QString IOSBackupsView::lastOutcomeText() const
+{
+    return m_lastOutcome ? CleanupActionModel::outcomeText(*m_lastOutcome) : QString();
+}
+
 void IOSBackupsView::rebuild()
 {
     m_rebuild->settle();
@@ -86,7 +92,7 @@ void IOSBackupsView::rebuild()
                            m_state.iosBackupLastAnalyzedAt().has_value());
     // A new search makes the last removal's note old news.
     if (analysis.kind() == OnDemandAnalysisState::Kind::running)
-        m_lastOutcome.clear();
+        m_lastOutcome.reset();
     // The keyboard stays on the screen when the control it was on is drawn anew or its card
     // went away: it lands on the header's button.
     QWidget* focused = QApplication::focusWidget();
@@ -113,11 +119,11 @@ void IOSBackupsView::rebuild()
     auto* rest = new QVBoxLayout(below);
     rest->setContentsMargins(20, 16, 20, 20);
     rest->setSpacing(12);
-    if (!m_lastOutcome.isEmpty()) {
-        auto* text = iosBackupsLabel(m_lastOutcome, Typography::brandBody(12), R::text, below);
+    if (m_lastOutcome) {
+        auto* text = new CleanupOutcomeView(Typography::brandBody(12), below);
         text->setObjectName(QStringLiteral("iosbackups-outcome"));
-        text->setToolTip(m_lastOutcomeDetails);
-        rest->addWidget(new DKNoticeBox(m_lastOutcomeFailed ? DKBadgeTone::warning : DKBadgeTone::success, text, below));
+        text->showOutcome(*m_lastOutcome);
+        rest->addWidget(new DKNoticeBox(m_lastOutcome->failed.empty() ? DKBadgeTone::success : DKBadgeTone::warning, text, below));
     }
     switch (m_content) {
     case IOSBackupsScreenModel::Content::results: {
@@ -289,9 +295,7 @@ QWidget* IOSBackupsView::makeCard(const IOSBackupEntry& entry, QWidget* parent)
     connect(remove, &CleanupActionButton::finished, this, [self](const CleanupOutcome& outcome) {
         if (!self)
             return;
-        self->m_lastOutcome = CleanupActionModel::outcomeText(outcome);
-        self->m_lastOutcomeDetails = CleanupActionModel::failureDetails(outcome);
-        self->m_lastOutcomeFailed = !outcome.failed.empty();
+        self->m_lastOutcome = outcome;
         self->m_rebuild->schedule();
     });
     actions->addWidget(remove, 0, Qt::AlignVCenter);

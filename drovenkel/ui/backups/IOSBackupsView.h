@@ -1,9 +1,11 @@
 #pragma once
 
+#include "analysis/cleanup/CleanupOutcome.h"
 #include "ui/backups/IOSBackupsScreenModel.h"
 
 #include <QUrl>
 #include <QWidget>
+#include <optional>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -32,7 +34,7 @@ public:
     QWidget* card(const QUrl& backup) const;
     CleanupActionButton* removeButton(const QUrl& backup) const;
     // What the last removal from this screen did, in words (empty before any).
-    QString lastOutcomeText() const { return m_lastOutcome; }
+    QString lastOutcomeText() const;
 
     void rebuild();
 
@@ -47,9 +49,7 @@ private:
     QAbstractButton* m_start = nullptr;
     QAbstractButton* m_cancel = nullptr;
     QWidget* m_errorStrip = nullptr;
-    QString m_lastOutcome;
-    QString m_lastOutcomeDetails;
-    bool m_lastOutcomeFailed = false;
+    std::optional<CleanupOutcome> m_lastOutcome;
     DeferredRebuild* m_rebuild = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
+#include "ui/design/CleanupActionModel.h"
 #include "ui/design/UiText.h"
 
 #include <algorithm>
@@ -305,9 +306,11 @@ std::optional<QString> errorFor(const CleanupOutcome& outcome)
 {
     if (outcome.failed.empty())
         return outcome.trashed.empty() ? std::optional<QString>(UiText::t("browser.clean.failed")) : std::nullopt;
+    // Every item that stayed says why, not only the first.
+    const QString reasons = CleanupActionModel::failureLines(outcome).join(QLatin1Char('\n'));
     if (outcome.trashed.empty())
-        return outcome.failed.front().reason;
-    return L10n::format(UiText::t("browser.clean.partial"), {qint64(outcome.failed.size()), outcome.failed.front().reason});
+        return reasons;
+    return L10n::format(UiText::t("browser.clean.partial"), {qint64(outcome.failed.size()), reasons});
 }
 
 } // namespace drovenkel::BrowserScreenModel

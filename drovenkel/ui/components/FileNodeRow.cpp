@@ -37,6 +37,7 @@ constexpr int kIconColumn = 20;
 constexpr int kLineGap = 3;
 constexpr int kBarHeight = 3;
 constexpr int kChipGap = 4;
+constexpr int kNameKept = 48; // what the name keeps of its line beside an outcome
 
 QFont rowNameFont()
 {
@@ -147,6 +148,15 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     const double right = std::max(left, g.size.left() - kSpacing);
     const double nameHeight = QFontMetrics(rowNameFont()).height();
     g.name = QRectF(left, inner.top(), right - left, nameHeight);
+    // The outcome of a move goes before the name: the name is on the path line as well.
+    if (const auto it = node ? m_outcomes.constFind(node->id()) : m_outcomes.constEnd(); it != m_outcomes.constEnd()) {
+        const QFontMetrics fm(outcomeFont());
+        const double room = std::max(0.0, g.name.width() - kNameKept - 8);
+        g.outcomeText = fm.elidedText(it->text, Qt::ElideRight, static_cast<int>(room));
+        const double w = std::min<double>(room, fm.horizontalAdvance(g.outcomeText) + 1);
+        g.outcome = QRectF(g.name.right() - w, g.name.top(), w, g.name.height());
+        g.name.setRight(std::max(g.name.left(), g.outcome.left() - 8));
+    }
 
     const double lineTop = g.name.bottom() + kLineGap;
     const double lineHeight = pathLineHeight();
@@ -208,18 +218,12 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     Icons::paint(*p, g.icon, IconTable::resourcePath(node->isDirectory() ? DKIcon::folder : DKIcon::file), Design::color(R::accent));
 
     // Name (verbatim, one line), and the outcome of a move that left the row in place.
-    QRectF nameRect = g.name;
     if (const auto it = m_outcomes.constFind(node->id()); it != m_outcomes.constEnd()) {
         p->setFont(outcomeFont());
-        const QFontMetrics fm(outcomeFont());
-        const double room = std::max(0.0, nameRect.width() * 0.6);
-        const QString text = fm.elidedText(it->text, Qt::ElideRight, static_cast<int>(room));
-        const double w = fm.horizontalAdvance(text);
         p->setPen(Design::color(it->failed ? R::warning : R::success));
-        p->drawText(QRectF(nameRect.right() - w, nameRect.top(), w, nameRect.height()), Qt::AlignVCenter | Qt::AlignRight, text);
-        nameRect.setRight(nameRect.right() - w - 8);
+        p->drawText(g.outcome, Qt::AlignVCenter | Qt::AlignRight, g.outcomeText);
     }
-    FileRowPainting::paintLine(*p, nameRect, rowNameFont(), R::text, visibleControlCharacters(node->name()));
+    FileRowPainting::paintLine(*p, g.name, rowNameFont(), R::text, visibleControlCharacters(node->name()));
 
     p->setFont(rowPathFont());
     p->setPen(Design::color(R::muted));
@@ -289,8 +293,8 @@ bool FileNodeRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QS
         tip = inTrash(node) ? CleanupActionModel::inTrashHint() : CleanupActionModel::accessibilityHint({scannedItem(*node)});
     else if (g.path.contains(at))
         tip = node->path();
-    else if (const auto it = m_outcomes.constFind(node->id()); it != m_outcomes.constEnd() && g.name.contains(at))
-        tip = it->details.isEmpty() ? it->text : it->details;
+    else if (const auto it = m_outcomes.constFind(node->id()); it != m_outcomes.constEnd() && g.outcome.contains(at))
+        tip = it->details.isEmpty() ? it->text : it->text + QStringLiteral("\n") + it->details;
     else if (g.name.contains(at))
         tip = node->name();
     if (tip.isEmpty()) {
@@ -338,7 +342,7 @@ void FileNodeRow::moveToTrash(const QModelIndex& index, QWidget* dialogParent)
     m_state.performCleanup(items, sourceID, categoryID, node->name(), [self, id](const CleanupOutcome& outcome) {
         if (!self)
             return;
-        self->m_outcomes.insert(id, {CleanupActionModel::outcomeText(outcome), CleanupActionModel::failureDetails(outcome),
+        self->m_outcomes.insert(id, {CleanupActionModel::rowOutcomeText(outcome), CleanupActionModel::failureDetails(outcome),
                                      !outcome.failed.empty()});
         Q_EMIT self->rowsChanged();
     });

@@ -52,6 +52,8 @@ public:
         QRectF row;    // the panel behind the row
         QRectF icon;
         QRectF name;
+        QRectF outcome;      // after a move that left the row: what happened, right of the name
+        QString outcomeText; // shortened only where even the name's whole line is too short
         QRectF path;      // where the path text goes
         QString pathText; // the path, shortened to fit
         QRectF reveal;

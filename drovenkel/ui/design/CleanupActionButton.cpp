@@ -2,6 +2,7 @@
 
 #include "state/AppState.h"
 #include "ui/design/CleanupActionModel.h"
+#include "ui/design/CleanupOutcomeView.h"
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
@@ -155,10 +156,11 @@ CleanupActionButton::CleanupActionButton(AppState& state, Config config, QWidget
     row->setSpacing(10);
     m_button = new TrashButton(m_config.compact, this);
     row->addWidget(m_button, 0, Qt::AlignVCenter);
-    m_outcome = UiText::label(QString(), Typography::brandBody(11), R::muted, 1, this);
+    // The outcome takes the rest of the row and wraps there rather than being cut off.
+    m_outcome = new CleanupOutcomeView(Typography::brandBody(11), this);
     m_outcome->hide();
-    row->addWidget(m_outcome, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    row->addWidget(m_outcome, 1, Qt::AlignVCenter);
+    row->addStretch(0); // keeps the button at the start while no outcome shows
     connect(m_button, &QAbstractButton::clicked, this, &CleanupActionButton::press);
     connect(&m_state, &AppState::changed, this, [this](AppState::Field f) {
         if (f == AppState::Field::cleanupPathsInProgress)
@@ -180,7 +182,12 @@ void CleanupActionButton::setItems(std::vector<CleanupItem> items)
 
 QString CleanupActionButton::outcomeText() const
 {
-    return m_outcome->isHidden() ? QString() : m_outcome->text();
+    return m_outcome->isHidden() ? QString() : m_outcome->summaryText();
+}
+
+QString CleanupActionButton::outcomeReasons() const
+{
+    return m_outcome->isHidden() ? QString() : m_outcome->reasonsText();
 }
 
 void CleanupActionButton::refresh()
@@ -240,18 +247,12 @@ void CleanupActionButton::press()
 
 void CleanupActionButton::showRefusal(const QString& reason)
 {
-    m_outcome->setText(reason);
-    UiText::setColor(m_outcome, Design::color(R::warning));
-    m_outcome->setToolTip({});
-    m_outcome->show();
+    m_outcome->showMessage(reason, R::warning);
 }
 
 void CleanupActionButton::showOutcome(const CleanupOutcome& outcome)
 {
-    m_outcome->setText(CleanupActionModel::outcomeText(outcome));
-    UiText::setColor(m_outcome, Design::color(outcome.failed.empty() ? R::success : R::warning));
-    m_outcome->setToolTip(CleanupActionModel::failureDetails(outcome));
-    m_outcome->show();
+    m_outcome->showOutcome(outcome);
     refresh();
     Q_EMIT finished(outcome);
 }

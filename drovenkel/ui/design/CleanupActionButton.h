@@ -9,12 +9,12 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
 class QPainter;
 
 namespace drovenkel {
 
 class AppState;
+class CleanupOutcomeView;
 
 // The shared control that moves a screen's selected items to the Trash after a confirmation.
 // It removes exactly the items the dialog counted, and a removal of the same items already
@@ -44,6 +44,9 @@ public:
     bool isWorking() const;
     QAbstractButton* button() const { return m_button; }
     QString outcomeText() const;
+    // Why the items that stayed were kept, one line each (empty when all moved).
+    QString outcomeReasons() const;
+    CleanupOutcomeView* outcomeView() const { return m_outcome; }
 
     // Asks for confirmation (title, message); true for the destructive choice. Tests replace it.
     using Confirmer = std::function<bool(const QString& title, const QString& message, QWidget* parent)>;
@@ -76,7 +79,7 @@ private:
     Config m_config;
     std::function<std::optional<QString>()> m_recheck;
     QAbstractButton* m_button;
-    QLabel* m_outcome;
+    CleanupOutcomeView* m_outcome;
 };
 
 } // namespace drovenkel

@@ -104,4 +104,28 @@ QString failureDetails(const CleanupOutcome& outcome, int maxLines)
     return lines.join(QLatin1Char('\n'));
 }
 
+QStringList failureLines(const CleanupOutcome& outcome, int maxLines)
+{
+    QStringList lines;
+    const auto total = static_cast<qint64>(outcome.failed.size());
+    for (const auto& f : outcome.failed) {
+        if (lines.size() == std::max(maxLines, 0)) {
+            const qint64 rest = total - lines.size();
+            lines << L10n::plural(QStringLiteral("cleanup.outcome.more"), rest, UiText::locale(), {rest});
+            break;
+        }
+        const QString reason = visibleControlCharacters(f.reason);
+        const QString name = visibleControlCharacters(f.url.adjusted(QUrl::StripTrailingSlash).fileName());
+        lines << (name.isEmpty() || reason.contains(name) ? reason : name + QStringLiteral(": ") + reason);
+    }
+    return lines;
+}
+
+QString rowOutcomeText(const CleanupOutcome& outcome)
+{
+    if (outcome.trashed.empty() && outcome.failed.size() == 1)
+        return failureLines(outcome, 1).value(0);
+    return outcomeText(outcome);
+}
+
 } // namespace drovenkel::CleanupActionModel

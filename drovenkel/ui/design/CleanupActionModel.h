@@ -33,6 +33,11 @@ QString dialogMessage(const std::optional<QString>& additionalWarning);
 QString outcomeText(const CleanupOutcome& outcome);
 // The failures, one line each (for the tooltip of the outcome).
 QString failureDetails(const CleanupOutcome& outcome, int maxLines = 8);
+// Why each item stayed, in the engine's words, one line each; a reason that does not name its
+// item is preceded by the item's name. After `maxLines` lines, one more says how many follow.
+QStringList failureLines(const CleanupOutcome& outcome, int maxLines = 8);
+// What the row of one item shows after its move: why it stayed, else the summary.
+QString rowOutcomeText(const CleanupOutcome& outcome);
 
 } // namespace CleanupActionModel
 } // namespace drovenkel

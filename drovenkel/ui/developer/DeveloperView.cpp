@@ -8,6 +8,7 @@
 #include "state/TaskHandle.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
+#include "ui/design/CleanupOutcomeView.h"
 #include "ui/design/Design.h"
 #include "ui/design/PanelParts.h"
 #include "ui/design/ElidedLabel.h"
@@ -147,7 +148,12 @@ const DeveloperScreenModel::NodeIndex& DeveloperView::nodeIndex()
 
 QString DeveloperView::lastOutcomeText() const
 {
-    return m_lastOutcome;
+    return m_lastOutcome ? CleanupActionModel::outcomeText(*m_lastOutcome) : QString();
+}
+
+QString DeveloperView::lastOutcomeReasons() const
+{
+    return m_outcome ? m_outcome->reasonsText() : QString();
 }
 
 void DeveloperView::rebuild()
@@ -194,12 +200,10 @@ void DeveloperView::rebuild()
     }
     case DeveloperScreenModel::Content::screen: {
         column->addWidget(makeHeader(body));
-        if (!m_lastOutcome.isEmpty()) {
-            auto* text = UiText::label(m_lastOutcome, Typography::brandBody(12), R::text, 1.0, body);
-            text->setWordWrap(true);
-            text->setToolTip(m_lastOutcomeDetails);
-            m_outcome = text;
-            column->addWidget(text);
+        if (m_lastOutcome) {
+            m_outcome = new CleanupOutcomeView(Typography::brandBody(12), body);
+            m_outcome->showOutcome(*m_lastOutcome);
+            column->addWidget(m_outcome);
         }
         for (const auto* source : sources)
             column->addWidget(makeSourcePanel(*source, body));
@@ -374,8 +378,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
                     m_state.performCleanup({item}, sourceID, categoryID, name, [self](const CleanupOutcome& outcome) {
                         if (!self)
                             return;
-                        self->m_lastOutcome = CleanupActionModel::outcomeText(outcome);
-                        self->m_lastOutcomeDetails = CleanupActionModel::failureDetails(outcome);
+                        self->m_lastOutcome = outcome;
                         self->scheduleRebuild();
                     });
                 });
@@ -525,8 +528,7 @@ CleanupActionButton* DeveloperView::makeRemoveButton(const QString& titleKey, st
     auto* button = new CleanupActionButton(m_state, std::move(config), parent);
     // The lists shrink and this screen is rebuilt, so the outcome is kept here to stay visible.
     connect(button, &CleanupActionButton::finished, this, [this](const CleanupOutcome& outcome) {
-        m_lastOutcome = CleanupActionModel::outcomeText(outcome);
-        m_lastOutcomeDetails = CleanupActionModel::failureDetails(outcome);
+        m_lastOutcome = outcome;
         scheduleRebuild();
     });
     return button;

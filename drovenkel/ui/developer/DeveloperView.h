@@ -15,6 +15,7 @@ namespace drovenkel {
 
 class AppState;
 class CleanupActionButton;
+class CleanupOutcomeView;
 class DeveloperFileList;
 class ExplanationLookup;
 
@@ -43,6 +44,7 @@ public:
     // Project folder groups in the order shown.
     const std::vector<DeveloperScreenModel::ProjectGroup>& projectGroups() const { return m_groups; }
     QString lastOutcomeText() const;
+    QString lastOutcomeReasons() const;
 
     void rebuild();
 
@@ -72,11 +74,10 @@ private:
     QWidget* m_body = nullptr;
     QWidget* m_bar = nullptr;
     QLabel* m_summary = nullptr;
-    QLabel* m_outcome = nullptr;
+    CleanupOutcomeView* m_outcome = nullptr;
     CleanupActionButton* m_batchButton = nullptr;
     QAbstractButton* m_clearButton = nullptr;
-    QString m_lastOutcome;
-    QString m_lastOutcomeDetails;
+    std::optional<CleanupOutcome> m_lastOutcome;
     ExplanationLookup* m_lookup;
     bool m_pending = false;
 };

@@ -7,6 +7,7 @@
 #include "ui/components/FileRowPainting.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
+#include "ui/design/CleanupOutcomeView.h"
 #include "ui/design/Design.h"
 #include "ui/design/FlowRowLayout.h"
 #include "ui/design/IconTable.h"
@@ -462,16 +463,14 @@ void DownloadsView::selectType(std::optional<DownloadEntry::FileType> type)
 
 QString DownloadsView::totalText() const { return m_total ? m_total->text() : QString(); }
 QString DownloadsView::countText() const { return m_count ? m_count->text() : QString(); }
-QString DownloadsView::outcomeText() const { return m_outcome && !m_outcome->isHidden() ? m_outcome->text() : QString(); }
+QString DownloadsView::outcomeText() const { return m_outcome && !m_outcome->isHidden() ? m_outcome->summaryText() : QString(); }
+QString DownloadsView::outcomeReasons() const { return m_outcome && !m_outcome->isHidden() ? m_outcome->reasonsText() : QString(); }
 
 void DownloadsView::showOutcome(const CleanupOutcome& outcome)
 {
     if (!m_outcome)
         return;
-    m_outcome->setText(CleanupActionModel::outcomeText(outcome));
-    m_outcome->setToolTip(CleanupActionModel::failureDetails(outcome));
-    UiText::setColor(m_outcome, Design::color(outcome.failed.empty() ? R::success : R::warning));
-    m_outcome->show();
+    m_outcome->showOutcome(outcome);
 }
 
 void DownloadsView::rebuild()
@@ -535,9 +534,8 @@ void DownloadsView::rebuild()
         strip->setContentsMargins(kInsetX, 10, kInsetX, 10);
         column->addWidget(m_chipStrip);
         column->addWidget(dividerLine(m_main));
-        m_outcome = UiText::label(QString(), Typography::brandBody(11), R::success, 1.0, m_main);
+        m_outcome = new CleanupOutcomeView(Typography::brandBody(11), m_main);
         m_outcome->setContentsMargins(kInsetX, 8, kInsetX, 0);
-        m_outcome->setWordWrap(true);
         m_outcome->hide();
         column->addWidget(m_outcome);
         m_list = new DownloadListView(m_state, m_main);

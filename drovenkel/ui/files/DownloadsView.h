@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace drovenkel {
 
 class AppState;
+class CleanupOutcomeView;
 
 // The rows of the downloads list: a heading per age group, then its entries.
 class DownloadListModel : public QAbstractListModel {
@@ -111,6 +112,8 @@ public:
     QString totalText() const;
     QString countText() const;
     QString outcomeText() const;
+    // Why the items that stayed were kept, one line each.
+    QString outcomeReasons() const;
     DownloadListView* list() const { return m_list; }
 
 private:
@@ -127,7 +130,7 @@ private:
     QLabel* m_count = nullptr;
     QWidget* m_chipStrip = nullptr;
     QList<QAbstractButton*> m_chips;
-    QLabel* m_outcome = nullptr;
+    CleanupOutcomeView* m_outcome = nullptr;
     DownloadListView* m_list = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "state/AppState.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
+#include "ui/design/CleanupOutcomeView.h"
 #include "ui/design/Design.h"
 #include "ui/design/ElidedLabel.h"
 #include "ui/design/FilterChipRow.h"
@@ -371,10 +372,10 @@ DuplicateGroupCard* DuplicatesView::card(const QUuid& id) const
 bool DuplicatesView::showsPlaceholder() const { return m_placeholder != nullptr; }
 QString DuplicatesView::summaryText() const { return m_summary ? m_summary->text() : QString(); }
 QString DuplicatesView::capText() const { return m_cap && !m_cap->isHidden() ? m_cap->text() : QString(); }
-QString DuplicatesView::outcomeText() const { return m_outcome && !m_outcome->isHidden() ? m_outcomeText->text() : QString(); }
+QString DuplicatesView::outcomeText() const { return m_outcome && !m_outcome->isHidden() ? m_outcomeText->summaryText() : QString(); }
 QString DuplicatesView::outcomeDetailsText() const
 {
-    return m_outcome && !m_outcome->isHidden() && !m_outcomeDetails->isHidden() ? m_outcomeDetails->text() : QString();
+    return m_outcome && !m_outcome->isHidden() ? m_outcomeText->reasonsText() : QString();
 }
 
 void DuplicatesView::scheduleRebuild()
@@ -418,10 +419,7 @@ void DuplicatesView::showOutcome(const CleanupOutcome& outcome)
 {
     if (!m_outcome)
         return;
-    m_outcomeText->setText(CleanupActionModel::outcomeText(outcome));
-    UiText::setColor(m_outcomeText, Design::color(outcome.failed.empty() ? R::success : R::warning));
-    m_outcomeDetails->setText(CleanupActionModel::failureDetails(outcome, 4));
-    m_outcomeDetails->setVisible(!outcome.failed.empty());
+    m_outcomeText->showOutcome(outcome);
     m_outcome->show();
 }
 
@@ -566,12 +564,8 @@ void DuplicatesView::rebuild()
         auto* outcome = new QVBoxLayout(m_outcome);
         outcome->setContentsMargins(12, 8, 12, 8);
         outcome->setSpacing(4);
-        m_outcomeText = UiText::label(QString(), Typography::brandBody(12, QFont::Medium), R::success, 1.0, m_outcome);
-        m_outcomeText->setWordWrap(true);
+        m_outcomeText = new CleanupOutcomeView(Typography::brandBody(12), m_outcome);
         outcome->addWidget(m_outcomeText);
-        m_outcomeDetails = UiText::label(QString(), Typography::brandMono(10), R::muted, 1.0, m_outcome);
-        m_outcomeDetails->setWordWrap(true);
-        outcome->addWidget(m_outcomeDetails);
         m_outcome->hide();
         main->addWidget(m_outcome);
 

@@ -22,6 +22,7 @@ namespace drovenkel {
 
 class AppState;
 class CleanupActionButton;
+class CleanupOutcomeView;
 class FilterChipRow;
 namespace FilesWidgets {
 class RowButton;
@@ -137,8 +138,7 @@ private:
     FuzzyDuplicatesSection* m_fuzzySection = nullptr;
     QPushButton* m_fuzzyButton = nullptr;
     QWidget* m_outcome = nullptr;
-    QLabel* m_outcomeText = nullptr;
-    QLabel* m_outcomeDetails = nullptr;
+    CleanupOutcomeView* m_outcomeText = nullptr;
     QVBoxLayout* m_listColumn = nullptr;
     QWidget* m_list = nullptr;
     QWidget* m_emptyState = nullptr;

@@ -147,7 +147,9 @@ int sliceAt(const std::vector<SunburstSlice>& slices, double dx, double dy, doub
 bool hubContains(double dx, double dy, double radius);
 
 // The category's nodes of at least 1 byte, largest first, equal sizes in list order; a node
-// inside a folder the list holds too is left out, so that each byte is listed once.
+// inside a folder the list holds too is left out, so that each byte is listed once. A folder
+// that also holds what is not the category's (another source's folder, or a file moved since
+// the scan) is no row: its listed contents are, so that the rows hold the category's bytes.
 std::vector<FSNodePtr> fileRows(const SourceCategory& category);
 
 } // namespace AnalyzeModel

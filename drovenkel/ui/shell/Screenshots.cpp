@@ -1,8 +1,10 @@
 #include "ui/shell/Screenshots.h"
 
+#include "l10n/L10n.h"
 #include "state/AppState.h"
 #include "ui/design/Banners.h"
 #include "ui/design/CleanupActionButton.h"
+#include "ui/design/CleanupOutcomeView.h"
 #include "ui/design/DKBadge.h"
 #include "ui/design/DKNoticeBox.h"
 #include "ui/design/DKResponsivePicker.h"
@@ -110,6 +112,15 @@ QWidget* componentsGallery(AppState& state, QWidget* parent)
     auto* compact = new CleanupActionButton(state, {UiText::t("gallery.cleanup.title"), items, {}, {}, {}, std::nullopt, true});
     auto* empty = new CleanupActionButton(state, {UiText::t("gallery.cleanup.title"), {}, {}, {}, {}, std::nullopt, false});
     g->add(row(page, {cleanup, compact, empty}, 24));
+    // After a move in which one item stayed: the summary, and why it stayed.
+    CleanupOutcome outcome;
+    outcome.trashed = {items[0].url};
+    outcome.bytesFreed = items[0].size;
+    outcome.failed = {{items[1].url, L10n::format(UiText::t(QStringLiteral("Der Pfad \"%@\" existiert nicht (mehr).")),
+                                                  {QStringLiteral("installer.iso")})}};
+    auto* outcomeView = new CleanupOutcomeView(Typography::brandBody(11), page);
+    outcomeView->showOutcome(outcome);
+    g->add(outcomeView);
     g->section(UiText::t("gallery.paths"));
     g->add(new PathLabel(QStringLiteral("/home/anna/Projekte/drovenkel-site/node_modules/.cache/webpack/client-production-0.pack"),
                          Typography::brandMono(10), Qt::ElideMiddle, page));

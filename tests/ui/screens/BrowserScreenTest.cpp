@@ -205,11 +205,12 @@ TEST(BrowserScreenModel, CleanupItemsIdentifiersMessagesAndErrors)
     EXPECT_EQ(BrowserScreenModel::errorFor(nothing), UiText::t("browser.clean.failed"));
     CleanupOutcome refused;
     refused.failed = {{a, QStringLiteral("first")}, {a, QStringLiteral("second")}};
-    EXPECT_EQ(BrowserScreenModel::errorFor(refused), QStringLiteral("first"));
+    EXPECT_EQ(BrowserScreenModel::errorFor(refused), QStringLiteral("a: first\na: second")) << "each item that stayed says why";
     CleanupOutcome partial = refused;
     partial.trashed = {a};
     ASSERT_TRUE(BrowserScreenModel::errorFor(partial));
     EXPECT_TRUE(BrowserScreenModel::errorFor(partial)->contains(QStringLiteral("2 left")));
+    EXPECT_TRUE(BrowserScreenModel::errorFor(partial)->contains(QStringLiteral("a: second")));
     CleanupOutcome done;
     done.trashed = {a};
     EXPECT_FALSE(BrowserScreenModel::errorFor(done));
@@ -327,7 +328,8 @@ TEST(BrowserView, CardsKeepTheirStateAndRowsShowRefusals)
     s.setBrowserEntries({b});
     view.rebuild();
     ASSERT_NE(view.rowError(b.bundleID, QStringLiteral("cookies")), nullptr);
-    EXPECT_EQ(view.rowError(b.bundleID, QStringLiteral("cookies"))->text(), QStringLiteral("Pfad nicht gefunden"));
+    // The reason does not name its item (/home/u/cookies/0), so the item's name comes first.
+    EXPECT_EQ(view.rowError(b.bundleID, QStringLiteral("cookies"))->text(), QStringLiteral("0: Pfad nicht gefunden"));
     EXPECT_EQ(view.rowError(b.bundleID, QStringLiteral("cookies"))->textFormat(), Qt::PlainText);
 }
 
