@@ -109,6 +109,7 @@
     SILENT(OptionalUuid, similarImagesRunID, SimilarImagesRunID, {}) \
     SILENT(QString, searchText, SearchText, {}) \
     NOTIFY(NodeList, searchResults, SearchResults, {}) \
+    SILENT(bool, fileSearchHasRun, FileSearchHasRun, false) \
     SILENT(bool, isComputingSearch, IsComputingSearch, false) \
     SILENT(OptionalSearchError, searchError, SearchError, {}) \
     SILENT(OptionalTask, searchTask, SearchTask, {}) \

@@ -32,6 +32,8 @@ void AppState::runFileSearch(const FileSearchQuery& query)
 {
     if (m_searchTask)
         m_searchTask->cancel();
+    // Until a search ran, no hits is no answer yet.
+    setFileSearchHasRun(!query.isEmpty());
     if (query.isEmpty()) {
         setSearchResults({});
         setIsComputingSearch(false);

@@ -567,7 +567,8 @@ QWidget* AppPrivacyReportView::buildLaunchPanel(QWidget* parent)
     column->setSpacing(12);
     constexpr LaunchItem::Scope kScopes[] = {LaunchItem::Scope::userLaunchAgent, LaunchItem::Scope::systemLaunchAgent,
                                              LaunchItem::Scope::systemLaunchDaemon, LaunchItem::Scope::bundledAgent};
-    if (!m_state.isLoadingSystemServices()) {
+    // Counts only where the places were read: no "0" for what could not be counted.
+    if (!m_state.isLoadingSystemServices() && services && services->status.isAvailable()) {
         auto* summary = new FlowRowLayout(16, 6);
         for (const auto scope : kScopes) {
             const AppPrivacyModel::Look look = AppPrivacyModel::scopeLook(scope);

@@ -58,6 +58,7 @@ InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent)
     // Header: the two pickers, then the export controls at the trailing end (wrapping below
     // when the pane is narrow).
     auto* header = new QWidget(this);
+    m_header = header;
     auto* headerLine = new FlowRowLayout(12, 8, header);
     headerLine->setContentsMargins(0, 0, 0, 4);
     m_usagePicker = pickerOf(QStringLiteral("apps.filter.label"), InstalledAppsModel::allUsageFilters(), m_choices.usage, header);
@@ -191,6 +192,9 @@ void InstalledAppsView::rebuild()
     in.hasScanDate = m_state.lastScanDate().has_value();
     in.status = m_state.installedAppsStatus();
     m_body = InstalledAppsModel::body(in);
+    // No choices over a list that is not there (not on this system, no scan, none found).
+    m_header->setVisible(!apps.empty());
+    m_originRow->setVisible(!apps.empty());
     m_exportControls->setVisible(!apps.empty());
     m_banner->setVisible(m_state.installedAppsHadAccessErrors() && !apps.empty());
 
@@ -247,6 +251,8 @@ void InstalledAppsView::rebuild()
     m_bodyLayout->addWidget(w);
     m_bodyWidget = w;
 }
+
+bool InstalledAppsView::showsChoices() const { return !m_header->isHidden() && !m_originRow->isHidden(); }
 
 void InstalledAppsView::setExportFormat(ExportFormat format)
 {

@@ -33,6 +33,8 @@ public:
     InstalledAppsModel::Body body() const { return m_body; }
     InstalledAppListView* list() const { return m_list; }
     QWidget* bodyWidget() const { return m_bodyWidget; }
+    // The pickers and origin chips, shown only while there are applications to choose among.
+    bool showsChoices() const;
 
     // The exports as their buttons start them; the format is the one chosen now.
     void exportList();
@@ -60,6 +62,7 @@ private:
     ExportFormat m_format = ExportFormat::markdown;
     bool m_pending = false;
 
+    QWidget* m_header;
     DKResponsivePicker* m_usagePicker;
     DKResponsivePicker* m_sortPicker;
     FilterChipRow* m_originRow;

@@ -8,10 +8,6 @@
 
 namespace drovenkel {
 
-namespace {
-constexpr const char* kTag = "dkButtonTag";
-}
-
 DeferredRebuild::DeferredRebuild(AppState& state, std::vector<AppState::Field> fields, QWidget* screen,
                                  std::function<void()> rebuild)
     : QObject(screen), m_rebuild(std::move(rebuild))
@@ -45,14 +41,14 @@ void retireBody(QWidget*& body, QLayout* layout)
     body = nullptr;
 }
 
-void tagButton(QAbstractButton* button, const QString& name) { button->setProperty(kTag, name); }
+void tagButton(QAbstractButton* button, const QString& name) { button->setProperty(kButtonTagProperty, name); }
 
 QAbstractButton* taggedButton(const QWidget* root, const QString& objectName, const QString& name)
 {
     if (!root)
         return nullptr;
     for (auto* b : root->findChildren<QAbstractButton*>(objectName))
-        if (b->property(kTag).toString() == name)
+        if (b->property(kButtonTagProperty).toString() == name)
             return b;
     return nullptr;
 }

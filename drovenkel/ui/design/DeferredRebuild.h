@@ -35,6 +35,7 @@ private:
 void retireBody(QWidget*& body, QLayout* layout);
 
 // Marks a button of a rebuilt screen with the name a test or a caller finds it by again.
+inline constexpr const char* kButtonTagProperty = "dkButtonTag";
 void tagButton(QAbstractButton* button, const QString& name);
 // The first button below `root` with that object name and tag; none when it is not shown.
 QAbstractButton* taggedButton(const QWidget* root, const QString& objectName, const QString& name);

@@ -1,6 +1,7 @@
 #include "ui/design/StyleSheet.h"
 
 #include "ui/design/Design.h"
+#include "ui/design/FocusKeeper.h"
 #include "ui/design/FocusReturn.h"
 #include "ui/design/FocusRing.h"
 #include "ui/design/Typography.h"
@@ -137,6 +138,7 @@ void apply(QApplication& app)
     FocusRing::install(app);
     WheelGuard::install(app);
     FocusReturn::install(app);
+    FocusKeeper::install(app);
 }
 
 } // namespace drovenkel::StyleSheet

@@ -53,17 +53,4 @@ Lists make(const std::vector<FSNodePtr>& forgotten, const std::vector<FSNodePtr>
     return lists;
 }
 
-Filters reconcile(Filters filters, const std::vector<FSNodePtr>& forgotten, const std::vector<FSNodePtr>& largest)
-{
-    using LargeFileFilter::FileType;
-    if (filters.fileType == FileType::all)
-        return filters;
-    for (const auto* list : {&forgotten, &largest})
-        for (const FSNodePtr& node : *list)
-            if (node && LargeFileFilter::matches(*node, LargeFileFilter::MinSize::all, filters.fileType, LargeFileFilter::MinAge::all))
-                return filters;
-    filters.fileType = FileType::all;
-    return filters;
-}
-
 } // namespace drovenkel::LargeFilesModel

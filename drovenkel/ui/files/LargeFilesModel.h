@@ -33,9 +33,5 @@ constexpr size_t kLargestShown = 50;
 Lists make(const std::vector<FSNodePtr>& forgotten, const std::vector<FSNodePtr>& largest, const Filters& filters,
            Date now = Date::now());
 
-// The file types some candidate has: a chosen type nobody has any more goes back to all, so
-// the last file of a type moved to the Trash never leaves an empty list behind a filter.
-Filters reconcile(Filters filters, const std::vector<FSNodePtr>& forgotten, const std::vector<FSNodePtr>& largest);
-
 } // namespace LargeFilesModel
 } // namespace drovenkel

@@ -87,8 +87,7 @@ void LargeFilesView::resetFilters() { setFilters({}); }
 void LargeFilesView::rebuild()
 {
     m_pending = false;
-    // A chosen type that no file has any more goes back to all.
-    m_filters = LargeFilesModel::reconcile(m_filters, m_state.forgottenFiles(), m_state.largeFiles());
+    // The filters stay as the user chose them: only the chips and the reset change them.
     if (m_content) {
         m_content->hide();
         m_column->removeWidget(m_content);

@@ -43,7 +43,7 @@ bool canRun(const Form& form) { return !query(form).isEmpty(); }
 
 QString preview(const Form& form) { return FileSearchEngine::regexDescription(query(form)); }
 
-ResultArea resultArea(bool hasScan, bool isComputing, bool hasError, size_t resultCount)
+ResultArea resultArea(bool hasScan, bool isComputing, bool hasError, size_t resultCount, bool hasSearched)
 {
     if (!hasScan)
         return ResultArea::noScan;
@@ -51,7 +51,9 @@ ResultArea resultArea(bool hasScan, bool isComputing, bool hasError, size_t resu
         return ResultArea::running;
     if (hasError)
         return ResultArea::error;
-    return resultCount == 0 ? ResultArea::empty : ResultArea::results;
+    if (resultCount > 0)
+        return ResultArea::results;
+    return hasSearched ? ResultArea::empty : ResultArea::prompt;
 }
 
 QString errorMessage(const FileSearchError& error, bool indexEnabled, const QLocale& locale)

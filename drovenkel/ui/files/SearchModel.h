@@ -43,8 +43,9 @@ bool canRun(const Form& form);
 // The query as regular expressions; empty (no preview) for an empty query.
 QString preview(const Form& form);
 
-enum class ResultArea { noScan, running, error, empty, results };
-ResultArea resultArea(bool hasScan, bool isComputing, bool hasError, size_t resultCount);
+// `prompt`: no search has run yet, so no hits is no answer yet.
+enum class ResultArea { noScan, running, error, prompt, empty, results };
+ResultArea resultArea(bool hasScan, bool isComputing, bool hasError, size_t resultCount, bool hasSearched);
 QString errorMessage(const FileSearchError& error, bool indexEnabled, const QLocale& locale);
 
 // The folder that holds a hit, as a plain path ("/" for a file at the root).

@@ -208,7 +208,7 @@ SearchResultsView::SearchResultsView(AppState& state, QWidget* parent)
             return;
         }
         if (f != F::searchResults && f != F::isComputingSearch && f != F::searchError && f != F::lastScanDate
-            && f != F::isPersistentSearchIndexEnabled)
+            && f != F::isPersistentSearchIndexEnabled && f != F::fileSearchHasRun)
             return;
         // Several fields change together at the end of a search: one rebuild.
         if (m_resultsPending)
@@ -441,7 +441,7 @@ void SearchResultsView::rebuildResults()
     m_export = nullptr;
     const auto& results = m_state.searchResults();
     m_area = SearchModel::resultArea(m_state.lastScanDate().has_value(), m_state.isComputingSearch(),
-                                     m_state.searchError().has_value(), results.size());
+                                     m_state.searchError().has_value(), results.size(), m_state.fileSearchHasRun());
     using A = SearchModel::ResultArea;
     switch (m_area) {
     case A::noScan:
@@ -449,9 +449,14 @@ void SearchResultsView::rebuildResults()
                                       QStringLiteral("search.no.scan.subtitle"), this);
         m_resultAreaText = t("search.no.scan.title");
         break;
+    case A::prompt:
+        m_result = new EmptyStateView(QStringLiteral("magnifyingglass"), std::nullopt, QStringLiteral("search.prompt.title"),
+                                      QStringLiteral("search.empty.subtitle"), this);
+        m_resultAreaText = t("search.prompt.title");
+        break;
     case A::empty:
         m_result = new EmptyStateView(QStringLiteral("magnifyingglass"), std::nullopt, QStringLiteral("search.empty.title"),
-                                      QStringLiteral("search.empty.subtitle"), this);
+                                      QStringLiteral("search.none.subtitle"), this);
         m_resultAreaText = t("search.empty.title");
         break;
     case A::running: {

@@ -172,7 +172,8 @@ LocalHelpView::LocalHelpView(AppState& state, QWidget* parent) : QWidget(parent)
         connect(row, &HelpFAQRow::openHub, this, [this](HelpFAQ f) { jump(HelpSearch::target(f)); });
     }
     listColumn->addWidget(m_faqSection);
-    listColumn->addWidget(sectionHeader(QStringLiteral("help.knowledge.title"), list));
+    m_knowledgeHeader = sectionHeader(QStringLiteral("help.knowledge.title"), list);
+    listColumn->addWidget(m_knowledgeHeader);
     m_objectRows = new QVBoxLayout;
     m_objectRows->setSpacing(2);
     listColumn->addLayout(m_objectRows);
@@ -265,6 +266,8 @@ void LocalHelpView::applyFilter()
         m_objectWidgets[i]->setHidden(!match);
         any = any || match;
     }
+    // A heading over no rows says nothing.
+    m_knowledgeHeader->setHidden(!any);
     // Only when nothing at all matches: a matching question is a result, and the notice would
     // lie over it.
     m_noResults->setHidden(any || !faqs.empty());
@@ -314,6 +317,7 @@ std::vector<QString> LocalHelpView::visibleObjectIDs() const
     return out;
 }
 
+bool LocalHelpView::showsKnowledgeHeading() const { return !m_knowledgeHeader->isHidden(); }
 bool LocalHelpView::showsNoResults() const { return !m_noResults->isHidden(); }
 QString LocalHelpView::noResultsText() const { return m_noResultsText->text(); }
 

@@ -56,6 +56,8 @@ public:
     std::vector<QString> visibleObjectIDs() const;
     std::optional<HelpFAQ> expandedFAQ() const { return m_expanded; }
     bool showsNoResults() const;
+    // The heading of the explained areas, shown only over rows.
+    bool showsKnowledgeHeading() const;
     QString noResultsText() const;
     bool hasObjects() const { return m_loaded; }
     HelpFAQRow* faqRow(HelpFAQ faq) const;
@@ -79,6 +81,7 @@ private:
     QLineEdit* m_search;
     QPushButton* m_close;
     QWidget* m_faqSection;
+    QLabel* m_knowledgeHeader;
     std::map<HelpFAQ, HelpFAQRow*> m_faqRows;
     QVBoxLayout* m_objectRows;
     std::vector<KnowledgeObject> m_objects;

@@ -169,8 +169,11 @@ void TreemapView::showTileMenu(const QString& tileSourceID, const QPoint& global
 
 void TreemapView::rebuild()
 {
-    // A drill made from the keyboard keeps the keyboard on the map's new level.
-    const bool keyboard = m_content && m_content->isAncestorOf(QApplication::focusWidget());
+    // A drill made from the keyboard keeps the keyboard on the map's new level; a change of the
+    // rendering leaves it on the picker (given back once the new one is built).
+    QWidget* focus = QApplication::focusWidget();
+    const bool onPicker = focus && qobject_cast<MapModePicker*>(focus->parentWidget());
+    const bool keyboard = m_content && m_content->isAncestorOf(focus) && !onPicker;
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();

@@ -117,11 +117,15 @@ Dashboard make(const AppState& s)
     const bool hasResults = !s.storageSources().empty() || !s.categoryResults().empty() || !s.largeFiles().empty();
     const auto section = [](AppSection sec) { return NavigationTarget::fromSection(sec); };
 
-    MetricCard largest{DKIcon::map, hasResults ? QStringLiteral("0") : kDash, QStringLiteral("overview.summary.largestSource"),
-                       std::nullopt, NavigationTarget{HubID::storage, std::nullopt, std::nullopt}};
+    MetricCard largest{DKIcon::map, kDash, QStringLiteral("overview.summary.largestSource"), std::nullopt,
+                       NavigationTarget{HubID::storage, std::nullopt, std::nullopt}};
     if (const StorageSource* source = largestSource(s.storageSources())) {
         largest.value = storageSourceName(*source, UiText::locale());
         largest.detail = UiText::bytes(source->totalSize());
+    } else if (hasResults) {
+        // A folder outside the home holds none of the known sources: say so rather than "0".
+        largest.value = UiText::t("overview.summary.largestSource.none");
+        largest.detail = UiText::t("overview.summary.largestSource.none.detail");
     }
     d.cards.push_back(largest);
 

@@ -88,10 +88,18 @@ void registerBuiltScreens()
 
     // A home here: no application folders, packages in a Linuxbrew prefix.
     registerScreenshot({QStringLiteral("overview-linux-home"), G::scannedLinuxHome, overview, {}});
+    // A folder outside the home: files, but none of the known sources.
+    registerScreenshot({QStringLiteral("overview-outside-home"),
+                        [](AppState& s) {
+                            G::scannedLinuxHome(s);
+                            s.setStorageSources({});
+                        },
+                        overview, {}});
     registerScreenshot({QStringLiteral("apps-dashboard-linux-home"), G::scannedLinuxHome,
                         NavigationTarget::fromSection(AppSection::appsDashboard), {}});
     // The same without packages: every screen of an area says what the scan could not look at.
     for (const auto& [name, section] : {std::pair{"apps-dashboard-linux-home-no-apps", AppSection::appsDashboard},
+                                        std::pair{"installed-apps-linux-home", AppSection::installedApps},
                                         std::pair{"apps-remnants-linux-home", AppSection::appRemnants},
                                         std::pair{"apps-updates-linux-home", AppSection::updates},
                                         std::pair{"apfs-snapshots-not-checked", AppSection::apfsSnapshots},

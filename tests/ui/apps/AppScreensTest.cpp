@@ -464,6 +464,8 @@ TEST(AppPrivacyReportView, StoreBuildShowsTheApplicationsAloneWithoutSandboxColu
     EXPECT_EQ(servicesLoads, 1) << "the services are still collected, though not shown";
 }
 
+// Nothing read is no "none found" and no counters of 0 either; counters stand only over places
+// that were read.
 TEST(AppPrivacyReportView, ServicesThatWereNotReadAreNotShownAsNone)
 {
     LanguageScope en("en");
@@ -479,12 +481,20 @@ TEST(AppPrivacyReportView, ServicesThatWereNotReadAreNotShownAsNone)
     QString texts = view.visibleTexts().join(QLatin1Char('|'));
     EXPECT_TRUE(texts.contains(QStringLiteral("could not be read"))) << texts.toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("No launch items")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("System daemon"))) << texts.toStdString();
     SystemServicesResult none;
     none.status = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.launchd"));
     s.setSystemServices(none);
     view.rebuild();
     texts = view.visibleTexts().join(QLatin1Char('|'));
     EXPECT_TRUE(texts.contains(QStringLiteral("This system has no launch items"))) << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("System daemon"))) << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("User agent"))) << texts.toStdString();
+    // Read and empty: then 0 is a count.
+    s.setSystemServices(SystemServicesResult{});
+    view.rebuild();
+    texts = view.visibleTexts().join(QLatin1Char('|'));
+    EXPECT_TRUE(texts.contains(QStringLiteral("|0|System daemon"))) << texts.toStdString();
 }
 
 // ---------------------------------------------------------------- dashboard

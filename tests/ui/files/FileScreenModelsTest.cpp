@@ -138,11 +138,14 @@ TEST(SearchModel, ResultAreaErrorsAndFolders)
 {
     using A = SearchModel::ResultArea;
     // No scan wins over a running or failed search; an error wins over the empty state.
-    EXPECT_EQ(SearchModel::resultArea(false, true, true, 3), A::noScan);
-    EXPECT_EQ(SearchModel::resultArea(true, true, true, 3), A::running);
-    EXPECT_EQ(SearchModel::resultArea(true, false, true, 0), A::error);
-    EXPECT_EQ(SearchModel::resultArea(true, false, false, 0), A::empty);
-    EXPECT_EQ(SearchModel::resultArea(true, false, false, 2), A::results);
+    EXPECT_EQ(SearchModel::resultArea(false, true, true, 3, true), A::noScan);
+    EXPECT_EQ(SearchModel::resultArea(true, true, true, 3, true), A::running);
+    EXPECT_EQ(SearchModel::resultArea(true, false, true, 0, true), A::error);
+    EXPECT_EQ(SearchModel::resultArea(true, false, false, 0, true), A::empty);
+    EXPECT_EQ(SearchModel::resultArea(true, false, false, 2, true), A::results);
+    // Before the first search no hits is no answer yet: the prompt, not "nothing found".
+    EXPECT_EQ(SearchModel::resultArea(true, false, false, 0, false), A::prompt);
+    EXPECT_EQ(SearchModel::resultArea(false, false, false, 0, false), A::noScan);
 
     LanguageScope de("de");
     EXPECT_EQ(SearchModel::errorMessage(FileSearchError::invalidRegularExpression(QStringLiteral("(")), true, QLocale()),

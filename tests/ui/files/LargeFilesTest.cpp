@@ -79,14 +79,11 @@ TEST(LargeFilesModel, SectionsFromTheTwoLists)
     EXPECT_EQ(capped.largestMatches.size(), 50u);
     EXPECT_EQ(capped.maxSize, 0);
 
-    // A chosen type no file has any more goes back to all; one that some file has stays.
-    LargeFilesModel::Filters videos{MinSize::all, FileType::video, MinAge::all};
-    EXPECT_EQ(LargeFilesModel::reconcile(videos, forgotten, largest).fileType, FileType::video);
-    EXPECT_EQ(LargeFilesModel::reconcile(videos, {}, {largest.back()}).fileType, FileType::all);
 }
 
 // The screen in English: chips in the chosen language, the count and reset only while a filter
-// is active, and the last file of the chosen type moved to the Trash brings every file back.
+// is active, and the filter the user chose stays when the last file of its type went to the
+// Trash: only the chips and the reset change it.
 TEST(LargeFilesView, FiltersCountResetAndTheLastFileOfAType)
 {
     LanguageScope en("en");
@@ -129,7 +126,16 @@ TEST(LargeFilesView, FiltersCountResetAndTheLastFileOfAType)
     CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
     view.forgottenList()->rowDelegate()->moveToTrash(view.forgottenModel()->index(0, 0), &view);
     CleanupActionButton::setConfirmer({});
-    ASSERT_TRUE(waitUntil([&] { return s.forgottenFiles().empty() && view.lists().filtered.size() == 2; }));
-    EXPECT_EQ(view.filters().fileType, FileType::all);
-    EXPECT_EQ(view.chipRows()[1]->selectedIndex(), 0);
+    ASSERT_TRUE(waitUntil([&] { return s.forgottenFiles().empty() && !view.forgottenList(); }));
+    EXPECT_EQ(view.filters().fileType, FileType::video);
+    EXPECT_EQ(view.chipRows()[1]->selectedIndex(), 2);
+    EXPECT_NE(view.noMatches(), nullptr);
+    EXPECT_EQ(view.countLabel()->text(), "0 of 2 files");
+    // Another state change rebuilds the lists again; the choice still holds.
+    s.setLargeFiles({largeFile(QStringLiteral("disk.iso"), 2'000'000'000, 1)});
+    ASSERT_TRUE(waitUntil([&] { return view.lists().candidateCount == 1; }));
+    EXPECT_EQ(view.chipRows()[1]->selectedIndex(), 2);
+    view.resetButton()->click();
+    EXPECT_EQ(view.filters(), LargeFilesModel::Filters{});
+    EXPECT_EQ(view.lists().filtered.size(), 1u);
 }

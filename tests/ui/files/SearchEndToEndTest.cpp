@@ -3,6 +3,7 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/design/FolderChooser.h"
 #include "ui/design/PathActions.h"
+#include "ui/design/UiText.h"
 #include "ui/files/SearchResultRow.h"
 #include "ui/files/SearchResultsView.h"
 #include "ui/shell/DetailView.h"
@@ -73,7 +74,9 @@ TEST(FileScreensEndToEnd, SearchByNameAndExpressionAndShowAFolder)
     SearchResultsView* view = w.detail()->findChild<SearchResultsView*>();
     // The cursor waits in the quick search (what Ctrl+F, which leads here, is for).
     ASSERT_TRUE(waitUntil([&] { return w.focusWidget() == view->quickField(); }));
-    EXPECT_EQ(view->resultArea(), SearchModel::ResultArea::empty);
+    // Nothing was searched yet: the prompt, not "no files found".
+    EXPECT_EQ(view->resultArea(), SearchModel::ResultArea::prompt);
+    EXPECT_EQ(view->resultAreaText(), UiText::t("search.prompt.title"));
 
     // By name: case does not matter, and typing alone starts nothing.
     QTest::keyClicks(view->quickField(), QStringLiteral("rechnung"));
@@ -87,8 +90,13 @@ TEST(FileScreensEndToEnd, SearchByNameAndExpressionAndShowAFolder)
     EXPECT_EQ(view->resultModel()->rowCount(), 2);
 
     // By a regular expression in the rule, without the quick text.
+    // A search without hits says so; the reset goes back to the prompt.
+    view->quickField()->setText(QStringLiteral("kein-solcher-name"));
+    QTest::keyClick(view->quickField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !s.isComputingSearch() && view->resultArea() == SearchModel::ResultArea::empty; }));
+    EXPECT_EQ(view->resultAreaText(), UiText::t("search.empty.title"));
     view->resetButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return view->resultArea() == SearchModel::ResultArea::empty; }));
+    ASSERT_TRUE(waitUntil([&] { return view->resultArea() == SearchModel::ResultArea::prompt; }));
     QWidget* rule = view->ruleRows().front();
     const auto boxes = rule->findChildren<QComboBox*>();
     ASSERT_EQ(boxes.size(), 2);

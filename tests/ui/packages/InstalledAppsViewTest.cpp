@@ -113,6 +113,45 @@ TEST(InstalledAppsView, ChoicesLiveInTheNavigationEntryAndComeBackWithIt)
     EXPECT_EQ(again.choices(), (InstalledAppsModel::Choices{InstalledAppsModel::UsageFilter::unused, InstalledAppsModel::SortOrder::size, InstalledAppsModel::OriginFilter::direct}));
 }
 
+// Pickers and origin chips stand only over applications to choose among: never above "not
+// available on this system", "no scan" or "none found"; a filter that leaves none keeps them,
+// since they are the way back.
+TEST(InstalledAppsView, ChoicesShowOnlyOverApplications)
+{
+    LanguageScope en("en");
+    struct Case {
+        const char* name;
+        bool scanned;
+        std::optional<SourceStatus> status;
+        bool withApps;
+        InstalledAppsModel::OriginFilter origin;
+        InstalledAppsModel::Body body;
+        bool choices;
+    };
+    using O = InstalledAppsModel::OriginFilter;
+    using B = InstalledAppsModel::Body;
+    const Case cases[] = {
+        {"not on this system", true, SourceStatus::notOnThisSystem(QStringLiteral("source.reason.folderMissing"), QStringLiteral("/Applications")), false, O::all, B::notAvailable, false},
+        {"no scan", false, std::nullopt, false, O::all, B::noScan, false},
+        {"none found", true, SourceStatus::available(), false, O::all, B::empty, false},
+        {"a list", true, SourceStatus::available(), true, O::all, B::list, true},
+        {"filtered to none", true, SourceStatus::available(), true, O::appStore, B::filteredEmpty, true},
+    };
+    for (const Case& c : cases) {
+        StateFixture f;
+        AppState& s = f.make();
+        if (c.scanned)
+            s.setLastScanDate(Date::now());
+        s.setInstalledAppsStatus(c.status);
+        if (c.withApps)
+            s.setInstalledApps({app(QStringLiteral("/Applications/B.app"), QStringLiteral("Beta"), AppOrigin::direct)});
+        InstalledAppsView view(s);
+        view.setChoices({InstalledAppsModel::UsageFilter::all, InstalledAppsModel::SortOrder::name, c.origin});
+        EXPECT_EQ(view.body(), c.body) << c.name;
+        EXPECT_EQ(view.showsChoices(), c.choices) << c.name;
+    }
+}
+
 TEST(InstalledAppsView, ArchitectureIsReadOncePerBundleNotOnEveryPaint)
 {
     QTemporaryDir dir;

@@ -171,6 +171,9 @@ TEST(LocalHelpView, TakesThePreparedQueryOnceFiltersAndJumpsClosingTheHelp)
     EXPECT_FALSE(help.showsNoResults()); // a matching question is a result, though no object matches
     ASSERT_TRUE(waitUntil([&] { return help.hasObjects(); }));
     EXPECT_FALSE(help.showsNoResults());
+    // Only a question matches: no heading of explained areas over no rows.
+    EXPECT_TRUE(help.visibleObjectIDs().empty());
+    EXPECT_FALSE(help.showsKnowledgeHeading());
     help.searchField()->setText(QStringLiteral(" quux "));
     EXPECT_TRUE(help.visibleFAQs().empty());
     EXPECT_TRUE(help.showsNoResults());
@@ -179,6 +182,7 @@ TEST(LocalHelpView, TakesThePreparedQueryOnceFiltersAndJumpsClosingTheHelp)
     help.searchField()->setText(QStringLiteral("snap"));
     EXPECT_EQ(help.visibleObjectIDs(), std::vector<QString>{QStringLiteral("npm.cache")}); // only whyExists matched
     EXPECT_FALSE(help.showsNoResults());
+    EXPECT_TRUE(help.showsKnowledgeHeading());
 
     help.toggle(HelpFAQ::removal);
     help.toggle(HelpFAQ::privacy);

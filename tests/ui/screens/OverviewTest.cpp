@@ -82,7 +82,7 @@ TEST(OverviewModel, StorageCardFromCapacityAndFreeSpace)
     }
 }
 
-TEST(OverviewModel, CardsReadDashBeforeAnyResultAndZeroWithoutSources)
+TEST(OverviewModel, CardsReadDashBeforeAnyResultAndNoKnownSourceWithoutSources)
 {
     LanguageScope de("de");
     StateFixture f;
@@ -92,15 +92,22 @@ TEST(OverviewModel, CardsReadDashBeforeAnyResultAndZeroWithoutSources)
     for (const auto& card : d.cards)
         EXPECT_EQ(card.value, QStringLiteral("—")) << card.labelKey.toStdString();
 
-    // Category results but no sources: the largest source reads "0" without detail, counts are numbers.
+    // Category results but no sources (a folder outside the home): the largest source says in
+    // words that there is none known there, never a bare "0"; counts are numbers.
     FileCategoryResult videos;
     videos.id = FileCategory::video;
     videos.totalSize = 10;
     s.setCategoryResults({videos});
     d = OverviewModel::make(s);
-    EXPECT_EQ(d.cards[0].value, QStringLiteral("0"));
-    EXPECT_FALSE(d.cards[0].detail);
+    EXPECT_EQ(d.cards[0].value, QStringLiteral("Keine"));
+    EXPECT_EQ(d.cards[0].detail, QStringLiteral("Keine bekannte Quelle in diesem Ordner"));
     EXPECT_EQ(d.cards[1].value, QStringLiteral("0"));
+    {
+        LanguageScope en("en");
+        const auto english = OverviewModel::make(s);
+        EXPECT_EQ(english.cards[0].value, QStringLiteral("None"));
+        EXPECT_EQ(english.cards[0].detail, QStringLiteral("No known source in this folder"));
+    }
 
     // Equal sizes: the first source is named; projects of size 0 still show their (zero) size.
     s.setStorageSources({sourceOf(QStringLiteral("first"), 500), sourceOf(QStringLiteral("second"), 500)});
