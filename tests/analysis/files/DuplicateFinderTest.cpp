@@ -154,7 +154,7 @@ TEST_F(DuplicateFinderTest, GroupsExactlyTheFilesWithEqualContent)
     ASSERT_EQ(groups.size(), 2u);
     // Largest wasted bytes first; digest of the whole content.
     EXPECT_EQ(groups[0].fileSize(), big.size());
-    EXPECT_EQ(groups[0].contentHash(), QString::fromLatin1(Sha256::digest(big).toHex()));
+    EXPECT_EQ(groups[0].contentHash(), ContentHasher::digestOf(big));
     EXPECT_EQ(groups[1].wastedBytes(), 2 * kSize);
 
     ASSERT_FALSE(progress.empty());
@@ -312,7 +312,7 @@ TEST_F(DuplicateFinderTest, MergeRules)
     auto a = file(QStringLiteral("a"), same, 1, when);
     auto b = file(QStringLiteral("b"), same, 2, when);
     auto c = file(QStringLiteral("c"), contentPattern(kSize, 4), 3, when);
-    const QString digest = QString::fromLatin1(Sha256::digest(same).toHex());
+    const QString digest = ContentHasher::digestOf(same);
 
     HashCache cache = HashCache::empty();
     // a: full entry without partial digest -> the partial digest is computed and merged in.
