@@ -44,10 +44,11 @@ public:
             // cannot tell) leaves everything data, to be read as before.
             if (errno == ENXIO)
                 run.begin = FileContentReader::kToTheEnd;
-        } else {
+        } else if (static_cast<qint64>(data) >= offset) {
             run.begin = static_cast<qint64>(data);
             const off_t hole = ::lseek(m_fd, data, SEEK_HOLE);
-            if (hole >= 0 && static_cast<qint64>(hole) < m_length)
+            // A hole that does not lie past the data is not believed: the rest is read.
+            if (hole > data && static_cast<qint64>(hole) < m_length)
                 run.end = static_cast<qint64>(hole);
         }
         m_run = {offset, run.begin, run.end};
@@ -103,7 +104,8 @@ qint64 FileContentReader::readFully(Handle& handle, char* buffer, qint64 size, q
             done += zeros;
             continue;
         }
-        const qint64 n = handle.readAt(buffer + done, std::min(size - done, run.end - at), at);
+        const qint64 want = run.end > at ? std::min(size - done, run.end - at) : size - done;
+        const qint64 n = handle.readAt(buffer + done, want, at);
         if (n < 0)
             return -1;
         if (n == 0)

@@ -163,7 +163,7 @@ std::optional<QString> ContentHasher::fullDigest(const QByteArray& path, qint64 
             continue;
         }
         // Data is read until the read says the file ends, as a file without holes always is.
-        const qint64 n = file->readAt(buffer, std::min(chunkSize, run.end - offset), offset);
+        const qint64 n = file->readAt(buffer, run.end > offset ? std::min(chunkSize, run.end - offset) : chunkSize, offset);
         if (n < 0)
             return std::nullopt;
         if (n == 0)

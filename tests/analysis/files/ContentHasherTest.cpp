@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <utility>
@@ -47,6 +48,7 @@ public:
     qint64 failReadAtOrAfter = -1; // fail reads that start at or after this offset
     QByteArray failPath;           // when set, only reads of paths containing it fail
     bool seesHoles = false;        // passes the system's holes on; otherwise all is data
+    std::function<DataRun(qint64)> runs; // when set, the holes it reports instead
     mutable std::vector<std::pair<qint64, qint64>> reads; // (offset, size)
 
     std::unique_ptr<Handle> open(const QByteArray& path, Access access) const override
@@ -79,6 +81,8 @@ private:
         }
         FileContentReader::DataRun dataAt(qint64 offset) override
         {
+            if (m_r.runs)
+                return m_r.runs(offset);
             return m_r.seesHoles ? m_inner->dataAt(offset) : Handle::dataAt(offset);
         }
 
@@ -381,4 +385,25 @@ TEST_F(ContentHasherTest, HolesAreNotRead)
         bytesAsked += size;
     // What is allocated, rounded to pages and the head chunk, but none of the hole.
     EXPECT_LT(bytesAsked, 2 * MiB);
+}
+
+// A file system that answers nonsense about holes must not make the hasher read backwards or
+// into nothing: data that starts before the asked offset, or ends at or before it, is read.
+TEST_F(ContentHasherTest, NonsenseAboutHolesStillReadsTheContent)
+{
+    const QByteArray content = pattern(2 * 1048576 + 999);
+    const QByteArray path = write(QStringLiteral("file"), content);
+    const std::pair<const char*, std::function<FileContentReader::DataRun(qint64)>> cases[] = {
+        {"data ends before it begins", [](qint64 offset) { return FileContentReader::DataRun{offset, offset - 7}; }},
+        {"data began earlier and ended", [](qint64 offset) { return FileContentReader::DataRun{offset - 100, offset}; }},
+        {"negative positions", [](qint64) { return FileContentReader::DataRun{-5, -1}; }},
+    };
+    for (const auto& [name, runs] : cases) {
+        auto reader = std::make_shared<ScriptedReader>();
+        reader->runs = runs;
+        ContentHasher hasher(reader);
+        EXPECT_EQ(hasher.fullDigest(path, 1 << 20), blockwise(content)) << name;
+        EXPECT_EQ(hasher.partialDigest(path, kChunk), hex(content.left(kChunk) + content.right(kChunk))) << name;
+        EXPECT_EQ(hasher.fullDigests({path, path}, 65536)[1], blockwise(content)) << name;
+    }
 }
