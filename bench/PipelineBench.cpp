@@ -18,7 +18,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -151,6 +154,74 @@ int runPipeline(const std::vector<std::string>& args)
     leaveNow(state.scanPhase().kind() == ScanPhase::Kind::complete ? 0 : 1);
 }
 
+// Resident memory of this process in KiB now (VmRSS).
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// drovenkel-bench pipeline-memory DIR [ROUNDS]: ROUNDS whole scans of DIR one after another in
+// one process, as a window left open between scans runs them; the resident memory after the
+// first and after the last, once the run's own objects are gone.
+int runPipelineMemory(const std::vector<std::string>& args)
+{
+    if (args.empty() || args.size() > 2) {
+        std::fprintf(stderr, "usage: drovenkel-bench pipeline-memory DIR [ROUNDS]\n");
+        return 2;
+    }
+    const auto folder = existingFolder(args[0]);
+    if (!folder)
+        return 2;
+    const int rounds = args.size() == 2 ? std::atoi(args[1].c_str()) : 30;
+    if (rounds < 1) {
+        std::fprintf(stderr, "drovenkel-bench pipeline-memory: ROUNDS must be at least 1\n");
+        return 2;
+    }
+    const auto started = startedAppState();
+    if (!started)
+        return 1;
+    AppState& state = *started;
+
+    // The coordinator deletes itself from the event loop after the run has ended.
+    const auto settle = [] {
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    long afterFirst = 0;
+    long afterLast = 0;
+    int completed = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 1; round <= rounds; ++round) {
+        scanThroughPipeline(state, *folder);
+        settle();
+        if (state.scanPhase().kind() == ScanPhase::Kind::complete)
+            ++completed;
+        if (round == 1)
+            afterFirst = residentKiB();
+        afterLast = residentKiB();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    DiagnosticLogger::shared().persist();
+    nlohmann::ordered_json line{{"rounds", rounds},
+                                {"completed", completed},
+                                {"files", state.scanProgress().filesScanned},
+                                {"rssAfterFirstKiB", afterFirst},
+                                {"rssAfterLastKiB", afterLast},
+                                {"ratio", afterFirst > 0 ? static_cast<double>(afterLast) / static_cast<double>(afterFirst) : 0.0},
+                                {"peakRssKiB", peakRssKiB()},
+                                {"seconds", seconds}};
+    std::printf("%s\n", line.dump().c_str());
+    leaveNow(completed == rounds ? 0 : 1);
+}
+
 const BenchRegistration pipelineRegistration("pipeline", "DIR", runPipeline);
+const BenchRegistration pipelineMemoryRegistration("pipeline-memory", "DIR [ROUNDS]", runPipelineMemory);
 
 } // namespace

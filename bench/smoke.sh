@@ -38,6 +38,7 @@ run() {
 run "$bench" scan "$tree"
 run "$bench" scan-deep 2000
 run "$bench" pipeline "$tree"
+run "$bench" pipeline-memory "$tree" 2
 run "$bench" tree-passes "$tree" 1
 run "$bench" duplicates "$tree"
 run "$bench" search "$tree"

@@ -21,6 +21,7 @@
 #include "knowledge/RecommendationScoring.h"
 #include "pipeline/ScanAnalysisPhaseRunner.h"
 #include "pipeline/ScanAnalysisPhaseTables.h"
+#include "platform/FreedMemory.h"
 #include "platform/Signpost.h"
 #include "platform/StorageNotices.h"
 #include "platform/UuidText.h"
@@ -970,11 +971,19 @@ void ScanCoordinator::restoreAfterEarlyCancel()
         });
 }
 
+ScanCoordinator::GiveBackWhenGone::~GiveBackWhenGone()
+{
+    if (armed)
+        FreedMemory::giveBack();
+}
+
 void ScanCoordinator::end()
 {
     if (m_ended)
         return;
     m_ended = true;
+    // The run's own data and its workers' buffers go with the coordinator.
+    m_giveBackWhenGone.armed = true;
     if (const auto slot = std::exchange(m_preparedIndex, {})) {
         std::lock_guard lock(slot->mutex);
         slot->abandoned = true;

@@ -144,6 +144,17 @@ private:
     // Logged from the thread pool too: touches nothing of the coordinator.
     static void logError(const std::exception_ptr& error, const LogContext& context);
 
+    // Gives the freed memory back once every other member is gone, the tree of the previous
+    // scan long before: members are destroyed in reverse order, so this one must stay first.
+    struct GiveBackWhenGone {
+        bool armed = false;
+        GiveBackWhenGone() = default;
+        GiveBackWhenGone(const GiveBackWhenGone&) = delete;
+        GiveBackWhenGone& operator=(const GiveBackWhenGone&) = delete;
+        ~GiveBackWhenGone();
+    };
+    GiveBackWhenGone m_giveBackWhenGone;
+
     Environment m_env;
     std::shared_ptr<Mailbox> m_mailbox;
     AppState* m_state = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,12 @@ public:
     // How the file will be read; lets the system reader advise the kernel.
     enum class Access { headAndTail, sequential };
 
+    static constexpr qint64 kToTheEnd = std::numeric_limits<qint64>::max();
+    struct DataRun {
+        qint64 begin;
+        qint64 end;
+    };
+
     class Handle {
     public:
         virtual ~Handle() = default;
@@ -21,6 +28,11 @@ public:
         // Reads up to `size` bytes at `offset`: the number of bytes read, 0 at the end of
         // the file, -1 on a read error.
         virtual qint64 readAt(char* buffer, qint64 size, qint64 offset) = 0;
+        // The first stretch of data at or after `offset`: bytes before `begin` are a hole,
+        // which reads as zeros and need not be read. `end` is kToTheEnd when the data runs to
+        // the end of the file; `begin` is kToTheEnd when only a hole follows. Readers that
+        // cannot tell holes say that everything is data.
+        virtual DataRun dataAt(qint64 offset) { return {offset, kToTheEnd}; }
     };
 
     virtual ~FileContentReader() = default;
@@ -30,9 +42,11 @@ public:
     virtual std::unique_ptr<Handle> open(const QByteArray& path, Access access) const = 0;
 
     // Reads until `size` bytes are in or the file ends: the bytes read, or -1 on an error.
+    // Holes are filled with zeros without reading them.
     static qint64 readFully(Handle& handle, char* buffer, qint64 size, qint64 offset);
 
-    // The POSIX reader: opened without moving the access time, never through a link; pread, fstat.
+    // The POSIX reader: opened without moving the access time, never through a link; pread, fstat,
+    // holes found with SEEK_DATA and SEEK_HOLE.
     static std::shared_ptr<const FileContentReader> system();
 };
 

@@ -48,8 +48,8 @@ constexpr qint64 kDoubleBound = 25;
 constexpr qint64 kLine = 12 + 2 + 2 + 2;
 // The key line of a record and its closing brace: 8 spaces, quotes, ": {\n", "},\n".
 constexpr qint64 kRecord = (8 + 2 + 4) + (8 + 3);
-// The document's own lines ("{", the two map keys and their braces, "savedAt", "}").
-constexpr qint64 kDocument = 160;
+// The document's own lines ("{", the two map keys and their braces, "savedAt", "version", "}").
+constexpr qint64 kDocument = 200;
 
 qint64 entryBound(const QString& key, const HashCacheEntry& e)
 {
@@ -203,6 +203,7 @@ void to_json(Json& j, const HashCache& c)
     j["entries"] = std::move(entries);
     j["partials"] = std::move(partials);
     j["savedAt"] = encodeDate(c.savedAt, DateCoding::iso8601);
+    j["version"] = HashCache::kDigestVersion;
 }
 
 void from_json(const Json& j, HashCache& c)
@@ -238,6 +239,18 @@ void from_json(const Json& j, HashCache& c)
         c.savedAt = decodeDate(*savedAt, DateCoding::iso8601);
     } catch (const DecodingError& e) {
         throw DecodingError(std::string("key \"savedAt\": ") + e.what());
+    }
+
+    const auto version = j.find("version");
+    if (version == j.end() || version->is_null()) {
+        // Whole-content digests of the first form: their partial digests still hold.
+        for (auto it = c.entries.cbegin(); it != c.entries.cend(); ++it)
+            if (it->partialSha256 && !c.partials.contains(it.key()))
+                c.partials.insert(it.key(), PartialHashEntry{it->modificationDate, it->fileSize, *it->partialSha256});
+        c.entries.clear();
+    } else if (!version->is_number_integer() || version->get<qint64>() != HashCache::kDigestVersion) {
+        c.entries.clear();
+        c.partials.clear();
     }
 }
 

@@ -5,7 +5,7 @@
 // read again on the next scan.
 //
 // JSON form: "entries" and "partials" are objects keyed by that text; "savedAt" is ISO 8601
-// text (whole seconds); "modificationDate" is seconds since 1970 as a floating-point number
+// text (whole seconds); "version" is kDigestVersion; "modificationDate" is seconds since 1970 as a floating-point number
 // written so that it reads back to the identical value.
 
 #include "core/JsonFwd.h"
@@ -37,6 +37,12 @@ struct PartialHashEntry {
 };
 
 struct HashCache {
+    // The form of the whole-content digests ("version"): 2 is ContentHasher's digest over
+    // blocks. A document of the first form (without "version") keeps only its partial
+    // digests, which did not change, so that whole files are hashed once more; a document
+    // of a form this build does not know keeps nothing.
+    static constexpr int kDigestVersion = 2;
+
     QHash<QString, HashCacheEntry> entries;
     QHash<QString, PartialHashEntry> partials;
     Date savedAt;

@@ -1,4 +1,5 @@
 #include "analysis/cleanup/CleanupEngine.h"
+#include "analysis/files/ContentHasher.h"
 
 #include "platform/TrashFixture.h"
 #include "core/JsonCoding.h"
@@ -8,7 +9,6 @@
 #include "scan/ExclusionList.h"
 #include "scan/ScanEngine.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -589,7 +589,7 @@ TEST_F(CleanupEngineTest, CopiesGoOnlyWhileAKeptCopyIsStillThere)
         kept.changed.reset();
         auto keep = std::make_shared<CleanupKeep>();
         keep->copies.push_back(
-            {urlOf(keeper), kept, QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex())});
+            {urlOf(keeper), kept, ContentHasher::digestOf(content)});
         std::vector<CleanupItem> items;
         for (const QByteArray& copy : {a, b}) {
             items.push_back({urlOf(copy), 19, PathGuard::Purpose::general, ExpectedFile::capture(copy)});

@@ -3,6 +3,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <utility>
@@ -27,6 +31,15 @@ QString hex(const QByteArray& bytes)
     return QString::fromLatin1(Sha256::digest(bytes).toHex());
 }
 
+// The whole-content digest worked out by hand: SHA-256 over the digests of 1 MiB blocks.
+QString blockwise(const QByteArray& content)
+{
+    QByteArray digests;
+    for (qint64 at = 0; at < content.size(); at += ContentHasher::kDigestBlockSize)
+        digests += Sha256::digest(content.mid(at, ContentHasher::kDigestBlockSize));
+    return hex(digests);
+}
+
 // Records every positioned read and can fail chosen operations.
 class ScriptedReader final : public FileContentReader {
 public:
@@ -34,6 +47,8 @@ public:
     bool unknownLength = false;
     qint64 failReadAtOrAfter = -1; // fail reads that start at or after this offset
     QByteArray failPath;           // when set, only reads of paths containing it fail
+    bool seesHoles = false;        // passes the system's holes on; otherwise all is data
+    std::function<DataRun(qint64)> runs; // when set, the holes it reports instead
     mutable std::vector<std::pair<qint64, qint64>> reads; // (offset, size)
 
     std::unique_ptr<Handle> open(const QByteArray& path, Access access) const override
@@ -63,6 +78,12 @@ private:
             if (m_mayFail && m_r.failReadAtOrAfter >= 0 && offset >= m_r.failReadAtOrAfter)
                 return -1;
             return m_inner->readAt(buffer, size, offset);
+        }
+        FileContentReader::DataRun dataAt(qint64 offset) override
+        {
+            if (m_r.runs)
+                return m_r.runs(offset);
+            return m_r.seesHoles ? m_inner->dataAt(offset) : Handle::dataAt(offset);
         }
 
     private:
@@ -118,14 +139,15 @@ TEST_F(ContentHasherTest, PartialDigestReadsHeadAndTailOnly)
     }
 }
 
-TEST_F(ContentHasherTest, FullDigestIsTheSha256OfTheWholeContent)
+TEST_F(ContentHasherTest, FullDigestIsTheSha256OfItsBlockDigests)
 {
     ContentHasher hasher;
     const QByteArray abc = write(QStringLiteral("abc"), "abc");
-    EXPECT_EQ(hasher.fullDigest(abc, 1 << 20),
-              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_EQ(hasher.fullDigest(abc, 1 << 20), hex(Sha256::digest("abc")));
     const QByteArray big = pattern(3 * 1048576 + 17);
-    EXPECT_EQ(hasher.fullDigest(write(QStringLiteral("big"), big), 1 << 20), hex(big));
+    EXPECT_EQ(hasher.fullDigest(write(QStringLiteral("big"), big), 1 << 20), blockwise(big));
+    // The read step does not change the digest.
+    EXPECT_EQ(hasher.fullDigest(write(QStringLiteral("big2"), big), 4097), blockwise(big));
     EXPECT_EQ(hasher.fullDigest(write(QStringLiteral("empty"), {}), 1 << 20),
               QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
 }
@@ -237,4 +259,151 @@ TEST_F(ContentHasherTest, FilesReadSideBySideGetTheirOwnDigests)
     stop.request_stop();
     for (const auto& d : hasher.fullDigests(paths, chunk, stop.get_token()))
         EXPECT_FALSE(d);
+}
+
+namespace {
+
+// A stretch of a sparse file that is written: `bytes` at `offset`.
+struct Written {
+    qint64 offset;
+    QByteArray bytes;
+};
+
+// Whether files in `folder` can have holes: a file only truncated to its length is all hole.
+bool holesSupported(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/probe"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool holes = ::ftruncate(fd, 1 << 20) == 0 && ::lseek(fd, 0, SEEK_DATA) < 0 && errno == ENXIO;
+    ::close(fd);
+    ::unlink(path.constData());
+    return holes;
+}
+
+// A file of `length` bytes of which only `written` is written; the rest is hole.
+QByteArray writeSparse(const QString& path, qint64 length, const std::vector<Written>& written)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0) << path.toStdString();
+    EXPECT_EQ(::ftruncate(fd, length), 0);
+    for (const Written& w : written)
+        EXPECT_EQ(::pwrite(fd, w.bytes.constData(), static_cast<size_t>(w.bytes.size()), w.offset), w.bytes.size());
+    ::close(fd);
+    return native;
+}
+
+// What the file reads as.
+QByteArray logicalContent(qint64 length, const std::vector<Written>& written)
+{
+    QByteArray content(length, '\0');
+    for (const Written& w : written)
+        content.replace(w.offset, w.bytes.size(), w.bytes);
+    return content;
+}
+
+} // namespace
+
+// Holes are hashed as the zeros they read as: digests are equal exactly when the contents a
+// full read gives are, whatever the layout of holes and written zeros.
+TEST_F(ContentHasherTest, HolesDigestAsTheZerosTheyReadAs)
+{
+    if (!holesSupported(dir.path()))
+        GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+    constexpr qint64 MiB = 1048576;
+    const qint64 length = 3 * MiB + 12345; // not a whole number of blocks
+    const QByteArray head = pattern(100000, 1);
+    const QByteArray middle = pattern(70000, 2);
+    const QByteArray tail = pattern(50000, 3);
+    const QByteArray zeros(MiB + 5000, '\0');
+    struct Case {
+        const char* name;
+        std::vector<Written> written;
+    };
+    const std::vector<Case> cases = {
+        {"data at the start, ending in a hole", {{0, head}}},
+        {"the same with zeros written over a hole", {{0, head}, {MiB - 4096, zeros}}},
+        {"the same written out in full", {{0, logicalContent(length, {{0, head}})}}},
+        {"data in the middle, off the block bounds", {{MiB + MiB / 2 + 4096, middle}}},
+        {"the same data a page later", {{MiB + MiB / 2 + 8192, middle}}},
+        {"the middle data with zeros written around it", {{MiB, zeros}, {MiB + MiB / 2 + 4096, middle}}},
+        {"data at the end", {{length - tail.size(), tail}}},
+        {"data at the start and the end", {{0, head}, {length - tail.size(), tail}}},
+        {"only a hole", {}},
+        {"only written zeros", {{0, QByteArray(length, '\0')}}},
+        {"one whole block of data between holes", {{MiB, pattern(MiB, 4)}}},
+    };
+    ContentHasher hasher;
+    std::vector<QByteArray> contents;
+    std::vector<QByteArray> paths;
+    std::vector<std::optional<QString>> full;
+    std::vector<std::optional<QString>> partial;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        contents.push_back(logicalContent(length, cases[i].written));
+        paths.push_back(writeSparse(dir.filePath(QStringLiteral("sparse%1").arg(i)), length, cases[i].written));
+        full.push_back(hasher.fullDigest(paths[i], MiB));
+        partial.push_back(hasher.partialDigest(paths[i], kChunk));
+        ASSERT_TRUE(full[i] && partial[i]) << cases[i].name;
+        EXPECT_EQ(*full[i], blockwise(contents[i])) << cases[i].name;
+        EXPECT_EQ(hasher.fullDigest(paths[i], 4097), full[i]) << cases[i].name << ": read in odd steps";
+        EXPECT_EQ(*partial[i], hex(contents[i].left(kChunk) + contents[i].right(kChunk))) << cases[i].name;
+    }
+    for (size_t i = 0; i < cases.size(); ++i)
+        for (size_t j = i + 1; j < cases.size(); ++j) {
+            const bool same = contents[i] == contents[j];
+            const bool sameEnds = contents[i].left(kChunk) == contents[j].left(kChunk)
+                && contents[i].right(kChunk) == contents[j].right(kChunk);
+            EXPECT_EQ(full[i] == full[j], same) << cases[i].name << " / " << cases[j].name;
+            EXPECT_EQ(partial[i] == partial[j], sameEnds) << cases[i].name << " / " << cases[j].name;
+        }
+    // Read side by side, in steps that do and do not meet the holes' edges.
+    for (const qint64 step : {MiB, qint64{65536 + 7}}) {
+        const auto together = hasher.fullDigests(paths, step);
+        for (size_t i = 0; i < cases.size(); ++i)
+            EXPECT_EQ(together[i], full[i]) << cases[i].name << ", side by side in steps of " << step;
+    }
+}
+
+TEST_F(ContentHasherTest, HolesAreNotRead)
+{
+    if (!holesSupported(dir.path()))
+        GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+    constexpr qint64 MiB = 1048576;
+    const qint64 length = 64 * MiB;
+    const std::vector<Written> written = {{0, pattern(100000, 5)}, {40 * MiB + 3, pattern(300000, 6)}};
+    const QByteArray path = writeSparse(dir.filePath(QStringLiteral("image")), length, written);
+    const QByteArray content = logicalContent(length, written);
+    auto reader = std::make_shared<ScriptedReader>();
+    reader->seesHoles = true;
+    ContentHasher hasher(reader);
+    EXPECT_EQ(hasher.fullDigest(path, MiB), blockwise(content));
+    EXPECT_EQ(hasher.partialDigest(path, kChunk), hex(content.left(kChunk) + content.right(kChunk)));
+    qint64 bytesAsked = 0;
+    for (const auto& [offset, size] : reader->reads)
+        bytesAsked += size;
+    // What is allocated, rounded to pages and the head chunk, but none of the hole.
+    EXPECT_LT(bytesAsked, 2 * MiB);
+}
+
+// A file system that answers nonsense about holes must not make the hasher read backwards or
+// into nothing: data that starts before the asked offset, or ends at or before it, is read.
+TEST_F(ContentHasherTest, NonsenseAboutHolesStillReadsTheContent)
+{
+    const QByteArray content = pattern(2 * 1048576 + 999);
+    const QByteArray path = write(QStringLiteral("file"), content);
+    const std::pair<const char*, std::function<FileContentReader::DataRun(qint64)>> cases[] = {
+        {"data ends before it begins", [](qint64 offset) { return FileContentReader::DataRun{offset, offset - 7}; }},
+        {"data began earlier and ended", [](qint64 offset) { return FileContentReader::DataRun{offset - 100, offset}; }},
+        {"negative positions", [](qint64) { return FileContentReader::DataRun{-5, -1}; }},
+    };
+    for (const auto& [name, runs] : cases) {
+        auto reader = std::make_shared<ScriptedReader>();
+        reader->runs = runs;
+        ContentHasher hasher(reader);
+        EXPECT_EQ(hasher.fullDigest(path, 1 << 20), blockwise(content)) << name;
+        EXPECT_EQ(hasher.partialDigest(path, kChunk), hex(content.left(kChunk) + content.right(kChunk))) << name;
+        EXPECT_EQ(hasher.fullDigests({path, path}, 65536)[1], blockwise(content)) << name;
+    }
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <set>
@@ -29,6 +30,7 @@ public:
     mutable std::atomic<int> opens{0};
     mutable std::atomic<int> openNow{0};
     mutable std::atomic<int> mostOpenAtOnce{0};
+    mutable std::atomic<qint64> bytesRead{0};
     QByteArray failing;
     bool failOnRead = false; // open succeeds, every read fails
 
@@ -46,17 +48,27 @@ public:
         const int now = ++openNow;
         for (int most = mostOpenAtOnce; now > most && !mostOpenAtOnce.compare_exchange_weak(most, now);) {
         }
-        return std::make_unique<CountedHandle>(std::move(inner), openNow);
+        return std::make_unique<CountedHandle>(std::move(inner), openNow, bytesRead);
     }
 
 private:
     struct CountedHandle final : Handle {
-        CountedHandle(std::unique_ptr<Handle> h, std::atomic<int>& count) : inner(std::move(h)), open(count) {}
+        CountedHandle(std::unique_ptr<Handle> h, std::atomic<int>& count, std::atomic<qint64>& bytes)
+            : inner(std::move(h)), open(count), read(bytes)
+        {
+        }
         ~CountedHandle() override { --open; }
         std::optional<qint64> length() override { return inner->length(); }
-        qint64 readAt(char* buffer, qint64 length, qint64 offset) override { return inner->readAt(buffer, length, offset); }
+        qint64 readAt(char* buffer, qint64 length, qint64 offset) override
+        {
+            const qint64 n = inner->readAt(buffer, length, offset);
+            read += std::max<qint64>(n, 0);
+            return n;
+        }
+        FileContentReader::DataRun dataAt(qint64 offset) override { return inner->dataAt(offset); }
         std::unique_ptr<Handle> inner;
         std::atomic<int>& open;
+        std::atomic<qint64>& read;
     };
 
     struct FailingHandle final : Handle {
@@ -154,7 +166,7 @@ TEST_F(DuplicateFinderTest, GroupsExactlyTheFilesWithEqualContent)
     ASSERT_EQ(groups.size(), 2u);
     // Largest wasted bytes first; digest of the whole content.
     EXPECT_EQ(groups[0].fileSize(), big.size());
-    EXPECT_EQ(groups[0].contentHash(), QString::fromLatin1(Sha256::digest(big).toHex()));
+    EXPECT_EQ(groups[0].contentHash(), ContentHasher::digestOf(big));
     EXPECT_EQ(groups[1].wastedBytes(), 2 * kSize);
 
     ASSERT_FALSE(progress.empty());
@@ -312,7 +324,7 @@ TEST_F(DuplicateFinderTest, MergeRules)
     auto a = file(QStringLiteral("a"), same, 1, when);
     auto b = file(QStringLiteral("b"), same, 2, when);
     auto c = file(QStringLiteral("c"), contentPattern(kSize, 4), 3, when);
-    const QString digest = QString::fromLatin1(Sha256::digest(same).toHex());
+    const QString digest = ContentHasher::digestOf(same);
 
     HashCache cache = HashCache::empty();
     // a: full entry without partial digest -> the partial digest is computed and merged in.
@@ -363,4 +375,48 @@ TEST_F(DuplicateFinderTest, CancellationLeavesTheCacheAsItWas)
         EXPECT_EQ(encode(finder.currentHashCache()), before) << stopAt;
         EXPECT_FALSE(logged(QStringLiteral("Duplikat-Suche abgeschlossen")));
     }
+}
+
+// Disk images are often sparse and of one size: they are grouped by what they read as, and
+// only their data is read. Equal allocation puts a and b in one bucket although their holes
+// lie elsewhere.
+TEST_F(DuplicateFinderTest, SparseImagesGroupByContentNotByTheirHoles)
+{
+    constexpr qint64 MiB = 1048576;
+    const qint64 length = 256 * MiB;
+    const QByteArray data = contentPattern(2 * MiB, 5);
+    const QByteArray zeros(64 * 1024, '\0');
+    struct Image {
+        const char* name;
+        QByteArray data;
+        qint64 zerosAt;
+    };
+    const Image images[] = {{"a.img", data, 128 * MiB}, {"b.img", data, 192 * MiB}, {"c.img", contentPattern(2 * MiB, 6), 128 * MiB}};
+    std::vector<FSNodePtr> nodes;
+    for (const Image& image : images) {
+        const QString path = dir.filePath(QString::fromLatin1(image.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(length));
+        ASSERT_TRUE(f.seek(64 * MiB));
+        f.write(image.data);
+        ASSERT_TRUE(f.seek(image.zerosAt));
+        f.write(zeros);
+        f.close();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        if (st.st_blocks * 512 >= length)
+            GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+        nodes.push_back(FSNode::create(QUrl::fromLocalFile(path), QString::fromLatin1(image.name), false,
+                                       static_cast<qint64>(st.st_blocks) * 512, std::nullopt, std::nullopt));
+    }
+    ASSERT_EQ(nodes[0]->size(), nodes[1]->size());
+    ASSERT_EQ(nodes[0]->size(), nodes[2]->size());
+
+    auto reader = std::make_shared<CountingReader>();
+    DuplicateFinder finder(reader, DuplicateFinder::notCloned());
+    const auto groups = finder.findDuplicates(nodes, {});
+    EXPECT_EQ(groupNames(groups), (std::set<std::set<QString>>{{QStringLiteral("a.img"), QStringLiteral("b.img")}}));
+    // Heads and tails, then two images whole: their data, not their holes.
+    EXPECT_LT(reader->bytesRead.load(), 8 * MiB);
 }

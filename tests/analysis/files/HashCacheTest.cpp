@@ -68,7 +68,7 @@ TEST(HashCache, LenientAndStrictParts)
 {
     // Missing "partials": all entries, no partials.
     auto c = decodeText(R"({"entries": {"1": {"documentID": 1, "fileSize": 5, "sha256": "x", "modificationDate": 3.5}},
-                            "savedAt": "2024-01-01T00:00:00Z"})");
+                            "savedAt": "2024-01-01T00:00:00Z", "version": 2})");
     EXPECT_EQ(c.entries.size(), 1);
     EXPECT_TRUE(c.partials.isEmpty());
     EXPECT_EQ(c.entries.value(QStringLiteral("1")).modificationDate, Date::fromSecondsSince1970(3.5));
@@ -76,14 +76,14 @@ TEST(HashCache, LenientAndStrictParts)
     // One broken partial entry drops the whole partial map but keeps the entries.
     c = decodeText(R"({"entries": {"1": {"documentID": 1, "fileSize": 5, "sha256": "x"}},
                        "partials": {"2": {"fileSize": 5, "partialSha256": "y"}, "3": {"partialSha256": "z"}},
-                       "savedAt": "2024-01-01T00:00:00Z"})");
+                       "savedAt": "2024-01-01T00:00:00Z", "version": 2})");
     EXPECT_EQ(c.entries.size(), 1);
     EXPECT_TRUE(c.partials.isEmpty());
 
     // A non-numeric or missing modification date reads as 1970-01-01.
     c = decodeText(R"({"entries": {"1": {"documentID": 1, "fileSize": 5, "sha256": "x", "modificationDate": "yesterday"},
                                    "2": {"documentID": 2, "fileSize": 5, "sha256": "x", "partialSha256": null}},
-                       "savedAt": "2024-01-01T00:00:00Z"})");
+                       "savedAt": "2024-01-01T00:00:00Z", "version": 2})");
     EXPECT_EQ(c.entries.value(QStringLiteral("1")).modificationDate, Date::fromSecondsSince1970(0));
     EXPECT_EQ(c.entries.value(QStringLiteral("2")).modificationDate, Date::fromSecondsSince1970(0));
     EXPECT_FALSE(c.entries.value(QStringLiteral("2")).partialSha256);
@@ -104,6 +104,51 @@ TEST(HashCache, LenientAndStrictParts)
     };
     for (const char* text : unreadable)
         EXPECT_THROW(decodeText(text), DecodingError) << text;
+}
+
+// Whole-content digests of another form must not be trusted: the file would join a group of
+// files whose digests were made another way. Partial digests of the first form still hold.
+TEST(HashCache, DigestsOfAnotherFormAreRecomputed)
+{
+    const char* const body = R"("entries": {"1": {"documentID": 1, "fileSize": 5, "sha256": "a", "partialSha256": "p1",
+                                                  "modificationDate": 3.5},
+                                            "2": {"documentID": 2, "fileSize": 6, "sha256": "b"},
+                                            "3": {"documentID": 3, "fileSize": 7, "sha256": "c", "partialSha256": "p3"}},
+                                "partials": {"3": {"fileSize": 7, "partialSha256": "q3"},
+                                             "4": {"fileSize": 8, "partialSha256": "p4"}},
+                                "savedAt": "2024-01-01T00:00:00Z")";
+    struct Case {
+        const char* name;
+        const char* version; // text after the body, "" for none
+        QStringList entries;
+        QStringList partials; // key=partialSha256
+    };
+    const Case cases[] = {
+        {"current form", R"(, "version": 2)", {"1", "2", "3"}, {"3=q3", "4=p4"}},
+        {"first form", "", {}, {"1=p1", "3=q3", "4=p4"}},
+        {"first form, null version", R"(, "version": null)", {}, {"1=p1", "3=q3", "4=p4"}},
+        {"a later form", R"(, "version": 3)", {}, {}},
+        {"a version that is no number", R"(, "version": "2")", {}, {}},
+    };
+    for (const Case& c : cases) {
+        const HashCache cache = decodeText((std::string("{") + body + c.version + "}").c_str());
+        QStringList entries = cache.entries.keys();
+        entries.sort();
+        QStringList partials;
+        for (auto it = cache.partials.cbegin(); it != cache.partials.cend(); ++it)
+            partials << it.key() + QLatin1Char('=') + it->partialSha256;
+        partials.sort();
+        EXPECT_EQ(entries, c.entries) << c.name;
+        EXPECT_EQ(partials, c.partials) << c.name;
+        if (cache.partials.contains(QStringLiteral("1"))) {
+            EXPECT_EQ(cache.partials.value(QStringLiteral("1")).fileSize, 5) << c.name;
+            EXPECT_EQ(cache.partials.value(QStringLiteral("1")).modificationDate, Date::fromSecondsSince1970(3.5)) << c.name;
+        }
+    }
+    // What is written carries the current form, and reads back whole.
+    HashCache written = decodeText((std::string("{") + body + R"(, "version": 2})").c_str());
+    EXPECT_EQ(encode(written)["version"], Json(HashCache::kDigestVersion));
+    EXPECT_EQ(roundTrip(written).entries.size(), 3);
 }
 
 TEST(HashCache, SizeBoundCoversTheWidestEncoding)
