@@ -14,6 +14,10 @@ QString storageNoticeText(const StorageNotice& notice, const QLocale& locale)
         return L10n::format(L10n::string(QStringLiteral("storageNotice.notWritable"), table), {notice.path, notice.detail});
     case StorageNotice::Kind::entriesSetAside:
         return L10n::format(L10n::string(QStringLiteral("storageNotice.entriesSetAside"), table), {notice.path, notice.detail});
+    case StorageNotice::Kind::savedResultsUnreadable:
+        return notice.detail.isEmpty()
+                   ? L10n::string(QStringLiteral("storageNotice.savedResultsUnreadable"), table)
+                   : L10n::format(L10n::string(QStringLiteral("storageNotice.savedResultsSetAside"), table), {notice.detail});
     case StorageNotice::Kind::historyNotSaved:
         return L10n::format(L10n::string(QStringLiteral("storageNotice.historyNotSaved"), table), {notice.detail});
     }

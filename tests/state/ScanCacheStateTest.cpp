@@ -783,22 +783,27 @@ TEST(ScanCacheState, StartupRestoresOnlyAYoungReadableCache)
     };
     const QByteArray current = JSONFileStore::encodeDocument(encode(doc));
 
+    // What cannot be read is kept aside and the window says so; an outdated cache is simply
+    // not shown.
     struct Case {
         const char* what;
         QByteArray content;
         double ageSeconds;
         bool restored;
+        bool keptAside;
     };
     const Case cases[] = {
-        {"an hour old", current, 3600, true},
-        {"a second short of 720 hours", current, 720 * 3600.0 - 1, true},
-        {"exactly 720 hours", current, 720 * 3600.0, false},
-        {"cut off", current.left(current.size() / 2), 3600, false},
-        {"not JSON", QByteArray("\x89PNG"), 3600, false},
-        {"version 9", withVersion(9), 3600, false},
-        {"version 13", withVersion(13), 3600, false},
-        {"version 10", withVersion(10), 3600, true},
+        {"an hour old", current, 3600, true, false},
+        {"a second short of 720 hours", current, 720 * 3600.0 - 1, true, false},
+        {"exactly 720 hours", current, 720 * 3600.0, false, false},
+        {"cut off", current.left(current.size() / 2), 3600, false, true},
+        {"not JSON", QByteArray("\x89PNG"), 3600, false, true},
+        {"empty", QByteArray(), 3600, false, true},
+        {"version 9", withVersion(9), 3600, false, true},
+        {"version 13", withVersion(13), 3600, false, true},
+        {"version 10", withVersion(10), 3600, true, false},
     };
+    StorageNotices::take();
     for (const auto& c : cases) {
         TempStore t;
         t.now = kScanDate.addingSeconds(c.ageSeconds);
@@ -815,6 +820,23 @@ TEST(ScanCacheState, StartupRestoresOnlyAYoungReadableCache)
         EXPECT_EQ(s.historicalSnapshots2().size(), c.restored ? 1u : 0u) << c.what;
         EXPECT_EQ(s.currentForecast().has_value(), c.restored) << c.what;
         EXPECT_EQ(s.recommendations().size(), c.restored ? 2u : 0u) << c.what;
+
+        const QString path = t.store.filePath(JSONFileStore::scanCacheFile);
+        const QStringList kept = QDir(t.dir.path()).entryList({QStringLiteral("scan-cache.json.unreadable-*")});
+        EXPECT_EQ(QFile::exists(path), !c.keptAside) << c.what;
+        ASSERT_EQ(kept.size(), c.keptAside ? 1 : 0) << c.what;
+        s.collectStorageNotices();
+        std::vector<StorageNotice> told;
+        for (const auto& n : s.storageNotices())
+            if (n.kind == StorageNotice::Kind::savedResultsUnreadable)
+                told.push_back(n);
+        ASSERT_EQ(told.size(), c.keptAside ? 1u : 0u) << c.what;
+        if (c.keptAside) {
+            QFile file(QDir(t.dir.path()).filePath(kept[0]));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.content) << c.what;
+            EXPECT_EQ(told[0].detail, file.fileName()) << c.what;
+        }
     }
 }
 
