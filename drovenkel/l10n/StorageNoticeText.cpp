@@ -2,6 +2,8 @@
 
 #include "l10n/L10n.h"
 
+#include <QFileInfo>
+
 namespace drovenkel {
 
 QString storageNoticeText(const StorageNotice& notice, const QLocale& locale)
@@ -17,7 +19,9 @@ QString storageNoticeText(const StorageNotice& notice, const QLocale& locale)
     case StorageNotice::Kind::savedResultsUnreadable:
         return notice.detail.isEmpty()
                    ? L10n::string(QStringLiteral("storageNotice.savedResultsUnreadable"), table)
-                   : L10n::format(L10n::string(QStringLiteral("storageNotice.savedResultsSetAside"), table), {notice.detail});
+                   // The name alone keeps the banner's one line readable; the file stays in the same folder.
+                   : L10n::format(L10n::string(QStringLiteral("storageNotice.savedResultsSetAside"), table),
+                                  {QFileInfo(notice.detail).fileName()});
     case StorageNotice::Kind::historyNotSaved:
         return L10n::format(L10n::string(QStringLiteral("storageNotice.historyNotSaved"), table), {notice.detail});
     }

@@ -292,9 +292,9 @@ TEST(CleanupProtocol, MovesIntoTheTrashAreNotCalledFreed)
         const char* hint;   // a part of the hint, or none
         const char* total;  // a part of the freed line, or none
     } cases[] = {
-        {"en", {record(50 * MB, true)}, "Moved to the Trash: 50", "Empty the Trash", nullptr},
-        {"de", {record(50 * MB, true)}, "In den Papierkorb verschoben: 50", "Papierkorb", nullptr},
-        {"en", {record(50 * MB, true), record(10 * MB, false)}, "Moved to the Trash: 50", "Empty the Trash", "Total freed: 10"},
+        {"en", {record(50 * MB, true)}, "Moved to the Trash: 50", "when the Trash is emptied", nullptr},
+        {"de", {record(50 * MB, true)}, "In den Papierkorb verschoben: 50", "Papierkorb geleert", nullptr},
+        {"en", {record(50 * MB, true), record(10 * MB, false)}, "Moved to the Trash: 50", "when the Trash is emptied", "Total freed: 10"},
         {"de", {record(10 * MB, false)}, nullptr, nullptr, "Insgesamt freigegeben: 10"},
         {"en", {record(0, true)}, nullptr, nullptr, nullptr},
     };
