@@ -452,6 +452,11 @@ QString cleanupHistoryTotalFreed(const QString& sizeText, const QLocale& locale)
     return text(QStringLiteral("cleanup.history.total.freed"), {}, locale, {sizeText});
 }
 
+QString cleanupHistoryTotalMoved(const QString& sizeText, const QLocale& locale)
+{
+    return text(QStringLiteral("cleanup.history.total.moved"), {}, locale, {sizeText});
+}
+
 QString duplicateGroupWasted(const QString& sizeText, const QLocale& locale)
 {
     return text(QStringLiteral("duplicate.group.wasted"), {}, locale, {sizeText});

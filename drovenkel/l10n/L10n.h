@@ -110,6 +110,8 @@ QString updateAvailable(const QString& installedVersion, const QString& availabl
 QString browserDataSize(const QString& sizeText, const QLocale& locale);
 QString cacheAge(qint64 minutes, const QLocale& locale);
 QString cleanupHistoryTotalFreed(const QString& sizeText, const QLocale& locale);
+// What went into the Trash: it frees nothing until the Trash is emptied.
+QString cleanupHistoryTotalMoved(const QString& sizeText, const QLocale& locale);
 QString duplicateGroupWasted(const QString& sizeText, const QLocale& locale);
 QString searchInvalidRegex(const QString& message, const QLocale& locale);
 QString apfsSnapshotMeta(qint64 count, const QString& dateSpan, const QLocale& locale);

@@ -115,6 +115,15 @@ void JSONFileStore::setAsideIfNeeded(const QString& path, const SetAside& setAsi
     StorageNotices::post({StorageNotice::Kind::setAside, path, moved});
 }
 
+void JSONFileStore::setAsideUnreadableResults(const QString& path, const QString& reason)
+{
+    // Kept whole, so a newer program's results or a damaged file can still be looked at.
+    const QString moved = AtomicFile::setAside(path);
+    logUnreadable(path, reason,
+                  {{QStringLiteral("movedTo"), moved.isEmpty() ? QStringLiteral("-") : QFileInfo(moved).fileName()}});
+    StorageNotices::post({StorageNotice::Kind::savedResultsUnreadable, path, moved});
+}
+
 void JSONFileStore::writeBytesLocked(const Json& document, const QString& path, std::optional<qint64> maximumBytes,
                                      const std::stop_token& stop, const SetAside& setAside)
 {
@@ -405,14 +414,15 @@ void JSONFileStore::saveScanCache(const ScanCache& cache, std::stop_token stop)
     writeBytesLocked(encode(cache), filePath(scanCacheFile), m_limits.scanCacheBytes, stop);
 }
 
-std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours) const
+std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours)
 {
     const Serial serial(*this);
     const QString path = filePath(scanCacheFile);
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
     const auto data = readFileWithinBudget(path, m_limits.scanCacheBytes);
     if (!data) {
-        if (QFileInfo::exists(path))
-            logUnreadable(path, QStringLiteral("unreadable or larger than its budget of %1 bytes").arg(m_limits.scanCacheBytes));
+        setAsideUnreadableResults(path, QStringLiteral("unreadable or larger than its budget of %1 bytes").arg(m_limits.scanCacheBytes));
         return std::nullopt;
     }
     std::optional<ScanCache> migrated;
@@ -424,12 +434,14 @@ std::optional<ScanCache> JSONFileStore::loadScanCache(int maximumAgeHours) const
             throw DecodingError("the data is not valid JSON");
         ScanCache::dropUnreadableVMRecords(document, skipped);
         migrated = decode<ScanCache>(document).migratedToCurrentVersion();
+        if (!migrated) {
+            const Json version = document.value("version", Json());
+            throw DecodingError("version " + version.dump() + " cannot be read");
+        }
     } catch (const std::exception& e) {
-        logUnreadable(path, QString::fromUtf8(e.what()));
+        setAsideUnreadableResults(path, QString::fromUtf8(e.what()));
         return std::nullopt;
     }
-    if (!migrated)
-        return std::nullopt;
     if (!skipped.empty()) {
         DiagnosticLogger& log = m_logger ? *m_logger : DiagnosticLogger::shared();
         log.warning(QStringLiteral("Unlesbare VM-Einträge im Scan-Cache übersprungen"), QStringLiteral("ScanCache"),

@@ -131,8 +131,10 @@ public:
     // exceeded, a cancel) throws and leaves the older file as it was.
     void saveScanCache(const ScanCache& cache, std::stop_token stop = {});
     // The stored document through the version gate, when its scan is strictly younger than
-    // `maximumAgeHours`; otherwise nothing. Never throws; never changes the file.
-    std::optional<ScanCache> loadScanCache(int maximumAgeHours = PersistencePolicy::scanCacheMaxAgeHours) const;
+    // `maximumAgeHours`; otherwise nothing. Never throws. A file that cannot be read (damaged,
+    // cut off, over the budget, of a version this program does not know) is set aside whole
+    // and a notice posted, so the user hears why no results are shown; an old one stays.
+    std::optional<ScanCache> loadScanCache(int maximumAgeHours = PersistencePolicy::scanCacheMaxAgeHours);
     // Removes the file; any failure is ignored.
     void deleteScanCache();
 
@@ -156,6 +158,9 @@ private:
     void removeStaleTemporariesLocked();
     // Logs a file that could not be read, with the reason.
     void logUnreadable(const QString& path, const QString& reason, QMap<QString, QString> context = {}) const;
+    // Caller holds m_mutex. Logs why the saved results cannot be read, sets the file aside and
+    // posts the notice (where it was kept, or nothing when it could not be moved).
+    void setAsideUnreadableResults(const QString& path, const QString& reason);
     // Caller holds m_mutex. Moves the file aside and logs it; throws FileSystemError when
     // the file cannot be moved, so that nothing overwrites it.
     void setAsideIfNeeded(const QString& path, const SetAside& setAside);

@@ -21,6 +21,7 @@
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/FileSearchIndexStore.h"
 #include "persistence/JSONFileStore.h"
+#include "persistence/ScanCache.h"
 #include "platform/FileSystemCapacity.h"
 #include "pipeline/BackupAnalysisRun.h"
 #include "pipeline/ScanCoordinator.h"
@@ -80,6 +81,7 @@ AppServices standardAppServices()
     s.globalSearch = &GlobalSearchEngine::search;
 
     s.deleteScanCache = [] { JSONFileStore::shared().deleteScanCache(); };
+    s.saveScanCache = [](const ScanCache& cache) { JSONFileStore::shared().saveScanCache(cache); };
     s.deleteHashCache = [] { JSONFileStore::shared().deleteHashCache(); };
     s.deleteSearchIndex = [] { FileSearchIndexStore::shared().remove(); };
 

@@ -11,8 +11,10 @@ namespace drovenkel {
 // them from any thread; the window shows them in a banner and the headless program prints them.
 struct StorageNotice {
     // entriesSetAside: the file was read, but some of its entries could not be; a copy of it as
-    // it was is kept, and the other entries stay in use.
-    enum class Kind { setAside, notWritable, historyNotSaved, entriesSetAside };
+    // it was is kept, and the other entries stay in use. savedResultsUnreadable: the results
+    // of the last scan could not be read; `detail` is where the file was kept (empty when it
+    // could not be moved).
+    enum class Kind { setAside, notWritable, historyNotSaved, entriesSetAside, savedResultsUnreadable };
     Kind kind = Kind::notWritable;
     QString path;   // the file concerned
     QString detail; // where it was kept (setAside), or the system's reason

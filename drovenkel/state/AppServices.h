@@ -52,6 +52,7 @@ class AppState;
 class FileSearchIndexStore;
 class JSONFileStore;
 class SettingsStore;
+struct ScanCache;
 class SimilarImagesScanner;
 
 // Everything the backup analysis reads, gathered off the main thread.
@@ -150,6 +151,8 @@ struct AppServices {
     std::function<std::vector<FSNodePtr>(const QUrl& folder, const TaskHandle&)> collectSimilarImageEntries;
     std::function<void()> deleteSearchIndex;
     std::function<void()> deleteScanCache;
+    // Replaces the saved results; throws when the file could not be written.
+    std::function<void(const ScanCache&)> saveScanCache;
     std::function<void()> deleteHashCache;
 
     // On the main thread.

@@ -91,6 +91,7 @@ namespace drovenkel {
 
 class SettingsStore;
 class SimilarImagesScanner;
+struct PendingResultsSave;
 
 // The one state object of the application: preferences, the results of the last scan and of
 // the on-demand analyses, the navigation, and every user action. Main thread only.
@@ -535,6 +536,11 @@ private:
     QHash<QString, ActionRun> m_actionRuns;
     // Counts the clears of the diagnostic log, so that a load begun before one keeps nothing.
     quint64 m_diagnosticLogClears = 0;
+    // The results saved after clean-ups, written one at a time, newest last; a clean-up during a
+    // scan is saved once the scan is over.
+    std::shared_ptr<PendingResultsSave> m_pendingResultsSave;
+    QMetaObject::Connection m_saveResultsAfterScan;
+    void saveResultsAfterCleanup();
     // Starts a run for `subject`, replacing (and cancelling) the one before.
     ActionRun beginActionRun(const QString& subject);
     // Whether `run` is still the newest of `subject`; ends it when it is.

@@ -8,13 +8,23 @@
 #include "platform/PathNormalization.h"
 #include "platform/TrashPlaces.h"
 #include "platform/UuidText.h"
+#include "state/ScanCacheBuilder.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <mutex>
 
 namespace drovenkel {
+
+// The newest results waiting to be saved. A writer holds the lock while it writes and takes
+// whatever is newest then, so a document built earlier never replaces a later one.
+struct PendingResultsSave {
+    std::mutex writing;
+    std::mutex slot;
+    std::optional<ScanCache> newest;
+};
 
 namespace {
 
@@ -244,6 +254,8 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                     modifyIosBackupEntries(
                         [&](IOSBackupList& l) { removeIf(l, [&](const IOSBackupEntry& e) { return isTrashedOrInside(e.url); }); });
             }
+            if (!outcome.trashed.empty())
+                saveResultsAfterCleanup();
             if (!outcome.failed.empty() && m_services.logWarning) {
                 // The reason names the item for the screen; the log names no file of the user's.
                 const CleanupFailure& first = outcome.failed.front();
@@ -269,6 +281,57 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
             });
             if (done)
                 done(outcome);
+        });
+}
+
+void AppState::saveResultsAfterCleanup()
+{
+    if (!m_services.saveScanCache)
+        return;
+    // A running scan saves the results it built before this clean-up; these follow once it is over.
+    if (isScanning()) {
+        if (!m_saveResultsAfterScan)
+            m_saveResultsAfterScan = connect(this, &AppState::changed, this, [this](Field field) {
+                if (field != Field::activeScanRunID || isScanning())
+                    return;
+                disconnect(std::exchange(m_saveResultsAfterScan, {}));
+                saveResultsAfterCleanup();
+            });
+        return;
+    }
+    std::optional<ScanCache> cache = buildScanCache(*this);
+    if (!cache)
+        return;
+    if (!m_pendingResultsSave)
+        m_pendingResultsSave = std::make_shared<PendingResultsSave>();
+    auto pending = m_pendingResultsSave;
+    {
+        const std::lock_guard lock(pending->slot);
+        pending->newest = std::move(cache);
+    }
+    auto save = m_services.saveScanCache;
+    runInBackground(
+        this,
+        [pending, save] {
+            const std::lock_guard writing(pending->writing);
+            std::optional<ScanCache> cache;
+            {
+                const std::lock_guard lock(pending->slot);
+                cache = std::exchange(pending->newest, std::nullopt);
+            }
+            // Taken and written by a writer before this one.
+            if (cache)
+                save(*cache);
+            return true;
+        },
+        [this](Outcome<bool> out) {
+            if (out.ok() || !m_services.logWarning)
+                return;
+            const ErrorInfo failure = errorInfoOf(out.error);
+            m_services.logWarning(QStringLiteral("Gespeicherte Ergebnisse nach dem Aufräumen nicht aktualisiert"),
+                                  QStringLiteral("AppState"),
+                                  {{QStringLiteral("domain"), failure.domain},
+                                   {QStringLiteral("code"), QString::number(failure.code)}});
         });
 }
 

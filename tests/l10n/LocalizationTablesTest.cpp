@@ -106,7 +106,7 @@ TEST(LocalizationTables, KeysOfTheCoreAreTranslated)
                           "top.files.subtitle", "dev.selection.summary", "dev.node.selection.summary",
                           "apps.footprint.total", "updates.up.to.date", "updates.update.available", "browser.data.size",
                           "cache.age.minutes", "cache.age.hours", "cache.age.days", "cache.banner.age",
-                          "cleanup.history.total.freed", "duplicate.group.wasted", "search.error.invalidRegex",
+                          "cleanup.history.total.freed", "cleanup.history.total.moved", "cleanup.history.total.movedHint", "duplicate.group.wasted", "search.error.invalidRegex",
                           "apfs.snapshot.meta", "hotspot.rate", "forecast.unavailable.toofew",
                           "forecast.unavailable.period", "personalinsights.delta", "personalinsights.dailyrate",
                           "personalinsights.evidence", "similarimages.progress.analyzing", "accessibility.info.label",

@@ -4,10 +4,13 @@
 #include "persistence/JSONFileStore.h"
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"
+#include "platform/StorageNotices.h"
 #include "core/JsonCoding.h"
 #include "GoldenFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -430,7 +433,9 @@ TEST_F(ScanCacheFileTest, AgeLimitIsStrict)
     EXPECT_TRUE(QFile::exists(path())); // loading never removes the file
 }
 
-TEST_F(ScanCacheFileTest, UnusableDocumentsGiveNoCacheAndStayOnDisk)
+// A document that cannot be read gives no cache and is kept whole under another name, and the
+// user is told; nothing is lost and nothing reads it again as results.
+TEST_F(ScanCacheFileTest, UnusableDocumentsGiveNoCacheAndAreKeptAside)
 {
     struct Case {
         const char* what;
@@ -446,10 +451,26 @@ TEST_F(ScanCacheFileTest, UnusableDocumentsGiveNoCacheAndStayOnDisk)
         {"not JSON", QByteArray("{\"version\": 12")},
         {"empty", QByteArray()},
     };
+    StorageNotices::take();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto keptAside = [&] { return QDir(dir.path()).entryList({QStringLiteral("scan-cache.json.unreadable-*")}); };
+        const QStringList before = keptAside();
         ASSERT_TRUE(AtomicFile::write(path(), c.content));
-        EXPECT_FALSE(store.loadScanCache(720)) << c.what;
-        EXPECT_EQ(readAll(path()), c.content) << c.what;
+        EXPECT_FALSE(store.loadScanCache(720));
+        EXPECT_FALSE(QFile::exists(path()));
+        QStringList kept = keptAside();
+        for (const QString& name : before)
+            kept.removeOne(name);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(readAll(dir.filePath(kept[0])), c.content);
+        const auto notices = StorageNotices::take();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].kind, StorageNotice::Kind::savedResultsUnreadable);
+        EXPECT_EQ(QFileInfo(notices[0].detail).fileName(), kept[0]);
+        // Read once: the next start finds no file and says nothing more.
+        EXPECT_FALSE(store.loadScanCache(720));
+        EXPECT_TRUE(StorageNotices::take().empty());
     }
     store.deleteScanCache();
     EXPECT_FALSE(QFile::exists(path()));
@@ -469,6 +490,10 @@ TEST_F(ScanCacheFileTest, BudgetIsExactAndAFailedSaveKeepsTheOlderCache)
     EXPECT_TRUE(exact.loadScanCache(720)); // exactly the read limit is read
     limits.scanCacheBytes = length - 1;
     EXPECT_FALSE(JSONFileStore(dir.path(), [this] { return clockNow; }, &log, limits).loadScanCache(720));
+    // Too long to be read: kept aside whole.
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("scan-cache.json.unreadable-*")}).size(), 1);
+    exact.saveScanCache(doc);
 
     // One byte more than the budget: refused, and the older cache stays as it was (as after a
     // write that fails on a full disk).

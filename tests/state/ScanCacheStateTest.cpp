@@ -12,6 +12,8 @@
 #include "state/ScanCacheRestorer.h"
 #include "core/JsonCoding.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -781,22 +783,27 @@ TEST(ScanCacheState, StartupRestoresOnlyAYoungReadableCache)
     };
     const QByteArray current = JSONFileStore::encodeDocument(encode(doc));
 
+    // What cannot be read is kept aside and the window says so; an outdated cache is simply
+    // not shown.
     struct Case {
         const char* what;
         QByteArray content;
         double ageSeconds;
         bool restored;
+        bool keptAside;
     };
     const Case cases[] = {
-        {"an hour old", current, 3600, true},
-        {"a second short of 720 hours", current, 720 * 3600.0 - 1, true},
-        {"exactly 720 hours", current, 720 * 3600.0, false},
-        {"cut off", current.left(current.size() / 2), 3600, false},
-        {"not JSON", QByteArray("\x89PNG"), 3600, false},
-        {"version 9", withVersion(9), 3600, false},
-        {"version 13", withVersion(13), 3600, false},
-        {"version 10", withVersion(10), 3600, true},
+        {"an hour old", current, 3600, true, false},
+        {"a second short of 720 hours", current, 720 * 3600.0 - 1, true, false},
+        {"exactly 720 hours", current, 720 * 3600.0, false, false},
+        {"cut off", current.left(current.size() / 2), 3600, false, true},
+        {"not JSON", QByteArray("\x89PNG"), 3600, false, true},
+        {"empty", QByteArray(), 3600, false, true},
+        {"version 9", withVersion(9), 3600, false, true},
+        {"version 13", withVersion(13), 3600, false, true},
+        {"version 10", withVersion(10), 3600, true, false},
     };
+    StorageNotices::take();
     for (const auto& c : cases) {
         TempStore t;
         t.now = kScanDate.addingSeconds(c.ageSeconds);
@@ -813,6 +820,23 @@ TEST(ScanCacheState, StartupRestoresOnlyAYoungReadableCache)
         EXPECT_EQ(s.historicalSnapshots2().size(), c.restored ? 1u : 0u) << c.what;
         EXPECT_EQ(s.currentForecast().has_value(), c.restored) << c.what;
         EXPECT_EQ(s.recommendations().size(), c.restored ? 2u : 0u) << c.what;
+
+        const QString path = t.store.filePath(JSONFileStore::scanCacheFile);
+        const QStringList kept = QDir(t.dir.path()).entryList({QStringLiteral("scan-cache.json.unreadable-*")});
+        EXPECT_EQ(QFile::exists(path), !c.keptAside) << c.what;
+        ASSERT_EQ(kept.size(), c.keptAside ? 1 : 0) << c.what;
+        s.collectStorageNotices();
+        std::vector<StorageNotice> told;
+        for (const auto& n : s.storageNotices())
+            if (n.kind == StorageNotice::Kind::savedResultsUnreadable)
+                told.push_back(n);
+        ASSERT_EQ(told.size(), c.keptAside ? 1u : 0u) << c.what;
+        if (c.keptAside) {
+            QFile file(QDir(t.dir.path()).filePath(kept[0]));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.content) << c.what;
+            EXPECT_EQ(told[0].detail, file.fileName()) << c.what;
+        }
     }
 }
 
@@ -860,5 +884,98 @@ TEST(ScanCacheState, StartupRestoreGivesWayToAScanOrNewerResults)
         EXPECT_FALSE(s.cacheDate()) << c.what;
         EXPECT_TRUE(s.largeFiles().empty()) << c.what;
         EXPECT_TRUE(s.installedApps().empty()) << c.what;
+    }
+}
+
+// The saved results follow each clean-up: started again over them, the program offers none of
+// the moved items and shows the figures it showed before it quit. Nothing is saved when
+// nothing moved; a clean-up during a scan is saved once the scan is over, after the scan's own.
+TEST(ScanCacheState, SavedResultsFollowEveryCleanup)
+{
+    const QUrl film = fileURL("/home/anna/Filme/Film #1 100%.MKV");
+    const QUrl download = fileURL("/home/anna/Downloads/a #2.zip");
+    const QUrl copy = fileURL("/home/anna/Kopie/a b.bin");
+    const QUrl junk = fileURL("/home/anna/x 1.log");
+    const QUrl cache = fileURL("/home/anna/.cache/mozilla/firefox/cache2");
+    const QUrl npmFile = fileURL("/home/anna/.npm/_cacache #1 100%/a");
+    struct Case {
+        const char* what;
+        std::vector<QUrl> trashed;
+        bool scanning;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"files of every list", {film, download, copy, junk, cache, npmFile}, false, true},
+        {"one large file", {film}, false, true},
+        {"nothing moved", {}, false, false},
+        {"moved while a scan runs", {film}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempStore t;
+        StateFixture fa;
+        CleanupOutcome outcome;
+        outcome.trashed = c.trashed;
+        outcome.bytesFreed = 4096;
+        fa.services.cleanup = [outcome](const std::vector<CleanupItem>&, const QString&, const QString&, const QString&) {
+            return outcome;
+        };
+        fa.services.saveScanCache = [&t](const ScanCache& doc) { t.store.saveScanCache(doc); };
+        fa.services.runScan = [](AppState&, const QUrl&, QUuid, TaskHandle, std::function<void()>) {};
+        AppState& a = fa.make();
+        fillResults(a);
+        fillStatuses(a);
+        BrowserEntry firefox;
+        firefox.name = QStringLiteral("Firefox");
+        firefox.bundleID = QStringLiteral("org.mozilla.firefox");
+        firefox.cachePaths = {cache};
+        firefox.totalCacheSize = 50'000'000;
+        a.setBrowserEntries({firefox});
+        if (c.scanning)
+            a.startScan(kRoot);
+
+        std::vector<CleanupItem> items;
+        for (const QUrl& url : c.trashed)
+            items.emplace_back(url, 1, PathGuard::Purpose::general, std::nullopt);
+        bool done = false;
+        a.performCleanup(items, QStringLiteral("files"), QStringLiteral("large"), QStringLiteral("Große Dateien"),
+                         [&](const CleanupOutcome&) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_TRUE(settle());
+        if (c.scanning) {
+            EXPECT_FALSE(QFile::exists(t.store.filePath(JSONFileStore::scanCacheFile))) << "saved while the scan runs";
+            a.finishScanRun(a.activeScanRunID(), ScanPhase::Kind::idle);
+            ASSERT_TRUE(settle());
+        }
+
+        const auto loaded = t.store.loadScanCache(720);
+        ASSERT_EQ(loaded.has_value(), c.saved);
+        if (!loaded)
+            continue;
+        StateFixture fb;
+        AppState& b = fb.make();
+        ASSERT_TRUE(restoreScanCache(b, *loaded, std::nullopt, {}, fakeKnowledge));
+        // Every list and figure as the window showed it before the restart.
+        EXPECT_EQ(encode(*buildScanCache(b)), encode(*buildScanCache(a)));
+        EXPECT_EQ(b.availableDiskSpace(), a.availableDiskSpace());
+        EXPECT_EQ(b.availableDiskSpace(), 100'000'000'000LL + 4096);
+
+        QSet<QUrl> offered;
+        for (const auto& n : b.largeFiles())
+            offered.insert(n->url());
+        for (const auto& g : b.duplicateGroups())
+            for (const auto& n : g.members())
+                offered.insert(n->url());
+        for (const auto& d : b.downloadEntries())
+            offered.insert(d.url);
+        for (const auto& j : b.junkCategories())
+            for (const auto& i : j.items)
+                offered.insert(i.url);
+        for (const auto& e : b.browserEntries())
+            for (const auto& p : e.cachePaths)
+                offered.insert(p);
+        for (const QUrl& url : c.trashed)
+            EXPECT_FALSE(offered.contains(url)) << url.toString().toStdString();
+        EXPECT_TRUE(offered.contains(fileURL("/home/anna/Filme/Ohne Endung")));
     }
 }

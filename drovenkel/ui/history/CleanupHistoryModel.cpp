@@ -21,7 +21,15 @@ Header header(const std::vector<CleanupRecord>& records)
 {
     Header h;
     h.count = HistoryText::plural(QStringLiteral("cleanup.history.subtitle"), static_cast<qint64>(records.size()));
-    if (const qint64 total = totalFreed(records); total >= 1)
+    std::vector<CleanupRecord> intoTrash;
+    std::vector<CleanupRecord> elsewhere;
+    for (const auto& r : records)
+        (r.movedToTrash ? intoTrash : elsewhere).push_back(r);
+    if (const qint64 moved = totalFreed(intoTrash); moved >= 1) {
+        h.moved = L10n::cleanupHistoryTotalMoved(UiText::bytes(moved), UiText::locale());
+        h.movedHint = UiText::t("cleanup.history.total.movedHint");
+    }
+    if (const qint64 total = totalFreed(elsewhere); total >= 1)
         h.total = L10n::cleanupHistoryTotalFreed(UiText::bytes(total), UiText::locale());
     return h;
 }

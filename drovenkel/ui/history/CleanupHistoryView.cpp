@@ -164,6 +164,10 @@ void CleanupHistoryView::rebuild()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(UiText::label(header.count, Typography::brandBody(12), R::muted, 1.0, content));
+        if (header.moved)
+            texts->addWidget(UiText::label(*header.moved, Typography::brandBody(12, QFont::Medium), R::text, 1.0, content));
+        if (header.movedHint)
+            texts->addWidget(UiText::label(*header.movedHint, Typography::brandBody(12), R::muted, 1.0, content));
         if (header.total)
             texts->addWidget(UiText::label(*header.total, Typography::brandBody(12), R::success, 1.0, content));
         top->addLayout(texts);

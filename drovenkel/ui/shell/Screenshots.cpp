@@ -241,6 +241,16 @@ void ScreenRegistry::registerShellScreenshots()
     registerScreenshot({QStringLiteral("window-scanning"), Fixtures::scanning, NavigationTarget::fromSection(AppSection::largeFiles), {}});
     registerScreenshot({QStringLiteral("window-scanned"), Fixtures::scanned, NavigationTarget::fromSection(AppSection::duplicates), {}});
     registerScreenshot({QStringLiteral("window-cached"), Fixtures::cached, NavigationTarget::fromSection(AppSection::overview), {}});
+    // Saved results that could not be read: the start screen says so above everything else.
+    registerScreenshot({QStringLiteral("window-saved-results-unreadable"),
+                        [](AppState& s) {
+                            Fixtures::fresh(s);
+                            const QString folder = QStringLiteral("/home/anna/.local/share/Drovenkel/");
+                            s.setStorageNotices({{StorageNotice::Kind::savedResultsUnreadable,
+                                                  folder + QStringLiteral("scan-cache.json"),
+                                                  folder + QStringLiteral("scan-cache.json.unreadable-20260105-101500")}});
+                        },
+                        NavigationTarget::fromSection(AppSection::overview), {}});
     registerScreenshot({QStringLiteral("window-settings"), Fixtures::fresh, NavigationTarget::fromSection(AppSection::settings), {}});
     registerScreenshot({QStringLiteral("window-app-detail"),
                         [](AppState& s) {

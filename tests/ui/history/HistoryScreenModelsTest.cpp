@@ -272,6 +272,53 @@ TEST(CleanupProtocol, TotalsNounsTrashMarkAndDates)
     EXPECT_EQ(CleanupHistoryModel::header({r}).count, QStringLiteral("1 entry"));
 }
 
+// A move into the Trash frees nothing until the Trash is emptied: the header names it as a move
+// and says how the space comes back; only what left the disk otherwise counts as freed.
+TEST(CleanupProtocol, MovesIntoTheTrashAreNotCalledFreed)
+{
+    const auto record = [](qint64 bytes, bool intoTrash) {
+        CleanupRecord r;
+        r.displayName = QStringLiteral("Downloads");
+        r.bytesFreed = bytes;
+        r.itemCount = 1;
+        r.movedToTrash = intoTrash;
+        return r;
+    };
+    constexpr qint64 MB = 1'000'000;
+    const struct {
+        const char* language;
+        std::vector<CleanupRecord> records;
+        const char* moved;  // a part of the moved line, or none
+        const char* hint;   // a part of the hint, or none
+        const char* total;  // a part of the freed line, or none
+    } cases[] = {
+        {"en", {record(50 * MB, true)}, "Moved to the Trash: 50", "when the Trash is emptied", nullptr},
+        {"de", {record(50 * MB, true)}, "In den Papierkorb verschoben: 50", "Papierkorb geleert", nullptr},
+        {"en", {record(50 * MB, true), record(10 * MB, false)}, "Moved to the Trash: 50", "when the Trash is emptied", "Total freed: 10"},
+        {"de", {record(10 * MB, false)}, nullptr, nullptr, "Insgesamt freigegeben: 10"},
+        {"en", {record(0, true)}, nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        LanguageScope language(c.language);
+        const auto h = CleanupHistoryModel::header(c.records);
+        const auto expect = [&](const std::optional<QString>& line, const char* part, const char* what) {
+            ASSERT_EQ(line.has_value(), part != nullptr) << c.language << ' ' << what;
+            if (part) {
+                EXPECT_TRUE(line->contains(QString::fromUtf8(part))) << line->toStdString();
+            }
+        };
+        expect(h.moved, c.moved, "moved");
+        expect(h.movedHint, c.hint, "hint");
+        expect(h.total, c.total, "total");
+        // What went into the Trash is never called freed.
+        for (const auto& line : {h.moved, h.movedHint}) {
+            const QString text = line.value_or(QString());
+            EXPECT_FALSE(text.contains(QStringLiteral("freed"), Qt::CaseInsensitive)) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("freigegeben"))) << text.toStdString();
+        }
+    }
+}
+
 // A range change keeps both chosen scans, also one the new range leaves out: its rule stays on
 // the plot and its detail row below the chart. A scan gone from the history is chosen no more.
 TEST(StorageTimelineView, ARangeChangeKeepsBothSelections)
