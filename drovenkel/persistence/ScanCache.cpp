@@ -274,7 +274,8 @@ const auto kScanCacheFields = std::tuple{
     field("softwareUpdates", &ScanCache::softwareUpdates, Keep::defaulted),
     field("softwareUpdatesStatus", &ScanCache::softwareUpdatesStatus),
     field("projectFinds", &ScanCache::projectFinds, Keep::defaulted),
-    field("storageMapRootNodes", &ScanCache::storageMapRootNodes, Keep::defaulted)};
+    field("storageMapRootNodes", &ScanCache::storageMapRootNodes, Keep::defaulted),
+    field("duplicateDigestForm", &ScanCache::duplicateDigestForm)};
 
 } // namespace
 

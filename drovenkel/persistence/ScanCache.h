@@ -220,6 +220,10 @@ struct ScanCache {
     std::optional<SourceStatus> softwareUpdatesStatus = {};
     std::vector<CachedProjectFind> projectFinds = {};
     std::vector<CachedNode> storageMapRootNodes = {};
+    // The form of the duplicate groups' content digests ("duplicateDigestForm"); absent in
+    // documents whose digests were of the earlier form, which the clean-up can no longer
+    // compare with the files.
+    std::optional<qint64> duplicateDigestForm = {};
 
     // The version gate: version 12 as it is, 11 and 10 raised to 12 (10 with the inventory
     // rebuilt from the light entries), anything else nothing.

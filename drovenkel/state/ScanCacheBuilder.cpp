@@ -1,5 +1,6 @@
 #include "state/ScanCacheBuilder.h"
 
+#include "analysis/files/HashCache.h"
 #include "core/Mapped.h"
 #include "platform/PathNormalization.h"
 #include "state/AppState.h"
@@ -167,6 +168,7 @@ std::optional<ScanCache> buildScanCache(const AppState& state)
         .softwareUpdatesStatus = state.softwareUpdatesStatus(),
         .projectFinds = mapped<CachedProjectFind>(state.projectFinds(), cachedFind),
         .storageMapRootNodes = mapped<CachedNode>(state.storageMapRootNodes(), cachedNode),
+        .duplicateDigestForm = HashCache::kDigestVersion,
     };
 }
 

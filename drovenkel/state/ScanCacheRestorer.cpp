@@ -2,6 +2,7 @@
 
 #include "knowledge/RecommendationScoring.h"
 
+#include "analysis/files/HashCache.h"
 #include "core/Mapped.h"
 #include "core/StablePathFingerprint.h"
 #include "history/PersonalInsightsEngine.h"
@@ -78,8 +79,11 @@ Restored convert(const ScanCache& cache)
     r.forgottenFiles = mapped<FSNodePtr>(cache.forgottenFiles, fileNode);
     r.storageMapRootNodes = mapped<FSNodePtr>(cache.storageMapRootNodes, [](const CachedNode& n) { return n.fileNode(); });
 
-    // A group that has shrunk below two members (after a clean-up) is no group any more.
-    for (const auto& g : cache.duplicateGroups) {
+    // A group that has shrunk below two members (after a clean-up) is no group any more. Groups
+    // whose digests are of an earlier form cannot be checked at a clean-up: they wait for the
+    // next scan, and the screen says so.
+    const bool digestsComparable = cache.duplicateDigestForm == HashCache::kDigestVersion;
+    for (const auto& g : digestsComparable ? cache.duplicateGroups : std::vector<CachedDuplicateGroup>{}) {
         auto members = mapped<FSNodePtr>(g.memberPaths, [&](const QString& path) {
             return identify(FSNode::createIndexed(path, g.fileSize), path);
         });
@@ -190,6 +194,10 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
     write([&] { state.setLargeFiles(std::move(r.largeFiles)); });
     write([&] { state.setForgottenFiles(std::move(r.forgottenFiles)); });
     write([&] { state.setProjectFinds(std::move(r.projectFinds)); });
+    if (cache.duplicateDigestForm != HashCache::kDigestVersion && !cache.duplicateGroups.empty())
+        write([&] {
+            state.setDuplicatesStatus(SourceStatus::notChecked(QStringLiteral("source.reason.olderDuplicateDigests")));
+        });
     write([&] { state.setDuplicateGroups(std::move(r.duplicateGroups)); });
     write([&] { state.setAppRemnantsStatus(cache.appRemnantsStatus); });
     write([&] { state.setAppRemnants(std::move(r.appRemnants)); });

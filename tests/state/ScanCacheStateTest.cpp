@@ -1,5 +1,6 @@
 #include "AppStateTestSupport.h"
 
+#include "analysis/files/HashCache.h"
 #include "core/StablePathFingerprint.h"
 #include "history/HistoryFixtures.h"
 #include "history/StorageForecastEngine.h"
@@ -203,6 +204,7 @@ ScanCache handWrittenDocument()
     ScanCache doc;
     doc.scanDate = kScanDate;
     doc.scanRoot = kRoot;
+    doc.duplicateDigestForm = HashCache::kDigestVersion;
     return doc;
 }
 
@@ -591,6 +593,29 @@ TEST(ScanCacheState, RestoreDropsWhatItCannotUse)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].second.value(QStringLiteral("categoryResults")), QStringLiteral("2"));
     EXPECT_EQ(warnings[0].second.value(QStringLiteral("appRemnants")), QStringLiteral("1"));
+}
+
+// Duplicate groups saved with digests of the earlier form cannot be checked when a copy goes: they
+// are not offered, and the screen says why, until the next scan; groups of the current form are.
+TEST(ScanCacheState, DuplicateGroupsOfAnEarlierDigestFormWaitForTheNextScan)
+{
+    for (const bool current : {true, false}) {
+        ScanCache doc = handWrittenDocument();
+        doc.duplicateGroups = {{20, QStringLiteral("bb"), {QStringLiteral("/x/a"), QStringLiteral("/x/b")}}};
+        if (!current)
+            doc.duplicateDigestForm.reset();
+        const ScanCache read = Json(doc).get<ScanCache>();
+        StateFixture f;
+        AppState& s = f.make();
+        ASSERT_TRUE(restoreScanCache(s, read, std::nullopt, {}, fakeKnowledge));
+        EXPECT_EQ(s.duplicateGroups().size(), current ? 1u : 0u) << current;
+        if (current) {
+            EXPECT_FALSE(s.duplicatesStatus() && !s.duplicatesStatus()->isAvailable());
+        } else {
+            ASSERT_TRUE(s.duplicatesStatus());
+            EXPECT_EQ(s.duplicatesStatus()->kind, SourceStatus::Kind::notChecked);
+        }
+    }
 }
 
 TEST(ScanCacheState, HistoryAndRecommendationsAreComputedAgain)

@@ -3,6 +3,7 @@
 #include "state/TestLanguage.h"
 
 #include <QLocale>
+#include <QProcess>
 #include <QString>
 #include <ostream>
 
@@ -37,5 +38,11 @@ private:
     QLocale m_previous;
     QString m_previousCode;
 };
+
+// One key through the X server, to whatever window and control has the focus there.
+inline bool pressKeyInX(const QString& key)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
+}
 
 } // namespace drovenkel::testing

@@ -17,12 +17,6 @@ using namespace drovenkel::testing;
 
 namespace {
 
-// Keys through the X server, to whatever window and control has the focus there.
-bool pressKey(const QString& key)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
-}
-
 } // namespace
 
 // Runs on an X server with a window manager (scripts/with-window-manager). A large file is
@@ -67,7 +61,7 @@ TEST(FailureReasonUnderWindowManager, ARowWhoseFileIsGoneSaysWhyInFull)
         list->setCurrentIndex(index);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
         CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
-        ASSERT_TRUE(pressKey(QStringLiteral("Delete")));
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("Delete")));
         const bool told = QTest::qWaitFor([&] { return list->rowDelegate()->outcomeText(node->id()).has_value(); }, 20000);
         CleanupActionButton::setConfirmer({});
         ASSERT_TRUE(told);

@@ -37,12 +37,6 @@ bool underWindowManager()
     return QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("DISPLAY");
 }
 
-// One key through the X server, to whatever has the focus there.
-bool pressKey(const char* key)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)}) == 0;
-}
-
 QString describe(const QWidget* w)
 {
     if (!w)
@@ -155,12 +149,12 @@ TEST(FocusUnderWindowManager, MoveToTrashInLargeFilesKeepsTheKeyboardOnTheNextRo
     list->setCurrentIndex(list->model()->index(0, 0));
     const int trash = int(FileNodeRow::Part::trash);
     for (int i = 0; i < 4 && list->focusedPart() != trash; ++i) {
-        ASSERT_TRUE(pressKey("Tab"));
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("Tab")));
         ASSERT_TRUE(focusSettlesOn([&](QWidget* f) { return f == list; })) << "Tab " << i;
     }
     ASSERT_EQ(list->focusedPart(), trash);
 
-    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("Return")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return fw.s->largeFiles().size() == 2; }, kSettleMs));
     EXPECT_TRUE(focusSettlesOn([&](QWidget* f) {
         auto* now = view->largestList();
@@ -171,7 +165,7 @@ TEST(FocusUnderWindowManager, MoveToTrashInLargeFilesKeepsTheKeyboardOnTheNextRo
     ASSERT_NE(now, nullptr);
     EXPECT_TRUE(now->showsFocusOn(0, trash)) << "the keyboard's ring went with it";
 
-    ASSERT_TRUE(pressKey("Down"));
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("Down")));
     EXPECT_TRUE(focusSettlesOn([&](QWidget* f) { return f == now && now->currentIndex().row() == 1; }));
 }
 
@@ -201,7 +195,7 @@ TEST(FocusUnderWindowManager, AnalyseBackupsKeepsTheKeyboardOnItsButton)
         const auto onItsButton = [&](QWidget* f) { return f && f == view->headerButton(); };
         ASSERT_TRUE(focusSettlesOn(onItsButton));
 
-        ASSERT_TRUE(pressKey("space"));
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return fw.s->backupScanInProgress(); }, kSettleMs)) << language;
         EXPECT_TRUE(focusSettlesOn(onItsButton)) << language << ", while it runs";
         release->store(true);
@@ -237,16 +231,16 @@ TEST(FocusUnderWindowManager, TheMapPickerKeepsTheKeyboardOnTheChosenRendering)
         };
         ASSERT_TRUE(focusSettlesOn(on(AnalyzeViewMode::treemap))) << language;
 
-        ASSERT_TRUE(pressKey("Tab"));
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("Tab")));
         ASSERT_TRUE(focusSettlesOn(on(AnalyzeViewMode::sunburst))) << language;
-        ASSERT_TRUE(pressKey("space"));
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return map->sunburst() != nullptr; }, kSettleMs)) << language;
         EXPECT_TRUE(focusSettlesOn(on(AnalyzeViewMode::sunburst))) << language << ", after choosing the sunburst";
         EXPECT_NE(FocusRing::ringAround(QApplication::focusWidget()), nullptr) << language;
 
-        ASSERT_TRUE(pressKey("shift+Tab"));
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("shift+Tab")));
         ASSERT_TRUE(focusSettlesOn(on(AnalyzeViewMode::treemap))) << language;
-        ASSERT_TRUE(pressKey("space"));
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return map->sunburst() == nullptr && map->canvas() != nullptr; }, kSettleMs)) << language;
         EXPECT_TRUE(focusSettlesOn(on(AnalyzeViewMode::treemap))) << language << ", after choosing the treemap";
     }

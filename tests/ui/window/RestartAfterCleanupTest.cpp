@@ -17,12 +17,6 @@ using namespace drovenkel::testing;
 
 namespace {
 
-// Keys through the X server, to whatever window and control has the focus there.
-bool pressKey(const QString& key)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
-}
-
 // The names in the largest-files list as the screen shows them.
 QStringList largestNames(const LargeFilesView& view)
 {
@@ -85,13 +79,13 @@ TEST(RestartUnderWindowManager, AFileMovedToTheTrashIsNotOfferedAgainAfterAResta
         list->setCurrentIndex(view->largestModel()->index(0, 0));
         const int row = int(largestNames(*view).indexOf(QStringLiteral("debian.iso")));
         for (int i = 0; i < row; ++i) {
-            ASSERT_TRUE(pressKey(QStringLiteral("Down")));
+            ASSERT_TRUE(pressKeyInX(QStringLiteral("Down")));
             ASSERT_TRUE(QTest::qWaitFor([&] { return list->currentIndex().row() == i + 1; }, 5000));
             ASSERT_EQ(QApplication::focusWidget(), list);
         }
         int asked = 0;
         CleanupActionButton::setConfirmer([&](const QString&, const QString&, QWidget*) { return ++asked, true; });
-        ASSERT_TRUE(pressKey(QStringLiteral("Delete")));
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("Delete")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(iso) && !largestNames(*view).contains(QStringLiteral("debian.iso")); }, 20000));
         CleanupActionButton::setConfirmer({});
         EXPECT_EQ(asked, 1);
