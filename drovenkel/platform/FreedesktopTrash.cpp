@@ -452,6 +452,7 @@ struct FreedesktopTrash::Cache {
 struct FreedesktopTrash::Located {
     QByteArray name;
     std::shared_ptr<Fd> parent;
+    QByteArray realParent;
     QByteArray itemPath; // its real place
     struct statx st;
     ExpectedFile now;
@@ -469,7 +470,8 @@ FreedesktopTrash::FreedesktopTrash(Environment environment)
 {
 }
 
-bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result) const
+bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result,
+                              const Located* previous) const
 {
     const auto fail = [&result](Problem problem, int error = 0) {
         result.problem = problem;
@@ -515,7 +517,10 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
         m_cache->parentMount = parentMount;
         m_cache->parentVolume = parentVolume;
     }
-    const QByteArray realParent = realPathOfFdOr(out.parent->get(), givenParent);
+    out.realParent = previous && previous->parent == out.parent && !previous->realParent.isEmpty()
+        ? previous->realParent
+        : realPathOfFdOr(out.parent->get(), givenParent);
+    const QByteArray& realParent = out.realParent;
     if (realParent.isEmpty())
         return fail(missingOr(errno, Problem::moveFailed), errno);
 
@@ -671,12 +676,16 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
     const QByteArray date = deletionDate(m_env.now ? m_env.now() : std::time(nullptr));
     std::map<TrashFolders*, std::vector<QByteArray>> written;
     std::map<QByteArray, TrashClaim> claims;
+    // Items of one folder share its real path within this pass; each move reads it again.
+    Located previous;
     for (const QByteArray& clean : cleaned) {
         Located at;
         Result ignored;
         // What cannot be located now is left to its move, which says why.
-        if (insideAnother(clean) || !locate(clean, nullptr, at, ignored))
+        if (insideAnother(clean) || !locate(clean, nullptr, at, ignored, &previous))
             continue;
+        previous.parent = at.parent;
+        previous.realParent = at.realParent;
         const QByteArray info = "[Trash Info]\nPath=" + encodePath(at.recorded) + "\nDeletionDate=" + date + '\n';
         for (int attempt = 0; attempt < kNumberedNames + kRandomNames; ++attempt) {
             const QByteArray candidate = trashName(at.name, attempt);

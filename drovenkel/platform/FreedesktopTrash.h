@@ -135,7 +135,10 @@ public:
 
 private:
     struct Located;
-    bool locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result) const;
+    // `previous`: an item located just before in the same pass, whose folder's real path may
+    // stand for this one's when it is the same held folder.
+    bool locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result,
+                const Located* previous = nullptr) const;
     static void dropClaims(Cache& cache, uint64_t batch);
     Environment m_env;
     // The trash folders opened so far, shared by copies: one request sets them up once.
