@@ -102,30 +102,71 @@ std::optional<ExpectedFile> ExpectedFile::captureAt(int dirFd, const char* name,
 
 std::optional<ExpectedFile> ExpectedFile::capture(const QByteArray& path, int* error)
 {
+    return ExpectedFileCapturer().capture(path, error);
+}
+
+ExpectedFileCapturer::~ExpectedFileCapturer()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<ExpectedFile> ExpectedFileCapturer::capture(const QByteArray& path, int* error)
+{
+    const auto fail = [error](int e) -> std::optional<ExpectedFile> {
+        if (error)
+            *error = e;
+        return std::nullopt;
+    };
     QByteArray trimmed = path;
     while (trimmed.size() > 1 && trimmed.endsWith('/'))
         trimmed.chop(1);
     const qsizetype slash = trimmed.lastIndexOf('/');
-    if (slash < 0 || trimmed == "/") {
-        if (error)
-            *error = EINVAL;
-        return std::nullopt;
-    }
+    if (slash < 0 || trimmed == "/")
+        return fail(EINVAL);
     const QByteArray folder = slash == 0 ? QByteArray("/") : trimmed.left(slash);
     const QByteArray name = trimmed.mid(slash + 1);
-    const int dir = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        if (error)
-            *error = errno;
-        return std::nullopt;
+
+    // The folder held from the last item serves while its path still names it.
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0)
+        return fail(errno);
+    if (m_fd < 0 || folder != m_folder || !(m_identity == FileIdentity{st.st_dev, st.st_ino})) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+            return fail(errno);
+        m_folder = folder;
+        m_identity = {st.st_dev, st.st_ino};
+        struct statx mount;
+        m_mountId.reset();
+        if (::statx(m_fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &mount) == 0 && (mount.stx_mask & STATX_MNT_ID))
+            m_mountId = mount.stx_mnt_id;
+        m_volume = VolumeStamp::of(m_fd);
     }
-    auto out = captureAt(dir, name.constData(), error);
-    if (out) {
-        const QByteArray real = realPathOfFd(dir);
-        if (!real.isEmpty())
-            out->place = real == "/" ? "/" + name : real + '/' + name;
+
+    struct statx item;
+    if (::statx(m_fd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &item) != 0)
+        return fail(errno);
+    if (S_ISLNK(item.stx_mode))
+        return fail(ELOOP);
+    // On the folder's mount the item lies on the folder's file system; elsewhere (a mount point
+    // itself) it is asked.
+    std::optional<VolumeStamp> volume;
+    if (m_mountId && (item.stx_mask & STATX_MNT_ID) && item.stx_mnt_id == *m_mountId) {
+        volume = m_volume;
+    } else {
+        const int fd = ::openat(m_fd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return fail(errno);
+        volume = VolumeStamp::of(fd);
+        ::close(fd);
     }
-    ::close(dir);
+    ExpectedFile out = ExpectedFile::fromStatx(item, volume);
+    const QByteArray real = realPathOfFd(m_fd);
+    if (!real.isEmpty())
+        out.place = real == "/" ? "/" + name : real + '/' + name;
     return out;
 }
 

@@ -58,4 +58,25 @@ struct ExpectedFile {
     Difference compare(const ExpectedFile& now) const;
 };
 
+// Captures one path after another (what a clean-up request names), keeping the folder of the
+// last one open: items of one folder cost a look at the folder, its real path read anew from the
+// held folder, and the item. The same values as ExpectedFile::capture. Not for sharing between
+// threads.
+class ExpectedFileCapturer {
+public:
+    ExpectedFileCapturer() = default;
+    ~ExpectedFileCapturer();
+    ExpectedFileCapturer(const ExpectedFileCapturer&) = delete;
+    ExpectedFileCapturer& operator=(const ExpectedFileCapturer&) = delete;
+
+    std::optional<ExpectedFile> capture(const QByteArray& path, int* error = nullptr);
+
+private:
+    QByteArray m_folder; // as given
+    int m_fd = -1;
+    FileIdentity m_identity;
+    std::optional<uint64_t> m_mountId;
+    std::optional<VolumeStamp> m_volume;
+};
+
 } // namespace drovenkel

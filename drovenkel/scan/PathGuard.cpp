@@ -127,6 +127,10 @@ Environment Environment::current()
 
 QStringList protectedPaths(const QString& home)
 {
+    // The list depends on the home folder alone and is asked for every item of a clean-up.
+    thread_local std::optional<std::pair<QString, QStringList>> last;
+    if (last && last->first == home)
+        return last->second;
     QStringList paths{QStringLiteral("/"),        QStringLiteral("/System"),   QStringLiteral("/Library"),
                       QStringLiteral("/Applications"), QStringLiteral("/Users"), QStringLiteral("/bin"),
                       QStringLiteral("/sbin"),    QStringLiteral("/usr"),      QStringLiteral("/etc"),
@@ -139,6 +143,7 @@ QStringList protectedPaths(const QString& home)
     for (const auto& p : linuxSystemRoots() + linuxProtectedFolders())
         if (!paths.contains(p))
             paths << p;
+    last.emplace(home, paths);
     return paths;
 }
 

@@ -280,6 +280,8 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         reason[i] = std::move(why);
         fate[i] = Fate::refused;
     };
+    // Items of one folder share its look-up (a long list of files in one folder).
+    ExpectedFileCapturer capturer;
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         // Already in a Trash: there is nothing to move, and moving it would strip it of its
@@ -297,7 +299,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
             continue;
         }
         const QByteArray path = nativePathFromFileUrl(item.url);
-        auto now = path.isEmpty() ? std::nullopt : ExpectedFile::capture(path);
+        auto now = path.isEmpty() ? std::nullopt : capturer.capture(path);
         if (!now) {
             refuse(i, notFoundText(item.url));
             continue;
