@@ -958,6 +958,21 @@ TEST_F(CleanupEngineTest, KeptCopiesAreCheckedAtEachMoveByEntry)
     removeTree(path("home/work"));
     ASSERT_TRUE(makeDir(path("home/work")));
     {
+        // Similar pictures carry no digest: the kept one's change time tells a rewrite.
+        SCOPED_TRACE("the kept picture rewritten with other bytes of its size, its dates put back");
+        const QByteArray keeper = file("work/keep.jpg", content);
+        const QByteArray a = file("work/a.jpg", content);
+        const auto keep = keepOf(keeper);
+        ::usleep(20000);
+        rewriteKeepingDates(keeper, QByteArray(content.size(), 'z'));
+        const auto out = clean(copies(keep, {a}));
+        EXPECT_TRUE(out.trashed.empty());
+        ASSERT_EQ(out.failed.size(), 1u);
+        EXPECT_EQ(readFile(a), content);
+    }
+    removeTree(path("home/work"));
+    ASSERT_TRUE(makeDir(path("home/work")));
+    {
         SCOPED_TRACE("the kept copy is another link of the copy that goes");
         const QByteArray a = file("work/a.txt", content);
         ASSERT_EQ(::link(a.constData(), path("home/work/keep.txt").constData()), 0);
