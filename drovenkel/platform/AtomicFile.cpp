@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/PathNormalization.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <functional>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -450,12 +450,7 @@ bool writeChosenFile(const QString& path, const QByteArray& data, QString* error
     if (dirFd < 0)
         return failWith(errno);
     const auto closeFolder = qScopeGuard([&] { ::close(dirFd); });
-    const QByteArray realFolder = [&] {
-        char buffer[PATH_MAX + 1];
-        const QByteArray link = "/proc/self/fd/" + QByteArray::number(dirFd);
-        const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
-        return n > 0 && buffer[0] == '/' ? QByteArray(buffer, n) : QByteArray();
-    }();
+    const QByteArray realFolder = realPathOfDescriptor(dirFd);
 
     // An unnamed file where the file system has them; else a hidden one, noted first.
     int fd = options.unnamedFiles ? ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;

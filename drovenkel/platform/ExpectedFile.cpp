@@ -1,7 +1,8 @@
 #include "platform/ExpectedFile.h"
 
+#include "platform/PathNormalization.h"
+
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -24,16 +25,6 @@ bool sameMoment(Date seen, Date now)
     if (std::fabs(seen.secondsSince(now)) < 1e-6)
         return true;
     return seen == seen.truncatedToWholeSeconds() && now.truncatedToWholeSeconds() == seen;
-}
-
-QByteArray realPathOfFd(int fd)
-{
-    char buffer[PATH_MAX + 1];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
-    if (n > 0 && buffer[0] == '/')
-        return QByteArray(buffer, n);
-    return {};
 }
 
 } // namespace
@@ -79,25 +70,6 @@ ExpectedFile ExpectedFile::fromStatx(const struct statx& st, std::optional<Volum
             e.changed = dateOfStatx(st.stx_ctime);
     }
     return e;
-}
-
-std::optional<ExpectedFile> ExpectedFile::captureAt(int dirFd, const char* name, int* error)
-{
-    const int fd = ::openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC | (*name ? 0 : O_DIRECTORY));
-    const int opened = *name ? fd : dirFd;
-    struct statx st;
-    std::optional<ExpectedFile> out;
-    if (opened >= 0 && ::statx(opened, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &st) == 0) {
-        if (S_ISLNK(st.stx_mode))
-            errno = ELOOP;
-        else
-            out = fromStatx(st, VolumeStamp::of(opened));
-    }
-    if (!out && error)
-        *error = errno;
-    if (fd >= 0)
-        ::close(fd);
-    return out;
 }
 
 std::optional<ExpectedFile> ExpectedFile::capture(const QByteArray& path, int* error)
@@ -164,7 +136,7 @@ std::optional<ExpectedFile> ExpectedFileCapturer::capture(const QByteArray& path
         ::close(fd);
     }
     ExpectedFile out = ExpectedFile::fromStatx(item, volume);
-    const QByteArray real = realPathOfFd(m_fd);
+    const QByteArray real = realPathOfDescriptor(m_fd);
     if (!real.isEmpty())
         out.place = real == "/" ? "/" + name : real + '/' + name;
     return out;

@@ -50,8 +50,6 @@ struct ExpectedFile {
     // What a path names now, not following a final link (none for a link, a missing path or
     // an unreadable one; `error` tells which). `place` is resolved from the path's folder.
     static std::optional<ExpectedFile> capture(const QByteArray& path, int* error = nullptr);
-    // The entry `name` in the open folder `dirFd` (or the descriptor itself with an empty name).
-    static std::optional<ExpectedFile> captureAt(int dirFd, const char* name, int* error = nullptr);
     static ExpectedFile fromStatx(const struct statx& st, std::optional<VolumeStamp> volume);
 
     // How `now` differs from this; `place` and each value are compared only where both know it.

@@ -1,6 +1,7 @@
 #include "platform/FreedesktopTrash.h"
 
 #include "platform/AppPaths.h"
+#include "platform/PathNormalization.h"
 #include "platform/TrashPlaces.h"
 #include "platform/UserFileOpen.h"
 
@@ -364,12 +365,8 @@ int moveWithoutReplacing(int fromDir, const char* from, int toDir, const char* t
 // The real path of an open folder, from the descriptor itself.
 QByteArray realPathOfFdOr(int fd, const QByteArray& fallback)
 {
-    char buffer[PATH_MAX + 1];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
-    if (n > 0 && buffer[0] == '/')
-        return QByteArray(buffer, n);
-    return realPathOf(fallback);
+    const QByteArray named = realPathOfDescriptor(fd);
+    return named.isEmpty() ? realPathOf(fallback) : named;
 }
 
 } // namespace

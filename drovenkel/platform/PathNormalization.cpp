@@ -27,6 +27,17 @@ QString standardizedPath(const QString& path)
     return QDir::cleanPath(path);
 }
 
+QByteArray realPathOfDescriptor(int fd)
+{
+    char buffer[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer);
+    // The kernel marks a name that is no longer reachable.
+    if (n > 0 && n < qsizetype(sizeof buffer) && buffer[0] == '/' && !QByteArrayView(buffer, n).endsWith(" (deleted)"))
+        return QByteArray(buffer, n);
+    return {};
+}
+
 namespace {
 
 // realpath() of an existing path, or nothing. The kernel names an opened path in two calls,
@@ -36,13 +47,11 @@ std::optional<QByteArray> realPath(const QByteArray& path)
     const int fd = ::open(path.constData(), O_PATH | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    char buffer[PATH_MAX];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer);
+    QByteArray named = realPathOfDescriptor(fd);
     ::close(fd);
-    // Without /proc, or for a name the kernel marks (a path no longer reachable), the long way.
-    if (n > 0 && n < qsizetype(sizeof buffer) && buffer[0] == '/' && !QByteArrayView(buffer, n).endsWith(" (deleted)"))
-        return QByteArray(buffer, n);
+    if (!named.isEmpty())
+        return named;
+    // Without /proc, or for a path no longer reachable, the long way.
     char* resolved = ::realpath(path.constData(), nullptr);
     if (!resolved)
         return std::nullopt;

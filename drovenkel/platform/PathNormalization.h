@@ -12,6 +12,10 @@ QString standardizedPath(const QString& path);
 QString normalizedPath(const QString& path);
 QString normalizedPath(const QUrl& fileUrl);
 
+// Where an open descriptor (O_PATH too) is now, as the kernel names it; empty without /proc or
+// when what it names can no longer be reached (removed).
+QByteArray realPathOfDescriptor(int fd);
+
 // The plain path of a file URL (or of any URL, its path part).
 QString filePathOf(const QUrl& url);
 
