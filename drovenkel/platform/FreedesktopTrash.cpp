@@ -18,8 +18,14 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <future>
+#include <system_error>
+#include <thread>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <utility>
 
@@ -85,6 +91,17 @@ std::optional<QByteArray> cleanAbsolute(const QByteArray& path)
 {
     if (!path.startsWith('/'))
         return std::nullopt;
+    // Most paths are clean already: no empty, "." or ".." component and no slash at the end.
+    bool clean = path.size() > 1 && !path.endsWith('/');
+    for (qsizetype i = 0; clean && i < path.size(); ++i) {
+        if (path[i] != '/')
+            continue;
+        const QByteArrayView next = QByteArrayView(path).sliced(i + 1);
+        clean = !next.startsWith('/') && next != "." && !next.startsWith("./") && next != ".."
+            && !next.startsWith("../");
+    }
+    if (clean)
+        return path;
     QByteArray out;
     for (const QByteArray& c : path.split('/')) {
         if (c.isEmpty() || c == ".")
@@ -376,6 +393,10 @@ namespace {
 // Batches smaller than this flush their few info files one by one: flushing the whole file
 // system would also wait for whatever else is being written there.
 constexpr size_t kFlushEachUpTo = 8;
+// The info files of a batch are written and flushed in runs: the first is short, so the moves
+// start soon; later ones grow, as each costs a flush.
+constexpr size_t kFirstRun = 16;
+constexpr size_t kLongestRun = 4096;
 
 // Whether the info files `names` in `infoDir`, and the folder's entries, are on the disk.
 bool trashInfoFilesFlushed(int infoDir, const std::vector<QByteArray>& names)
@@ -408,6 +429,28 @@ bool trashContentMoved(const struct statx& before, const struct statx& after)
         || before.stx_mtime.tv_sec != after.stx_mtime.tv_sec || before.stx_mtime.tv_nsec != after.stx_mtime.tv_nsec;
 }
 
+} // namespace
+
+// The folder of an item, held open while its path still names it, for the next items in it.
+struct FreedesktopTrash::HeldFolder {
+    std::shared_ptr<Fd> fd;
+    QByteArray path; // as given
+    FileIdentity id;
+    std::optional<uint64_t> mount; // its mount id
+    std::optional<VolumeStamp> volume;
+};
+
+namespace {
+
+// What the info file of the item at `itemPath` (real) records: volume trashes record the path
+// relative to the volume, so it restores wherever it is mounted.
+QByteArray recordedPath(const TrashFolders& trash, const QByteArray& itemPath)
+{
+    if (trash.topdir.isEmpty())
+        return itemPath;
+    return trash.topdir == "/" ? itemPath.mid(1) : itemPath.mid(trash.topdir.size() + 1);
+}
+
 // A name in the Trash claimed ahead by a batch, with its info file written and flushed.
 struct TrashClaim {
     std::shared_ptr<TrashFolders> trash;
@@ -415,6 +458,11 @@ struct TrashClaim {
     QByteArray recorded; // what its info file restores to, before encoding
     FileIdentity info;   // the info file we made: only that one is ever removed again
 };
+
+struct PathHash {
+    size_t operator()(const QByteArray& path) const { return qHash(path); }
+};
+using ClaimsByPath = std::unordered_map<QByteArray, TrashClaim, PathHash>;
 
 // Removes the info file of `claim`, when it is still the one the claim made.
 void dropTrashClaimInfo(const TrashClaim& claim)
@@ -434,15 +482,25 @@ struct FreedesktopTrash::Cache {
     QByteArray realHome; // the same with links resolved, when it exists
     std::optional<MountIdentity> homeMount;
     std::vector<std::pair<MountIdentity, std::shared_ptr<TrashFolders>>> opened;
-    // The folder of the last item.
-    std::shared_ptr<Fd> parent;
-    QByteArray parentPath;
-    FileIdentity parentId;
-    std::optional<uint64_t> parentMount; // its mount id
-    std::optional<VolumeStamp> parentVolume;
+    HeldFolder held; // the folder of the last item moved
     // The claims of the batch under way, by the path given to `prepare`.
-    std::map<QByteArray, TrashClaim> claims;
+    ClaimsByPath claims;
     uint64_t batch = 0; // which batch they belong to
+    // Paths of that batch whose info files are still being written: their moves wait for them.
+    QSet<QByteArray> unclaimed;
+    std::condition_variable claimed; // signalled as the claims of a run are ready
+};
+
+// The batch's own thread: it writes the info files of a long list run by run, ahead of the moves.
+struct FreedesktopTrash::Batch::Worker {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    ~Worker()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
 };
 
 // An item found, held, and matched with the Trash it goes into.
@@ -468,7 +526,7 @@ FreedesktopTrash::FreedesktopTrash(Environment environment)
 }
 
 bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result,
-                              const Located* previous) const
+                              const Located* previous, HeldFolder* own) const
 {
     const auto fail = [&result](Problem problem, int error = 0) {
         result.problem = problem;
@@ -487,33 +545,36 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
     struct stat folder;
     if (::stat(givenParent.constData(), &folder) != 0)
         return fail(missingOr(errno, Problem::moveFailed), errno);
-    std::optional<uint64_t> parentMount;
-    std::optional<VolumeStamp> parentVolume;
-    {
+    // The batch's worker holds a folder of its own; the moves share one.
+    HeldFolder held;
+    if (own) {
+        held = *own;
+    } else {
         std::lock_guard lock(m_cache->mutex);
-        const Cache& c = *m_cache;
-        if (c.parent && c.parentPath == givenParent && c.parentId == FileIdentity{folder.st_dev, folder.st_ino}) {
-            out.parent = c.parent;
-            parentMount = c.parentMount;
-            parentVolume = c.parentVolume;
+        held = m_cache->held;
+    }
+    if (!held.fd || held.path != givenParent || !(held.id == FileIdentity{folder.st_dev, folder.st_ino})) {
+        held = {};
+        held.fd = std::make_shared<Fd>(::open(givenParent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!held.fd->valid() || ::fstat(held.fd->get(), &folder) != 0)
+            return fail(missingOr(errno, Problem::moveFailed), errno);
+        held.path = givenParent;
+        held.id = {folder.st_dev, folder.st_ino};
+        struct statx mount;
+        if (::statx(held.fd->get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &mount) == 0
+            && (mount.stx_mask & STATX_MNT_ID))
+            held.mount = mount.stx_mnt_id;
+        held.volume = VolumeStamp::of(held.fd->get());
+        if (own) {
+            *own = held;
+        } else {
+            std::lock_guard lock(m_cache->mutex);
+            m_cache->held = held;
         }
     }
-    if (!out.parent) {
-        out.parent = std::make_shared<Fd>(::open(givenParent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!out.parent->valid() || ::fstat(out.parent->get(), &folder) != 0)
-            return fail(missingOr(errno, Problem::moveFailed), errno);
-        struct statx mount;
-        if (::statx(out.parent->get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &mount) == 0
-            && (mount.stx_mask & STATX_MNT_ID))
-            parentMount = mount.stx_mnt_id;
-        parentVolume = VolumeStamp::of(out.parent->get());
-        std::lock_guard lock(m_cache->mutex);
-        m_cache->parent = out.parent;
-        m_cache->parentPath = givenParent;
-        m_cache->parentId = {folder.st_dev, folder.st_ino};
-        m_cache->parentMount = parentMount;
-        m_cache->parentVolume = parentVolume;
-    }
+    out.parent = held.fd;
+    const std::optional<uint64_t>& parentMount = held.mount;
+    const std::optional<VolumeStamp>& parentVolume = held.volume;
     out.realParent = previous && previous->parent == out.parent && !previous->realParent.isEmpty()
         ? previous->realParent
         : realPathOfFdOr(out.parent->get(), givenParent);
@@ -593,32 +654,33 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
     if (isWithin(out.trash->root, out.itemPath))
         return fail(Problem::insideTrash);
 
-    // Volume trashes record the path relative to the volume, so it restores wherever it is mounted.
-    out.recorded = out.itemPath;
-    if (!out.trash->topdir.isEmpty())
-        out.recorded = out.trash->topdir == "/" ? out.itemPath.mid(1)
-                                                : out.itemPath.mid(out.trash->topdir.size() + 1);
+    out.recorded = recordedPath(*out.trash, out.itemPath);
     return true;
 }
 
+FreedesktopTrash::Batch::Batch() = default;
+
 FreedesktopTrash::Batch::Batch(Batch&& other) noexcept
-    : m_cache(std::move(other.m_cache)), m_id(std::exchange(other.m_id, 0))
+    : m_cache(std::move(other.m_cache)), m_id(std::exchange(other.m_id, 0)), m_worker(std::move(other.m_worker))
 {
 }
 
 FreedesktopTrash::Batch& FreedesktopTrash::Batch::operator=(Batch&& other) noexcept
 {
     if (this != &other) {
+        m_worker.reset();
         if (m_cache)
             dropClaims(*m_cache, m_id);
         m_cache = std::move(other.m_cache);
         m_id = std::exchange(other.m_id, 0);
+        m_worker = std::move(other.m_worker);
     }
     return *this;
 }
 
 FreedesktopTrash::Batch::~Batch()
 {
+    m_worker.reset();
     if (m_cache)
         dropClaims(*m_cache, m_id);
 }
@@ -627,7 +689,8 @@ size_t FreedesktopTrash::Batch::unused() const
 {
     if (!m_cache)
         return 0;
-    std::lock_guard lock(m_cache->mutex);
+    std::unique_lock lock(m_cache->mutex);
+    m_cache->claimed.wait(lock, [&] { return m_cache->batch != m_id || m_cache->unclaimed.isEmpty(); });
     return m_cache->batch == m_id ? m_cache->claims.size() : 0;
 }
 
@@ -640,56 +703,81 @@ void FreedesktopTrash::dropClaims(Cache& cache, uint64_t batch)
     for (const auto& [path, claim] : cache.claims)
         dropTrashClaimInfo(claim);
     cache.claims.clear();
+    cache.unclaimed.clear();
+    cache.claimed.notify_all();
 }
 
-FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>& paths) const
-{
-    Batch batch;
-    batch.m_cache = m_cache;
-    {
-        std::lock_guard lock(m_cache->mutex);
-        for (const auto& [path, claim] : m_cache->claims)
-            dropTrashClaimInfo(claim);
-        m_cache->claims.clear();
-        batch.m_id = ++m_cache->batch;
-    }
-
-    std::vector<QByteArray> cleaned;
+// What a batch claims: its paths in their order, each once.
+struct FreedesktopTrash::Plan {
+    uint64_t batch = 0;
+    std::vector<QByteArray> paths;
     QSet<QByteArray> listed;
-    for (const QByteArray& path : paths)
-        if (const auto clean = cleanAbsolute(path); clean && *clean != "/" && !listed.contains(*clean)) {
-            listed.insert(*clean);
-            cleaned.push_back(*clean);
-        }
-    const auto insideAnother = [&listed](QByteArray path) {
+    QByteArray date; // the deletion date written
+    // Whether the path lies inside another path of the list, with which it goes.
+    bool insideAnother(QByteArray path) const
+    {
         while (path != "/") {
             path = parentOf(path);
             if (listed.contains(path))
                 return true;
         }
         return false;
-    };
+    }
+};
 
-    const QByteArray date = deletionDate(m_env.now ? m_env.now() : std::time(nullptr));
+// The info files of a run of a batch's paths, written and not yet flushed.
+struct FreedesktopTrash::Run {
+    size_t from = 0;
+    size_t to = 0;
     std::map<TrashFolders*, std::vector<QByteArray>> written;
-    std::map<QByteArray, TrashClaim> claims;
-    // Items of one folder share its real path within this pass; each move reads it again.
-    Located previous;
-    for (const QByteArray& clean : cleaned) {
-        Located at;
-        Result ignored;
-        // What cannot be located now is left to its move, which says why.
-        if (insideAnother(clean) || !locate(clean, nullptr, at, ignored, &previous))
+    ClaimsByPath claims;
+};
+
+FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, size_t to, Located& previous,
+                                                 HeldFolder& held, const std::atomic<bool>* stop) const
+{
+    Run run;
+    run.from = from;
+    run.to = to;
+    auto& written = run.written;
+    auto& claims = run.claims;
+    for (size_t k = from; k < to && !(stop && *stop); ++k) {
+        const QByteArray& clean = plan.paths[k];
+        if (plan.insideAnother(clean))
             continue;
-        previous.parent = at.parent;
-        previous.realParent = at.realParent;
-        const QByteArray info = "[Trash Info]\nPath=" + encodePath(at.recorded) + "\nDeletionDate=" + date + '\n';
+        Located at;
+        at.name = clean.mid(clean.lastIndexOf('/') + 1);
+        struct statx st;
+        if (previous.trash && parentOf(clean) == held.path
+            && ::statx(held.fd->get(), at.name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MNT_ID, &st) == 0
+            && (st.stx_mask & STATX_MNT_ID) && held.mount && st.stx_mnt_id == *held.mount) {
+            // The next item of the folder located last, on that folder's mount, goes where that
+            // one goes. Should the folder change meanwhile, its move looks at everything again and
+            // drops a claim that no longer fits.
+            at.trash = previous.trash;
+            at.itemPath = joined(previous.realParent, at.name);
+            if (isWithin(at.trash->root, at.itemPath) || TrashPlaces::isTrashPath(at.itemPath, QByteArray()))
+                continue;
+            at.recorded = recordedPath(*at.trash, at.itemPath);
+        } else {
+            Result ignored;
+            // What cannot be located now is left to its move, which says why; the next item of
+            // its folder is located in full.
+            if (!locate(clean, nullptr, at, ignored, &previous, &held)) {
+                previous = {};
+                held = {};
+                continue;
+            }
+            previous.parent = at.parent;
+            previous.realParent = at.realParent;
+            previous.trash = at.trash;
+        }
+        const QByteArray info = "[Trash Info]\nPath=" + encodePath(at.recorded) + "\nDeletionDate=" + plan.date + '\n';
         for (int attempt = 0; attempt < kNumberedNames + kRandomNames; ++attempt) {
             const QByteArray candidate = trashName(at.name, attempt);
             const QByteArray infoName = candidate + kInfoSuffix;
-            struct statx taken;
-            if (trashStatAt(at.trash->files.get(), candidate.constData(), taken))
-                continue;
+            // An item in files/ without an info file is rare: its name is stepped around by the
+            // move, which never replaces it.
             Fd infoFile(::openat(at.trash->info.get(), infoName.constData(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!infoFile.valid() && errno == EEXIST)
@@ -697,42 +785,116 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
             struct stat made;
             const bool ok = infoFile.valid() && ::fstat(infoFile.get(), &made) == 0;
             if (ok) {
-                TrashClaim claim{at.trash, candidate, at.recorded, {made.st_dev, made.st_ino}};
                 // Registered before the write, so a failed write leaves nothing of ours behind.
-                claims.emplace(clean, claim);
+                TrashClaim& claim = claims.emplace(clean, TrashClaim{at.trash, candidate, at.recorded, {made.st_dev, made.st_ino}})
+                                        .first->second;
                 written[at.trash.get()].push_back(infoName);
                 if (!writeAll(infoFile.get(), info) || ::close(infoFile.release()) != 0)
-                    claims.find(clean)->second.recorded.clear(); // unusable: removed below
+                    claim.recorded.clear(); // unusable: removed below
             }
             break;
         }
     }
-    {
-        std::lock_guard lock(m_cache->mutex);
-        m_cache->claims = std::move(claims);
-    }
+    return run;
+}
+
+void FreedesktopTrash::settleRun(const Plan& plan, Run& run) const
+{
+    auto& claims = run.claims;
     // One flush per trash folder; where it fails, the moves flush their own info files.
-    for (const auto& [folders, names] : written) {
+    for (const auto& [folders, names] : run.written) {
         if (trashInfoFilesFlushed(folders->info.get(), names))
             continue;
-        std::lock_guard lock(m_cache->mutex);
-        for (auto& [path, claim] : m_cache->claims)
+        for (auto& [path, claim] : claims)
             if (claim.trash.get() == folders)
                 claim.recorded.clear();
     }
-    // Claims that cannot be used go now; their info files are ours.
-    {
-        std::map<QByteArray, TrashClaim> unusable;
-        std::lock_guard lock(m_cache->mutex);
-        for (auto it = m_cache->claims.begin(); it != m_cache->claims.end();) {
-            if (it->second.recorded.isEmpty()) {
-                unusable.insert(m_cache->claims.extract(it++));
-            } else {
-                ++it;
-            }
+    // Claims that cannot be used go now, and all of them when the batch is over; their info
+    // files are ours.
+    std::lock_guard lock(m_cache->mutex);
+    const bool current = m_cache->batch == plan.batch;
+    for (auto it = claims.begin(); it != claims.end();) {
+        if (!current || it->second.recorded.isEmpty()) {
+            dropTrashClaimInfo(it->second);
+            it = claims.erase(it);
+        } else {
+            ++it;
         }
-        for (const auto& [path, claim] : unusable)
+    }
+    if (!current)
+        return;
+    m_cache->claims.merge(claims);
+    for (size_t k = run.from; k < run.to; ++k)
+        m_cache->unclaimed.remove(plan.paths[k]);
+    m_cache->claimed.notify_all();
+}
+
+FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>& paths) const
+{
+    auto plan = std::make_shared<Plan>();
+    for (const QByteArray& path : paths)
+        if (const auto clean = cleanAbsolute(path); clean && *clean != "/" && !plan->listed.contains(*clean)) {
+            plan->listed.insert(*clean);
+            plan->paths.push_back(*clean);
+        }
+    plan->date = deletionDate(m_env.now ? m_env.now() : std::time(nullptr));
+
+    Batch batch;
+    batch.m_cache = m_cache;
+    {
+        std::lock_guard lock(m_cache->mutex);
+        for (const auto& [path, claim] : m_cache->claims)
             dropTrashClaimInfo(claim);
+        m_cache->claims.clear();
+        batch.m_id = plan->batch = ++m_cache->batch;
+        m_cache->unclaimed = plan->listed;
+        m_cache->claimed.notify_all();
+    }
+
+    Located previous;
+    HeldFolder held;
+    const size_t first = std::min(plan->paths.size(), kFirstRun);
+    {
+        Run run = writeRun(*plan, 0, first, previous, held, nullptr);
+        settleRun(*plan, run);
+    }
+    if (first == plan->paths.size())
+        return batch;
+    batch.m_worker = std::make_unique<Batch::Worker>();
+    auto writeTheRest = [self = *this, plan, first, previous, held, stop = &batch.m_worker->stop]() mutable {
+        size_t from = first;
+        size_t run = kFirstRun;
+        try {
+            // A run is flushed while the next one is written; runs are handed over in order.
+            std::future<void> settling;
+            while (from < plan->paths.size() && !*stop) {
+                run = std::min(run * 2, kLongestRun);
+                const size_t to = std::min(plan->paths.size(), from + run);
+                auto written = std::make_shared<Run>(self.writeRun(*plan, from, to, previous, held, stop));
+                if (settling.valid())
+                    settling.get();
+                settling = std::async(std::launch::async, [&self, &plan, written] { self.settleRun(*plan, *written); });
+                from = to;
+            }
+            if (settling.valid())
+                settling.get();
+        } catch (...) {
+            // Out of memory: what is not claimed yet is moved as without a batch.
+        }
+        // Cut short: the paths left are moved with info files of their own.
+        if (from < plan->paths.size()) {
+            std::lock_guard lock(self.m_cache->mutex);
+            if (self.m_cache->batch == plan->batch)
+                for (size_t k = from; k < plan->paths.size(); ++k)
+                    self.m_cache->unclaimed.remove(plan->paths[k]);
+            self.m_cache->claimed.notify_all();
+        }
+    };
+    try {
+        batch.m_worker->thread = std::thread(writeTheRest);
+    } catch (const std::system_error&) {
+        // No thread to be had: the rest is written before the first move.
+        writeTheRest();
     }
     return batch;
 }
@@ -760,7 +922,8 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
     Located at;
     std::optional<TrashClaim> claim;
     {
-        std::lock_guard lock(m_cache->mutex);
+        std::unique_lock lock(m_cache->mutex);
+        m_cache->claimed.wait(lock, [&] { return !m_cache->unclaimed.contains(*clean); });
         if (auto node = m_cache->claims.extract(*clean))
             claim = std::move(node.mapped());
     }
@@ -782,8 +945,11 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
     const TrashFolders& trash = *at.trash;
     const FileIdentity itemId = at.now.identity;
     const bool isFolder = S_ISDIR(at.st.stx_mode);
-    const QByteArray info = "[Trash Info]\nPath=" + encodePath(at.recorded) + "\nDeletionDate="
-        + deletionDate(m_env.now ? m_env.now() : std::time(nullptr)) + '\n';
+    // Written here only when no claim of the batch serves.
+    const auto info = [&] {
+        return "[Trash Info]\nPath=" + encodePath(at.recorded) + "\nDeletionDate="
+            + deletionDate(m_env.now ? m_env.now() : std::time(nullptr)) + '\n';
+    };
     bool asked = false;
 
     for (int attempt = 0; attempt < kNumberedNames + kRandomNames; ++attempt) {
@@ -802,7 +968,7 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
             }
             // On the disk before the item moves: after a power cut the item must not sit in the
             // Trash without the record that restores it.
-            const bool written = writeAll(infoFile.get(), info) && flushed(infoFile.get())
+            const bool written = writeAll(infoFile.get(), info()) && flushed(infoFile.get())
                 && ::close(infoFile.release()) == 0 && flushed(trash.info.get());
             if (!written) {
                 const int e = errno;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -99,21 +100,26 @@ public:
     // its paths use those info files; when it ends it removes the ones no move used.
     class Batch {
     public:
-        Batch() = default;
+        Batch();
         Batch(Batch&& other) noexcept;
         Batch& operator=(Batch&& other) noexcept;
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
         ~Batch();
-        // Info files written for paths of the batch that no move has used yet.
+        // Info files written for paths of the batch that no move has used yet, once all are
+        // written.
         size_t unused() const;
 
     private:
         friend class FreedesktopTrash;
+        struct Worker;
         std::shared_ptr<Cache> m_cache;
         uint64_t m_id = 0;
+        std::unique_ptr<Worker> m_worker;
     };
-    // Items that lie inside another path of the list go along with it and get none.
+    // Items that lie inside another path of the list go along with it and get none. A long
+    // list is written in runs, in its order: the first before this returns, the others by the
+    // batch's own thread while the first items move; a move of a path waits for its run.
     [[nodiscard]] Batch prepare(const std::vector<QByteArray>& paths) const;
 
     // Whether `path` (absolute, standardised) is a trash folder or lies inside one: the home
@@ -135,10 +141,19 @@ public:
 
 private:
     struct Located;
+    struct HeldFolder;
+    struct Plan;
     // `previous`: an item located just before in the same pass, whose folder's real path may
-    // stand for this one's when it is the same held folder.
+    // stand for this one's when it is the same held folder. `own`: the folder held by the
+    // caller's pass instead of the one the moves share.
     bool locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result,
-                const Located* previous = nullptr) const;
+                const Located* previous = nullptr, HeldFolder* own = nullptr) const;
+    struct Run;
+    // Writes the info files of the plan's paths [from, to).
+    Run writeRun(const Plan& plan, size_t from, size_t to, Located& previous, HeldFolder& held,
+                 const std::atomic<bool>* stop) const;
+    // Flushes them and hands their claims to the batch, when it is still the one under way.
+    void settleRun(const Plan& plan, Run& run) const;
     static void dropClaims(Cache& cache, uint64_t batch);
     Environment m_env;
     // The trash folders opened so far, shared by copies: one request sets them up once.

@@ -106,7 +106,10 @@ bool isUsableHome(const QString& home)
         return false;
     if (home == QLatin1String("/root"))
         return true;
-    if (protectedPaths(QString()).contains(home))
+    // Without a home the list is the same for every user; asked once, it leaves the list of the
+    // home in use cached.
+    static const QStringList forEveryone = protectedPaths(QString());
+    if (forEveryone.contains(home))
         return false;
     return !withinAny(home, systemAreasForHomes());
 }
@@ -159,11 +162,11 @@ Verdict check(const QUrl& url, Purpose purpose)
     return check(url, purpose, Environment::current());
 }
 
-Verdict check(const QUrl& url, Purpose purpose, const Environment& env)
+namespace {
+
+// The rules on the item's real path `p`; `lookAtItem` asks whether the item is a link.
+Verdict judge(const QUrl& url, const QString& p, bool lookAtItem, Purpose purpose, const Environment& env)
 {
-    if (!url.isEmpty() && !isLocalFileUrl(url))
-        return Verdict::denied(DenyReason::outsideHomeAndSystem);
-    const QString p = normalizedPath(url);
     const QString home = env.homeIsNormalized ? env.homePath : normalizedPath(env.homePath);
     const bool hasHome = isUsableHome(home);
 
@@ -172,13 +175,15 @@ Verdict check(const QUrl& url, Purpose purpose, const Environment& env)
         return Verdict::denied(DenyReason::userExcluded);
 
     // 2. The item itself must not be a link; an item that does not exist is judged by its path.
-    const QString given = standardizedPath(filePathOf(url));
-    struct stat st;
-    if (given.isEmpty() || ::lstat(QFile::encodeName(given).constData(), &st) != 0) {
-        if (!given.isEmpty() && errno != ENOENT && errno != ENOTDIR)
+    if (lookAtItem) {
+        const QString given = standardizedPath(filePathOf(url));
+        struct stat st;
+        if (given.isEmpty() || ::lstat(QFile::encodeName(given).constData(), &st) != 0) {
+            if (!given.isEmpty() && errno != ENOENT && errno != ENOTDIR)
+                return Verdict::denied(DenyReason::isSymbolicLink);
+        } else if (S_ISLNK(st.st_mode)) {
             return Verdict::denied(DenyReason::isSymbolicLink);
-    } else if (S_ISLNK(st.st_mode)) {
-        return Verdict::denied(DenyReason::isSymbolicLink);
+        }
     }
 
     // 3.
@@ -228,6 +233,22 @@ Verdict check(const QUrl& url, Purpose purpose, const Environment& env)
 
     // 10.
     return Verdict::denied(DenyReason::outsideHomeAndSystem);
+}
+
+} // namespace
+
+Verdict check(const QUrl& url, Purpose purpose, const Environment& env)
+{
+    if (!url.isEmpty() && !isLocalFileUrl(url))
+        return Verdict::denied(DenyReason::outsideHomeAndSystem);
+    return judge(url, normalizedPath(url), true, purpose, env);
+}
+
+Verdict checkSeen(const QUrl& url, const QString& place, Purpose purpose, const Environment& env)
+{
+    if (!url.isEmpty() && !isLocalFileUrl(url))
+        return Verdict::denied(DenyReason::outsideHomeAndSystem);
+    return judge(url, place, false, purpose, env);
 }
 
 bool isAllowed(const QUrl& url)

@@ -64,6 +64,9 @@ QStringList criticalPrefixes();
 
 Verdict check(const QUrl& url, Purpose purpose);
 Verdict check(const QUrl& url, Purpose purpose, const Environment& environment);
+// The same for an item the caller has just looked at: `place` is its real path (the links in
+// the folders above it resolved), and it is no link itself.
+Verdict checkSeen(const QUrl& url, const QString& place, Purpose purpose, const Environment& environment);
 bool isAllowed(const QUrl& url);
 // Throws DrovenkelError::accessDenied(url) unless the item may be removed.
 void requireAllowed(const QUrl& url);

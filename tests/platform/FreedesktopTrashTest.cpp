@@ -679,3 +679,84 @@ TEST_F(TrashTest, ABatchWritesItsInfoFilesAheadAndLeavesNoneUnused)
     EXPECT_TRUE(exists(path("work/c")));
     EXPECT_TRUE(exists(path("work/d")));
 }
+
+// A long batch is written in runs while its first items move: a move waits for the run of its
+// item, in any order, and every item ends up with the one info file that restores it. Items of
+// one folder take their place from the first; what is missing, or another file system mounted
+// in the folder, gets no claim.
+TEST_F(TrashTest, ALongBatchIsWrittenAheadInRunsWhileItsItemsMove)
+{
+    ASSERT_TRUE(makeDir(path("a")));
+    ASSERT_TRUE(makeDir(path("b")));
+    std::vector<QByteArray> paths;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray name = "f-" + QByteArray::number(i);
+        ASSERT_TRUE(writeFile(path("a/" + name), name));
+        paths.push_back(path("a/" + name));
+    }
+    // The same name in another folder, and names that are not there, far beyond the first run.
+    ASSERT_TRUE(writeFile(path("b/f-7"), "b"));
+    paths.push_back(path("b/f-7"));
+    paths.insert(paths.begin() + 150, path("a/missing"));
+    paths.push_back(path("a/missing-too"));
+    ScratchVolume volume(path("a/volume"));
+    if (volume.mounted())
+        paths.insert(paths.begin() + 200, path("a/volume"));
+
+    const FreedesktopTrash t = trash();
+    {
+        const auto batch = t.prepare(paths);
+        // Last first: it waits for its run. Names are claimed in the order of the list.
+        const auto last = t.moveToTrash(path("b/f-7"));
+        ASSERT_TRUE(last.moved()) << int(last.problem);
+        EXPECT_EQ(last.trashedPath, homeTrash() + "/files/f-7.2");
+        for (int i = 0; i < 300; ++i) {
+            const auto r = t.moveToTrash(path("a/f-" + QByteArray::number(i)));
+            ASSERT_TRUE(r.moved()) << i << " " << int(r.problem);
+            EXPECT_EQ(readFile(r.trashedPath), "f-" + QByteArray::number(i));
+        }
+        EXPECT_EQ(batch.unused(), 0u);
+        EXPECT_FALSE(exists(homeTrash() + "/info/volume.trashinfo"));
+    }
+    QMap<QByteArray, QByteArray> listed;
+    for (const auto& e : FreedesktopTrash::entries(homeTrash()))
+        listed[e.trashedPath.mid(e.trashedPath.lastIndexOf('/') + 1)] = e.originalPath;
+    ASSERT_EQ(listed.size(), 301);
+    EXPECT_EQ(listed["f-7"], path("a/f-7"));
+    EXPECT_EQ(listed["f-7.2"], path("b/f-7"));
+    EXPECT_EQ(listed["f-299"], path("a/f-299"));
+    EXPECT_EQ(namesIn(homeTrash() + "/info").size(), 301);
+}
+
+// A batch that ends before all its items moved, or that another batch replaces while its info
+// files are still being written, leaves the info files of what moved and nothing else.
+TEST_F(TrashTest, ABatchCutShortLeavesOnlyTheInfoFilesOfWhatMoved)
+{
+    ASSERT_TRUE(makeDir(path("work")));
+    std::vector<QByteArray> first, second;
+    for (int i = 0; i < 900; ++i) {
+        const QByteArray name = "f-" + QByteArray::number(i);
+        ASSERT_TRUE(writeFile(path("work/" + name), name));
+        (i < 600 ? first : second).push_back(path("work/" + name));
+    }
+    const FreedesktopTrash t = trash();
+    {
+        const auto batch = t.prepare(first);
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(t.moveToTrash(first[size_t(i)]).moved());
+        const auto replacing = t.prepare(second);
+        ASSERT_TRUE(t.moveToTrash(second.back()).moved());
+        // An item of the replaced batch moves with an info file of its own.
+        ASSERT_TRUE(t.moveToTrash(first[599]).moved());
+    }
+    ASSERT_TRUE(t.moveToTrash(first[10]).moved());
+    QSet<QByteArray> listed;
+    for (const auto& e : FreedesktopTrash::entries(homeTrash()))
+        listed << e.originalPath;
+    QSet<QByteArray> moved{second.back(), first[599]};
+    for (int i = 0; i <= 10; ++i)
+        moved << first[size_t(i)];
+    EXPECT_EQ(listed, moved);
+    EXPECT_EQ(namesIn(homeTrash() + "/info").size(), moved.size());
+    EXPECT_EQ(namesIn(homeTrash() + "/files").size(), moved.size());
+}

@@ -5,6 +5,7 @@
 #include "core/JsonCoding.h"
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
+#include "platform/BoundedFanOut.h"
 #include "platform/DirectoryAccess.h"
 #include "platform/DirectorySize.h"
 #include "platform/PathNormalization.h"
@@ -30,6 +31,8 @@ namespace drovenkel {
 namespace {
 
 const QString kCleanupEngineComponent = QStringLiteral("CleanupEngine");
+// Items checked one after the other by one worker before the first move.
+constexpr size_t kPrecheckRun = 256;
 
 // Failure texts follow the language the program shows.
 QString text(const QString& key, const std::vector<L10nArg>& args = {})
@@ -280,40 +283,53 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         reason[i] = std::move(why);
         fate[i] = Fate::refused;
     };
-    // Items of one folder share its look-up (a long list of files in one folder).
-    ExpectedFileCapturer capturer;
-    for (size_t i = 0; i < items.size(); ++i) {
+    // Logged after the check, in the order of the items.
+    std::vector<std::optional<PathGuard::DenyReason>> guardRefused(items.size());
+    const auto precheck = [&](size_t i, ExpectedFileCapturer& capturer) {
         const Item& item = items[i];
         // Already in a Trash: there is nothing to move, and moving it would strip it of its
         // restore data.
         const QByteArray native = comparable(nativePathFromFileUrl(item.url));
         if (TrashPlaces::isInTrash(native)) {
             refuse(i, inTrashText(item.url));
-            continue;
+            return;
         }
-        const auto verdict = PathGuard::check(item.url, item.purpose, guard);
-        if (const auto deny = verdict.denyReason()) {
-            log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kCleanupEngineComponent,
-                          {{QStringLiteral("reason"), rawValue(*deny)}});
-            refuse(i, refusalText(*deny));
-            continue;
-        }
+        // The guard judges the item where the look found it, which is what the move takes; what
+        // the look did not take (a link, nothing there) it judges by the path.
         const QByteArray path = nativePathFromFileUrl(item.url);
         auto now = path.isEmpty() ? std::nullopt : capturer.capture(path);
+        const auto verdict = now && !now->place.isEmpty()
+            ? PathGuard::checkSeen(item.url, QFile::decodeName(now->place), item.purpose, guard)
+            : PathGuard::check(item.url, item.purpose, guard);
+        if (const auto deny = verdict.denyReason()) {
+            guardRefused[i] = deny;
+            refuse(i, refusalText(*deny));
+            return;
+        }
         if (!now) {
             refuse(i, notFoundText(item.url));
-            continue;
+            return;
         }
         if (now->place.isEmpty())
             now->place = QFile::encodeName(normalizedPath(item.url));
         seen[i] = std::move(*now);
-        if (item.expected) {
-            if (const auto difference = item.expected->compare(seen[i]); difference != ExpectedFile::Difference::none) {
+        if (item.expected)
+            if (const auto difference = item.expected->compare(seen[i]); difference != ExpectedFile::Difference::none)
                 refuse(i, changedText(item.url, difference, item.expected->type));
-                continue;
-            }
-        }
-    }
+    };
+    // A long request is checked in runs side by side; the items of a run are neighbours in the
+    // list, mostly of one folder, and share that folder's look-up. Each run writes only its own
+    // items' entries.
+    const size_t runs = (items.size() + kPrecheckRun - 1) / kPrecheckRun;
+    BoundedFanOut::forEach(runs, [&](size_t run) {
+        ExpectedFileCapturer capturer;
+        for (size_t i = run * kPrecheckRun; i < std::min(items.size(), (run + 1) * kPrecheckRun); ++i)
+            precheck(i, capturer);
+    });
+    for (const auto& deny : guardRefused)
+        if (deny)
+            log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kCleanupEngineComponent,
+                          {{QStringLiteral("reason"), rawValue(*deny)}});
 
     // An item named twice is one item, and shares the fate of the first naming.
     std::vector<size_t> firstOf(items.size());
@@ -457,9 +473,9 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     const auto stillGoes = [&fate](size_t j) {
         return fate[j] == Fate::pending || fate[j] == Fate::moved || fate[j] == Fate::covered;
     };
-    // The info files of the whole request reach the disk together before the first move.
+    // The info files of the request reach the disk ahead of the moves, in the order they move.
     std::vector<QByteArray> places;
-    for (size_t i = 0; i < items.size(); ++i)
+    for (const size_t i : order)
         if (fate[i] == Fate::pending)
             places.push_back(seen[i].place);
     const auto batch = m_env.trash.prepare(places);

@@ -204,6 +204,53 @@ TEST_F(CleanupEngineTest, ARefusedOrMissingItemFailsAloneAndTheRestMoves)
     ASSERT_EQ(m_saved.size(), 1u);
 }
 
+// A long request is checked in parts side by side and its info files are written while it
+// moves: each refusal still reaches its own item, logged in the order of the items, and every
+// other item moves once.
+TEST_F(CleanupEngineTest, ALongRequestRefusesEachItemForItsOwnReason)
+{
+    ASSERT_TRUE(makeDir(path("home/work/many")));
+    ASSERT_TRUE(makeDir(path("home/work/kept")));
+    ASSERT_TRUE(makeDir(path("home/Documents")));
+    ASSERT_TRUE(m_exclusions.add(urlOf(path("home/work/kept"))));
+    std::vector<CleanupItem> items;
+    for (int i = 0; i < 900; ++i)
+        items.push_back({urlOf(file("work/many/f" + QByteArray::number(i))), 10});
+    ASSERT_EQ(::symlink(path("home/work/many/f0").constData(), path("home/work/many/link").constData()), 0);
+    const struct {
+        size_t at;
+        QByteArray item;
+        QString reason;
+    } refused[] = {
+        {100, path("home/work/many/link"), QStringLiteral("Symbolischer Link")},
+        {400, path("home/Documents"), QStringLiteral("Geschützter Nutzer-Ordner")},
+        {600, file("work/kept/own"), QStringLiteral("Vom Nutzer geschützt")},
+        {850, path("home/work/many/gone"), QStringLiteral("Der Pfad \"gone\" existiert nicht (mehr).")},
+    };
+    for (const auto& r : refused)
+        items.insert(items.begin() + qsizetype(r.at), {urlOf(r.item), 1});
+
+    const auto out = clean(items);
+    EXPECT_EQ(out.trashed.size(), 900u);
+    EXPECT_EQ(out.bytesFreed, 9000);
+    ASSERT_EQ(out.failed.size(), std::size(refused));
+    for (size_t k = 0; k < std::size(refused); ++k) {
+        EXPECT_EQ(out.failed[k].url, urlOf(refused[k].item));
+        EXPECT_EQ(out.failed[k].reason, refused[k].reason);
+    }
+    EXPECT_THAT(m_log.messages(), ElementsAre(QStringLiteral("Löschen durch PathGuard verhindert"),
+                                              QStringLiteral("Löschen durch PathGuard verhindert"),
+                                              QStringLiteral("Löschen durch PathGuard verhindert"),
+                                              QStringLiteral("Einträge bei der Vorprüfung abgelehnt"),
+                                              QStringLiteral("Aufräumen abgeschlossen")));
+    EXPECT_EQ(m_log.events[0].context.value(QStringLiteral("reason")), QStringLiteral("Symbolischer Link"));
+    EXPECT_EQ(m_log.events[2].context.value(QStringLiteral("reason")), QStringLiteral("Vom Nutzer geschützt"));
+    EXPECT_EQ(trashedOriginals().size(), 900);
+    EXPECT_EQ(namesIn(userTrash() + "/info").size(), 900);
+    EXPECT_EQ(namesIn(path("home/work/many")), QList<QByteArray>{"link"});
+    EXPECT_TRUE(exists(path("home/work/kept/own")));
+}
+
 // A Trash whose files/ cannot be written is named as the cause, not the item's own folder.
 TEST_F(CleanupEngineTest, ATrashThatCannotBeWrittenIsNamedAsTheCause)
 {
