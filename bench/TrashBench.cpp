@@ -1,10 +1,11 @@
 // drovenkel-bench trash FILE…|DIR: moves the files (or every entry of DIR) to the Trash of the
-// current XDG_DATA_HOME through the clean-up engine, in one request, as one JSON line.
+// current XDG_DATA_HOME as the program does (the clean-up engine over its protocol), in one
+// request, as one JSON line.
 
 #include "BenchCommand.h"
 
 #include "analysis/cleanup/CleanupEngine.h"
-#include "persistence/JSONFileStore.h"
+#include "pipeline/AppServicesStandard.h"
 #include "platform/PathNormalization.h"
 #include "core/JsonCoding.h"
 
@@ -55,9 +56,9 @@ int runTrash(const std::vector<std::string>& args)
         return 2;
     }
     const auto items = itemsOf(args);
-    CleanupEngine engine([](const CleanupRecord& r) { JSONFileStore::shared().saveCleanupRecord(r); });
+    const auto cleanup = standardAppServices().cleanup;
     const auto start = std::chrono::steady_clock::now();
-    const auto outcome = engine.cleanup(items, QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("bench"));
+    const auto outcome = cleanup(items, QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("bench"));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     nlohmann::json line{{"command", "trash"},

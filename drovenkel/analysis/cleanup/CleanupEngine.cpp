@@ -423,16 +423,20 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         }
         return false;
     };
+    // Every so many moves, and at most once a second, the unfinished line is brought up to date:
+    // each update writes the protocol anew, which would otherwise cost a long run much of its time.
+    constexpr qint64 kProgressEvery = 100;
+    constexpr double kProgressSeconds = 1.0;
+    Date updated = m_env.now ? m_env.now() : Date::now();
+    qint64 movedSoFar = 0;
+    qint64 movedWhenUpdated = 0;
+    qint64 freedSoFar = 0;
     if (m_env.dropRecord && std::find(fate.begin(), fate.end(), Fate::pending) != fate.end()) {
         CleanupRecord opening = record;
-        opening.timestamp = m_env.now ? m_env.now() : Date::now();
+        opening.timestamp = updated;
         opening.finished = false;
         started = saveRecord(opening);
     }
-    // Every so many moves the unfinished line is brought up to date.
-    constexpr qint64 kProgressEvery = 100;
-    qint64 movedSoFar = 0;
-    qint64 freedSoFar = 0;
 
     // Parents first, by where the items really are. An item inside a folder that moved went
     // along only when it really is inside it: it is looked for there by its identity.
@@ -564,9 +568,14 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
                     it->second = landed->changed;
             freed[i] = measuredBytes.value_or(std::max<qint64>(item.size, 0));
             freedSoFar = saturatingAdd(freedSoFar, freed[i]);
-            if (started && ++movedSoFar % kProgressEvery == 0) {
+            const Date now = started && ++movedSoFar - movedWhenUpdated >= kProgressEvery
+                ? (m_env.now ? m_env.now() : Date::now())
+                : updated;
+            if (now.secondsSince(updated) >= kProgressSeconds) {
+                updated = now;
+                movedWhenUpdated = movedSoFar;
                 CleanupRecord progress = record;
-                progress.timestamp = m_env.now ? m_env.now() : Date::now();
+                progress.timestamp = now;
                 progress.bytesFreed = freedSoFar;
                 progress.itemCount = movedSoFar;
                 progress.finished = false;

@@ -1118,6 +1118,8 @@ TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
         env.trash = FreedesktopTrash(trashEnv);
         env.log = &m_log;
         env.dropRecord = [&store](const QUuid& id) { store.deleteCleanupRecord(id); };
+        // A second goes by at each look at the clock: the updates follow the count of moves.
+        env.now = [seconds = double(kNow)]() mutable { return Date::fromSecondsSince1970(seconds += 1); };
         return CleanupEngine([&store](const CleanupRecord& r) { store.saveCleanupRecord(r); }, std::move(env));
     };
 
