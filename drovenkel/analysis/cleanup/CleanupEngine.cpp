@@ -172,10 +172,61 @@ std::vector<FileIdentity> foldersAbove(const QByteArray& place)
     return out;
 }
 
+// The items of a request by where they are and by entry: a kept copy is matched against them
+// without going through the whole list, which a long list of copies would do for every move.
+class ItemIndex {
+public:
+    explicit ItemIndex(const std::vector<ExpectedFile>& seen)
+    {
+        for (size_t i = 0; i < seen.size(); ++i) {
+            if (!seen[i].place.isEmpty())
+                m_byPlace[seen[i].place].push_back(i);
+            if (seen[i].identity.inode != 0)
+                m_byEntry[seen[i].identity].push_back(i);
+            m_folders = m_folders || seen[i].type == ExpectedFile::Type::folder;
+        }
+    }
+    // Whether `copy` (as it is now) leaves with an item that goes: it is one, lies inside one by
+    // path, or is one of them or inside a folder of them by entry.
+    bool leaves(const ExpectedFile& copy, const std::vector<ExpectedFile>& seen, const std::function<bool(size_t)>& goes) const
+    {
+        const auto anyGoes = [&](const std::vector<size_t>* listed, bool foldersOnly) {
+            return listed && std::any_of(listed->begin(), listed->end(), [&](size_t i) {
+                       return (!foldersOnly || seen[i].type == ExpectedFile::Type::folder) && goes(i);
+                   });
+        };
+        for (QByteArray place = copy.place; !place.isEmpty();) {
+            if (anyGoes(find(m_byPlace, place), false))
+                return true;
+            const qsizetype slash = place.lastIndexOf('/');
+            place = place == "/" ? QByteArray() : slash <= 0 ? QByteArray("/") : place.left(slash);
+        }
+        if (copy.identity.inode != 0 && anyGoes(find(m_byEntry, copy.identity), false))
+            return true;
+        if (!m_folders)
+            return false;
+        const std::vector<FileIdentity> above = foldersAbove(copy.place);
+        return std::any_of(above.begin(), above.end(), [&](const FileIdentity& folder) {
+            return anyGoes(find(m_byEntry, folder), true);
+        });
+    }
+
+private:
+    template <class Map, class Key>
+    static const std::vector<size_t>* find(const Map& map, const Key& key)
+    {
+        const auto it = map.find(key);
+        return it == map.end() ? nullptr : &it->second;
+    }
+    std::unordered_map<QByteArray, std::vector<size_t>, std::hash<QByteArray>> m_byPlace;
+    std::unordered_map<FileIdentity, std::vector<size_t>, FileIdentityHash> m_byEntry;
+    bool m_folders = false; // whether any item is a folder
+};
+
 // Whether a copy of `group` is still there as the analysis saw it, and stays: it is none of the
 // items that go (`goes`), nor inside one of them, by path or by entry. With `readContent` the
 // digest, where the analysis took one, is compared too.
-bool keepsACopy(const CleanupKeep& group, const std::vector<CleanupItem>& items, const std::vector<ExpectedFile>& seen,
+bool keepsACopy(const CleanupKeep& group, const ItemIndex& index, const std::vector<ExpectedFile>& seen,
                 const std::function<bool(size_t)>& goes, bool readContent)
 {
     constexpr qint64 kDigestChunk = 1024 * 1024;
@@ -187,18 +238,7 @@ bool keepsACopy(const CleanupKeep& group, const std::vector<CleanupItem>& items,
             continue;
         if (copy.expected && copy.expected->compare(*now) != ExpectedFile::Difference::none)
             continue;
-        const std::vector<FileIdentity> above = foldersAbove(now->place);
-        bool leaves = false;
-        for (size_t i = 0; i < items.size() && !leaves; ++i) {
-            if (!goes(i))
-                continue;
-            const bool known = seen[i].identity.inode != 0;
-            leaves = seen[i].place == now->place || isWithinPlace(now->place, seen[i].place)
-                || (known && seen[i].identity == now->identity)
-                || (known && seen[i].type == ExpectedFile::Type::folder
-                    && std::find(above.begin(), above.end(), seen[i].identity) != above.end());
-        }
-        if (leaves)
+        if (index.leaves(*now, seen, goes))
             continue;
         if (readContent && copy.contentDigest && hasher.fullDigest(path, kDigestChunk) != copy.contentDigest)
             continue;
@@ -350,17 +390,26 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
 
     // Copies go only while a copy of their group stays: checked after the last check of the
     // copies and before the first move.
+    std::optional<ItemIndex> index;
     {
-        std::vector<const CleanupKeep*> groups;
-        for (size_t i = 0; i < items.size(); ++i)
-            if (fate[i] == Fate::pending && items[i].keep
-                && std::find(groups.begin(), groups.end(), items[i].keep.get()) == groups.end())
-                groups.push_back(items[i].keep.get());
-        for (const CleanupKeep* group : groups) {
-            if (keepsACopy(*group, items, seen, [&](size_t i) { return fate[i] == Fate::pending; }, true))
+        // The groups in the order they first appear, each with its items.
+        std::vector<std::pair<const CleanupKeep*, std::vector<size_t>>> groups;
+        std::unordered_map<const CleanupKeep*, size_t> groupOf;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (fate[i] != Fate::pending || !items[i].keep)
                 continue;
-            for (size_t i = 0; i < items.size(); ++i)
-                if (fate[i] == Fate::pending && items[i].keep.get() == group)
+            const auto [at, added] = groupOf.try_emplace(items[i].keep.get(), groups.size());
+            if (added)
+                groups.emplace_back(items[i].keep.get(), std::vector<size_t>());
+            groups[at->second].second.push_back(i);
+        }
+        if (!groups.empty())
+            index.emplace(seen);
+        for (const auto& [group, members] : groups) {
+            if (keepsACopy(*group, *index, seen, [&](size_t i) { return fate[i] == Fate::pending; }, true))
+                continue;
+            for (const size_t i : members)
+                if (fate[i] == Fate::pending)
                     refuse(i, text(QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse "
                                                   "sie fand. Von dieser Gruppe wird nichts verschoben.")));
         }
@@ -512,7 +561,7 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
             }
             // A kept copy deleted or replaced while the batch runs: this copy stays. By entry
             // only; the content was compared before the first move.
-            if (item.keep && !keepsACopy(*item.keep, items, seen, stillGoes, false)) {
+            if (item.keep && !keepsACopy(*item.keep, *index, seen, stillGoes, false)) {
                 veto = text(QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse sie "
                                            "fand. Diese Kopie bleibt deshalb."));
                 return false;
