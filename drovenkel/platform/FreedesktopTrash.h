@@ -94,10 +94,11 @@ public:
     // right before the rename.
     Result moveToTrash(const QByteArray& path, const ExpectedFile* expected = nullptr, const Veto& mayMove = {}) const;
 
-    // The info files of a batch of moves, written and flushed to the disk together before the
-    // first move: the flush that keeps an item from lying in the Trash without its info file
-    // after a power cut is paid once per batch, not per item. While the batch lives, moves of
-    // its paths use those info files; when it ends it removes the ones no move used.
+    // The info files of a batch of moves, written ahead and flushed to the disk a run at a time,
+    // each run before any of its items moves: the flush that keeps an item from lying in the
+    // Trash without its info file after a power cut is paid a few times per batch, not per item.
+    // While the batch lives, moves of its paths use those info files; when it ends it removes
+    // the ones no move used.
     class Batch {
     public:
         Batch();
