@@ -1100,6 +1100,52 @@ TEST_F(CleanupEngineTest, TwoLinksOfOneFileBothGo)
     EXPECT_EQ(out.trashed.size(), 2u);
 }
 
+// The unfinished line is brought up to date every hundred moves, but never more than once a
+// second: each update writes the protocol anew.
+TEST_F(CleanupEngineTest, TheProtocolIsBroughtUpToDateAtMostOnceASecond)
+{
+    std::vector<CleanupItem> items;
+    for (int i = 0; i < 350; ++i)
+        items.push_back({urlOf(file("work/f" + QByteArray::number(i), "x")), 10});
+    const struct {
+        const char* name;
+        double secondsPerLook;
+        std::vector<qint64> unfinishedCounts;
+    } rows[] = {
+        {"a second at each look", 1.0, {0, 100, 200, 300}},
+        // The clock is looked at from the hundredth move on, until a second has gone by.
+        {"a tenth of a second at each look", 0.1, {0, 110, 220, 330}},
+        {"no time passing", 0.0, {0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& item : items)
+            ASSERT_TRUE(writeFile(nativePathFromFileUrl(item.url), "x"));
+        std::vector<CleanupRecord> lines;
+        CleanupEngine::Environment env;
+        env.guard = {QFile::decodeName(home()), &m_exclusions, nullptr};
+        env.trash = FreedesktopTrash(trashEnvironment());
+        env.log = &m_log;
+        env.dropRecord = [](const QUuid&) {};
+        env.now = [seconds = double(kNow), step = row.secondsPerLook]() mutable {
+            return Date::fromSecondsSince1970(seconds += step);
+        };
+        CleanupEngine engine([&lines](const CleanupRecord& r) { lines.push_back(r); }, std::move(env));
+        const auto out = engine.cleanup(items, QStringLiteral("downloads"), QStringLiteral("old-files"),
+                                        QStringLiteral("Alte Dateien"));
+        ASSERT_EQ(out.trashed.size(), items.size());
+        std::vector<qint64> unfinished;
+        for (const auto& line : lines)
+            if (!line.finished)
+                unfinished.push_back(line.itemCount);
+        EXPECT_EQ(unfinished, row.unfinishedCounts);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.back().finished);
+        EXPECT_EQ(lines.back().itemCount, 350);
+        removeTree(userTrash());
+    }
+}
+
 // The protocol stays true when the program dies in the middle of a batch: the run's line is
 // there, unfinished, and counts at least what had moved; a run that completes finishes it, and
 // one that moves nothing leaves no line.
