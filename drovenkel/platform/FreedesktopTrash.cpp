@@ -862,30 +862,42 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
         return batch;
     batch.m_worker = std::make_unique<Batch::Worker>();
     auto writeTheRest = [self = *this, plan, first, previous, held, stop = &batch.m_worker->stop]() mutable {
-        size_t from = first;
+        size_t from = first;   // the next path to write
+        size_t handed = first; // the paths before this one are handed over to the moves
         size_t run = kFirstRun;
         try {
             // A run is flushed while the next one is written; runs are handed over in order.
             std::future<void> settling;
+            size_t settlingTo = first;
             while (from < plan->paths.size() && !*stop) {
                 run = std::min(run * 2, kLongestRun);
                 const size_t to = std::min(plan->paths.size(), from + run);
                 auto written = std::make_shared<Run>(self.writeRun(*plan, from, to, previous, held, stop));
-                if (settling.valid())
+                if (settling.valid()) {
                     settling.get();
-                settling = std::async(std::launch::async, [&self, &plan, written] { self.settleRun(*plan, *written); });
+                    handed = settlingTo;
+                }
+                try {
+                    settling = std::async(std::launch::async, [&self, &plan, written] { self.settleRun(*plan, *written); });
+                    settlingTo = to;
+                } catch (const std::system_error&) {
+                    self.settleRun(*plan, *written);
+                    handed = to;
+                }
                 from = to;
             }
-            if (settling.valid())
+            if (settling.valid()) {
                 settling.get();
+                handed = settlingTo;
+            }
         } catch (...) {
-            // Out of memory: what is not claimed yet is moved as without a batch.
+            // Out of memory: what is not handed over yet is moved as without a batch.
         }
         // Cut short: the paths left are moved with info files of their own.
-        if (from < plan->paths.size()) {
+        if (handed < plan->paths.size()) {
             std::lock_guard lock(self.m_cache->mutex);
             if (self.m_cache->batch == plan->batch)
-                for (size_t k = from; k < plan->paths.size(); ++k)
+                for (size_t k = handed; k < plan->paths.size(); ++k)
                     self.m_cache->unclaimed.remove(plan->paths[k]);
             self.m_cache->claimed.notify_all();
         }
