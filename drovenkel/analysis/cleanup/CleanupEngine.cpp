@@ -480,12 +480,6 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     qint64 movedSoFar = 0;
     qint64 movedWhenUpdated = 0;
     qint64 freedSoFar = 0;
-    if (m_env.dropRecord && std::find(fate.begin(), fate.end(), Fate::pending) != fate.end()) {
-        CleanupRecord opening = record;
-        opening.timestamp = updated;
-        opening.finished = false;
-        started = saveRecord(opening);
-    }
 
     // Parents first, by where the items really are. An item inside a folder that moved went
     // along only when it really is inside it: it is looked for there by its identity.
@@ -532,6 +526,13 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         if (fate[i] == Fate::pending)
             places.push_back(seen[i].place);
     const auto batch = m_env.trash.prepare(places);
+    // Saved while the batch writes on: nothing has moved yet.
+    if (m_env.dropRecord && !places.empty()) {
+        CleanupRecord opening = record;
+        opening.timestamp = updated;
+        opening.finished = false;
+        started = saveRecord(opening);
+    }
 
     for (const size_t i : order) {
         const Item& item = items[i];
