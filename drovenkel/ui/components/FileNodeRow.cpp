@@ -136,7 +136,7 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     const double middle = inner.center().y();
     g.icon = QRectF(inner.left() + (kIconColumn - 16) / 2.0, middle - 8, 16, 16);
 
-    const bool working = node && m_state.isCleanupInProgress({scannedItem(*node)});
+    const bool working = node && m_state.isCleanupInProgress({cleanupItem(*node)});
     const QSize trash = inTrash(node) ? CleanupActionButton::inTrashSize()
                                       : CleanupActionButton::buttonSize(CleanupActionModel::label(trashTitle(), working), false);
     g.trash = QRectF(inner.right() - trash.width(), middle - trash.height() / 2.0, trash.width(), trash.height());
@@ -243,7 +243,7 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     if (inTrash(node)) {
         CleanupActionButton::paintInTrash(*p, g.trash);
     } else {
-        const bool working = m_state.isCleanupInProgress({scannedItem(*node)});
+        const bool working = m_state.isCleanupInProgress({cleanupItem(*node)});
         CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(trashTitle(), working),
                                          Design::color(R::danger), !working, false);
     }
@@ -290,7 +290,7 @@ bool FileNodeRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QS
     else if (g.copy.contains(at))
         tip = UiText::t("path.copy");
     else if (g.trash.contains(at))
-        tip = inTrash(node) ? CleanupActionModel::inTrashHint() : CleanupActionModel::accessibilityHint({scannedItem(*node)});
+        tip = inTrash(node) ? CleanupActionModel::inTrashHint() : CleanupActionModel::accessibilityHint({cleanupItem(*node)});
     else if (g.path.contains(at))
         tip = node->path();
     else if (const auto it = m_outcomes.constFind(node->id()); it != m_outcomes.constEnd() && g.outcome.contains(at))
