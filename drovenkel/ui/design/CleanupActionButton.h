@@ -46,7 +46,6 @@ public:
     QString outcomeText() const;
     // Why the items that stayed were kept, one line each (empty when all moved).
     QString outcomeReasons() const;
-    CleanupOutcomeView* outcomeView() const { return m_outcome; }
 
     // Asks for confirmation (title, message); true for the destructive choice. Tests replace it.
     using Confirmer = std::function<bool(const QString& title, const QString& message, QWidget* parent)>;

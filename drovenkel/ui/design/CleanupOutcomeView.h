@@ -25,8 +25,6 @@ public:
     QString summaryText() const;
     // The reasons shown, one line each; empty when every item moved.
     QString reasonsText() const;
-    QLabel* summaryLabel() const { return m_summary; }
-    QLabel* reasonsLabel() const { return m_reasons; }
 
 private:
     QLabel* m_summary;

@@ -151,11 +151,6 @@ QString DeveloperView::lastOutcomeText() const
     return m_lastOutcome ? CleanupActionModel::outcomeText(*m_lastOutcome) : QString();
 }
 
-QString DeveloperView::lastOutcomeReasons() const
-{
-    return m_outcome ? m_outcome->reasonsText() : QString();
-}
-
 void DeveloperView::rebuild()
 {
     m_pending = false;

@@ -44,7 +44,6 @@ public:
     // Project folder groups in the order shown.
     const std::vector<DeveloperScreenModel::ProjectGroup>& projectGroups() const { return m_groups; }
     QString lastOutcomeText() const;
-    QString lastOutcomeReasons() const;
 
     void rebuild();
 

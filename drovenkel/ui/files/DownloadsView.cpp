@@ -464,7 +464,6 @@ void DownloadsView::selectType(std::optional<DownloadEntry::FileType> type)
 QString DownloadsView::totalText() const { return m_total ? m_total->text() : QString(); }
 QString DownloadsView::countText() const { return m_count ? m_count->text() : QString(); }
 QString DownloadsView::outcomeText() const { return m_outcome && !m_outcome->isHidden() ? m_outcome->summaryText() : QString(); }
-QString DownloadsView::outcomeReasons() const { return m_outcome && !m_outcome->isHidden() ? m_outcome->reasonsText() : QString(); }
 
 void DownloadsView::showOutcome(const CleanupOutcome& outcome)
 {

@@ -112,8 +112,6 @@ public:
     QString totalText() const;
     QString countText() const;
     QString outcomeText() const;
-    // Why the items that stayed were kept, one line each.
-    QString outcomeReasons() const;
     DownloadListView* list() const { return m_list; }
 
 private:
