@@ -32,6 +32,21 @@ constexpr int kSuffixLength = 6;
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+// Writes all of `data` to `fd`: 0, or the system's error number.
+int writeWholly(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
 bool isSuffixCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -80,33 +95,6 @@ bool Writer::open(QString* error)
     return false;
 }
 
-bool Writer::keepAttributes(uid_t owner, gid_t group, mode_t mode, QString* error)
-{
-    if (m_fd < 0) {
-        if (error)
-            *error = QStringLiteral("the temporary file is not open");
-        return false;
-    }
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0) {
-        if (error)
-            *error = systemError(errno);
-        return false;
-    }
-    if ((st.st_uid != owner || st.st_gid != group) && ::fchown(m_fd, owner, group) != 0) {
-        if (error)
-            *error = QStringLiteral("its owner and group could not be kept (%1)").arg(systemError(errno));
-        return false;
-    }
-    // After the owner: a change of owner may clear mode bits.
-    if (::fchmod(m_fd, mode) != 0) {
-        if (error)
-            *error = systemError(errno);
-        return false;
-    }
-    return true;
-}
-
 bool Writer::write(const char* data, qsizetype size, QString* error)
 {
     if (m_fd < 0) {
@@ -114,17 +102,10 @@ bool Writer::write(const char* data, qsizetype size, QString* error)
             *error = QStringLiteral("the temporary file is not open");
         return false;
     }
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, static_cast<size_t>(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (error)
-                *error = systemError(n < 0 ? errno : ENOSPC);
-            return false;
-        }
-        data += n;
-        size -= n;
+    if (const int e = writeWholly(m_fd, data, size)) {
+        if (error)
+            *error = systemError(e);
+        return false;
     }
     return true;
 }
@@ -495,7 +476,11 @@ bool writeChosenFile(const QString& path, const QByteArray& data, QString* error
 
     // A setuid, setgid or sticky bit means nothing for a report and is not carried over.
     if (replacing) {
-        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Compared with what the new file got: in a setgid folder that is the folder's group.
+        struct stat made;
+        if (::fstat(fd, &made) != 0)
+            return giveUp(errno);
+        if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
             const QString reason = QStringLiteral("its owner and group could not be kept (%1)").arg(systemError(errno));
             giveUp(errno);
             return refuse(ChosenFileRefusal::ownerNotKept, reason);
@@ -504,14 +489,8 @@ bool writeChosenFile(const QString& path, const QByteArray& data, QString* error
         if (::fchmod(fd, st.st_mode & 0777) != 0)
             return giveUp(errno);
     }
-    for (qsizetype done = 0; done < data.size();) {
-        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return giveUp(n < 0 ? errno : ENOSPC);
-        done += n;
-    }
+    if (const int e = writeWholly(fd, data.constData(), data.size()))
+        return giveUp(e);
     if (::fsync(fd) != 0)
         return giveUp(errno);
     if (options.at)

@@ -29,9 +29,6 @@ public:
 
     // Creates the temporary. False (with the system's reason) when it cannot be created.
     bool open(QString* error = nullptr);
-    // Gives the open temporary this owner, group and mode, so that the file it replaces keeps
-    // them. False when they cannot be given (another user's file, a group not ours).
-    bool keepAttributes(uid_t owner, gid_t group, mode_t mode, QString* error = nullptr);
     bool write(const char* data, qsizetype size, QString* error = nullptr);
     // Flushes the temporary to disk and renames it over the file.
     bool commit(QString* error = nullptr);

@@ -225,6 +225,22 @@ TEST(AtomicFile, AReplacedChosenFileKeepsItsModeAndOwner)
     // instead of handing the other user's report to the writer.
     if (!root)
         return;
+
+    // Our own file in a folder whose new files take the folder's group: it keeps its group.
+    const QByteArray shared = QFile::encodeName(dir.filePath(QStringLiteral("setgid")));
+    ASSERT_EQ(::mkdir(shared.constData(), 0775), 0);
+    ASSERT_EQ(::chown(shared.constData(), ::geteuid(), 4323), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 02775), 0);
+    const QByteArray ours = shared + "/ours.md";
+    touch(QFile::decodeName(ours), "old");
+    ASSERT_EQ(::chown(ours.constData(), ::geteuid(), ::getegid()), 0);
+    QString sharedError;
+    ASSERT_TRUE(AtomicFile::writeChosenFile(QFile::decodeName(ours), "report", &sharedError)) << sharedError.toStdString();
+    struct stat kept;
+    ASSERT_EQ(::stat(ours.constData(), &kept), 0);
+    EXPECT_EQ(kept.st_gid, ::getegid());
+    EXPECT_EQ(readAll(QFile::decodeName(ours)), "report");
+
     const QByteArray theirs = QFile::encodeName(dir.filePath(QStringLiteral("theirs.md")));
     touch(QFile::decodeName(theirs), "old");
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
