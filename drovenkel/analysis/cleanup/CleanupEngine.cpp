@@ -426,11 +426,17 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
             if (!place.isEmpty())
                 staying.emplace_back(place, i);
         }
+        // Only folders take anything along: a long list of refused files is not checked
+        // against every item.
+        std::vector<size_t> folders;
+        if (!staying.empty())
+            for (size_t f = 0; f < items.size(); ++f)
+                if (fate[f] == Fate::pending && seen[f].type == ExpectedFile::Type::folder)
+                    folders.push_back(f);
         for (size_t k = 0; k < staying.size(); ++k) {
             const auto [place, child] = staying[k];
-            for (size_t f = 0; f < items.size(); ++f) {
-                if (fate[f] != Fate::pending || seen[f].type != ExpectedFile::Type::folder
-                    || !isWithinPlace(place, seen[f].place))
+            for (const size_t f : folders) {
+                if (fate[f] != Fate::pending || !isWithinPlace(place, seen[f].place))
                     continue;
                 refuse(f, text(QStringLiteral("\"%@\" bleibt, weil etwas darin bleiben muss:"), {lastPathComponent(items[f].url)})
                            + QLatin1Char(' ') + reason[child]);
