@@ -526,7 +526,7 @@ FreedesktopTrash::FreedesktopTrash(Environment environment)
 }
 
 bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result,
-                              const Located* previous, HeldFolder* own) const
+                              HeldFolder* own) const
 {
     const auto fail = [&result](Problem problem, int error = 0) {
         result.problem = problem;
@@ -575,9 +575,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
     out.parent = held.fd;
     const std::optional<uint64_t>& parentMount = held.mount;
     const std::optional<VolumeStamp>& parentVolume = held.volume;
-    out.realParent = previous && previous->parent == out.parent && !previous->realParent.isEmpty()
-        ? previous->realParent
-        : realPathOfFdOr(out.parent->get(), givenParent);
+    out.realParent = realPathOfFdOr(out.parent->get(), givenParent);
     const QByteArray& realParent = out.realParent;
     if (realParent.isEmpty())
         return fail(missingOr(errno, Problem::moveFailed), errno);
@@ -763,12 +761,11 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
             Result ignored;
             // What cannot be located now is left to its move, which says why; the next item of
             // its folder is located in full.
-            if (!locate(clean, nullptr, at, ignored, &previous, &held)) {
+            if (!locate(clean, nullptr, at, ignored, &held)) {
                 previous = {};
                 held = {};
                 continue;
             }
-            previous.parent = at.parent;
             previous.realParent = at.realParent;
             previous.trash = at.trash;
         }

@@ -144,13 +144,12 @@ private:
     struct Located;
     struct HeldFolder;
     struct Plan;
-    // `previous`: an item located just before in the same pass, whose folder's real path may
-    // stand for this one's when it is the same held folder. `own`: the folder held by the
-    // caller's pass instead of the one the moves share.
+    // `own`: the folder held by the caller's pass instead of the one the moves share.
     bool locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result,
-                const Located* previous = nullptr, HeldFolder* own = nullptr) const;
+                HeldFolder* own = nullptr) const;
     struct Run;
-    // Writes the info files of the plan's paths [from, to).
+    // Writes the info files of the plan's paths [from, to). `previous`: the last item located in
+    // full, whose real folder and Trash the next items of its folder share.
     Run writeRun(const Plan& plan, size_t from, size_t to, Located& previous, HeldFolder& held,
                  const std::atomic<bool>* stop) const;
     // Flushes them and hands their claims to the batch, when it is still the one under way.
