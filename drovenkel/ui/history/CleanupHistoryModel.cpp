@@ -21,15 +21,18 @@ Header header(const std::vector<CleanupRecord>& records)
 {
     Header h;
     h.count = HistoryText::plural(QStringLiteral("cleanup.history.subtitle"), static_cast<qint64>(records.size()));
-    std::vector<CleanupRecord> intoTrash;
-    std::vector<CleanupRecord> elsewhere;
-    for (const auto& r : records)
-        (r.movedToTrash ? intoTrash : elsewhere).push_back(r);
-    if (const qint64 moved = totalFreed(intoTrash); moved >= 1) {
+    // What went to the Trash can come back; it is summed apart from what was freed for good.
+    qint64 moved = 0;
+    qint64 total = 0;
+    for (const auto& r : records) {
+        qint64& sum = r.movedToTrash ? moved : total;
+        sum = saturatingAdd(sum, std::max<qint64>(0, r.bytesFreed));
+    }
+    if (moved >= 1) {
         h.moved = L10n::cleanupHistoryTotalMoved(UiText::bytes(moved), UiText::locale());
         h.movedHint = UiText::t("cleanup.history.total.movedHint");
     }
-    if (const qint64 total = totalFreed(elsewhere); total >= 1)
+    if (total >= 1)
         h.total = L10n::cleanupHistoryTotalFreed(UiText::bytes(total), UiText::locale());
     return h;
 }
