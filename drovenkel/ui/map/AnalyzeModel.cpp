@@ -340,7 +340,7 @@ namespace {
 // category (a browser's cache inside the caches folder), or a file moved since the scan. Such
 // a folder's size counts bytes that are not this category's, so it is no row of its own; its
 // listed contents are. A folder above one of them holds it too.
-QSet<QString> foldersWithOtherContent(const std::vector<FSNodePtr>& nodes)
+QSet<QString> foldersWithOtherContent(const std::vector<FSNodePtr>& nodes, const std::vector<QString>& paths)
 {
     QSet<const FSNode*> listed;
     listed.reserve(static_cast<qsizetype>(nodes.size()));
@@ -348,19 +348,18 @@ QSet<QString> foldersWithOtherContent(const std::vector<FSNodePtr>& nodes)
         if (n)
             listed.insert(n.get());
     QSet<QString> folders;
-    for (const auto& n : nodes) {
+    // The folders above, by path (nodes restored from the cache have no parent links).
+    QSet<QString> listedFolders;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const FSNode* n = nodes[i].get();
         if (!n || !n->isDirectory())
             continue;
+        listedFolders.insert(paths[i]);
         const auto& children = n->children();
         if (std::none_of(children.begin(), children.end(), [&](const FSNodePtr& c) { return c && !listed.contains(c.get()); }))
             continue;
-        folders.insert(n->path());
+        folders.insert(paths[i]);
     }
-    // The folders above, by path (nodes restored from the cache have no parent links).
-    QSet<QString> listedFolders;
-    for (const auto& n : nodes)
-        if (n && n->isDirectory())
-            listedFolders.insert(n->path());
     const QList<QString> found(folders.begin(), folders.end());
     for (const QString& path : found)
         for (qsizetype cut = path.lastIndexOf(QLatin1Char('/')); cut > 0; cut = path.lastIndexOf(QLatin1Char('/'), cut - 1)) {
@@ -375,19 +374,20 @@ QSet<QString> foldersWithOtherContent(const std::vector<FSNodePtr>& nodes)
 // Which nodes lie inside a folder the list holds as well (a folder and its subfolders all
 // matched): their bytes are that folder's already. By path, since nodes restored from the
 // cache have no parent links. `partial` folders stand for none of their contents.
-std::vector<bool> insideListedFolders(const std::vector<FSNodePtr>& nodes, const QSet<QString>& partial)
+std::vector<bool> insideListedFolders(const std::vector<FSNodePtr>& nodes, const std::vector<QString>& paths,
+                                      const QSet<QString>& partial)
 {
     std::vector<bool> inside(nodes.size(), false);
     QSet<QString> folders;
-    for (const auto& n : nodes)
-        if (n && n->isDirectory() && !partial.contains(n->path()))
-            folders.insert(n->path());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i] && nodes[i]->isDirectory() && !partial.contains(paths[i]))
+            folders.insert(paths[i]);
     if (folders.isEmpty())
         return inside; // a list of files: nothing to look up
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (!nodes[i])
             continue;
-        const QString path = nodes[i]->path();
+        const QString& path = paths[i];
         for (qsizetype cut = path.lastIndexOf(QLatin1Char('/')); cut > 0; cut = path.lastIndexOf(QLatin1Char('/'), cut - 1)) {
             if (folders.contains(path.left(cut))) {
                 inside[i] = true;
@@ -403,13 +403,18 @@ std::vector<bool> insideListedFolders(const std::vector<FSNodePtr>& nodes, const
 std::vector<FSNodePtr> fileRows(const SourceCategory& category)
 {
     const auto& nodes = category.nodes;
-    const QSet<QString> partial = foldersWithOtherContent(nodes);
-    const std::vector<bool> inside = insideListedFolders(nodes, partial);
+    // Each node's path, built once: it walks up the tree.
+    std::vector<QString> paths(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i])
+            paths[i] = nodes[i]->path();
+    const QSet<QString> partial = foldersWithOtherContent(nodes, paths);
+    const std::vector<bool> inside = insideListedFolders(nodes, paths, partial);
     std::vector<LargestFirst::Key> keys;
     keys.reserve(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         const qint64 size = nodes[i] ? nodes[i]->size() : 0;
-        if (size >= 1 && !inside[i] && !(nodes[i]->isDirectory() && partial.contains(nodes[i]->path())))
+        if (size >= 1 && !inside[i] && !(nodes[i]->isDirectory() && partial.contains(paths[i])))
             keys.push_back({static_cast<uint64_t>(size), static_cast<uint32_t>(i)});
     }
     // Largest first, equal sizes in list order (the order of a stable sort).
