@@ -43,7 +43,6 @@ void QtTranslations::apply()
         QCoreApplication::removeTranslator(m_translator);
         delete m_translator;
         m_translator = nullptr;
-        m_installed.clear();
     }
     // Qt's texts are English by themselves.
     if (language == L10n::developmentLanguage())
@@ -57,7 +56,6 @@ void QtTranslations::apply()
     }
     QCoreApplication::installTranslator(translator);
     m_translator = translator;
-    m_installed = language;
 }
 
 } // namespace drovenkel

@@ -18,7 +18,7 @@ public:
     explicit QtTranslations(AppState& state, QObject* parent = nullptr, QString folder = standardFolder());
     ~QtTranslations() override;
     // The language whose Qt texts are installed; empty while Qt shows its built-in English.
-    QString installedLanguage() const { return m_installed; }
+    QString installedLanguage() const { return m_translator ? m_wanted : QString(); }
     // Where the system keeps Qt's translation files.
     static QString standardFolder();
 
@@ -28,7 +28,6 @@ private:
     AppState& m_state;
     QString m_folder;
     QString m_wanted;
-    QString m_installed;
     QTranslator* m_translator = nullptr;
 };
 
