@@ -76,6 +76,8 @@ FSNodePtr listTree(const QString& rootPath, qint64& files)
                 further = !linked.insert({st.st_dev, st.st_ino}).second;
             const qint64 size = further ? 0 : static_cast<qint64>(st.st_blocks) * 512;
             FSNodePtr child = FSNode::createChild(dirNode, name, false, size, std::nullopt, modified);
+            child->setLastChanged(Date::fromSecondsSince1970(static_cast<double>(st.st_ctim.tv_sec)
+                                                             + static_cast<double>(st.st_ctim.tv_nsec) / 1e9));
             child->setHardlinkDuplicate(further);
             child->setDocumentIdentifier(static_cast<qint64>(st.st_ino));
             dirNode->addChild(child);

@@ -139,15 +139,16 @@ TEST_F(JSONFileStoreTest, HashCacheRoundTripKeepsModificationDatesExactly)
     HashCache cache;
     cache.savedAt = Date::fromSecondsSince1970(1'700'000'000.75);
     const Date modified = Date::fromSecondsSince1970(1'699'999'999.123456789);
-    cache.entries.insert(QStringLiteral("42"), {42, modified, 1 << 20, QString(64, QLatin1Char('a')), std::nullopt});
-    cache.partials.insert(QStringLiteral("7"), {modified, 4096, QString(64, QLatin1Char('b'))});
+    const Date changed = Date::fromSecondsSince1970(1'699'999'999.987654321);
+    cache.entries.insert(QStringLiteral("42"), {42, modified, changed, 1 << 20, QString(64, QLatin1Char('a')), std::nullopt});
+    cache.partials.insert(QStringLiteral("7"), {modified, changed, 4096, QString(64, QLatin1Char('b'))});
     store.saveHashCache(cache);
 
     const HashCache back = store.loadHashCache();
     ASSERT_EQ(back.entries.size(), 1);
     const auto& entry = back.entries.value(QStringLiteral("42"));
     EXPECT_EQ(entry.modificationDate.secondsSince1970(), modified.secondsSince1970());
-    EXPECT_TRUE(HashCache::matches(entry.modificationDate, entry.fileSize, modified, 1 << 20));
+    EXPECT_TRUE(HashCache::matches(entry, modified, changed, 1 << 20));
     EXPECT_FALSE(entry.partialSha256);
     EXPECT_FALSE(readStoreFile(store.filePath(JSONFileStore::hashCacheFile)).contains("partialSha256\": null"));
     ASSERT_EQ(back.partials.size(), 1);
@@ -220,7 +221,7 @@ TEST_F(JSONFileStoreTest, HashCacheBudgetAllowsExactlyItsSize)
     EXPECT_EQ(JSONFileStore::Limits().hashCacheBytes, PersistencePolicy::maxHashCacheBytes);
     HashCache cache;
     cache.savedAt = clockNow;
-    cache.entries.insert(QStringLiteral("1"), {1, clockNow, 1, QString(64, QLatin1Char('f')), std::nullopt});
+    cache.entries.insert(QStringLiteral("1"), {1, clockNow, clockNow, 1, QString(64, QLatin1Char('f')), std::nullopt});
     const qint64 length = JSONFileStore::encodeDocument(encode(cache)).size();
     JSONFileStore::Limits limits;
     limits.hashCacheBytes = length;

@@ -135,6 +135,7 @@ protected:
         f.close();
         FSNodePtr node = FSNode::create(QUrl::fromLocalFile(path), name, false, content.size(), std::nullopt,
                                         Date::fromSecondsSince1970(1712345678.5));
+        node->setLastChanged(Date::fromSecondsSince1970(1712345679.5));
         node->setDocumentIdentifier(documentID);
         root->addChild(node);
         return node;
@@ -155,8 +156,8 @@ TEST_F(DuplicateStageTest, FindsGroupsAndSavesTheCacheWithOtherScansEntries)
     add(QStringLiteral("a"), content, 1);
     add(QStringLiteral("b"), content, 2);
     add(QStringLiteral("small"), QByteArray(100, 'x'), 3);
-    loaded.entries.insert(QStringLiteral("77"), {77, Date::fromSecondsSince1970(1), MiB, QStringLiteral("gone"), std::nullopt});
-    loaded.partials.insert(QStringLiteral("78"), {Date::fromSecondsSince1970(1), MiB, QStringLiteral("gone")});
+    loaded.entries.insert(QStringLiteral("77"), {77, Date::fromSecondsSince1970(1), Date::fromSecondsSince1970(1), MiB, QStringLiteral("gone"), std::nullopt});
+    loaded.partials.insert(QStringLiteral("78"), {Date::fromSecondsSince1970(1), Date::fromSecondsSince1970(1), MiB, QStringLiteral("gone")});
     deps.isDirectBuild = true;
 
     const auto r = DuplicateStage::run(root, deps);
@@ -239,7 +240,7 @@ TEST_F(DuplicateStageTest, TooManyCandidatesSkipTheSearchButKeepTheCache)
                                              false, 2 * MiB, std::nullopt, std::nullopt);
         root->addChild(node);
     }
-    loaded.entries.insert(QStringLiteral("5"), {5, Date::fromSecondsSince1970(1), 2 * MiB, QStringLiteral("kept"), std::nullopt});
+    loaded.entries.insert(QStringLiteral("5"), {5, Date::fromSecondsSince1970(1), Date::fromSecondsSince1970(1), 2 * MiB, QStringLiteral("kept"), std::nullopt});
 
     const auto r = DuplicateStage::run(root, deps);
     EXPECT_TRUE(r.groups.empty());

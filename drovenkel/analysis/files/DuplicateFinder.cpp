@@ -98,11 +98,12 @@ QString partialSignature(qint64 size, const QString& digest)
     return QString::number(size) + QLatin1Char('-') + digest;
 }
 
-// The cache key of a node, when it may use and get cache entries.
+// The cache key of a node, when it may use and get cache entries: only with all the times an
+// entry is checked against.
 std::optional<QString> cacheKey(const FSNode& node)
 {
     const auto id = node.documentIdentifier();
-    if (!id || !node.lastModified())
+    if (!id || !node.lastModified() || !node.lastChanged())
         return std::nullopt;
     return HashCache::key(*id);
 }
@@ -206,13 +207,12 @@ DuplicateFinder::PartialStage DuplicateFinder::hashPartialStage(const std::vecto
             return std::nullopt;
         const qint64 size = node.size();
         const Date modified = *node.lastModified();
+        const Date changed = *node.lastChanged();
         const auto full = cache.entries.constFind(*key);
-        if (full != cache.entries.cend() && full->partialSha256
-            && HashCache::matches(full->modificationDate, full->fileSize, modified, size))
+        if (full != cache.entries.cend() && full->partialSha256 && HashCache::matches(*full, modified, changed, size))
             return partialSignature(size, *full->partialSha256);
         const auto partial = cache.partials.constFind(*key);
-        if (partial != cache.partials.cend()
-            && HashCache::matches(partial->modificationDate, partial->fileSize, modified, size))
+        if (partial != cache.partials.cend() && HashCache::matches(*partial, modified, changed, size))
             return partialSignature(size, partial->partialSha256);
         return std::nullopt;
     };
@@ -222,7 +222,7 @@ DuplicateFinder::PartialStage DuplicateFinder::hashPartialStage(const std::vecto
             return {};
         Result r{partialSignature(node->size(), *digest), std::nullopt};
         if (cacheKey(*node))
-            r.newEntry = PartialHashEntry{*node->lastModified(), node->size(), *digest};
+            r.newEntry = PartialHashEntry{*node->lastModified(), *node->lastChanged(), node->size(), *digest};
         return r;
     };
 
@@ -277,7 +277,7 @@ DuplicateFinder::FullStage DuplicateFinder::hashFullStage(const std::vector<std:
             if (key) {
                 const auto cached = entries.constFind(*key);
                 if (cached != entries.cend()
-                    && HashCache::matches(cached->modificationDate, cached->fileSize, *node->lastModified(), node->size())) {
+                    && HashCache::matches(*cached, *node->lastModified(), *node->lastChanged(), node->size())) {
                     units.push_back({{node}, cached->sha256});
                     continue;
                 }
@@ -343,8 +343,8 @@ DuplicateFinder::FullStage DuplicateFinder::hashFullStage(const std::vector<std:
             stage.digests.add(*digest, node);
             if (!units[i].cached && cacheKey(*node))
                 stage.newEntries.insert(HashCache::key(*node->documentIdentifier()),
-                                        HashCacheEntry{*node->documentIdentifier(), *node->lastModified(), node->size(),
-                                                       *digest, std::nullopt});
+                                        HashCacheEntry{*node->documentIdentifier(), *node->lastModified(),
+                                                       *node->lastChanged(), node->size(), *digest, std::nullopt});
         }
     }
     return stage;

@@ -1,5 +1,6 @@
 #include "analysis/files/HashCache.h"
 #include "core/JsonCoding.h"
+#include "platform/DiagnosticLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +10,12 @@ namespace drovenkel {
 
 namespace {
 
-// Reads "modificationDate": seconds since 1970; a missing or non-numeric value reads as
-// 1970-01-01 instead of failing the record.
-Date lenientModificationDate(const Json& j)
+// Reads a date of an entry ("modificationDate", "changeDate"): seconds since 1970; a missing
+// or non-numeric value reads as 1970-01-01 instead of failing the record (such an entry then
+// matches no file of today).
+Date lenientDate(const Json& j, const char* key)
 {
-    const auto it = j.find("modificationDate");
+    const auto it = j.find(key);
     if (it == j.end() || !it->is_number())
         return Date::fromSecondsSince1970(0);
     const double v = it->get<double>();
@@ -57,6 +59,7 @@ qint64 entryBound(const QString& key, const HashCacheEntry& e)
     n += kLine + 10 + decimalDigits(e.documentID);
     n += kLine + 8 + decimalDigits(e.fileSize);
     n += kLine + 16 + kDoubleBound;
+    n += kLine + 10 + kDoubleBound;
     n += kLine + 6 + 2 + jsonStringBound(e.sha256);
     if (e.partialSha256)
         n += kLine + 13 + 2 + jsonStringBound(*e.partialSha256);
@@ -68,6 +71,7 @@ qint64 partialBound(const QString& key, const PartialHashEntry& e)
     qint64 n = kRecord + jsonStringBound(key);
     n += kLine + 8 + decimalDigits(e.fileSize);
     n += kLine + 16 + kDoubleBound;
+    n += kLine + 10 + kDoubleBound;
     n += kLine + 13 + 2 + jsonStringBound(e.partialSha256);
     return n;
 }
@@ -81,14 +85,25 @@ HashCache HashCache::empty()
     return c;
 }
 
-bool HashCache::matches(Date entryDate, qint64 entrySize, Date modified, qint64 size)
+namespace {
+
+// The document keeps seconds since 1970 as a double; converting to and from the in-memory
+// reference date may move the value by one unit in the last place, far below a microsecond.
+bool sameInstant(Date a, Date b)
 {
-    if (entrySize != size)
-        return false;
-    // The document keeps seconds since 1970 as a double; converting to and from the
-    // in-memory reference date may move the value by one unit in the last place, far
-    // below a microsecond.
-    return std::fabs(entryDate.secondsSince1970() - modified.secondsSince1970()) < 1e-6;
+    return std::fabs(a.secondsSince1970() - b.secondsSince1970()) < 1e-6;
+}
+
+} // namespace
+
+bool HashCache::matches(const HashCacheEntry& entry, Date modified, Date changed, qint64 size)
+{
+    return entry.fileSize == size && sameInstant(entry.modificationDate, modified) && sameInstant(entry.changeDate, changed);
+}
+
+bool HashCache::matches(const PartialHashEntry& entry, Date modified, Date changed, qint64 size)
+{
+    return entry.fileSize == size && sameInstant(entry.modificationDate, modified) && sameInstant(entry.changeDate, changed);
 }
 
 void HashCache::retainKeys(const QSet<QString>& keys)
@@ -162,6 +177,7 @@ void to_json(Json& j, const HashCacheEntry& e)
     j = Json::object();
     j["documentID"] = e.documentID;
     j["modificationDate"] = encodeDate(e.modificationDate, DateCoding::secondsSince1970);
+    j["changeDate"] = encodeDate(e.changeDate, DateCoding::secondsSince1970);
     j["fileSize"] = e.fileSize;
     j["sha256"] = encode(e.sha256);
     putOptional(j, "partialSha256", e.partialSha256);
@@ -170,7 +186,8 @@ void to_json(Json& j, const HashCacheEntry& e)
 void from_json(const Json& j, HashCacheEntry& e)
 {
     e.documentID = required<qint64>(j, "documentID");
-    e.modificationDate = lenientModificationDate(j);
+    e.modificationDate = lenientDate(j, "modificationDate");
+    e.changeDate = lenientDate(j, "changeDate");
     e.fileSize = required<qint64>(j, "fileSize");
     e.sha256 = required<QString>(j, "sha256");
     e.partialSha256 = optional<QString>(j, "partialSha256");
@@ -180,13 +197,15 @@ void to_json(Json& j, const PartialHashEntry& e)
 {
     j = Json::object();
     j["modificationDate"] = encodeDate(e.modificationDate, DateCoding::secondsSince1970);
+    j["changeDate"] = encodeDate(e.changeDate, DateCoding::secondsSince1970);
     j["fileSize"] = e.fileSize;
     j["partialSha256"] = encode(e.partialSha256);
 }
 
 void from_json(const Json& j, PartialHashEntry& e)
 {
-    e.modificationDate = lenientModificationDate(j);
+    e.modificationDate = lenientDate(j, "modificationDate");
+    e.changeDate = lenientDate(j, "changeDate");
     e.fileSize = required<qint64>(j, "fileSize");
     e.partialSha256 = required<QString>(j, "partialSha256");
 }
@@ -203,7 +222,7 @@ void to_json(Json& j, const HashCache& c)
     j["entries"] = std::move(entries);
     j["partials"] = std::move(partials);
     j["savedAt"] = encodeDate(c.savedAt, DateCoding::iso8601);
-    j["version"] = HashCache::kDigestVersion;
+    j["version"] = HashCache::kFileVersion;
 }
 
 void from_json(const Json& j, HashCache& c)
@@ -241,16 +260,17 @@ void from_json(const Json& j, HashCache& c)
         throw DecodingError(std::string("key \"savedAt\": ") + e.what());
     }
 
+    // Entries of another version are not trusted: those of the earlier ones were keyed without
+    // the change time, so a file rewritten with its modification time put back would keep its
+    // old digest. They cost one more reading of those files.
     const auto version = j.find("version");
-    if (version == j.end() || version->is_null()) {
-        // Whole-content digests of the first form: their partial digests still hold.
-        for (auto it = c.entries.cbegin(); it != c.entries.cend(); ++it)
-            if (it->partialSha256 && !c.partials.contains(it.key()))
-                c.partials.insert(it.key(), PartialHashEntry{it->modificationDate, it->fileSize, *it->partialSha256});
-        c.entries.clear();
-    } else if (!version->is_number_integer() || version->get<qint64>() != HashCache::kDigestVersion) {
+    if (version == j.end() || !version->is_number_integer() || version->get<qint64>() != HashCache::kFileVersion) {
+        const qsizetype dropped = c.entries.size() + c.partials.size();
         c.entries.clear();
         c.partials.clear();
+        if (dropped > 0)
+            DiagnosticLog::shared().info(QStringLiteral("Prüfsummen-Cache einer anderen Version verworfen"),
+                                         QStringLiteral("HashCache"), {{QStringLiteral("entries"), QString::number(dropped)}});
     }
 }
 

@@ -5,8 +5,9 @@
 // read again on the next scan.
 //
 // JSON form: "entries" and "partials" are objects keyed by that text; "savedAt" is ISO 8601
-// text (whole seconds); "version" is kDigestVersion; "modificationDate" is seconds since 1970 as a floating-point number
-// written so that it reads back to the identical value.
+// text (whole seconds); "version" is kFileVersion; "modificationDate" and "changeDate" are
+// seconds since 1970 as floating-point numbers written so that they read back to the
+// identical value.
 
 #include "core/JsonFwd.h"
 #include "core/RawEnum.h"
@@ -24,6 +25,9 @@ namespace drovenkel {
 struct HashCacheEntry {
     qint64 documentID = 0;
     Date modificationDate;
+    // The status change time (ctime): a rewrite whose modification time was put back still
+    // moves it.
+    Date changeDate;
     qint64 fileSize = 0;
     QString sha256;
     std::optional<QString> partialSha256;
@@ -32,16 +36,20 @@ struct HashCacheEntry {
 // One file of which only the partial digest (head and tail) is known.
 struct PartialHashEntry {
     Date modificationDate;
+    Date changeDate;
     qint64 fileSize = 0;
     QString partialSha256;
 };
 
 struct HashCache {
-    // The form of the whole-content digests ("version"): 2 is ContentHasher's digest over
-    // blocks. A document of the first form (without "version") keeps only its partial
-    // digests, which did not change, so that whole files are hashed once more; a document
-    // of a form this build does not know keeps nothing.
+    // The form of the whole-content digests: 2 is ContentHasher's digest over blocks. Saved
+    // duplicate groups carry it, so it changes only with the digests themselves.
     static constexpr int kDigestVersion = 2;
+    // The document's "version": 3 holds digests of form 2 keyed on the change time as well.
+    // The entries of any other version (none, or an earlier one without change times) are
+    // not trusted and are dropped on reading. A new digest form needs a new file version.
+    static constexpr int kFileVersion = 3;
+    static_assert(kDigestVersion == 2, "a new digest form needs a new kFileVersion");
 
     QHash<QString, HashCacheEntry> entries;
     QHash<QString, PartialHashEntry> partials;
@@ -53,10 +61,11 @@ struct HashCache {
     // The cache key of a file: its document identifier in decimal.
     static QString key(qint64 documentIdentifier) { return QString::number(documentIdentifier); }
 
-    // True when an entry recorded for (date, size) still describes a file with `modified`
-    // and `size`. Dates are compared as the document stores them (seconds since 1970 as a
-    // double), so an entry read back from disk matches the file it was made for.
-    static bool matches(Date entryDate, qint64 entrySize, Date modified, qint64 size);
+    // True when an entry still describes a file last modified at `modified`, last changed at
+    // `changed` and of `size`. Dates are compared as the document stores them (seconds since
+    // 1970 as a double), so an entry read back from disk matches the file it was made for.
+    static bool matches(const HashCacheEntry& entry, Date modified, Date changed, qint64 size);
+    static bool matches(const PartialHashEntry& entry, Date modified, Date changed, qint64 size);
 
     // Keeps only the entries and partial entries whose key is in `keys`.
     void retainKeys(const QSet<QString>& keys);

@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <ctime>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <set>
@@ -83,7 +86,8 @@ class DuplicateFinderTest : public ::testing::Test {
 protected:
     void SetUp() override { DiagnosticLogger::shared().clear(); }
 
-    // A file node as the scan builds it; the document identifier is optional.
+    // A file node as the scan builds it; the document identifier is optional. The change time
+    // is the modification time (a file written once).
     FSNodePtr file(const QString& name, const QByteArray& content, std::optional<qint64> documentID = std::nullopt,
                    std::optional<Date> modified = Date::fromSecondsSince1970(1712345678.25))
     {
@@ -95,6 +99,7 @@ protected:
         f.close();
         auto node = FSNode::create(QUrl::fromLocalFile(path), QFileInfo(path).fileName(), false, content.size(),
                                    std::nullopt, modified);
+        node->setLastChanged(modified);
         node->setDocumentIdentifier(documentID);
         return node;
     }
@@ -317,6 +322,117 @@ TEST_F(DuplicateFinderTest, CacheSparesReadingUnchangedFiles)
     EXPECT_EQ(second.currentHashCache().entries.value(QStringLiteral("12")).modificationDate, later);
 }
 
+namespace {
+
+Date dateOf(const timespec& t)
+{
+    return Date::fromSecondsSince1970(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9);
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+// A file as the scan records it: its inode, allocated size and times, read from the disk.
+FSNodePtr scanned(const QString& path)
+{
+    const struct stat st = statOf(path);
+    auto node = FSNode::create(QUrl::fromLocalFile(path), QFileInfo(path).fileName(), false,
+                               static_cast<qint64>(st.st_blocks) * 512, std::nullopt, dateOf(st.st_mtim));
+    node->setLastChanged(dateOf(st.st_ctim));
+    node->setDocumentIdentifier(static_cast<qint64>(st.st_ino));
+    return node;
+}
+
+// Waits until the times the file system gives a file lie past `t`, so that a change made now
+// shows in them.
+void waitForTheClockToPass(const timespec& t)
+{
+    for (int i = 0; i < 2000; ++i) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > t.tv_sec || (now.tv_sec == t.tv_sec && now.tv_nsec > t.tv_nsec))
+            return;
+        ::usleep(1000);
+    }
+}
+
+// Writes `content` over the file where it lies: same inode, same size.
+void rewriteInPlace(const QString& path, const QByteArray& content)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, content.constData(), static_cast<size_t>(content.size()), 0), content.size());
+    ::close(fd);
+}
+
+} // namespace
+
+// A file rewritten in place keeps its inode and size; a tool that puts its modification time
+// back leaves only the change time to tell. The cached digest holds only for a file where all
+// of them are as they were: else the changed copy would still look like the original's twin.
+TEST_F(DuplicateFinderTest, CachedDigestsHoldOnlyWhileTheFileIsUnchanged)
+{
+    const QByteArray original = contentPattern(kSize);
+    QByteArray tagged = original;
+    tagged[kSize / 2] = static_cast<char>(tagged[kSize / 2] ^ 0x21); // head and tail stay: read whole
+    enum class Change { none, rewrittenTimePutBack, edited };
+    struct Case {
+        const char* name;
+        Change change;
+        bool grouped;
+        int opens; // files opened by the second search
+    };
+    const Case cases[] = {
+        {"unchanged: both digests come from the cache", Change::none, true, 0},
+        {"rewritten in place, modification time put back", Change::rewrittenTimePutBack, false, 2},
+        {"edited", Change::edited, false, 2},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString a = folder.filePath(QStringLiteral("a.jpg"));
+        const QString b = folder.filePath(QStringLiteral("b.jpg"));
+        for (const QString& path : {a, b}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(original);
+        }
+        DuplicateFinder first(FileContentReader::system(), DuplicateFinder::notCloned());
+        ASSERT_EQ(first.findDuplicates({scanned(a), scanned(b)}, {}).size(), 1u) << c.name;
+        const HashCache saved = decodeDocument<HashCache>(QByteArray::fromStdString(encode(first.currentHashCache()).dump(2)));
+
+        const struct stat before = statOf(b);
+        if (c.change != Change::none) {
+            waitForTheClockToPass(before.st_ctim);
+            rewriteInPlace(b, tagged);
+        }
+        if (c.change == Change::rewrittenTimePutBack) {
+            const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(b).constData(), times, 0), 0);
+        }
+        const struct stat after = statOf(b);
+        ASSERT_EQ(after.st_ino, before.st_ino) << c.name;
+        ASSERT_EQ(after.st_size, before.st_size) << c.name;
+        ASSERT_EQ(after.st_mtim.tv_nsec == before.st_mtim.tv_nsec && after.st_mtim.tv_sec == before.st_mtim.tv_sec,
+                  c.change != Change::edited)
+            << c.name;
+
+        auto reader = std::make_shared<CountingReader>();
+        DuplicateFinder second(reader, DuplicateFinder::notCloned());
+        second.setHashCache(saved);
+        const auto groups = second.findDuplicates({scanned(a), scanned(b)}, {});
+        EXPECT_EQ(groups.size(), c.grouped ? 1u : 0u) << c.name;
+        EXPECT_EQ(reader->opens.load(), c.opens) << c.name;
+        const QString key = HashCache::key(static_cast<qint64>(after.st_ino));
+        EXPECT_EQ(second.currentHashCache().entries.value(key).sha256,
+                  ContentHasher::digestOf(c.change == Change::none ? original : tagged))
+            << c.name;
+    }
+}
+
 TEST_F(DuplicateFinderTest, MergeRules)
 {
     const QByteArray same = contentPattern(kSize);
@@ -328,9 +444,9 @@ TEST_F(DuplicateFinderTest, MergeRules)
 
     HashCache cache = HashCache::empty();
     // a: full entry without partial digest -> the partial digest is computed and merged in.
-    cache.entries.insert(QStringLiteral("1"), {1, when, kSize, digest, std::nullopt});
+    cache.entries.insert(QStringLiteral("1"), {1, when, when, kSize, digest, std::nullopt});
     // c: outdated full entry with a partial digest -> the new partial entry is dropped.
-    cache.entries.insert(QStringLiteral("3"), {3, when.addingSeconds(-5), kSize, QStringLiteral("old"), QStringLiteral("oldp")});
+    cache.entries.insert(QStringLiteral("3"), {3, when.addingSeconds(-5), when.addingSeconds(-5), kSize, QStringLiteral("old"), QStringLiteral("oldp")});
 
     auto reader = std::make_shared<CountingReader>();
     DuplicateFinder finder(reader);
@@ -359,7 +475,7 @@ TEST_F(DuplicateFinderTest, CancellationLeavesTheCacheAsItWas)
         nodes.push_back(file(QStringLiteral("f%1").arg(i), same, 100 + i));
     DuplicateFinder finder;
     HashCache cache = HashCache::empty();
-    cache.partials.insert(QStringLiteral("999"), {Date::fromSecondsSince1970(5), 1, QStringLiteral("p")});
+    cache.partials.insert(QStringLiteral("999"), {Date::fromSecondsSince1970(5), Date::fromSecondsSince1970(5), 1, QStringLiteral("p")});
     finder.setHashCache(cache);
     const Json before = encode(finder.currentHashCache());
 
