@@ -13,9 +13,24 @@ namespace drovenkel {
 
 namespace {
 
+using HoleLookup = FileContentReader::HoleLookup;
+
+// A region is taken as a hole only where the file has fewer allocated blocks than its length:
+// a file system that answers wrongly about holes (or a file written meanwhile) must not turn a
+// dense file's data into zeros. st_blocks counts units of 512 bytes.
+bool mayHaveHoles(const struct stat& st)
+{
+    const auto lengthInUnits = st.st_size / 512 + (st.st_size % 512 != 0 ? 1 : 0);
+    return st.st_blocks < lengthInUnits;
+}
+
 class PosixHandle final : public FileContentReader::Handle {
 public:
-    PosixHandle(int fd, qint64 length) : m_fd(fd), m_length(length) {}
+    // `sparse`: whether holes are asked for at all; else everything is data.
+    PosixHandle(int fd, qint64 length, bool sparse, std::shared_ptr<const HoleLookup> lookup)
+        : m_fd(fd), m_length(length), m_sparse(sparse), m_lookup(std::move(lookup))
+    {
+    }
     ~PosixHandle() override { ::close(m_fd); }
     PosixHandle(const PosixHandle&) = delete;
     PosixHandle& operator=(const PosixHandle&) = delete;
@@ -35,29 +50,39 @@ public:
 
     FileContentReader::DataRun dataAt(qint64 offset) override
     {
+        if (!m_sparse)
+            return Handle::dataAt(offset);
         if (offset >= m_run.asked && offset < m_run.end)
             return {std::max(offset, m_run.begin), m_run.end};
         FileContentReader::DataRun run{offset, FileContentReader::kToTheEnd};
-        const off_t data = ::lseek(m_fd, static_cast<off_t>(offset), SEEK_DATA);
+        const qint64 data = seek(offset, SEEK_DATA);
         if (data < 0) {
             // ENXIO: nothing but a hole up to the end. Any other error (a file system that
             // cannot tell) leaves everything data, to be read as before.
             if (errno == ENXIO)
                 run.begin = FileContentReader::kToTheEnd;
-        } else if (static_cast<qint64>(data) >= offset) {
-            run.begin = static_cast<qint64>(data);
-            const off_t hole = ::lseek(m_fd, data, SEEK_HOLE);
+        } else if (data >= offset) {
+            run.begin = data;
+            const qint64 hole = seek(data, SEEK_HOLE);
             // A hole that does not lie past the data is not believed: the rest is read.
-            if (hole > data && static_cast<qint64>(hole) < m_length)
-                run.end = static_cast<qint64>(hole);
+            if (hole > data && hole < m_length)
+                run.end = hole;
         }
         m_run = {offset, run.begin, run.end};
         return run;
     }
 
 private:
+    qint64 seek(qint64 offset, int whence) const
+    {
+        return m_lookup ? (*m_lookup)(m_fd, offset, whence)
+                        : static_cast<qint64>(::lseek(m_fd, static_cast<off_t>(offset), whence));
+    }
+
     int m_fd;
     qint64 m_length;
+    bool m_sparse;
+    std::shared_ptr<const HoleLookup> m_lookup;
     // The last answer of dataAt, good for offsets from `asked` up to `end`.
     struct {
         qint64 asked = 0;
@@ -68,6 +93,8 @@ private:
 
 class PosixReader final : public FileContentReader {
 public:
+    explicit PosixReader(std::shared_ptr<const HoleLookup> lookup = {}) : m_lookup(std::move(lookup)) {}
+
     std::unique_ptr<Handle> open(const QByteArray& path, Access access) const override
     {
         // O_NONBLOCK: a path that became a FIFO or device since the scan must not hang
@@ -82,8 +109,11 @@ public:
         }
         if (access == Access::sequential)
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return std::make_unique<PosixHandle>(fd, static_cast<qint64>(st.st_size));
+        return std::make_unique<PosixHandle>(fd, static_cast<qint64>(st.st_size), mayHaveHoles(st), m_lookup);
     }
+
+private:
+    std::shared_ptr<const HoleLookup> m_lookup;
 };
 
 } // namespace
@@ -119,6 +149,11 @@ std::shared_ptr<const FileContentReader> FileContentReader::system()
 {
     static const auto reader = std::make_shared<const PosixReader>();
     return reader;
+}
+
+std::shared_ptr<const FileContentReader> FileContentReader::system(HoleLookup lookup)
+{
+    return std::make_shared<const PosixReader>(lookup ? std::make_shared<const HoleLookup>(std::move(lookup)) : nullptr);
 }
 
 } // namespace drovenkel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -45,9 +46,16 @@ public:
     // Holes are filled with zeros without reading them.
     static qint64 readFully(Handle& handle, char* buffer, qint64 size, qint64 offset);
 
+    // Where the file system says the next data or the next hole begins (lseek with SEEK_DATA or
+    // SEEK_HOLE): the offset, or -1 with errno set.
+    using HoleLookup = std::function<qint64(int fd, qint64 offset, int whence)>;
+
     // The POSIX reader: opened without moving the access time, never through a link; pread, fstat,
-    // holes found with SEEK_DATA and SEEK_HOLE.
+    // holes found with SEEK_DATA and SEEK_HOLE, asked only for a file with fewer allocated
+    // blocks than its length (any other is read whole).
     static std::shared_ptr<const FileContentReader> system();
+    // The same, asking `lookup` where holes are (tests: a file system that answers wrongly).
+    static std::shared_ptr<const FileContentReader> system(HoleLookup lookup);
 };
 
 } // namespace drovenkel

@@ -49,13 +49,14 @@ public:
     QByteArray failPath;           // when set, only reads of paths containing it fail
     bool seesHoles = false;        // passes the system's holes on; otherwise all is data
     std::function<DataRun(qint64)> runs; // when set, the holes it reports instead
+    std::shared_ptr<const FileContentReader> system = FileContentReader::system();
     mutable std::vector<std::pair<qint64, qint64>> reads; // (offset, size)
 
     std::unique_ptr<Handle> open(const QByteArray& path, Access access) const override
     {
         if (failOpen)
             return nullptr;
-        auto inner = FileContentReader::system()->open(path, access);
+        auto inner = system->open(path, access);
         if (!inner)
             return nullptr;
         return std::make_unique<ScriptedHandle>(*this, std::move(inner), failPath.isEmpty() || path.contains(failPath));
@@ -405,5 +406,80 @@ TEST_F(ContentHasherTest, NonsenseAboutHolesStillReadsTheContent)
         EXPECT_EQ(hasher.fullDigest(path, 1 << 20), blockwise(content)) << name;
         EXPECT_EQ(hasher.partialDigest(path, kChunk), hex(content.left(kChunk) + content.right(kChunk))) << name;
         EXPECT_EQ(hasher.fullDigests({path, path}, 65536)[1], blockwise(content)) << name;
+    }
+}
+
+// Holes are taken from the file system only for a file with fewer allocated blocks than its
+// length. Any other file is read whole, whatever the file system says about holes: one that
+// answers wrongly must not turn written data into zeros.
+TEST_F(ContentHasherTest, HolesAreAskedForOnlyWhereBlocksAreMissing)
+{
+    constexpr qint64 MiB = 1048576;
+    const qint64 length = 8 * MiB;
+    const std::vector<Written> sparseData = {{0, pattern(100000, 7)}, {5 * MiB + 3, pattern(300000, 8)}};
+    const QByteArray sparse = writeSparse(dir.filePath(QStringLiteral("sparse.img")), length, sparseData);
+    const QByteArray dense = write(QStringLiteral("dense.img"), pattern(length, 9));
+    const bool holes = holesSupported(dir.path());
+
+    using Lookup = FileContentReader::HoleLookup;
+    const Lookup honest = [](int fd, qint64 offset, int whence) { return static_cast<qint64>(::lseek(fd, offset, whence)); };
+    // Nothing but a hole from the asked offset on.
+    const Lookup allHole = [](int fd, qint64 offset, int whence) -> qint64 {
+        if (whence == SEEK_DATA) {
+            errno = ENXIO;
+            return -1;
+        }
+        return ::lseek(fd, offset, whence);
+    };
+    // A hole from 1 MiB to 4 MiB that is not there.
+    const Lookup madeUpHole = [length](int, qint64 offset, int whence) -> qint64 {
+        if (whence == SEEK_DATA)
+            return offset >= MiB && offset < 4 * MiB ? 4 * MiB : offset;
+        return offset < MiB ? MiB : length;
+    };
+    // The file system cannot tell.
+    const Lookup unsupported = [](int, qint64, int) -> qint64 {
+        errno = EINVAL;
+        return -1;
+    };
+    struct Case {
+        const char* name;
+        bool sparse;
+        Lookup lookup;
+        bool holesSkipped;
+    };
+    const Case cases[] = {
+        {"a sparse file, the file system telling the truth", true, honest, true},
+        {"a sparse file, the file system unable to tell", true, unsupported, false},
+        {"a dense file", false, honest, false},
+        {"a dense file, the file system saying it is all hole", false, allHole, false},
+        {"a dense file, the file system making up a hole", false, madeUpHole, false},
+    };
+    for (const Case& c : cases) {
+        if (c.sparse && !holes)
+            continue; // the temporary folder's file system keeps no holes
+        const QByteArray path = c.sparse ? sparse : dense;
+        const QByteArray content = c.sparse ? logicalContent(length, sparseData) : pattern(length, 9);
+        auto reader = std::make_shared<ScriptedReader>();
+        reader->seesHoles = true;
+        int lookups = 0;
+        reader->system = FileContentReader::system([&](int fd, qint64 offset, int whence) {
+            ++lookups;
+            return c.lookup(fd, offset, whence);
+        });
+        ContentHasher hasher(reader);
+        EXPECT_EQ(hasher.fullDigest(path, MiB), blockwise(content)) << c.name;
+        qint64 bytesAsked = 0;
+        for (const auto& [offset, size] : reader->reads)
+            bytesAsked += size;
+        if (c.holesSkipped) {
+            EXPECT_LT(bytesAsked, 2 * MiB) << c.name;
+        } else {
+            EXPECT_GE(bytesAsked, length) << c.name;
+        }
+        EXPECT_EQ(lookups > 0, c.sparse) << c.name;
+        EXPECT_EQ(hasher.partialDigest(path, kChunk), hex(content.left(kChunk) + content.right(kChunk))) << c.name;
+        const auto together = hasher.fullDigests({path, dense}, MiB);
+        EXPECT_EQ(together[0], blockwise(content)) << c.name << ", read side by side";
     }
 }
