@@ -263,9 +263,19 @@ QByteArray pendingFolderOf(const ChosenWriteOptions& options)
     return QFile::encodeName(folder);
 }
 
+// Whether a note was written to its end: the identity follows the names and ends the note with
+// its own line, so a note cut short (its writer killed before it could note what it made) is
+// never read as one that proves anything.
+bool noteIsWhole(const QByteArray& data)
+{
+    return data.endsWith('\n') && data.count('\n') >= 5;
+}
+
 // Undoes what killed writers left: a noted temporary that is still exactly the file noted (same
 // device and inode, a regular file of this user with no other link) is removed, and the note
-// with it. A note whose writer still runs is locked and left alone.
+// with it. A note whose writer still runs is locked and left alone. A note that holds no
+// identity (its writer was killed before it made the file or before it noted what it made)
+// removes nothing and is dropped.
 void undoKilledChosenWrites(const QByteArray& pendingFolder)
 {
     const int dirFd = ::open(pendingFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -281,6 +291,7 @@ void undoKilledChosenWrites(const QByteArray& pendingFolder)
         ::closedir(dir);
     }
     int undone = 0;
+    int withoutIdentity = 0;
     for (const QByteArray& noteName : notes) {
         const int fd = ::openat(dirFd, noteName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -293,7 +304,10 @@ void undoKilledChosenWrites(const QByteArray& pendingFolder)
         }
         QByteArray data(static_cast<qsizetype>(own.st_size), '\0');
         const bool read = ::pread(fd, data.data(), static_cast<size_t>(data.size()), 0) == data.size();
-        if (const auto note = read ? decodedNote(data) : std::nullopt) {
+        const auto note = read && noteIsWhole(data) ? decodedNote(data) : std::nullopt;
+        if (!note)
+            ++withoutIdentity;
+        if (note) {
             const int folderFd = ::open(note->folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             struct statx there;
             if (folderFd >= 0 && note->born
@@ -316,11 +330,17 @@ void undoKilledChosenWrites(const QByteArray& pendingFolder)
     if (undone > 0)
         DiagnosticLog::shared().info(QStringLiteral("Verwaiste temporäre Dateien entfernt"), QStringLiteral("AtomicFile"),
                                      {{QStringLiteral("count"), QString::number(undone)}});
+    if (withoutIdentity > 0)
+        DiagnosticLog::shared().info(QStringLiteral("Notiz ohne Dateikennung verworfen"), QStringLiteral("AtomicFile"),
+                                     {{QStringLiteral("count"), QString::number(withoutIdentity)}});
 }
 
-// A note, written and on the disk before the temporary it names exists; held (locked) until
-// dropped. Without a folder for notes the write goes on unnoted: a crash then leaves a hidden
-// file, which is never guessed at.
+// A note of a temporary in a user's folder, in the program's own folder, held (locked) until
+// dropped. It is on the disk before the temporary's name exists: either whole, or first its names
+// alone (begin) and then, before anything is written into the file, its identity (complete). The
+// note only ever grows by what encodedNote gives past what it holds, so a whole note reads as one
+// written at once. Without a folder for notes the write goes on unnoted: a crash then leaves a
+// hidden file, which is never guessed at.
 class PendingNoteFile {
 public:
     PendingNoteFile() = default;
@@ -328,7 +348,53 @@ public:
     PendingNoteFile& operator=(const PendingNoteFile&) = delete;
     ~PendingNoteFile() { drop(); }
 
+    // A note of `note` whole: for a file whose identity is known before it gets its name.
     void write(const QByteArray& pendingFolder, const PendingNote& note)
+    {
+        drop();
+        create(pendingFolder, encodedNote(note));
+    }
+
+    // A note of the temporary `name` in `folder` that does not exist yet: its names alone.
+    void begin(const QByteArray& pendingFolder, const QByteArray& folder, const QByteArray& name)
+    {
+        drop();
+        const QByteArray whole = encodedNote({folder, name, 0, 0, {}});
+        create(pendingFolder, whole.left(whole.indexOf('\n', whole.indexOf('\n') + 1) + 1));
+    }
+
+    // Adds the identity of the file begun with; the note is dropped when it cannot be written.
+    void complete(const PendingNote& note)
+    {
+        if (m_fd < 0)
+            return;
+        const QByteArray whole = encodedNote(note);
+        if (!whole.startsWith(m_written)) {
+            drop();
+            return;
+        }
+        const QByteArray rest = whole.mid(m_written.size());
+        if (::pwrite(m_fd, rest.constData(), static_cast<size_t>(rest.size()), static_cast<off_t>(m_written.size()))
+                != rest.size()
+            || ::fsync(m_fd) != 0) {
+            drop();
+            return;
+        }
+        m_written = whole;
+    }
+
+    void drop()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(m_path.constData());
+        ::close(m_fd);
+        m_fd = -1;
+        m_written.clear();
+    }
+
+private:
+    void create(const QByteArray& pendingFolder, const QByteArray& data)
     {
         QDir().mkpath(QFile::decodeName(pendingFolder));
         for (int attempt = 0; attempt < 10 && m_fd < 0; ++attempt) {
@@ -339,30 +405,32 @@ public:
                     continue;
                 return;
             }
-            const QByteArray data = encodedNote(note);
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::write(fd, data.constData(), static_cast<size_t>(data.size())) != data.size()
-                || ::fsync(fd) != 0) {
+            // Another writer's clean-up may have taken the empty note before the lock: then it is
+            // no longer under its name, and another one is made.
+            struct stat made, there;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &made) != 0
+                || ::stat(path.constData(), &there) != 0 || made.st_dev != there.st_dev || made.st_ino != there.st_ino) {
+                ::close(fd);
+                continue;
+            }
+            if (::write(fd, data.constData(), static_cast<size_t>(data.size())) != data.size() || ::fsync(fd) != 0) {
                 ::unlink(path.constData());
                 ::close(fd);
                 return;
             }
             m_fd = fd;
             m_path = path;
+            m_written = data;
+            if (const int folderFd = ::open(pendingFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
+                ::fsync(folderFd);
+                ::close(folderFd);
+            }
         }
     }
 
-    void drop()
-    {
-        if (m_fd < 0)
-            return;
-        ::unlink(m_path.constData());
-        ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
     int m_fd = -1;
     QByteArray m_path;
+    QByteArray m_written;
 };
 
 // A hidden name no user picks: ".<name>.drovenkel-" and a random part, cut to fit.
@@ -455,21 +523,28 @@ bool writeChosenFile(const QString& path, const QByteArray& data, QString* error
         return failWith(e);
     };
     if (!unnamed) {
+        // The name is noted before the file exists, and what the file is before anything is
+        // written into it.
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             const QByteArray candidate = hiddenTemporaryName(name);
+            if (!realFolder.isEmpty())
+                note.begin(pendingFolder, realFolder, candidate);
+            if (options.at)
+                options.at(ChosenWriteOptions::Step::notedName);
             fd = ::openat(dirFd, candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd >= 0)
                 hidden = candidate;
             else if (errno != EEXIST)
-                return failWith(errno);
+                return giveUp(errno);
         }
         if (fd < 0)
-            return failWith(EEXIST);
+            return giveUp(EEXIST);
+        if (options.at)
+            options.at(ChosenWriteOptions::Step::createdTemporary);
         const auto made = noteOf(fd, realFolder, hidden);
         if (!made)
             return giveUp(errno);
-        if (!realFolder.isEmpty())
-            note.write(pendingFolder, *made);
+        note.complete(*made);
         if (options.at)
             options.at(ChosenWriteOptions::Step::namedTemporary);
     }

@@ -56,17 +56,26 @@ bool write(const QString& path, const QByteArray& data, QString* error = nullptr
 //
 // The folder is the user's: nothing in it is removed by the shape of its name. The content is
 // written into an unnamed file that is linked into place, so a killed write leaves nothing.
-// Where a file is replaced (or the file system has no unnamed files) a hidden temporary is
-// renamed over it; before that name exists, its device and inode are noted in the program's
-// own folder, and only a file that still is that very one is removed after a crash (by the
-// next chosen write).
+// Where a file is replaced (or the file system has no unnamed files) a hidden temporary
+// ".<name>.drovenkel-…" is renamed over it. It is noted in the program's own folder first: a
+// replacing write notes its device, inode and birth time before the name exists; without
+// unnamed files its name is noted before the file is made, and its device, inode and birth time
+// before anything is written into it. After a crash the next chosen write removes such a file
+// only while it still is that very one. What can be left, on a file system without unnamed
+// files only: a write killed between making the hidden file and noting its identity (two system
+// calls) leaves that file, empty; its note proves nothing and is dropped, so the file stays until
+// the user removes it. Where no note can be written at all (no data folder), a killed write
+// leaves its hidden file likewise.
 enum class ChosenFileRefusal { none, notRegularFile, readOnly, otherHardLinks, ownerNotKept };
 struct ChosenWriteOptions {
     // Where pending temporaries are noted; the program's data folder unless given.
     QString pendingFolder;
     // Tests: act as on a file system without unnamed files, and run something at each step.
     bool unnamedFiles = true;
-    enum class Step { written, namedTemporary };
+    // notedName: the hidden name is noted, no file made; createdTemporary: the hidden file is
+    // made, its identity not noted yet; namedTemporary: the hidden name exists and is noted
+    // whole; written: the content is on the disk, not yet in place.
+    enum class Step { written, namedTemporary, notedName, createdTemporary };
     std::function<void(Step)> at;
 };
 bool writeChosenFile(const QString& path, const QByteArray& data, QString* error = nullptr,

@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/DiagnosticLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -378,5 +379,125 @@ TEST(AtomicFile, AKilledChosenWriteLeavesOnlyWhatIsProvenOursAndThatIsUndone)
             EXPECT_EQ(readAll(dir.filePath(left[0])), "the user's own") << c.label;
         }
         EXPECT_TRUE(entries(pending.path()).isEmpty()) << c.label;
+    }
+}
+
+namespace {
+
+// Holds what is logged while it lives.
+class CapturedLog final : public DiagnosticLog {
+public:
+    CapturedLog() : m_previous(DiagnosticLog::install(this)) {}
+    ~CapturedLog() override
+    {
+        DiagnosticLog::uninstall(*this);
+        DiagnosticLog::install(m_previous);
+    }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+    void log(DiagnosticLevel, const QString&, const QString& message, const LogContext&) override { messages << message; }
+    QStringList messages;
+
+private:
+    DiagnosticLog* m_previous;
+};
+
+// The temporaries the notes in `pendingFolder` name (a note's second line).
+QStringList notedNames(const QString& pendingFolder)
+{
+    QStringList names;
+    for (const QString& note : QDir(pendingFolder).entryList({QStringLiteral("*.pending")}, QDir::Files | QDir::Hidden)) {
+        const QList<QByteArray> lines = readAll(pendingFolder + QLatin1Char('/') + note).split('\n');
+        if (lines.size() >= 2)
+            names << QFile::decodeName(QByteArray::fromPercentEncoding(lines[1]));
+    }
+    return names;
+}
+
+} // namespace
+
+// Without unnamed files the content goes into a hidden file in the user's folder. Its name is
+// noted before the file exists and its identity before anything is written into it, so a write
+// killed at any step is undone by the next chosen write from its note. Only a write killed
+// between making the file and noting what it is leaves one: empty, and never removed, as its
+// note proves nothing; nor is a file of the user's at a noted name.
+TEST(AtomicFile, AKilledWriteOfAHiddenFileIsUndoneFromItsNote)
+{
+    using Step = AtomicFile::ChosenWriteOptions::Step;
+    struct Case {
+        const char* label;
+        bool replacing;
+        Step killedAt;
+        bool userTakesTheName; // the user puts a file of their own at the noted name before the next write
+        bool hiddenFileMade;   // the hidden file exists when the write is killed
+        bool hiddenFileStays;  // and after the next write
+        bool noteHoldsNoIdentity;
+    };
+    const Case cases[] = {
+        {"new, name noted", false, Step::notedName, false, false, false, true},
+        {"replacing, name noted, the user takes it", true, Step::notedName, true, false, true, true},
+        {"new, file made", false, Step::createdTemporary, false, true, true, true},
+        {"replacing, file made", true, Step::createdTemporary, false, true, true, true},
+        {"new, file made and noted", false, Step::namedTemporary, false, true, false, false},
+        {"replacing, file made and noted", true, Step::namedTemporary, false, true, false, false},
+        {"replacing, file made and noted, the user takes it", true, Step::namedTemporary, true, true, true, false},
+        {"new, written", false, Step::written, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        QTemporaryDir pending;
+        const QString report = dir.filePath(QStringLiteral("report.md"));
+        if (c.replacing)
+            touch(report, "old");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicFile::ChosenWriteOptions options;
+            options.pendingFolder = pending.path();
+            options.unnamedFiles = false;
+            options.at = [&](Step step) {
+                if (step == c.killedAt)
+                    ::raise(SIGKILL);
+            };
+            AtomicFile::writeChosenFile(report, "report", nullptr, nullptr, options);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.label;
+        EXPECT_EQ(readAll(report), c.replacing ? QByteArray("old") : QByteArray()) << c.label;
+
+        // Never a hidden file that no note names.
+        QStringList hidden = entries(dir.path());
+        hidden.removeAll(QStringLiteral("report.md"));
+        const QStringList noted = notedNames(pending.path());
+        ASSERT_EQ(noted.size(), 1) << c.label;
+        EXPECT_TRUE(noted[0].startsWith(QStringLiteral(".report.md.drovenkel-"))) << c.label;
+        EXPECT_EQ(hidden, c.hiddenFileMade ? QStringList{noted[0]} : QStringList{}) << c.label;
+        if (c.userTakesTheName) {
+            QFile::remove(dir.filePath(noted[0]));
+            touch(dir.filePath(noted[0]), "the user's own");
+        }
+
+        CapturedLog log;
+        AtomicFile::ChosenWriteOptions options;
+        options.pendingFolder = pending.path();
+        ASSERT_TRUE(AtomicFile::writeChosenFile(dir.filePath(QStringLiteral("other.md")), "other", nullptr, nullptr, options));
+        QStringList expected{QStringLiteral("other.md")};
+        if (c.replacing)
+            expected << QStringLiteral("report.md");
+        if (c.hiddenFileStays)
+            expected << noted[0];
+        expected.sort();
+        QStringList after = entries(dir.path());
+        after.sort();
+        EXPECT_EQ(after, expected) << c.label;
+        if (c.hiddenFileStays) {
+            EXPECT_EQ(readAll(dir.filePath(noted[0])), c.userTakesTheName ? QByteArray("the user's own") : QByteArray())
+                << c.label;
+        }
+        EXPECT_TRUE(entries(pending.path()).isEmpty()) << c.label;
+        EXPECT_EQ(log.messages.contains(QStringLiteral("Notiz ohne Dateikennung verworfen")), c.noteHoldsNoIdentity)
+            << c.label << " " << log.messages.join(QLatin1Char('|')).toStdString();
     }
 }
