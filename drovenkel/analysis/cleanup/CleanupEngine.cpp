@@ -353,9 +353,14 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
         if (now->place.isEmpty())
             now->place = QFile::encodeName(normalizedPath(item.url));
         seen[i] = std::move(*now);
-        if (item.expected)
+        if (item.expected) {
             if (const auto difference = item.expected->compare(seen[i]); difference != ExpectedFile::Difference::none)
                 refuse(i, changedText(item.url, difference, item.expected->type));
+        } else if (item.fromSavedResults) {
+            refuse(i, text(QStringLiteral("\"%@\" stammt aus gespeicherten Ergebnissen, die nicht festhalten, was die "
+                                          "Analyse dort fand. Bitte analysiere erneut, bevor du es verschiebst."),
+                           {lastPathComponent(item.url)}));
+        }
     };
     // A long request is checked in runs side by side; the items of a run are neighbours in the
     // list, mostly of one folder, and share that folder's look-up. Each run writes only its own

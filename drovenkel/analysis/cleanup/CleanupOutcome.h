@@ -52,6 +52,9 @@ struct CleanupItem {
     std::optional<ScannedContent> content;
     // For a copy: the copies of its group that must stay.
     std::shared_ptr<const CleanupKeep> keep;
+    // Named by saved results (a restart's, not a scan of this run): moved only with the
+    // identity they kept, never on its path alone.
+    bool fromSavedResults = false;
     // The index in the request of an item that must have gone first (an application's data
     // goes only with the application itself).
     std::optional<size_t> onlyAfter;
