@@ -54,6 +54,8 @@ struct AppUsageInfo {
     AppUpdateSource updateSource = AppUpdateSource::unknown;
     // What the inventory saw of the bundle; an uninstall goes only while the path still names it.
     std::optional<ExpectedFile> identity = std::nullopt;
+    // Restored from saved results: uninstalled only with the identity they kept.
+    bool fromSavedResults = false;
 
     AppUsageInfo() = default;
     // A missing id or logical id is derived from the bundle identifier and URL (no volume

@@ -18,6 +18,8 @@ struct BrowserCleanupCategory {
     std::vector<QUrl> paths;
     // What the analysis saw at each path, in the order of `paths` (none where it saw nothing).
     std::vector<std::optional<ExpectedFile>> identities = {};
+    // Restored from saved results: the paths are removed only with the identities they kept.
+    bool fromSavedResults = false;
     qint64 estimatedSize = 0;
     // Cleaning loses no user data such as sign-ins or site data.
     bool isSafe = false;

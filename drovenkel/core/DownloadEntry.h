@@ -27,6 +27,8 @@ struct DownloadEntry {
     FileType fileType = FileType::other;
     // What the analysis saw at the path; a removal goes only while the path still names it.
     std::optional<ExpectedFile> identity = std::nullopt;
+    // Restored from saved results: removed only with the identity they kept.
+    bool fromSavedResults = false;
 
     // Classifies a file by the lower-cased extension of its last path component.
     static FileType fileTypeFor(const QUrl& url);

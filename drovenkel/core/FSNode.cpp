@@ -139,6 +139,7 @@ struct FSNode::Extras {
     std::optional<CloudPlaceholderInfo> cloudInfo;
     ParentAnchor* anchor = nullptr; // for children that this node does not list
     std::shared_ptr<const ExpectedFile> identity; // roots of walks, and nodes made by analyses
+    std::optional<std::optional<Date>> newestChangeBelow; // folders restored without their files
 };
 
 // The name lives in the same allocation, right behind the node: one allocation per node.
@@ -302,6 +303,8 @@ void FSNode::setLastChanged(std::optional<Date> d) { m_lastChanged = packDate(d)
 
 std::optional<Date> FSNode::newestChangeBelow() const
 {
+    if (m_extras && m_extras->newestChangeBelow)
+        return *m_extras->newestChangeBelow;
     std::optional<Date> newest;
     std::vector<const FSNode*> stack;
     for (const auto& c : m_children)
@@ -322,6 +325,11 @@ std::optional<Date> FSNode::newestChangeBelow() const
             stack.push_back(c.get());
     }
     return newest;
+}
+
+void FSNode::setNewestChangeBelow(std::optional<Date> d)
+{
+    extras().newestChangeBelow = d;
 }
 
 std::optional<Date> FSNode::lastAccessed() const { return unpackDate(m_lastAccessed); }
@@ -384,6 +392,18 @@ void FSNode::setIdentity(std::optional<ExpectedFile> identity)
         extras().identity = std::make_shared<const ExpectedFile>(std::move(*identity));
     else if (m_extras)
         m_extras->identity.reset();
+}
+
+bool FSNode::hasIdentity() const
+{
+    return m_extras && m_extras->identity;
+}
+
+std::optional<ExpectedFile> FSNode::expectedFileIfKnown() const
+{
+    if (isFromSavedResults() && !hasIdentity())
+        return std::nullopt;
+    return expectedFile();
 }
 
 ExpectedFile FSNode::expectedFile() const

@@ -95,6 +95,9 @@ public:
     // The newest status change of a file below this folder; none when a file below has none
     // recorded or no file lies below.
     std::optional<Date> newestChangeBelow() const;
+    // For a folder restored without its files (saved results): what the scan found below it,
+    // which `newestChangeBelow` then tells.
+    void setNewestChangeBelow(std::optional<Date> d);
 
     // Lower-case extension without the dot; absent for folders and extension-less names.
     std::optional<QString> fileExtension() const;
@@ -135,6 +138,15 @@ public:
     // its own identity, where one was set, holds over that.
     ExpectedFile expectedFile() const;
     void setIdentity(std::optional<ExpectedFile> identity);
+    // Whether an identity of its own was set (the root of a walk, or a node an analysis or the
+    // saved results made with one).
+    bool hasIdentity() const;
+    // `expectedFile`, except for a node of saved results that kept none: nothing is known then.
+    std::optional<ExpectedFile> expectedFileIfKnown() const;
+    // A node of saved results: moved only with an identity of its own, which those results
+    // kept (older ones did not).
+    bool isFromSavedResults() const { return m_flags & kFromSavedResults; }
+    void setFromSavedResults(bool v) { v ? m_flags |= kFromSavedResults : m_flags &= ~kFromSavedResults; }
     std::optional<CloudPlaceholderInfo> cloudInfo() const;
     void setCloudInfo(std::optional<CloudPlaceholderInfo> v);
     std::optional<QString> sourceID() const;
@@ -178,6 +190,7 @@ private:
     static constexpr uint8_t kDirectory = 1;
     static constexpr uint8_t kHardlinkDuplicate = 2;
     static constexpr uint8_t kFolderOnDisk = 4;
+    static constexpr uint8_t kFromSavedResults = 8;
 
     QUuid m_id;
     char* m_name = nullptr; // NUL-terminated file system bytes, stored right behind the node

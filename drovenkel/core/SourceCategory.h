@@ -23,6 +23,8 @@ struct SourceCategory {
     std::optional<QUrl> rootURL;
     // What the analysis saw at `rootURL`.
     std::optional<ExpectedFile> rootIdentity = std::nullopt;
+    // Restored from saved results: the root is removed only with the identity they kept.
+    bool fromSavedResults = false;
 
     SourceCategory() = default;
     // A scanned category: its size follows its nodes.

@@ -26,6 +26,7 @@
 #include "core/RawEnum.h"
 #include "core/SoftwareUpdate.h"
 #include "platform/Date.h"
+#include "platform/ExpectedFile.h"
 #include "platform/SourceStatus.h"
 
 #include <QString>
@@ -34,9 +35,40 @@
 #include <optional>
 #include <vector>
 #include <QUuid>
+#include <cstdint>
 #include <string>
 
 namespace drovenkel {
+
+// What a scan saw of something the screens can move (ExpectedFile), kept so that a clean-up of
+// saved results checks what a clean-up of a fresh scan checks. Times keep their fractions of a
+// second (seconds since 2001 as a number): a change in the same second as the scan must tell.
+// A mount id is unique only while the system runs, so it is kept with the id of that boot.
+struct CachedIdentity {
+    ExpectedFile::Type type = ExpectedFile::Type::file;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t fileSystemId = 0; // 0: not known
+    std::optional<uint64_t> mountId;
+    std::optional<QString> bootId; // with a mount id, and only then
+    QString place;                 // in the form of `storedPath`; empty when not known
+    std::optional<qint64> allocatedSize;
+    std::optional<double> modified;
+    std::optional<double> changed;
+
+    bool operator==(const CachedIdentity&) const = default;
+
+    // `boot` is the running system's id; a mount id without one is not kept. None when nothing
+    // would tell the file system after a restart (neither of its ids known).
+    static std::optional<CachedIdentity> of(const ExpectedFile& seen, const std::optional<QString>& boot);
+    // What a clean-up on the running system `boot` compares: the mount id only when it was
+    // noted in the same boot, everything else always. None when that leaves the file system
+    // untold, or the entry has no device or inode: such an item is refused, never passed.
+    std::optional<ExpectedFile> expectedFile(const std::optional<QString>& boot) const;
+};
+
+// One identity per path of a list, none where the scan saw nothing.
+using CachedIdentities = std::vector<std::optional<CachedIdentity>>;
 
 // A category of a storage source, without its nodes.
 struct CachedSourceCategory {
@@ -47,6 +79,7 @@ struct CachedSourceCategory {
     TrustLevel trustLevel = TrustLevel::safe;
     BenefitLevel benefitLevel = BenefitLevel::medium;
     std::optional<QString> rootPath;
+    std::optional<CachedIdentity> rootIdentity = {}; // of the folder at `rootPath`, kept with it
 };
 
 struct CachedStorageSource {
@@ -57,7 +90,7 @@ struct CachedStorageSource {
     std::vector<CachedSourceCategory> categories;
 };
 
-// One file of the large-file or forgotten-file list.
+// A top-level entry of the storage map, which the map only shows.
 struct CachedNode {
     QString path;
     QString name;
@@ -69,19 +102,37 @@ struct CachedNode {
     FSNodePtr fileNode() const;
 };
 
+// One row of the large-file or forgotten-file list, which the screens move.
+struct CachedListNode : CachedNode {
+    // A package is a folder shown as one file.
+    enum class Kind { file, folder, package };
+
+    Kind kind = Kind::file; // a file in documents that did not keep it
+    std::optional<CachedIdentity> identity = {};
+    // Of a folder or package only: the category of its place (a cache, a build output) or none
+    // for a folder of the user's, and for one of the user's the newest change of a file below
+    // it (seconds since 2001), which a move of it compares.
+    std::optional<QString> categoryID = {};
+    std::optional<double> newestChangeBelow = {};
+};
+
+// `memberIdentities` in the order of `memberPaths`, as long as it.
 struct CachedDuplicateGroup {
     qint64 fileSize = 0;
     QString contentHash;
     std::vector<QString> memberPaths;
+    CachedIdentities memberIdentities = {};
 };
 
-// Remnant nodes as two parallel lists; readers pair them by index up to the shorter one.
+// Remnant nodes as parallel lists; readers pair paths and sizes by index up to the shorter one.
+// `remnantIdentities` is as long as `remnantPaths`.
 struct CachedAppRemnant {
     QString appName;
     QString bundleID;
     TrustLevel trustLevel = TrustLevel::review;
     std::vector<QString> remnantPaths;
     std::vector<qint64> remnantSizes;
+    CachedIdentities remnantIdentities = {};
 };
 
 struct CachedJunkItem {
@@ -91,6 +142,7 @@ struct CachedJunkItem {
     QString categoryID;
     RiskLevel riskLevel = RiskLevel::low;
     qint64 size = 0;
+    std::optional<CachedIdentity> identity = {};
 };
 
 struct CachedJunkCategory {
@@ -117,6 +169,7 @@ struct CachedAppUsage {
     AppOrigin origin = AppOrigin::unknown;
     std::optional<AppInstallationChannel> installationChannel;
     std::optional<AppUpdateSource> updateSource;
+    std::optional<CachedIdentity> identity = {};
 
     AppUsageInfo appUsageInfo() const;
 };
@@ -147,6 +200,7 @@ struct CachedDownloadEntry {
     qint64 size = 0;
     std::optional<Date> lastModified;
     DownloadEntry::FileType fileType = DownloadEntry::FileType::other;
+    std::optional<CachedIdentity> identity = {};
 };
 
 // One artifact folder of a developer project. Its extents are not kept: they only tell a
@@ -166,14 +220,22 @@ struct CachedProjectFind {
     RiskLevel riskLevel = RiskLevel::medium;
     TrustLevel trustLevel = TrustLevel::verified;
     BenefitLevel benefitLevel = BenefitLevel::medium;
+    std::optional<CachedIdentity> identity = {};
 
     ProjectFind projectFind() const;
 };
 
 // The document. Built memberwise (designated initialisers leave `version` at the current
 // version), or decoded.
+//
+// Version 13 keeps with every entry that can be moved the identity the scan saw (`identity`,
+// `rootIdentity` beside a `rootPath`, `memberIdentities`, `remnantIdentities`, and `identities`
+// in each clean-up category of a browser, by path), and the kind of the large and forgotten
+// rows with, for a folder, `categoryID` and `newestChangeBelow`. These keys are required from
+// version 13 on, null where there is no value; earlier documents lack them, and their entries
+// read as having no identity.
 struct ScanCache {
-    static constexpr qint64 currentVersion = 12;
+    static constexpr qint64 currentVersion = 13;
 
     qint64 version = currentVersion;
     // The inodes the scan knew of the listed files (large, forgotten and duplicate files), by
@@ -184,8 +246,8 @@ struct ScanCache {
     Date scanDate;
     QUrl scanRoot;
     std::vector<CachedStorageSource> sources;
-    std::vector<CachedNode> largeFiles;
-    std::vector<CachedNode> forgottenFiles;
+    std::vector<CachedListNode> largeFiles;
+    std::vector<CachedListNode> forgottenFiles;
     std::vector<CachedDuplicateGroup> duplicateGroups;
     std::vector<CachedAppRemnant> appRemnants;
     std::vector<CachedJunkCategory> junkCategories;
@@ -224,8 +286,11 @@ struct ScanCache {
     // documents whose digests were of the earlier form, which the clean-up can no longer
     // compare with the files.
     std::optional<qint64> duplicateDigestForm = {};
+    // The identities of the browsers' clean-up paths, by entry, category and path in the order
+    // of `browserEntries` (written inside each category, as its `identities`).
+    std::vector<std::vector<CachedIdentities>> browserIdentities = {};
 
-    // The version gate: version 12 as it is, 11 and 10 raised to 12 (10 with the inventory
+    // The version gate: version 13 as it is, 12, 11 and 10 raised to 13 (10 with the inventory
     // rebuilt from the light entries), anything else nothing.
     std::optional<ScanCache> migratedToCurrentVersion() const;
 
@@ -235,12 +300,16 @@ struct ScanCache {
     static void dropUnreadableVMRecords(Json& document, std::vector<std::string>& problems);
 };
 
+void to_json(Json& j, const CachedIdentity& v);
+void from_json(const Json& j, CachedIdentity& v);
 void to_json(Json& j, const CachedSourceCategory& v);
 void from_json(const Json& j, CachedSourceCategory& v);
 void to_json(Json& j, const CachedStorageSource& v);
 void from_json(const Json& j, CachedStorageSource& v);
 void to_json(Json& j, const CachedNode& v);
 void from_json(const Json& j, CachedNode& v);
+void to_json(Json& j, const CachedListNode& v);
+void from_json(const Json& j, CachedListNode& v);
 void to_json(Json& j, const CachedDuplicateGroup& v);
 void from_json(const Json& j, CachedDuplicateGroup& v);
 void to_json(Json& j, const CachedAppRemnant& v);

@@ -368,6 +368,7 @@ void AppState::performBrowserCleanup(const BrowserEntry& browser, const QStringL
                     }
                     items.emplace_back(url, share + rest, PathGuard::Purpose::general,
                                        i < c.identities.size() ? c.identities[i] : std::nullopt);
+                    items.back().fromSavedResults = c.fromSavedResults;
                     rest = 0;
                 }
             }

@@ -2,6 +2,7 @@
 
 #include "analysis/files/HashCache.h"
 #include "core/Mapped.h"
+#include "platform/BootId.h"
 #include "platform/PathNormalization.h"
 #include "state/AppState.h"
 
@@ -23,13 +24,31 @@ QString nodePath(const FSNodePtr& node)
     return storedPath(node->nativePath());
 }
 
-CachedStorageSource cachedSource(const StorageSource& source)
+// The identities as the running system noted them: its mount ids go with its boot's id.
+struct IdentitiesOfThisBoot {
+    std::optional<QString> boot = BootId::current();
+
+    std::optional<CachedIdentity> of(const std::optional<ExpectedFile>& seen) const
+    {
+        return seen ? CachedIdentity::of(*seen, boot) : std::nullopt;
+    }
+    CachedIdentities ofEach(const std::vector<std::optional<ExpectedFile>>& seen, size_t count) const
+    {
+        CachedIdentities out(count);
+        for (size_t i = 0; i < count && i < seen.size(); ++i)
+            out[i] = of(seen[i]);
+        return out;
+    }
+};
+
+CachedStorageSource cachedSource(const StorageSource& source, const IdentitiesOfThisBoot& identities)
 {
     return {source.id, source.displayName, source.icon, source.knowledgeID,
-            mapped<CachedSourceCategory>(source.categories, [](const SourceCategory& c) {
+            mapped<CachedSourceCategory>(source.categories, [&](const SourceCategory& c) {
                 return CachedSourceCategory{c.id,         c.displayName,  c.size(),
                                             c.riskLevel,  c.trustLevel,   c.benefitLevel,
-                                            c.rootURL ? std::optional<QString>(cachedPath(*c.rootURL)) : std::nullopt};
+                                            c.rootURL ? std::optional<QString>(cachedPath(*c.rootURL)) : std::nullopt,
+                                            c.rootURL ? identities.of(c.rootIdentity) : std::nullopt};
             })};
 }
 
@@ -39,28 +58,50 @@ CachedNode cachedNode(const FSNodePtr& node)
             node->lastAccessed(), node->lastModified()};
 }
 
-CachedDuplicateGroup cachedGroup(const DuplicateGroup& group)
+// A row the screens move: with its kind, and a folder with what tells a folder of the user's
+// (no category) and the newest change below it, which a move of it compares.
+CachedListNode cachedListNode(const FSNodePtr& node, const IdentitiesOfThisBoot& identities)
 {
-    return {group.fileSize(), group.contentHash(),
-            mapped<QString>(group.members(), nodePath)};
+    CachedListNode row{cachedNode(node)};
+    row.kind = node->isDirectory()     ? CachedListNode::Kind::folder
+               : node->isFolderOnDisk() ? CachedListNode::Kind::package
+                                        : CachedListNode::Kind::file;
+    row.identity = identities.of(node->expectedFileIfKnown());
+    if (row.kind != CachedListNode::Kind::file) {
+        row.categoryID = node->categoryID();
+        if (!row.categoryID)
+            if (const auto newest = node->newestChangeBelow())
+                row.newestChangeBelow = newest->secondsSinceReferenceDate();
+    }
+    return row;
 }
 
-CachedAppRemnant cachedRemnant(const AppRemnant& remnant)
+CachedDuplicateGroup cachedGroup(const DuplicateGroup& group, const IdentitiesOfThisBoot& identities)
+{
+    return {group.fileSize(), group.contentHash(), mapped<QString>(group.members(), nodePath),
+            mapped<std::optional<CachedIdentity>>(group.members(),
+                                                  [&](const FSNodePtr& n) { return identities.of(n->expectedFileIfKnown()); })};
+}
+
+CachedAppRemnant cachedRemnant(const AppRemnant& remnant, const IdentitiesOfThisBoot& identities)
 {
     return {remnant.appName(), remnant.bundleID(), remnant.trustLevel(),
             mapped<QString>(remnant.remnants(), nodePath),
-            mapped<qint64>(remnant.remnants(), [](const FSNodePtr& n) { return n->size(); })};
+            mapped<qint64>(remnant.remnants(), [](const FSNodePtr& n) { return n->size(); }),
+            mapped<std::optional<CachedIdentity>>(remnant.remnants(),
+                                                  [&](const FSNodePtr& n) { return identities.of(n->expectedFileIfKnown()); })};
 }
 
-CachedJunkCategory cachedJunk(const JunkCategory& category)
+CachedJunkCategory cachedJunk(const JunkCategory& category, const IdentitiesOfThisBoot& identities)
 {
     return {category.id, category.displayName, category.sfSymbol,
-            mapped<CachedJunkItem>(category.items, [](const JunkItem& i) {
-                return CachedJunkItem{cachedPath(i.url), i.displayName, i.description, i.categoryID, i.riskLevel, i.size};
+            mapped<CachedJunkItem>(category.items, [&](const JunkItem& i) {
+                return CachedJunkItem{cachedPath(i.url), i.displayName, i.description, i.categoryID,
+                                      i.riskLevel,       i.size,        identities.of(i.identity)};
             })};
 }
 
-CachedAppUsage cachedApp(const AppUsageInfo& app)
+CachedAppUsage cachedApp(const AppUsageInfo& app, const IdentitiesOfThisBoot& identities)
 {
     return {app.id.rawValue,
             app.logicalAppID.rawValue,
@@ -75,7 +116,8 @@ CachedAppUsage cachedApp(const AppUsageInfo& app)
             app.version,
             app.origin,
             app.installationChannel,
-            app.updateSource};
+            app.updateSource,
+            identities.of(app.identity)};
 }
 
 // In a fixed order, so that the same scan writes the same document.
@@ -86,13 +128,13 @@ std::vector<QString> sortedIDs(const QSet<QString>& ids)
     return out;
 }
 
-CachedProjectFind cachedFind(const ProjectFind& find)
+CachedProjectFind cachedFind(const ProjectFind& find, const IdentitiesOfThisBoot& identities)
 {
     const ProjectPattern& p = find.pattern;
     return {find.id.rawValue.toHex(), find.projectID.rawValue, cachedPath(find.projectURL), cachedPath(find.targetURL),
             find.size,        p.markerName,           p.targetName,                 p.sourceID,
             p.categoryID,     p.displayName,          p.riskLevel,                  p.trustLevel,
-            p.benefitLevel};
+            p.benefitLevel,   identities.of(find.identity)};
 }
 
 } // namespace
@@ -123,17 +165,30 @@ std::optional<ScanCache> buildScanCache(const AppState& state)
         for (const auto& n : g.members())
             noteID(n);
 
+    const IdentitiesOfThisBoot identities;
+    const auto listNode = [&](const FSNodePtr& n) { return cachedListNode(n, identities); };
+    std::vector<std::vector<CachedIdentities>> browserIdentities;
+    for (const BrowserEntry& b : state.browserEntries())
+        browserIdentities.push_back(mapped<CachedIdentities>(b.cleanupCategories, [&](const BrowserCleanupCategory& c) {
+            return identities.ofEach(c.identities, c.paths.size());
+        }));
+
     return ScanCache{
         .fileIDs = std::move(fileIDs),
         .scanDate = *date,
         .scanRoot = *root,
-        .sources = mapped<CachedStorageSource>(state.storageSources(), cachedSource),
-        .largeFiles = mapped<CachedNode>(state.largeFiles(), cachedNode),
-        .forgottenFiles = mapped<CachedNode>(state.forgottenFiles(), cachedNode),
-        .duplicateGroups = mapped<CachedDuplicateGroup>(state.duplicateGroups(), cachedGroup),
-        .appRemnants = mapped<CachedAppRemnant>(state.appRemnants(), cachedRemnant),
-        .junkCategories = mapped<CachedJunkCategory>(state.junkCategories(), cachedJunk),
-        .installedApps = mapped<CachedAppUsage>(state.installedApps(), cachedApp),
+        .sources = mapped<CachedStorageSource>(state.storageSources(),
+                                               [&](const StorageSource& x) { return cachedSource(x, identities); }),
+        .largeFiles = mapped<CachedListNode>(state.largeFiles(), listNode),
+        .forgottenFiles = mapped<CachedListNode>(state.forgottenFiles(), listNode),
+        .duplicateGroups = mapped<CachedDuplicateGroup>(state.duplicateGroups(),
+                                                        [&](const DuplicateGroup& g) { return cachedGroup(g, identities); }),
+        .appRemnants = mapped<CachedAppRemnant>(state.appRemnants(),
+                                                [&](const AppRemnant& r) { return cachedRemnant(r, identities); }),
+        .junkCategories = mapped<CachedJunkCategory>(state.junkCategories(),
+                                                      [&](const JunkCategory& c) { return cachedJunk(c, identities); }),
+        .installedApps = mapped<CachedAppUsage>(state.installedApps(),
+                                                [&](const AppUsageInfo& a) { return cachedApp(a, identities); }),
         .installedAppsHadAccessErrors = state.installedAppsHadAccessErrors(),
         .categoryResults = mapped<CachedCategoryResult>(state.categoryResults(),
                                                         [](const FileCategoryResult& r) {
@@ -151,9 +206,10 @@ std::optional<ScanCache> buildScanCache(const AppState& state)
                                            }),
         .vmInventory = inventory,
         .downloadEntries = mapped<CachedDownloadEntry>(state.downloadEntries(),
-                                                       [](const DownloadEntry& d) {
+                                                       [&](const DownloadEntry& d) {
                                                            return CachedDownloadEntry{cachedPath(d.url), d.name, d.size,
-                                                                                      d.lastModified, d.fileType};
+                                                                                      d.lastModified, d.fileType,
+                                                                                      identities.of(d.identity)};
                                                        }),
         .cloudPlaceholderCount = state.cloudPlaceholderCount(),
         .cloudPlaceholderLogicalBytes = state.cloudPlaceholderLogicalBytes(),
@@ -166,9 +222,11 @@ std::optional<ScanCache> buildScanCache(const AppState& state)
         .downloadsStatus = state.downloadsStatus(),
         .softwareUpdates = state.softwareUpdates(),
         .softwareUpdatesStatus = state.softwareUpdatesStatus(),
-        .projectFinds = mapped<CachedProjectFind>(state.projectFinds(), cachedFind),
+        .projectFinds = mapped<CachedProjectFind>(state.projectFinds(),
+                                                  [&](const ProjectFind& f) { return cachedFind(f, identities); }),
         .storageMapRootNodes = mapped<CachedNode>(state.storageMapRootNodes(), cachedNode),
         .duplicateDigestForm = HashCache::kDigestVersion,
+        .browserIdentities = std::move(browserIdentities),
     };
 }
 

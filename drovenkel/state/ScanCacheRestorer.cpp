@@ -14,10 +14,12 @@
 #include "knowledge/ObservationNormalizer.h"
 #include "persistence/JSONFileStore.h"
 #include "persistence/PersistencePolicy.h"
+#include "platform/BootId.h"
 #include "platform/PathNormalization.h"
 #include "platform/UuidText.h"
 #include "state/AppState.h"
 
+#include <QFile>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -45,24 +47,55 @@ struct Restored {
     AppState::ProjectFindList projectFinds;
     AppState::NodeList storageMapRootNodes;
     AppState::StringSet installedBundleIDs;
+    AppState::BrowserList browserEntries;
     qint64 unknownCategories = 0;
     qint64 verifiedRemnants = 0;
 };
 
+// A row of the large-file or forgotten-file list as the scan listed it: of its kind, and a
+// folder with its category or, for one of the user's, the newest change the scan found in it.
+FSNodePtr restoredListNode(const CachedListNode& row, const std::optional<ExpectedFile>& identity)
+{
+    FSNodePtr node = row.kind == CachedListNode::Kind::folder
+        ? FSNode::create(storedFileUrl(row.path), QFile::decodeName(nativePathFromStored(row.name)), true, row.size,
+                         row.lastAccessed, row.lastModified)
+        : row.fileNode();
+    if (row.kind == CachedListNode::Kind::package)
+        node->setFolderOnDisk(true);
+    if (row.kind != CachedListNode::Kind::file) {
+        node->setCategoryID(row.categoryID);
+        node->setNewestChangeBelow(row.newestChangeBelow ? std::optional<Date>(Date(*row.newestChangeBelow)) : std::nullopt);
+    }
+    node->setIdentity(identity);
+    node->setFromSavedResults(true);
+    return node;
+}
+
 Restored convert(const ScanCache& cache)
 {
     Restored r;
-    r.sources = mapped<StorageSource>(cache.sources, [](const CachedStorageSource& s) {
+    // What a clean-up compares: an identity that cannot be compared on this boot is none, and
+    // an item without one is refused.
+    const std::optional<QString> boot = BootId::current();
+    const auto expected = [&](const std::optional<CachedIdentity>& kept) {
+        return kept ? kept->expectedFile(boot) : std::nullopt;
+    };
+    const auto expectedAt = [&](const CachedIdentities& kept, size_t i) {
+        return i < kept.size() ? expected(kept[i]) : std::nullopt;
+    };
+    r.sources = mapped<StorageSource>(cache.sources, [&](const CachedStorageSource& s) {
         StorageSource source;
         source.id = s.id;
         source.displayName = s.displayName;
         source.icon = s.icon;
         source.knowledgeID = s.knowledgeID;
-        source.categories = mapped<SourceCategory>(s.categories, [](const CachedSourceCategory& c) {
-            return SourceCategory::restored(c.id, c.displayName, c.size,
-                                            c.rootPath ? std::optional<QUrl>(storedFileUrl(*c.rootPath))
-                                                       : std::nullopt,
-                                            c.riskLevel, c.trustLevel, c.benefitLevel);
+        source.categories = mapped<SourceCategory>(s.categories, [&](const CachedSourceCategory& c) {
+            SourceCategory category = SourceCategory::restored(
+                c.id, c.displayName, c.size, c.rootPath ? std::optional<QUrl>(storedFileUrl(*c.rootPath)) : std::nullopt,
+                c.riskLevel, c.trustLevel, c.benefitLevel);
+            category.rootIdentity = expected(c.rootIdentity);
+            category.fromSavedResults = true;
+            return category;
         });
         return source;
     });
@@ -74,9 +107,9 @@ Restored convert(const ScanCache& cache)
             node->setDocumentIdentifier(id->second);
         return node;
     };
-    const auto fileNode = [&](const CachedNode& n) { return identify(n.fileNode(), n.path); };
-    r.largeFiles = mapped<FSNodePtr>(cache.largeFiles, fileNode);
-    r.forgottenFiles = mapped<FSNodePtr>(cache.forgottenFiles, fileNode);
+    const auto rowNode = [&](const CachedListNode& n) { return identify(restoredListNode(n, expected(n.identity)), n.path); };
+    r.largeFiles = mapped<FSNodePtr>(cache.largeFiles, rowNode);
+    r.forgottenFiles = mapped<FSNodePtr>(cache.forgottenFiles, rowNode);
     r.storageMapRootNodes = mapped<FSNodePtr>(cache.storageMapRootNodes, [](const CachedNode& n) { return n.fileNode(); });
 
     // A group that has shrunk below two members (after a clean-up) is no group any more. Groups
@@ -84,9 +117,13 @@ Restored convert(const ScanCache& cache)
     // next scan, and the screen says so.
     const bool digestsComparable = cache.duplicateDigestForm == HashCache::kDigestVersion;
     for (const auto& g : digestsComparable ? cache.duplicateGroups : std::vector<CachedDuplicateGroup>{}) {
-        auto members = mapped<FSNodePtr>(g.memberPaths, [&](const QString& path) {
-            return identify(FSNode::createIndexed(path, g.fileSize), path);
-        });
+        std::vector<FSNodePtr> members;
+        members.reserve(g.memberPaths.size());
+        for (size_t i = 0; i < g.memberPaths.size(); ++i) {
+            members.push_back(identify(FSNode::createIndexed(g.memberPaths[i], g.fileSize), g.memberPaths[i]));
+            members.back()->setIdentity(expectedAt(g.memberIdentities, i));
+            members.back()->setFromSavedResults(true);
+        }
         if (auto group = DuplicateGroup::make(newUuid(), g.fileSize, std::move(members), g.contentHash))
             r.duplicateGroups.push_back(std::move(*group));
     }
@@ -95,8 +132,11 @@ Restored convert(const ScanCache& cache)
         const size_t n = std::min(a.remnantPaths.size(), a.remnantSizes.size());
         std::vector<FSNodePtr> nodes;
         nodes.reserve(n);
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < n; ++i) {
             nodes.push_back(FSNode::createIndexed(a.remnantPaths[i], a.remnantSizes[i]));
+            nodes.back()->setIdentity(expectedAt(a.remnantIdentities, i));
+            nodes.back()->setFromSavedResults(true);
+        }
         // A remnant is never certain; `verified` can only come from an edited file.
         if (auto remnant = AppRemnant::make(newUuid(), a.appName, a.bundleID, std::move(nodes), a.trustLevel))
             r.appRemnants.push_back(std::move(*remnant));
@@ -104,15 +144,20 @@ Restored convert(const ScanCache& cache)
             ++r.verifiedRemnants;
     }
 
-    r.junkCategories = mapped<JunkCategory>(cache.junkCategories, [](const CachedJunkCategory& c) {
-        return JunkCategory{c.id, c.displayName, c.sfSymbol, mapped<JunkItem>(c.items, [](const CachedJunkItem& i) {
+    r.junkCategories = mapped<JunkCategory>(cache.junkCategories, [&](const CachedJunkCategory& c) {
+        return JunkCategory{c.id, c.displayName, c.sfSymbol, mapped<JunkItem>(c.items, [&](const CachedJunkItem& i) {
                                 return JunkItem{newUuid(),     storedFileUrl(i.path), i.displayName,
-                                                i.description, i.categoryID,                i.riskLevel,
-                                                i.size};
+                                                i.description, i.categoryID,          i.riskLevel,
+                                                i.size,        expected(i.identity),  true};
                             })};
     });
 
-    r.installedApps = mapped<AppUsageInfo>(cache.installedApps, [](const CachedAppUsage& a) { return a.appUsageInfo(); });
+    r.installedApps = mapped<AppUsageInfo>(cache.installedApps, [&](const CachedAppUsage& a) {
+        AppUsageInfo app = a.appUsageInfo();
+        app.identity = expected(a.identity);
+        app.fromSavedResults = true;
+        return app;
+    });
 
     for (const auto& c : cache.categoryResults) {
         if (const auto category = enumFromRaw<FileCategory>(c.categoryID))
@@ -125,10 +170,31 @@ Restored convert(const ScanCache& cache)
     r.vmInventory = cache.vmInventory && !cache.vmInventory->isEmpty() ? *cache.vmInventory
                                                                   : VMInventory::legacyEntries(r.vmEntries);
 
-    r.downloadEntries = mapped<DownloadEntry>(cache.downloadEntries, [](const CachedDownloadEntry& d) {
-        return DownloadEntry(storedFileUrl(d.path), d.name, d.size, d.lastModified, d.fileType);
+    r.downloadEntries = mapped<DownloadEntry>(cache.downloadEntries, [&](const CachedDownloadEntry& d) {
+        DownloadEntry entry(storedFileUrl(d.path), d.name, d.size, d.lastModified, d.fileType);
+        entry.identity = expected(d.identity);
+        entry.fromSavedResults = true;
+        return entry;
     });
-    r.projectFinds = mapped<ProjectFind>(cache.projectFinds, [](const CachedProjectFind& f) { return f.projectFind(); });
+    r.projectFinds = mapped<ProjectFind>(cache.projectFinds, [&](const CachedProjectFind& f) {
+        ProjectFind find = f.projectFind();
+        find.identity = expected(f.identity);
+        find.fromSavedResults = true;
+        return find;
+    });
+    r.browserEntries = cache.browserEntries;
+    for (size_t e = 0; e < r.browserEntries.size(); ++e) {
+        auto& categories = r.browserEntries[e].cleanupCategories;
+        for (size_t c = 0; c < categories.size(); ++c) {
+            const CachedIdentities* kept = e < cache.browserIdentities.size() && c < cache.browserIdentities[e].size()
+                ? &cache.browserIdentities[e][c]
+                : nullptr;
+            categories[c].identities.clear();
+            for (size_t p = 0; p < categories[c].paths.size(); ++p)
+                categories[c].identities.push_back(kept ? expectedAt(*kept, p) : std::nullopt);
+            categories[c].fromSavedResults = true;
+        }
+    }
     r.installedBundleIDs = AppState::StringSet(cache.installedBundleIDs.begin(), cache.installedBundleIDs.end());
     return r;
 }
@@ -212,7 +278,7 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
     write([&] { state.setHomebrewStatus(cache.homebrewStatus); });
     write([&] { state.setHomebrewPackages(cache.homebrewPackages); });
     write([&] { state.setBrowserStatus(cache.browserStatus); });
-    write([&] { state.setBrowserEntries(cache.browserEntries); });
+    write([&] { state.setBrowserEntries(std::move(r.browserEntries)); });
     write([&] { state.setVmEntries(std::move(r.vmEntries)); });
     write([&] { state.setVmInventory(std::move(r.vmInventory)); });
     write([&] { state.setDownloadsStatus(cache.downloadsStatus); });

@@ -7,6 +7,7 @@
 #include "platform/StorageNotices.h"
 #include "core/JsonCoding.h"
 #include "GoldenFile.h"
+#include "persistence/ScanCacheBeforeIdentities.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +16,32 @@
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
+using drovenkel::testing::scanCacheBeforeIdentities;
 
 namespace {
 
 const Date kScanDate = Date::fromSecondsSince1970(1'750'000'000);
+const QString kBoot = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000abcd");
+
+// What a scan saw at `path`, as the document keeps it: on one file system, its mount id noted in
+// the boot `kBoot`, a file with its size and times to the fraction of a second.
+CachedIdentity seenAt(const QString& path, uint64_t inode, ExpectedFile::Type type = ExpectedFile::Type::file)
+{
+    CachedIdentity c;
+    c.type = type;
+    c.device = 2049;
+    c.inode = inode;
+    c.fileSystemId = 0xf13fa421288d17f7;
+    c.mountId = 0x1000000000013;
+    c.bootId = kBoot;
+    c.place = path;
+    if (type == ExpectedFile::Type::file) {
+        c.allocatedSize = 8192;
+        c.modified = kScanDate.secondsSinceReferenceDate() - 86400.25;
+        c.changed = kScanDate.secondsSinceReferenceDate() - 0.125;
+    }
+    return c;
+}
 
 // A document with something in every list and every optional field set.
 ScanCache fullDocument()
@@ -33,6 +56,14 @@ ScanCache fullDocument()
     firefox.name = QStringLiteral("Firefox");
     firefox.bundleID = QStringLiteral("org.mozilla.firefox");
     firefox.vendor = QStringLiteral("Mozilla");
+    const QString firefoxCache = QStringLiteral("/home/anna/.cache/mozilla/firefox/p.default/cache2");
+    BrowserCleanupCategory firefoxCaches;
+    firefoxCaches.key = QStringLiteral("httpCache");
+    firefoxCaches.localizationKey = QStringLiteral("browser.cleanup.httpCache");
+    firefoxCaches.paths = {QUrl::fromLocalFile(firefoxCache)};
+    firefoxCaches.estimatedSize = 5'000;
+    firefoxCaches.isSafe = true;
+    firefox.cleanupCategories = {firefoxCaches};
 
     VMInventory inventory;
     VirtualMachine ubuntu;
@@ -42,7 +73,7 @@ ScanCache fullDocument()
     ubuntu.facts.lastModified = VMFact<Date>::derived(kScanDate, VMFactSource::fileSystemMetadata);
     inventory.machines.push_back(ubuntu);
 
-    return ScanCache{
+    ScanCache doc{
         .fileIDs = {{QStringLiteral("/home/anna/a.bin"), 4711}},
         .scanDate = kScanDate,
         .scanRoot = QUrl::fromLocalFile(QStringLiteral("/home/anna")),
@@ -100,7 +131,20 @@ ScanCache fullDocument()
                           QStringLiteral("node_modules"), RiskLevel::medium, TrustLevel::verified, BenefitLevel::high}},
         .storageMapRootNodes = {{QStringLiteral("/home/anna/Filme"), QStringLiteral("Filme"), 9'000'000'000LL,
                                  std::nullopt, std::nullopt}},
+        .browserIdentities = {{{seenAt(firefoxCache, 21, ExpectedFile::Type::folder)}}},
     };
+    using Type = ExpectedFile::Type;
+    doc.sources[0].categories[0].rootIdentity = seenAt(QStringLiteral("/home/anna/.npm/_cacache"), 11, Type::folder);
+    doc.largeFiles[0].identity = seenAt(doc.largeFiles[0].path, 12);
+    doc.forgottenFiles[0].identity = seenAt(doc.forgottenFiles[0].path, 13);
+    doc.duplicateGroups[0].memberIdentities = {seenAt(QStringLiteral("/home/anna/a.bin"), 4711),
+                                               seenAt(QStringLiteral("/home/anna/b.bin"), 14)};
+    doc.appRemnants[0].remnantIdentities = {seenAt(QStringLiteral("/home/anna/.config/old"), 15, Type::folder)};
+    doc.junkCategories[0].items[0].identity = seenAt(QStringLiteral("/home/anna/x.log"), 16);
+    doc.installedApps[0].identity = seenAt(QStringLiteral("/Applications/Ä.app"), 17, Type::folder);
+    doc.downloadEntries[0].identity = seenAt(QStringLiteral("/home/anna/Downloads/a.zip"), 18);
+    doc.projectFinds[0].identity = seenAt(QStringLiteral("/home/anna/code/web/node_modules"), 19, Type::folder);
+    return doc;
 }
 
 // The keys a reader of the version before statuses and projects were kept knows, at the top
@@ -141,7 +185,7 @@ std::optional<ScanCache> readDocument(const Json& j)
 TEST(ScanCacheDocument, RoundTripKeepsEveryFieldAndWritesNoNulls)
 {
     const ScanCache doc = fullDocument();
-    EXPECT_EQ(doc.version, 12);
+    EXPECT_EQ(doc.version, 13);
     const Json j = encode(doc);
     const auto back = readDocument(j);
     ASSERT_TRUE(back);
@@ -166,6 +210,17 @@ TEST(ScanCacheDocument, RoundTripKeepsEveryFieldAndWritesNoNulls)
     EXPECT_EQ(j["homebrewStatus"], Json({{"kind", "available"}}));
     EXPECT_EQ(j["junkStatuses"][1]["status"]["kind"], "notOnThisSystem");
     EXPECT_EQ(j["projectFinds"][0]["targetPath"], "/home/anna/code/web/node_modules");
+    // Every entry that can be moved keeps what the scan saw, times to the fraction of a second;
+    // a browser's identities lie beside the paths of their category.
+    EXPECT_EQ(j["largeFiles"][0]["kind"], "file");
+    EXPECT_EQ(j["largeFiles"][0]["identity"]["changed"], kScanDate.secondsSinceReferenceDate() - 0.125);
+    EXPECT_EQ(j["largeFiles"][0]["identity"]["fileSystemId"], 0xf13fa421288d17f7);
+    EXPECT_EQ(j["largeFiles"][0]["identity"]["bootId"], kBoot.toStdString());
+    EXPECT_EQ(j["sources"][0]["categories"][0]["rootIdentity"]["type"], "folder");
+    EXPECT_FALSE(j["sources"][0]["categories"][1].contains("rootIdentity"));
+    EXPECT_EQ(j["duplicateGroups"][0]["memberIdentities"][1]["inode"], 14);
+    EXPECT_EQ(j["browserEntries"][0]["cleanupCategories"][0]["identities"][0]["inode"], 21);
+    EXPECT_FALSE(j["storageMapRootNodes"][0].contains("identity"));
 }
 
 // The stored form itself, key for key: a cache written by an earlier build reads back the same,
@@ -190,7 +245,7 @@ TEST(ScanCacheDocument, StoredFormStaysTheSame)
 TEST(ScanCacheDocument, DocumentsStayReadableBothWays)
 {
     const Json now = fullJson();
-    EXPECT_EQ(now["version"], 12);
+    EXPECT_EQ(now["version"], 13);
     const Json earlierKeys = withKeys(now, kEarlierReadersKeys);
     ASSERT_EQ(earlierKeys.size(), kEarlierReadersKeys.size()) << "every key the earlier reader knows is written";
 
@@ -241,9 +296,10 @@ TEST(ScanCacheDocument, VersionGate)
         const char* inventoryAfter; // "stored", "none" or "rebuilt"
     };
     const Case cases[] = {
-        {12, true, true, "stored"},  {12, false, true, "none"},  {11, true, true, "stored"},
-        {11, false, true, "none"},   {10, true, true, "rebuilt"}, {10, false, true, "rebuilt"},
-        {9, true, false, ""},        {13, true, false, ""},       {-1, true, false, ""},
+        {13, true, true, "stored"}, {13, false, true, "none"},   {12, true, true, "stored"},
+        {12, false, true, "none"},  {11, true, true, "stored"},  {11, false, true, "none"},
+        {10, true, true, "rebuilt"}, {10, false, true, "rebuilt"}, {9, true, false, ""},
+        {14, true, false, ""},      {-1, true, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "version " << c.version << (c.keepInventoryKey ? " with" : " without")
@@ -258,7 +314,7 @@ TEST(ScanCacheDocument, VersionGate)
         ASSERT_EQ(doc.has_value(), c.used);
         if (!doc)
             continue;
-        EXPECT_EQ(doc->version, 12);
+        EXPECT_EQ(doc->version, 13);
         const std::string after = c.inventoryAfter;
         if (after == "stored")
             EXPECT_EQ(doc->vmInventory, fullDocument().vmInventory);
@@ -313,6 +369,33 @@ TEST(ScanCacheDocument, WholeDocumentIsStrict)
         {"bad inventory", [](Json& j) { j["vmInventory"].erase("machines"); }, false},
         {"bad VM id", [](Json& j) { j["vmEntries"][0]["id"] = "x"; }, false},
         {"version as text", [](Json& j) { j["version"] = "12"; }, false},
+        {"entries whose identity is not known", [](Json& j) {
+             j["largeFiles"][0]["identity"] = nullptr;
+             j["duplicateGroups"][0]["memberIdentities"][0] = nullptr;
+             j["browserEntries"][0]["cleanupCategories"][0]["identities"][0] = nullptr;
+             j["sources"][0]["categories"][0]["rootIdentity"] = nullptr;
+         }, true},
+        {"row without its identity", [](Json& j) { j["largeFiles"][0].erase("identity"); }, false},
+        {"row without its kind", [](Json& j) { j["forgottenFiles"][0].erase("kind"); }, false},
+        {"row of an unknown kind", [](Json& j) { j["largeFiles"][0]["kind"] = "link"; }, false},
+        {"folder row without its category", [](Json& j) {
+             j["largeFiles"][0]["kind"] = "folder";
+             j["largeFiles"][0]["newestChangeBelow"] = 1.5;
+         }, false},
+        {"copies without their identities", [](Json& j) { j["duplicateGroups"][0].erase("memberIdentities"); }, false},
+        {"one identity for two copies", [](Json& j) { j["duplicateGroups"][0]["memberIdentities"].erase(1); }, false},
+        {"remnant without its identities", [](Json& j) { j["appRemnants"][0].erase("remnantIdentities"); }, false},
+        {"junk item without its identity", [](Json& j) { j["junkCategories"][0]["items"][0].erase("identity"); }, false},
+        {"application without its identity", [](Json& j) { j["installedApps"][0].erase("identity"); }, false},
+        {"download without its identity", [](Json& j) { j["downloadEntries"][0].erase("identity"); }, false},
+        {"project without its identity", [](Json& j) { j["projectFinds"][0].erase("identity"); }, false},
+        {"category folder without its identity", [](Json& j) { j["sources"][0]["categories"][0].erase("rootIdentity"); }, false},
+        {"browser paths without their identities", [](Json& j) {
+             j["browserEntries"][0]["cleanupCategories"][0].erase("identities");
+         }, false},
+        {"mount id without its boot", [](Json& j) { j["largeFiles"][0]["identity"].erase("bootId"); }, false},
+        {"identity of an unknown type", [](Json& j) { j["junkCategories"][0]["items"][0]["identity"]["type"] = "pipe"; }, false},
+        {"inode as text", [](Json& j) { j["downloadEntries"][0]["identity"]["inode"] = "18"; }, false},
         {"version 9 lacking a list", [](Json& j) {
              j["version"] = 9;
              j.erase("downloadEntries");
@@ -323,6 +406,134 @@ TEST(ScanCacheDocument, WholeDocumentIsStrict)
         c.change(j);
         EXPECT_EQ(readDocument(j).has_value(), c.readable) << c.what;
     }
+}
+
+// A document of the version before identities still shows its lists, every entry without an
+// identity (which a clean-up refuses); the same keys missing from a document of this version
+// make it unreadable.
+TEST(ScanCacheDocument, ADocumentWrittenBeforeIdentitiesLoadsWithoutThem)
+{
+    const Json earlier = scanCacheBeforeIdentities(fullJson());
+    const auto read = readDocument(earlier);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->version, 13);
+    const ScanCache full = fullDocument();
+    ASSERT_EQ(read->largeFiles.size(), full.largeFiles.size());
+    EXPECT_EQ(read->largeFiles[0].path, full.largeFiles[0].path);
+    EXPECT_EQ(read->largeFiles[0].kind, CachedListNode::Kind::file);
+    EXPECT_FALSE(read->largeFiles[0].identity);
+    EXPECT_FALSE(read->forgottenFiles[0].identity);
+    EXPECT_FALSE(read->sources[0].categories[0].rootIdentity);
+    EXPECT_EQ(read->duplicateGroups[0].memberPaths, full.duplicateGroups[0].memberPaths);
+    EXPECT_TRUE(read->duplicateGroups[0].memberIdentities.empty());
+    EXPECT_TRUE(read->appRemnants[0].remnantIdentities.empty());
+    EXPECT_FALSE(read->junkCategories[0].items[0].identity);
+    EXPECT_FALSE(read->installedApps[0].identity);
+    EXPECT_FALSE(read->downloadEntries[0].identity);
+    EXPECT_FALSE(read->projectFinds[0].identity);
+    EXPECT_TRUE(read->browserIdentities.empty());
+    EXPECT_EQ(read->browserEntries[0].cleanupCategories[0].paths, full.browserEntries[0].cleanupCategories[0].paths);
+
+    Json missing = earlier;
+    missing["version"] = 13;
+    EXPECT_FALSE(readDocument(missing));
+}
+
+// An identity reads back as the scan saw it. Its mount id counts only within the boot that noted
+// it (a later boot may give the same id to another mount); the file system's id, the device and
+// the rest count always. What cannot be compared so is no identity, which a clean-up refuses.
+TEST(ScanCacheDocument, IdentityComesBackAsTheScanSawIt)
+{
+    const QString later = QStringLiteral("5c0ffee0-0000-4000-8000-000000000001");
+    ExpectedFile file;
+    file.type = ExpectedFile::Type::file;
+    file.identity = {2049, 4242};
+    file.volume = VolumeStamp{0x1000000000013, 0xf13fa421288d17f7};
+    file.allocatedSize = 4096;
+    file.modified = Date(771'000'000.123456789);
+    file.changed = Date(771'000'000.5);
+    file.place = QByteArray("/home/anna/Bericht \xff.pdf");
+    ExpectedFile folder = file;
+    folder.type = ExpectedFile::Type::folder;
+    folder.allocatedSize.reset();
+    folder.modified.reset();
+    folder.changed.reset();
+    const auto withVolume = [](ExpectedFile e, std::optional<VolumeStamp> v) {
+        e.volume = v;
+        return e;
+    };
+    const auto withIdentity = [](ExpectedFile e, FileIdentity id) {
+        e.identity = id;
+        return e;
+    };
+    const VolumeStamp mountOnly{0x1000000000013, 0};
+    const VolumeStamp fileSystemOnly{std::nullopt, 0xf13fa421288d17f7};
+
+    struct Case {
+        const char* what;
+        ExpectedFile seen;
+        std::optional<QString> bootThen;
+        std::optional<QString> bootNow;
+        std::optional<ExpectedFile> back;
+    };
+    const Case cases[] = {
+        {"a file, in the same boot", file, kBoot, kBoot, file},
+        {"a folder, in the same boot", folder, kBoot, kBoot, folder},
+        {"a file after a restart of the system", file, kBoot, later, withVolume(file, fileSystemOnly)},
+        {"the boot not known now", file, kBoot, std::nullopt, withVolume(file, fileSystemOnly)},
+        {"the boot not known then", file, std::nullopt, kBoot, withVolume(file, fileSystemOnly)},
+        {"only a mount id, in the same boot", withVolume(file, mountOnly), kBoot, kBoot, withVolume(file, mountOnly)},
+        {"only a mount id, after a restart", withVolume(file, mountOnly), kBoot, later, std::nullopt},
+        {"no file system known", withVolume(file, std::nullopt), kBoot, kBoot, std::nullopt},
+        {"no device", withIdentity(file, {0, 4242}), kBoot, kBoot, std::nullopt},
+        {"no inode", withIdentity(folder, {2049, 0}), kBoot, kBoot, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto kept = CachedIdentity::of(c.seen, c.bootThen);
+        std::optional<ExpectedFile> back;
+        if (kept) {
+            const auto read = decodeDocument<CachedIdentity>(JSONFileStore::encodeDocument(encode(*kept)));
+            EXPECT_EQ(read, *kept);
+            back = read.expectedFile(c.bootNow);
+        }
+        EXPECT_EQ(back, c.back);
+    }
+}
+
+// A folder row keeps its kind and, as a live row tells them, its category and the newest change
+// below it; a file row has neither key.
+TEST(ScanCacheDocument, ARowKeepsItsKind)
+{
+    using Kind = CachedListNode::Kind;
+    const auto row = [](Kind kind, std::optional<QString> category, std::optional<double> newest) {
+        CachedListNode r{{QStringLiteral("/home/anna/Archiv/2019"), QStringLiteral("2019"), 5'000, std::nullopt, std::nullopt}};
+        r.kind = kind;
+        r.identity = seenAt(r.path, 77, kind == Kind::file ? ExpectedFile::Type::file : ExpectedFile::Type::folder);
+        r.categoryID = category;
+        r.newestChangeBelow = newest;
+        return r;
+    };
+    const CachedListNode users = row(Kind::folder, std::nullopt, 771'000'000.25);
+    const CachedListNode tools = row(Kind::folder, QStringLiteral("npm.cache"), std::nullopt);
+    const CachedListNode package = row(Kind::package, std::nullopt, std::nullopt);
+    for (const CachedListNode& r : {users, tools, package}) {
+        const Json j = encode(r);
+        EXPECT_TRUE(j.contains("categoryID"));
+        EXPECT_TRUE(j.contains("newestChangeBelow"));
+        const auto back = decode<CachedListNode>(j);
+        EXPECT_EQ(encode(back), j);
+        EXPECT_EQ(back.kind, r.kind);
+        EXPECT_EQ(back.categoryID, r.categoryID);
+        EXPECT_EQ(back.newestChangeBelow, r.newestChangeBelow);
+        EXPECT_EQ(back.identity, r.identity);
+    }
+    EXPECT_EQ(encode(users)["kind"], "folder");
+    EXPECT_EQ(encode(package)["kind"], "package");
+    const Json file = encode(row(Kind::file, QStringLiteral("ignored"), 1.0));
+    EXPECT_EQ(file["kind"], "file");
+    EXPECT_FALSE(file.contains("categoryID"));
+    EXPECT_FALSE(file.contains("newestChangeBelow"));
 }
 
 TEST(ScanCacheDocument, CachedNodeBecomesABareLeaf)
@@ -441,12 +652,12 @@ TEST_F(ScanCacheFileTest, UnusableDocumentsGiveNoCacheAndAreKeptAside)
         const char* what;
         QByteArray content;
     };
-    Json version13 = fullJson();
-    version13["version"] = 13;
+    Json version14 = fullJson();
+    version14["version"] = 14;
     Json noDownloads = fullJson();
     noDownloads.erase("downloadEntries");
     const Case cases[] = {
-        {"version 13", JSONFileStore::encodeDocument(version13)},
+        {"version 14", JSONFileStore::encodeDocument(version14)},
         {"missing list", JSONFileStore::encodeDocument(noDownloads)},
         {"not JSON", QByteArray("{\"version\": 12")},
         {"empty", QByteArray()},

@@ -1106,14 +1106,17 @@ TEST(ScanCoordinator, StorageMapHoldsTheRootsChildrenWithSpaceLargestFirst)
 namespace {
 
 // What a run published, with the fixture's root taken out and the values that differ from
-// run to run by design (dates, random identifiers, inode numbers, timings, project ids, which
-// are digests over the scanned root's path) left out.
+// run to run by design (dates, random identifiers, inode numbers and the rest of what the scan
+// saw of each entry, timings, project ids, which are digests over the scanned root's path) left
+// out.
 QString publishedOutcome(const AppState& s, const QString& root)
 {
     Json cache = *buildScanCache(s);
     const std::function<void(Json&)> scrub = [&](Json& j) {
         if (j.is_object()) {
-            for (const char* key : {"id", "projectID", "fileIDs", "scanDate", "lastModified", "lastAccessed", "modificationDate", "lastUsed"})
+            for (const char* key : {"id", "projectID", "fileIDs", "scanDate", "lastModified", "lastAccessed", "modificationDate", "lastUsed",
+                                    "identity", "rootIdentity", "memberIdentities", "remnantIdentities", "identities",
+                                    "newestChangeBelow"})
                 j.erase(key);
             for (auto& [key, value] : j.items())
                 scrub(value);

@@ -318,10 +318,12 @@ TEST(ScanCacheState, RoundTripThroughTheStoreGivesTheSameResults)
     EXPECT_EQ(b.softwareUpdates()[0].title, QStringLiteral("Safari"));
     EXPECT_TRUE(b.softwareUpdates()[0].requiresRestart);
     EXPECT_EQ(b.softwareUpdatesStatus(), a.softwareUpdatesStatus());
-    // The projects come back as the scan found them, without the extents only a scan uses.
+    // The projects come back as the scan found them, without the extents only a scan uses, and
+    // known to be of saved results.
     ASSERT_EQ(b.projectFinds().size(), 1u);
     ProjectFind web = a.projectFinds()[0];
     web.physicalExtents.clear();
+    web.fromSavedResults = true;
     EXPECT_EQ(b.projectFinds()[0], web);
     // The storage map's top-level entries, by name and size, as the map shows them.
     ASSERT_EQ(b.storageMapRootNodes().size(), 2u);
@@ -356,8 +358,20 @@ TEST(ScanCacheState, BuiltDocumentHoldsPlainPathsAndEveryNewKey)
     fillResults(s);
     const Json doc = encode(*buildScanCache(s));
 
-    EXPECT_EQ(doc["version"], 12);
+    EXPECT_EQ(doc["version"], 13);
     EXPECT_TRUE(doc.contains("vmInventory"));
+    // Every entry that can be moved says what the scan saw of it; these, made without a file
+    // system, say that nothing is known.
+    for (const char* list : {"largeFiles", "forgottenFiles", "junkCategories", "installedApps", "downloadEntries", "projectFinds"})
+        for (const Json& entry : doc[list]) {
+            const Json& e = std::string(list) == "junkCategories" ? entry["items"][0] : entry;
+            ASSERT_TRUE(e.contains("identity")) << list;
+            EXPECT_TRUE(e["identity"].is_null()) << list;
+        }
+    EXPECT_EQ(doc["largeFiles"][0]["kind"], "file");
+    EXPECT_EQ(doc["sources"][0]["categories"][0]["rootIdentity"], Json());
+    EXPECT_EQ(doc["duplicateGroups"][0]["memberIdentities"], Json({nullptr, nullptr}));
+    EXPECT_EQ(doc["appRemnants"][0]["remnantIdentities"], Json({nullptr, nullptr, nullptr}));
     const Json& npm = doc["sources"][0]["categories"];
     EXPECT_EQ(npm[0]["rootPath"], "/home/anna/.npm/_cacache #1 100%");
     EXPECT_EQ(npm[0]["size"], 300);
@@ -601,7 +615,7 @@ TEST(ScanCacheState, DuplicateGroupsOfAnEarlierDigestFormWaitForTheNextScan)
 {
     for (const bool current : {true, false}) {
         ScanCache doc = handWrittenDocument();
-        doc.duplicateGroups = {{20, QStringLiteral("bb"), {QStringLiteral("/x/a"), QStringLiteral("/x/b")}}};
+        doc.duplicateGroups = {{20, QStringLiteral("bb"), {QStringLiteral("/x/a"), QStringLiteral("/x/b")}, {std::nullopt, std::nullopt}}};
         if (!current)
             doc.duplicateDigestForm.reset();
         const ScanCache read = Json(doc).get<ScanCache>();
@@ -825,7 +839,8 @@ TEST(ScanCacheState, StartupRestoresOnlyAYoungReadableCache)
         {"not JSON", QByteArray("\x89PNG"), 3600, false, true},
         {"empty", QByteArray(), 3600, false, true},
         {"version 9", withVersion(9), 3600, false, true},
-        {"version 13", withVersion(13), 3600, false, true},
+        {"version 14", withVersion(14), 3600, false, true},
+        {"version 12", withVersion(12), 3600, true, false},
         {"version 10", withVersion(10), 3600, true, false},
     };
     StorageNotices::take();

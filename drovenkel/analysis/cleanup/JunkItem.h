@@ -21,6 +21,8 @@ struct JunkItem {
     qint64 size = 0;
     // What the analysis saw at the path; a removal goes only while the path still names it.
     std::optional<ExpectedFile> identity = std::nullopt;
+    // Restored from saved results: removed only with the identity they kept.
+    bool fromSavedResults = false;
 };
 
 } // namespace drovenkel

@@ -60,6 +60,8 @@ struct ProjectFind {
     ExtentIDList physicalExtents; // each once, in the order the walk met them
     // What the analysis saw at the target; a removal goes only while the target still names it.
     std::optional<ExpectedFile> identity = std::nullopt;
+    // Restored from saved results: removed only with the identity they kept.
+    bool fromSavedResults = false;
 
     bool operator==(const ProjectFind&) const = default;
 };

@@ -55,6 +55,7 @@ std::vector<CleanupItem> selectedItems(const Sheet& sheet)
     if (!sheet.bundleAllowed())
         return items;
     items.emplace_back(sheet.app.url, sheet.app.size, PathGuard::Purpose::appUninstall, sheet.app.identity);
+    items.back().fromSavedResults = sheet.app.fromSavedResults;
     // The data go only once the application itself went: without it they are still its data.
     for (const auto& l : sheet.locations)
         if (sheet.isLocationEnabled(l) && sheet.isSelected(l)) {

@@ -250,9 +250,11 @@ std::vector<CleanupItem> makeItems(const BrowserCleanupCategory& category)
     if (category.paths.empty())
         return items;
     const qint64 share = std::max<qint64>(category.estimatedSize, 0) / qint64(category.paths.size());
-    for (size_t i = 0; i < category.paths.size(); ++i)
+    for (size_t i = 0; i < category.paths.size(); ++i) {
         items.emplace_back(category.paths[i], share, PathGuard::Purpose::general,
                            i < category.identities.size() ? category.identities[i] : std::nullopt);
+        items.back().fromSavedResults = category.fromSavedResults;
+    }
     return items;
 }
 

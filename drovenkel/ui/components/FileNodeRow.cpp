@@ -100,7 +100,9 @@ double FileNodeRow::barWidth(double columnWidth, qint64 size, qint64 maxSize)
 CleanupItem FileNodeRow::cleanupItem(const FSNode& node)
 {
     // The file the row shows, so that a path that names something else by now is refused.
-    return CleanupItem(node.url(), node.size(), PathGuard::Purpose::general, node.expectedFile());
+    CleanupItem item(node.url(), node.size(), PathGuard::Purpose::general, node.expectedFileIfKnown());
+    item.fromSavedResults = node.isFromSavedResults();
+    return item;
 }
 
 CleanupItem FileNodeRow::scannedItem(const FSNode& node)

@@ -57,13 +57,23 @@ bool offersRemoval(const SourceCategory& category)
 
 std::vector<CleanupItem> categoryItems(const SourceCategory& category)
 {
-    if (category.rootURL)
-        return {CleanupItem(*category.rootURL, category.size(), PathGuard::Purpose::general, category.rootIdentity)};
+    if (category.rootURL) {
+        CleanupItem item(*category.rootURL, category.size(), PathGuard::Purpose::general, category.rootIdentity);
+        item.fromSavedResults = category.fromSavedResults;
+        return {item};
+    }
     std::vector<CleanupItem> items;
     for (const auto& node : category.nodes)
         if (!node->isDirectory())
             items.push_back(FileNodeRow::cleanupItem(*node));
     return items;
+}
+
+CleanupItem findItem(const ProjectFind& find)
+{
+    CleanupItem item(find.targetURL, find.size, PathGuard::Purpose::general, find.identity);
+    item.fromSavedResults = find.fromSavedResults;
+    return item;
 }
 
 NodeIndex::NodeIndex(const std::vector<const StorageSource*>& sources)

@@ -35,6 +35,8 @@ bool offersRemoval(const SourceCategory& category);
 // One item for the category's folder when it has one, else one per file (folders hold their
 // files, which the list also holds).
 std::vector<CleanupItem> categoryItems(const SourceCategory& category);
+// What a project's "Remove" moves: the artifact folder the analysis saw.
+CleanupItem findItem(const ProjectFind& find);
 
 // Every listed file and folder of the developer sources, found by URL. Built from the
 // nodes' own names (no path is made per node), so a screen can build it for a result of

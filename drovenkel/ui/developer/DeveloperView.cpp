@@ -466,7 +466,7 @@ QWidget* DeveloperView::makeProjectsPanel(QWidget* parent)
                                             : L10n::text(QStringLiteral("dev.project.remove.recovery"),
                                                          L10n::bundle(UiText::locale()), {how});
                 }
-                auto* remove = makeRemoveButton(QStringLiteral("Entfernen"), {CleanupItem(find.targetURL, find.size, PathGuard::Purpose::general, find.identity)},
+                auto* remove = makeRemoveButton(QStringLiteral("Entfernen"), {DeveloperScreenModel::findItem(find)},
                                                 find.pattern.sourceID, find.pattern.categoryID,
                                                 lastComponent(find.targetURL), warning, item);
                 remove->setObjectName(QStringLiteral("project-remove:") + pathText(find.targetURL));

@@ -6,6 +6,13 @@
 
 namespace drovenkel::DownloadsModel {
 
+CleanupItem cleanupItem(const DownloadEntry& e)
+{
+    CleanupItem item(e.url, e.size, PathGuard::Purpose::general, e.identity);
+    item.fromSavedResults = e.fromSavedResults;
+    return item;
+}
+
 qint64 totalSize(const std::vector<DownloadEntry>& entries)
 {
     qint64 sum = 0;

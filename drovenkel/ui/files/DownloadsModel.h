@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/cleanup/CleanupOutcome.h"
 #include "core/DownloadEntry.h"
 #include "platform/Date.h"
 
@@ -17,6 +18,9 @@ using FileType = DownloadEntry::FileType;
 
 inline constexpr double kYearSeconds = 365.0 * 86400.0;
 inline constexpr double kHalfYearSeconds = 180.0 * 86400.0;
+
+// What the Trash button of an entry moves: the file the analysis saw.
+CleanupItem cleanupItem(const DownloadEntry& e);
 
 // Sum of all entries' sizes, whatever type is chosen (saturating).
 qint64 totalSize(const std::vector<DownloadEntry>& entries);

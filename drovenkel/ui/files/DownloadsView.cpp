@@ -61,11 +61,6 @@ QColor typeColor(DownloadType type)
     return Design::color(R::muted);
 }
 
-CleanupItem cleanupItem(const DownloadEntry& e)
-{
-    return CleanupItem(e.url, e.size, PathGuard::Purpose::general, e.identity);
-}
-
 QString pathOf(const DownloadEntry& e)
 {
     return e.url.toLocalFile();
@@ -228,7 +223,7 @@ DownloadRowDelegate::Geometry DownloadRowDelegate::geometry(const QRect& itemRec
     const QRectF inner = QRectF(itemRect).adjusted(kInsetX, kRowPadY, -kInsetX, -kRowPadY - 1);
     const double middle = inner.center().y();
     g.icon = QRectF(inner.left() + 4, middle - 8, 16, 16);
-    const bool working = m_state.isCleanupInProgress({cleanupItem(e)});
+    const bool working = m_state.isCleanupInProgress({DownloadsModel::cleanupItem(e)});
     const QSize trash = CleanupActionModel::isInTrash(e.url)
         ? CleanupActionButton::inTrashSize()
         : CleanupActionButton::buttonSize(CleanupActionModel::label(UiText::t("In den Papierkorb"), working), true);
@@ -316,7 +311,7 @@ void DownloadRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     if (CleanupActionModel::isInTrash(e->url)) {
         CleanupActionButton::paintInTrash(*p, g.trash);
     } else {
-        const bool working = m_state.isCleanupInProgress({cleanupItem(*e)});
+        const bool working = m_state.isCleanupInProgress({DownloadsModel::cleanupItem(*e)});
         CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(UiText::t("In den Papierkorb"), working),
                                          Design::color(R::danger), !working, true);
     }
@@ -346,7 +341,7 @@ bool DownloadRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const 
 
 void DownloadRowDelegate::moveToTrash(const DownloadEntry& entry, QWidget* dialogParent)
 {
-    const std::vector<CleanupItem> items{cleanupItem(entry)};
+    const std::vector<CleanupItem> items{DownloadsModel::cleanupItem(entry)};
     if (CleanupActionModel::isInTrash(entry.url) || m_state.isCleanupInProgress(items))
         return;
     // The entry may be gone once the dialog closes: keep what the move needs.

@@ -193,9 +193,13 @@ std::vector<CleanupItem> cleanupItems(const DuplicateGroup& group, const std::ve
 {
     auto keep = std::make_shared<CleanupKeep>();
     const std::optional<QString> digest = group.contentHash().isEmpty() ? std::nullopt : std::optional(group.contentHash());
-    for (const FSNodePtr& m : group.members())
-        if (m && std::find(removable.begin(), removable.end(), m) == removable.end())
-            keep->copies.push_back({m->url(), m->expectedFile(), digest});
+    for (const FSNodePtr& m : group.members()) {
+        if (!m || std::find(removable.begin(), removable.end(), m) != removable.end())
+            continue;
+        // A copy of saved results that kept nothing of it cannot be told from another file.
+        if (const auto seen = m->expectedFileIfKnown())
+            keep->copies.push_back({m->url(), seen, digest});
+    }
     std::vector<CleanupItem> out;
     out.reserve(removable.size());
     for (const FSNodePtr& m : removable) {

@@ -7,6 +7,13 @@
 
 namespace drovenkel::JunkModel {
 
+CleanupItem cleanupItem(const JunkItem& item)
+{
+    CleanupItem cleanup(item.url, item.size, PathGuard::Purpose::general, item.identity);
+    cleanup.fromSavedResults = item.fromSavedResults;
+    return cleanup;
+}
+
 Screen make(bool isDirectBuild, bool hasScan, const std::vector<JunkCategory>& categories,
             const std::vector<JunkCategoryStatus>& statuses, const QLocale& locale)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/cleanup/CleanupOutcome.h"
 #include "analysis/cleanup/JunkCategory.h"
 #include "core/Grades.h"
 #include "ui/design/DKBadgeTone.h"
@@ -41,6 +42,9 @@ Screen make(bool isDirectBuild, bool hasScan, const std::vector<JunkCategory>& c
 Screen make(const AppState& state);
 
 DKBadgeTone riskTone(RiskLevel level);
+
+// What an item's Trash button moves: the file or folder the analysis saw.
+CleanupItem cleanupItem(const JunkItem& item);
 
 } // namespace JunkModel
 } // namespace drovenkel

@@ -88,11 +88,7 @@ QWidget* itemRow(AppState& state, const JunkItem& item, QWidget* parent)
     right->addWidget(sizeLabel, 0, Qt::AlignRight);
     right->addWidget(new DKBadge(localizedLabel(item.riskLevel), JunkModel::riskTone(item.riskLevel), false, rowWidget), 0,
                      Qt::AlignRight);
-    CleanupItem cleanup;
-    cleanup.url = item.url;
-    cleanup.size = item.size;
-    cleanup.purpose = PathGuard::Purpose::general;
-    cleanup.expected = item.identity;
+    const CleanupItem cleanup = JunkModel::cleanupItem(item);
     right->addWidget(new CleanupActionButton(state, {t("In Papierkorb"), {cleanup}, item.categoryID, item.categoryID, name, std::nullopt, false},
                                              rowWidget),
                      0, Qt::AlignRight);
