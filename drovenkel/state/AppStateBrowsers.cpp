@@ -8,9 +8,12 @@ void AppState::cleanBrowserCategory(const BrowserEntry& browser, bool heldWhileR
                                     QString sourceID, QString categoryID, QString displayName,
                                     std::function<void(const CleanupOutcome&)> done)
 {
-    // Rescans after the removal in every case, so every browser screen shows what is left.
+    // Rescans after the removal in every case, so every browser screen shows what is left; the
+    // saved results then hold what is left too, not the emptied entry the move left behind.
     const auto finish = [this, done](const CleanupOutcome& outcome) {
-        rescanBrowsers([done, outcome] {
+        rescanBrowsers([this, done, outcome] {
+            if (!outcome.trashed.empty())
+                saveResultsAfterCleanup();
             if (done)
                 done(outcome);
         });

@@ -488,3 +488,64 @@ TEST(SavedResultsEndToEnd, ResultsSavedWithoutIdentitiesAskForANewScanBeforeAnyM
         EXPECT_TRUE(QFileInfo::exists(path));
     }
 }
+
+// A browser's data after a clean-up come back after a restart as the screen showed them then:
+// the cache is gone, the cookies and the history are still counted.
+TEST(SavedResultsEndToEnd, ABrowsersDataComeBackAsTheyWereAfterACleanUp)
+{
+    using namespace saved_results_removal;
+    LanguageScope en("en");
+    SavedHome fx(QStringLiteral("browser"));
+    writeSized(fx.at(QStringLiteral(".config/google-chrome/Default/Cookies")), 1 << 20, 'c');
+    writeSized(fx.at(QStringLiteral(".config/google-chrome/Default/History")), 5 << 20, 'h');
+    writeSized(fx.at(QStringLiteral(".cache/google-chrome/Default/Cache/Cache_Data/f_000001")), 2 << 20, 'x');
+
+    StateFixture live;
+    live.services = standardAppServices();
+    live.services.isBrowserRunning = [](const BrowserEntry&) { return false; };
+    AppState& s = live.make();
+    s.startScan(QUrl::fromLocalFile(fx.home));
+    ASSERT_TRUE(waitUntil([&] { return !s.isScanning(); }, 120000));
+    ASSERT_TRUE(settle());
+    const auto chrome = [](const AppState& state) -> std::optional<BrowserEntry> {
+        for (const auto& e : state.browserEntries())
+            if (e.name == QLatin1String("Google Chrome"))
+                return e;
+        return std::nullopt;
+    };
+    const auto scanned = chrome(s);
+    ASSERT_TRUE(scanned);
+    const BrowserCleanupCategory* cache = nullptr;
+    for (const auto& c : scanned->cleanupCategories)
+        if (c.key == QLatin1String("httpCache"))
+            cache = &c;
+    ASSERT_NE(cache, nullptr);
+
+    const auto ids = BrowserScreenModel::cleanupIdentifiers(*scanned, *cache);
+    bool cleaned = false;
+    s.cleanBrowserCategory(*scanned, false, BrowserScreenModel::makeItems(*cache), ids.sourceID, ids.categoryID, ids.displayName,
+                           [&](const CleanupOutcome& outcome) { cleaned = outcome.trashed.size() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return cleaned; }, 60000));
+    ASSERT_TRUE(settle());
+    const auto shown = chrome(s);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->storageBreakdown.httpCache, 0);
+    EXPECT_EQ(shown->storageBreakdown.cookies, 1 << 20);
+    EXPECT_EQ(shown->storageBreakdown.totalBytes(), 6 << 20);
+
+    StateFixture again;
+    again.services = standardAppServices();
+    AppState& restarted = again.make();
+    bool restored = false;
+    restoreScanCacheAtStartup(restarted, [&] { restored = true; });
+    ASSERT_TRUE(waitUntil([&] { return restored; }, 60000));
+    ASSERT_TRUE(restarted.cacheDate());
+    const auto back = chrome(restarted);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->storageBreakdown, shown->storageBreakdown);
+    EXPECT_EQ(BrowserScreenModel::dataLine(*back), BrowserScreenModel::dataLine(*shown));
+    EXPECT_NE(BrowserScreenModel::dataLine(*back), BrowserScreenModel::dataLine(BrowserEntry{}));
+    ASSERT_EQ(back->cleanupCategories.size(), shown->cleanupCategories.size());
+    for (size_t i = 0; i < back->cleanupCategories.size(); ++i)
+        EXPECT_EQ(back->cleanupCategories[i].key, shown->cleanupCategories[i].key);
+}
