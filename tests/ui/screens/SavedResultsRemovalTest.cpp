@@ -23,12 +23,34 @@
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <functional>
+#include <iomanip>
+#include <ostream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
+
+namespace drovenkel {
+
+// Readable failures: what an identity holds.
+void PrintTo(const ExpectedFile& e, std::ostream* os)
+{
+    *os << (e.type == ExpectedFile::Type::folder ? "folder" : "file") << " dev " << e.identity.device << " ino "
+        << e.identity.inode;
+    if (e.volume)
+        *os << " fs " << e.volume->fileSystemId << " mount " << e.volume->mountId.value_or(0);
+    if (e.allocatedSize)
+        *os << " blocks " << *e.allocatedSize;
+    if (e.modified)
+        *os << std::setprecision(17) << " mtime " << e.modified->secondsSinceReferenceDate();
+    if (e.changed)
+        *os << std::setprecision(17) << " ctime " << e.changed->secondsSinceReferenceDate();
+    *os << " at " << e.place.toStdString();
+}
+
+} // namespace drovenkel
 
 // Helpers of their own namespace: the sources of a batch meet each other's names.
 namespace saved_results_removal {
