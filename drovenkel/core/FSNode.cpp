@@ -138,6 +138,7 @@ struct FSNode::Extras {
     std::optional<qint64> documentIdentifier; // only those the node cannot hold itself
     std::optional<CloudPlaceholderInfo> cloudInfo;
     ParentAnchor* anchor = nullptr; // for children that this node does not list
+    uint32_t links = 0; // symbolic links in a listed folder
     std::shared_ptr<const ExpectedFile> identity; // roots of walks, and nodes made by analyses
     std::optional<std::optional<Date>> newestChangeBelow; // folders restored without their files
 };
@@ -330,6 +331,33 @@ std::optional<Date> FSNode::newestChangeBelow() const
 void FSNode::setNewestChangeBelow(std::optional<Date> d)
 {
     extras().newestChangeBelow = d;
+}
+
+void FSNode::setListed(uint32_t links)
+{
+    m_flags |= kListed;
+    if (links > 0 || m_extras)
+        extras().links = links;
+}
+
+std::optional<qint64> FSNode::entriesBelow() const
+{
+    qint64 count = 0;
+    std::vector<const FSNode*> stack{this};
+    while (!stack.empty()) {
+        const FSNode* n = stack.back();
+        stack.pop_back();
+        if (!(n->m_flags & kListed))
+            return std::nullopt;
+        count += static_cast<qint64>(n->m_children.size()) + (n->m_extras ? n->m_extras->links : 0);
+        for (const auto& c : n->m_children) {
+            if (c->m_flags & kFolderOnDisk)
+                return std::nullopt;
+            if (c->isDirectory())
+                stack.push_back(c.get());
+        }
+    }
+    return count;
 }
 
 std::optional<Date> FSNode::lastAccessed() const { return unpackDate(m_lastAccessed); }

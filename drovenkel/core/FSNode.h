@@ -98,6 +98,13 @@ public:
     // For a folder restored without its files (saved results): what the scan found below it,
     // which `newestChangeBelow` then tells.
     void setNewestChangeBelow(std::optional<Date> d);
+    // A folder the walk listed completely: `links` entries of it are symbolic links, which are
+    // not nodes.
+    void setListed(uint32_t links);
+    // How many entries lie below this folder, at any depth: files, folders and symbolic links.
+    // None where the tree does not know: a folder below that the walk did not list completely
+    // (or a tree restored from saved results), or a package, whose inside is not in the tree.
+    std::optional<qint64> entriesBelow() const;
 
     // Lower-case extension without the dot; absent for folders and extension-less names.
     std::optional<QString> fileExtension() const;
@@ -191,6 +198,7 @@ private:
     static constexpr uint8_t kHardlinkDuplicate = 2;
     static constexpr uint8_t kFolderOnDisk = 4;
     static constexpr uint8_t kFromSavedResults = 8;
+    static constexpr uint8_t kListed = 16;
 
     QUuid m_id;
     char* m_name = nullptr; // NUL-terminated file system bytes, stored right behind the node

@@ -86,6 +86,7 @@ AppServices standardAppServices()
     s.deleteSearchIndex = [] { FileSearchIndexStore::shared().remove(); };
 
     s.loadCleanupRecords = [] { return JSONFileStore::shared().loadCleanupRecords(); };
+    s.recoverTrash = [] { FreedesktopTrash().recoverClaims(); };
     s.deleteCleanupRecord = [](const QUuid& id) { JSONFileStore::shared().deleteCleanupRecord(id); };
     s.clearCleanupRecords = [] { JSONFileStore::shared().clearCleanupRecords(); };
     s.loadSnapshots = [](int limit) { return JSONFileStore::shared().loadSnapshots(limit); };

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/AppPaths.h"
+#include "platform/BornFile.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/PathNormalization.h"
 
@@ -211,10 +212,8 @@ std::optional<PendingNote> noteOf(int fd, const QByteArray& folder, const QByteA
     struct statx st;
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0)
         return std::nullopt;
-    PendingNote note{folder, name, makedev(st.stx_dev_major, st.stx_dev_minor), static_cast<ino_t>(st.stx_ino), {}};
-    if (st.stx_mask & STATX_BTIME)
-        note.born = std::pair<qint64, quint32>(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
-    return note;
+    const BornFile made = BornFile::of(st);
+    return PendingNote{folder, name, made.device, made.inode, made.born};
 }
 
 QByteArray encodedNote(const PendingNote& note)
@@ -314,9 +313,7 @@ void undoKilledChosenWrites(const QByteArray& pendingFolder)
                 && ::statx(folderFd, note->name.constData(), AT_SYMLINK_NOFOLLOW,
                            STATX_TYPE | STATX_INO | STATX_NLINK | STATX_UID | STATX_BTIME, &there)
                     == 0
-                && S_ISREG(there.stx_mode) && makedev(there.stx_dev_major, there.stx_dev_minor) == note->device
-                && there.stx_ino == note->inode && (there.stx_mask & STATX_BTIME)
-                && there.stx_btime.tv_sec == note->born->first && there.stx_btime.tv_nsec == note->born->second
+                && S_ISREG(there.stx_mode) && BornFile{note->device, note->inode, note->born}.isExactly(there)
                 && there.stx_nlink == 1 && there.stx_uid == ::geteuid()
                 && ::unlinkat(folderFd, note->name.constData(), 0) == 0)
                 ++undone;

@@ -251,8 +251,19 @@ int bulkRead(int fd, const EntryVisitor& visit, const DirectoryFilter* statDirec
             const auto* d = reinterpret_cast<const LinuxDirent64*>(buf + offset);
             offset += d->d_reclen;
             const char* name = d->d_name;
-            if (isDotOrDotDot(name) || d->d_type == DT_LNK)
-                continue; // links never become nodes: no need to look at them
+            if (isDotOrDotDot(name))
+                continue;
+            if (d->d_type == DT_LNK) {
+                // Links never become nodes: reported without a look, so that they can be counted.
+                DirectoryEntry e;
+                e.name = std::string_view(name);
+                e.type = DirectoryEntry::Type::symbolicLink;
+                e.hasValues = false;
+                e.identity.inode = d->d_ino;
+                if (!visit(e))
+                    return ECANCELED;
+                continue;
+            }
             if (d->d_type == DT_DIR && statDirectory && !(*statDirectory)(std::string_view(name))) {
                 DirectoryEntry e;
                 e.name = std::string_view(name);

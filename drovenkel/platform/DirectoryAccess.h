@@ -52,8 +52,8 @@ struct DirectoryEntry {
 
     std::string_view name;
     Type type = Type::file;
-    // False when the entry's metadata could not be read (fallback reader only): everything
-    // below is then unknown.
+    // False when the entry's metadata could not be read (fallback reader), or for a symbolic
+    // link the bulk reader reports without a look: everything below is then unknown.
     bool hasValues = true;
     int valuesError = 0; // why not, when hasValues is false (an error number; 0: not known)
     bool hasAllocatedSize = false;

@@ -40,6 +40,7 @@ struct Totals {
     qint64 logical = 0;
     qint64 files = 0;
     qint64 linked = 0;
+    qint64 entries = 0;
     std::optional<Date> newest;
 
     void sawChange(const std::optional<Date>& changed)
@@ -66,6 +67,7 @@ struct Totals {
         logical = saturatedSum(logical, other.logical);
         files = saturatedSum(files, other.files);
         linked = saturatedSum(linked, other.linked);
+        entries = saturatedSum(entries, other.entries);
         sawChange(other.newest);
     }
 };
@@ -76,15 +78,18 @@ bool isFileWithValues(const DirectoryEntry& e)
 }
 
 FolderWalker::Outcome walkInto(const QByteArray& folder, Totals& totals, SeenLinks& links, DirectoryAccess& access,
-                               std::stop_token stop)
+                               std::stop_token stop, bool countEntries)
 {
     FolderWalker::Options options;
     options.access = &access;
     options.stop = std::move(stop);
+    if (countEntries)
+        options.links = FolderWalker::Links::include;
     return FolderWalker::walk(
         folder,
         [&](const QByteArray&, const DirectoryEntry& e) {
-            if (isFileWithValues(e))
+            ++totals.entries;
+            if (isFileWithValues(e) && e.type != DirectoryEntry::Type::symbolicLink)
                 totals.add(e, links);
             return true;
         },
@@ -105,18 +110,22 @@ DirectoryMeasurement DirectoryMeasurement::measure(const QByteArray& path, const
     SeenLinks links;
     Totals totals;
     if (!options.parallel) {
-        const FolderWalker::Outcome o = walkInto(path, totals, links, access, options.stop);
+        const FolderWalker::Outcome o = walkInto(path, totals, links, access, options.stop, options.countEntries);
         m.rootListed = o.rootListed;
         m.unreadableFolders = o.unreadableFolders;
         m.cancelled = o.cancelled;
     } else {
         std::vector<QByteArray> folders;
-        const int rc = FolderWalker::listFolder(access, path, [&](const DirectoryEntry& e) {
-            if (e.hasValues && e.type == DirectoryEntry::Type::directory)
-                folders.push_back(FolderWalker::childPath(path, e.name));
-            else if (isFileWithValues(e))
-                totals.add(e, links);
-        });
+        const int rc = FolderWalker::listFolder(
+            access, path,
+            [&](const DirectoryEntry& e) {
+                ++totals.entries;
+                if (e.hasValues && e.type == DirectoryEntry::Type::directory)
+                    folders.push_back(FolderWalker::childPath(path, e.name));
+                else if (isFileWithValues(e) && e.type != DirectoryEntry::Type::symbolicLink)
+                    totals.add(e, links);
+            },
+            options.countEntries ? FolderWalker::Links::include : FolderWalker::Links::leaveOut);
         if (rc != 0)
             return m;
         m.rootListed = true;
@@ -124,7 +133,7 @@ DirectoryMeasurement DirectoryMeasurement::measure(const QByteArray& path, const
         std::vector<FolderWalker::Outcome> outcomes(folders.size());
         BoundedFanOut::forEach(
             folders.size(),
-            [&](size_t i) { outcomes[i] = walkInto(folders[i], parts[i], links, access, options.stop); },
+            [&](size_t i) { outcomes[i] = walkInto(folders[i], parts[i], links, access, options.stop, options.countEntries); },
             options.stop);
         for (size_t i = 0; i < folders.size(); ++i) {
             totals.add(parts[i]);
@@ -140,6 +149,7 @@ DirectoryMeasurement DirectoryMeasurement::measure(const QByteArray& path, const
     m.logicalBytes = totals.logical;
     m.fileCount = totals.files;
     m.linkedBytes = totals.linked;
+    m.entryCount = totals.entries;
     m.newestChange = totals.newest;
     return m;
 }

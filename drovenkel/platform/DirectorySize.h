@@ -24,6 +24,8 @@ struct DirectoryMeasurement {
     // The newest status change of a file below (folders and symbolic links left out, as a scan
     // leaves them out); none when no file lies below.
     std::optional<Date> newestChange;
+    // Every entry below, at any depth (files, folders, symbolic links), when asked for.
+    qint64 entryCount = 0;
     bool rootListed = false;
     qint64 unreadableFolders = 0;
     bool cancelled = false;
@@ -32,6 +34,8 @@ struct DirectoryMeasurement {
         DirectoryAccess* access = nullptr; // the system's when null
         // Measure the first-level folders side by side on the shared bounded pool.
         bool parallel = true;
+        // Count every entry below too (`entryCount`); the listing then reads entry by entry.
+        bool countEntries = false;
         std::stop_token stop;
     };
 

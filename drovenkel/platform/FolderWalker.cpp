@@ -40,7 +40,7 @@ int FolderWalker::listFolder(DirectoryAccess& access, const QByteArray& path,
 {
     std::vector<OwnedEntry> entries;
     const auto collect = [&](const DirectoryEntry& e) {
-        if (e.name.empty() || (links == Links::leaveOut && e.hasValues && e.type == DirectoryEntry::Type::symbolicLink))
+        if (e.name.empty() || (links == Links::leaveOut && e.type == DirectoryEntry::Type::symbolicLink))
             return true;
         OwnedEntry owned{std::string(e.name), e};
         entries.push_back(std::move(owned));
@@ -81,7 +81,7 @@ FolderWalker::Outcome FolderWalker::walk(const QByteArray& root, const Visitor& 
             if (enter && e.hasValues && e.type == DirectoryEntry::Type::directory
                 && (options.descendIntoPackages || !PackageExtensions::isPackageName(e.name)))
                 pending.push_back(childPath(folder, e.name));
-        });
+        }, options.links);
         if (rc != 0) {
             if (first)
                 return outcome;

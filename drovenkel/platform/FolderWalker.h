@@ -16,11 +16,14 @@ namespace drovenkel {
 // parallel measurement is DirectorySize's job.
 class FolderWalker {
 public:
+    enum class Links { leaveOut, include };
     struct Options {
         DirectoryAccess* access = nullptr; // the system's when null
         // When false, a folder whose extension makes it a package (PackageExtensions) is
         // reported but not entered.
         bool descendIntoPackages = true;
+        // Symbolic links reported too (never entered); the listing then reads entry by entry.
+        Links links = Links::leaveOut;
         std::stop_token stop;
     };
 
@@ -43,7 +46,6 @@ public:
     // `directory` + "/" + `name`, without doubling a trailing slash.
     static QByteArray childPath(const QByteArray& directory, std::string_view name);
 
-    enum class Links { leaveOut, include };
     // Lists one folder completely (bulk, else entry by entry) and hands each entry to
     // `visit`; 0 or the error number when neither reader could list it. Symbolic links are
     // left out unless asked for. A partial bulk listing is thrown away before the fallback

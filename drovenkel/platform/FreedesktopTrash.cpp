@@ -1,6 +1,7 @@
 #include "platform/FreedesktopTrash.h"
 
 #include "platform/AppPaths.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/PathNormalization.h"
 #include "platform/TrashPlaces.h"
 #include "platform/UserFileOpen.h"
@@ -16,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <atomic>
@@ -211,6 +213,7 @@ struct TrashFolders {
     QByteArray topdir; // the volume's top folder; empty for the home trash
     Fd files;
     Fd info;
+    bool flushEachFile = false; // a file system that syncfs does not reach
 };
 
 bool openSubfolders(int rootFd, bool strict, uid_t uid, TrashFolders& out, int* error)
@@ -394,14 +397,23 @@ namespace {
 // system would also wait for whatever else is being written there.
 constexpr size_t kFlushEachUpTo = 8;
 // The info files of a batch are written and flushed in runs: the first is short, so the moves
-// start soon; later ones grow, as each costs a flush.
+// start soon; later ones grow, as each costs a flush. The batch's thread writes a run only
+// while the moves are at most this many runs of its length behind it: a batch cut short leaves
+// few info files to take back.
 constexpr size_t kFirstRun = 16;
-constexpr size_t kLongestRun = 4096;
+constexpr size_t kLongestRun = 512;
+constexpr size_t kRunsAhead = 2; // at least 1
+// FUSE file systems are not asked to flush by syncfs: their info files are flushed one by one.
+constexpr long kFuseMagic = 0x65735546;
 
 // Whether the info files `names` in `infoDir`, and the folder's entries, are on the disk.
-bool trashInfoFilesFlushed(int infoDir, const std::vector<QByteArray>& names)
+bool trashInfoFilesFlushed(int infoDir, const std::vector<QByteArray>& names, bool eachFile,
+                           const std::function<void(size_t, bool)>& look)
 {
-    if (names.size() > kFlushEachUpTo)
+    eachFile = eachFile || names.size() <= kFlushEachUpTo;
+    if (look)
+        look(names.size(), eachFile);
+    if (!eachFile)
         return ::syncfs(infoDir) == 0;
     for (const QByteArray& name : names) {
         Fd file(::openat(infoDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -409,6 +421,86 @@ bool trashInfoFilesFlushed(int infoDir, const std::vector<QByteArray>& names)
             return false;
     }
     return flushed(infoDir);
+}
+
+// An info file whose content is written before it has a name: where the file system allows, an
+// unnamed file that is linked into place, so the name never shows a half-written file and its
+// identity is known (and noted) before the name exists. Elsewhere the name is made first.
+class PendingInfoFile {
+public:
+    // Notes the file about to get `name` (its identity given); false: it must not get the name.
+    using Note = std::function<bool(const QByteArray& name, const BornFile& made)>;
+
+    PendingInfoFile(int infoDir, QByteArray content, bool flush)
+        : m_infoDir(infoDir), m_content(std::move(content)), m_flush(flush)
+    {
+        m_unnamed = Fd(::openat(infoDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (m_unnamed.valid() && !(writeAll(m_unnamed.get(), m_content) && (!flush || flushed(m_unnamed.get()))))
+            m_failure = errno ? errno : EIO;
+        if (m_unnamed.valid() && !m_failure) {
+            if (const auto made = BornFile::at(m_unnamed.get(), ""))
+                m_made = *made;
+            else
+                m_failure = errno;
+        }
+    }
+
+    // Gives it the name `infoName` (the item's trash name + the suffix): 0, or the error number
+    // (EEXIST: the name is taken).
+    int name(const QByteArray& infoName, const QByteArray& trashName, const Note& note)
+    {
+        if (m_failure)
+            return m_failure;
+        if (m_unnamed.valid()) {
+            if (note && !note(trashName, m_made))
+                return ENOSPC;
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_unnamed.get());
+            if (::linkat(AT_FDCWD, self.constData(), m_infoDir, infoName.constData(), AT_SYMLINK_FOLLOW) == 0)
+                return 0;
+            if (errno != ENOENT)
+                return errno;
+            m_unnamed.reset(); // no /proc: named first, as below
+        }
+        Fd file(::openat(m_infoDir, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file.valid())
+            return errno;
+        const auto made = BornFile::at(file.get(), "");
+        bool ok = made && (!note || note(trashName, *made));
+        ok = ok && writeAll(file.get(), m_content) && (!m_flush || flushed(file.get())) && ::close(file.release()) == 0;
+        if (!ok) {
+            const int e = errno ? errno : EIO;
+            ::unlinkat(m_infoDir, infoName.constData(), 0);
+            return e;
+        }
+        m_made = *made;
+        return 0;
+    }
+    const BornFile& made() const { return m_made; }
+    const QByteArray& content() const { return m_content; }
+
+private:
+    int m_infoDir;
+    QByteArray m_content;
+    bool m_flush;
+    Fd m_unnamed;
+    BornFile m_made;
+    int m_failure = 0;
+};
+
+// Whether the info file `infoName` in `infoDir` is still the one made: device, inode and birth
+// time; on a file system that keeps no birth times, device, inode and the very bytes written.
+bool isOurInfoFile(int infoDir, const QByteArray& infoName, const BornFile& made, const QByteArray& content)
+{
+    struct statx st;
+    if (::statx(infoDir, infoName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &st)
+            != 0
+        || !S_ISREG(st.stx_mode))
+        return false;
+    if (made.born)
+        return made.isExactly(st);
+    return made.sameEntry(st) && st.stx_size == static_cast<quint64>(content.size())
+        && readCapped(infoDir, infoName.constData()) == content;
 }
 
 // The entry `name` in `dirFd` as statx sees it, not following a link.
@@ -456,7 +548,8 @@ struct TrashClaim {
     std::shared_ptr<TrashFolders> trash;
     QByteArray name;     // in files/
     QByteArray recorded; // what its info file restores to, before encoding
-    FileIdentity info;   // the info file we made: only that one is ever removed again
+    BornFile info;       // the info file we made: only that one is ever removed again
+    QByteArray content;  // what it holds
 };
 
 struct PathHash {
@@ -468,12 +561,40 @@ using ClaimsByPath = std::unordered_map<QByteArray, TrashClaim, PathHash>;
 void dropTrashClaimInfo(const TrashClaim& claim)
 {
     const QByteArray infoName = claim.name + kInfoSuffix;
-    struct statx st;
-    if (trashStatAt(claim.trash->info.get(), infoName.constData(), st) && trashIdentityOf(st) == claim.info)
+    if (isOurInfoFile(claim.trash->info.get(), infoName, claim.info, claim.content))
         ::unlinkat(claim.trash->info.get(), infoName.constData(), 0);
 }
 
 } // namespace
+
+// What a batch claims: its paths in their order, each once.
+struct FreedesktopTrash::Plan {
+    uint64_t batch = 0;
+    std::vector<QByteArray> paths;
+    QHash<QByteArray, size_t> listed; // each path's place in `paths`
+    QByteArray date; // the deletion date written
+    // Where its info files are noted until the batch ends; none when they cannot be.
+    std::shared_ptr<TrashClaimRecord> record;
+    // Whether the path lies inside another path of the list, with which it goes.
+    bool insideAnother(QByteArray path) const
+    {
+        while (path != "/") {
+            path = parentOf(path);
+            if (listed.contains(path))
+                return true;
+        }
+        return false;
+    }
+    // Notes info files in the record, when there is one.
+    PendingInfoFile::Note noteIn(const QByteArray& trashRoot) const
+    {
+        if (!record)
+            return {};
+        return [record = record.get(), trashRoot](const QByteArray& name, const BornFile& made) {
+            return record->note(trashRoot, name, made);
+        };
+    }
+};
 
 struct FreedesktopTrash::Cache {
     std::mutex mutex;
@@ -488,7 +609,9 @@ struct FreedesktopTrash::Cache {
     uint64_t batch = 0; // which batch they belong to
     // Paths of that batch whose info files are still being written: their moves wait for them.
     QSet<QByteArray> unclaimed;
-    std::condition_variable claimed; // signalled as the claims of a run are ready
+    std::condition_variable claimed; // signalled as the claims of a run are ready, and as moves go on
+    std::shared_ptr<const Plan> plan; // that batch's, while it runs
+    size_t reached = 0;               // its paths up to here have been asked to move
 };
 
 // The batch's own thread: it writes the info files of a long list run by run, ahead of the moves.
@@ -517,7 +640,14 @@ struct FreedesktopTrash::Located {
 
 FreedesktopTrash::Environment FreedesktopTrash::Environment::current()
 {
-    return {QFile::encodeName(AppPaths::trashDirectory()), ::geteuid(), [] { return std::time(nullptr); }};
+    Environment env{QFile::encodeName(AppPaths::trashDirectory()), ::geteuid(), [] { return std::time(nullptr); }};
+    env.claimsFolder = QFile::encodeName(AppPaths::applicationSupportDirectory() + QStringLiteral("/trash-claims"));
+    return env;
+}
+
+TrashClaimRecord::Recovery FreedesktopTrash::recoverClaims(DiagnosticLog* log) const
+{
+    return TrashClaimRecord::recover(m_env.claimsFolder, log);
 }
 
 FreedesktopTrash::FreedesktopTrash(Environment environment)
@@ -645,6 +775,11 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
             const auto filesMount = mountAt(folders->files.get(), "", true);
             if (!filesMount || !filesMount->sameMountAs(itemMount))
                 return fail(Problem::otherFileSystem, EXDEV);
+            struct statfs fs;
+            const long type = m_env.fileSystemType ? m_env.fileSystemType(folders->info.get())
+                : ::fstatfs(folders->info.get(), &fs) == 0                ? static_cast<long>(fs.f_type)
+                                                                         : 0;
+            folders->flushEachFile = type == kFuseMagic;
             c.opened.emplace_back(itemMount, folders);
             out.trash = std::move(folders);
         }
@@ -663,10 +798,23 @@ FreedesktopTrash::Batch::Batch(Batch&& other) noexcept
 {
 }
 
+// Stops the batch's thread, which may be waiting for the moves to catch up.
+void FreedesktopTrash::Batch::stopWorker()
+{
+    if (!m_worker)
+        return;
+    m_worker->stop = true;
+    if (m_cache) {
+        std::lock_guard lock(m_cache->mutex);
+        m_cache->claimed.notify_all();
+    }
+    m_worker.reset();
+}
+
 FreedesktopTrash::Batch& FreedesktopTrash::Batch::operator=(Batch&& other) noexcept
 {
     if (this != &other) {
-        m_worker.reset();
+        stopWorker();
         if (m_cache)
             dropClaims(*m_cache, m_id);
         m_cache = std::move(other.m_cache);
@@ -678,9 +826,19 @@ FreedesktopTrash::Batch& FreedesktopTrash::Batch::operator=(Batch&& other) noexc
 
 FreedesktopTrash::Batch::~Batch()
 {
-    m_worker.reset();
+    stopWorker();
     if (m_cache)
         dropClaims(*m_cache, m_id);
+}
+
+bool FreedesktopTrash::Batch::startsRun(size_t index) const
+{
+    size_t start = kFirstRun;
+    for (size_t run = kFirstRun; start < index;) {
+        run = std::min(run * 2, kLongestRun);
+        start += run;
+    }
+    return start == index;
 }
 
 size_t FreedesktopTrash::Batch::unused() const
@@ -688,6 +846,11 @@ size_t FreedesktopTrash::Batch::unused() const
     if (!m_cache)
         return 0;
     std::unique_lock lock(m_cache->mutex);
+    // Asking for them all lets the batch's thread write them all.
+    if (m_cache->batch == m_id && m_cache->plan) {
+        m_cache->reached = m_cache->plan->paths.size();
+        m_cache->claimed.notify_all();
+    }
     m_cache->claimed.wait(lock, [&] { return m_cache->batch != m_id || m_cache->unclaimed.isEmpty(); });
     return m_cache->batch == m_id ? m_cache->claims.size() : 0;
 }
@@ -702,26 +865,10 @@ void FreedesktopTrash::dropClaims(Cache& cache, uint64_t batch)
         dropTrashClaimInfo(claim);
     cache.claims.clear();
     cache.unclaimed.clear();
+    // Every info file it wrote is used or gone: its note goes with it.
+    cache.plan.reset();
     cache.claimed.notify_all();
 }
-
-// What a batch claims: its paths in their order, each once.
-struct FreedesktopTrash::Plan {
-    uint64_t batch = 0;
-    std::vector<QByteArray> paths;
-    QSet<QByteArray> listed;
-    QByteArray date; // the deletion date written
-    // Whether the path lies inside another path of the list, with which it goes.
-    bool insideAnother(QByteArray path) const
-    {
-        while (path != "/") {
-            path = parentOf(path);
-            if (listed.contains(path))
-                return true;
-        }
-        return false;
-    }
-};
 
 // The info files of a run of a batch's paths, written and not yet flushed.
 struct FreedesktopTrash::Run {
@@ -770,24 +917,19 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
             previous.trash = at.trash;
         }
         const QByteArray info = "[Trash Info]\nPath=" + encodePath(at.recorded) + "\nDeletionDate=" + plan.date + '\n';
+        PendingInfoFile pending(at.trash->info.get(), info, false);
+        const auto note = plan.noteIn(at.trash->root);
         for (int attempt = 0; attempt < kNumberedNames + kRandomNames; ++attempt) {
             const QByteArray candidate = trashName(at.name, attempt);
             const QByteArray infoName = candidate + kInfoSuffix;
             // An item in files/ without an info file is rare: its name is stepped around by the
             // move, which never replaces it.
-            Fd infoFile(::openat(at.trash->info.get(), infoName.constData(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (!infoFile.valid() && errno == EEXIST)
+            const int e = pending.name(infoName, candidate, note);
+            if (e == EEXIST)
                 continue;
-            struct stat made;
-            const bool ok = infoFile.valid() && ::fstat(infoFile.get(), &made) == 0;
-            if (ok) {
-                // Registered before the write, so a failed write leaves nothing of ours behind.
-                TrashClaim& claim = claims.emplace(clean, TrashClaim{at.trash, candidate, at.recorded, {made.st_dev, made.st_ino}})
-                                        .first->second;
+            if (e == 0) {
+                claims.emplace(clean, TrashClaim{at.trash, candidate, at.recorded, pending.made(), info});
                 written[at.trash.get()].push_back(infoName);
-                if (!writeAll(infoFile.get(), info) || ::close(infoFile.release()) != 0)
-                    claim.recorded.clear(); // unusable: removed below
             }
             break;
         }
@@ -798,9 +940,12 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
 void FreedesktopTrash::settleRun(const Plan& plan, Run& run) const
 {
     auto& claims = run.claims;
+    // The note first: an info file on the disk must not outlast its note. Without it the moves
+    // write info files of their own.
+    const bool noted = !plan.record || plan.record->flush();
     // One flush per trash folder; where it fails, the moves flush their own info files.
     for (const auto& [folders, names] : run.written) {
-        if (trashInfoFilesFlushed(folders->info.get(), names))
+        if (noted && trashInfoFilesFlushed(folders->info.get(), names, folders->flushEachFile, m_env.flushing))
             continue;
         for (auto& [path, claim] : claims)
             if (claim.trash.get() == folders)
@@ -831,10 +976,17 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
     auto plan = std::make_shared<Plan>();
     for (const QByteArray& path : paths)
         if (const auto clean = cleanAbsolute(path); clean && *clean != "/" && !plan->listed.contains(*clean)) {
-            plan->listed.insert(*clean);
+            plan->listed.insert(*clean, plan->paths.size());
             plan->paths.push_back(*clean);
         }
     plan->date = deletionDate(m_env.now ? m_env.now() : std::time(nullptr));
+    if (!plan->paths.empty() && !m_env.claimsFolder.isEmpty()) {
+        plan->record = TrashClaimRecord::create(m_env.claimsFolder);
+        if (!plan->record)
+            DiagnosticLog::shared().warning(QStringLiteral("Papierkorb-Einträge können nicht vorgemerkt werden"),
+                                            QStringLiteral("FreedesktopTrash"),
+                                            {{QStringLiteral("folder"), QFile::decodeName(m_env.claimsFolder)}});
+    }
 
     Batch batch;
     batch.m_cache = m_cache;
@@ -844,7 +996,11 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
             dropTrashClaimInfo(claim);
         m_cache->claims.clear();
         batch.m_id = plan->batch = ++m_cache->batch;
-        m_cache->unclaimed = plan->listed;
+        m_cache->unclaimed.clear();
+        for (const QByteArray& path : plan->paths)
+            m_cache->unclaimed.insert(path);
+        m_cache->plan = plan;
+        m_cache->reached = 0;
         m_cache->claimed.notify_all();
     }
 
@@ -858,16 +1014,29 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
     if (first == plan->paths.size())
         return batch;
     batch.m_worker = std::make_unique<Batch::Worker>();
-    auto writeTheRest = [self = *this, plan, first, previous, held, stop = &batch.m_worker->stop]() mutable {
+    // `throttled`: the moves go on meanwhile, and the runs follow them.
+    auto writeTheRest = [self = *this, plan, first, previous, held, stop = &batch.m_worker->stop](bool throttled) mutable {
         size_t from = first;   // the next path to write
         size_t handed = first; // the paths before this one are handed over to the moves
         size_t run = kFirstRun;
+        std::vector<size_t> starts{0, first}; // where each run begins
         try {
             // A run is flushed while the next one is written; runs are handed over in order.
             std::future<void> settling;
             size_t settlingTo = first;
             while (from < plan->paths.size() && !*stop) {
                 run = std::min(run * 2, kLongestRun);
+                if (throttled && starts.size() - 1 >= kRunsAhead) {
+                    // Written only once the moves reached the run kRunsAhead before it: a batch
+                    // cut short leaves few info files to take back.
+                    const size_t due = starts[starts.size() - 1 - kRunsAhead];
+                    std::unique_lock lock(self.m_cache->mutex);
+                    self.m_cache->claimed.wait(lock, [&] {
+                        return *stop || self.m_cache->batch != plan->batch || self.m_cache->reached > due;
+                    });
+                    if (*stop || self.m_cache->batch != plan->batch)
+                        break;
+                }
                 const size_t to = std::min(plan->paths.size(), from + run);
                 auto written = std::make_shared<Run>(self.writeRun(*plan, from, to, previous, held, stop));
                 if (settling.valid()) {
@@ -882,6 +1051,7 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
                     handed = to;
                 }
                 from = to;
+                starts.push_back(from);
             }
             if (settling.valid()) {
                 settling.get();
@@ -900,10 +1070,10 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
         }
     };
     try {
-        batch.m_worker->thread = std::thread(writeTheRest);
+        batch.m_worker->thread = std::thread(writeTheRest, true);
     } catch (const std::system_error&) {
         // No thread to be had: the rest is written before the first move.
-        writeTheRest();
+        writeTheRest(false);
     }
     return batch;
 }
@@ -930,8 +1100,17 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
         return fail(Problem::moveFailed, EINVAL);
     Located at;
     std::optional<TrashClaim> claim;
+    std::shared_ptr<const Plan> plan; // of the batch under way, whose note takes fresh info files too
     {
         std::unique_lock lock(m_cache->mutex);
+        plan = m_cache->plan;
+        if (plan) {
+            // The batch's thread writes on as far as the moves have come.
+            if (const auto it = plan->listed.constFind(*clean); it != plan->listed.cend() && *it >= m_cache->reached) {
+                m_cache->reached = *it + 1;
+                m_cache->claimed.notify_all();
+            }
+        }
         m_cache->claimed.wait(lock, [&] { return !m_cache->unclaimed.contains(*clean); });
         if (auto node = m_cache->claims.extract(*clean))
             claim = std::move(node.mapped());
@@ -954,10 +1133,22 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
     const TrashFolders& trash = *at.trash;
     const FileIdentity itemId = at.now.identity;
     const bool isFolder = S_ISDIR(at.st.stx_mode);
-    // Written here only when no claim of the batch serves.
-    const auto info = [&] {
-        return "[Trash Info]\nPath=" + encodePath(at.recorded) + "\nDeletionDate="
-            + deletionDate(m_env.now ? m_env.now() : std::time(nullptr)) + '\n';
+    // Written here only when no claim of the batch serves: on the disk before the item moves,
+    // so that after a power cut the item never sits in the Trash without the file that restores
+    // it, and noted with the batch's claims.
+    std::optional<PendingInfoFile> own;
+    const auto makeOwn = [&](const QByteArray& candidate, const QByteArray& infoName) {
+        if (!own)
+            own.emplace(trash.info.get(),
+                        "[Trash Info]\nPath=" + encodePath(at.recorded) + "\nDeletionDate="
+                            + deletionDate(m_env.now ? m_env.now() : std::time(nullptr)) + '\n',
+                        true);
+        const int e = own->name(infoName, candidate, plan ? plan->noteIn(trash.root) : PendingInfoFile::Note());
+        if (e != 0)
+            return e;
+        if (plan && plan->record)
+            plan->record->flush();
+        return flushed(trash.info.get()) ? 0 : (errno ? errno : EIO);
     };
     bool asked = false;
 
@@ -966,22 +1157,11 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
         const QByteArray candidate = claimed ? claim->name : trashName(name, attempt);
         const QByteArray infoName = candidate + kInfoSuffix;
         if (!claimed) {
-            // The exclusive info file claims the name before anything moves.
-            Fd infoFile(::openat(trash.info.get(), infoName.constData(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (!infoFile.valid()) {
-                if (errno == EEXIST)
+            // The info file claims the name before anything moves.
+            if (const int e = makeOwn(candidate, infoName); e != 0) {
+                if (e == EEXIST)
                     continue;
                 result.unwritableTrash = trash.root;
-                return fail(Problem::moveFailed, errno);
-            }
-            // On the disk before the item moves: after a power cut the item must not sit in the
-            // Trash without the record that restores it.
-            const bool written = writeAll(infoFile.get(), info()) && flushed(infoFile.get())
-                && ::close(infoFile.release()) == 0 && flushed(trash.info.get());
-            if (!written) {
-                const int e = errno;
-                ::unlinkat(trash.info.get(), infoName.constData(), 0);
                 return fail(Problem::moveFailed, e);
             }
         }
@@ -989,7 +1169,7 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
             const int saved = errno;
             if (claimed)
                 dropClaim();
-            else
+            else if (isOurInfoFile(trash.info.get(), infoName, own->made(), own->content()))
                 ::unlinkat(trash.info.get(), infoName.constData(), 0);
             errno = saved;
         };
@@ -1000,6 +1180,14 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
                 dropInfo();
                 return fail(Problem::vetoed);
             }
+        }
+        // The claim written ahead must still be there and ours: a Trash emptied meanwhile took
+        // it (and another program may have made a new file with its name, even its inode). The
+        // item then gets a fresh one, from the first name on.
+        if (claimed && !isOurInfoFile(trash.info.get(), infoName, claim->info, claim->content)) {
+            claim.reset();
+            attempt = -1;
+            continue;
         }
         // Still the item checked above, and as it was: anything written to it meanwhile shows
         // in its size, its dates or its change time.
@@ -1027,16 +1215,22 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
         const int e = moveWithoutReplacing(parent, name.constData(), trash.files.get(), candidate.constData(), isFolder,
                                            m_env.noReplaceRename);
         if (e == 0) {
+            if (m_env.afterRename)
+                m_env.afterRename();
             const QByteArray trashedPath = joined(joined(trash.root, "files"), candidate);
             // Whatever the name named at the rename is what moved. Anything but the item as it
-            // was goes back where it was.
+            // was goes back where it was; where its name was taken meanwhile, it stays in the
+            // Trash with the info file that restores it.
             const auto putBack = [&](bool landedIsFolder) {
                 if (moveWithoutReplacing(trash.files.get(), candidate.constData(), parent, name.constData(),
                                          landedIsFolder, m_env.noReplaceRename)
-                    == 0)
+                    == 0) {
                     dropInfo();
-                else
+                    result.putBack = Result::PutBack::done;
+                } else {
+                    result.putBack = Result::PutBack::failed;
                     result.strayInTrash = trashedPath;
+                }
             };
             struct statx landed;
             const bool seen = trashStatAt(trash.files.get(), candidate.constData(), landed);

@@ -2,6 +2,7 @@
 
 #include "platform/DirectoryAccess.h"
 #include "platform/ExpectedFile.h"
+#include "platform/TrashClaimRecord.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,10 +37,18 @@ public:
         uid_t uid = 0;
         // The moment written as the deletion date.
         std::function<std::time_t()> now;
+        // Where the info files a batch writes ahead are noted until its items moved; none: not
+        // noted (a batch cut short then leaves them).
+        QByteArray claimsFolder;
         // Tests: act as on a file system without the no-replace rename, and run something
-        // just before the item is renamed.
+        // just before and right after the item is renamed.
         bool noReplaceRename = true;
         std::function<void()> beforeRename;
+        std::function<void()> afterRename;
+        // Tests: the type of the file system an open folder lies on (statfs's f_type), and a
+        // look at each flush of info files: how many, and whether file by file.
+        std::function<long(int fd)> fileSystemType;
+        std::function<void(size_t files, bool eachFile)> flushing;
 
         // The current user's trash.
         static Environment current();
@@ -66,9 +75,12 @@ public:
         // (not the item's own folder); empty otherwise.
         QByteArray unwritableTrash;
         ExpectedFile::Difference difference = ExpectedFile::Difference::none;
-        // What went into the Trash in the item's stead, or the item itself when it changed as it
-        // moved, and could not be put back: it is in the Trash here, with an info file that
-        // restores it.
+        // What the rename took that had to go back (something else in the item's stead, the
+        // item changed as it moved, or a folder with a drive mounted inside by then), and
+        // whether it went back.
+        enum class PutBack { none, done, failed };
+        PutBack putBack = PutBack::none;
+        // When it could not go back: where it is in the Trash, with an info file that restores it.
         QByteArray strayInTrash;
         bool moved() const { return problem == Problem::none; }
     };
@@ -110,18 +122,28 @@ public:
         // Info files written for paths of the batch that no move has used yet, once all are
         // written.
         size_t unused() const;
+        // Whether the path at `index` of the list given to `prepare` begins a run of info files
+        // (the first run, at 0, aside).
+        bool startsRun(size_t index) const;
 
     private:
         friend class FreedesktopTrash;
         struct Worker;
+        void stopWorker();
         std::shared_ptr<Cache> m_cache;
         uint64_t m_id = 0;
         std::unique_ptr<Worker> m_worker;
     };
     // Items that lie inside another path of the list go along with it and get none. A long
     // list is written in runs, in its order: the first before this returns, the others by the
-    // batch's own thread while the first items move; a move of a path waits for its run.
+    // batch's own thread while the first items move, never more than a couple of runs ahead of
+    // them; a move of a path waits for its run. Each run is noted in the claims folder before
+    // any of its items moves, and the note goes when the batch ends.
     [[nodiscard]] Batch prepare(const std::vector<QByteArray>& paths) const;
+
+    // Removes the info files that batches cut short (killed, crashed) wrote ahead for items that
+    // never arrived, while they are still the very files written; see TrashClaimRecord.
+    TrashClaimRecord::Recovery recoverClaims(DiagnosticLog* log = nullptr) const;
 
     // Whether `path` (absolute, standardised) is a trash folder or lies inside one: the home
     // trash, a volume's ".Trash" with its per-user folders, or a ".Trash-<uid>". By the path

@@ -216,20 +216,27 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
     size_t seen = 0;
     bool gaveUp = false;
     bool elsewhere = false;
+    // The folder's entries that are not nodes: links, and whether a folder was left out.
+    uint32_t links = 0;
+    bool complete = true;
     const FolderLocation at{path.constData(), parentFd, dirName, keep ? &result.keptFd : nullptr};
     const int rc = ctx.access->readBulkAt(at, [&](const DirectoryEntry& e) {
         if (abandonNow(ctx, seen)) {
             gaveUp = true;
             return false;
         }
+        if (e.type == DirectoryEntry::Type::symbolicLink && !e.name.empty())
+            ++links;
         if (e.type == DirectoryEntry::Type::symbolicLink || e.name.empty())
             return true;
         elsewhere = elsewhere || onOtherDevice(e, ctx);
         FSNodePtr node;
         if (e.type == DirectoryEntry::Type::directory) {
             const QByteArray child = childPath(path, e.name);
-            if (!admitSubdirectory(path, e.name, e, child, ctx))
+            if (!admitSubdirectory(path, e.name, e, child, ctx)) {
+                complete = false;
                 return true;
+            }
             if (isPackageName(e.name)) {
                 const qint64 size = packageSize(child, ctx, journal);
                 node = FSNode::createChild(nullptr, e.name, false, size, e.lastAccessed, e.lastModified);
@@ -282,6 +289,8 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
     }
     if (elsewhere)
         directory->setDocumentIdentifier(std::nullopt);
+    if (complete)
+        directory->setListed(links);
     attach(directory, nodes);
     return result;
 }
@@ -301,6 +310,8 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
     bool gaveUp = false;
     bool elsewhere = false;
     int valuesError = 0; // the first entry whose size could not be read, other than one gone meanwhile
+    uint32_t links = 0;
+    bool complete = true;
     const FolderLocation at{path.constData(), parentFd, dirName, keep ? &result.keptFd : nullptr};
     const int rc = ctx.access->readFallbackAt(at, [&](const DirectoryEntry& e) {
         if (abandonNow(ctx, seen)) {
@@ -309,6 +320,8 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
         }
         if (!e.hasValues && e.valuesError != 0 && e.valuesError != ENOENT && valuesError == 0)
             valuesError = e.valuesError;
+        if (!e.name.empty() && e.hasValues && e.type == DirectoryEntry::Type::symbolicLink)
+            ++links;
         if (e.name.empty() || (e.hasValues && e.type == DirectoryEntry::Type::symbolicLink))
             return true;
         const bool isDir = e.hasValues && e.type == DirectoryEntry::Type::directory;
@@ -317,8 +330,10 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
         elsewhere = elsewhere || (e.hasValues && onOtherDevice(e, ctx));
         if (isDir && !isPackage) {
             const QByteArray child = childPath(path, e.name);
-            if (!admitSubdirectory(path, e.name, e, child, ctx))
+            if (!admitSubdirectory(path, e.name, e, child, ctx)) {
+                complete = false;
                 return true;
+            }
             node = FSNode::createChild(nullptr, e.name, true, 0, std::nullopt, std::nullopt);
             node->setDocumentIdentifier(folderIdentifier(e, ctx));
             node->setLastChanged(e.lastChanged);
@@ -376,6 +391,8 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
                                                          SystemError::posix(valuesError), Date::now(), ctx.homePath);
     if (elsewhere)
         directory->setDocumentIdentifier(std::nullopt);
+    if (complete && valuesError == 0)
+        directory->setListed(links);
     attach(directory, nodes);
     return result;
 }

@@ -163,6 +163,9 @@ struct AppServices {
 
     // The clean-up protocol and history stores (off the main thread). Loaders throw on failure.
     std::function<std::vector<CleanupRecord>()> loadCleanupRecords;
+    // Takes back what a clean-up cut short (the program killed) left in the Trash; run at
+    // start-up, off the main thread.
+    std::function<void()> recoverTrash;
     std::function<void(const QUuid&)> deleteCleanupRecord;
     std::function<void()> clearCleanupRecords;
     std::function<std::vector<StorageSnapshot>(int limit)> loadSnapshots;

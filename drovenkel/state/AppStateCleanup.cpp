@@ -402,6 +402,8 @@ void AppState::loadPersistedData(std::function<void()> done)
         this,
         [services] {
             Loaded l;
+            if (services.recoverTrash)
+                services.recoverTrash();
             try {
                 if (services.loadCleanupRecords) l.records = services.loadCleanupRecords();
             } catch (...) {

@@ -103,7 +103,15 @@ protected:
 
     QByteArray path(const QByteArray& relative) const { return m_root + '/' + relative; }
     QByteArray homeTrash() const { return path("xdg/Trash"); }
-    FreedesktopTrash trash() const { return FreedesktopTrash({homeTrash(), ::geteuid(), [] { return kNow; }}); }
+    // Where batches note the info files they write ahead.
+    QByteArray claimsFolder() const { return path("claims"); }
+    FreedesktopTrash::Environment trashEnvironment(const QByteArray& homeTrash) const
+    {
+        FreedesktopTrash::Environment env(homeTrash, ::geteuid(), [] { return kNow; });
+        env.claimsFolder = claimsFolder();
+        return env;
+    }
+    FreedesktopTrash trash() const { return FreedesktopTrash(trashEnvironment(homeTrash())); }
 
     QTemporaryDir m_dir{QStringLiteral("/tmp/drovenkel-trash-XXXXXX")};
     QByteArray m_root;

@@ -8,6 +8,7 @@
 #include "platform/BoundedFanOut.h"
 #include "platform/DirectoryAccess.h"
 #include "platform/DirectorySize.h"
+#include "platform/FolderWalker.h"
 #include "platform/PathNormalization.h"
 #include "platform/SystemError.h"
 #include "platform/TrashPlaces.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 #include <mutex>
 #include <numeric>
 #include <sys/stat.h>
@@ -205,13 +207,48 @@ public:
             return true;
         if (!m_folders)
             return false;
+        // Found inside a folder that goes, however it is reached (a bind mount of a folder
+        // below it has paths and folders of its own).
+        if (m_inside && copy.identity.inode != 0) {
+            if (!m_inside->known.contains(copy.identity))
+                return true; // not looked for: it cannot be told to stay
+            if (anyGoes(find(m_inside->folders, copy.identity), true))
+                return true;
+        }
         const std::vector<FileIdentity> above = foldersAbove(copy.place);
         return std::any_of(above.begin(), above.end(), [&](const FileIdentity& folder) {
             return anyGoes(find(m_byEntry, folder), true);
         });
     }
 
+    // Looks for the entries `copies` inside the folders of the request on their devices: a
+    // copy found there leaves with the folder. Once per request; the folders of a request are
+    // few.
+    void lookInsideFolders(const std::vector<FileIdentity>& copies, const std::vector<ExpectedFile>& seen)
+    {
+        if (!m_folders || copies.empty())
+            return;
+        Inside inside;
+        for (const FileIdentity& copy : copies)
+            inside.known.insert(copy);
+        for (size_t f = 0; f < seen.size(); ++f) {
+            if (seen[f].type != ExpectedFile::Type::folder || seen[f].place.isEmpty()
+                || std::none_of(copies.begin(), copies.end(), [&](const FileIdentity& c) { return c.device == seen[f].identity.device; }))
+                continue;
+            FolderWalker::walk(seen[f].place, [&](const QByteArray&, const DirectoryEntry& e) {
+                if (e.hasValues && e.type != DirectoryEntry::Type::directory && inside.known.contains(e.identity))
+                    inside.folders[e.identity].push_back(f);
+                return true;
+            });
+        }
+        m_inside = std::move(inside);
+    }
+
 private:
+    struct Inside {
+        std::unordered_set<FileIdentity, FileIdentityHash> known; // the kept copies looked for
+        std::unordered_map<FileIdentity, std::vector<size_t>, FileIdentityHash> folders; // found inside these
+    };
     template <class Map, class Key>
     static const std::vector<size_t>* find(const Map& map, const Key& key)
     {
@@ -221,6 +258,7 @@ private:
     std::unordered_map<QByteArray, std::vector<size_t>, std::hash<QByteArray>> m_byPlace;
     std::unordered_map<FileIdentity, std::vector<size_t>, FileIdentityHash> m_byEntry;
     bool m_folders = false; // whether any item is a folder
+    std::optional<Inside> m_inside;
 };
 
 // Whether a copy of `group` is still there as the analysis saw it, and stays: it is none of the
@@ -263,8 +301,9 @@ QByteArray placeOfEntry(const QByteArray& path)
     return (folder == "/" ? QByteArray() : folder) + path.mid(slash);
 }
 
-// Whether the scanned content of a folder is what `measured` finds now. A file with another
-// link outside the folder may have been counted there by the scan.
+// Whether the scanned content of a folder is what `measured` finds now: its bytes, its newest
+// change and, where the scan counted them, its entries. A file with another link outside the
+// folder may have been counted there by the scan.
 bool sameContent(const ScannedContent& scanned, const DirectoryMeasurement& measured)
 {
     const qint64 low = std::max<qint64>(measured.allocatedBytes - measured.linkedBytes, 0);
@@ -272,6 +311,8 @@ bool sameContent(const ScannedContent& scanned, const DirectoryMeasurement& meas
         return false;
     if (scanned.newestChange && measured.newestChange
         && std::fabs(scanned.newestChange->secondsSince(*measured.newestChange)) >= 1e-6)
+        return false;
+    if (scanned.entries && *scanned.entries != measured.entryCount)
         return false;
     return scanned.newestChange.has_value() == measured.newestChange.has_value() || !scanned.newestChange;
 }
@@ -284,48 +325,197 @@ std::mutex& requestLock()
     return lock;
 }
 
-} // namespace
+// What became of an item of a request. An item refused before the first move fails alone: the
+// others are each checked and safe to move.
+enum class Fate { pending, moved, covered, failed, refused, repeated };
 
-CleanupEngine::CleanupEngine(SaveRecord saveRecord) : CleanupEngine(std::move(saveRecord), Environment()) {}
+// The run's line in the clean-up protocol: stored unfinished before the first move, brought up
+// to date as the moves go on, completed after the last, so a run cut short (the program killed)
+// reads as unfinished, never as one that moved nothing.
+class ProtocolLine {
+public:
+    ProtocolLine(const CleanupEngine::SaveRecord& save, const CleanupEngine::Environment& env, DiagnosticLog& log,
+                 const QString& sourceID, const QString& categoryID, const QString& displayName)
+        : m_save(save), m_env(env), m_log(log)
+    {
+        m_record.id = newUuid();
+        m_record.sourceID = sourceID;
+        m_record.categoryID = categoryID;
+        m_record.displayName = displayName;
+        m_record.movedToTrash = true;
+        m_updated = now();
+    }
 
-CleanupEngine::CleanupEngine(SaveRecord saveRecord, Environment environment)
-    : m_saveRecord(std::move(saveRecord)), m_env(std::move(environment))
+    // Saved while the batch writes on: nothing has moved yet.
+    void open()
+    {
+        if (!m_env.dropRecord)
+            return;
+        CleanupRecord opening = m_record;
+        opening.timestamp = m_updated;
+        opening.finished = false;
+        m_started = save(opening);
+    }
+
+    // Before a move that begins a run of info files written ahead: the line follows the moves
+    // there, once a hundred moves went by since it was last written, however little time that
+    // took, so that a run cut short counts about what had moved.
+    void enteringRun()
+    {
+        if (m_moved - m_movedWhenUpdated >= kProgressEvery)
+            update(now());
+    }
+
+    // After a move. Every so many moves, and at most once a second, the unfinished line is
+    // brought up to date: each update writes the protocol anew, which would otherwise cost a
+    // long run much of its time.
+    void moved(qint64 bytes)
+    {
+        constexpr double kProgressSeconds = 1.0;
+        m_freed = saturatingAdd(m_freed, bytes);
+        const Date at = m_started && ++m_moved - m_movedWhenUpdated >= kProgressEvery ? now() : m_updated;
+        if (at.secondsSince(m_updated) >= kProgressSeconds)
+            update(at);
+    }
+
+    // Nothing moved: the unfinished line goes again.
+    void drop()
+    {
+        if (!m_started)
+            return;
+        try {
+            m_env.dropRecord(m_record.id);
+        } catch (const std::exception& e) {
+            m_log.warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
+                          {{QStringLiteral("category"), m_record.categoryID},
+                           {QStringLiteral("error"), QString::fromLocal8Bit(e.what())}});
+        }
+    }
+
+    // The completed line.
+    CleanupRecord finish(qint64 bytesFreed, qint64 itemCount, bool* saved)
+    {
+        m_record.timestamp = now();
+        m_record.bytesFreed = bytesFreed;
+        m_record.itemCount = itemCount;
+        *saved = save(m_record);
+        return m_record;
+    }
+
+private:
+    static constexpr qint64 kProgressEvery = 100;
+    Date now() const { return m_env.now ? m_env.now() : Date::now(); }
+    void update(const Date& at)
+    {
+        if (!m_started)
+            return;
+        m_updated = at;
+        m_movedWhenUpdated = m_moved;
+        CleanupRecord progress = m_record;
+        progress.timestamp = at;
+        progress.bytesFreed = m_freed;
+        progress.itemCount = m_moved;
+        progress.finished = false;
+        save(progress);
+    }
+    bool save(const CleanupRecord& line)
+    {
+        try {
+            if (!m_save)
+                throw std::runtime_error("no clean-up protocol");
+            m_save(line);
+            return true;
+        } catch (const Error& e) {
+            m_log.warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
+                          {{QStringLiteral("category"), m_record.categoryID}, {QStringLiteral("error"), e.localizedDescription()}});
+        } catch (const std::exception& e) {
+            m_log.warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
+                          {{QStringLiteral("category"), m_record.categoryID},
+                           {QStringLiteral("error"), QString::fromLocal8Bit(e.what())}});
+        }
+        return false;
+    }
+
+    const CleanupEngine::SaveRecord& m_save;
+    const CleanupEngine::Environment& m_env;
+    DiagnosticLog& m_log;
+    CleanupRecord m_record;
+    bool m_started = false;
+    Date m_updated;
+    qint64 m_moved = 0;
+    qint64 m_movedWhenUpdated = 0;
+    qint64 m_freed = 0;
+};
+
+// One request on its way through the engine's steps: the check of every item before anything
+// moves, the check of the groups of copies, the refusals that climb to the folders around them,
+// the moves (each with its last look right before the rename, the veto), and the accounting.
+class CleanupRequest {
+public:
+    using Item = CleanupItem;
+
+    CleanupRequest(const std::vector<Item>& items, const CleanupEngine::Environment& env, DiagnosticLog& log)
+        : items(items), env(env), log(log), seen(items.size()), fate(items.size(), Fate::pending), reason(items.size()),
+          firstOf(items.size()), freed(items.size(), 0)
+    {
+        std::iota(firstOf.begin(), firstOf.end(), 0);
+    }
+
+    // Every item, so the user learns of every problem at once: the path guard, still there,
+    // still what the analysis saw.
+    void precheck();
+    // An item named twice is one item, and shares the fate of the first naming.
+    void shareRepeatedNames();
+    // Copies go only while a copy of their group stays: checked after the last check of the
+    // copies and before the first move.
+    void checkKeptCopies();
+    // What stays inside a folder that goes would go along with it: the folder stays too.
+    void climbRefusals();
+    void logRefusals() const;
+    // Moves the items that passed, parents first, with their info files written ahead.
+    void moveAll(ProtocolLine& protocol);
+    // What was moved, what failed and why, and the bytes freed, in the order of the request.
+    CleanupOutcome outcome() const;
+
+private:
+    void refuse(size_t i, QString why)
+    {
+        reason[i] = std::move(why);
+        fate[i] = Fate::refused;
+    }
+    std::vector<size_t> moveOrder() const;
+    bool wentAlong(const ExpectedFile& file) const;
+    bool stillGoes(size_t j) const { return fate[j] == Fate::pending || fate[j] == Fate::moved || fate[j] == Fate::covered; }
+    // The last word right before the rename, on the item as it is now; `why` gets the reason of a
+    // refusal and `measured` what a folder of the user's holds.
+    bool mayMove(size_t i, const ExpectedFile& now, QString& why, std::optional<qint64>& measured) const;
+    // The reason of a move that failed.
+    QString failureReason(size_t i, const FreedesktopTrash::Result& result, const QString& veto) const;
+
+    const std::vector<Item>& items;
+    const CleanupEngine::Environment& env;
+    DiagnosticLog& log;
+    // What each item is now, with its place (links resolved): the move takes exactly that.
+    std::vector<ExpectedFile> seen;
+    std::vector<Fate> fate;
+    std::vector<QString> reason;
+    std::vector<size_t> firstOf;
+    std::vector<qint64> freed;
+    std::optional<ItemIndex> index; // set up once a request keeps copies
+    std::vector<std::pair<QByteArray, QByteArray>> gone; // folders moved: real path before → in the Trash
+};
+
+void CleanupRequest::precheck()
 {
-}
-
-DiagnosticLog& CleanupEngine::log() const
-{
-    return m_env.log ? *m_env.log : DiagnosticLog::shared();
-}
-
-CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, const QString& sourceID,
-                                              const QString& categoryID, const QString& displayName)
-{
-    std::lock_guard busy(requestLock());
-    Outcome outcome;
-    if (items.empty())
-        return outcome;
-
-    // Pre-check: every item, so the user learns of every problem at once. The home folder is
-    // resolved once for the whole request.
-    PathGuard::Environment guard = m_env.guard;
+    // The home folder is resolved once for the whole request.
+    PathGuard::Environment guard = env.guard;
     if (!guard.homeIsNormalized) {
         guard.homePath = normalizedPath(guard.homePath);
         guard.homeIsNormalized = true;
     }
-    // What each item is now, with its place (links resolved): the move takes exactly that.
-    std::vector<ExpectedFile> seen(items.size());
-    // An item refused here fails alone: the others are each checked and safe to move.
-    enum class Fate { pending, moved, covered, failed, refused, repeated };
-    std::vector<Fate> fate(items.size(), Fate::pending);
-    std::vector<QString> reason(items.size());
-    const auto refuse = [&](size_t i, QString why) {
-        reason[i] = std::move(why);
-        fate[i] = Fate::refused;
-    };
     // Logged after the check, in the order of the items.
     std::vector<std::optional<PathGuard::DenyReason>> guardRefused(items.size());
-    const auto precheck = [&](size_t i, ExpectedFileCapturer& capturer) {
+    const auto check = [&](size_t i, ExpectedFileCapturer& capturer) {
         const Item& item = items[i];
         // Already in a Trash: there is nothing to move, and moving it would strip it of its
         // restore data.
@@ -369,131 +559,105 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
     BoundedFanOut::forEach(runs, [&](size_t run) {
         ExpectedFileCapturer capturer;
         for (size_t i = run * kPrecheckRun; i < std::min(items.size(), (run + 1) * kPrecheckRun); ++i)
-            precheck(i, capturer);
+            check(i, capturer);
     });
     for (const auto& deny : guardRefused)
         if (deny)
-            log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kCleanupEngineComponent,
-                          {{QStringLiteral("reason"), rawValue(*deny)}});
+            log.warning(QStringLiteral("Löschen durch PathGuard verhindert"), kCleanupEngineComponent,
+                        {{QStringLiteral("reason"), rawValue(*deny)}});
+}
 
-    // An item named twice is one item, and shares the fate of the first naming.
-    std::vector<size_t> firstOf(items.size());
-    std::iota(firstOf.begin(), firstOf.end(), 0);
-    {
-        QHash<QByteArray, size_t> named;
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (fate[i] != Fate::pending)
-                continue;
-            if (const auto it = named.constFind(seen[i].place); it != named.cend()) {
-                fate[i] = Fate::repeated;
-                firstOf[i] = *it;
-            } else {
-                named.insert(seen[i].place, i);
+void CleanupRequest::shareRepeatedNames()
+{
+    QHash<QByteArray, size_t> named;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (fate[i] != Fate::pending)
+            continue;
+        if (const auto it = named.constFind(seen[i].place); it != named.cend()) {
+            fate[i] = Fate::repeated;
+            firstOf[i] = *it;
+        } else {
+            named.insert(seen[i].place, i);
+        }
+    }
+}
+
+void CleanupRequest::checkKeptCopies()
+{
+    // The groups in the order they first appear, each with its items.
+    std::vector<std::pair<const CleanupKeep*, std::vector<size_t>>> groups;
+    std::unordered_map<const CleanupKeep*, size_t> groupOf;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (fate[i] != Fate::pending || !items[i].keep)
+            continue;
+        const auto [at, added] = groupOf.try_emplace(items[i].keep.get(), groups.size());
+        if (added)
+            groups.emplace_back(items[i].keep.get(), std::vector<size_t>());
+        groups[at->second].second.push_back(i);
+    }
+    if (!groups.empty()) {
+        index.emplace(seen);
+        std::vector<FileIdentity> copies;
+        for (const auto& [group, members] : groups)
+            for (const KeptCopy& copy : group->copies) {
+                const QByteArray path = nativePathFromFileUrl(copy.url);
+                if (const auto now = path.isEmpty() ? std::nullopt : ExpectedFile::capture(path); now && now->identity.inode != 0)
+                    copies.push_back(now->identity);
             }
+        index->lookInsideFolders(copies, seen);
+    }
+    for (const auto& [group, members] : groups) {
+        if (keepsACopy(*group, *index, seen, [&](size_t i) { return fate[i] == Fate::pending; }, true))
+            continue;
+        for (const size_t i : members)
+            if (fate[i] == Fate::pending)
+                refuse(i, text(QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse "
+                                              "sie fand. Von dieser Gruppe wird nichts verschoben.")));
+    }
+}
+
+void CleanupRequest::climbRefusals()
+{
+    // Deepest first, so a refusal climbs through folders inside folders.
+    std::vector<std::pair<QByteArray, size_t>> staying; // place, item
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (fate[i] != Fate::refused)
+            continue;
+        const QByteArray place = seen[i].place.isEmpty() ? placeOfEntry(nativePathFromFileUrl(items[i].url)) : seen[i].place;
+        if (!place.isEmpty())
+            staying.emplace_back(place, i);
+    }
+    // Only folders take anything along: a long list of refused files is not checked against
+    // every item.
+    std::vector<size_t> folders;
+    if (!staying.empty())
+        for (size_t f = 0; f < items.size(); ++f)
+            if (fate[f] == Fate::pending && seen[f].type == ExpectedFile::Type::folder)
+                folders.push_back(f);
+    for (size_t k = 0; k < staying.size(); ++k) {
+        const auto [place, child] = staying[k];
+        for (const size_t f : folders) {
+            if (fate[f] != Fate::pending || !isWithinPlace(place, seen[f].place))
+                continue;
+            refuse(f, text(QStringLiteral("\"%@\" bleibt, weil etwas darin bleiben muss:"), {lastPathComponent(items[f].url)})
+                       + QLatin1Char(' ') + reason[child]);
+            staying.emplace_back(seen[f].place, child);
         }
     }
+}
 
-    // Copies go only while a copy of their group stays: checked after the last check of the
-    // copies and before the first move.
-    std::optional<ItemIndex> index;
-    {
-        // The groups in the order they first appear, each with its items.
-        std::vector<std::pair<const CleanupKeep*, std::vector<size_t>>> groups;
-        std::unordered_map<const CleanupKeep*, size_t> groupOf;
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (fate[i] != Fate::pending || !items[i].keep)
-                continue;
-            const auto [at, added] = groupOf.try_emplace(items[i].keep.get(), groups.size());
-            if (added)
-                groups.emplace_back(items[i].keep.get(), std::vector<size_t>());
-            groups[at->second].second.push_back(i);
-        }
-        if (!groups.empty())
-            index.emplace(seen);
-        for (const auto& [group, members] : groups) {
-            if (keepsACopy(*group, *index, seen, [&](size_t i) { return fate[i] == Fate::pending; }, true))
-                continue;
-            for (const size_t i : members)
-                if (fate[i] == Fate::pending)
-                    refuse(i, text(QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse "
-                                                  "sie fand. Von dieser Gruppe wird nichts verschoben.")));
-        }
-    }
+void CleanupRequest::logRefusals() const
+{
+    const auto refused = std::count(fate.begin(), fate.end(), Fate::refused);
+    if (refused > 0)
+        log.warning(QStringLiteral("Einträge bei der Vorprüfung abgelehnt"), kCleanupEngineComponent,
+                    {{QStringLiteral("abgelehnt"), QString::number(refused)},
+                     {QStringLiteral("gesamt"), QString::number(items.size())}});
+}
 
-    // What stays inside a folder that goes would go along with it: the folder stays too, for the
-    // same reason. Deepest first, so a refusal climbs through folders inside folders.
-    {
-        std::vector<std::pair<QByteArray, size_t>> staying; // place, item
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (fate[i] != Fate::refused)
-                continue;
-            const QByteArray place = seen[i].place.isEmpty() ? placeOfEntry(nativePathFromFileUrl(items[i].url)) : seen[i].place;
-            if (!place.isEmpty())
-                staying.emplace_back(place, i);
-        }
-        // Only folders take anything along: a long list of refused files is not checked
-        // against every item.
-        std::vector<size_t> folders;
-        if (!staying.empty())
-            for (size_t f = 0; f < items.size(); ++f)
-                if (fate[f] == Fate::pending && seen[f].type == ExpectedFile::Type::folder)
-                    folders.push_back(f);
-        for (size_t k = 0; k < staying.size(); ++k) {
-            const auto [place, child] = staying[k];
-            for (const size_t f : folders) {
-                if (fate[f] != Fate::pending || !isWithinPlace(place, seen[f].place))
-                    continue;
-                refuse(f, text(QStringLiteral("\"%@\" bleibt, weil etwas darin bleiben muss:"), {lastPathComponent(items[f].url)})
-                           + QLatin1Char(' ') + reason[child]);
-                staying.emplace_back(seen[f].place, child);
-            }
-        }
-    }
-
-    qsizetype refusedCount = 0;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (fate[i] == Fate::refused)
-            ++refusedCount;
-    if (refusedCount > 0)
-        log().warning(QStringLiteral("Einträge bei der Vorprüfung abgelehnt"), kCleanupEngineComponent,
-                      {{QStringLiteral("abgelehnt"), QString::number(refusedCount)},
-                       {QStringLiteral("gesamt"), QString::number(items.size())}});
-
-    // The protocol holds the run before the first move and is completed after the last, so a run
-    // cut short (the program killed) reads as unfinished, never as one that moved nothing.
-    CleanupRecord record;
-    record.id = newUuid();
-    record.sourceID = sourceID;
-    record.categoryID = categoryID;
-    record.displayName = displayName;
-    record.movedToTrash = true;
-    bool started = false;
-    const auto saveRecord = [&](const CleanupRecord& line) {
-        try {
-            if (!m_saveRecord)
-                throw std::runtime_error("no clean-up protocol");
-            m_saveRecord(line);
-            return true;
-        } catch (const Error& e) {
-            log().warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
-                          {{QStringLiteral("category"), categoryID}, {QStringLiteral("error"), e.localizedDescription()}});
-        } catch (const std::exception& e) {
-            log().warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
-                          {{QStringLiteral("category"), categoryID}, {QStringLiteral("error"), QString::fromLocal8Bit(e.what())}});
-        }
-        return false;
-    };
-    // Every so many moves, and at most once a second, the unfinished line is brought up to date:
-    // each update writes the protocol anew, which would otherwise cost a long run much of its time.
-    constexpr qint64 kProgressEvery = 100;
-    constexpr double kProgressSeconds = 1.0;
-    Date updated = m_env.now ? m_env.now() : Date::now();
-    qint64 movedSoFar = 0;
-    qint64 movedWhenUpdated = 0;
-    qint64 freedSoFar = 0;
-
-    // Parents first, by where the items really are. An item inside a folder that moved went
-    // along only when it really is inside it: it is looked for there by its identity.
+// Parents first, by where the items really are; an application's data after the application.
+std::vector<size_t> CleanupRequest::moveOrder() const
+{
     std::vector<size_t> order(items.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -501,19 +665,85 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
             return !items[a].onlyAfter;
         return depthOf(seen[a].place) < depthOf(seen[b].place);
     });
-    std::vector<std::pair<QByteArray, QByteArray>> gone; // real path before the move → in the Trash
-    const auto wentAlong = [&gone](const ExpectedFile& file) {
-        for (const auto& [was, trashed] : gone) {
-            if (!isWithinPlace(file.place, was))
-                continue;
-            const QByteArray there = trashed + file.place.mid(was.size());
-            struct stat st;
-            if (::lstat(there.constData(), &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == file.identity)
-                return true;
-        }
-        return false;
-    };
+    return order;
+}
 
+// An item inside a folder that moved went along only when it really is inside it: it is looked
+// for there by its identity.
+bool CleanupRequest::wentAlong(const ExpectedFile& file) const
+{
+    for (const auto& [was, trashed] : gone) {
+        if (!isWithinPlace(file.place, was))
+            continue;
+        const QByteArray there = trashed + file.place.mid(was.size());
+        struct stat st;
+        if (::lstat(there.constData(), &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == file.identity)
+            return true;
+    }
+    return false;
+}
+
+// Just before the move: not protected by the user in the meantime, a kept copy still there, and
+// a folder holds nothing protected and no other drive, which would go into the Trash with it,
+// and a folder of the user's still what the scan found in it.
+bool CleanupRequest::mayMove(size_t i, const ExpectedFile& now, QString& why, std::optional<qint64>& measured) const
+{
+    const Item& item = items[i];
+    const QString place = QFile::decodeName(now.place);
+    if (env.guard.exclusions && env.guard.exclusions->isExcludedOrInsideNormalizedPath(place)) {
+        why = refusalText(PathGuard::DenyReason::userExcluded);
+        log.warning(QStringLiteral("Löschen durch PathGuard verhindert"), kCleanupEngineComponent,
+                    {{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::userExcluded)}});
+        return false;
+    }
+    // A kept copy deleted or replaced while the batch runs: this copy stays. By entry only; the
+    // content was compared before the first move.
+    if (item.keep && !keepsACopy(*item.keep, *index, seen, [this](size_t j) { return stillGoes(j); }, false)) {
+        why = text(QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse sie "
+                                  "fand. Diese Kopie bleibt deshalb."));
+        return false;
+    }
+    if (now.type != ExpectedFile::Type::folder)
+        return true;
+    if (env.guard.exclusions && env.guard.exclusions->holdsExcludedPath(place)) {
+        why = text(QStringLiteral("\"%@\" enthält einen Ordner, den du vor dem Aufräumen geschützt hast."),
+                   {lastPathComponent(item.url)});
+        return false;
+    }
+    const auto mounts = env.mountPoints ? env.mountPoints() : DirectoryAccess::system().mountPoints();
+    const bool holdsMount = !mounts || std::any_of(mounts->begin(), mounts->end(), [&](const QByteArray& point) {
+        return isWithinPlace(point, now.place);
+    });
+    if (holdsMount) {
+        why = mountInsideText(item.url);
+        return false;
+    }
+    // The user's own folder goes only with what the scan found in it: a file saved into it since
+    // would go unseen.
+    if (item.content) {
+        DirectoryMeasurement::Options options;
+        options.parallel = false;
+        options.countEntries = item.content->entries.has_value();
+        const auto measurement = DirectoryMeasurement::measure(now.place, options);
+        if (!measurement.rootListed || measurement.unreadableFolders > 0) {
+            why = text(QStringLiteral("\"%@\" ließ sich vor dem Verschieben nicht ganz lesen; ob sich darin etwas "
+                                      "geändert hat, ist offen."),
+                       {lastPathComponent(item.url)});
+            return false;
+        }
+        if (!sameContent(*item.content, measurement)) {
+            why = text(QStringLiteral("\"%@\" hat sich seit der Analyse geändert."), {lastPathComponent(item.url)})
+                + QLatin1Char(' ') + text(QStringLiteral("Im Ordner wurde seitdem etwas hinzugefügt, entfernt oder bearbeitet."));
+            return false;
+        }
+        measured = measurement.allocatedBytes;
+    }
+    return true;
+}
+
+void CleanupRequest::moveAll(ProtocolLine& protocol)
+{
+    const std::vector<size_t> order = moveOrder();
     // What moved, by entry, with its change time after the move: another link of the same file
     // later in the request is expected with that (the move itself changes it). Only files named
     // more than once by entry are looked at again after their move.
@@ -527,28 +757,23 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
             if (count > 1)
                 changedByMove.emplace(identity, std::nullopt);
     }
-    std::vector<qint64> freed(items.size(), 0);
-    const auto stillGoes = [&fate](size_t j) {
-        return fate[j] == Fate::pending || fate[j] == Fate::moved || fate[j] == Fate::covered;
-    };
     // The info files of the request reach the disk ahead of the moves, in the order they move.
     std::vector<QByteArray> places;
     for (const size_t i : order)
         if (fate[i] == Fate::pending)
             places.push_back(seen[i].place);
-    const auto batch = m_env.trash.prepare(places);
-    // Saved while the batch writes on: nothing has moved yet.
-    if (m_env.dropRecord && !places.empty()) {
-        CleanupRecord opening = record;
-        opening.timestamp = updated;
-        opening.finished = false;
-        started = saveRecord(opening);
-    }
+    const auto batch = env.trash.prepare(places);
+    if (!places.empty())
+        protocol.open();
 
+    size_t placed = 0; // the items of `places` whose turn came
     for (const size_t i : order) {
         const Item& item = items[i];
         if (fate[i] != Fate::pending)
             continue;
+        if (placed > 0 && batch.startsRun(placed))
+            protocol.enteringRun();
+        ++placed;
         if (const auto first = item.onlyAfter;
             first && !(*first < items.size() && (fate[*first] == Fate::moved || fate[*first] == Fate::covered))) {
             fate[i] = Fate::failed;
@@ -559,148 +784,149 @@ CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, co
             fate[i] = Fate::covered;
             continue;
         }
-        // Just before the move: not protected by the user in the meantime, and a folder holds
-        // nothing protected and no other drive, which would go into the Trash with it.
         QString veto;
-        std::optional<qint64> measuredBytes;
-        const auto mayMove = [&](const ExpectedFile& now) {
-            const QString place = QFile::decodeName(now.place);
-            if (m_env.guard.exclusions && m_env.guard.exclusions->isExcludedOrInsideNormalizedPath(place)) {
-                veto = refusalText(PathGuard::DenyReason::userExcluded);
-                log().warning(QStringLiteral("Löschen durch PathGuard verhindert"), kCleanupEngineComponent,
-                              {{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::userExcluded)}});
-                return false;
-            }
-            // A kept copy deleted or replaced while the batch runs: this copy stays. By entry
-            // only; the content was compared before the first move.
-            if (item.keep && !keepsACopy(*item.keep, *index, seen, stillGoes, false)) {
-                veto = text(QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse sie "
-                                           "fand. Diese Kopie bleibt deshalb."));
-                return false;
-            }
-            if (now.type != ExpectedFile::Type::folder)
-                return true;
-            if (m_env.guard.exclusions && m_env.guard.exclusions->holdsExcludedPath(place)) {
-                veto = text(QStringLiteral("\"%@\" enthält einen Ordner, den du vor dem Aufräumen geschützt hast."),
-                            {lastPathComponent(item.url)});
-                return false;
-            }
-            const auto mounts = m_env.mountPoints ? m_env.mountPoints() : DirectoryAccess::system().mountPoints();
-            const bool holdsMount = !mounts || std::any_of(mounts->begin(), mounts->end(), [&](const QByteArray& point) {
-                return isWithinPlace(point, now.place);
-            });
-            if (holdsMount) {
-                veto = mountInsideText(item.url);
-                return false;
-            }
-            // The user's own folder goes only with what the scan found in it: a file saved into
-            // it since would go unseen.
-            if (item.content) {
-                DirectoryMeasurement::Options options;
-                options.parallel = false;
-                const auto measured = DirectoryMeasurement::measure(now.place, options);
-                if (!measured.rootListed || measured.unreadableFolders > 0) {
-                    veto = text(QStringLiteral("\"%@\" ließ sich vor dem Verschieben nicht ganz lesen; ob sich darin etwas "
-                                               "geändert hat, ist offen."),
-                                {lastPathComponent(item.url)});
-                    return false;
-                }
-                if (!sameContent(*item.content, measured)) {
-                    veto = text(QStringLiteral("\"%@\" hat sich seit der Analyse geändert."), {lastPathComponent(item.url)})
-                        + QLatin1Char(' ')
-                        + text(QStringLiteral("Im Ordner wurde seitdem etwas hinzugefügt, entfernt oder bearbeitet."));
-                    return false;
-                }
-                measuredBytes = measured.allocatedBytes;
-            }
-            return true;
-        };
+        std::optional<qint64> measured;
         ExpectedFile expected = seen[i];
         if (const auto it = changedByMove.find(expected.identity); it != changedByMove.end() && it->second)
             expected.changed = it->second;
-        const auto result = m_env.trash.moveToTrash(seen[i].place, &expected, mayMove);
-        if (result.moved()) {
-            fate[i] = Fate::moved;
-            // Only a folder takes others along; a long list of files is not searched for each.
-            if (seen[i].type == ExpectedFile::Type::folder)
-                gone.emplace_back(seen[i].place, result.trashedPath);
-            if (const auto it = changedByMove.find(expected.identity); it != changedByMove.end())
-                if (const auto landed = ExpectedFile::capture(result.trashedPath))
-                    it->second = landed->changed;
-            freed[i] = measuredBytes.value_or(std::max<qint64>(item.size, 0));
-            freedSoFar = saturatingAdd(freedSoFar, freed[i]);
-            const Date now = started && ++movedSoFar - movedWhenUpdated >= kProgressEvery
-                ? (m_env.now ? m_env.now() : Date::now())
-                : updated;
-            if (now.secondsSince(updated) >= kProgressSeconds) {
-                updated = now;
-                movedWhenUpdated = movedSoFar;
-                CleanupRecord progress = record;
-                progress.timestamp = now;
-                progress.bytesFreed = freedSoFar;
-                progress.itemCount = movedSoFar;
-                progress.finished = false;
-                saveRecord(progress);
-            }
+        const auto result = env.trash.moveToTrash(seen[i].place, &expected, [&](const ExpectedFile& now) {
+            return mayMove(i, now, veto, measured);
+        });
+        if (!result.moved()) {
+            fate[i] = Fate::failed;
+            reason[i] = failureReason(i, result, veto);
             continue;
         }
-        fate[i] = Fate::failed;
-        using Problem = FreedesktopTrash::Problem;
-        if (result.problem == Problem::vetoed) {
-            reason[i] = veto;
-        } else if (result.problem == Problem::mountInside) {
-            reason[i] = mountInsideText(item.url);
-        } else if (result.problem == Problem::notFound) {
-            reason[i] = notFoundText(item.url);
-        } else if (result.problem == Problem::notSameFile) {
-            reason[i] = changedText(item.url, result.difference, seen[i].type);
-            if (!result.strayInTrash.isEmpty())
-                reason[i] += QLatin1Char(' ')
-                    + text(QStringLiteral("Was während des Verschiebens an seine Stelle trat, liegt jetzt im Papierkorb und "
-                                          "lässt sich von dort zurücklegen."));
-        } else {
-            const QString cause = result.unwritableTrash.isEmpty()
-                ? causeText(result.problem, result.error)
-                : text(QStringLiteral("Der Papierkorb (%@) lässt sich nicht beschreiben."),
-                       {QFile::decodeName(result.unwritableTrash)});
-            reason[i] = text(QStringLiteral("Konnte \"%@\" nicht in den Papierkorb verschieben."), {lastPathComponent(item.url)})
-                + QLatin1Char(' ') + cause;
-            log().error(errorOf(result, cause), kCleanupEngineComponent);
-        }
+        fate[i] = Fate::moved;
+        // Only a folder takes others along; a long list of files is not searched for each.
+        if (seen[i].type == ExpectedFile::Type::folder)
+            gone.emplace_back(seen[i].place, result.trashedPath);
+        if (const auto it = changedByMove.find(expected.identity); it != changedByMove.end())
+            if (const auto landed = ExpectedFile::capture(result.trashedPath))
+                it->second = landed->changed;
+        freed[i] = measured.value_or(std::max<qint64>(item.size, 0));
+        protocol.moved(freed[i]);
     }
+}
 
+QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& result, const QString& veto) const
+{
+    using Problem = FreedesktopTrash::Problem;
+    using PutBack = FreedesktopTrash::Result::PutBack;
+    const QUrl& url = items[i].url;
+    const QString inTrashAs = QFile::decodeName(result.strayInTrash.mid(result.strayInTrash.lastIndexOf('/') + 1));
+    switch (result.problem) {
+    case Problem::vetoed:
+        return veto;
+    case Problem::mountInside:
+        if (result.putBack == PutBack::failed)
+            return text(QStringLiteral("In \"%@\" wurde während des Verschiebens ein anderer Datenträger eingehängt. Der "
+                                       "Ordner konnte nicht zurück, weil an seinem Platz inzwischen etwas anderes liegt: Er "
+                                       "liegt samt dem eingehängten Datenträger im Papierkorb, als \"%@\"; sonst wurde nichts "
+                                       "angerührt. Leere den Papierkorb erst, wenn du den Ordner zurückgelegt hast – das "
+                                       "Leeren würde auch den Datenträger leeren."),
+                        {lastPathComponent(url), inTrashAs});
+        return mountInsideText(url);
+    case Problem::notFound:
+        return notFoundText(url);
+    case Problem::notSameFile: {
+        const QString changed = changedText(url, result.difference, seen[i].type);
+        if (result.putBack == PutBack::none)
+            return changed;
+        // What the rename took was not the item as it was: something else in its stead, or
+        // the item itself, changed as it moved.
+        const bool ownItem = result.difference != ExpectedFile::Difference::replaced;
+        if (ownItem && result.putBack == PutBack::failed)
+            return changed + QLatin1Char(' ')
+                + text(QStringLiteral("Die Datei konnte nicht zurück, weil an ihrem Platz inzwischen etwas anderes liegt: "
+                                      "Sie liegt jetzt im Papierkorb, als \"%@\", und lässt sich von dort zurücklegen. "
+                                      "Sonst wurde nichts angerührt."),
+                       {inTrashAs});
+        if (ownItem)
+            return changed;
+        if (result.putBack == PutBack::failed)
+            return changed + QLatin1Char(' ')
+                + text(QStringLiteral("Was während des Verschiebens an seine Stelle trat, liegt jetzt im Papierkorb und "
+                                      "lässt sich von dort zurücklegen."));
+        return changed + QLatin1Char(' ')
+            + text(QStringLiteral("Was während des Verschiebens an seine Stelle trat, kam kurz mit in den Papierkorb und "
+                                  "liegt wieder an seinem Platz."));
+    }
+    case Problem::none:
+    case Problem::insideTrash:
+    case Problem::otherFileSystem:
+    case Problem::noUsableTrash:
+    case Problem::moveFailed:
+        break;
+    }
+    const QString cause = result.unwritableTrash.isEmpty()
+        ? causeText(result.problem, result.error)
+        : text(QStringLiteral("Der Papierkorb (%@) lässt sich nicht beschreiben."), {QFile::decodeName(result.unwritableTrash)});
+    log.error(errorOf(result, cause), kCleanupEngineComponent);
+    return text(QStringLiteral("Konnte \"%@\" nicht in den Papierkorb verschieben."), {lastPathComponent(url)})
+        + QLatin1Char(' ') + cause;
+}
+
+CleanupOutcome CleanupRequest::outcome() const
+{
+    CleanupOutcome out;
     for (size_t i = 0; i < items.size(); ++i) {
         const size_t first = firstOf[i];
         // The very same name given again is listed once; another name of it is listed too.
         if (first != i && items[i].url == items[first].url)
             continue;
         if (fate[first] == Fate::failed || fate[first] == Fate::refused) {
-            outcome.failed.push_back({items[i].url, reason[first]});
+            out.failed.push_back({items[i].url, reason[first]});
             continue;
         }
-        outcome.trashed.push_back(items[i].url);
+        out.trashed.push_back(items[i].url);
         // What went along with a folder is in that folder's size already, and an item named
         // twice counts once.
         if (fate[i] == Fate::moved)
-            outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, freed[i]);
+            out.bytesFreed = saturatingAdd(out.bytesFreed, freed[i]);
     }
+    return out;
+}
+
+} // namespace
+
+CleanupEngine::CleanupEngine(SaveRecord saveRecord) : CleanupEngine(std::move(saveRecord), Environment()) {}
+
+CleanupEngine::CleanupEngine(SaveRecord saveRecord, Environment environment)
+    : m_saveRecord(std::move(saveRecord)), m_env(std::move(environment))
+{
+}
+
+DiagnosticLog& CleanupEngine::log() const
+{
+    return m_env.log ? *m_env.log : DiagnosticLog::shared();
+}
+
+CleanupEngine::Outcome CleanupEngine::cleanup(const std::vector<Item>& items, const QString& sourceID,
+                                              const QString& categoryID, const QString& displayName)
+{
+    std::lock_guard busy(requestLock());
+    if (items.empty())
+        return {};
+    // What a clean-up cut short left in the Trash is taken back first.
+    m_env.trash.recoverClaims(&log());
+
+    CleanupRequest request(items, m_env, log());
+    request.precheck();
+    request.shareRepeatedNames();
+    request.checkKeptCopies();
+    request.climbRefusals();
+    request.logRefusals();
+
+    ProtocolLine protocol(m_saveRecord, m_env, log(), sourceID, categoryID, displayName);
+    request.moveAll(protocol);
+
+    Outcome outcome = request.outcome();
     if (outcome.trashed.empty()) {
-        if (started) {
-            try {
-                m_env.dropRecord(record.id);
-            } catch (const std::exception& e) {
-                log().warning(QStringLiteral("Bereinigungsprotokoll konnte nicht gespeichert werden"), kCleanupEngineComponent,
-                              {{QStringLiteral("category"), categoryID}, {QStringLiteral("error"), QString::fromLocal8Bit(e.what())}});
-            }
-        }
+        protocol.drop();
         return outcome;
     }
-
-    record.timestamp = m_env.now ? m_env.now() : Date::now();
-    record.bytesFreed = outcome.bytesFreed;
-    record.itemCount = static_cast<qint64>(outcome.trashed.size());
-    outcome.recordSaved = saveRecord(record);
-    outcome.record = record;
+    outcome.record = protocol.finish(outcome.bytesFreed, static_cast<qint64>(outcome.trashed.size()), &outcome.recordSaved);
     log().info(QStringLiteral("Aufräumen abgeschlossen"), kCleanupEngineComponent,
                {{QStringLiteral("category"), categoryID},
                 {QStringLiteral("items"), QString::number(outcome.trashed.size())},

@@ -30,6 +30,9 @@ struct CleanupKeep {
 struct ScannedContent {
     qint64 allocatedSize = 0;         // blocks × 512, every file below counted once
     std::optional<Date> newestChange; // of anything below; none when the scan did not record it
+    // Every entry below (files, folders, symbolic links): a new empty folder or a new link shows
+    // in neither of the others. None when the scan did not count them.
+    std::optional<qint64> entries = std::nullopt;
 };
 
 // One thing the user asked to remove.

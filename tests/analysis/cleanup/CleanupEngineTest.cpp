@@ -83,7 +83,7 @@ protected:
     QByteArray home() const { return path("home"); }
     QByteArray userTrash() const { return path("home/.local/share/Trash"); }
 
-    FreedesktopTrash::Environment trashEnvironment() const { return {userTrash(), ::geteuid(), [] { return kNow; }}; }
+    FreedesktopTrash::Environment trashEnvironment() const { return TrashTest::trashEnvironment(userTrash()); }
 
     CleanupEngine engine() { return engine(trashEnvironment()); }
     CleanupEngine engine(FreedesktopTrash::Environment trash)
@@ -1101,8 +1101,10 @@ TEST_F(CleanupEngineTest, TwoLinksOfOneFileBothGo)
 }
 
 // The unfinished line is brought up to date every hundred moves, but never more than once a
-// second: each update writes the protocol anew.
-TEST_F(CleanupEngineTest, TheProtocolIsBroughtUpToDateAtMostOnceASecond)
+// second: each update writes the protocol anew. As the moves reach a run of info files written
+// ahead (at 16, 48, 112, 240, … moves) it is brought up to date too, however little time went
+// by, once a hundred moves did.
+TEST_F(CleanupEngineTest, TheProtocolIsBroughtUpToDateAtMostOnceASecondAndAtEachRun)
 {
     std::vector<CleanupItem> items;
     for (int i = 0; i < 350; ++i)
@@ -1115,7 +1117,7 @@ TEST_F(CleanupEngineTest, TheProtocolIsBroughtUpToDateAtMostOnceASecond)
         {"a second at each look", 1.0, {0, 100, 200, 300}},
         // The clock is looked at from the hundredth move on, until a second has gone by.
         {"a tenth of a second at each look", 0.1, {0, 110, 220, 330}},
-        {"no time passing", 0.0, {0}},
+        {"no time passing: at the runs alone", 0.0, {0, 112, 240}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1148,67 +1150,100 @@ TEST_F(CleanupEngineTest, TheProtocolIsBroughtUpToDateAtMostOnceASecond)
 
 // The protocol stays true when the program dies in the middle of a batch: the run's line is
 // there, unfinished, and counts at least what had moved; a run that completes finishes it, and
-// one that moves nothing leaves no line.
+// one that moves nothing leaves no line. The Trash stays true as well: once the next clean-up
+// ran, every info file has its item and every item its info file.
 TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
 {
     const QString storeDir = QFile::decodeName(path("store"));
     ASSERT_TRUE(makeDir(path("store")));
-    std::vector<CleanupItem> items;
-    for (int i = 0; i < 2000; ++i)
-        items.push_back({urlOf(file("work/f" + QByteArray::number(i), "x")), 10});
-    const auto engineOver = [&](JSONFileStore& store, std::function<void()> beforeRename) {
+    const auto engineOver = [&](JSONFileStore& store, std::function<void()> beforeRename, double secondsPerLook = 1) {
         CleanupEngine::Environment env;
         env.guard = {QFile::decodeName(home()), &m_exclusions, nullptr};
-        FreedesktopTrash::Environment trashEnv{userTrash(), ::geteuid(), [] { return kNow; }};
+        FreedesktopTrash::Environment trashEnv = trashEnvironment();
         trashEnv.beforeRename = std::move(beforeRename);
         env.trash = FreedesktopTrash(trashEnv);
         env.log = &m_log;
         env.dropRecord = [&store](const QUuid& id) { store.deleteCleanupRecord(id); };
         // A second goes by at each look at the clock: the updates follow the count of moves.
-        env.now = [seconds = double(kNow)]() mutable { return Date::fromSecondsSince1970(seconds += 1); };
+        env.now = [seconds = double(kNow), secondsPerLook]() mutable {
+            return Date::fromSecondsSince1970(seconds += secondsPerLook);
+        };
         return CleanupEngine([&store](const CleanupRecord& r) { store.saveCleanupRecord(r); }, std::move(env));
     };
+    const struct {
+        const char* name;
+        int killedAtRename;
+        double secondsPerLook;
+        qint64 recorded; // what the unfinished line counts
+    } rows[] = {
+        {"killed after 250 moves: brought up to date every hundred moves", 251, 1.0, 200},
+        {"killed after 1,008 moves within a second: brought up to date as a run began", 1009, 0.0, 1008},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<CleanupItem> items;
+        for (int i = 0; i < 2000; ++i)
+            items.push_back({urlOf(file("work/f" + QByteArray::number(i), "x")), 10});
+        EXPECT_EXIT(
+            {
+                JSONFileStore store(storeDir);
+                int renames = 0;
+                engineOver(
+                    store,
+                    [&] {
+                        if (++renames == row.killedAtRename)
+                            ::raise(SIGKILL);
+                    },
+                    row.secondsPerLook)
+                    .cleanup(items, QStringLiteral("downloads"), QStringLiteral("old-files"), QStringLiteral("Alte Dateien"));
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
 
-    EXPECT_EXIT(
-        {
-            JSONFileStore store(storeDir);
-            int renames = 0;
-            engineOver(store, [&] {
-                if (++renames == 251)
-                    ::raise(SIGKILL);
-            }).cleanup(items, QStringLiteral("downloads"), QStringLiteral("old-files"), QStringLiteral("Alte Dateien"));
-            std::_Exit(0);
-        },
-        ::testing::KilledBySignal(SIGKILL), "");
+        JSONFileStore store(storeDir);
+        const auto lines = store.loadCleanupRecords();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_FALSE(lines[0].finished);
+        EXPECT_EQ(lines[0].itemCount, row.recorded);
+        EXPECT_EQ(lines[0].bytesFreed, row.recorded * 10);
+        const qint64 moved = row.killedAtRename - 1;
+        EXPECT_EQ(namesIn(userTrash() + "/files").size(), moved);
+        // Written ahead of the moves, never far.
+        EXPECT_LE(namesIn(userTrash() + "/info").size(), moved + 3 * 512);
+
+        // The rest of the batch, to the end.
+        std::vector<CleanupItem> rest;
+        for (const auto& item : items)
+            if (exists(nativePathFromFileUrl(item.url)))
+                rest.push_back(item);
+        const auto out = engineOver(store, {}).cleanup(rest, QStringLiteral("downloads"), QStringLiteral("old-files"),
+                                                       QStringLiteral("Alte Dateien"));
+        ASSERT_TRUE(out.recordSaved);
+        const auto after = store.loadCleanupRecords();
+        ASSERT_EQ(after.size(), 2u);
+        const auto completed = std::find_if(after.begin(), after.end(), [&](const CleanupRecord& r) { return r.id == out.record->id; });
+        ASSERT_NE(completed, after.end());
+        EXPECT_TRUE(completed->finished);
+        EXPECT_EQ(completed->itemCount, 2000 - moved);
+
+        QSet<QByteArray> infoFor;
+        for (const QByteArray& info : namesIn(userTrash() + "/info"))
+            infoFor << info.chopped(int(strlen(".trashinfo")));
+        const QList<QByteArray> trashed = namesIn(userTrash() + "/files");
+        EXPECT_EQ(trashed.size(), 2000);
+        EXPECT_EQ(infoFor, QSet<QByteArray>(trashed.begin(), trashed.end()));
+        EXPECT_EQ(trashedOriginals().size(), 2000);
+        EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+        store.clearCleanupRecords();
+        removeTree(userTrash());
+    }
 
     JSONFileStore store(storeDir);
-    const auto lines = store.loadCleanupRecords();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_FALSE(lines[0].finished);
-    EXPECT_EQ(lines[0].itemCount, 200); // brought up to date every hundred moves
-    EXPECT_EQ(lines[0].bytesFreed, 2000);
-    EXPECT_EQ(namesIn(userTrash() + "/files").size(), 250);
-
-    // The rest of the batch, to the end.
-    std::vector<CleanupItem> rest;
-    for (const auto& item : items)
-        if (exists(nativePathFromFileUrl(item.url)))
-            rest.push_back(item);
-    const auto out = engineOver(store, {}).cleanup(rest, QStringLiteral("downloads"), QStringLiteral("old-files"),
-                                                   QStringLiteral("Alte Dateien"));
-    ASSERT_TRUE(out.recordSaved);
-    const auto after = store.loadCleanupRecords();
-    ASSERT_EQ(after.size(), 2u);
-    const auto completed = std::find_if(after.begin(), after.end(), [&](const CleanupRecord& r) { return r.id == out.record->id; });
-    ASSERT_NE(completed, after.end());
-    EXPECT_TRUE(completed->finished);
-    EXPECT_EQ(completed->itemCount, 1750);
-
     // Nothing moved (the file vanished at the last moment): the unfinished line goes again.
     const QByteArray vanishing = file("work/vanishing", "v");
     const auto none = engineOver(store, [&] { ::unlink(vanishing.constData()); })
                           .cleanup({{urlOf(vanishing), 1}}, QStringLiteral("downloads"), QStringLiteral("old-files"),
                                    QStringLiteral("Alte Dateien"));
     EXPECT_TRUE(none.trashed.empty());
-    EXPECT_EQ(store.loadCleanupRecords().size(), 2u);
+    EXPECT_TRUE(store.loadCleanupRecords().empty());
 }
