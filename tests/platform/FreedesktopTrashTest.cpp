@@ -6,13 +6,16 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
 using Problem = FreedesktopTrash::Problem;
+using PutBack = FreedesktopTrash::Result::PutBack;
 
 namespace {
 
@@ -759,4 +762,152 @@ TEST_F(TrashTest, ABatchCutShortLeavesOnlyTheInfoFilesOfWhatMoved)
     EXPECT_EQ(listed, moved);
     EXPECT_EQ(namesIn(homeTrash() + "/info").size(), moved.size());
     EXPECT_EQ(namesIn(homeTrash() + "/files").size(), moved.size());
+}
+
+// What the rename took and must go back, but whose name was taken meanwhile, stays in the Trash
+// with the info file that restores it, and the result says so and where: something else that
+// took the item's place, the user's own file edited as it moved, or a folder with a drive
+// mounted inside it.
+TEST_F(TrashTest, APutBackThatFailsSaysWhereTheItemIs)
+{
+    const struct {
+        const char* name;
+        bool folder;
+        std::function<void(const QByteArray& item)> duringTheMove; // right before the rename
+        bool nameTaken;                                              // right after it
+        Problem problem;
+        PutBack putBack;
+        QByteArray inTheTrash; // what the Trash holds then (a file's content)
+    } rows[] = {
+        {"another file took its place, the name taken again", false,
+         [&](const QByteArray& item) {
+             ASSERT_TRUE(writeFile(path("stranger"), "someone else's"));
+             ASSERT_EQ(::rename(path("stranger").constData(), item.constData()), 0);
+         },
+         true, Problem::notSameFile, PutBack::failed, "someone else's"},
+        {"another file took its place and went back", false,
+         [&](const QByteArray& item) {
+             ASSERT_TRUE(writeFile(path("stranger"), "someone else's"));
+             ASSERT_EQ(::rename(path("stranger").constData(), item.constData()), 0);
+         },
+         false, Problem::notSameFile, PutBack::done, {}},
+        {"the user's file edited as it moved, its name taken", false,
+         [&](const QByteArray& item) { ASSERT_TRUE(writeFile(item, QByteArray(100 * 1024, 'e'))); }, true,
+         Problem::notSameFile, PutBack::failed, QByteArray(100 * 1024, 'e')},
+        {"a drive mounted inside the folder, its name taken", true, {}, true, Problem::mountInside, PutBack::failed, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(makeDir(path("work")));
+        const QByteArray item = path("work/report");
+        if (row.folder)
+            ASSERT_TRUE(makeDir(item));
+        else
+            ASSERT_TRUE(writeFile(item, "scanned"));
+        ASSERT_TRUE(setModified(item, {1000, 0}));
+        const ExpectedFile seen = *ExpectedFile::capture(item);
+        std::optional<ScratchVolume> card;
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+        env.beforeRename = [&] {
+            if (row.folder)
+                card.emplace(item + "/card");
+            else
+                row.duringTheMove(item);
+        };
+        env.afterRename = [&] {
+            if (row.nameTaken) {
+                ASSERT_TRUE(writeFile(item, "new"));
+            }
+        };
+        const auto r = FreedesktopTrash(env).moveToTrash(item, &seen);
+        if (row.folder && !(card && card->mounted())) {
+            removeTree(homeTrash());
+            removeTree(path("work"));
+            continue; // mounting a drive needs root
+        }
+        EXPECT_EQ(r.problem, row.problem);
+        EXPECT_EQ(r.putBack, row.putBack);
+        if (row.putBack == PutBack::failed) {
+            EXPECT_EQ(r.strayInTrash, homeTrash() + "/files/report");
+            if (!row.folder) {
+                EXPECT_EQ(readFile(r.strayInTrash), row.inTheTrash);
+            }
+            const auto listed = FreedesktopTrash::entries(homeTrash());
+            ASSERT_EQ(listed.size(), 1u);
+            EXPECT_EQ(listed[0].trashedPath, r.strayInTrash);
+            EXPECT_EQ(listed[0].originalPath, item);
+            EXPECT_EQ(readFile(item), "new");
+        } else {
+            EXPECT_TRUE(r.strayInTrash.isEmpty());
+            EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
+            EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{});
+        }
+        if (card)
+            ::umount2((homeTrash() + "/files/report/card").constData(), MNT_DETACH);
+        card.reset();
+        removeTree(homeTrash());
+        removeTree(path("work"));
+    }
+}
+
+// Where the Trash lies on a FUSE file system, which a flush of the whole file system does not
+// reach, the info files written ahead are flushed one by one.
+TEST_F(TrashTest, OnFuseTheInfoFilesAreFlushedOneByOne)
+{
+    ASSERT_TRUE(makeDir(path("work")));
+    std::vector<QByteArray> paths;
+    for (int i = 0; i < 40; ++i) {
+        paths.push_back(path("work/f-" + QByteArray::number(i)));
+        ASSERT_TRUE(writeFile(paths.back(), "x"));
+    }
+    for (const bool fuse : {false, true}) {
+        SCOPED_TRACE(fuse ? "FUSE" : "a disk's own file system");
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+        if (fuse)
+            env.fileSystemType = [](int) { return 0x65735546L; };
+        std::vector<std::pair<size_t, bool>> flushes;
+        std::mutex lock;
+        env.flushing = [&](size_t files, bool eachFile) {
+            std::lock_guard guard(lock);
+            flushes.emplace_back(files, eachFile);
+        };
+        const FreedesktopTrash t(env);
+        {
+            const auto batch = t.prepare(paths);
+            ASSERT_EQ(batch.unused(), 40u);
+        }
+        // 16, then 24: more than a few, so the whole file system is flushed where that reaches the disk.
+        EXPECT_EQ(flushes, (std::vector<std::pair<size_t, bool>>{{16, fuse}, {24, fuse}}));
+        removeTree(homeTrash());
+    }
+
+    // A real FUSE file system, where there is one to mount.
+    const QByteArray fuseTrash = path("fuse/Trash");
+    ASSERT_TRUE(makeDir(path("fuse")) && makeDir(path("fuse-backing")));
+    if (::system(("bindfs " + path("fuse-backing") + ' ' + path("fuse") + " >/dev/null 2>&1").constData()) != 0)
+        GTEST_SKIP() << "no FUSE file system to mount (bindfs)";
+    struct statfs fs;
+    const bool mounted = ::statfs(path("fuse").constData(), &fs) == 0 && fs.f_type == 0x65735546L;
+    if (mounted) {
+        ASSERT_TRUE(makeDir(path("fuse/work")));
+        std::vector<QByteArray> onFuse;
+        for (int i = 0; i < 20; ++i) {
+            onFuse.push_back(path("fuse/work/f-" + QByteArray::number(i)));
+            ASSERT_TRUE(writeFile(onFuse.back(), "x"));
+        }
+        FreedesktopTrash::Environment env = trashEnvironment(fuseTrash);
+        std::vector<bool> each;
+        env.flushing = [&](size_t, bool eachFile) { each.push_back(eachFile); };
+        const FreedesktopTrash t(env);
+        {
+            const auto batch = t.prepare(onFuse);
+            for (const QByteArray& p : onFuse) {
+                EXPECT_TRUE(t.moveToTrash(p).moved());
+            }
+        }
+        EXPECT_EQ(each, (std::vector<bool>{true, true}));
+        EXPECT_EQ(namesIn(fuseTrash + "/info").size(), 20);
+    }
+    ::system(("fusermount -u " + path("fuse") + " >/dev/null 2>&1 || umount -l " + path("fuse")).constData());
+    ASSERT_TRUE(mounted);
 }
