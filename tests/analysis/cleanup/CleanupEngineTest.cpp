@@ -912,6 +912,7 @@ TEST_F(CleanupEngineTest, WhatChangedSinceTheScanStays)
         QByteArray listed; // relative to home/work
         std::function<void()> change;
         QString reason; // empty: moves
+        bool counted = true; // whether the scan's count of entries goes with the item
     };
     const QString changed = QStringLiteral("\"%1\" hat sich seit der Analyse geändert. ");
     const std::vector<Row> rows{
@@ -929,6 +930,17 @@ TEST_F(CleanupEngineTest, WhatChangedSinceTheScanStays)
         {"a folder with a file taken out", "old-export",
          [&] { ::unlink(path("home/work/old-export/sub/notes.txt").constData()); },
          changed.arg("old-export") + "Im Ordner wurde seitdem etwas hinzugefügt, entfernt oder bearbeitet."},
+        {"a folder with a new empty folder inside", "old-export", [&] { makeDir(path("home/work/old-export/sub/new")); },
+         changed.arg("old-export") + "Im Ordner wurde seitdem etwas hinzugefügt, entfernt oder bearbeitet."},
+        {"a folder with a new link inside", "old-export",
+         [&] { ::symlink("list.csv", path("home/work/old-export/sub/another-shortcut").constData()); },
+         changed.arg("old-export") + "Im Ordner wurde seitdem etwas hinzugefügt, entfernt oder bearbeitet."},
+        {"a folder with its link taken out", "old-export",
+         [&] { ::unlink(path("home/work/old-export/shortcut").constData()); },
+         changed.arg("old-export") + "Im Ordner wurde seitdem etwas hinzugefügt, entfernt oder bearbeitet."},
+        // Saved results of before, without a count, are compared as they were.
+        {"a folder without a count, with a new empty folder inside", "old-export",
+         [&] { makeDir(path("home/work/old-export/sub/new")); }, {}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -937,12 +949,17 @@ TEST_F(CleanupEngineTest, WhatChangedSinceTheScanStays)
         file("work/report.bin", QByteArray(6000, 'x'));
         file("work/old-export/sub/notes.txt", QByteArray(5000, 'n'));
         file("work/old-export/list.csv", "a;b");
+        ::symlink("list.csv", path("home/work/old-export/shortcut").constData());
         const auto scan = ScanEngine().scan(urlOf(path("home/work")), {}, {});
         const FSNodePtr node = nodeAt(scan.root, path("home/work/") + row.listed);
         ASSERT_TRUE(node);
         CleanupItem item(node->url(), node->size(), PathGuard::Purpose::general, node->expectedFile());
         if (node->isDirectory())
-            item.content = ScannedContent{node->size(), node->newestChangeBelow()};
+            item.content = ScannedContent{node->size(), node->newestChangeBelow(),
+                                          row.counted ? node->entriesBelow() : std::nullopt};
+        if (item.content && row.counted) {
+            EXPECT_EQ(item.content->entries, 4); // sub, sub/notes.txt, list.csv and the link shortcut
+        }
         ::usleep(20000);
         row.change();
 
@@ -1049,6 +1066,116 @@ TEST_F(CleanupEngineTest, KeptCopiesAreCheckedAtEachMoveByEntry)
         EXPECT_EQ(out.failed[1].url, urlOf(a));
         EXPECT_TRUE(out.failed[0].reason.endsWith(out.failed[1].reason)) << out.failed[0].reason.toStdString();
         EXPECT_EQ(readFile(a), content);
+    }
+}
+
+// A kept copy reached through a bind mount of a folder inside a folder that goes leaves with that
+// folder: it does not count as the copy that stays, and the copies of its group stay.
+TEST_F(CleanupEngineTest, AKeptCopyInsideAFolderThatGoesCountsAsGoingHoweverItIsReached)
+{
+    const QByteArray content = "copy of content one";
+    ASSERT_TRUE(makeDir(path("home/work/album")));
+    ASSERT_TRUE(makeDir(path("home/work/album/sub")));
+    ASSERT_TRUE(makeDir(path("home/view")));
+    file("work/album/sub/keep.jpg", content);
+    const QByteArray copy = file("work/copy.jpg", content);
+    if (::geteuid() != 0
+        || ::mount(path("home/work/album/sub").constData(), path("home/view").constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a bind mount needs root";
+    const QByteArray keeper = path("home/view/keep.jpg");
+    auto keep = std::make_shared<CleanupKeep>();
+    keep->copies.push_back({urlOf(keeper), ExpectedFile::capture(keeper), ContentHasher::digestOf(content)});
+    CleanupItem item{urlOf(copy), 19, PathGuard::Purpose::general, ExpectedFile::capture(copy)};
+    item.keep = keep;
+    const auto out = clean({{urlOf(path("home/work/album")), 100, PathGuard::Purpose::general,
+                             ExpectedFile::capture(path("home/work/album"))},
+                            item});
+    ::umount2(path("home/view").constData(), MNT_DETACH);
+    EXPECT_THAT(out.trashed, ElementsAre(urlOf(path("home/work/album"))));
+    ASSERT_EQ(out.failed.size(), 1u);
+    EXPECT_EQ(out.failed[0].url, urlOf(copy));
+    EXPECT_EQ(out.failed[0].reason, QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse "
+                                                   "sie fand. Von dieser Gruppe wird nichts verschoben."));
+    EXPECT_EQ(readFile(copy), content);
+}
+
+// What the rename took and had to go back, but whose name was taken meanwhile, stays in the
+// Trash: the reason says what is true, where the user's item is and under which name, and names
+// a drive that went along as such.
+TEST_F(CleanupEngineTest, APutBackThatFailsSaysWhereTheItemIsNow)
+{
+    const QByteArray item = path("home/work/report");
+    std::optional<ScratchVolume> card;
+    const QString changed = QStringLiteral("\"report\" hat sich seit der Analyse geändert. ");
+    const struct {
+        const char* name;
+        bool folder;
+        std::function<void()> duringTheMove; // right before the rename
+        bool nameTaken;                      // right after it
+        QString reason;
+    } rows[] = {
+        {"another file took its place, the name taken again", false,
+         [&] {
+             ASSERT_TRUE(writeFile(path("stranger"), "someone else's"));
+             ASSERT_EQ(::rename(path("stranger").constData(), item.constData()), 0);
+         },
+         true,
+         changed + "Unter dem Namen liegt jetzt etwas anderes. Was während des Verschiebens an seine Stelle trat, liegt "
+                   "jetzt im Papierkorb und lässt sich von dort zurücklegen."},
+        {"another file took its place and went back", false,
+         [&] {
+             ASSERT_TRUE(writeFile(path("stranger"), "someone else's"));
+             ASSERT_EQ(::rename(path("stranger").constData(), item.constData()), 0);
+         },
+         false,
+         changed + "Unter dem Namen liegt jetzt etwas anderes. Was während des Verschiebens an seine Stelle trat, kam kurz "
+                   "mit in den Papierkorb und liegt wieder an seinem Platz."},
+        {"the user's file edited as it moved, its name taken", false,
+         [&] { ASSERT_TRUE(writeFile(item, QByteArray(100 * 1024, 'e'))); }, true,
+         changed + "Die Datei wurde seitdem bearbeitet. Die Datei konnte nicht zurück, weil an ihrem Platz inzwischen etwas "
+                   "anderes liegt: Sie liegt jetzt im Papierkorb, als \"report\", und lässt sich von dort zurücklegen. "
+                   "Sonst wurde nichts angerührt."},
+        {"a drive mounted inside the folder, its name taken", true, [&] { card.emplace(item + "/card"); }, true,
+         QStringLiteral("In \"report\" wurde während des Verschiebens ein anderer Datenträger eingehängt. Der Ordner "
+                        "konnte nicht zurück, weil an seinem Platz inzwischen etwas anderes liegt: Er liegt samt dem "
+                        "eingehängten Datenträger im Papierkorb, als \"report\"; sonst wurde nichts angerührt. Leere den "
+                        "Papierkorb erst, wenn du den Ordner zurückgelegt hast – das Leeren würde auch den Datenträger "
+                        "leeren.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.folder)
+            ASSERT_TRUE(makeDir(item));
+        else
+            ASSERT_TRUE(writeFile(item, "scanned"));
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, item.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        auto env = trashEnvironment();
+        env.beforeRename = row.duringTheMove;
+        env.afterRename = [&] {
+            if (row.nameTaken) {
+                ASSERT_TRUE(writeFile(item, "new"));
+            }
+        };
+        const auto out = engine(env).cleanup({{urlOf(item), 7, PathGuard::Purpose::general, ExpectedFile::capture(item)}},
+                                             QStringLiteral("downloads"), QStringLiteral("old-files"),
+                                             QStringLiteral("Alte Dateien"));
+        if (row.folder && !(card && card->mounted())) {
+            removeTree(path("home/work"));
+            removeTree(userTrash());
+            ASSERT_TRUE(makeDir(path("home/work")));
+            continue; // mounting a drive needs root
+        }
+        EXPECT_TRUE(out.trashed.empty());
+        ASSERT_EQ(out.failed.size(), 1u);
+        EXPECT_EQ(out.failed[0].reason, row.reason);
+        if (card)
+            ::umount2((userTrash() + "/files/report/card").constData(), MNT_DETACH);
+        card.reset();
+        removeTree(path("home/work"));
+        removeTree(userTrash());
+        ::unlink(path("stranger").constData());
+        ASSERT_TRUE(makeDir(path("home/work")));
     }
 }
 
