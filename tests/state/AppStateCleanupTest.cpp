@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -416,6 +419,33 @@ TEST(AppStateCleanup, AMissingOrBrokenEngineFailsEveryItem)
 }
 
 // ---------------------------------------------------------------- protocol lists
+
+// At start-up what a clean-up cut short left in the Trash is taken back, off the main thread
+// (it reads and removes files), before the protocol is read.
+TEST(AppStateCleanup, StartupTakesBackWhatACutShortCleanupLeftInTheTrash)
+{
+    StateFixture f;
+    std::vector<std::string> order;
+    std::mutex lock;
+    const auto mainThread = std::this_thread::get_id();
+    bool offMain = false;
+    f.services.recoverTrash = [&] {
+        std::lock_guard guard(lock);
+        order.push_back("trash");
+        offMain = std::this_thread::get_id() != mainThread;
+    };
+    f.services.loadCleanupRecords = [&] {
+        std::lock_guard guard(lock);
+        order.push_back("protocol");
+        return std::vector<CleanupRecord>{};
+    };
+    AppState& s = f.make();
+    bool done = false;
+    s.loadPersistedData([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"trash", "protocol"}));
+    EXPECT_TRUE(offMain);
+}
 
 TEST(AppStateCleanup, StartupLoadFillsOnlyEmptyListsNewestFirst)
 {
