@@ -397,12 +397,12 @@ namespace {
 // system would also wait for whatever else is being written there.
 constexpr size_t kFlushEachUpTo = 8;
 // The info files of a batch are written and flushed in runs: the first is short, so the moves
-// start soon; later ones grow, as each costs a flush. The batch's thread writes a run only
-// while the moves are at most this many runs of its length behind it: a batch cut short leaves
-// few info files to take back.
+// start soon; later ones grow, as each costs a flush. The batch's thread begins a run only
+// while it starts at most so many items beyond the moves: a batch cut short leaves few info
+// files to take back, and the flushes stay ahead of the moves.
 constexpr size_t kFirstRun = 16;
-constexpr size_t kLongestRun = 512;
-constexpr size_t kRunsAhead = 2; // at least 1
+constexpr size_t kLongestRun = 1024;
+constexpr size_t kItemsAhead = 2 * kLongestRun;
 // FUSE file systems are not asked to flush by syncfs: their info files are flushed one by one.
 constexpr long kFuseMagic = 0x65735546;
 
@@ -612,6 +612,7 @@ struct FreedesktopTrash::Cache {
     std::condition_variable claimed; // signalled as the claims of a run are ready, and as moves go on
     std::shared_ptr<const Plan> plan; // that batch's, while it runs
     size_t reached = 0;               // its paths up to here have been asked to move
+    size_t awaited = SIZE_MAX;        // the batch's thread waits for the moves to reach this far
 };
 
 // The batch's own thread: it writes the info files of a long list run by run, ahead of the moves.
@@ -941,8 +942,15 @@ void FreedesktopTrash::settleRun(const Plan& plan, Run& run) const
 {
     auto& claims = run.claims;
     // The note first: an info file on the disk must not outlast its note. Without it the moves
-    // write info files of their own.
-    const bool noted = !plan.record || plan.record->flush();
+    // write info files of their own. A flush of the whole file system the note lies on takes
+    // it along.
+    const bool takenAlong = plan.record && !run.written.empty()
+        && std::all_of(run.written.begin(), run.written.end(), [&](const auto& written) {
+               struct stat st;
+               return !written.first->flushEachFile && written.second.size() > kFlushEachUpTo
+                   && ::fstat(written.first->info.get(), &st) == 0 && st.st_dev == plan.record->device();
+           });
+    const bool noted = !plan.record || takenAlong || plan.record->flush();
     // One flush per trash folder; where it fails, the moves flush their own info files.
     for (const auto& [folders, names] : run.written) {
         if (noted && trashInfoFilesFlushed(folders->info.get(), names, folders->flushEachFile, m_env.flushing))
@@ -1001,6 +1009,7 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
             m_cache->unclaimed.insert(path);
         m_cache->plan = plan;
         m_cache->reached = 0;
+        m_cache->awaited = SIZE_MAX;
         m_cache->claimed.notify_all();
     }
 
@@ -1019,20 +1028,19 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
         size_t from = first;   // the next path to write
         size_t handed = first; // the paths before this one are handed over to the moves
         size_t run = kFirstRun;
-        std::vector<size_t> starts{0, first}; // where each run begins
         try {
             // A run is flushed while the next one is written; runs are handed over in order.
             std::future<void> settling;
             size_t settlingTo = first;
             while (from < plan->paths.size() && !*stop) {
                 run = std::min(run * 2, kLongestRun);
-                if (throttled && starts.size() - 1 >= kRunsAhead) {
-                    // Written only once the moves reached the run kRunsAhead before it: a batch
-                    // cut short leaves few info files to take back.
-                    const size_t due = starts[starts.size() - 1 - kRunsAhead];
+                if (throttled) {
                     std::unique_lock lock(self.m_cache->mutex);
                     self.m_cache->claimed.wait(lock, [&] {
-                        return *stop || self.m_cache->batch != plan->batch || self.m_cache->reached > due;
+                        const bool go = *stop || self.m_cache->batch != plan->batch || from <= self.m_cache->reached + kItemsAhead;
+                        if (!go)
+                            self.m_cache->awaited = from - kItemsAhead;
+                        return go;
                     });
                     if (*stop || self.m_cache->batch != plan->batch)
                         break;
@@ -1051,7 +1059,6 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
                     handed = to;
                 }
                 from = to;
-                starts.push_back(from);
             }
             if (settling.valid()) {
                 settling.get();
@@ -1108,7 +1115,10 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, c
             // The batch's thread writes on as far as the moves have come.
             if (const auto it = plan->listed.constFind(*clean); it != plan->listed.cend() && *it >= m_cache->reached) {
                 m_cache->reached = *it + 1;
-                m_cache->claimed.notify_all();
+                if (m_cache->reached >= m_cache->awaited) {
+                    m_cache->awaited = SIZE_MAX;
+                    m_cache->claimed.notify_all();
+                }
             }
         }
         m_cache->claimed.wait(lock, [&] { return !m_cache->unclaimed.contains(*clean); });

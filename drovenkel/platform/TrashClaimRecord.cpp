@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -98,7 +99,9 @@ std::unique_ptr<TrashClaimRecord> TrashClaimRecord::create(const QByteArray& fol
             ::close(fd);
             return nullptr;
         }
-        return std::unique_ptr<TrashClaimRecord>(new TrashClaimRecord(fd, path));
+        struct stat st;
+        const dev_t device = ::fstat(fd, &st) == 0 ? st.st_dev : 0;
+        return std::unique_ptr<TrashClaimRecord>(new TrashClaimRecord(fd, path, device));
     }
     return nullptr;
 }

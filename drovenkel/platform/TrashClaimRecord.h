@@ -30,6 +30,8 @@ public:
     bool note(const QByteArray& trashRoot, const QByteArray& name, const BornFile& info);
     // On the disk: asked before any item of the noted info files moves.
     bool flush();
+    // The device the record lies on.
+    dev_t device() const { return m_device; }
 
     struct Recovery {
         int removed = 0;          // info files whose item never arrived
@@ -43,10 +45,11 @@ public:
     static Recovery recover(const QByteArray& folder, DiagnosticLog* log = nullptr);
 
 private:
-    TrashClaimRecord(int fd, QByteArray path) : m_fd(fd), m_path(std::move(path)) {}
+    TrashClaimRecord(int fd, QByteArray path, dev_t device) : m_fd(fd), m_path(std::move(path)), m_device(device) {}
     std::mutex m_mutex;
     int m_fd = -1;
     QByteArray m_path;
+    dev_t m_device = 0;
     bool m_failed = false;
 };
 

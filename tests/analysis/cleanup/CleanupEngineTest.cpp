@@ -1338,19 +1338,24 @@ TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
         // Written ahead of the moves, never far.
         EXPECT_LE(namesIn(userTrash() + "/info").size(), moved + 3 * 512);
 
-        // The rest of the batch, to the end.
+        // The rest of the batch, to the end: in a process of its own as well, so that this one
+        // starts no threads that the next fork would copy without them running.
         std::vector<CleanupItem> rest;
         for (const auto& item : items)
             if (exists(nativePathFromFileUrl(item.url)))
                 rest.push_back(item);
-        const auto out = engineOver(store, {}).cleanup(rest, QStringLiteral("downloads"), QStringLiteral("old-files"),
-                                                       QStringLiteral("Alte Dateien"));
-        ASSERT_TRUE(out.recordSaved);
+        EXPECT_EXIT(
+            {
+                JSONFileStore childStore(storeDir);
+                const auto out = engineOver(childStore, {}).cleanup(rest, QStringLiteral("downloads"),
+                                                                    QStringLiteral("old-files"), QStringLiteral("Alte Dateien"));
+                std::_Exit(out.recordSaved && out.trashed.size() == rest.size() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
         const auto after = store.loadCleanupRecords();
         ASSERT_EQ(after.size(), 2u);
-        const auto completed = std::find_if(after.begin(), after.end(), [&](const CleanupRecord& r) { return r.id == out.record->id; });
+        const auto completed = std::find_if(after.begin(), after.end(), [&](const CleanupRecord& r) { return r.finished; });
         ASSERT_NE(completed, after.end());
-        EXPECT_TRUE(completed->finished);
         EXPECT_EQ(completed->itemCount, 2000 - moved);
 
         QSet<QByteArray> infoFor;
