@@ -50,6 +50,7 @@ run "$bench" treemap "$tree"
 run "$bench" browser 50
 run "$bench" export markdown "$tree" "$work/report.md"
 run "$bench" export-speed
+run "$bench" trash-kill 20000 5000
 run "$build/bench/drovenkel-map-bench" 1000
 run "$build/bench/drovenkel-timeline-bench" 200
 run "$build/bench/drovenkel-files-bench" 500
