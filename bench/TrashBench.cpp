@@ -162,7 +162,9 @@ int runTrashKill(const std::vector<std::string>& args)
                         {"item_without_info", withoutInfo},
                         {"seconds", seconds}};
     std::printf("%s\n", line.dump().c_str());
-    const bool whole = killed && trashed.size() == count && withoutItem == 0 && withoutInfo == 0;
+    // Written ahead of the moves no further than 2,048 items and the run begun.
+    const bool bounded = infoAfterKill <= movedBeforeKill + 2048 + 1024;
+    const bool whole = killed && bounded && trashed.size() == count && withoutItem == 0 && withoutInfo == 0;
     return whole ? 0 : 1;
 }
 

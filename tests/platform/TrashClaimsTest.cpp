@@ -142,6 +142,31 @@ TEST_F(TrashTest, WhatABatchCutShortWroteAheadIsTakenBackAndNothingElse)
     }
 }
 
+// The batch's thread writes its info files only so far ahead of the moves (2,048 items, and the
+// run it began): a batch cut short leaves no more than that to take back.
+TEST_F(TrashTest, ABatchWritesItsInfoFilesOnlySoFarAheadOfTheMoves)
+{
+    ASSERT_TRUE(makeDir(path("work")));
+    std::vector<QByteArray> paths;
+    for (int i = 0; i < 4000; ++i) {
+        paths.push_back(path("work/f-" + QByteArray::number(i)));
+        ASSERT_TRUE(writeFile(paths.back(), "x"));
+    }
+    inKilledChild([&] {
+        const FreedesktopTrash t = trash();
+        const auto batch = t.prepare(paths);
+        for (int i = 0; i < 10; ++i)
+            if (!t.moveToTrash(paths[size_t(i)]).moved())
+                std::_Exit(2);
+        ::usleep(300000); // time for the batch's thread to write on, as far as it may
+        killed();
+    });
+    EXPECT_EQ(namesIn(homeTrash() + "/files").size(), 10);
+    EXPECT_LE(namesIn(homeTrash() + "/info").size(), 10 + 2048 + 1024);
+    trash().recoverClaims();
+    EXPECT_EQ(namesIn(homeTrash() + "/info").size(), 10);
+}
+
 // The record of a batch that still runs is left alone; one on a file system that keeps no birth
 // times proves nothing, and its info files stay, as the log says.
 TEST_F(TrashTest, ARecoveryTouchesNoRunningBatchAndNothingItCannotProve)

@@ -1335,8 +1335,6 @@ TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
         EXPECT_EQ(lines[0].bytesFreed, row.recorded * 10);
         const qint64 moved = row.killedAtRename - 1;
         EXPECT_EQ(namesIn(userTrash() + "/files").size(), moved);
-        // Written ahead of the moves, never far.
-        EXPECT_LE(namesIn(userTrash() + "/info").size(), moved + 3 * 512);
 
         // The rest of the batch, to the end: in a process of its own as well, so that this one
         // starts no threads that the next fork would copy without them running.
