@@ -35,4 +35,12 @@ QString shownLanguage(const QLocale& locale)
     return tableFiles(code).isEmpty() ? developmentLanguage() : code;
 }
 
+QLocale shownLocale(const QLocale& locale)
+{
+    const QString shown = shownLanguage(locale);
+    if (locale.language() != QLocale::C && languageCode(locale) == shown)
+        return QLocale(locale.language(), locale.script(), locale.territory());
+    return QLocale(shown);
+}
+
 } // namespace drovenkel::L10n

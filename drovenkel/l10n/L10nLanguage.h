@@ -17,5 +17,9 @@ QStringList tableFiles(const QString& language);
 // the development language. The window's texts and the knowledge texts both resolve by this,
 // so they never come out in two languages.
 QString shownLanguage(const QLocale& locale);
+// A plain locale of the shown language, with the locale's region where that language is the
+// locale's own (de_AT, en_GB; English for fr_FR and C): figures and dates written with it match
+// the texts, whatever separate number or time settings the locale carries.
+QLocale shownLocale(const QLocale& locale);
 
 } // namespace drovenkel::L10n

@@ -11,6 +11,7 @@
 #include "platform/SettingsStore.h"
 #include "core/JsonCoding.h"
 #include "knowledge/KnowledgeBase.h"
+#include "l10n/L10nLanguage.h"
 #include "state/ResultLanguage.h"
 
 #include <QDir>
@@ -329,7 +330,7 @@ void AppState::setTextSize(DKTextSize v)
 
 QLocale AppState::localeForLanguage(const QString& languageCode)
 {
-    return languageCode.isEmpty() ? QLocale::system() : QLocale(languageCode);
+    return languageCode.isEmpty() ? L10n::shownLocale(QLocale::system()) : QLocale(languageCode);
 }
 
 QString AppState::storedLanguageCode(const SettingsStore& defaults)

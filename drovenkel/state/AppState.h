@@ -240,7 +240,9 @@ public:
     // Also makes the chosen language the process's default locale (as the state's creation
     // does), so that numbers and byte counts ("1,2 MB", "1.2 MB") follow the user's choice.
     void setLanguageCode(QString v);
-    // The locale of a language choice: the system's for "", else the language's.
+    // The locale of a language choice: the language's, or for "" the system's language as the
+    // window shows it (L10n::shownLocale), never the system locale itself, whose number and time
+    // settings may belong to another language than the texts.
     static QLocale localeForLanguage(const QString& languageCode);
     // The language chosen in `defaults` ("" for the system's), for callers that speak before a
     // state exists.

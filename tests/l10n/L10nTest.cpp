@@ -1,5 +1,6 @@
 #include "core/FSNode.h"
 #include "l10n/L10n.h"
+#include "l10n/L10nLanguage.h"
 #include "l10n/StringsTable.h"
 
 #include <gtest/gtest.h>
@@ -98,17 +99,22 @@ TEST(L10n, FormatFillsPlaceholdersWithoutPrintf)
 
 TEST(L10n, BundleResolution)
 {
-    struct Case { QLocale locale; const char* language; };
+    // The locale figures and dates are written in goes with the texts: the locale's own region
+    // where its language is shown, else the shown language's plain locale.
+    struct Case { QLocale locale; const char* language; const char* shownLocale; };
     const Case cases[] = {
-        {QLocale(QStringLiteral("de_CH")), "de"},
-        {QLocale(QStringLiteral("de_AT")), "de"},
-        {QLocale(QStringLiteral("en_GB")), "en"},
-        {QLocale::c(), "en"},                     // no language code
-        {QLocale(QStringLiteral("fr_FR")), "en"}, // no table: the development-language table
-        {QLocale(QLocale::Japanese), "en"},
+        {QLocale(QStringLiteral("de_CH")), "de", "de_CH"},
+        {QLocale(QStringLiteral("de_AT")), "de", "de_AT"},
+        {QLocale(QStringLiteral("en_GB")), "en", "en_GB"},
+        {QLocale::c(), "en", "en_US"},                     // no language code
+        {QLocale(QStringLiteral("fr_FR")), "en", "en_US"}, // no table: the development-language table
+        {QLocale(QLocale::Japanese), "en", "en_US"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(L10n::bundle(c.locale).language(), QLatin1String(c.language)) << c.locale.name().toStdString();
+        EXPECT_EQ(L10n::shownLocale(c.locale).name(), QLatin1String(c.shownLocale)) << c.locale.name().toStdString();
+    }
+    EXPECT_EQ(L10n::byteCount(19'000'000, L10n::shownLocale(QLocale(QStringLiteral("fr_FR")))), QStringLiteral("19.0 MB"));
     EXPECT_EQ(L10n::languageCode(QLocale(QStringLiteral("fr_FR"))), QStringLiteral("fr"));
     EXPECT_EQ(L10n::string(QStringLiteral("explain.question.what"), L10n::bundle(QLocale(QStringLiteral("fr_FR")))),
               QStringLiteral("What is this?"));

@@ -1,5 +1,6 @@
 #include "AppStateTestSupport.h"
 #include "l10n/L10n.h"
+#include "l10n/L10nLanguage.h"
 #include "core/JsonCoding.h"
 
 #include <QFile>
@@ -368,7 +369,7 @@ TEST(AppStatePreferences, DefaultLocaleFollowsTheChosenLanguage)
         EXPECT_EQ(seen, QStringLiteral("1.20 MB"));
         EXPECT_EQ(QLocale().language(), QLocale::English);
         s.setLanguageCode(QString());
-        EXPECT_EQ(QLocale().name(), QLocale::system().name());
+        EXPECT_EQ(QLocale().name(), L10n::shownLocale(QLocale::system()).name()) << "the system's language as shown";
     }
     QLocale::setDefault(previous);
 }

@@ -53,7 +53,7 @@ QString rSquaredText(double rSquared)
 {
     if (!std::isfinite(rSquared))
         return HistoryText::kNoValue;
-    return QString::asprintf("%.2f", rSquared);
+    return UiText::locale().toString(rSquared, 'f', 2);
 }
 
 Card card(const StorageForecast& f)

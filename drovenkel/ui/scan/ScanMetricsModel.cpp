@@ -8,14 +8,16 @@
 
 namespace drovenkel::ScanMetricsModel {
 
-QString formatDuration(qint64 ms)
+QString formatDuration(qint64 ms, const QLocale& locale)
 {
-    // QString::number formats without a locale: always a decimal point.
+    // The digits are plain and ungrouped in every language; only the decimal sign is the language's.
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
     if (ms < 1000)
         return QString::number(ms) + QStringLiteral(" ms");
     if (ms < 60000)
-        return QString::number(static_cast<double>(ms) / 1000.0, 'f', 2) + QStringLiteral(" s");
-    return QString::number(static_cast<double>(ms) / 1000.0 / 60.0, 'f', 1) + QStringLiteral(" min");
+        return plain.toString(static_cast<double>(ms) / 1000.0, 'f', 2) + QStringLiteral(" s");
+    return plain.toString(static_cast<double>(ms) / 1000.0 / 60.0, 'f', 1) + QStringLiteral(" min");
 }
 
 double phaseShare(qint64 durationMs, qint64 totalDurationMs)
@@ -27,7 +29,7 @@ double phaseShare(qint64 durationMs, qint64 totalDurationMs)
 
 std::vector<Tile> tiles(const ScanRunMetrics& m, const QLocale& locale)
 {
-    return {{QStringLiteral("metrics.total.duration"), formatDuration(m.totalDurationMs)},
+    return {{QStringLiteral("metrics.total.duration"), formatDuration(m.totalDurationMs, locale)},
             {QStringLiteral("metrics.files.scanned"), locale.toString(m.filesScanned)},
             {QStringLiteral("metrics.bytes.scanned"), L10n::byteCount(m.bytesScanned, locale)},
             {QStringLiteral("metrics.skipped"), locale.toString(m.skippedCount)}};
@@ -69,7 +71,7 @@ std::vector<PhaseRow> phaseRows(const ScanRunMetrics& m, const QLocale& locale)
     rows.reserve(m.phases.size());
     for (size_t i = 0; i < m.phases.size(); ++i) {
         const ScanPhaseMetric& p = m.phases[i];
-        rows.push_back({phaseTitle(p.label, locale), phaseShare(p.durationMs, m.totalDurationMs), formatDuration(p.durationMs),
+        rows.push_back({phaseTitle(p.label, locale), phaseShare(p.durationMs, m.totalDurationMs), formatDuration(p.durationMs, locale),
                         p.itemCount ? locale.toString(*p.itemCount) : QStringLiteral("–"), i % 2 == 1});
     }
     return rows;

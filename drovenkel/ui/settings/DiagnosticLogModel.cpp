@@ -42,18 +42,18 @@ QString contextText(const QMap<QString, QString>& context)
     return parts.join(QStringLiteral(" · "));
 }
 
-QString timeText(Date timestamp, Date now, const QLocale& systemLocale)
+QString timeText(Date timestamp, Date now, const QLocale& locale)
 {
     const auto toLocal = [](Date d) { return QDateTime::fromMSecsSinceEpoch(qint64(d.secondsSince1970() * 1000)); };
     const QDateTime when = toLocal(timestamp);
-    // The system's short time with seconds (its medium style), without the zone of the long one.
-    QString format = systemLocale.timeFormat(QLocale::ShortFormat);
+    // The short time with seconds (the medium style), without the zone of the long one.
+    QString format = locale.timeFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("ss")))
         format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
-    const QString time = systemLocale.toString(when.time(), format);
+    const QString time = locale.toString(when.time(), format);
     if (when.date() == toLocal(now).date())
         return time;
-    return systemLocale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
 }
 
 QString levelWord(DiagnosticLevel level)

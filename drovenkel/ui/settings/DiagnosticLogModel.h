@@ -30,9 +30,9 @@ std::vector<DiagnosticEvent> filteredEvents(const std::vector<DiagnosticEvent>& 
 std::optional<Date> exportCutoffDate(DiagnoseExportFilter filter, std::optional<Date> lastScanDate, Date now);
 // "label: value" pairs joined by " · ", the labels in the window's language.
 QString contextText(const QMap<QString, QString>& context);
-// The time of day in the system's format; for an event of another day the date too, since
-// the log keeps a week.
-QString timeText(Date timestamp, Date now, const QLocale& systemLocale);
+// The time of day in the locale's format (the window's language); for an event of another day
+// the date too, since the log keeps a week.
+QString timeText(Date timestamp, Date now, const QLocale& locale);
 QString levelWord(DiagnosticLevel level);
 // The event's message in the window's language where the tables know it; the event itself keeps
 // the text it was stored with, and a message they do not know shows as stored.

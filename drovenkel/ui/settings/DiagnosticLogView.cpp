@@ -50,11 +50,12 @@ QVariant DiagnosticEventListModel::data(const QModelIndex& index, int role) cons
     const DiagnosticEvent& e = m_events[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole: return DiagnosticLogModel::messageText(e);
-    case TimeTextRole: return DiagnosticLogModel::timeText(e.timestamp, m_now, QLocale::system());
+    case TimeTextRole: return DiagnosticLogModel::timeText(e.timestamp, m_now, UiText::locale());
     case ComponentRole: return e.component;
     case ContextRole: return DiagnosticLogModel::contextText(e.context);
     case LevelRole: return int(e.level);
-    case Qt::AccessibleTextRole: return DiagnosticLogModel::accessibilityText(e, DiagnosticLogModel::timeText(e.timestamp, m_now, QLocale::system()));
+    case Qt::AccessibleTextRole:
+        return DiagnosticLogModel::accessibilityText(e, DiagnosticLogModel::timeText(e.timestamp, m_now, UiText::locale()));
     default: return {};
     }
 }

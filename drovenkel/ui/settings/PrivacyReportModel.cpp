@@ -21,7 +21,7 @@ Row storage(const char* icon, const char* title, const QString& detailKey)
 
 } // namespace
 
-std::vector<Panel> panels(const PrivacyReport& report, const LastScan& scan, const QLocale& systemLocale)
+std::vector<Panel> panels(const PrivacyReport& report, const LastScan& scan, const QLocale& locale)
 {
     std::vector<Panel> out;
     out.push_back({QStringLiteral("Was Drovenkel niemals tut"), std::nullopt,
@@ -36,8 +36,8 @@ std::vector<Panel> panels(const PrivacyReport& report, const LastScan& scan, con
         Panel last{QStringLiteral("Letzter Scan"), std::nullopt, {}};
         const auto when = QDateTime::fromMSecsSinceEpoch(qint64(scan.date->secondsSince1970() * 1000));
         last.rows.push_back({Row::Kind::detail, {}, QStringLiteral("Zeitpunkt"),
-                             L10n::mediumDate(*scan.date, systemLocale) + QLatin1Char(' ')
-                                 + systemLocale.toString(when.time(), QLocale::ShortFormat)});
+                             L10n::mediumDate(*scan.date, locale) + QLatin1Char(' ')
+                                 + locale.toString(when.time(), QLocale::ShortFormat)});
         if (scan.root)
             last.rows.push_back({Row::Kind::detail, {}, QStringLiteral("Analysierter Ordner"), scan.root->toLocalFile()});
         last.rows.push_back({Row::Kind::detail, {}, QStringLiteral("Gefundene Quellen"), QString::number(scan.sources)});

@@ -35,7 +35,7 @@ struct LastScan {
 
 // Five panels, and "Letzter Scan" third while a scan date is known. Local storage names every
 // store that holds data of the scans, the caches with every scanned path among them.
-std::vector<Panel> panels(const PrivacyReport& report, const LastScan& scan, const QLocale& systemLocale);
+std::vector<Panel> panels(const PrivacyReport& report, const LastScan& scan, const QLocale& locale);
 // The count line of the protection panel.
 QString protectedPathsText(qint64 count);
 

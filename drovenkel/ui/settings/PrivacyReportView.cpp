@@ -55,7 +55,7 @@ void PrivacyReportView::rebuild()
     m_texts.clear();
     const PrivacyReportModel::LastScan scan{m_state.lastScanDate(), m_state.lastScanRoot(), qint64(m_state.storageSources().size()),
                            qint64(m_state.categoryResults().size())};
-    for (const PrivacyReportModel::Panel& panel : PrivacyReportModel::panels(m_report, scan, QLocale::system())) {
+    for (const PrivacyReportModel::Panel& panel : PrivacyReportModel::panels(m_report, scan, UiText::locale())) {
         auto* box = new QWidget;
         auto* rows = new QVBoxLayout(box);
         rows->setContentsMargins(0, 0, 0, 0);

@@ -123,7 +123,7 @@ CacheRow cacheRow(bool isDeleting, bool sawDeletionFinish, const QStringList& fa
 }
 
 BackgroundScan backgroundScan(const ScanSchedule& schedule, const std::optional<QString>& loginItemStatusHint,
-                              const std::optional<QString>& folderPath, const QLocale& systemLocale)
+                              const std::optional<QString>& folderPath, const QLocale& locale)
 {
     BackgroundScan out;
     out.showsDetails = schedule.isEnabled;
@@ -138,7 +138,7 @@ BackgroundScan backgroundScan(const ScanSchedule& schedule, const std::optional<
     }
     if (schedule.lastBackgroundScanDate) {
         const auto when = QDateTime::fromMSecsSinceEpoch(qint64(schedule.lastBackgroundScanDate->secondsSince1970() * 1000));
-        out.lastRun = systemLocale.toString(when, QLocale::ShortFormat);
+        out.lastRun = locale.toString(when, QLocale::ShortFormat);
     } else {
         out.lastRun = L10n::text(QStringLiteral("settings.bgScan.never"), L10n::bundle(QLocale()));
     }
@@ -150,7 +150,7 @@ BackgroundScan backgroundScan(const ScanSchedule& schedule, const std::optional<
 BackgroundScan backgroundScan(const AppState& state)
 {
     return backgroundScan(state.scanSchedule(), state.loginItemStatusHint(), AppState::storedScanBookmarkPath(state.defaults()),
-                          QLocale::system());
+                          QLocale());
 }
 
 } // namespace drovenkel::SettingsModel

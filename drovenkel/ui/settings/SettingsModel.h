@@ -84,12 +84,12 @@ struct BackgroundScan {
     std::optional<QString> loginHint; // in words
     enum class Folder { none, reachable, unreachable } folder = Folder::none;
     QString folderPath;
-    QString lastRun;                 // a date in the system's format, or "never"
+    QString lastRun;                 // a date in the window language's format, or "never"
     std::optional<QString> skipKey;  // "scanskip.<reason>"
 };
-// `folderPath` is the stored choice as read without side effects; `systemLocale` formats dates.
+// `folderPath` is the stored choice as read without side effects; `locale` formats dates.
 BackgroundScan backgroundScan(const ScanSchedule& schedule, const std::optional<QString>& loginItemStatusHint,
-                              const std::optional<QString>& folderPath, const QLocale& systemLocale);
+                              const std::optional<QString>& folderPath, const QLocale& locale);
 // Reads what the panel needs from the state (and the stored folder, without changing it).
 BackgroundScan backgroundScan(const AppState& state);
 

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,6 +85,43 @@ TEST(JunkView, RowCleanupAndWhatAnEmptiedResultSays)
     ASSERT_TRUE(waitUntil([&] { return view.screen().display == JunkModel::Display::nothing; }));
     EXPECT_TRUE(texts(view).contains("No junk left"));
     EXPECT_FALSE(texts(view).contains("No scan yet"));
+}
+
+// The junk screen's first texts write their figures as the shown language does, also on a system
+// whose number settings belong to another language than its texts (German texts, English numbers):
+// "19,0 MB" beside German words, never "19.0 MB". A process reads its system locale once, so the
+// screen is built in a child started with that system locale and the language choice "System".
+TEST(JunkView, FirstTextsWriteFiguresAsTheShownLanguageDoes)
+{
+    if (!qEnvironmentVariableIsSet("DROVENKEL_JUNK_LOCALE_CHILD")) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LC_ALL"));
+        env.remove(QStringLiteral("LANGUAGE"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+        env.insert(QStringLiteral("LC_NUMERIC"), QStringLiteral("en_US.UTF-8"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("DROVENKEL_JUNK_LOCALE_CHILD"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=JunkView.FirstTextsWriteFiguresAsTheShownLanguageDoes")});
+        ASSERT_TRUE(child.waitForFinished(120'000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+        return;
+    }
+    ASSERT_EQ(QLocale::system().language(), QLocale::German);
+    ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(".")) << "the system writes numbers the English way";
+    StateFixture f; // no language stored: "System"
+    AppState& s = f.make();
+    s.setLastScanDate(Date::now());
+    s.setJunkCategories({{QStringLiteral("developer"), QStringLiteral("junk.category.developer"), QStringLiteral("terminal"),
+                          {item(QStringLiteral("/h/.npm/_cacache"), QStringLiteral("developer"), 19'000'000)}}});
+    JunkView view(s);
+    const QStringList shown = texts(view);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Objekte"))) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("19,0 MB"))) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(shown.filter(QStringLiteral("19.0")).isEmpty()) << shown.join(QStringLiteral(" | ")).toStdString();
 }
 
 // The scan belongs to the state: a screen built while one runs shows its progress and can

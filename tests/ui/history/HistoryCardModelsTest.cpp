@@ -100,7 +100,11 @@ TEST(ForecastCard, DailyChangePeriodFitAndReasons)
     EXPECT_EQ(ForecastCardModel::periodDays(from, from.addingSeconds(13.9 * 86400)), 13);
     EXPECT_EQ(ForecastCardModel::periodDays(from, from.addingSeconds(3600)), 0);
     EXPECT_EQ(ForecastCardModel::periodDays(from, from.addingSeconds(-5 * 86400)), 0) << "dates in the wrong order";
-    EXPECT_EQ(ForecastCardModel::rSquaredText(0.8), QStringLiteral("0.80"));
+    EXPECT_EQ(ForecastCardModel::rSquaredText(0.8), QStringLiteral("0,80")) << "the window's decimal sign";
+    {
+        LanguageScope en("en");
+        EXPECT_EQ(ForecastCardModel::rSquaredText(0.8), QStringLiteral("0.80"));
+    }
     EXPECT_EQ(ForecastCardModel::rSquaredText(std::nan("")), QStringLiteral("\u2014"));
 
     // Too few distinct days reads as too few measurements, with its own numbers.

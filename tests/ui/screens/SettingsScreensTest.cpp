@@ -1,11 +1,17 @@
 #include "UiTestSupport.h"
+#include "l10n/L10n.h"
 #include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
 #include "scan/ExclusionList.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/design/DKResponsivePicker.h"
+#include "ui/design/BannerStrip.h"
 #include "ui/design/FolderChooser.h"
+#include "ui/registry/Fixtures.h"
+#include "ui/registry/ScreenRegistry.h"
 #include "ui/settings/BackgroundScanSettingsView.h"
+#include "ui/settings/DiagnosticLogModel.h"
+#include "ui/settings/DiagnosticLogView.h"
 #include "ui/settings/ExclusionListModel.h"
 #include "ui/settings/ExclusionListView.h"
 #include "ui/settings/PrivacyReportModel.h"
@@ -15,11 +21,15 @@
 #include "ui/settings/SettingsRows.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/shared/SystemTray.h"
+#include "ui/shell/DetailView.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -144,7 +154,7 @@ TEST(SettingsModel, BackgroundScanPanelReadsTheFolderWithoutSideEffects)
     on.lastBackgroundScanDate = Date::fromSecondsSince1970(QDateTime(QDate(2026, 3, 4), QTime(9, 5)).toSecsSinceEpoch());
     on.lastSkipReason = ScanSkipReason::onBattery;
     panel = SettingsModel::backgroundScan(on, QStringLiteral("loginItem.requiresApproval"), dir.path(), QLocale(QStringLiteral("en_US")));
-    EXPECT_EQ(panel.lastRun, QStringLiteral("3/4/26 9:05 AM")); // the system's short style
+    EXPECT_EQ(panel.lastRun, QStringLiteral("3/4/26 9:05 AM")); // the locale's short style
     EXPECT_EQ(panel.skipKey, QStringLiteral("scanskip.onBattery"));
     EXPECT_TRUE(panel.loginHint && panel.loginHint->contains(QStringLiteral("Freigabe")));
     EXPECT_EQ(panel.folder, SettingsModel::BackgroundScan::Folder::reachable);
@@ -198,6 +208,51 @@ TEST(SettingsScreens, BackgroundScanPanelWritesTheScheduleAndKeepsAnUnreachableF
     FolderChooser::setPanel({});
     EXPECT_EQ(view.folderText(), chosen.path()); // shown at once
     EXPECT_FALSE(s.isScanning());                // choosing starts no scan
+}
+
+// Dates and times on the settings screens are written as the chosen language writes them, never
+// as the system's locale does: the background scan's last run, the privacy report's last scan and
+// the diagnostic log's event times.
+TEST(SettingsScreens, DatesAndTimesFollowTheChosenLanguageNotTheSystem)
+{
+    // A language whose formats differ from the system's, so that the system's would show.
+    const char* chosen = QLocale::system().language() == QLocale::German ? "en" : "de";
+    const QLocale locale{QString::fromLatin1(chosen)};
+    LanguageScope scope(chosen);
+    StateFixture f;
+    AppState& s = f.make();
+    const QDateTime when(QDate::currentDate().addDays(-3), QTime(21, 5, 7));
+    const Date date = Date::fromSecondsSince1970(double(when.toSecsSinceEpoch()));
+
+    ScanSchedule schedule;
+    schedule.isEnabled = true;
+    schedule.lastBackgroundScanDate = date;
+    s.setScanSchedule(schedule);
+    BackgroundScanSettingsView background(s);
+    const QString lastRun = locale.toString(when, QLocale::ShortFormat);
+    ASSERT_NE(lastRun, QLocale::system().toString(when, QLocale::ShortFormat));
+    EXPECT_EQ(background.lastRunText(), lastRun);
+
+    s.setLastScanDate(date);
+    SettingsStore store{QString()};
+    ExclusionList list(store);
+    PrivacyReportView privacy(s, list, PrivacyReport(std::nullopt, {}));
+    const QString scanned = L10n::mediumDate(date, locale) + QLatin1Char(' ') + locale.toString(when.time(), QLocale::ShortFormat);
+    EXPECT_TRUE(privacy.texts().contains(scanned)) << privacy.texts().join(QStringLiteral(" | ")).toStdString();
+
+    DiagnosticEvent event;
+    event.id = QUuid::createUuid();
+    event.message = QStringLiteral("Scan abgeschlossen");
+    event.component = QStringLiteral("Scan");
+    event.timestamp = date;
+    s.setDiagnosticEvents({event});
+    DiagnosticLogView log(s);
+    auto* events = log.findChild<QListView*>();
+    ASSERT_TRUE(events && events->model()->rowCount() == 1);
+    const QString time = DiagnosticLogModel::timeText(date, Date::now(), locale);
+    ASSERT_NE(time, DiagnosticLogModel::timeText(date, Date::now(), QLocale::system()));
+    EXPECT_EQ(events->model()->index(0, 0).data(DiagnosticEventListModel::TimeTextRole).toString(), time);
+    EXPECT_TRUE(events->model()->index(0, 0).data(Qt::AccessibleTextRole).toString().endsWith(time));
 }
 
 TEST(SettingsScreens, CacheDeletionAsksFirstAndNotesTheOutcome)
