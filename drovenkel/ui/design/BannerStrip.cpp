@@ -1,7 +1,6 @@
 #include "ui/design/BannerStrip.h"
 
 #include "ui/design/Design.h"
-#include "ui/design/ElidedLabel.h"
 #include "ui/design/Icons.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
@@ -21,8 +20,8 @@ BannerStrip::BannerStrip(QWidget* parent) : QWidget(parent)
     m_icon = new IconView(this);
     m_icon->setIconSize(15);
     m_row->addWidget(m_icon, 0, Qt::AlignVCenter);
-    m_text = new ElidedLabel(QString(), Qt::ElideRight, Design::color(DKColorRole::text, 0.8), this);
-    m_text->setFont(Typography::brandBody(12));
+    m_text = UiText::label(QString(), Typography::brandBody(12), DKColorRole::text, 0.8, this);
+    m_text->setWordWrap(true);
     m_row->addWidget(m_text, 1, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -41,11 +40,6 @@ void BannerStrip::setText(const QString& text)
 QString BannerStrip::text() const
 {
     return m_text->text();
-}
-
-QString BannerStrip::displayedText() const
-{
-    return m_text->displayed();
 }
 
 void BannerStrip::setColors(const QColor& background, const QColor& divider)

@@ -11,11 +11,11 @@ class QPushButton;
 
 namespace drovenkel {
 
-class ElidedLabel;
 class IconView;
 
-// The shared layout of the result banners: icon, one line of text, buttons, on a tinted strip
-// with a divider along its bottom edge.
+// The shared layout of the result banners: icon, text, buttons, on a tinted strip with a divider
+// along its bottom edge. The text wraps: a narrow window or a large text size makes the strip
+// taller, never cuts the sentence.
 class BannerStrip : public QWidget {
     Q_OBJECT
 public:
@@ -27,7 +27,6 @@ public:
     QPushButton* addButton(const QString& title, const QColor& color);
 
     QString text() const;
-    QString displayedText() const;
     IconView* icon() const { return m_icon; }
     QColor background() const { return m_background; }
 
@@ -36,7 +35,7 @@ protected:
 
 private:
     IconView* m_icon;
-    ElidedLabel* m_text;
+    QLabel* m_text;
     QHBoxLayout* m_row;
     QColor m_background;
     QColor m_divider;

@@ -255,6 +255,46 @@ TEST(SettingsScreens, DatesAndTimesFollowTheChosenLanguageNotTheSystem)
     EXPECT_TRUE(events->model()->index(0, 0).data(Qt::AccessibleTextRole).toString().endsWith(time));
 }
 
+// The banner over the settings (restored results here) shows its whole sentence in the smallest
+// window, at every text size and in both languages: it wraps rather than cutting the text off.
+TEST(SettingsScreens, TheBannerAboveShowsItsWholeTextInTheSmallestWindow)
+{
+    ScreenRegistry::registerBuiltScreens();
+    for (const char* language : {"de", "en"})
+        for (const DKTextSize size : allCases<DKTextSize>()) {
+            const std::string where = std::string(language) + " " + rawValue(size).toStdString();
+            LanguageScope scope(language);
+            StateFixture f;
+            f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
+            AppState& s = f.make();
+            Fixtures::cached(s);
+            s.setTextSize(size);
+            s.navigate(NavigationTarget::fromSection(AppSection::settings), NavigationSource::sidebar);
+            MainWindow w(s);
+            w.resize(MainWindow::kMinimumSize);
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            QCoreApplication::processEvents();
+            auto* banner = w.detail()->findChild<BannerStrip*>();
+            ASSERT_NE(banner, nullptr) << where;
+            ASSERT_FALSE(banner->text().isEmpty()) << where;
+            QLabel* text = nullptr;
+            for (auto* label : banner->findChildren<QLabel*>())
+                if (label->isVisible() && label->text() == banner->text())
+                    text = label;
+            ASSERT_NE(text, nullptr) << where << ": the sentence is shown as it is, not shortened";
+            const QRect room = text->contentsRect();
+            const QRect needed = QFontMetrics(text->font()).boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text->text());
+            EXPECT_LE(needed.width(), room.width()) << where;
+            EXPECT_LE(needed.height(), room.height()) << where << ": " << text->text().toStdString();
+            EXPECT_TRUE(banner->rect().contains(QRect(text->mapTo(banner, QPoint()), text->size()))) << where;
+            for (auto* button : banner->findChildren<QPushButton*>()) {
+                EXPECT_GE(button->width(), button->sizeHint().width()) << where << ": " << button->text().toStdString();
+                EXPECT_TRUE(banner->rect().contains(QRect(button->mapTo(banner, QPoint()), button->size()))) << where;
+            }
+        }
+}
+
 TEST(SettingsScreens, CacheDeletionAsksFirstAndNotesTheOutcome)
 {
     LanguageScope en("en");
