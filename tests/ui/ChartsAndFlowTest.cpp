@@ -28,16 +28,21 @@ private:
 
 TEST(FlowRowLayout, BreaksStrictlyAtTheEdgeAndReportsTheWidestLine)
 {
-    struct Case { const char* what; int width; std::vector<int> items; std::vector<QPoint> at; int height; int widest; };
+    struct Case { const char* what; int width; std::vector<int> items; std::vector<QPoint> at; int height; int widest; bool trailing = false; };
     const Case cases[] = {
         {"three fit exactly, the fourth wraps", 100, {30, 30, 30, 30}, {{0, 0}, {34, 0}, {68, 0}, {0, 14}}, 24, 98},
         {"an over-wide first item overflows, the next wraps", 100, {140, 30}, {{0, 0}, {0, 14}}, 24, 140},
         {"no width: one item per line", 0, {30, 30}, {{0, 0}, {0, 14}}, 24, 30},
         {"nothing to lay out", 100, {}, {}, 0, 0},
+        {"a trailing last item sits at the right edge of the line", 100, {30, 30}, {{0, 0}, {70, 0}}, 10, 100, true},
+        {"a trailing last item without room takes a line of its own, at the right edge", 100, {50, 40, 30},
+         {{0, 0}, {54, 0}, {70, 14}}, 24, 100, true},
+        {"a trailing item wider than the line starts it", 100, {30, 140}, {{0, 0}, {0, 14}}, 24, 140, true},
     };
     for (const auto& c : cases) {
         QWidget host;
         auto* flow = new FlowRowLayout(4, &host);
+        flow->setLastItemTrailing(c.trailing);
         std::vector<Block*> blocks;
         for (int w : c.items) {
             blocks.push_back(new Block(w, 10));

@@ -80,6 +80,11 @@ int FlowRowLayout::arrange(const QRect& rect, bool apply, int* widest) const
     int y = area.top();
     int lineHeight = 0;
     int widestLine = 0;
+    QLayoutItem* trailing = nullptr;
+    if (m_lastItemTrailing)
+        for (QLayoutItem* item : m_items)
+            if (!item->isEmpty())
+                trailing = item;
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
@@ -90,7 +95,14 @@ int FlowRowLayout::arrange(const QRect& rect, bool apply, int* widest) const
             y += lineHeight + m_lineSpacing;
             lineHeight = 0;
         }
-        if (apply)
+        if (item == trailing) {
+            x = std::max(x, area.left() + area.width() - hint.width());
+            if (apply) {
+                // Centred on a line it shares; the line grows when the item is the taller.
+                const int top = y + std::max(0, lineHeight - hint.height()) / 2;
+                item->setGeometry(QRect(QPoint(x, top), hint));
+            }
+        } else if (apply)
             item->setGeometry(QRect(QPoint(x, y), hint));
         widestLine = std::max(widestLine, x + hint.width() - area.left());
         x += hint.width() + m_spacing;

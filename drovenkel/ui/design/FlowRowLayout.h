@@ -28,6 +28,9 @@ public:
     void setGeometry(const QRect& rect) override;
     // The width of the widest line when laid out in `width`.
     int widestLineForWidth(int width) const;
+    // The last item at the right edge of its line, centred on it (a time after the figures);
+    // where it does not fit beside the others, at the right edge of a line of its own.
+    void setLastItemTrailing(bool trailing) { m_lastItemTrailing = trailing; }
 
 private:
     // Returns the height used; `widest` gets the widest line.
@@ -36,6 +39,7 @@ private:
     std::vector<QLayoutItem*> m_items;
     int m_spacing;
     int m_lineSpacing;
+    bool m_lastItemTrailing = false;
 };
 
 } // namespace drovenkel

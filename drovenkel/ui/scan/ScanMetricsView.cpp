@@ -1,6 +1,7 @@
 #include "ui/scan/ScanMetricsView.h"
 
 #include "ui/design/Design.h"
+#include "ui/design/FlowRowLayout.h"
 #include "ui/design/PanelParts.h"
 #include "ui/design/RoundedPanel.h"
 #include "ui/design/Typography.h"
@@ -122,23 +123,24 @@ ScanMetricsView::ScanMetricsView(ScanRunMetrics metrics, QWidget* parent) : QWid
     body->setContentsMargins(12, 12, 12, 12);
     body->setSpacing(6);
 
-    auto* summary = new QHBoxLayout;
-    summary->setSpacing(20);
+    // The tiles side by side and the start time at the right; on a narrow card at a large text
+    // size the time (or a tile) continues on the next line, each read whole.
+    auto* summary = new FlowRowLayout(20, 8);
+    summary->setLastItemTrailing(true);
     for (const auto& tile : ScanMetricsModel::tiles(m_metrics, locale)) {
-        auto* t = new QVBoxLayout;
+        auto* tileWidget = new QWidget(card);
+        auto* t = new QVBoxLayout(tileWidget);
+        t->setContentsMargins(0, 0, 0, 0);
         t->setSpacing(2);
-        auto* value = UiText::label(tile.value, Typography::brandMono(13), R::text, 1.0, card);
+        auto* value = UiText::label(tile.value, Typography::brandMono(13), R::text, 1.0, tileWidget);
         m_tileValues << value;
         t->addWidget(value);
-        t->addWidget(UiText::label(UiText::t(tile.captionKey), Typography::brandBody(10), R::muted, 1.0, card));
-        t->addStretch(1); // value and caption together when the row is taller
-        summary->addLayout(t);
+        t->addWidget(UiText::label(UiText::t(tile.captionKey), Typography::brandBody(10), R::muted, 1.0, tileWidget));
+        summary->addWidget(tileWidget);
     }
     m_started = UiText::label(QString(), Typography::brandMono(10), R::muted, 1.0, card);
-    // On a narrow card at a large text size it takes a second line rather than pass the edge.
-    m_started->setWordWrap(true);
     m_started->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    summary->addWidget(m_started, 1, Qt::AlignVCenter);
+    summary->addWidget(m_started);
     body->addLayout(summary);
     body->addWidget(dividerLine(card));
 

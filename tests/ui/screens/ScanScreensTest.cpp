@@ -217,6 +217,53 @@ TEST(ScanMetricsView, ALongRunsPhaseRowsKeepTheirHeightAndScroll)
     }
 }
 
+// The summary of a run reads whole in the smallest window at the largest text size, in German with
+// long figures and a long start time: no tile and no start time passes the card's edge or is cut,
+// and the start time stays on one line.
+TEST(ScanMetricsView, TheSummaryReadsWholeInTheSmallestWindowAtTheLargestText)
+{
+    ScreenRegistry::registerBuiltScreens();
+    LanguageScope de("de");
+    StateFixture f;
+    f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
+    AppState& s = f.make();
+    s.setTextSize(DKTextSize::extraLarge);
+    ScanRunMetrics m;
+    m.startedAt = Date::now().addingSeconds(-(2 * 86400 + 23 * 3600 + 30));
+    m.totalDurationMs = 59'990;
+    m.filesScanned = 12'345'678;
+    m.bytesScanned = 987'654'321'000;
+    m.skippedCount = 12'345;
+    m.phases = {{QStringLiteral("Traversal"), 41'440, 12'345'678, {}, {}, {}}, {QStringLiteral("Empfehlungen"), 1'440, 9, {}, {}, {}}};
+    s.setLastScanMetrics(m);
+    MainWindow w(s);
+    w.resize(MainWindow::kMinimumSize);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    s.navigate(NavigationTarget::fromSection(AppSection::diagnostics), NavigationSource::sidebar);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    auto* log = shownScreen<DiagnosticLogView>(w);
+    ASSERT_NE(log, nullptr);
+    auto* view = log->findChild<ScanMetricsView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->startedText(), QStringLiteral("2 Tage, 23 Stunden her"));
+    EXPECT_EQ(view->tileValues().front(), QStringLiteral("59,99 s"));
+    int checked = 0;
+    for (auto* label : view->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(view) || view->phaseTable()->isAncestorOf(label))
+            continue;
+        const std::string text = label->text().toStdString();
+        const QRect at(label->mapTo(view, QPoint()), label->size());
+        EXPECT_GE(at.left(), 0) << text;
+        EXPECT_LE(at.right(), view->width()) << text;
+        EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text())) << text << ": on one line, whole";
+        EXPECT_GE(label->height(), label->sizeHint().height()) << text;
+        ++checked;
+    }
+    EXPECT_GE(checked, 9) << "four tiles of two lines and the start time";
+}
+
 // In the smallest window, in German at the largest text size, the diagnostics log's card of a real
 // run (the gallery's picture) is shown whole: nothing passes its right edge, it is not squeezed
 // below what it needs, and its phase rows keep their height and scroll.
