@@ -340,11 +340,17 @@ void BrowserDashboardView::rebuild()
                 c.detail = card.sublabel;
                 c.iconRole = card.tint;
                 c.detailRole = R::muted;
+                c.detailIsSentence = true;
+                // The lines take the card's whole width: a figure beside the icon and the chevron
+                // had a narrow column in a wide card.
+                c.iconAbove = true;
                 std::function<void()> action;
                 if (card.opensCleanup)
                     action = [&state] { state.navigate(NavigationTarget::fromSection(AppSection::browser), NavigationSource::dashboard); };
                 auto* w = new StatCard(c, action, body);
                 w->setObjectName(card.labelKey);
+                // At a large text size the grid takes fewer, wider columns rather than cutting a word.
+                w->setMinimumWidth(w->minimumWidthForWholeWords());
                 g->addWidget(w);
             }
             section->addLayout(g);

@@ -21,16 +21,20 @@ struct StatCardContent {
     DKColorRole iconRole = DKColorRole::accent;
     DKColorRole detailRole = DKColorRole::signal;
     bool detailIsSentence = false; // a sentence reads in the body font, not the figures' mono
+    // The icon (and the chevron) on a row above the lines, which then take the card's whole width:
+    // for cards whose lines are long beside a narrow column.
+    bool iconAbove = false;
 };
 
 // A key figure on a panel: icon, figure, caption and an optional third line. With an action
 // it is a button (pointer, chevron, Tab stop, Enter or Space presses it); without one it is a
-// plain tile.
+// plain tile. Lines wrap between words, never inside a figure ("56.0 MB" stays on one line).
 class StatCard : public QAbstractButton {
     Q_OBJECT
 public:
     explicit StatCard(const StatCardContent& content, std::function<void()> action = {}, QWidget* parent = nullptr);
 
+    // The texts as given (the labels show them with the figures bound to their units).
     QString valueText() const;
     QString labelText() const;
     QString detailText() const; // empty without a third line
@@ -47,6 +51,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    StatCardContent m_content;
     QLabel* m_value;
     QLabel* m_label;
     QLabel* m_detail = nullptr;

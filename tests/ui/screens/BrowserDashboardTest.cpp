@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -136,4 +137,53 @@ TEST(BrowserDashboardView, FitsTheSmallestWindowWithARowOpen)
             sideways(tab == 0 ? "tab0" : tab == 1 ? "tab1" : tab == 2 ? "tab2" : "tab3");
         }
     }
+}
+
+// The figure cards give their lines the card's whole width and never part a size from its unit
+// ("2.98 / GB"), in the smallest and the default window, at the standard and the largest text
+// size, in German and English; a caption or a third line wraps between whole words.
+TEST(BrowserDashboardView, CardsKeepEveryFigureOnOneLineAndUseTheirWidth)
+{
+    ScreenRegistry::registerBuiltScreens();
+    for (const char* language : {"de", "en"})
+        for (const DKTextSize textSize : {DKTextSize::standard, DKTextSize::extraLarge})
+            for (const QSize size : {MainWindow::kMinimumSize, MainWindow::kDefaultSize}) {
+                const std::string where = std::string(language) + " " + rawValue(textSize).toStdString() + " "
+                                          + std::to_string(size.width());
+                LanguageScope scope(language);
+                StateFixture f;
+                f.defaults->setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
+                AppState& s = f.make();
+                s.setTextSize(textSize);
+                BrowserScreens::scannedBrowsers(s);
+                MainWindow w(s);
+                w.resize(size);
+                w.show();
+                s.navigate(NavigationTarget::fromSection(AppSection::browserDashboard), NavigationSource::sidebar);
+                auto* view = shownScreen<BrowserDashboardView>(w);
+                ASSERT_NE(view, nullptr) << where;
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::processEvents();
+                const auto cards = view->cards();
+                ASSERT_EQ(cards.size(), 7) << where;
+                for (StatCard* card : cards) {
+                    ASSERT_GT(card->width(), 0) << where;
+                    for (QLabel* label : card->findChildren<QLabel*>()) {
+                        const QString shown = label->text();
+                        const QString text = QString(shown).replace(QChar(0x00A0), QLatin1Char(' '));
+                        const std::string what = where + " " + text.toStdString();
+                        const QFontMetrics metrics(label->font());
+                        const int room = label->contentsRect().width();
+                        EXPECT_GE(room, card->width() - 2 * 14 - 1) << what << ": the line spans the card";
+                        for (const QString& word : shown.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                            EXPECT_LE(metrics.horizontalAdvance(word), room) << what;
+                        if (text == card->valueText()) {
+                            const int oneLine = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextWordWrap, shown).height();
+                            EXPECT_EQ(metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, shown).height(), oneLine)
+                                << what << ": the figure on one line";
+                        }
+                    }
+                }
+            }
 }
