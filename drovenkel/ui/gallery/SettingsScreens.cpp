@@ -99,6 +99,8 @@ void registerScreens()
 
     const auto settings = NavigationTarget::fromSection(AppSection::settings);
     registerScreenshot({QStringLiteral("settings-general"), Fixtures::scanned, settings, {}});
+    // Restored results: their banner over the screen.
+    registerScreenshot({QStringLiteral("settings-cached"), Fixtures::cached, settings, {}});
     registerScreenshot({QStringLiteral("settings-analysis"), scheduled, std::nullopt, settingsAt(SettingsCategory::analysis)});
     registerScreenshot({QStringLiteral("settings-analysis-off"), Fixtures::fresh, std::nullopt, settingsAt(SettingsCategory::analysis)});
     registerScreenshot({QStringLiteral("settings-privacy"), Fixtures::scanned, std::nullopt, settingsAt(SettingsCategory::privacy)});

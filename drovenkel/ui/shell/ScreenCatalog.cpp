@@ -224,10 +224,12 @@ void registerBuiltScreens()
     SettingsScreens::registerScreens();
 
     // The screens whose text must not be cut, again at the largest text size: the junk list's
-    // right column, the settings' cards, the maintenance tiles, the type chips, a real run's
-    // phases, the map's levels, the browser rows' clean buttons.
-    for (const char* name : {"junk", "settings-general", "settings-analysis", "settings-privacy", "system-maintenance", "large-files",
-                             "diagnostics", "map-treemap-files", "map-sunburst-source", "browser-cleanup"}) {
+    // right column, the settings' cards and the banner over them, the maintenance tiles, the type
+    // chips, a real run's phases, the map's levels, the browser rows' clean buttons and the
+    // browsers' figure cards.
+    for (const char* name : {"junk", "settings-general", "settings-cached", "settings-analysis", "settings-privacy", "system-maintenance",
+                             "large-files", "diagnostics", "map-treemap-files", "map-sunburst-source", "browser-cleanup",
+                             "browser-dashboard"}) {
         const auto& shots = screenshots();
         const auto it = std::find_if(shots.begin(), shots.end(), [&](const Screenshot& s) { return s.name == QLatin1String(name); });
         if (it == shots.end())
