@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace drovenkel {
 
@@ -208,15 +209,21 @@ ScanMetricsView::ScanMetricsView(ScanRunMetrics metrics, QWidget* parent) : QWid
     column->addWidget(card);
 
     m_timer = new QTimer(this);
-    m_timer->setInterval(60 * 1000);
+    m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &ScanMetricsView::refreshStarted);
-    m_timer->start();
     refreshStarted();
 }
 
 void ScanMetricsView::refreshStarted()
 {
-    m_started->setText(ScanMetricsModel::startedText(m_metrics.startedAt, Date::now(), UiText::locale()));
+    const Date now = Date::now();
+    m_started->setText(ScanMetricsModel::startedText(m_metrics.startedAt, now, UiText::locale()));
+    // The text keeps itself current: while it counts seconds (the first hour) at the next whole
+    // second of the run, then at the next whole minute.
+    const double elapsed = std::clamp(now.secondsSince(m_metrics.startedAt), 0.0, 9.0e15);
+    const qint64 ms = std::isfinite(elapsed) ? static_cast<qint64>(elapsed * 1000) : 0;
+    const qint64 step = ms < 3600 * 1000 ? 1000 : 60 * 1000;
+    m_timer->start(static_cast<int>(step - ms % step) + 1);
 }
 
 QString ScanMetricsView::startedText() const { return m_started->text(); }

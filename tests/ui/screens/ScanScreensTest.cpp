@@ -217,6 +217,19 @@ TEST(ScanMetricsView, ALongRunsPhaseRowsKeepTheirHeightAndScroll)
     }
 }
 
+// The start time keeps itself current: while it counts seconds it moves on with them, so a page
+// shown at the end of a scan does not say "0 seconds ago" for a minute.
+TEST(ScanMetricsView, TheStartTimeKeepsItselfCurrent)
+{
+    LanguageScope en("en");
+    ScanRunMetrics m;
+    m.startedAt = Date::now().addingSeconds(-61);
+    ScanMetricsView view(m);
+    const QString first = view.startedText();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("1 minute, "))) << first.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return view.startedText() != first; }, 3000)) << first.toStdString();
+}
+
 // The summary of a run reads whole in the smallest window at the largest text size, in German with
 // long figures and a long start time: no tile and no start time passes the card's edge or is cut,
 // and the start time stays on one line.
