@@ -86,6 +86,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/AppPaths.cpp
   platform/AtomicFile.cpp
   platform/AutostartEntry.cpp
+  platform/BornFile.cpp
   platform/BoundedFanOut.cpp
   platform/CalendarDays.cpp
   platform/CappedFileReader.cpp
@@ -116,6 +117,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/Sha256.cpp
   platform/SourceStatus.cpp
   platform/StorageNotices.cpp
+  platform/TrashClaimRecord.cpp
   platform/TrashPlaces.cpp
   platform/UserFileOpen.cpp
   platform/VolumeProbe.cpp
