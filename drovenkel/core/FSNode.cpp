@@ -141,6 +141,7 @@ struct FSNode::Extras {
     uint32_t links = 0; // symbolic links in a listed folder
     std::shared_ptr<const ExpectedFile> identity; // roots of walks, and nodes made by analyses
     std::optional<std::optional<Date>> newestChangeBelow; // folders restored without their files
+    std::optional<std::optional<qint64>> entriesBelow;    // the same
 };
 
 // The name lives in the same allocation, right behind the node: one allocation per node.
@@ -340,8 +341,15 @@ void FSNode::setListed(uint32_t links)
         extras().links = links;
 }
 
+void FSNode::setEntriesBelow(std::optional<qint64> count)
+{
+    extras().entriesBelow = count;
+}
+
 std::optional<qint64> FSNode::entriesBelow() const
 {
+    if (m_extras && m_extras->entriesBelow)
+        return *m_extras->entriesBelow;
     qint64 count = 0;
     std::vector<const FSNode*> stack{this};
     while (!stack.empty()) {

@@ -105,6 +105,8 @@ public:
     // None where the tree does not know: a folder below that the walk did not list completely
     // (or a tree restored from saved results), or a package, whose inside is not in the tree.
     std::optional<qint64> entriesBelow() const;
+    // For a folder restored without its files (saved results): what the scan counted below it.
+    void setEntriesBelow(std::optional<qint64> count);
 
     // Lower-case extension without the dot; absent for folders and extension-less names.
     std::optional<QString> fileExtension() const;

@@ -297,7 +297,8 @@ using LN = CachedListNode;
 const auto kListNodeFields = std::tuple{field("identity", &LN::identity, Keep::sinceIdentities)};
 // Of folder and package rows only.
 const auto kFolderNodeFields = std::tuple{field("categoryID", &LN::categoryID, Keep::sinceIdentities),
-                                          field("newestChangeBelow", &LN::newestChangeBelow, Keep::sinceIdentities)};
+                                          field("newestChangeBelow", &LN::newestChangeBelow, Keep::sinceIdentities),
+                                          field("entriesBelow", &LN::entriesBelow, Keep::sinceIdentities)};
 
 using DG = CachedDuplicateGroup;
 const auto kDuplicateGroupFields = std::tuple{field("fileSize", &DG::fileSize), field("contentHash", &DG::contentHash),

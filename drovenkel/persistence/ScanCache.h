@@ -111,9 +111,11 @@ struct CachedListNode : CachedNode {
     std::optional<CachedIdentity> identity = {};
     // Of a folder or package only: the category of its place (a cache, a build output) or none
     // for a folder of the user's, and for one of the user's the newest change of a file below
-    // it (seconds since 2001), which a move of it compares.
+    // it (seconds since 2001) and how many entries (files, folders, links) lie below it, which
+    // a move of it compares; none where the scan did not know.
     std::optional<QString> categoryID = {};
     std::optional<double> newestChangeBelow = {};
+    std::optional<qint64> entriesBelow = {};
 };
 
 // `memberIdentities` in the order of `memberPaths`, as long as it.
@@ -231,7 +233,7 @@ struct CachedProjectFind {
 // Version 13 keeps with every entry that can be moved the identity the scan saw (`identity`,
 // `rootIdentity` beside a `rootPath`, `memberIdentities`, `remnantIdentities`, and `identities`
 // in each clean-up category of a browser, by path), and the kind of the large and forgotten
-// rows with, for a folder, `categoryID` and `newestChangeBelow`. These keys are required from
+// rows with, for a folder, `categoryID`, `newestChangeBelow` and `entriesBelow`. These keys are required from
 // version 13 on, null where there is no value; earlier documents lack them, and their entries
 // read as having no identity.
 struct ScanCache {

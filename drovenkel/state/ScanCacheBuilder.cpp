@@ -69,9 +69,11 @@ CachedListNode cachedListNode(const FSNodePtr& node, const IdentitiesOfThisBoot&
     row.identity = identities.of(node->expectedFileIfKnown());
     if (row.kind != CachedListNode::Kind::file) {
         row.categoryID = node->categoryID();
-        if (!row.categoryID)
+        if (!row.categoryID) {
             if (const auto newest = node->newestChangeBelow())
                 row.newestChangeBelow = newest->secondsSinceReferenceDate();
+            row.entriesBelow = node->entriesBelow();
+        }
     }
     return row;
 }

@@ -65,6 +65,7 @@ FSNodePtr restoredListNode(const CachedListNode& row, const std::optional<Expect
     if (row.kind != CachedListNode::Kind::file) {
         node->setCategoryID(row.categoryID);
         node->setNewestChangeBelow(row.newestChangeBelow ? std::optional<Date>(Date(*row.newestChangeBelow)) : std::nullopt);
+        node->setEntriesBelow(row.entriesBelow);
     }
     node->setIdentity(identity);
     node->setFromSavedResults(true);

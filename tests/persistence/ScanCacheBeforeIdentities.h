@@ -15,7 +15,7 @@ inline Json scanCacheBeforeIdentities(Json j)
     };
     for (const char* list : {"largeFiles", "forgottenFiles"})
         each(j[list], [](Json& row) {
-            for (const char* key : {"identity", "kind", "categoryID", "newestChangeBelow"})
+            for (const char* key : {"identity", "kind", "categoryID", "newestChangeBelow", "entriesBelow"})
                 row.erase(key);
         });
     each(j["sources"], [&](Json& source) { each(source["categories"], [](Json& c) { c.erase("rootIdentity"); }); });

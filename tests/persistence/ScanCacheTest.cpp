@@ -381,7 +381,19 @@ TEST(ScanCacheDocument, WholeDocumentIsStrict)
         {"folder row without its category", [](Json& j) {
              j["largeFiles"][0]["kind"] = "folder";
              j["largeFiles"][0]["newestChangeBelow"] = 1.5;
+             j["largeFiles"][0]["entriesBelow"] = 3;
          }, false},
+        {"folder row without its count of entries", [](Json& j) {
+             j["largeFiles"][0]["kind"] = "folder";
+             j["largeFiles"][0]["categoryID"] = nullptr;
+             j["largeFiles"][0]["newestChangeBelow"] = 1.5;
+         }, false},
+        {"folder row whose count of entries is not known", [](Json& j) {
+             j["largeFiles"][0]["kind"] = "folder";
+             j["largeFiles"][0]["categoryID"] = nullptr;
+             j["largeFiles"][0]["newestChangeBelow"] = 1.5;
+             j["largeFiles"][0]["entriesBelow"] = nullptr;
+         }, true},
         {"copies without their identities", [](Json& j) { j["duplicateGroups"][0].erase("memberIdentities"); }, false},
         {"one identity for two copies", [](Json& j) { j["duplicateGroups"][0]["memberIdentities"].erase(1); }, false},
         {"remnant without its identities", [](Json& j) { j["appRemnants"][0].erase("remnantIdentities"); }, false},
@@ -501,39 +513,44 @@ TEST(ScanCacheDocument, IdentityComesBackAsTheScanSawIt)
     }
 }
 
-// A folder row keeps its kind and, as a live row tells them, its category and the newest change
-// below it; a file row has neither key.
+// A folder row keeps its kind and, as a live row tells them, its category, the newest change
+// below it and how many entries lie below it; a file row has none of these keys.
 TEST(ScanCacheDocument, ARowKeepsItsKind)
 {
     using Kind = CachedListNode::Kind;
-    const auto row = [](Kind kind, std::optional<QString> category, std::optional<double> newest) {
+    const auto row = [](Kind kind, std::optional<QString> category, std::optional<double> newest,
+                        std::optional<qint64> entries = std::nullopt) {
         CachedListNode r{{QStringLiteral("/home/anna/Archiv/2019"), QStringLiteral("2019"), 5'000, std::nullopt, std::nullopt}};
         r.kind = kind;
         r.identity = seenAt(r.path, 77, kind == Kind::file ? ExpectedFile::Type::file : ExpectedFile::Type::folder);
         r.categoryID = category;
         r.newestChangeBelow = newest;
+        r.entriesBelow = entries;
         return r;
     };
-    const CachedListNode users = row(Kind::folder, std::nullopt, 771'000'000.25);
+    const CachedListNode users = row(Kind::folder, std::nullopt, 771'000'000.25, 12);
     const CachedListNode tools = row(Kind::folder, QStringLiteral("npm.cache"), std::nullopt);
     const CachedListNode package = row(Kind::package, std::nullopt, std::nullopt);
     for (const CachedListNode& r : {users, tools, package}) {
         const Json j = encode(r);
         EXPECT_TRUE(j.contains("categoryID"));
         EXPECT_TRUE(j.contains("newestChangeBelow"));
+        EXPECT_TRUE(j.contains("entriesBelow"));
         const auto back = decode<CachedListNode>(j);
         EXPECT_EQ(encode(back), j);
         EXPECT_EQ(back.kind, r.kind);
         EXPECT_EQ(back.categoryID, r.categoryID);
         EXPECT_EQ(back.newestChangeBelow, r.newestChangeBelow);
+        EXPECT_EQ(back.entriesBelow, r.entriesBelow);
         EXPECT_EQ(back.identity, r.identity);
     }
     EXPECT_EQ(encode(users)["kind"], "folder");
     EXPECT_EQ(encode(package)["kind"], "package");
-    const Json file = encode(row(Kind::file, QStringLiteral("ignored"), 1.0));
+    const Json file = encode(row(Kind::file, QStringLiteral("ignored"), 1.0, 3));
     EXPECT_EQ(file["kind"], "file");
     EXPECT_FALSE(file.contains("categoryID"));
     EXPECT_FALSE(file.contains("newestChangeBelow"));
+    EXPECT_FALSE(file.contains("entriesBelow"));
 }
 
 TEST(ScanCacheDocument, CachedNodeBecomesABareLeaf)

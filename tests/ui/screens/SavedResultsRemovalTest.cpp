@@ -127,6 +127,7 @@ void writeHome(const SavedHome& h)
     writeSized(at("Archiv/unchanged.mkv"), 2'000'000, 'U');
     writeSized(at("Archiv/2019/a.jpg"), 700'000, 'A');
     writeSized(at("Archiv/2020/b.jpg"), 700'000, 'B');
+    writeSized(at("Archiv/2021/c.jpg"), 700'000, 'C');
     writeSized(at("Archiv/alt/edited.bin"), 300'000, 'F');
     writeSized(at("Archiv/alt/replaced.bin"), 300'000, 'G');
     writeSized(at("Archiv/alt/unchanged.bin"), 300'000, 'H');
@@ -278,6 +279,7 @@ const ItemsOf applications = [](const AppState& s, const QString& path) {
 enum class Change {
     editedKeepingSizeAndTimes, // of the entry, or of a file inside a folder
     replaced,
+    emptyFolderMade, // inside a folder: no file is added, changed or removed
     none,
 };
 
@@ -305,6 +307,7 @@ std::vector<Row> everyList()
         {"large files", "an unchanged file", true, "Archiv/unchanged.mkv", "", C::none, largeFiles, nullptr},
         {"large files", "an unchanged folder row", true, "Archiv/2019", "", C::none, largeFiles, nullptr},
         {"large files", "a folder row with a file inside edited", true, "Archiv/2020", "Archiv/2020/b.jpg", C::editedKeepingSizeAndTimes, largeFiles, kFolderChanged},
+        {"large files", "a folder row with an empty folder made inside", true, "Archiv/2021", "Archiv/2021/new", C::emptyFolderMade, largeFiles, kFolderChanged},
         {"forgotten files", "a file edited, its size and times kept", true, "Archiv/alt/edited.bin", "", C::editedKeepingSizeAndTimes, forgottenFiles, kEdited},
         {"forgotten files", "a file replaced", true, "Archiv/alt/replaced.bin", "", C::replaced, forgottenFiles, kReplaced},
         {"forgotten files", "an unchanged file", true, "Archiv/alt/unchanged.bin", "", C::none, forgottenFiles, nullptr},
@@ -391,6 +394,7 @@ void expectSameCheck(const CleanupItem& live, const CleanupItem& restored)
     if (live.content) {
         EXPECT_EQ(restored.content->allocatedSize, live.content->allocatedSize);
         EXPECT_EQ(restored.content->newestChange, live.content->newestChange);
+        EXPECT_EQ(restored.content->entries, live.content->entries);
     }
     ASSERT_EQ(bool(restored.keep), bool(live.keep));
     if (live.keep) {
@@ -448,7 +452,8 @@ TEST(SavedResultsEndToEnd, AMoveFromSavedResultsIsCheckedAsOneFromAFreshScan)
     // A folder row comes back as a folder, and one of the user's with what the scan found in it.
     ASSERT_TRUE(items[3][0].expected);
     EXPECT_EQ(items[3][0].expected->type, ExpectedFile::Type::folder);
-    EXPECT_TRUE(items[3][0].content);
+    ASSERT_TRUE(items[3][0].content);
+    EXPECT_TRUE(items[3][0].content->entries);
 
     const QString aside = processFolder() + QStringLiteral("/checked/aside");
     for (const Row& row : rows) {
@@ -457,6 +462,8 @@ TEST(SavedResultsEndToEnd, AMoveFromSavedResultsIsCheckedAsOneFromAFreshScan)
             ASSERT_TRUE(editKeepingSizeAndTimes(changed)) << changed.toStdString();
         } else if (row.change == Change::replaced) {
             ASSERT_TRUE(replaceUnderItsName(changed, aside)) << changed.toStdString();
+        } else if (row.change == Change::emptyFolderMade) {
+            ASSERT_TRUE(QDir().mkdir(changed)) << changed.toStdString();
         }
     }
 
