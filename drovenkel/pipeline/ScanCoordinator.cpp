@@ -434,8 +434,10 @@ bool ScanCoordinator::publishFirst()
     return true;
 }
 
-// What the later phases found in another folder is not this folder's: until the second
+// What the later phases read from another folder's tree is not this folder's: until the second
 // publication (which may never come, after a cancel) those screens say they were not checked.
+// What they read from the home folder and the system stays as it was; where nothing was read
+// yet (the first scan), it was not checked either.
 void ScanCoordinator::markLaterResultsUnchecked()
 {
     AppState& s = *m_state;
@@ -444,30 +446,25 @@ void ScanCoordinator::markLaterResultsUnchecked()
     // Each status before its list: the screens redraw on the list.
     s.setDuplicatesStatus(unchecked);
     s.setDuplicateGroups({});
-    s.setAppRemnantsStatus(unchecked);
-    s.setAppRemnants({});
-    std::vector<JunkCategoryStatus> junk = s.junkStatuses();
-    for (JunkCategoryStatus& j : junk)
-        j.status = unchecked;
-    s.setJunkStatuses(std::move(junk));
-    s.setJunkCategories({});
-    s.setInstalledAppsStatus(unchecked);
-    s.setInstalledAppsHadAccessErrors(false);
-    s.setInstalledApps({});
-    s.setHomebrewStatus(unchecked);
-    s.setHomebrewPackages({});
-    s.setBrowserStatus(unchecked);
-    s.setBrowserEntries({});
     s.setDownloadsStatus(unchecked);
     s.setDownloadEntries({});
-    s.setSoftwareUpdatesStatus(unchecked);
-    s.setSoftwareUpdates({});
+    if (!s.appRemnantsStatus() && s.appRemnants().empty())
+        s.setAppRemnantsStatus(unchecked);
+    if (!s.installedAppsStatus() && s.installedApps().empty())
+        s.setInstalledAppsStatus(unchecked);
+    if (!s.homebrewStatus() && s.homebrewPackages().empty())
+        s.setHomebrewStatus(unchecked);
+    if (!s.browserStatus() && s.browserEntries().empty())
+        s.setBrowserStatus(unchecked);
+    if (!s.softwareUpdatesStatus() && s.softwareUpdates().empty())
+        s.setSoftwareUpdatesStatus(unchecked);
     // The comparison with the history was made for that other folder too.
     s.setCurrentChangeSummary(std::nullopt);
     s.setCurrentInsights({});
     s.setCurrentHotspots({});
     s.setCurrentGrowthRecords({});
     s.setCurrentCollections({});
+    // The tree shown is no saved result any more.
     s.setCacheDate(std::nullopt);
 }
 

@@ -732,68 +732,166 @@ TEST(ScanCoordinator, CancelAfterTheFirstPublicationKeepsItAndEndsComplete)
     EXPECT_EQ(p.store->loadHashCache().entries.size(), 2);
 }
 
-// A scan of another folder, cancelled right after its first results appeared: what only its
-// later phases would have found is not shown from the folder scanned before.
-TEST(ScanCoordinator, ACancelledScanOfAnotherFolderShowsNothingOfTheEarlierFoldersLaterPhases)
+namespace {
+
+// The deep analyses of one run, each finding one entry named after the run: "run-1", "run-2", …
+std::vector<AnyScanAnalysisPhase> namedDeepPhases(int run)
 {
-    Pipeline p;
-    for (int i = 0; i < 3; ++i) { // three pairs of copies
-        p.tree.file(QStringLiteral("a/one-%1.bin").arg(i), 2 * kMiB + i);
-        p.tree.file(QStringLiteral("a/two-%1.bin").arg(i), 2 * kMiB + i);
-    }
-    for (int i = 0; i < 3; ++i) // all different
-        p.tree.file(QStringLiteral("b/single-%1.bin").arg(i), 2 * kMiB + 10 + i);
-    HoldPoint& gate = p.gate();
-    bool holdAfterPublication = false;
-    p.holdAfterFirstPublicationWhile(holdAfterPublication, gate);
-    AppState& s = p.make();
-    p.start(p.tree.path(QStringLiteral("a")));
-    ASSERT_TRUE(p.waitForEnd(1));
-    ASSERT_EQ(s.duplicateGroups().size(), 3u);
-    ASSERT_EQ(s.duplicatesStatus(), SourceStatus::available());
-    ASSERT_TRUE(s.installedAppsStatus());
-    ASSERT_TRUE(s.homebrewStatus());
-    s.setCacheDate(Date::now()); // as if folder a's results had come from the cache
-
-    holdAfterPublication = true;
-    p.start(p.tree.path(QStringLiteral("b")));
-    ASSERT_TRUE(waitUntil([&] { return gate.entered(); }));
-    s.cancelScan();
-    gate.open();
-    ASSERT_TRUE(p.waitForEnd(2));
-
-    EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
-    EXPECT_EQ(s.lastScanRoot(), QUrl::fromLocalFile(p.tree.path(QStringLiteral("b"))));
-    for (const FSNodePtr& n : s.largeFiles())
-        EXPECT_TRUE(n->name().startsWith(QLatin1String("single-"))) << n->name().toStdString();
-    EXPECT_FALSE(s.cacheDate());
-    // Each later result is empty and says it was not checked in this scan.
-    const auto unchecked = [](const std::optional<SourceStatus>& status) {
-        return status && status->kind == SourceStatus::Kind::notChecked;
+    using P = ScanAnalysisPayload;
+    const QString name = QStringLiteral("run-%1").arg(run);
+    const auto phase = [](const char* id, P value) {
+        AnyScanAnalysisPhase p;
+        p.id = QString::fromLatin1(id);
+        p.label = p.id;
+        p.executionClass = ScanAnalysisExecutionClass::localMetadata;
+        p.isEnabled = [] { return true; };
+        p.fallback = value;
+        p.operation = [value = std::move(value)](const ScanAnalysisContext&, const std::stop_token&) { return value; };
+        return p;
     };
-    EXPECT_TRUE(s.duplicateGroups().empty());
-    EXPECT_TRUE(unchecked(s.duplicatesStatus()));
-    EXPECT_TRUE(s.installedApps().empty());
-    EXPECT_TRUE(unchecked(s.installedAppsStatus()));
-    EXPECT_TRUE(unchecked(s.appRemnantsStatus()));
-    EXPECT_TRUE(unchecked(s.homebrewStatus()));
-    EXPECT_TRUE(unchecked(s.browserStatus()));
-    EXPECT_TRUE(unchecked(s.downloadsStatus()));
-    EXPECT_TRUE(unchecked(s.softwareUpdatesStatus()));
-    EXPECT_TRUE(s.junkCategories().empty());
-    for (const JunkCategoryStatus& j : s.junkStatuses())
-        EXPECT_TRUE(unchecked(j.status)) << j.id.toStdString();
-    ASSERT_TRUE(s.duplicatesStatus());
-    EXPECT_EQ(s.duplicatesStatus()->detail, p.tree.path(QStringLiteral("b")));
+    const SourceStatus ok = SourceStatus::available();
+    AppUsageInfo::Init app;
+    app.name = name;
+    app.url = QUrl::fromLocalFile(QStringLiteral("/Applications/") + name + QStringLiteral(".app"));
+    HomebrewPackage package;
+    package.name = name;
+    BrowserEntry browser;
+    browser.name = name;
+    JunkCategory junk{name, QStringLiteral("junk.category.logs"), QStringLiteral("doc"), {}};
+    junk.items.push_back({newUuid(), QUrl::fromLocalFile(QStringLiteral("/cache/") + name), name, {}, name, RiskLevel::low, 10});
+    return {
+        phase("app-remnants", P::AppRemnants{{*AppRemnant::make(newUuid(), name, QStringLiteral("com.example.") + name, {}, TrustLevel::review)}, ok}),
+        phase("junk", P::Junk{{junk}, {{name, junk.displayName, junk.sfSymbol, ok}}}),
+        phase("apps", P::Apps{{AppUsageInfo(app)}, false, ok}),
+        phase("homebrew", P::Homebrew{{package}, ok}),
+        phase("browser", P::Browsers{{browser}, ok}),
+        phase("downloads", P::Downloads{{DownloadEntry(QUrl::fromLocalFile(QStringLiteral("/dl/") + name), name, 1, std::nullopt,
+                                                       DownloadEntry::FileType::other)},
+                                        ok}),
+        phase("software-updates", P::SoftwareUpdates{{SoftwareUpdate{name, name, QStringLiteral("1"), 1, false, false}}, ok}),
+    };
+}
 
-    // Scanned through, the folder's own results replace the marks.
-    holdAfterPublication = false;
-    p.start(p.tree.path(QStringLiteral("b")));
-    ASSERT_TRUE(p.waitForEnd(3));
-    EXPECT_EQ(s.duplicatesStatus(), SourceStatus::available());
-    EXPECT_TRUE(s.duplicateGroups().empty());
-    ASSERT_TRUE(s.homebrewStatus());
-    EXPECT_NE(s.homebrewStatus()->kind, SourceStatus::Kind::notChecked);
+// One list of the later phases as the state holds it: the name of its first entry (empty when
+// there is none) and its status (a junk list's first category status).
+struct LaterList {
+    const char* name;
+    bool readFromTree; // else from the home folder or the system
+    std::function<QString(const AppState&)> first;
+    std::function<std::optional<SourceStatus>(const AppState&)> status;
+};
+
+const std::vector<LaterList>& laterLists()
+{
+    static const std::vector<LaterList> lists{
+        {"duplicates", true,
+         [](const AppState& s) { return s.duplicateGroups().empty() ? QString() : s.duplicateGroups().front().members().front()->name(); },
+         [](const AppState& s) { return s.duplicatesStatus(); }},
+        {"downloads", true, [](const AppState& s) { return s.downloadEntries().empty() ? QString() : s.downloadEntries().front().name; },
+         [](const AppState& s) { return s.downloadsStatus(); }},
+        {"app remnants", false, [](const AppState& s) { return s.appRemnants().empty() ? QString() : s.appRemnants().front().appName(); },
+         [](const AppState& s) { return s.appRemnantsStatus(); }},
+        {"junk", false, [](const AppState& s) { return s.junkCategories().empty() ? QString() : s.junkCategories().front().id; },
+         [](const AppState& s) {
+             return s.junkStatuses().empty() ? std::nullopt : std::optional<SourceStatus>(s.junkStatuses().front().status);
+         }},
+        {"installed apps", false, [](const AppState& s) { return s.installedApps().empty() ? QString() : s.installedApps().front().name; },
+         [](const AppState& s) { return s.installedAppsStatus(); }},
+        {"packages", false, [](const AppState& s) { return s.homebrewPackages().empty() ? QString() : s.homebrewPackages().front().name; },
+         [](const AppState& s) { return s.homebrewStatus(); }},
+        {"browsers", false, [](const AppState& s) { return s.browserEntries().empty() ? QString() : s.browserEntries().front().name; },
+         [](const AppState& s) { return s.browserStatus(); }},
+        {"software updates", false,
+         [](const AppState& s) { return s.softwareUpdates().empty() ? QString() : s.softwareUpdates().front().title; },
+         [](const AppState& s) { return s.softwareUpdatesStatus(); }},
+    };
+    return lists;
+}
+
+} // namespace
+
+// A scan cancelled between its two publications: what the later phases read from the scanned
+// tree belongs to the folder scanned before, so after a scan of another folder those lists are
+// empty and not checked; what they read from the home folder and the system stays, as it does
+// after a scan of the same folder. Without any earlier scan nothing is there to keep: not checked.
+TEST(ScanCoordinator, ACancelBetweenThePublicationsKeepsWhatIsNotReadFromTheFolder)
+{
+    enum class Before { sameFolder, otherFolder, noScan };
+    for (const Before before : {Before::sameFolder, Before::otherFolder, Before::noScan}) {
+        const char* column = before == Before::sameFolder ? "same folder" : before == Before::otherFolder ? "other folder" : "no scan";
+        Pipeline p;
+        for (int i = 0; i < 3; ++i) { // three pairs of copies
+            p.tree.file(QStringLiteral("a/one-%1.bin").arg(i), 2 * kMiB + i);
+            p.tree.file(QStringLiteral("a/two-%1.bin").arg(i), 2 * kMiB + i);
+        }
+        for (int i = 0; i < 3; ++i) // all different
+            p.tree.file(QStringLiteral("b/single-%1.bin").arg(i), 2 * kMiB + 10 + i);
+        HoldPoint& gate = p.gate();
+        bool holdAfterPublication = false;
+        int run = 0;
+        p.adjust = [&](ScanCoordinator::Environment& env) {
+            const int thisRun = ++run;
+            env.deepAnalysisPhases = [thisRun] { return namedDeepPhases(thisRun); };
+            if (holdAfterPublication)
+                env.beforePostScanAnalysis = [&gate](std::stop_token) { gate.pass(); };
+        };
+        AppState& s = p.make();
+        int ended = 0;
+        if (before != Before::noScan) {
+            p.start(p.tree.path(QStringLiteral("a")));
+            ASSERT_TRUE(p.waitForEnd(++ended)) << column;
+            ASSERT_EQ(s.duplicateGroups().size(), 3u) << column;
+            s.setCacheDate(Date::now()); // as if folder a's results had come from the cache
+        }
+
+        const QString folder = p.tree.path(before == Before::sameFolder ? QStringLiteral("a") : QStringLiteral("b"));
+        holdAfterPublication = true;
+        p.start(folder);
+        ASSERT_TRUE(waitUntil([&] { return gate.entered(); })) << column;
+        s.cancelScan();
+        gate.open();
+        ASSERT_TRUE(p.waitForEnd(++ended)) << column;
+
+        EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete) << column;
+        EXPECT_EQ(s.lastScanRoot(), QUrl::fromLocalFile(folder)) << column;
+        EXPECT_EQ(s.cacheDate().has_value(), before == Before::sameFolder) << column << ": the tree shown is no saved result";
+        for (const LaterList& list : laterLists()) {
+            const QString first = list.first(s);
+            const std::optional<SourceStatus> status = list.status(s);
+            if (before == Before::noScan || (before == Before::otherFolder && list.readFromTree)) {
+                EXPECT_TRUE(first.isEmpty()) << column << ", " << list.name << ": " << first.toStdString();
+                if (QLatin1String(list.name) == QLatin1String("junk")) {
+                    EXPECT_FALSE(status) << column << ": no category of the junk analysis is known before it ran";
+                    continue;
+                }
+                ASSERT_TRUE(status) << column << ", " << list.name;
+                EXPECT_EQ(status->kind, SourceStatus::Kind::notChecked) << column << ", " << list.name;
+                EXPECT_EQ(status->detail, folder) << column << ", " << list.name;
+            } else {
+                EXPECT_FALSE(first.isEmpty()) << column << ", " << list.name << ": kept";
+                if (!list.readFromTree) {
+                    EXPECT_EQ(first, QStringLiteral("run-1")) << column << ", " << list.name;
+                }
+                EXPECT_EQ(status, SourceStatus::available()) << column << ", " << list.name;
+            }
+        }
+        if (before == Before::otherFolder) {
+            for (const FSNodePtr& n : s.largeFiles())
+                EXPECT_TRUE(n->name().startsWith(QLatin1String("single-"))) << n->name().toStdString();
+        }
+
+        // Scanned through, the folder's own results replace the marks.
+        holdAfterPublication = false;
+        p.start(folder);
+        ASSERT_TRUE(p.waitForEnd(++ended)) << column;
+        for (const LaterList& list : laterLists()) {
+            const std::optional<SourceStatus> status = list.status(s);
+            EXPECT_EQ(status, SourceStatus::available()) << column << ", " << list.name << ": after a full scan";
+            if (!list.readFromTree) {
+                EXPECT_EQ(list.first(s), QStringLiteral("run-%1").arg(run)) << column << ", " << list.name;
+            }
+        }
+    }
 }
 
 TEST(ScanCoordinator, ACancelDuringTheTailEndsCompleteNotCancelling)
