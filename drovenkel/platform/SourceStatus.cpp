@@ -45,6 +45,16 @@ SourceStatus SourceStatus::notChecked(QString reasonKey, QString detail)
     return make(Kind::notChecked, std::move(reasonKey), std::move(detail));
 }
 
+SourceStatus SourceStatus::notCheckedByLastScan()
+{
+    return notChecked(QStringLiteral("source.reason.notCheckedByLastScan"));
+}
+
+SourceStatus SourceStatus::orNotChecked(const std::optional<SourceStatus>& status)
+{
+    return status ? *status : notCheckedByLastScan();
+}
+
 QString SourceStatus::kindName(Kind kind)
 {
     switch (kind) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace drovenkel {
 
@@ -33,6 +34,11 @@ struct SourceStatus {
     static SourceStatus timedOut(QString reasonKey, QString detail = {});
     static SourceStatus failed(QString reasonKey, QString detail = {});
     static SourceStatus notChecked(QString reasonKey, QString detail = {});
+    // What an absent status means once a scan has published: the analysis did not run (the
+    // scan did not get to it, or it fell back), so its empty list says nothing.
+    static SourceStatus notCheckedByLastScan();
+    // The status, or `notCheckedByLastScan` where there is none.
+    static SourceStatus orNotChecked(const std::optional<SourceStatus>& status);
 
     bool isAvailable() const { return kind == Kind::available; }
     // The key of the kind's own short text, e.g. "source.status.notOnThisSystem".

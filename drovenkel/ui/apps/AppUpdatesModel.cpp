@@ -109,4 +109,13 @@ qint64 availableCount(const std::vector<AppUpdateEntry>& entries)
     return n;
 }
 
+NoApps noApps(bool hasScan, const std::optional<SourceStatus>& appsStatus)
+{
+    if (appsStatus && !appsStatus->isAvailable())
+        return NoApps::notChecked;
+    if (!hasScan)
+        return NoApps::noScan;
+    return appsStatus ? NoApps::noneFound : NoApps::notChecked;
+}
+
 } // namespace drovenkel::AppUpdatesModel

@@ -3,6 +3,7 @@
 #include "core/AppUpdateEntry.h"
 #include "core/AppUsageInfo.h"
 #include "core/DKColorRole.h"
+#include "platform/SourceStatus.h"
 #include "scan/ExclusionList.h"
 
 #include <QSet>
@@ -54,6 +55,11 @@ StatusLine statusLine(const AppUpdateEntry& entry);
 // itself when none was offered; nothing (no button) for any other address or status.
 std::optional<QUrl> updateTarget(const AppUpdateEntry& entry);
 qint64 availableCount(const std::vector<AppUpdateEntry>& entries);
+
+// Without an installed application: before any scan, how to start; where the scan shown could
+// not look at the application folders (or did not get to them), why; otherwise that it found none.
+enum class NoApps { noScan, notChecked, noneFound };
+NoApps noApps(bool hasScan, const std::optional<SourceStatus>& appsStatus);
 
 } // namespace AppUpdatesModel
 } // namespace drovenkel

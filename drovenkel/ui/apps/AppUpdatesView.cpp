@@ -337,14 +337,19 @@ void AppUpdatesView::rebuild()
             m_content->deleteLater();
         // Before a scan there is nothing to check yet; after one, the screen says what it found.
         const QString symbol = QStringLiteral("arrow.clockwise.circle");
-        if (const auto& status = m_state.installedAppsStatus(); status && !status->isAvailable())
-            m_content = makeSourceUnavailableView(symbol, std::nullopt, *status, this);
-        else if (m_state.lastScanDate())
+        switch (AppUpdatesModel::noApps(m_state.lastScanDate().has_value(), m_state.installedAppsStatus())) {
+        case AppUpdatesModel::NoApps::notChecked:
+            m_content = makeSourceUnavailableView(symbol, std::nullopt, SourceStatus::orNotChecked(m_state.installedAppsStatus()), this);
+            break;
+        case AppUpdatesModel::NoApps::noneFound:
             m_content = new EmptyStateView(symbol, std::nullopt, QStringLiteral("apps.dashboard.empty.title"),
                                            QStringLiteral("updates.noapps.hint"), this);
-        else
+            break;
+        case AppUpdatesModel::NoApps::noScan:
             m_content = new EmptyStateView(symbol, std::nullopt, QStringLiteral("updates.empty.title"),
                                            QStringLiteral("updates.empty.hint"), this);
+            break;
+        }
         m_column->addWidget(m_content);
         m_content->show();
         return;

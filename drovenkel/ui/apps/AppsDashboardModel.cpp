@@ -25,6 +25,18 @@ QString formatted(const char* key, qint64 count)
     return L10n::format(UiText::t(key), {count});
 }
 
+// A card of an analysis that found nothing shows "0" only where it looked: not where its source
+// does not exist here, could not be read, or the scan shown did not get to it.
+void notCountedWhereUnchecked(Card& card, qint64 count, const std::optional<SourceStatus>& status)
+{
+    const SourceStatus shown = SourceStatus::orNotChecked(status);
+    if (count > 0 || shown.isAvailable())
+        return;
+    card.value = kDash;
+    card.sublabel = SourceStatusText::title(shown, UiText::locale());
+    card.tint = {DKColorRole::muted};
+}
+
 } // namespace
 
 bool isUnused(const AppUsageInfo& app, Date now)
@@ -80,7 +92,10 @@ Dashboard make(const AppState& state, bool isDirectBuild, Date now)
 {
     Dashboard d;
     if (state.installedApps().empty()) {
-        const auto& status = state.installedAppsStatus();
+        // After a scan, no status means the scan did not look: no "no apps found" then.
+        std::optional<SourceStatus> status = state.installedAppsStatus();
+        if (state.lastScanDate())
+            status = SourceStatus::orNotChecked(status);
         const bool unavailable = status && !status->isAvailable();
         if (unavailable && isDirectBuild && !state.homebrewPackages().empty()) {
             // No application folders here, but packages: the packages are shown, and the
@@ -124,19 +139,24 @@ Dashboard make(const AppState& state, bool isDirectBuild, Date now)
     Group origin{QStringLiteral("apps.dashboard.section.origin"), isDirectBuild ? 3 : 2, {}};
     origin.cards.push_back({DKIcon::apps, count(f.appStoreAppCount), QStringLiteral("apps.dashboard.origin.appstore"),
                             shareText(f.appStoreAppCount, f.appCount), {R::signal}, S::installedApps});
-    if (isDirectBuild)
-        origin.cards.push_back({DKIcon::package, count(f.homebrewCount), QStringLiteral("apps.dashboard.origin.homebrew"),
-                                f.homebrewCount > 0 ? UiText::bytes(f.homebrewBytes)
-                                                    : looked("apps.dashboard.origin.homebrew.none"),
-                                f.homebrewCount > 0 ? Tint{R::muted, 1.0, true} : Tint{R::muted}, S::packageManager});
+    if (isDirectBuild) {
+        Card homebrew{DKIcon::package, count(f.homebrewCount), QStringLiteral("apps.dashboard.origin.homebrew"),
+                      f.homebrewCount > 0 ? UiText::bytes(f.homebrewBytes) : looked("apps.dashboard.origin.homebrew.none"),
+                      f.homebrewCount > 0 ? Tint{R::muted, 1.0, true} : Tint{R::muted}, S::packageManager};
+        notCountedWhereUnchecked(homebrew, f.homebrewCount, state.homebrewStatus());
+        origin.cards.push_back(homebrew);
+    }
     origin.cards.push_back({DKIcon::globe, count(f.directAppCount), QStringLiteral("apps.dashboard.origin.direct"),
                             shareText(f.directAppCount, f.appCount), {R::muted}, S::installedApps});
 
     Group action{QStringLiteral("apps.dashboard.section.action"), isDirectBuild ? 3 : 1, {}};
-    if (isDirectBuild)
-        action.cards.push_back({DKIcon::minus, count(f.remnantCount), QStringLiteral("apps.dashboard.remnants"),
-                                f.remnantCount > 0 ? UiText::bytes(f.remnantBytes) : looked("apps.dashboard.remnants.none"),
-                                f.remnantCount > 0 ? Tint{R::danger, 0.85} : Tint{R::muted}, S::appRemnants});
+    if (isDirectBuild) {
+        Card remnants{DKIcon::minus, count(f.remnantCount), QStringLiteral("apps.dashboard.remnants"),
+                      f.remnantCount > 0 ? UiText::bytes(f.remnantBytes) : looked("apps.dashboard.remnants.none"),
+                      f.remnantCount > 0 ? Tint{R::danger, 0.85} : Tint{R::muted}, S::appRemnants};
+        notCountedWhereUnchecked(remnants, f.remnantCount, state.appRemnantsStatus());
+        action.cards.push_back(remnants);
+    }
     // "Up to date" only after a check that reached every application; before any check, and
     // after one that failed somewhere, the card does not claim it.
     Card updates{DKIcon::refresh, {}, QStringLiteral("apps.dashboard.updates"), {}, {R::muted}, S::updates};

@@ -181,8 +181,8 @@ Body body(const BodyInput& input)
         return Body::accessDenied;
     if (!input.hasScanDate)
         return Body::noScan;
-    // No application folder on this system: that is no "nothing found".
-    if (input.status && !input.status->isAvailable())
+    // No application folder on this system, or no look at all: that is no "nothing found".
+    if (!SourceStatus::orNotChecked(input.status).isAvailable())
         return Body::notAvailable;
     return Body::empty;
 }

@@ -57,7 +57,7 @@ struct BodyInput {
     bool hasFilteredApps = false;
     bool hadAccessErrors = false;
     bool hasScanDate = false;
-    std::optional<SourceStatus> status; // of the application folders in the last scan
+    std::optional<SourceStatus> status; // of the application folders in the last scan; none: not looked at
 };
 Body body(const BodyInput& input);
 

@@ -241,7 +241,7 @@ void InstalledAppsView::rebuild()
                                QStringLiteral("Starte einen Scan, damit Drovenkel deine Apps findet."), this);
         break;
     case InstalledAppsModel::Body::notAvailable:
-        w = makeSourceUnavailableView(symbol, std::nullopt, *m_state.installedAppsStatus(), this);
+        w = makeSourceUnavailableView(symbol, std::nullopt, SourceStatus::orNotChecked(m_state.installedAppsStatus()), this);
         break;
     case InstalledAppsModel::Body::empty:
         w = new EmptyStateView(symbol, std::nullopt, QStringLiteral("apps.empty.title"), QStringLiteral("apps.empty.detail"), this);

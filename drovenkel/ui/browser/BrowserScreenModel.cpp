@@ -34,7 +34,8 @@ Content content(bool isDirectBuild, const std::vector<BrowserEntry>& entries, co
         return Content::entries;
     if (!lastScanDate)
         return Content::empty;
-    if (status && !status->isAvailable())
+    // No status after a scan: the scan did not look at the browsers.
+    if (!SourceStatus::orNotChecked(status).isAvailable())
         return Content::unavailable;
     return Content::noResults;
 }

@@ -21,7 +21,7 @@ namespace BrowserScreenModel {
 
 enum class Content { sandbox, empty, noResults, unavailable, entries };
 // Without entries: never scanned, scanned and none found, or the browsers' places do not
-// exist here (then the status says why, never "none found").
+// exist here or were not looked at (then the status says why, never "none found").
 Content content(bool isDirectBuild, const std::vector<BrowserEntry>& entries, const std::optional<Date>& lastScanDate,
                 const std::optional<SourceStatus>& status);
 

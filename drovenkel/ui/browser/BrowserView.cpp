@@ -48,8 +48,8 @@ bool addBrowserStateBody(QVBoxLayout* column, BrowserScreenModel::Content conten
         return true;
     }
     case BrowserScreenModel::Content::unavailable:
-        // The browsers' places do not exist here: say so and why, never "none found".
-        column->addWidget(makeSourceUnavailableView(QStringLiteral("globe"), std::nullopt, status.value_or(SourceStatus()), body), 1);
+        // The browsers' places do not exist here, or were not looked at: say so and why, never "none found".
+        column->addWidget(makeSourceUnavailableView(QStringLiteral("globe"), std::nullopt, SourceStatus::orNotChecked(status), body), 1);
         return true;
     case BrowserScreenModel::Content::entries:
         break;

@@ -54,6 +54,11 @@ QString EmptyStateView::iconResource() const { return m_icon->resourcePath(); }
 QString EmptyStateView::titleText() const { return m_title->text(); }
 QString EmptyStateView::subtitleText() const { return m_subtitle->text(); }
 
+void EmptyStateView::setTitleText(const QString& text)
+{
+    m_title->setText(text);
+}
+
 void EmptyStateView::setSubtitleText(const QString& text)
 {
     m_subtitle->setText(text);

@@ -27,7 +27,8 @@ public:
     QString iconResource() const;
     QString titleText() const;
     QString subtitleText() const;
-    // A subtitle already in words (a filled pattern), shown as given.
+    // A title or subtitle already in words (a filled pattern), shown as given.
+    void setTitleText(const QString& text);
     void setSubtitleText(const QString& text);
 
 private:

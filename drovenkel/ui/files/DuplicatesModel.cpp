@@ -91,6 +91,14 @@ QString emptyListText(qint64 hiddenSystemGroups)
     return UiText::t("Keine Duplikatgruppen entsprechen den gewählten Filtern.");
 }
 
+std::optional<SourceStatus> exactGroupsNotChecked(const std::optional<SourceStatus>& status,
+                                                  const std::vector<DuplicateGroup>& groups)
+{
+    if (!groups.empty() || !status || status->isAvailable())
+        return std::nullopt;
+    return status;
+}
+
 QSet<QUuid> defaultExpandedIDs(const std::vector<const DuplicateGroup*>& groups)
 {
     QSet<QUuid> out;

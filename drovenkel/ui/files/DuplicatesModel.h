@@ -3,11 +3,13 @@
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "core/DuplicateGroup.h"
 #include "core/FuzzyDuplicateGroup.h"
+#include "platform/SourceStatus.h"
 
 #include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <optional>
 #include <vector>
 
 namespace drovenkel {
@@ -47,6 +49,10 @@ qint64 hiddenSystemGroupCount(const std::vector<DuplicateGroup>& groups, const F
 QString summaryText(qint64 groupCount, qint64 wastedBytes, qint64 hiddenSystemGroups = 0);
 // The empty list's subtitle: that the switch hides the groups, or that the filters match none.
 QString emptyListText(qint64 hiddenSystemGroups);
+// The exact groups were not looked for in the scan shown (the status says why): the screen says
+// so instead of "0 groups" or "no matches". None while there are groups or they were looked for.
+std::optional<SourceStatus> exactGroupsNotChecked(const std::optional<SourceStatus>& status,
+                                                  const std::vector<DuplicateGroup>& groups);
 
 // Which cards are open.
 // Groups of at most two copies, among all passing ones.

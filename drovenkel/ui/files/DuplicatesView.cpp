@@ -14,6 +14,7 @@
 #include "ui/design/Icons.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/SharedViews.h"
+#include "ui/design/SourceUnavailableView.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 #include "ui/files/FilesWidgets.h"
@@ -425,6 +426,11 @@ void DuplicatesView::showOutcome(const CleanupOutcome& outcome)
 
 void DuplicatesView::updateSummary()
 {
+    if (const auto notChecked = DuplicatesModel::exactGroupsNotChecked(m_state.duplicatesStatus(), m_state.duplicateGroups())) {
+        m_summary->setText(SourceStatusText::title(*notChecked, UiText::locale()));
+        m_reset->setVisible(DuplicatesModel::activeFilterCount(filters()) > 0);
+        return;
+    }
     const auto filtered = DuplicatesModel::filteredGroups(m_state.duplicateGroups(), filters());
     m_summary->setText(DuplicatesModel::summaryText(static_cast<qint64>(filtered.size()), DuplicatesModel::totalWastedBytes(filtered),
                                       DuplicatesModel::hiddenSystemGroupCount(m_state.duplicateGroups(), filters())));
@@ -503,15 +509,15 @@ void DuplicatesView::rebuild()
             m_expandButton = nullptr;
         }
         m_listShown = false;
-        if (!m_placeholder) {
-            m_placeholder = makePlaceholderView(AppSection::duplicates, false, this);
-            m_column->addWidget(m_placeholder, 1);
+        if (m_placeholder) {
+            m_placeholder->hide();
+            m_placeholder->deleteLater();
         }
         // Not looked for in the scan shown: say so, rather than wait for results.
-        const auto& status = m_state.duplicatesStatus();
-        static_cast<EmptyStateView*>(m_placeholder)
-            ->setSubtitleText(status && !status->isAvailable() ? SourceStatusText::reason(*status, UiText::locale())
-                                                               : UiText::t(QStringLiteral("empty.section.subtitle")));
+        const auto notChecked = DuplicatesModel::exactGroupsNotChecked(m_state.duplicatesStatus(), groups);
+        m_placeholder = notChecked ? makeSourceUnavailableView(std::nullopt, sectionIcon(AppSection::duplicates), *notChecked, this)
+                                   : makePlaceholderView(AppSection::duplicates, false, this);
+        m_column->addWidget(m_placeholder, 1);
         return;
     }
     if (m_placeholder) {
@@ -610,9 +616,15 @@ void DuplicatesView::rebuild()
     if (filtered.empty()) {
         m_listShown = false;
         m_filteredIDs = ids;
-        auto* empty = new EmptyStateView(QStringLiteral("line.3.horizontal.decrease.circle"), std::nullopt, QStringLiteral("Keine Treffer"),
-                                         QString(), m_main);
-        empty->setSubtitleText(DuplicatesModel::emptyListText(DuplicatesModel::hiddenSystemGroupCount(groups, filters())));
+        EmptyStateView* empty = nullptr;
+        // Near-duplicate candidates of the new tree, but its exact groups not yet looked for.
+        if (const auto notChecked = DuplicatesModel::exactGroupsNotChecked(m_state.duplicatesStatus(), groups)) {
+            empty = makeSourceUnavailableView(std::nullopt, sectionIcon(AppSection::duplicates), *notChecked, m_main);
+        } else {
+            empty = new EmptyStateView(QStringLiteral("line.3.horizontal.decrease.circle"), std::nullopt, QStringLiteral("Keine Treffer"),
+                                       QString(), m_main);
+            empty->setSubtitleText(DuplicatesModel::emptyListText(DuplicatesModel::hiddenSystemGroupCount(groups, filters())));
+        }
         m_emptyState = empty;
         m_emptyState->setMinimumHeight(220);
         m_listColumn->addWidget(m_emptyState);

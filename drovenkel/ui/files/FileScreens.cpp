@@ -172,6 +172,20 @@ void FileScreens::similarImagesFixture(AppState& state)
     state.setSimilarImageGroups(std::move(groups));
 }
 
+namespace {
+
+// The four categories of the junk analysis, each of whose places could be read.
+std::vector<JunkCategoryStatus> junkStatusesAllRead()
+{
+    const SourceStatus read = SourceStatus::available();
+    return {{QStringLiteral("system-caches"), QStringLiteral("junk.category.system"), QStringLiteral("internaldrive"), read},
+            {QStringLiteral("developer"), QStringLiteral("junk.category.developer"), QStringLiteral("terminal"), read},
+            {QStringLiteral("browser"), QStringLiteral("junk.category.browser"), QStringLiteral("globe"), read},
+            {QStringLiteral("logs"), QStringLiteral("junk.category.logs"), QStringLiteral("list.bullet.clipboard"), read}};
+}
+
+} // namespace
+
 void FileScreens::junkFixture(AppState& state)
 {
     Fixtures::scanned(state);
@@ -187,9 +201,11 @@ void FileScreens::junkFixture(AppState& state)
                                 QStringLiteral("junk.item.npm-cache.description"), developer.id, RiskLevel::medium, 3800 * MB),
                        junkItem(home + QStringLiteral("/.gradle/caches"), QStringLiteral("junk.item.gradle-cache.name"),
                                 QStringLiteral("junk.item.gradle-cache.description"), developer.id, RiskLevel::high, 2600 * MB)};
+    // As on a home here: the crash reports' place exists only on a Mac.
+    auto statuses = junkStatusesAllRead();
+    statuses.back().status = SourceStatus::notOnThisSystem(QStringLiteral("junk.reason.noFolders"));
+    state.setJunkStatuses(std::move(statuses));
     state.setJunkCategories({system, developer});
-    state.setJunkStatuses({{QStringLiteral("logs"), QStringLiteral("junk.category.logs"), QStringLiteral("list.bullet.clipboard"),
-                            SourceStatus::notOnThisSystem(QStringLiteral("junk.reason.noFolders"))}});
 }
 
 void FileScreens::registerScreens()
@@ -198,13 +214,21 @@ void FileScreens::registerScreens()
     ScreenRegistry::registerSection(AppSection::junk, [](AppState& s, QWidget* p) -> QWidget* { return new JunkView(s, p); });
     const auto junk = NavigationTarget::fromSection(AppSection::junk);
     registerScreenshot({QStringLiteral("junk"), junkFixture, junk, {}});
-    registerScreenshot({QStringLiteral("junk-empty"), Fixtures::scanned, junk, {}});
+    registerScreenshot({QStringLiteral("junk-empty"),
+                        [](AppState& s) {
+                            Fixtures::scanned(s);
+                            s.setJunkStatuses(junkStatusesAllRead());
+                        },
+                        junk, {}});
+    // Nothing found where the scan could look, one category it could not look at.
     registerScreenshot({QStringLiteral("junk-unchecked"),
                         [](AppState& s) {
                             junkFixture(s);
                             s.setJunkCategories({});
                         },
                         junk, {}});
+    // A scan that did not get to the junk analysis.
+    registerScreenshot({QStringLiteral("junk-not-checked"), Fixtures::scanned, junk, {}});
 
     ScreenRegistry::registerSection(AppSection::largeFiles, [](AppState& s, QWidget* p) -> QWidget* { return new LargeFilesView(s, p); });
     const auto large = NavigationTarget::fromSection(AppSection::largeFiles);

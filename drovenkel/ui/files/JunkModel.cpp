@@ -34,9 +34,28 @@ Screen make(bool isDirectBuild, bool hasScan, const std::vector<JunkCategory>& c
                                    SourceStatusText::reason(st.status, locale)});
     if (!categories.empty())
         s.display = Display::list;
+    else if (!hasScan)
+        s.display = Display::noScan;
+    // No status (the junk analysis did not run in the scan shown), or no place it could read.
+    else if (statuses.empty() || s.unchecked.size() == statuses.size())
+        s.display = Display::notChecked;
+    else if (!s.unchecked.empty())
+        s.display = Display::partlyChecked;
     else
-        s.display = hasScan ? Display::nothing : Display::noScan;
+        s.display = Display::nothing;
     return s;
+}
+
+EmptyTexts uncheckedTexts(const Screen& screen, const QLocale& locale)
+{
+    const L10nBundle bundle = L10n::bundle(locale);
+    if (screen.display == Display::partlyChecked)
+        return {L10n::plural(QStringLiteral("junk.partial.title"), qint64(screen.unchecked.size()), bundle),
+                L10n::text(QStringLiteral("junk.partial.subtitle"), bundle)};
+    return {L10n::text(QStringLiteral("junk.notChecked.title"), bundle),
+            L10n::text(screen.unchecked.empty() ? QStringLiteral("junk.notChecked.notRun")
+                                                : QStringLiteral("junk.notChecked.unreadable"),
+                       bundle)};
 }
 
 Screen make(const AppState& state)

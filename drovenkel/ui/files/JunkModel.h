@@ -17,9 +17,11 @@ class AppState;
 namespace JunkModel {
 
 enum class Display {
-    notice,  // store build: the junk places are out of reach
-    noScan,  // nothing has been scanned yet
-    nothing, // a scan ran and left no item: nothing found, or all of it moved to the Trash
+    notice,        // store build: the junk places are out of reach
+    noScan,        // nothing has been scanned yet
+    nothing,       // a scan looked at every category and left no item: nothing found, or all in the Trash
+    partlyChecked, // no item where the scan could look, but some categories it could not look at
+    notChecked,    // no category was looked at: the scan did not get to them, or none could be read
     list,
 };
 
@@ -36,6 +38,13 @@ struct Screen {
     qint64 itemCount = 0;
     std::vector<Unchecked> unchecked;
 };
+
+// The empty state of `partlyChecked` and `notChecked`: in words, never a check mark.
+struct EmptyTexts {
+    QString title;
+    QString subtitle;
+};
+EmptyTexts uncheckedTexts(const Screen& screen, const QLocale& locale);
 
 Screen make(bool isDirectBuild, bool hasScan, const std::vector<JunkCategory>& categories,
             const std::vector<JunkCategoryStatus>& statuses, const QLocale& locale);

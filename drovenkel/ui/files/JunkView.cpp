@@ -187,6 +187,8 @@ void JunkView::rebuild()
                                      QStringLiteral("Starte einen Scan, damit Drovenkel Datenmüll und Caches findet."), this);
         break;
     case D::nothing:
+    case D::partlyChecked:
+    case D::notChecked:
     case D::list: {
         auto* scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
@@ -200,6 +202,14 @@ void JunkView::rebuild()
             // A scan that found nothing, or whose finds are all in the Trash, is no missing scan.
             auto* empty = new EmptyStateView(QStringLiteral("checkmark.circle"), std::nullopt, QStringLiteral("junk.empty.title"),
                                              QStringLiteral("junk.empty.subtitle"), page);
+            empty->setMinimumHeight(220);
+            column->addWidget(empty);
+        } else if (m_screen.display != D::list) {
+            // Nothing found where the scan could not look is no clean bill: no check mark.
+            const JunkModel::EmptyTexts texts = JunkModel::uncheckedTexts(m_screen, UiText::locale());
+            auto* empty = new EmptyStateView(QStringLiteral("exclamationmark.circle"), std::nullopt, QString(), QString(), page);
+            empty->setTitleText(texts.title);
+            empty->setSubtitleText(texts.subtitle);
             empty->setMinimumHeight(220);
             column->addWidget(empty);
         } else {

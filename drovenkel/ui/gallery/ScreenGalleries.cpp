@@ -290,8 +290,13 @@ void scannedLinuxHomeWithoutApps(AppState& state)
     state.setHomebrewStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.packageManagerMissing"), QStringLiteral("Homebrew")));
     state.setSoftwareUpdates({});
     state.setSoftwareUpdatesStatus(SourceStatus::toolMissing(QStringLiteral("source.reason.toolMissing"), QStringLiteral("softwareupdate")));
-    // What the scan read here and found nothing in.
-    state.setJunkStatuses({{QStringLiteral("userCaches"), QStringLiteral("junk.userCaches"), QStringLiteral("folder"), SourceStatus::available()}});
+    // What the scan read here and found nothing in; the crash reports' place exists only on a Mac.
+    const SourceStatus read = SourceStatus::available();
+    state.setJunkStatuses({{QStringLiteral("system-caches"), QStringLiteral("junk.category.system"), QStringLiteral("internaldrive"), read},
+                           {QStringLiteral("developer"), QStringLiteral("junk.category.developer"), QStringLiteral("terminal"), read},
+                           {QStringLiteral("browser"), QStringLiteral("junk.category.browser"), QStringLiteral("globe"), read},
+                           {QStringLiteral("logs"), QStringLiteral("junk.category.logs"), QStringLiteral("list.bullet.clipboard"),
+                            SourceStatus::notOnThisSystem(QStringLiteral("junk.reason.noFolders"))}});
     state.setDownloadsStatus(SourceStatus::available());
     state.setBrowserStatus(SourceStatus::available());
 }

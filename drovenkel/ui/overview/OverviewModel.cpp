@@ -151,10 +151,12 @@ Dashboard make(const AppState& s)
 
     MetricCard apps{DKIcon::apps, countOrDash(hasResults, s.installedApps().size()), QStringLiteral("overview.summary.apps"),
                     std::nullopt, section(AppSection::appsDashboard)};
-    // No application folders here: a count of them would claim a look that never happened.
-    if (const auto& status = s.installedAppsStatus(); status && !status->isAvailable() && s.installedApps().empty()) {
+    // No application folders here, or the scan shown did not look: a count would claim a look
+    // that never happened.
+    if (const SourceStatus status = SourceStatus::orNotChecked(s.installedAppsStatus());
+        (hasResults || s.installedAppsStatus()) && !status.isAvailable() && s.installedApps().empty()) {
         apps.value = kDash;
-        apps.detail = SourceStatusText::title(*status, UiText::locale());
+        apps.detail = SourceStatusText::title(status, UiText::locale());
     }
     d.cards.push_back(apps);
 

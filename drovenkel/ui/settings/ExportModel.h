@@ -18,7 +18,7 @@ std::vector<ExportFormat> formats();
 struct IncludedRow {
     QString titleKey;
     QString icon;
-    QString countText; // in words
+    QString countText; // in words; after a scan, for an empty list it did not (fully) check, why not
 };
 std::vector<IncludedRow> includedRows(const AppState& state);
 

@@ -214,6 +214,14 @@ void registerBuiltScreens()
                             NavigationTarget::fromSection(AppSection::duplicates), {}});
         registerScreenshot({QStringLiteral("duplicates-restored"), F::restoredDuplicates,
                             NavigationTarget::fromSection(AppSection::duplicates), {}});
+        // A scan of another folder that did not get to the duplicates.
+        registerScreenshot({QStringLiteral("duplicates-not-checked"),
+                            [](AppState& s) {
+                                Fixtures::scanned(s);
+                                s.setDuplicatesStatus(SourceStatus::notChecked(QStringLiteral("source.reason.notCheckedInThisScan"),
+                                                                               QStringLiteral("/media/anna/Archiv")));
+                            },
+                            NavigationTarget::fromSection(AppSection::duplicates), {}});
         registerScreenshot({QStringLiteral("categories"), F::categories, NavigationTarget::fromSection(AppSection::categories), {}});
         registerScreenshot({QStringLiteral("sheet-category"), F::categories, std::nullopt, F::categorySheet});
         registerScreenshot({QStringLiteral("sheet-category-rescan"), F::cachedCategories, std::nullopt, F::categoryRescanSheet});

@@ -19,6 +19,7 @@ struct Evidence {
     bool running = false;
     bool failed = false;
     std::optional<SourceStatus> status;  // how its source could be read, when known
+    qint64 uncheckedParts = 0;           // of an area read from several places, those not looked at
 };
 
 qint64 add(qint64 sum, qint64 bytes) { return saturatingAdd(sum, std::max<qint64>(bytes, 0)); }
@@ -33,21 +34,32 @@ TileStatus statusOf(const Evidence& e)
         return TileStatus::failed;
     if (e.status && !e.status->isAvailable())
         return TileStatus::unavailable;
+    if (e.uncheckedParts > 0)
+        return TileStatus::partlyChecked;
     if (e.checked || e.status)
         return TileStatus::nothingFound;
     return TileStatus::notChecked;
 }
 
-// The junk scan reads several places: usable when any of them could be read; otherwise the
-// first reason stands for all.
-std::optional<SourceStatus> junkStatus(const AppState::JunkStatusList& statuses)
+// The junk scan reads several places: nothing found counts only where it could read all of
+// them. Where it read none, the first reason stands for all; where it read some, the tile says
+// how many it could not.
+Evidence junkEvidence(qint64 size, const AppState::JunkStatusList& statuses)
 {
+    Evidence e;
+    e.hasData = size > 0;
     if (statuses.empty())
-        return std::nullopt;
+        return e;
     for (const auto& s : statuses)
-        if (s.status.isAvailable())
-            return SourceStatus::available();
-    return statuses.front().status;
+        if (!s.status.isAvailable())
+            ++e.uncheckedParts;
+    if (e.uncheckedParts == qint64(statuses.size())) {
+        e.status = statuses.front().status;
+        e.uncheckedParts = 0;
+    } else {
+        e.status = SourceStatus::available();
+    }
+    return e;
 }
 
 // The backup tools: usable when any one of them is; otherwise the first reason.
@@ -104,6 +116,8 @@ std::vector<MaintenanceTile> tiles(const AppState& state, bool isDirectBuild)
         t.status = statusOf(e);
         if (t.status == TileStatus::unavailable)
             t.source = e.status;
+        if (t.status == TileStatus::partlyChecked)
+            t.uncheckedParts = e.uncheckedParts;
         t.onDemand = onDemandArea;
         out.push_back(std::move(t));
     };
@@ -125,12 +139,18 @@ std::vector<MaintenanceTile> tiles(const AppState& state, bool isDirectBuild)
     qint64 junk = 0;
     for (const auto& c : state.junkCategories())
         junk = add(junk, c.totalSize());
-    push("junk", AppSection::junk, DKIcon::broom, junk, sourceEvidence(junk, junkStatus(state.junkStatuses())));
+    push("junk", AppSection::junk, DKIcon::broom, junk, junkEvidence(junk, state.junkStatuses()));
 
     qint64 duplicates = 0;
     for (const auto& g : state.duplicateGroups())
         duplicates = add(duplicates, g.wastedBytes());
-    push("duplicates", AppSection::duplicates, DKIcon::duplicate, duplicates, scanEvidence(duplicates));
+    {
+        // Not looked for in the scan shown (another folder's scan that has not got there).
+        Evidence e = scanEvidence(duplicates);
+        if (const auto& status = state.duplicatesStatus(); status && !status->isAvailable())
+            e.status = status;
+        push("duplicates", AppSection::duplicates, DKIcon::duplicate, duplicates, e);
+    }
 
     const auto accounting = DeveloperAccounting::build(state.projectFinds(), state.storageSources());
     const qint64 developer = std::max<qint64>(DeveloperAccounting::projectArtifactBytes(accounting.projects), 0);
@@ -227,6 +247,8 @@ QString valueText(const MaintenanceTile& tile, const QLocale& locale)
         return L10n::text(QStringLiteral("maintenance.status.nothingFound"), bundle);
     case TileStatus::notChecked:
         return L10n::text(QStringLiteral("maintenance.status.notChecked"), bundle);
+    case TileStatus::partlyChecked:
+        return L10n::plural(QStringLiteral("maintenance.status.partlyChecked"), tile.uncheckedParts, bundle);
     case TileStatus::running:
         return L10n::text(QStringLiteral("maintenance.status.running"), bundle);
     case TileStatus::failed:
@@ -258,6 +280,8 @@ QString detailText(const MaintenanceTile& tile, const QLocale& locale)
                           bundle);
     case TileStatus::failed:
         return L10n::text(QStringLiteral("maintenance.detail.failed"), bundle);
+    case TileStatus::partlyChecked:
+        return L10n::text(QStringLiteral("maintenance.detail.partlyChecked"), bundle);
     case TileStatus::unavailable:
         return tile.source ? SourceStatusText::reason(*tile.source, locale) : QString();
     }

@@ -19,12 +19,13 @@ class AppState;
 namespace SystemMaintenanceModel {
 
 enum class TileStatus {
-    figure,       // the area holds data: its total (or the snapshot count)
-    nothingFound, // checked, and nothing is there
-    notChecked,   // no analysis has looked yet
-    running,      // the analysis runs now
-    unavailable,  // the source could not be read, or does not exist here (`source` says why)
-    failed,       // the analysis ended with an error
+    figure,        // the area holds data: its total (or the snapshot count)
+    nothingFound,  // checked, and nothing is there
+    notChecked,    // no analysis has looked yet
+    running,       // the analysis runs now
+    unavailable,   // the source could not be read, or does not exist here (`source` says why)
+    failed,        // the analysis ended with an error
+    partlyChecked, // nothing where the analysis looked, but some of its places it could not look at
 };
 
 struct MaintenanceTile {
@@ -36,6 +37,7 @@ struct MaintenanceTile {
     qint64 size = 0;                      // the bytes the area holds; 0 without data
     std::optional<qint64> snapshotCount;  // the snapshot tile shows a count instead of a size
     std::optional<SourceStatus> source;   // why an unavailable area could not be read
+    qint64 uncheckedParts = 0;            // of a partly checked area, the places not looked at
     bool onDemand = false;                // its analysis runs only when the user starts it
 };
 

@@ -110,6 +110,7 @@ TEST(AppsDashboardModel, FiguresAndCardsFollowTheState)
     EXPECT_EQ(AppsDashboardModel::make(s, true, kNow).emptyTitleKey, QStringLiteral("apps.dashboard.noscan.title"));
     s.setLastScanDate(kNow);
     s.setAppRemnants({remnant(QStringLiteral("Old"), QStringLiteral("com.old.app"), {node(QStringLiteral("/h/x"), false, 10)})});
+    s.setInstalledAppsStatus(SourceStatus::available());
     EXPECT_EQ(AppsDashboardModel::make(s, true, kNow).emptyTitleKey, QStringLiteral("apps.dashboard.empty.title"));
 
     const Date old = Date::fromSecondsSince1970(kNow.secondsSince1970() - 200 * kDay);

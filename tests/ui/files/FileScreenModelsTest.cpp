@@ -45,7 +45,9 @@ TEST(JunkModel, DisplayTotalsAndUncheckedCategories)
 
     EXPECT_EQ(JunkModel::make(false, true, five, {}, QLocale()).display, D::notice);
     EXPECT_EQ(JunkModel::make(true, false, {}, {}, QLocale()).display, D::noScan);
-    EXPECT_EQ(JunkModel::make(true, true, {}, {}, QLocale()).display, D::nothing);
+    EXPECT_EQ(JunkModel::make(true, true, {}, {fine}, QLocale()).display, D::nothing);
+    // Without the analysis' statuses nothing says it looked.
+    EXPECT_EQ(JunkModel::make(true, true, {}, {}, QLocale()).display, D::notChecked);
 
     const JunkModel::Screen list = JunkModel::make(true, true, five, {fine, unreadable}, QLocale());
     EXPECT_EQ(list.display, D::list);

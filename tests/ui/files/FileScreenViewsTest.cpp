@@ -63,6 +63,7 @@ TEST(JunkView, RowCleanupAndWhatAnEmptiedResultSays)
     s.setLastScanDate(Date::now());
     JunkCategory dev{QStringLiteral("developer"), QStringLiteral("junk.category.developer"), QStringLiteral("terminal"),
                      {item(QStringLiteral("/h/.npm/_cacache"), QStringLiteral("developer"), 3'000'000)}};
+    s.setJunkStatuses({{dev.id, dev.displayName, dev.sfSymbol, SourceStatus::available()}});
     s.setJunkCategories({dev});
     JunkView view(s);
     ASSERT_EQ(view.screen().display, JunkModel::Display::list);
