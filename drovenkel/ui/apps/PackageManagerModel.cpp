@@ -117,6 +117,11 @@ Body body(bool isDirectBuild, bool hasPackages, bool hasScanDate, const std::opt
     return Body::empty;
 }
 
+bool showsCountsAndOrder(Body body)
+{
+    return body == Body::list;
+}
+
 QString otherManagers(bool macPorts, bool nix)
 {
     QStringList names;

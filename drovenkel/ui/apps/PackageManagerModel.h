@@ -44,6 +44,9 @@ Counts counts(const std::vector<HomebrewPackage>& packages);
 // installation; an unchecked or failed look says so instead.
 enum class Body { storeBuild, noScan, notAvailable, notChecked, empty, list };
 Body body(bool isDirectBuild, bool hasPackages, bool hasScanDate, const std::optional<SourceStatus>& status);
+// The counts and the sort order stand above a list only: over a state without packages they
+// would count what was never looked at, or sort nothing.
+bool showsCountsAndOrder(Body body);
 
 // "MacPorts, Nix" for the other package managers present; empty when none.
 QString otherManagers(bool macPorts, bool nix);

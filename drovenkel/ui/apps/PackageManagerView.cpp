@@ -113,7 +113,8 @@ void PackageManagerView::scheduleRebuild()
     });
 }
 
-QString PackageManagerView::headerText() const { return m_header->text(); }
+QString PackageManagerView::headerText() const { return m_header->isHidden() ? QString() : m_header->text(); }
+bool PackageManagerView::showsSortOrder() const { return !m_sortMenu->isHidden(); }
 QString PackageManagerView::noteText() const { return m_noteBox->isVisible() || !m_noteBox->isHidden() ? m_note->text() : QString(); }
 
 void PackageManagerView::setFilter(PackageManagerModel::Filter filter)
@@ -147,6 +148,9 @@ void PackageManagerView::rebuild()
     m_noteBox->setHidden(others.isEmpty());
 
     m_body = PackageManagerModel::body(m_state.services().isDirectBuild, !packages.empty(), m_state.lastScanDate().has_value(), m_state.homebrewStatus());
+    const bool countsAndOrder = PackageManagerModel::showsCountsAndOrder(m_body);
+    m_header->setVisible(countsAndOrder);
+    m_sortMenu->setVisible(countsAndOrder);
     if (m_content) {
         m_content->hide();
         m_body_layout->removeWidget(m_content);

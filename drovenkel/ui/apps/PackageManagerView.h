@@ -38,7 +38,8 @@ public:
     void exportReinstallScript();
     bool isExporting() const;
     QString statusText() const;
-    QString headerText() const;
+    QString headerText() const; // empty while the counts are hidden
+    bool showsSortOrder() const;
     QString noteText() const;
     void openSheet(const HomebrewPackage& package);
 

@@ -164,9 +164,13 @@ TEST(PackageManagerView, ExportNamesFollowThePressedFormatAndCoverFilteredPackag
     EXPECT_FALSE(text.trimmed().startsWith("["));
     EXPECT_EQ(view.statusText(), QStringLiteral("Brewfile"));
 
+    EXPECT_TRUE(view.showsSortOrder());
     s.setHomebrewPackages({});
     s.setHomebrewStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.packageManagerMissing"), QStringLiteral("Homebrew")));
     ASSERT_TRUE(waitUntil([&] { return view.body() == PackageManagerModel::Body::notAvailable; }));
+    // Above the reason no counts of what was not looked at, and nothing to sort.
+    EXPECT_EQ(view.headerText(), QString());
+    EXPECT_FALSE(view.showsSortOrder());
 }
 
 TEST(HomebrewDeinstallSheetView, CopiesTheCommandExactlyAndOffersNoneForAnUnsafeName)

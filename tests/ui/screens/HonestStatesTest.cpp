@@ -5,6 +5,7 @@
 #include "ui/apps/AppUpdatesModel.h"
 #include "ui/apps/AppsDashboardModel.h"
 #include "ui/apps/InstalledAppsModel.h"
+#include "ui/apps/PackageManagerModel.h"
 #include "ui/browser/BrowserScreenModel.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/UiText.h"
@@ -241,6 +242,19 @@ TEST(HonestStates, NothingFoundOnlyWhereEverySourceWasChecked)
              return QStringLiteral("no scan");
          },
          QStringLiteral("No apps found"), notChecked, notHere},
+        {"packages",
+         [](AppState& s, S in) { s.setHomebrewStatus(in == S::partNotChecked ? std::nullopt : statusFor(in)); },
+         [](const AppState& s) {
+             const auto body = PackageManagerModel::body(true, false, true, s.homebrewStatus());
+             QString text = body == PackageManagerModel::Body::empty         ? UiText::t("Kein Homebrew gefunden")
+                            : body == PackageManagerModel::Body::notChecked  ? UiText::t("packages.notchecked.title")
+                            : body == PackageManagerModel::Body::notAvailable ? SourceStatusText::title(*s.homebrewStatus(), QLocale(QStringLiteral("en")))
+                                                                             : QStringLiteral("other");
+             if (PackageManagerModel::showsCountsAndOrder(body))
+                 text += QStringLiteral(" under counts");
+             return text;
+         },
+         QStringLiteral("No Homebrew found"), UiText::t("packages.notchecked.title"), notHere},
         {"app leftovers", [](AppState& s, S in) { s.setAppRemnantsStatus(in == S::partNotChecked ? std::nullopt : statusFor(in)); },
          [](const AppState& s) {
              const auto screen = AppRemnantsModel::make(s, true);
