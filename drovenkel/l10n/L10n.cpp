@@ -435,16 +435,18 @@ QString browserDataSize(const QString& sizeText, const QLocale& locale)
     return text(QStringLiteral("browser.data.size"), {}, locale, {sizeText});
 }
 
+QString cacheAgeSpan(qint64 minutes, const QLocale& locale)
+{
+    if (minutes <= 59)
+        return plural(QStringLiteral("cache.age.minutes"), minutes, locale);
+    if (minutes <= 1439)
+        return plural(QStringLiteral("cache.age.hours"), minutes / 60, locale);
+    return plural(QStringLiteral("cache.age.days"), minutes / 1440, locale);
+}
+
 QString cacheAge(qint64 minutes, const QLocale& locale)
 {
-    QString age;
-    if (minutes <= 59)
-        age = plural(QStringLiteral("cache.age.minutes"), minutes, locale);
-    else if (minutes <= 1439)
-        age = plural(QStringLiteral("cache.age.hours"), minutes / 60, locale);
-    else
-        age = plural(QStringLiteral("cache.age.days"), minutes / 1440, locale);
-    return text(QStringLiteral("cache.banner.age"), {}, locale, {age});
+    return text(QStringLiteral("cache.banner.age"), {}, locale, {cacheAgeSpan(minutes, locale)});
 }
 
 QString cleanupHistoryTotalFreed(const QString& sizeText, const QLocale& locale)

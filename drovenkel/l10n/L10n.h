@@ -109,6 +109,8 @@ QString updatesUpToDate(const QString& installedVersion, const QLocale& locale);
 QString updateAvailable(const QString& installedVersion, const QString& availableVersion, const QLocale& locale);
 QString browserDataSize(const QString& sizeText, const QLocale& locale);
 QString cacheAge(qint64 minutes, const QLocale& locale);
+// The age alone ("5 minutes", "2 days") that the saved-results sentences use.
+QString cacheAgeSpan(qint64 minutes, const QLocale& locale);
 QString cleanupHistoryTotalFreed(const QString& sizeText, const QLocale& locale);
 // What went into the Trash: it frees nothing until the Trash is emptied.
 QString cleanupHistoryTotalMoved(const QString& sizeText, const QLocale& locale);

@@ -8,6 +8,8 @@
     NOTIFY(ScanProgress, scanProgress, ScanProgress, {}) \
     SILENT(OptionalTask, scanTask, ScanTask, {}) \
     SILENT(OptionalUuid, activeScanRunID, ActiveScanRunID, {}) \
+    /* the folder the current run scans; none between runs */ \
+    SILENT(OptionalUrl, activeScanRoot, ActiveScanRoot, {}) \
     NOTIFY(OptionalError, lastError, LastError, {}) \
     SILENT(OptionalDate, lastScanDate, LastScanDate, {}) \
     SILENT(OptionalUrl, lastScanRoot, LastScanRoot, {}) \

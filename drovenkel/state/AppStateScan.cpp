@@ -28,6 +28,7 @@ void AppState::startScan(const QUrl& folder)
     // The candidates of a near-duplicate search belong to the tree the scan replaces.
     cancelFuzzyDuplicateSearch();
     const QUuid runID = newUuid();
+    setActiveScanRoot(folder);
     setActiveScanRunID(runID);
     setLastError(std::nullopt);
     setIsSkippedDirectoriesBannerDismissed(false);
@@ -77,6 +78,7 @@ void AppState::finishScanRun(std::optional<QUuid> runID, std::optional<ScanPhase
         setScanPhase(*phase);
     if (m_scanTask)
         setScanTask(std::nullopt);
+    setActiveScanRoot(std::nullopt);
     setActiveScanRunID(std::nullopt);
 }
 
@@ -92,6 +94,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
     if (m_scanTask)
         m_scanTask->cancel();
     setScanTask(std::nullopt);
+    setActiveScanRoot(std::nullopt);
     setActiveScanRunID(std::nullopt);
     cancelVMAnalysis();
     cancelFuzzyDuplicateSearch();

@@ -2,6 +2,8 @@
 #include "platform/DefaultApplication.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/components/FileNodeRow.h"
+#include "ui/design/BannerModels.h"
+#include "ui/design/BannerStrip.h"
 #include "ui/design/Banners.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
@@ -70,6 +72,73 @@ TEST(CacheResultsBanner, AgeFollowsTheMinuteTimerAndRescanWaitsForARunningScan)
     banner.rescanButton()->click();
     EXPECT_EQ(panels, 0);
     FolderChooser::setPanel({});
+}
+
+// While a scan runs, the banner says whose results are on screen: the earlier results of the
+// same folder as saved results; those of another folder by that folder's name (its path in the
+// tool tip), until the new folder's first results replace them and the banner goes.
+TEST(CacheResultsBanner, WhileAnotherFolderIsScannedItNamesTheFolderWhoseResultsAreShown)
+{
+    const Date scanned = Date::fromSecondsSinceReference(800000000);
+    CacheResultsBanner::setClock([&] { return Date::fromSecondsSinceReference(scanned.secondsSinceReferenceDate() + 60); });
+    const QString photos = QStringLiteral("/home/anna/Fotos");
+    const struct {
+        const char* language;
+        QString scanning;
+        QString text;
+        QString toolTip;
+    } cases[] = {
+        {"de", photos, QStringLiteral("Gespeicherte Ergebnisse von vor 1 Minute · Es werden gespeicherte Ergebnisse angezeigt"), {}},
+        {"en", photos, QStringLiteral("Saved results from 1 minute ago · Showing saved results"), {}},
+        {"de", QStringLiteral("/home/anna/Musik"),
+         QStringLiteral("Bis der neue Ordner Ergebnisse hat, siehst du die von „Fotos“ (vor 1 Minute)"), photos},
+        {"en", QStringLiteral("/home/anna/Musik"),
+         QStringLiteral("Until the new folder has results, you see those of “Fotos” (1 minute ago)"), photos},
+    };
+    for (const auto& c : cases) {
+        LanguageScope language(c.language);
+        StateFixture f;
+        f.services.runScan = [](AppState&, const QUrl&, QUuid, TaskHandle, std::function<void()>) {};
+        AppState& s = f.make();
+        s.setLastScanDate(scanned);
+        s.setLastScanRoot(QUrl::fromLocalFile(photos));
+        s.setScanPhase(ScanPhase::Kind::complete);
+        s.startScan(QUrl::fromLocalFile(c.scanning));
+        ASSERT_TRUE(s.isShowingCachedResults());
+        CacheResultsBanner banner(s);
+        EXPECT_EQ(banner.text(), c.text) << c.language << " " << c.scanning.toStdString();
+        EXPECT_EQ(banner.textToolTip(), c.toolTip.isEmpty() ? c.text : c.toolTip) << c.language;
+
+        // The new folder's first results: its lists are on screen now, no saved ones.
+        s.setLastScanRoot(QUrl::fromLocalFile(c.scanning));
+        s.setLastScanDate(Date::fromSecondsSinceReference(scanned.secondsSinceReferenceDate() + 60));
+        s.setScanPhase(ScanPhase::Kind::complete);
+        EXPECT_FALSE(s.isShowingCachedResults()) << c.language;
+        EXPECT_FALSE(banner.text().contains(QStringLiteral("Fotos")) && c.scanning != photos) << banner.text().toStdString();
+        s.finishScanRun(s.activeScanRunID(), std::nullopt);
+        EXPECT_FALSE(s.activeScanRoot()) << "no folder is scanned between runs";
+    }
+    CacheResultsBanner::setClock({});
+}
+
+// A folder's name is shown as it is: a line break in it cannot break the banner's line, and
+// markup in its path is no markup in the tool tip.
+TEST(BannerModels, APreviousFolderIsNamedAsPlainTextOnOneLine)
+{
+    LanguageScope en("en");
+    const Date now = Date::fromSecondsSinceReference(1e9);
+    const auto banner = BannerModels::cacheBanner(now, now, QUrl::fromLocalFile(QStringLiteral("/data/<i>a\nb")),
+                                                  QUrl::fromLocalFile(QStringLiteral("/data/other")));
+    EXPECT_TRUE(banner.text.contains(QStringLiteral("“<i>a\\nb”"))) << banner.text.toStdString();
+    EXPECT_EQ(banner.toolTip, QStringLiteral("/data/<i>a\\nb"));
+    BannerStrip strip;
+    strip.setText(banner.text);
+    strip.setTextToolTip(banner.toolTip);
+    EXPECT_FALSE(strip.textToolTip().contains(QStringLiteral("<i>a"))) << strip.textToolTip().toStdString();
+    EXPECT_TRUE(strip.textToolTip().contains(QStringLiteral("&lt;i&gt;a"))) << strip.textToolTip().toStdString();
+    // The root folder has no last component: its path stands for it.
+    EXPECT_TRUE(BannerModels::cacheBanner(now, now, QUrl::fromLocalFile(QStringLiteral("/")), QUrl::fromLocalFile(QStringLiteral("/x")))
+                    .text.contains(QStringLiteral("“/”")));
 }
 
 TEST(SkippedPathsBanner, SheetExplainsByReasonAndTheBannerCanBeDismissed)

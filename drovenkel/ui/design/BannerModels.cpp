@@ -4,6 +4,7 @@
 #include "ui/design/UiText.h"
 #include "core/VisibleText.h"
 
+#include <QFileInfo>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +25,23 @@ QString cacheBannerText(const std::optional<Date>& shown, Date now)
 {
     const QString age = shown ? L10n::cacheAge(cacheAgeMinutes(*shown, now), UiText::locale()) : QString();
     return age + QStringLiteral(" · ") + UiText::t("cache.banner.hint");
+}
+
+CacheBanner cacheBanner(const std::optional<Date>& shown, Date now, const std::optional<QUrl>& shownRoot,
+                        const std::optional<QUrl>& scanningRoot)
+{
+    if (!shownRoot || !scanningRoot || *shownRoot == *scanningRoot)
+        return {cacheBannerText(shown, now), {}};
+    const QString path = shownRoot->toLocalFile();
+    QString name = QFileInfo(path).fileName();
+    if (name.isEmpty())
+        name = path; // the root folder
+    const QLocale locale = UiText::locale();
+    const QString text =
+        shown ? L10n::format(UiText::t("cache.banner.previousFolder"),
+                             {visibleControlCharacters(name), L10n::cacheAgeSpan(cacheAgeMinutes(*shown, now), locale)})
+              : L10n::format(UiText::t("cache.banner.previousFolder.undated"), {visibleControlCharacters(name)});
+    return {text, visibleControlCharacters(path)};
 }
 
 QString trashBannerText(qint64 trashBytes)

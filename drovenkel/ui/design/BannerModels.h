@@ -5,6 +5,7 @@
 #include "ui/design/DKBadgeTone.h"
 
 #include <QString>
+#include <QUrl>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,17 @@ namespace BannerModels {
 qint64 cacheAgeMinutes(Date shown, Date now);
 // The cache banner's line: the age sentence, " · ", the hint; without a date only " · " and the hint.
 QString cacheBannerText(const std::optional<Date>& shown, Date now);
+
+// The cache banner as a whole. While a scan of another folder runs, the lists on screen are still
+// those of the folder shown (`shownRoot`): the line names that folder by its last component, the
+// tool tip by its full path, and says they stay until the new folder's results arrive. Otherwise
+// the line above without a tool tip.
+struct CacheBanner {
+    QString text;
+    QString toolTip;
+};
+CacheBanner cacheBanner(const std::optional<Date>& shown, Date now, const std::optional<QUrl>& shownRoot,
+                        const std::optional<QUrl>& scanningRoot);
 QString trashBannerText(qint64 trashBytes);
 
 struct SkippedBanner {

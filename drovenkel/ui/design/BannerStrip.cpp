@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextDocument>
 
 namespace drovenkel {
 
@@ -35,6 +36,20 @@ void BannerStrip::setIcon(DKIcon icon, const QColor& color)
 void BannerStrip::setText(const QString& text)
 {
     m_text->setText(text);
+}
+
+void BannerStrip::setTextToolTip(const QString& toolTip)
+{
+    // Without one, the line's own full text; a path is shown as it is, never as markup.
+    if (toolTip.isEmpty())
+        m_text->setToolTip(m_text->text());
+    else
+        m_text->setToolTip(Qt::mightBeRichText(toolTip) ? Qt::convertFromPlainText(toolTip, Qt::WhiteSpaceNoWrap) : toolTip);
+}
+
+QString BannerStrip::textToolTip() const
+{
+    return m_text->toolTip();
 }
 
 QString BannerStrip::text() const

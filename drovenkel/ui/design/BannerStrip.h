@@ -23,10 +23,14 @@ public:
 
     void setIcon(DKIcon icon, const QColor& color);
     void setText(const QString& text);
+    // Shown over the line, e.g. the full path of a folder the line names by its last component;
+    // empty: the line's own text.
+    void setTextToolTip(const QString& toolTip);
     void setColors(const QColor& background, const QColor& divider);
     QPushButton* addButton(const QString& title, const QColor& color);
 
     QString text() const;
+    QString textToolTip() const;
     IconView* icon() const { return m_icon; }
     QColor background() const { return m_background; }
 

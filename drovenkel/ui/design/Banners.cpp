@@ -65,7 +65,8 @@ CacheResultsBanner::CacheResultsBanner(AppState& state, QWidget* parent)
     m_timer->start();
     connect(&m_state, &AppState::changed, this, [this](AppState::Field f) {
         using F = AppState::Field;
-        if (f == F::cacheDate || f == F::lastScanDate || f == F::scanPhase || f == F::activeScanRunID)
+        if (f == F::cacheDate || f == F::lastScanDate || f == F::lastScanRoot || f == F::scanPhase
+            || f == F::activeScanRunID || f == F::activeScanRoot)
             refresh();
     });
     refresh();
@@ -79,7 +80,10 @@ void CacheResultsBanner::tick(Date now)
 
 void CacheResultsBanner::refresh()
 {
-    setText(BannerModels::cacheBannerText(m_state.displayedScanDate(), m_now));
+    const BannerModels::CacheBanner banner =
+        BannerModels::cacheBanner(m_state.displayedScanDate(), m_now, m_state.lastScanRoot(), m_state.activeScanRoot());
+    setText(banner.text);
+    setTextToolTip(banner.toolTip);
     // A rescan while a scan runs would only store the folder and start nothing.
     m_rescan->setEnabled(!m_state.isScanning());
 }

@@ -86,6 +86,18 @@ void registerBuiltScreens()
                         },
                         std::nullopt, G::appearanceAndProfile});
 
+    // A scan of another folder before its first results: the home's results stay on screen, and
+    // the banner says whose they are.
+    registerScreenshot({QStringLiteral("overview-while-another-folder-scans"),
+                        [](AppState& s) {
+                            G::scannedHome(s);
+                            s.setLastScanDate(Date::fromSecondsSinceReference(Date::now().secondsSinceReferenceDate() - 5 * 60));
+                            s.setActiveScanRoot(QUrl::fromLocalFile(QStringLiteral("/media/anna/Archiv")));
+                            s.setActiveScanRunID(QUuid::createUuid());
+                            s.setScanPhase(ScanPhase::Kind::scanning);
+                        },
+                        overview, {}});
+
     // A home here: no application folders, packages in a Linuxbrew prefix.
     registerScreenshot({QStringLiteral("overview-linux-home"), G::scannedLinuxHome, overview, {}});
     // A folder outside the home: files, but none of the known sources.
