@@ -127,6 +127,7 @@ void DrovenkelApp::activate(const ActivationRequest& request)
 
 void DrovenkelApp::openMainWindow()
 {
+    m_window->restorePlacement(); // once, before it is first shown
     m_window->show();
     if (m_window->isMinimized())
         m_window->showNormal();

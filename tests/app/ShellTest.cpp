@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -302,15 +303,24 @@ TEST(DrovenkelApp, WindowMeasuresAndStartTaskOnce)
     QSignalSpy loaded(t.app.get(), &DrovenkelApp::persistedDataLoaded);
     t.app->start({});
     ASSERT_TRUE(waitUntil([&] { return loaded.size() == 1; }));
-    EXPECT_EQ(t.app->window().size(), MainWindow::kDefaultSize);
-    EXPECT_EQ(t.app->window().minimumSize(), MainWindow::kMinimumSize);
-    // Closing and opening the window again loads nothing again.
+    // The size asked for where the screen holds it; on a smaller screen (the offscreen one is
+    // narrower) as much of it as fits, the minimum too.
+    const MainWindow& w = t.app->window();
+    const QRect available = w.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(w.geometry()));
+    EXPECT_LE(w.width(), MainWindow::kDefaultSize.width());
+    EXPECT_EQ(w.height(), MainWindow::kDefaultSize.height()) << "the screen is tall enough";
+    EXPECT_EQ(w.minimumSize().height(), MainWindow::kMinimumSize.height());
+    EXPECT_LE(w.minimumSize().width(), available.width());
+    const QRect placed = w.geometry();
+    // Closing and opening the window again loads nothing again, and it comes back where it was.
     t.keepAliveOn();
     t.closeWindow();
     t.app->openMainWindow();
     settle();
     EXPECT_EQ(loaded.size(), 1);
     EXPECT_EQ(restores, 1);
+    EXPECT_EQ(w.geometry(), placed);
 }
 
 // Hidden in the tray, the program is reachable only through it: when the tray goes away, the

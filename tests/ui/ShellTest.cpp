@@ -7,8 +7,10 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SidebarModel.h"
 #include "ui/shell/SidebarView.h"
+#include "ui/shell/WindowPlacement.h"
 
 #include "l10n/L10n.h"
+#include "platform/SettingsStore.h"
 #include "platform/StorageNotices.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <QUuid>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -314,4 +317,117 @@ TEST(MainWindow, HubShortcutsAndSidebarRowsNavigate)
     EXPECT_EQ(s.selectedSection(), AppSection::duplicates);
     for (auto* row : w.sidebar()->rows())
         EXPECT_EQ(row->isSelected(), row->row().section == AppSection::duplicates && row->row().kind == SidebarModel::Row::Kind::section);
+}
+
+namespace {
+
+using WindowPlacement::Placement;
+
+const WindowPlacement::Sizes kWindowSizes{QSize(1100, 700), QSize(960, 640)};
+// Openbox's frame: a title bar and one-pixel borders.
+const QMargins kOpenboxFrame(1, 24, 1, 1);
+
+std::string placementText(const Placement& p)
+{
+    const QRect& g = p.geometry;
+    return QStringLiteral("%1x%2 at %3,%4%5")
+        .arg(g.width())
+        .arg(g.height())
+        .arg(g.x())
+        .arg(g.y())
+        .arg(p.maximized ? QStringLiteral(" maximised") : QString())
+        .toStdString();
+}
+
+} // namespace
+
+// Screens of several sizes against what was saved: the window always lies whole on a screen
+// that exists, frame included, and keeps the size the layout needs wherever the screen has room.
+TEST(WindowPlacement, TheWindowFitsTheScreenItOpensOnAndComesBackWhereItWas)
+{
+    const QRect wide(0, 0, 1920, 1050);              // 1920 × 1080 with a panel below
+    const QRect small(0, 0, 960, 640);               // the whole screen, no panel
+    const QRect lowWithPanel(0, 28, 1024, 672);      // 1024 × 700 with a panel above
+    const QRect right(1920, 0, 1280, 1024);          // a second screen right of the first
+    struct Case {
+        const char* what;
+        std::optional<Placement> saved;
+        std::vector<QRect> screens;
+        size_t openOn;
+        Placement expected;
+    };
+    const Case cases[] = {
+        {"first start on a large screen: the size asked for, centred", std::nullopt, {wide}, 0,
+         {QRect(410, 187, 1100, 700), false}},
+        {"first start on a 960 × 640 screen: the whole screen inside the frame", std::nullopt, {small}, 0,
+         {QRect(1, 24, 958, 615), false}},
+        {"first start on a low screen: the margin goes before the minimum height", std::nullopt, {lowWithPanel}, 0,
+         {QRect(25, 56, 974, 640), false}},
+        {"first start opens on the screen it is given", std::nullopt, {wide, right}, 1,
+         {QRect(2010, 174, 1100, 700), false}},
+        {"saved and still there", Placement{QRect(100, 80, 1300, 800), false}, {wide}, 0,
+         {QRect(100, 80, 1300, 800), false}},
+        {"saved maximised", Placement{QRect(100, 80, 1300, 800), true}, {wide}, 0, {QRect(100, 80, 1300, 800), true}},
+        {"saved on the second screen, which is there", Placement{QRect(2100, 50, 1000, 700), false}, {wide, right}, 0,
+         {QRect(2100, 50, 1000, 700), false}},
+        {"saved larger than the screen is now", Placement{QRect(50, 40, 1800, 1000), false}, {small}, 0,
+         {QRect(1, 24, 958, 615), false}},
+        {"saved hanging off the edge", Placement{QRect(1500, 900, 1000, 700), false}, {wide}, 0,
+         {QRect(919, 349, 1000, 700), false}},
+        {"saved smaller than the layout needs", Placement{QRect(200, 200, 500, 300), false}, {wide}, 0,
+         {QRect(200, 200, 960, 640), false}},
+        {"saved on a screen that is gone: fitted anew, still maximised", Placement{QRect(2100, 50, 1000, 700), true},
+         {small}, 0, {QRect(1, 24, 958, 615), true}},
+        {"saved on a screen that is gone, normal", Placement{QRect(-1500, 0, 1000, 700), false}, {wide}, 0,
+         {QRect(410, 187, 1100, 700), false}},
+    };
+    for (const Case& c : cases) {
+        const Placement p = WindowPlacement::choose(c.saved, c.screens, c.openOn, kOpenboxFrame, kWindowSizes);
+        EXPECT_EQ(p, c.expected) << c.what << ": " << placementText(p) << ", expected " << placementText(c.expected);
+        const bool onAScreen = std::any_of(c.screens.begin(), c.screens.end(), [&](const QRect& screen) {
+            return screen.contains(p.geometry.marginsAdded(kOpenboxFrame));
+        });
+        EXPECT_TRUE(onAScreen) << c.what << ": " << placementText(p);
+    }
+    EXPECT_EQ(WindowPlacement::minimumOn(wide, kOpenboxFrame, kWindowSizes.minimum), QSize(960, 640));
+    EXPECT_EQ(WindowPlacement::minimumOn(small, kOpenboxFrame, kWindowSizes.minimum), QSize(958, 615));
+}
+
+// What the preferences keep reads back as it was written; what cannot be a placement reads as none.
+TEST(WindowPlacement, ThePreferencesKeepThePlacementAndIgnoreWhatCannotBeOne)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.json"));
+    {
+        SettingsStore store(file);
+        EXPECT_FALSE(WindowPlacement::load(store));
+        ASSERT_TRUE(WindowPlacement::save(store, {QRect(-200, 30, 1300, 820), true}));
+    }
+    SettingsStore again(file);
+    EXPECT_EQ(WindowPlacement::load(again), (Placement{QRect(-200, 30, 1300, 820), true}));
+
+    const QString key = QStringLiteral("drovenkel.window");
+    const QMap<QString, QString> whole{{QStringLiteral("x"), QStringLiteral("1")},
+                                       {QStringLiteral("y"), QStringLiteral("2")},
+                                       {QStringLiteral("width"), QStringLiteral("900")},
+                                       {QStringLiteral("height"), QStringLiteral("600")}};
+    struct Bad {
+        const char* what;
+        std::function<void(SettingsStore&)> write;
+    };
+    const Bad bad[] = {
+        {"not a map", [&](SettingsStore& s) { s.setString(key, QStringLiteral("1,2,900,600")); }},
+        {"a figure missing", [&](SettingsStore& s) { auto m = whole; m.remove(QStringLiteral("height")); s.setStringMap(key, m); }},
+        {"not a number", [&](SettingsStore& s) { auto m = whole; m[QStringLiteral("x")] = QStringLiteral("left"); s.setStringMap(key, m); }},
+        {"no width", [&](SettingsStore& s) { auto m = whole; m[QStringLiteral("width")] = QStringLiteral("0"); s.setStringMap(key, m); }},
+        {"a negative height", [&](SettingsStore& s) { auto m = whole; m[QStringLiteral("height")] = QStringLiteral("-600"); s.setStringMap(key, m); }},
+    };
+    for (const Bad& b : bad) {
+        SettingsStore store{QString()};
+        b.write(store);
+        EXPECT_FALSE(WindowPlacement::load(store)) << b.what;
+    }
+    SettingsStore store{QString()};
+    store.setStringMap(key, whole);
+    EXPECT_EQ(WindowPlacement::load(store), (Placement{QRect(1, 2, 900, 600), false}));
 }

@@ -14,12 +14,14 @@
 #include "ui/shell/DetailView.h"
 #include "ui/registry/ScreenRegistry.h"
 #include "ui/shell/SidebarView.h"
+#include "ui/shell/WindowPlacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -28,6 +30,7 @@
 #include <QToolBar>
 #include <QTransform>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace drovenkel {
@@ -142,6 +145,17 @@ private:
     int m_recentres = 0;
 };
 
+// Before the window manager has framed the window: about a title bar and thin borders.
+constexpr QMargins kFrameGuess{4, 40, 4, 4};
+
+// Platforms without a window manager (offscreen, minimal) frame nothing, and take no new size
+// limits once the window exists.
+bool framedByWindowManager()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 QIcon toolbarIcon(DKIcon icon, qreal rotation)
 {
     QIcon result;
@@ -243,6 +257,113 @@ MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), 
 MainWindow::~MainWindow()
 {
     StorageNotices::unsubscribe(m_noticeSubscription);
+    savePlacement(); // the program ends: the window's last placement is kept
+}
+
+QMargins MainWindow::frameOutline() const
+{
+    // Known once the window manager has mapped and framed the window.
+    if (!isVisible() || !windowHandle() || !windowHandle()->isExposed() || !frameGeometry().contains(geometry()))
+        return kFrameGuess;
+    const QRect frame = frameGeometry(), inside = geometry();
+    return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+            frame.bottom() - inside.bottom()};
+}
+
+void MainWindow::fitMinimumToScreen()
+{
+    if (const QScreen* on = screen()) {
+        const QSize minimum = WindowPlacement::minimumOn(on->availableGeometry(), frameOutline(), kMinimumSize);
+        if (minimumSize() != minimum)
+            setMinimumSize(minimum);
+    }
+}
+
+void MainWindow::fitFrameToScreen()
+{
+    if (!m_framePending || !isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        || frameGeometry() == geometry() || !frameGeometry().contains(geometry()))
+        return; // not framed yet (while the window manager takes it in, X reports a frame of 1 × 1)
+    m_framePending = false;
+    fitMinimumToScreen();
+    const QScreen* on = screen();
+    if (!on)
+        return;
+    const auto placement = WindowPlacement::choose(WindowPlacement::Placement{geometry(), false}, {on->availableGeometry()}, 0,
+                                                   frameOutline(), {kDefaultSize, kMinimumSize});
+    if (placement.geometry != geometry())
+        setGeometry(placement.geometry);
+}
+
+void MainWindow::restorePlacement()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    m_framePending = framedByWindowManager();
+    std::vector<QRect> screens;
+    size_t openOn = 0;
+    const QScreen* current = screen() ? screen() : QGuiApplication::primaryScreen();
+    for (const QScreen* s : QGuiApplication::screens()) {
+        if (s == current)
+            openOn = screens.size();
+        screens.push_back(s->availableGeometry());
+    }
+    if (screens.empty())
+        return;
+    const QMargins frame = frameOutline();
+    const auto placement = WindowPlacement::choose(WindowPlacement::load(m_state.defaults()), screens, openOn, frame,
+                                                   {kDefaultSize, kMinimumSize});
+    QRect on = screens[openOn];
+    for (const QRect& area : screens)
+        if (area.contains(placement.geometry.center()))
+            on = area;
+    setMinimumSize(WindowPlacement::minimumOn(on, frame, kMinimumSize));
+    setGeometry(placement.geometry);
+    if (placement.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::savePlacement()
+{
+    if (!m_placed)
+        return;
+    const bool maximized = isMaximized();
+    const QRect normal = maximized ? normalGeometry() : geometry();
+    if (normal.isValid())
+        WindowPlacement::save(m_state.defaults(), {normal, maximized});
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    savePlacement();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The frame is known now, or the window went to another screen.
+    if (m_placed && framedByWindowManager()) {
+        fitMinimumToScreen();
+        fitFrameToScreen();
+    }
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // The window manager frames the window around its mapping, which moves nothing: the first
+    // paint and the activation come after it.
+    if (m_framePending && (event->type() == QEvent::Paint || event->type() == QEvent::WindowActivate))
+        QMetaObject::invokeMethod(this, &MainWindow::fitFrameToScreen, Qt::QueuedConnection);
+    return QMainWindow::event(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_placed)
+        fitFrameToScreen();
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -48,10 +48,27 @@ public:
     // Rebuilds both columns now (what an appearance or language change does).
     void rebuildColumns();
 
+    // Before the window is first shown: puts it where it was left (maximised again if it was),
+    // kept whole on a screen that is there now, else fits it to the screen it opens on. From then
+    // on its placement is saved whenever it closes and when it goes away with the program.
+    void restorePlacement();
+    void savePlacement();
+
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The frame the window manager draws around the window; a guess until it is known.
+    QMargins frameOutline() const;
+    // No minimum larger than the window's screen can hold.
+    void fitMinimumToScreen();
+    // Once the window manager has framed the window for the first time, the guessed frame gives
+    // way to the real one: the window is kept whole on its screen.
+    void fitFrameToScreen();
     void refreshToolbar();
     void refreshBanner();
     void refreshNoticeBanner();
@@ -71,6 +88,8 @@ private:
     QPointer<QDialog> m_helpSheet;
     QPointer<QDialog> m_onboarding;
     int m_builds = 0;
+    bool m_placed = false;
+    bool m_framePending = false;
     int m_noticeSubscription = 0;
 };
 

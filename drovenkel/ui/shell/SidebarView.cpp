@@ -273,10 +273,10 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
             FolderChooser::chooseFolderAndScan(m_state, window());
     });
 
-    auto* version = UiText::label(SidebarModel::versionLine(), Typography::brandMono(9), R::muted, 1, this);
-    version->setAlignment(Qt::AlignHCenter);
-    version->setContentsMargins(0, 0, 0, 12);
-    column->addWidget(version);
+    m_version = UiText::label(SidebarModel::versionLine(), Typography::brandMono(9), R::muted, 1, this);
+    m_version->setAlignment(Qt::AlignHCenter);
+    m_version->setContentsMargins(0, 0, 0, 12);
+    column->addWidget(m_version);
 
     connect(&state.navigation(), &NavigationCoordinator::currentChanged, this, &SidebarView::refreshSelection);
     refreshSelection();

@@ -43,6 +43,7 @@ public:
     QAbstractButton* scanButton() const { return m_scan; }
     // The scan's progress under the sidebar while one runs; hidden otherwise.
     QLabel* progressLine() const { return m_progress; }
+    QLabel* versionLine() const { return m_version; }
     // The one row Tab stops at: the row the keyboard was on last, else the shown screen's.
     QWidget* tabStop() const;
 
@@ -61,6 +62,7 @@ private:
     std::vector<SidebarRowButton*> m_rows;
     QAbstractButton* m_scan;
     QLabel* m_progress = nullptr;
+    QLabel* m_version = nullptr;
     QScrollArea* m_scroll = nullptr;
     std::optional<size_t> m_tabStop;
 };
