@@ -347,6 +347,8 @@ void FileNodeRow::moveToTrash(const QModelIndex& index, QWidget* dialogParent)
         self->m_outcomes.insert(id, {CleanupActionModel::rowOutcomeText(outcome), CleanupActionModel::failureDetails(outcome),
                                      !outcome.failed.empty()});
         Q_EMIT self->rowsChanged();
+        if (!outcome.failed.empty())
+            Q_EMIT self->moveRefused(id);
     });
     Q_EMIT rowsChanged();
 }
@@ -409,6 +411,25 @@ FileNodeListView::FileNodeListView(AppState& state, int maximumListHeight, QWidg
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_delegate, &FileNodeRow::rowsChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(m_delegate, &FileNodeRow::moveRefused, this, &FileNodeListView::returnToRow);
+}
+
+void FileNodeListView::returnToRow(const QUuid& nodeID)
+{
+    // Not while the user is on another screen, or in a dialog or another window.
+    if (!model() || !isVisible() || !CleanupActionButton::keyboardMayReturnTo(this))
+        return;
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        const FSNodePtr node = index.data(FileNodeRow::NodeRole).value<FSNodePtr>();
+        if (!node || node->id() != nodeID)
+            continue;
+        if (currentIndex() != index)
+            setCurrentIndex(index);
+        setFocus(Qt::OtherFocusReason);
+        revealFocus();
+        return;
+    }
 }
 
 void FileNodeListView::setModel(QAbstractItemModel* model)

@@ -86,6 +86,8 @@ public:
 Q_SIGNALS:
     // A row's look changed (hover, copied, a move running or over); the list repaints.
     void rowsChanged();
+    // The move of a row's node came back with the node still there.
+    void moveRefused(const QUuid& nodeID);
 
 private:
     struct Outcome {
@@ -149,6 +151,9 @@ protected:
 private:
     int contentHeight() const;
     bool isBackKey(const QKeyEvent* event) const;
+    // The keyboard and the current row go to the row that stayed, wherever they went while the
+    // move ran.
+    void returnToRow(const QUuid& nodeID);
 
     FileNodeRow* m_delegate;
     int m_maximumListHeight;

@@ -9,10 +9,12 @@
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScrollArea>
 #include <QPointer>
 #include <QPushButton>
 
@@ -250,10 +252,26 @@ void CleanupActionButton::showRefusal(const QString& reason)
     m_outcome->showMessage(reason, R::warning);
 }
 
+bool CleanupActionButton::keyboardMayReturnTo(const QWidget* widget)
+{
+    const QWidget* active = QApplication::activeWindow();
+    return !QApplication::activeModalWidget() && (!active || active == widget->window());
+}
+
 void CleanupActionButton::showOutcome(const CleanupOutcome& outcome)
 {
     m_outcome->showOutcome(outcome);
     refresh();
+    // The keyboard left the button while it was disabled for the move; after a refusal it comes
+    // back to the row that stayed (not while the user is on another screen or in a dialog).
+    if (!outcome.failed.empty() && m_button->isEnabled() && m_button->isVisible() && keyboardMayReturnTo(this)) {
+        m_button->setFocus(Qt::OtherFocusReason);
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && area->widget()->isAncestorOf(m_button)) {
+                area->ensureWidgetVisible(m_button);
+                break;
+            }
+    }
     Q_EMIT finished(outcome);
 }
 

@@ -57,6 +57,11 @@ public:
 
     void press();
 
+    // Whether the keyboard may be moved back to `widget` after a move came back: no dialog or
+    // other window of the program has it (the window itself may still be taking it back from
+    // the confirmation, or be in the background, where the focus waits for its return).
+    static bool keyboardMayReturnTo(const QWidget* widget);
+
     // The button's look, for rows that draw their button themselves (list delegates).
     static QFont buttonFont();
     static QSize buttonSize(const QString& text, bool compact);

@@ -1,9 +1,11 @@
+#include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/backups/BackupsView.h"
 #include "ui/components/FileNodeRow.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/FocusRing.h"
+#include "ui/files/JunkView.h"
 #include "ui/files/LargeFilesView.h"
 #include "ui/map/AnalyzeModel.h"
 #include "ui/map/MapWidgets.h"
@@ -16,9 +18,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -244,4 +248,195 @@ TEST(FocusUnderWindowManager, TheMapPickerKeepsTheKeyboardOnTheChosenRendering)
         ASSERT_TRUE(QTest::qWaitFor([&] { return map->sunburst() == nullptr && map->canvas() != nullptr; }, kSettleMs)) << language;
         EXPECT_TRUE(focusSettlesOn(on(AnalyzeViewMode::treemap))) << language << ", after choosing the treemap";
     }
+}
+
+namespace {
+
+// Where the keyboard is, by row: a list's current row, or the screen row (with an accessible
+// name) around a control; `onRemove` says whether the focused control is what moves that row
+// (the list itself, or a Move to Trash button).
+struct FocusedRow {
+    QString name;
+    bool onRemove = false;
+};
+FocusedRow focusedRow()
+{
+    QWidget* f = QApplication::focusWidget();
+    if (auto* list = qobject_cast<FileNodeListView*>(f)) {
+        const auto node = list->currentIndex().data(FileNodeRow::NodeRole).value<FSNodePtr>();
+        return {node ? node->name() : QStringLiteral("no row"), true};
+    }
+    const bool onButton = f && qobject_cast<CleanupActionButton*>(f->parentWidget());
+    for (QWidget* w = f ? f->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (!w->accessibleName().isEmpty() && !qobject_cast<CleanupActionButton*>(w))
+            return {w->accessibleName().section(QLatin1Char(','), 0, 0), onButton};
+    return {describe(f), false};
+}
+
+// Answers the confirmation from the keyboard, as a user does: the dialog runs a loop of its own,
+// so its keys are typed from a timer inside that loop. Tab until "Move to Trash" has the focus,
+// then Space; `focusAfterEachKey` lists which button had the focus before each key.
+struct ConfirmByKeys {
+    QStringList focusAfterEachKey;
+    QTimer driver;
+    ConfirmByKeys()
+    {
+        driver.setInterval(250);
+        QObject::connect(&driver, &QTimer::timeout, [this] {
+            if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                return;
+            auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            focusAfterEachKey << (button ? button->text() : describe(QApplication::focusWidget()));
+            const bool onMove = button && button->text() == QStringLiteral("Move to Trash");
+            pressKeyInX(onMove ? QStringLiteral("space") : QStringLiteral("Tab"));
+            if (onMove || focusAfterEachKey.size() > 6)
+                driver.stop();
+        });
+        driver.start();
+    }
+};
+
+} // namespace
+
+// Runs on an X server with a window manager (scripts/with-window-manager). A row chosen with the
+// keyboard whose item changed after the scan: the user presses its remove key, confirms from the
+// keyboard, the engine refuses the move, and the keyboard is on that row again, not on another.
+TEST(FocusUnderWindowManager, ARefusedMoveLeavesTheKeyboardOnTheRowThatStayed)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "needs an X server with a window manager";
+    LanguageScope en("en");
+    struct Case {
+        const char* screen;
+        AppSection section;
+        QStringList items; // created in the home folder, largest first
+        QString nextRowKey;
+        QString removeKey;
+    };
+    const Case cases[] = {
+        {"large files", AppSection::largeFiles,
+         {QStringLiteral("Downloads/a.iso"), QStringLiteral("Downloads/b.iso"), QStringLiteral("Downloads/c.iso"),
+          QStringLiteral("Downloads/d.iso")},
+         QStringLiteral("Down"), QStringLiteral("Delete")},
+        {"system and app caches", AppSection::junk,
+         {QStringLiteral("Library/Caches/com.example.alpha"), QStringLiteral("Library/Caches/com.example.beta"),
+          QStringLiteral("Library/Caches/com.example.gamma"), QStringLiteral("Library/Caches/com.example.delta")},
+         QStringLiteral("Tab"), QStringLiteral("space")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        const bool files = c.section == AppSection::largeFiles;
+        FixtureHome home;
+        const auto write = [&](int i, char fill) {
+            const QString path = home.home + QLatin1Char('/') + c.items[i];
+            FixtureHome::writeFile(files ? path : path + QStringLiteral("/cache.bin"), QByteArray((4 - i) * 512 * 1024, fill));
+        };
+        for (int i = 0; i < c.items.size(); ++i)
+            write(i, 'x');
+        ScannedWindow sw(home.home);
+        ASSERT_TRUE(sw.scanned);
+        MainWindow& w = *sw.window;
+        w.resize(1100, 700);
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kSettleMs));
+        sw.state().navigate(NavigationTarget::fromSection(c.section), NavigationSource::sidebar);
+        LargeFilesView* largeFiles = nullptr;
+        JunkView* junk = nullptr;
+        QWidget* first = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (files && (largeFiles = shownScreen<LargeFilesView>(w)) && largeFiles->largestList())
+                first = largeFiles->largestList();
+            if (!files && (junk = shownScreen<JunkView>(w)) && junk->cleanupButtons().size() == 4)
+                first = junk->cleanupButtons().front()->button();
+            return first != nullptr;
+        }, kSettleMs));
+        QTest::qWait(100); // the title takes the focus on arrival; the user goes on from the first row
+        if (largeFiles)
+            largeFiles->largestList()->setCurrentIndex(largeFiles->largestList()->model()->index(0, 0));
+        first->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focusSettlesOn([&](QWidget* f) { return f == first; }));
+
+        // Key by key to the remove control of the row of the third item, the keyboard in the window
+        // after each key.
+        const QString target = QFileInfo(c.items[2]).fileName();
+        for (int key = 0; key < 12 && !(focusedRow().name == target && focusedRow().onRemove); ++key) {
+            ASSERT_TRUE(pressKeyInX(c.nextRowKey));
+            ASSERT_TRUE(focusSettlesOn([&](QWidget* f) { return f && f->window() == &w; })) << "key " << key;
+        }
+        ASSERT_EQ(focusedRow().name, target);
+        ASSERT_TRUE(focusedRow().onRemove);
+
+        // Changed after the scan: another item now stands at its path.
+        const QString path = home.home + QLatin1Char('/') + c.items[2];
+        if (files)
+            ASSERT_TRUE(QFile::remove(path));
+        else
+            ASSERT_TRUE(QDir().rename(path, path + QStringLiteral(".kept")));
+        write(2, 'y');
+
+        ConfirmByKeys confirm;
+        ASSERT_TRUE(pressKeyInX(c.removeKey));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !confirm.driver.isActive(); }, kSettleMs));
+        EXPECT_EQ(confirm.focusAfterEachKey, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Move to Trash")}));
+        // The row says why it stayed.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (files) {
+                const auto* list = largeFiles->largestList();
+                const auto& nodes = largeFiles->largestModel()->nodes();
+                const auto at = std::find_if(nodes.begin(), nodes.end(), [&](const FSNodePtr& n) { return n->name() == target; });
+                return list && at != nodes.end() && list->rowDelegate()->outcomeText((*at)->id()).has_value();
+            }
+            const auto buttons = junk->cleanupButtons();
+            return buttons.size() == 4 && !buttons[2]->outcomeText().isEmpty();
+        }, 20000));
+        EXPECT_TRUE(focusSettlesOn([&](QWidget* f) { return f && f->window() == &w && focusedRow().name == target && focusedRow().onRemove; }))
+            << "the keyboard is on " << focusedRow().name.toStdString();
+        EXPECT_TRUE(QFile::exists(path)) << "refused, so still there";
+    }
+}
+
+// The move of a row runs while the user goes on down the list; when the engine refuses it, the
+// keyboard and the current row come back to the row that stayed.
+TEST(FocusUnderWindowManager, TheKeyboardComesBackToARefusedRowItLeftWhileTheMoveRan)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "needs an X server with a window manager";
+    LanguageScope en("en");
+    ConfirmEverything confirm;
+    // The engine answers once the test lets it (and at the latest when the test ends).
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<void> releaseAtEnd(nullptr, [release](void*) { release->store(true); });
+    FocusWindow fw([release](AppServices& services) {
+        services.cleanup = [release](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
+            for (int waited = 0; !release->load() && waited < 60'000; waited += 10)
+                QThread::msleep(10);
+            CleanupOutcome out;
+            for (const auto& i : items)
+                out.failed.push_back({i.url, QStringLiteral("Changed since the scan")});
+            return out;
+        };
+    });
+    ASSERT_TRUE(fw.active);
+    fw.s->setLargeFiles({bigFile(QStringLiteral("a.iso"), 3'000'000'000), bigFile(QStringLiteral("b.iso"), 2'000'000'000),
+                         bigFile(QStringLiteral("c.iso"), 1'000'000'000)});
+    auto* view = fw.open<LargeFilesView>(AppSection::largeFiles);
+    ASSERT_NE(view, nullptr);
+    FileNodeListView* list = view->largestList();
+    ASSERT_NE(list, nullptr);
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("Down")));
+    ASSERT_TRUE(focusSettlesOn([&](QWidget* f) { return f == list && list->currentIndex().row() == 1; }));
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("Delete")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fw.s->isCleanupInProgress({CleanupItem(QUrl::fromLocalFile(QStringLiteral("/h/b.iso")), 0)}); }, kSettleMs));
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("Down")));
+    ASSERT_TRUE(focusSettlesOn([&](QWidget* f) { return f == list && list->currentIndex().row() == 2; }));
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("Tab")));
+    ASSERT_TRUE(focusSettlesOn([&](QWidget* f) { return f == list && list->focusedPart() != ActionRowListView::kRowPart; }));
+
+    release->store(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowDelegate()->outcomeText(view->largestModel()->nodes()[1]->id()).has_value(); }, kSettleMs));
+    EXPECT_TRUE(focusSettlesOn([&](QWidget* f) { return f == list && list->currentIndex().row() == 1; }))
+        << "the current row is " << list->currentIndex().row();
+    EXPECT_TRUE(list->showsFocusOn(1, ActionRowListView::kRowPart));
 }
