@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
+#include <QWindow>
 
 namespace drovenkel {
 
@@ -21,8 +22,45 @@ DrovenkelAnimatedGlyph::DrovenkelAnimatedGlyph(const QColor& color, int size, bo
     m_timer = new QTimer(this);
     m_timer->setInterval(kFrameIntervalMs);
     m_timer->setTimerType(Qt::CoarseTimer);
-    connect(m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(m_timer, &QTimer::timeout, this, &DrovenkelAnimatedGlyph::frameDue);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this] { updateRunning(); });
+    m_now = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    };
+}
+
+void DrovenkelAnimatedGlyph::setRestsAfter(std::optional<std::chrono::milliseconds> idle)
+{
+    m_restAfter = idle;
+    m_lastInput = m_now();
+    m_resting = false;
+    updateRunning();
+}
+
+void DrovenkelAnimatedGlyph::setClock(Clock clock)
+{
+    m_now = std::move(clock);
+    m_lastInput = m_now();
+}
+
+void DrovenkelAnimatedGlyph::frameDue()
+{
+    // Left alone for long enough, it holds still: no timer, no repaint, until the next input.
+    if (m_restAfter && m_now() - m_lastInput >= *m_restAfter) {
+        m_resting = true;
+        updateRunning();
+        return;
+    }
+    update();
+}
+
+void DrovenkelAnimatedGlyph::noteInput()
+{
+    m_lastInput = m_now();
+    if (!m_resting)
+        return;
+    m_resting = false;
+    updateRunning();
 }
 
 bool DrovenkelAnimatedGlyph::isAnimating() const
@@ -40,7 +78,7 @@ void DrovenkelAnimatedGlyph::updateRunning()
     const QWidget* top = window();
     const bool seen = isVisible() && top->isActiveWindow() && !(top->windowState() & Qt::WindowMinimized)
                    && QGuiApplication::applicationState() == Qt::ApplicationActive;
-    const bool run = seen && !Design::reduceMotion();
+    const bool run = seen && !Design::reduceMotion() && !m_resting;
     if (run == m_timer->isActive())
         return;
     if (run) {
@@ -56,7 +94,10 @@ void DrovenkelAnimatedGlyph::updateRunning()
 bool DrovenkelAnimatedGlyph::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    // Sent to the window's children too when the window gains or loses the focus.
+    // Sent to the window's children too when the window gains or loses the focus; coming back
+    // to the window counts as input.
+    if (event->type() == QEvent::WindowActivate)
+        noteInput();
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
         updateRunning();
     return handled;
@@ -66,12 +107,25 @@ bool DrovenkelAnimatedGlyph::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_watchedWindow.data() && event->type() == QEvent::WindowStateChange)
         updateRunning();
+    if (watched == m_watchedHandle.data() && m_restAfter) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            noteInput();
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
-void DrovenkelAnimatedGlyph::showEvent(QShowEvent* event)
+void DrovenkelAnimatedGlyph::watchWindow()
 {
-    QWidget::showEvent(event);
     if (m_watchedWindow != window()) {
         if (m_watchedWindow)
             m_watchedWindow->removeEventFilter(this);
@@ -79,7 +133,24 @@ void DrovenkelAnimatedGlyph::showEvent(QShowEvent* event)
         if (m_watchedWindow != this)
             m_watchedWindow->installEventFilter(this);
     }
+    // Input reaches the window's native handle before any of its widgets: one place sees it all.
+    QWindow* handle = window()->windowHandle();
+    if (m_watchedHandle != handle) {
+        if (m_watchedHandle)
+            m_watchedHandle->removeEventFilter(this);
+        m_watchedHandle = handle;
+        if (handle)
+            handle->installEventFilter(this);
+    }
+}
+
+void DrovenkelAnimatedGlyph::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    watchWindow();
     m_clock.start();
+    m_lastInput = m_now();
+    m_resting = false;
     updateRunning();
 }
 

@@ -22,6 +22,10 @@ using R = DKColorRole;
 
 namespace {
 
+// The screen may stay open for hours: the logo moves while someone is at the window and holds
+// still after this long without input.
+constexpr std::chrono::seconds kGlyphRestsAfter{60};
+
 // The logo on a rounded square in the signal colour.
 class GlyphButton : public QAbstractButton {
 public:
@@ -30,6 +34,7 @@ public:
         setFixedSize(96, 96);
         setCursor(Qt::PointingHandCursor);
         auto* glyph = new DrovenkelAnimatedGlyph(Qt::white, 72, false, this);
+        glyph->setRestsAfter(kGlyphRestsAfter);
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         glyph->move(12, 12);
     }

@@ -1,6 +1,8 @@
 #include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
+#include "ui/design/Design.h"
+#include "ui/design/DrovenkelAnimatedGlyph.h"
 #include "ui/design/FolderChooser.h"
 #include "ui/scan/ScanMetricsModel.h"
 #include "ui/scan/ScanMetricsView.h"
@@ -17,6 +19,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <chrono>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
@@ -146,6 +150,77 @@ TEST(ScanStartView, TheNoticeShowsExactlyWhileThereIsAnErrorAndACancelledPanelCh
     EXPECT_TRUE(scanned.empty());
     EXPECT_FALSE(s.isScanning());
     EXPECT_FALSE(s.lastScanBookmarkURL());
+}
+
+// The start screen may be left open for hours: its logo holds still (no timer, no repaint)
+// after a minute without input to its window, and moves again at the next key press, pointer
+// move or click there. The idle time is read from a clock the test moves.
+TEST(ScanStartView, TheLogoRestsAfterAMinuteWithoutInputAndMovesAgainAtTheNextInput)
+{
+    using namespace std::chrono_literals;
+    Design::setReduceMotion(false);
+    StateFixture f;
+    AppState& s = f.make();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* view = new ScanStartView(s, &window);
+    column->addWidget(view);
+    window.resize(700, 600);
+    auto* glyph = view->glyphButton()->findChild<DrovenkelAnimatedGlyph*>();
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->restsAfter(), std::chrono::milliseconds(60s));
+    std::chrono::milliseconds now = 1000h;
+    glyph->setClock([&] { return now; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(glyph->isAnimating());
+    QWindow* handle = window.windowHandle();
+    // Frames go on painting until the minute is up.
+    const auto framePainted = [&] {
+        int paints = 0;
+        struct Counter : QObject {
+            int* count;
+            explicit Counter(int* c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                *count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter(&paints);
+        glyph->installEventFilter(&counter);
+        const bool painted = QTest::qWaitFor([&] { return paints > 0; }, 5000);
+        glyph->removeEventFilter(&counter);
+        return painted;
+    };
+
+    struct Input {
+        const char* what;
+        std::function<void()> send;
+    };
+    const Input inputs[] = {
+        {"a key press", [&] { QTest::keyClick(handle, Qt::Key_Shift); }},
+        {"a pointer move", [&] { QTest::mouseMove(handle, QPoint(3, 3)); }},
+        {"a click beside the controls", [&] { QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(2, 2)); }},
+    };
+    for (const Input& input : inputs) {
+        now += 59s;
+        EXPECT_TRUE(framePainted()) << input.what;
+        EXPECT_TRUE(glyph->isAnimating()) << input.what;
+        now += 1s;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !glyph->isAnimating(); }, 5000)) << input.what;
+        EXPECT_TRUE(glyph->isResting()) << input.what;
+        input.send();
+        EXPECT_TRUE(glyph->isAnimating()) << input.what;
+        EXPECT_FALSE(glyph->isResting()) << input.what;
+    }
+    // Under reduced motion the next input does not set it going.
+    now += 60s;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->isResting(); }, 5000));
+    Design::setReduceMotion(true);
+    QTest::keyClick(handle, Qt::Key_Shift);
+    EXPECT_FALSE(glyph->isAnimating());
+    Design::setReduceMotion(false);
 }
 
 TEST(ScheduledScanBanner, StartAndDismissClearTheOfferAndAnUnresolvableFolderStartsNoScan)
