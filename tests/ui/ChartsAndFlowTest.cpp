@@ -105,6 +105,53 @@ TEST(ChartScale, ByteAxisLabelsAreDistinctAndRound)
     EXPECT_TRUE(ChartScale::byteAxisLabels({}, QLocale::c()).isEmpty());
 }
 
+// The value axis of a timeline as the storage history draws it: a series that stays at one value
+// (zero above all) still gets a readable axis, and bytes never read below zero.
+TEST(TimelineChart, TheValueAxisFitsSeriesThatStayPutOrHaveOnePoint)
+{
+    LanguageScope en("en");
+    const double t0 = 800'000'000;
+    const auto line = [&](std::vector<double> values, bool area = false) {
+        TimelineSeries s;
+        for (size_t i = 0; i < values.size(); ++i)
+            s.points.emplace_back(t0 + double(i) * kDay, values[i]);
+        s.area = area;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        TimelineSeries series;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {"all zero", line({0, 0, 0}), {"0", "1 KB"}},
+        {"all zero under an area", line({0, 0}, true), {"0", "1 KB"}},
+        {"one point at zero", line({0}), {"0", "1 KB"}},
+        {"constant", line({5e9, 5e9, 5e9}), {"4.5 GB", "5.0 GB", "5.5 GB"}},
+        {"one point", line({3e9}), {"2.6 GB", "2.8 GB", "3.0 GB", "3.2 GB", "3.4 GB"}},
+        {"a few bytes, constant", line({200, 200}), {"180 bytes", "200 bytes", "220 bytes"}},
+        {"one byte, constant", line({1, 1}), {"0", "1 byte", "2 bytes"}},
+        {"normal range", line({1e9, 2.2e9, 3e9}), {"1 GB", "2 GB", "3 GB"}},
+        {"normal range from zero", line({0, 600}), {"0", "200 bytes", "400 bytes", "600 bytes"}},
+    };
+    for (const Case& c : cases) {
+        TimelineChart chart;
+        chart.resize(600, 180);
+        chart.setSeries({c.series});
+        EXPECT_EQ(chart.valueAxisLabels(), c.labels) << c.what;
+        for (const QPointF& p : c.series.points) {
+            const double y = chart.yForValue(p.y());
+            EXPECT_GE(y, chart.plotArea().top() - 0.5) << c.what;
+            EXPECT_LE(y, chart.plotArea().bottom() + 0.5) << c.what;
+        }
+    }
+    // Values below zero keep their side of the axis, and a span that is there is left as it is.
+    EXPECT_EQ(ChartScale::valueTicks(-5, -5, 4, 1), ChartScale::niceTicks(-6, -4, 4));
+    EXPECT_EQ(ChartScale::valueTicks(-0.5, -0.5, 4, 1), ChartScale::niceTicks(-1.5, 0, 4));
+    EXPECT_EQ(ChartScale::valueTicks(2, 7, 4, 1000), ChartScale::niceTicks(2, 7, 4));
+    EXPECT_TRUE(ChartScale::valueTicks(std::nan(""), 1, 4, 1).empty());
+}
+
 TEST(ChartScale, NearestKeepsTheEarlierPointOnATie)
 {
     EXPECT_EQ(ChartScale::nearestIndex({10, 20, 30}, 15), 0u);

@@ -38,6 +38,23 @@ std::vector<double> niceTicks(double lo, double hi, int count)
     return ticks;
 }
 
+std::vector<double> valueTicks(double lo, double hi, int count, double unit)
+{
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(unit))
+        return {};
+    if (lo > hi)
+        std::swap(lo, hi);
+    if (hi - lo >= 1e-9)
+        return niceTicks(lo, hi, count);
+    const double value = lo;
+    if (std::abs(value) < 1e-9)
+        return {0.0, std::max(std::abs(unit), 1e-9)};
+    // A tenth of the value on either side, at least one, but never across zero.
+    const double pad = std::max(std::abs(value) * 0.1, 1.0);
+    return value > 0 ? niceTicks(std::max(0.0, value - pad), value + pad, count)
+                     : niceTicks(value - pad, std::min(0.0, value + pad), count);
+}
+
 QStringList byteAxisLabels(const std::vector<double>& ticks, const QLocale& locale)
 {
     QStringList labels;

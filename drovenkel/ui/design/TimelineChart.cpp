@@ -172,7 +172,8 @@ void TimelineChart::computeScales()
         m_y0 = zero ? std::min(0.0, low) : low;
         m_y1 = std::max(high, zero ? 0.0 : low);
     }
-    m_yTicks = ChartScale::niceTicks(m_y0, m_y1, 4);
+    // Byte labels step by a kilobyte at the least ("0", "1 KB"); other labels by one.
+    m_yTicks = ChartScale::valueTicks(m_y0, m_y1, 4, m_customValueFormat ? 1.0 : 1000.0);
     if (!m_yTicks.empty()) {
         m_y0 = std::min(m_y0, m_yTicks.front());
         m_y1 = std::max(m_y1, m_yTicks.back());
