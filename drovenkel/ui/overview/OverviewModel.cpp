@@ -2,10 +2,10 @@
 
 #include "core/SaturatingMath.h"
 #include "knowledge/StorageSourceName.h"
+#include "l10n/L10n.h"
 #include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
 #include "ui/design/UiText.h"
-#include "ui/shared/HistoryText.h"
 #include "ui/shared/RecommendationOrdering.h"
 
 #include <cmath>
@@ -82,7 +82,7 @@ std::optional<NavigationTarget> favoriteTarget(const FavoriteTarget& target)
 
 QString changeText(qint64 deltaBytes, const QLocale& locale)
 {
-    return HistoryText::signedBytes(deltaBytes, locale);
+    return L10n::byteCount(deltaBytes, locale);
 }
 
 std::optional<GrowthRecord> notableChange(const std::optional<ScanChangeSummary>& summary)

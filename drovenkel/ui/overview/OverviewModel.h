@@ -68,7 +68,8 @@ qint64 projectBytes(const std::vector<ProjectFind>& finds);
 std::optional<NavigationTarget> favoriteTarget(const FavoriteTarget& target);
 // The largest change that is not stable.
 std::optional<GrowthRecord> notableChange(const std::optional<ScanChangeSummary>& summary);
-// The change card's figure: signed as the history's figures are ("+1.2 GB", "−4 KB").
+// The change card's figure: the byte count as the formatter writes it, its own minus on a loss
+// and no plus on a gain ("1.2 GB", "-4 KB").
 QString changeText(qint64 deltaBytes, const QLocale& locale);
 // High priority and low risk, in profile order when a profile cares about tags; the first.
 std::optional<Recommendation> topRecommendation(const std::vector<Recommendation>& recommendations,

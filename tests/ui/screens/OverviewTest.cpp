@@ -184,11 +184,22 @@ TEST(OverviewModel, NotableChangeSkipsStableRecordsAndFavouritesResolveTheirTarg
     summary.records = {stable, shrank};
     ASSERT_TRUE(OverviewModel::notableChange(summary));
     EXPECT_EQ(OverviewModel::notableChange(summary)->deltaBytes, -4000);
-    // A loss reads with a real minus sign, as the history's figures do; never a hyphen.
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    EXPECT_EQ(OverviewModel::changeText(-4000, english), QStringLiteral("\u2212") + L10n::byteCount(4000, english));
-    EXPECT_EQ(OverviewModel::changeText(4000, english), QStringLiteral("+") + L10n::byteCount(4000, english));
-    EXPECT_FALSE(OverviewModel::changeText(std::numeric_limits<qint64>::min(), english).contains(QLatin1Char('-')));
+    // The amount carries the byte formatter's own sign: its minus on a loss, nothing added on a
+    // gain; the largest loss there is reads as a loss too.
+    const struct {
+        qint64 delta;
+        const char* language;
+        const char* text;
+    } amounts[] = {
+        {-4000, "en_US", "-4.00 KB"},
+        {4000, "en_US", "4.00 KB"},
+        {1'234'000'000, "en_US", "1.23 GB"},
+        {-1'234'000'000, "de_DE", "-1,23 GB"},
+        {std::numeric_limits<qint64>::min(), "en_US", "-9.22 EB"},
+    };
+    for (const auto& a : amounts)
+        EXPECT_EQ(OverviewModel::changeText(a.delta, QLocale(QString::fromLatin1(a.language))), QString::fromUtf8(a.text))
+            << a.delta << " " << a.language;
 
     EXPECT_EQ(OverviewModel::favoriteTarget(FavoriteTarget::section(rawValue(AppSection::downloads))),
               NavigationTarget::fromSection(AppSection::downloads));
