@@ -1,21 +1,26 @@
 #include "UiTestSupport.h"
 #include "ui/design/BannerModels.h"
+#include "ui/design/BannerStrip.h"
 #include "ui/design/DKBadge.h"
 #include "ui/design/DKNoticeBox.h"
 #include "ui/design/DKResponsivePicker.h"
 #include "ui/design/Design.h"
 #include "ui/design/DrovenkelAnimatedGlyph.h"
+#include "ui/design/ElidedLabel.h"
 #include "ui/design/IconTable.h"
+#include "ui/design/LineClampLabel.h"
 #include "ui/design/Icons.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
+#include "ui/design/UiText.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -171,6 +176,43 @@ TEST(PathActions, MiddleTruncationKeepsBothEndsAndTheChipsVisible)
     const QRect chips = label.actions()->geometry();
     EXPECT_LE(chips.right(), label.width());
     EXPECT_EQ(chips.width(), label.actions()->sizeHint().width());
+}
+
+// Names and paths come from disk: a tool tip shows them as they stand, never as markup (Qt takes
+// a tip that looks like markup for rich text and would load the images it names).
+TEST(ToolTips, NamesThatLookLikeMarkupAreShownAsText)
+{
+    const QString name = QStringLiteral("<img src=\"cover.png\"><b>Fotos</b> & Co");
+    const auto shown = [](const QString& tip) {
+        if (!Qt::mightBeRichText(tip))
+            return tip;
+        QTextDocument doc;
+        doc.setHtml(tip);
+        return doc.toPlainText();
+    };
+    BannerStrip banner;
+    banner.setText(name);
+    banner.setTextToolTip({});
+    PathChip chip;
+    chip.setLook(QStringLiteral("folder"), name, Qt::black);
+    const QString path = QStringLiteral("/home/anna/") + name;
+    BannerStrip bannerWithPath;
+    bannerWithPath.setTextToolTip(path);
+    struct Case {
+        const char* what;
+        QString tip;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"elided label", ElidedLabel(name, Qt::ElideMiddle, Qt::black).toolTip(), name},
+        {"clamped label", LineClampLabel(name, 2, Qt::black).toolTip(), name},
+        {"path chip", chip.toolTip(), name},
+        {"banner line", banner.textToolTip(), name},
+        {"banner path", bannerWithPath.textToolTip(), path},
+        {"plain name stays as it is", UiText::plainToolTip(QStringLiteral("Fotos 2021")), QStringLiteral("Fotos 2021")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shown(c.tip), c.expected) << c.what;
 }
 
 TEST(BannerModels, CacheAgeIsWholeMinutesAndNeverNegativeOrUndefined)

@@ -169,7 +169,7 @@ TintBadge::TintBadge(QString text, QColor color, qreal fillOpacity, QFont font, 
 {
     setFont(font);
     setAccessibleName(m_text);
-    setToolTip(m_text);
+    setToolTip(UiText::plainToolTip(m_text));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 

@@ -252,7 +252,7 @@ bool CombinedAppDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), tip, view);
+    QToolTip::showText(event->globalPos(), UiText::plainToolTip(tip), view);
     return true;
 }
 

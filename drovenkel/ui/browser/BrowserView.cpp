@@ -345,7 +345,7 @@ QWidget* BrowserView::makeRow(const BrowserEntry& entry, const BrowserCleanupCat
         error->setObjectName(QStringLiteral("error"));
         error->setWordWrap(true);
         error->setMaximumWidth(360);
-        error->setToolTip(*state.error);
+        error->setToolTip(UiText::plainToolTip(*state.error));
         row->addWidget(error, 0, Qt::AlignVCenter);
     }
     if (state.working) {

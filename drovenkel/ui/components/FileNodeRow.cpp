@@ -303,7 +303,7 @@ bool FileNodeRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QS
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), tip, view);
+    QToolTip::showText(event->globalPos(), UiText::plainToolTip(tip), view);
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QTextDocument>
 
 namespace drovenkel {
 
@@ -42,9 +41,9 @@ void BannerStrip::setTextToolTip(const QString& toolTip)
 {
     // Without one, the line's own full text; a path is shown as it is, never as markup.
     if (toolTip.isEmpty())
-        m_text->setToolTip(m_text->text());
+        m_text->setToolTip(UiText::plainToolTip(m_text->text()));
     else
-        m_text->setToolTip(Qt::mightBeRichText(toolTip) ? Qt::convertFromPlainText(toolTip, Qt::WhiteSpaceNoWrap) : toolTip);
+        m_text->setToolTip(UiText::plainToolTip(toolTip));
 }
 
 QString BannerStrip::textToolTip() const

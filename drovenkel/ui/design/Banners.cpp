@@ -376,7 +376,7 @@ void StorageNoticeBanner::refresh()
     for (const StorageNotice& notice : m_state.storageNotices())
         lines << storageNoticeText(notice, UiText::locale());
     setText(lines.join(QStringLiteral("  ·  ")));
-    setToolTip(lines.join(QLatin1Char('\n')));
+    setToolTip(UiText::plainToolTip(lines.join(QLatin1Char('\n'))));
 }
 
 } // namespace drovenkel

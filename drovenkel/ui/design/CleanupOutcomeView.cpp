@@ -33,8 +33,8 @@ void CleanupOutcomeView::showOutcome(const CleanupOutcome& outcome)
     m_reasons->setText(reasons.join(QLatin1Char('\n')));
     m_reasons->setVisible(!reasons.isEmpty());
     const QString details = CleanupActionModel::failureDetails(outcome);
-    m_summary->setToolTip(details);
-    m_reasons->setToolTip(details);
+    m_summary->setToolTip(UiText::plainToolTip(details));
+    m_reasons->setToolTip(UiText::plainToolTip(details));
     show();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/design/ElidedLabel.h"
 
 #include "core/VisibleText.h"
+#include "ui/design/UiText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,7 +20,7 @@ void ElidedLabel::setText(const QString& text)
 {
     // One line: a line break or other control character in a name is shown as its escape.
     m_text = visibleControlCharacters(text);
-    setToolTip(m_text);
+    setToolTip(UiText::plainToolTip(m_text));
     setAccessibleName(m_text);
     updateGeometry();
     update();

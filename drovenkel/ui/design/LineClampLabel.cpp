@@ -1,5 +1,7 @@
 #include "ui/design/LineClampLabel.h"
 
+#include "ui/design/UiText.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -9,7 +11,7 @@ namespace drovenkel {
 LineClampLabel::LineClampLabel(QString text, int maxLines, const QColor& color, QWidget* parent)
     : QWidget(parent), m_text(std::move(text)), m_maxLines(std::max(1, maxLines)), m_color(color)
 {
-    setToolTip(m_text);
+    setToolTip(UiText::plainToolTip(m_text));
     setAccessibleName(m_text);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -50,7 +50,7 @@ void PathChip::setLook(const QString& symbol, const QString& title, const QColor
     m_title = title;
     m_tint = tint;
     setAccessibleName(title);
-    setToolTip(title);
+    setToolTip(UiText::plainToolTip(title));
     updateGeometry();
     update();
 }

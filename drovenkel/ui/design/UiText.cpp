@@ -3,6 +3,9 @@
 #include "l10n/L10n.h"
 #include "ui/design/Design.h"
 
+#include <QLabel>
+#include <QTextDocument>
+
 namespace drovenkel::UiText {
 
 QLocale locale()
@@ -47,6 +50,11 @@ void setColor(QWidget* widget, const QColor& color)
     p.setColor(QPalette::Text, color);
     p.setColor(QPalette::ButtonText, color);
     widget->setPalette(p);
+}
+
+QString plainToolTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
 }
 
 QLabel* label(const QString& text, const QFont& font, DKColorRole role, qreal opacity, QWidget* parent)

@@ -28,6 +28,9 @@ QString bytes(qint64 bytes);
 // in `font`, coloured with a role at an opacity.
 QLabel* label(const QString& text, const QFont& font, DKColorRole role, qreal opacity = 1.0, QWidget* parent = nullptr);
 void setColor(QWidget* widget, const QColor& color);
+// A tool tip that shows `text` as it stands: Qt takes a tip that looks like markup for rich
+// text (and would load the images it names), and names and paths come from disk.
+QString plainToolTip(const QString& text);
 
 } // namespace UiText
 } // namespace drovenkel

@@ -86,7 +86,7 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole: return n.name() + QStringLiteral(", ") + UiText::bytes(n.size());
-        case Qt::ToolTipRole: return pathOf(n);
+        case Qt::ToolTipRole: return UiText::plainToolTip(pathOf(n));
         default: return {};
         }
     }
@@ -316,7 +316,7 @@ bool DeveloperFileList::viewportEvent(QEvent* event)
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), text, viewport());
+            QToolTip::showText(help->globalPos(), UiText::plainToolTip(text), viewport());
         return true;
     }
     return QListView::viewportEvent(event);

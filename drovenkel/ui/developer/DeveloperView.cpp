@@ -419,7 +419,7 @@ QWidget* DeveloperView::makeProjectsPanel(QWidget* parent)
         row->addWidget(folder);
         auto* name = new ElidedLabel(lastComponent(group.projectURL), Qt::ElideMiddle, Design::color(R::text), rowWidget);
         name->setFont(Typography::brandBody(13));
-        name->setToolTip(path);
+        name->setToolTip(UiText::plainToolTip(path));
         row->addWidget(name, 1);
         row->addWidget(UiText::label(UiText::bytes(group.total), Typography::brandMono(12), R::muted, 1.0, rowWidget));
         auto* expand = chevron(open, QStringLiteral("project:") + path, rowWidget);

@@ -463,7 +463,7 @@ bool TreemapCanvas::event(QEvent* e)
         if (k >= 0) {
             const auto& pl = m_placements[static_cast<size_t>(k)];
             if (!AnalyzeModel::tileText(pl.width, pl.height).label) {
-                QToolTip::showText(help->globalPos(), tileDescription(k), this);
+                QToolTip::showText(help->globalPos(), UiText::plainToolTip(tileDescription(k)), this);
                 return true;
             }
         }
