@@ -2,6 +2,7 @@
 // so that a decoder that crashes or hangs on a hostile file takes only this helper down.
 // Reads requests on standard input and answers each on standard output (ImagePrintProtocol).
 
+#include "platform/FileDescriptor.h"
 #include "platform/ImagePrintProtocol.h"
 
 #include <QCoreApplication>
@@ -10,24 +11,6 @@
 #include <unistd.h>
 
 using namespace drovenkel;
-
-namespace {
-
-bool writeAll(const QByteArray& data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,7 +31,7 @@ int main(int argc, char** argv)
             if (!request.complete)
                 break;
             buffer.remove(0, request.length);
-            if (!writeAll(ImagePrintProtocol::reply(ImagePrint::ofFile(request.path))))
+            if (!writeAll(STDOUT_FILENO, ImagePrintProtocol::reply(ImagePrint::ofFile(request.path))))
                 return 1;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/FileDescriptor.h"
 #include "platform/PathNormalization.h"
 #include "platform/TrashPlaces.h"
 #include "platform/UserFileOpen.h"
@@ -42,37 +43,6 @@ constexpr qsizetype kMaxTrashName = kNameMax - qsizetype(sizeof(kInfoSuffix) - 1
 constexpr int kNumberedNames = 100;
 constexpr int kRandomNames = 100;
 constexpr qsizetype kMaxInfoFileSize = 64 * 1024;
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 using TrashPlaces::isWithin;
 
@@ -170,15 +140,15 @@ QByteArray mountRoot(const QByteArray& realDir, const MountIdentity& mount)
 // Opens the folder `name` in `parentFd`, making it (0700) when it is missing. With `strict` it
 // must belong to `uid` and be writable by no one else: in a shared place another user could
 // have made it first, or put a link there.
-Fd openOrMakeDir(int parentFd, const char* name, bool strict, uid_t uid, int* error, int access = O_PATH)
+FileDescriptor openOrMakeDir(int parentFd, const char* name, bool strict, uid_t uid, int* error, int access = O_PATH)
 {
     if (::mkdirat(parentFd, name, 0700) != 0 && errno != EEXIST) {
         *error = errno;
         return {};
     }
-    Fd fd(::openat(parentFd, name, access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(::openat(parentFd, name, access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid() && access != O_PATH && errno == EACCES)
-        fd = Fd(::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); // no flush then
+        fd = FileDescriptor(::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); // no flush then
     struct stat st;
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
         *error = errno;
@@ -211,8 +181,8 @@ bool makePath(const QByteArray& path, int* error)
 struct TrashFolders {
     QByteArray root; // the trash folder: files/ and info/ lie in it
     QByteArray topdir; // the volume's top folder; empty for the home trash
-    Fd files;
-    Fd info;
+    FileDescriptor files;
+    FileDescriptor info;
     bool flushEachFile = false; // a file system that syncfs does not reach
 };
 
@@ -230,7 +200,7 @@ bool openHomeTrash(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, in
     if (!makePath(homeTrash, error))
         return false;
     // The home trash may be a link the user made; the folders inside it may not.
-    Fd root(::open(homeTrash.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor root(::open(homeTrash.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) {
         *error = errno;
         return false;
@@ -243,7 +213,7 @@ bool openHomeTrash(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, in
 
 bool openVolumeTrash(const QByteArray& topdir, uid_t uid, TrashFolders& out, int* error)
 {
-    Fd top(::open(topdir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor top(::open(topdir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!top.valid()) {
         *error = errno;
         return false;
@@ -252,11 +222,11 @@ bool openVolumeTrash(const QByteArray& topdir, uid_t uid, TrashFolders& out, int
     const QByteArray uidName = QByteArray::number(uid);
 
     // An administrator's shared ".Trash" counts only as a real folder with the sticky bit.
-    Fd shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (shared.valid() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         int ignored = 0;
-        Fd mine = openOrMakeDir(shared.get(), uidName.constData(), true, uid, &ignored);
+        FileDescriptor mine = openOrMakeDir(shared.get(), uidName.constData(), true, uid, &ignored);
         if (mine.valid() && openSubfolders(mine.get(), true, uid, out, &ignored)) {
             out.root = joined(joined(topdir, ".Trash"), uidName);
             return true;
@@ -264,7 +234,7 @@ bool openVolumeTrash(const QByteArray& topdir, uid_t uid, TrashFolders& out, int
     }
 
     const QByteArray ownName = ".Trash-" + uidName;
-    Fd mine = openOrMakeDir(top.get(), ownName.constData(), true, uid, error);
+    FileDescriptor mine = openOrMakeDir(top.get(), ownName.constData(), true, uid, error);
     if (!mine.valid() || !openSubfolders(mine.get(), true, uid, out, error))
         return false;
     out.root = joined(topdir, ownName);
@@ -298,23 +268,9 @@ QByteArray deletionDate(std::time_t now)
     return text;
 }
 
-bool writeAll(int fd, const QByteArray& data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 std::optional<QByteArray> readCapped(int dirFd, const char* name)
 {
-    Fd fd(UserFileOpen::openAt(dirFd, name, O_NOFOLLOW | O_NONBLOCK));
+    FileDescriptor fd(UserFileOpen::openAt(dirFd, name, O_NOFOLLOW | O_NONBLOCK));
     struct stat st;
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInfoFileSize)
         return std::nullopt;
@@ -416,7 +372,7 @@ bool trashInfoFilesFlushed(int infoDir, const std::vector<QByteArray>& names, bo
     if (!eachFile)
         return ::syncfs(infoDir) == 0;
     for (const QByteArray& name : names) {
-        Fd file(::openat(infoDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor file(::openat(infoDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!file.valid() || !flushed(file.get()))
             return false;
     }
@@ -434,7 +390,7 @@ public:
     PendingInfoFile(int infoDir, QByteArray content, bool flush)
         : m_infoDir(infoDir), m_content(std::move(content)), m_flush(flush)
     {
-        m_unnamed = Fd(::openat(infoDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        m_unnamed = FileDescriptor(::openat(infoDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         if (m_unnamed.valid() && !(writeAll(m_unnamed.get(), m_content) && (!flush || flushed(m_unnamed.get()))))
             m_failure = errno ? errno : EIO;
         if (m_unnamed.valid() && !m_failure) {
@@ -461,7 +417,7 @@ public:
                 return errno;
             m_unnamed.reset(); // no /proc: named first, as below
         }
-        Fd file(::openat(m_infoDir, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileDescriptor file(::openat(m_infoDir, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!file.valid())
             return errno;
         const auto made = BornFile::at(file.get(), "");
@@ -482,7 +438,7 @@ private:
     int m_infoDir;
     QByteArray m_content;
     bool m_flush;
-    Fd m_unnamed;
+    FileDescriptor m_unnamed;
     BornFile m_made;
     int m_failure = 0;
 };
@@ -525,7 +481,7 @@ bool trashContentMoved(const struct statx& before, const struct statx& after)
 
 // The folder of an item, held open while its path still names it, for the next items in it.
 struct FreedesktopTrash::HeldFolder {
-    std::shared_ptr<Fd> fd;
+    std::shared_ptr<FileDescriptor> fd;
     QByteArray path; // as given
     FileIdentity id;
     std::optional<uint64_t> mount; // its mount id
@@ -630,7 +586,7 @@ struct FreedesktopTrash::Batch::Worker {
 // An item found, held, and matched with the Trash it goes into.
 struct FreedesktopTrash::Located {
     QByteArray name;
-    std::shared_ptr<Fd> parent;
+    std::shared_ptr<FileDescriptor> parent;
     QByteArray realParent;
     QByteArray itemPath; // its real place
     struct statx st;
@@ -686,7 +642,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
     }
     if (!held.fd || held.path != givenParent || !(held.id == FileIdentity{folder.st_dev, folder.st_ino})) {
         held = {};
-        held.fd = std::make_shared<Fd>(::open(givenParent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        held.fd = std::make_shared<FileDescriptor>(::open(givenParent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!held.fd->valid() || ::fstat(held.fd->get(), &folder) != 0)
             return fail(missingOr(errno, Problem::moveFailed), errno);
         held.path = givenParent;
@@ -725,7 +681,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
         if ((st.stx_mask & STATX_MNT_ID) && parentMount && st.stx_mnt_id == *parentMount) {
             volume = parentVolume;
         } else {
-            Fd item(::openat(out.parent->get(), out.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor item(::openat(out.parent->get(), out.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             if (!item.valid()
                 || ::statx(item.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0)
                 return fail(missingOr(errno, Problem::moveFailed), errno);
@@ -1315,7 +1271,7 @@ std::vector<FreedesktopTrash::Entry> FreedesktopTrash::entries(const QByteArray&
     const QByteArray parent = parentOf(root);
     const QByteArray base = parent.endsWith("/.Trash") || parent == "/.Trash" ? parentOf(parent) : parent;
 
-    Fd info(UserFileOpen::open(joined(root, "info").constData(), O_DIRECTORY));
+    FileDescriptor info(UserFileOpen::open(joined(root, "info").constData(), O_DIRECTORY));
     if (!info.valid())
         return out;
     DIR* dir = ::fdopendir(::dup(info.get()));

@@ -1,6 +1,7 @@
 #include "platform/TrashClaimRecord.h"
 
 #include "platform/DiagnosticLog.h"
+#include "platform/FileDescriptor.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,20 +26,6 @@ constexpr char kRecordSuffix[] = ".claims";
 constexpr qint64 kMaxRecordSize = qint64(512) * 1024 * 1024;
 constexpr char kInfoSuffix[] = ".trashinfo";
 
-bool writeAll(int fd, const QByteArray& data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 std::optional<QByteArray> readAll(int fd, qint64 size)
 {
     QByteArray data(static_cast<qsizetype>(size), '\0');
@@ -56,22 +43,6 @@ std::optional<QByteArray> readAll(int fd, qint64 size)
     data.truncate(done);
     return data;
 }
-
-class DirFd {
-public:
-    explicit DirFd(int fd) : m_fd(fd) {}
-    ~DirFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    DirFd(const DirFd&) = delete;
-    DirFd& operator=(const DirFd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 struct NotedClaim {
     QByteArray name;
@@ -150,7 +121,7 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
     Recovery done;
     if (folder.isEmpty())
         return done;
-    const DirFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0)
         return done;
     std::vector<QByteArray> records;
@@ -164,7 +135,7 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
     }
     const uid_t uid = ::geteuid();
     for (const QByteArray& recordName : records) {
-        const DirFd fd(::openat(dir.get(), recordName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const FileDescriptor fd(::openat(dir.get(), recordName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat own;
         if (fd.get() < 0 || ::fstat(fd.get(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != uid)
             continue;
@@ -193,8 +164,8 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
         }
         bool unreachable = false;
         for (const auto& [root, claims] : byTrash) {
-            const DirFd info(::open((root + "/info").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            const DirFd files(::open((root + "/files").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const FileDescriptor info(::open((root + "/info").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const FileDescriptor files(::open((root + "/files").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (info.get() < 0 || files.get() < 0) {
                 // Out of reach (a drive not mounted now): settled once it is back. A trash folder
                 // without its folders has no info files of ours left.
