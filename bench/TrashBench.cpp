@@ -85,44 +85,113 @@ const BenchRegistration trashRegistration("trash", "FILE...|DIR", runTrash);
 
 namespace {
 
-// drovenkel-bench trash-kill [COUNT] [KILL_AT]: a clean-up of COUNT small files (20,000 by
-// default) into a Trash of its own, killed (SIGKILL) at the KILL_AT-th move (5,000), then the
-// next clean-up of what is left; checks that every info file has its item and every item its
-// info file, as one JSON line. Fails when not.
-int runTrashKill(const std::vector<std::string>& args)
+QSet<QByteArray> entryNames(const QByteArray& folder)
 {
-    const int count = args.size() > 0 ? std::atoi(args[0].c_str()) : 20000;
-    const int killAt = args.size() > 1 ? std::atoi(args[1].c_str()) : 5000;
-    if (count <= 0 || killAt <= 0 || killAt > count) {
-        std::fprintf(stderr, "usage: drovenkel-bench trash-kill [COUNT] [KILL_AT]\n");
-        return 2;
-    }
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/drovenkel-trash-kill-XXXXXX"));
-    const QByteArray root = QFile::encodeName(dir.path());
-    const QByteArray trash = root + "/Trash";
-    QDir().mkpath(dir.path() + QStringLiteral("/files"));
-    std::vector<CleanupItem> items;
+    QSet<QByteArray> out;
+    for (const QString& name : QDir(QFile::decodeName(folder)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        out << QFile::encodeName(name);
+    return out;
+}
+
+// What a trash folder holds: its items, and the items its info files name.
+struct TrashTally {
+    qsizetype items = 0;
+    qsizetype infos = 0;
+    qsizetype infoWithoutItem = 0;
+    qsizetype itemWithoutInfo = 0;
+    qsizetype renamed = 0; // items under a "NAME.2"-style name
+};
+TrashTally tallyOf(const QByteArray& trash)
+{
+    const QSet<QByteArray> items = entryNames(trash + "/files");
+    QSet<QByteArray> described;
+    for (const QByteArray& info : entryNames(trash + "/info"))
+        described << (info.endsWith(".trashinfo") ? info.chopped(int(sizeof(".trashinfo") - 1)) : info);
+    TrashTally t;
+    t.items = items.size();
+    t.infos = entryNames(trash + "/info").size();
+    t.infoWithoutItem = (described - items).size();
+    t.itemWithoutInfo = (items - described).size();
+    for (const QByteArray& name : items)
+        t.renamed += name.contains('.') ? 1 : 0;
+    return t;
+}
+
+// Small files f-0 … f-(count-1) in `root`/files, as clean-up items.
+bool makeSmallFiles(const QByteArray& root, int count, std::vector<CleanupItem>& items)
+{
+    QDir().mkpath(QFile::decodeName(root + "/files"));
     for (int i = 0; i < count; ++i) {
         const QByteArray path = root + "/files/f-" + QByteArray::number(i);
         QFile file(QFile::decodeName(path));
         if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
-            return 2;
+            return false;
         items.emplace_back(fileUrlFromNativePath(path), 1);
     }
-    const auto engineWith = [&](std::function<void()> beforeRename) {
-        FreedesktopTrash::Environment trashEnv(trash, ::geteuid(), [] { return std::time(nullptr); });
-        trashEnv.claimsFolder = root + "/claims";
-        trashEnv.beforeRename = std::move(beforeRename);
-        CleanupEngine::Environment env;
-        env.guard.homePath = dir.path();
-        env.trash = FreedesktopTrash(trashEnv);
-        return CleanupEngine([](const CleanupRecord&) {}, std::move(env));
-    };
+    return true;
+}
+
+CleanupEngine trashEngine(const QByteArray& root, const QByteArray& claims, const QByteArray& fallback,
+                          std::function<void()> beforeRename)
+{
+    FreedesktopTrash::Environment trashEnv(root + "/Trash", ::geteuid(), [] { return std::time(nullptr); });
+    trashEnv.claimsFolder = claims;
+    trashEnv.claimsFallbackFolder = fallback;
+    trashEnv.beforeRename = std::move(beforeRename);
+    CleanupEngine::Environment env;
+    env.guard.homePath = QFile::decodeName(root);
+    env.trash = FreedesktopTrash(trashEnv);
+    return CleanupEngine([](const CleanupRecord&) {}, std::move(env));
+}
+
+// drovenkel-bench trash-kill [COUNT] [KILL_AT] [--data-folder-unwritable] [--in DIR]: a clean-up
+// of COUNT small files (20,000 by default) into a Trash of its own, killed (SIGKILL) at the
+// KILL_AT-th move (5,000), then the next clean-up of what is left; checks that every info file
+// has its item, every item its info file and no item of the batch got another name, as one JSON
+// line. Fails when not. --data-folder-unwritable: the killed clean-up cannot write its claims
+// folder (it notes in the runtime folder instead); --in DIR: the files and the Trash lie in DIR
+// (a FUSE mount, say).
+int runTrashKill(const std::vector<std::string>& args)
+{
+    std::vector<std::string> numbers;
+    bool unwritable = false;
+    QString in;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--data-folder-unwritable")
+            unwritable = true;
+        else if (args[i] == "--in" && i + 1 < args.size())
+            in = QString::fromStdString(args[++i]);
+        else
+            numbers.push_back(args[i]);
+    }
+    const int count = numbers.size() > 0 ? std::atoi(numbers[0].c_str()) : 20000;
+    const int killAt = numbers.size() > 1 ? std::atoi(numbers[1].c_str()) : 5000;
+    if (count <= 0 || killAt <= 0 || killAt > count) {
+        std::fprintf(stderr, "usage: drovenkel-bench trash-kill [COUNT] [KILL_AT] [--data-folder-unwritable] [--in DIR]\n");
+        return 2;
+    }
+    QTemporaryDir dir((in.isEmpty() ? QDir::tempPath() : in) + QStringLiteral("/drovenkel-trash-kill-XXXXXX"));
+    QTemporaryDir data(QDir::tempPath() + QStringLiteral("/drovenkel-trash-kill-data-XXXXXX"));
+    if (!dir.isValid() || !data.isValid())
+        return 2;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray trash = root + "/Trash";
+    const QByteArray claims = QFile::encodeName(data.path()) + "/claims";
+    const QByteArray fallback = QFile::encodeName(data.path()) + "/runtime/claims";
+    std::vector<CleanupItem> items;
+    if (!makeSmallFiles(root, count, items))
+        return 2;
+    // The data folder cannot be written: a file stands where its claims folder would be made.
+    if (unwritable) {
+        QFile blocker(QFile::decodeName(claims));
+        if (!blocker.open(QIODevice::WriteOnly))
+            return 2;
+    }
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
         int renames = 0;
-        engineWith([&] {
+        trashEngine(root, claims, fallback, [&] {
             if (++renames == killAt)
                 ::raise(SIGKILL);
         }).cleanup(items, QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("bench"));
@@ -130,44 +199,88 @@ int runTrashKill(const std::vector<std::string>& args)
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    const auto names = [](const QByteArray& folder) {
-        QSet<QByteArray> out;
-        for (const QString& name : QDir(QFile::decodeName(folder)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-            out << QFile::encodeName(name);
-        return out;
-    };
-    const qsizetype movedBeforeKill = names(trash + "/files").size();
-    const qsizetype infoAfterKill = names(trash + "/info").size();
+    const TrashTally killed = tallyOf(trash);
+    if (unwritable)
+        QFile::remove(QFile::decodeName(claims));
     std::vector<CleanupItem> rest;
     for (const auto& item : items)
         if (QFileInfo::exists(item.url.toLocalFile()))
             rest.push_back(item);
-    const auto outcome = engineWith({}).cleanup(rest, QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("bench"));
+    const auto outcome = trashEngine(root, claims, fallback, {})
+                             .cleanup(rest, QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("bench"));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    const QSet<QByteArray> trashed = names(trash + "/files");
-    QSet<QByteArray> described;
-    for (const QByteArray& info : names(trash + "/info"))
-        described << info.chopped(int(sizeof(".trashinfo") - 1));
-    const qsizetype withoutItem = (described - trashed).size();
-    const qsizetype withoutInfo = (trashed - described).size();
-    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    const TrashTally after = tallyOf(trash);
+    const bool wasKilled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     nlohmann::json line{{"command", "trash-kill"},
                         {"items", count},
-                        {"killed", killed},
-                        {"moved_before_kill", movedBeforeKill},
-                        {"info_files_after_kill", infoAfterKill},
+                        {"data_folder_unwritable", unwritable},
+                        {"killed", wasKilled},
+                        {"moved_before_kill", killed.items},
+                        {"info_files_after_kill", killed.infos},
+                        {"info_without_item_after_kill", killed.infoWithoutItem},
                         {"moved_after", outcome.trashed.size()},
-                        {"info_without_item", withoutItem},
-                        {"item_without_info", withoutInfo},
+                        {"info_without_item", after.infoWithoutItem},
+                        {"item_without_info", after.itemWithoutInfo},
+                        {"renamed", after.renamed},
                         {"seconds", seconds}};
     std::printf("%s\n", line.dump().c_str());
-    // Written ahead of the moves no further than 2,048 items and the run begun.
-    const bool bounded = infoAfterKill <= movedBeforeKill + 2048 + 1024;
-    const bool whole = killed && bounded && trashed.size() == count && withoutItem == 0 && withoutInfo == 0;
+    // Written ahead no further than the stated bound.
+    const bool bounded = killed.infoWithoutItem <= qsizetype(FreedesktopTrash::maxAhead);
+    const bool whole = wasKilled && bounded && after.items == count && after.infoWithoutItem == 0
+        && after.itemWithoutInfo == 0 && after.renamed == 0;
     return whole ? 0 : 1;
 }
 
-const BenchRegistration trashKillRegistration("trash-kill", "[COUNT] [KILL_AT]", runTrashKill);
+const BenchRegistration trashKillRegistration("trash-kill", "[COUNT] [KILL_AT] [--data-folder-unwritable] [--in DIR]",
+                                              runTrashKill);
+
+// drovenkel-bench trash-emptied [COUNT] [AT]: a clean-up of COUNT small files (20), during which
+// the Trash is emptied (everything in it removed, as a Trash viewer does) right before the AT-th
+// rename (10); checks that no item lies in the Trash without its info file, as one JSON line.
+int runTrashEmptied(const std::vector<std::string>& args)
+{
+    const int count = args.size() > 0 ? std::atoi(args[0].c_str()) : 20;
+    const int at = args.size() > 1 ? std::atoi(args[1].c_str()) : 10;
+    if (count <= 0 || at <= 0 || at > count) {
+        std::fprintf(stderr, "usage: drovenkel-bench trash-emptied [COUNT] [AT]\n");
+        return 2;
+    }
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/drovenkel-trash-emptied-XXXXXX"));
+    if (!dir.isValid())
+        return 2;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray trash = root + "/Trash";
+    std::vector<CleanupItem> items;
+    if (!makeSmallFiles(root, count, items))
+        return 2;
+    int renames = 0;
+    const auto empty = [&] {
+        if (++renames != at)
+            return;
+        for (const char* folder : {"/files", "/info"})
+            for (const QByteArray& name : entryNames(trash + folder))
+                QFile::remove(QFile::decodeName(trash + folder + '/' + name));
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = trashEngine(root, root + "/claims", {}, empty)
+                             .cleanup(items, QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("bench"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const TrashTally after = tallyOf(trash);
+    nlohmann::json line{{"command", "trash-emptied"},
+                        {"items", count},
+                        {"moved", outcome.trashed.size()},
+                        {"failed", outcome.failed.size()},
+                        {"in_trash", after.items},
+                        {"item_without_info", after.itemWithoutInfo},
+                        {"info_without_item", after.infoWithoutItem},
+                        {"seconds", seconds}};
+    std::printf("%s\n", line.dump().c_str());
+    const bool whole = outcome.failed.empty() && after.items == count - at + 1 && after.itemWithoutInfo == 0
+        && after.infoWithoutItem == 0;
+    return whole ? 0 : 1;
+}
+
+const BenchRegistration trashEmptiedRegistration("trash-emptied", "[COUNT] [AT]", runTrashEmptied);
 
 } // namespace

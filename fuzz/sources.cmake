@@ -104,6 +104,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/FileTimes.cpp
   platform/FolderWalker.cpp
   platform/FreedesktopTrash.cpp
+  platform/FreedesktopTrashBatch.cpp
   platform/ImageDecoding.cpp
   platform/ImagePrint.cpp
   platform/JsonFields.cpp
@@ -118,6 +119,8 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/SourceStatus.cpp
   platform/StorageNotices.cpp
   platform/TrashClaimRecord.cpp
+  platform/TrashFolders.cpp
+  platform/TrashInfoFile.cpp
   platform/TrashPlaces.cpp
   platform/UserFileOpen.cpp
   platform/VolumeProbe.cpp

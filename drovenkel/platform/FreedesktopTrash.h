@@ -17,6 +17,8 @@
 
 namespace drovenkel {
 
+struct TrashFolders;
+
 // The freedesktop Trash: moves a file or folder into the user's home trash, or into the trash
 // of the volume it lies on, and writes the info file from which any file manager restores it.
 // It never deletes, never copies across file systems, never replaces an item already in a
@@ -37,14 +39,21 @@ public:
         uid_t uid = 0;
         // The moment written as the deletion date.
         std::function<std::time_t()> now;
-        // Where the info files a batch writes ahead are noted until its items moved; none: not
-        // noted (a batch cut short then leaves them).
+        // Where a batch notes the info files it makes until its items moved, so that a batch cut
+        // short can be settled later; none: not noted (nothing is written ahead then).
         QByteArray claimsFolder;
-        // Tests: act as on a file system without the no-replace rename, and run something
-        // just before and right after the item is renamed.
+        // Where they are noted when `claimsFolder` cannot be written (the runtime folder): it
+        // outlives a kill of the program, not a restart of the system, so nothing is written
+        // ahead there either.
+        QByteArray claimsFallbackFolder;
+        // Tests: act as on a file system without the no-replace rename, or without unnamed
+        // files, and run something just before and right after the item is renamed.
         bool noReplaceRename = true;
+        bool unnamedFiles = true;
         std::function<void()> beforeRename;
         std::function<void()> afterRename;
+        // Tests: the error number an info file a move writes fails with (0: none).
+        std::function<int()> infoFileFails;
         // Tests: the type of the file system an open folder lies on (statfs's f_type), and a
         // look at each flush of info files: how many, and whether file by file.
         std::function<long(int fd)> fileSystemType;
@@ -64,6 +73,7 @@ public:
         noUsableTrash,   // the volume has no trash folder that passes the safety checks
         moveFailed,      // the system refused the move (see `error`)
         mountInside,     // a drive turned out to be mounted inside the folder as it moved
+        noInfoFile,      // its info file vanished as it moved and could not be written again (see `error`)
     };
 
     struct Result {
@@ -76,11 +86,12 @@ public:
         QByteArray unwritableTrash;
         ExpectedFile::Difference difference = ExpectedFile::Difference::none;
         // What the rename took that had to go back (something else in the item's stead, the
-        // item changed as it moved, or a folder with a drive mounted inside by then), and
-        // whether it went back.
+        // item changed as it moved, a folder with a drive mounted inside by then, or an item whose
+        // info file could not be written again), and whether it went back.
         enum class PutBack { none, done, failed };
         PutBack putBack = PutBack::none;
-        // When it could not go back: where it is in the Trash, with an info file that restores it.
+        // When it could not go back: where it is in the Trash (with an info file that restores it,
+        // except after `noInfoFile`).
         QByteArray strayInTrash;
         bool moved() const { return problem == Problem::none; }
     };
@@ -103,7 +114,8 @@ public:
     // `expected`, only while the path names that file, checked in full right before the rename;
     // a file whose size or modification time changed as it moved, or a folder with a drive
     // mounted inside it by then, is put back. `mayMove` is asked once its info file is written,
-    // right before the rename.
+    // right before the rename. Once renamed, the item counts as moved only with its info file
+    // there: one taken away meanwhile (a Trash emptied) is written again, else the item goes back.
     Result moveToTrash(const QByteArray& path, const ExpectedFile* expected = nullptr, const Veto& mayMove = {}) const;
 
     // The info files of a batch of moves, written ahead and flushed to the disk a run at a time,
@@ -136,10 +148,14 @@ public:
     };
     // Items that lie inside another path of the list go along with it and get none. A long
     // list is written in runs, in its order: the first before this returns, the others by the
-    // batch's own thread while the first items move, never more than a couple of runs ahead of
-    // them; a move of a path waits for its run. Each run is noted in the claims folder before
-    // any of its items moves, and the note goes when the batch ends.
+    // batch's own thread while the first items move, never more than `maxAhead` info files
+    // without their item; a move of a path waits for its run. Each run is noted in the claims
+    // folder, and the note is on the disk, before any of its info files gets its name; the note
+    // goes when the batch ends. Only where every info file can be taken back after a kill (the
+    // note on the disk, a file system with unnamed files) is anything written ahead: elsewhere
+    // each move writes its own, noted first where a note can be kept.
     [[nodiscard]] Batch prepare(const std::vector<QByteArray>& paths) const;
+    static constexpr size_t maxAhead = 2048;
 
     // Removes the info files that batches cut short (killed, crashed) wrote ahead for items that
     // never arrived, while they are still the very files written; see TrashClaimRecord.
@@ -166,9 +182,13 @@ private:
     struct Located;
     struct HeldFolder;
     struct Plan;
+    class Move;
     // `own`: the folder held by the caller's pass instead of the one the moves share.
     bool locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result,
                 HeldFolder* own = nullptr) const;
+    // The trash folders of the item's file system, opened once; false with `result` set.
+    bool trashFor(const Located& at, const MountIdentity& itemMount, std::shared_ptr<TrashFolders>& out,
+                  Result& result) const;
     struct Run;
     // Writes the info files of the plan's paths [from, to). `previous`: the last item located in
     // full, whose real folder and Trash the next items of its folder share.
@@ -176,6 +196,9 @@ private:
                  const std::atomic<bool>* stop) const;
     // Flushes them and hands their claims to the batch, when it is still the one under way.
     void settleRun(const Plan& plan, Run& run) const;
+    // The batch's thread: writes the runs after the first, as far ahead as the moves allow.
+    void writeAhead(std::shared_ptr<const Plan> plan, size_t first, Located previous, HeldFolder held,
+                    const std::atomic<bool>& stop, bool throttled) const;
     static void dropClaims(Cache& cache, uint64_t batch);
     Environment m_env;
     // The trash folders opened so far, shared by copies: one request sets them up once.

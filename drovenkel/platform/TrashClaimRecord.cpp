@@ -1,18 +1,24 @@
 #include "platform/TrashClaimRecord.h"
 
+#include "platform/BornFile.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/FileDescriptor.h"
+#include "platform/Sha256.h"
+#include "platform/TrashInfoFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace drovenkel {
@@ -20,11 +26,15 @@ namespace drovenkel {
 namespace {
 
 const QString kComponent = QStringLiteral("FreedesktopTrash");
-constexpr char kHeader[] = "drovenkel trash claims 1\n";
+// Version 1 noted an info file by its identity (device, inode, birth time); version 2 by the
+// length and digest of its content, which also holds where a file system keeps no birth times.
+constexpr char kHeaderV1[] = "drovenkel trash claims 1\n";
+constexpr char kHeader[] = "drovenkel trash claims 2\n";
 constexpr char kRecordSuffix[] = ".claims";
+// A record on its way: made, locked and written whole under this name, then renamed.
+constexpr char kNewSuffix[] = ".new";
 // A record of a million claims is about 150 MB; anything larger is not ours.
 constexpr qint64 kMaxRecordSize = qint64(512) * 1024 * 1024;
-constexpr char kInfoSuffix[] = ".trashinfo";
 
 std::optional<QByteArray> readAll(int fd, qint64 size)
 {
@@ -44,35 +54,122 @@ std::optional<QByteArray> readAll(int fd, qint64 size)
     return data;
 }
 
+// What a note says tells its info file apart: its content, or (version 1) its identity.
+struct NotedContent {
+    qint64 length = 0;
+    QByteArray digest; // raw
+};
 struct NotedClaim {
     QByteArray name;
-    BornFile info;
+    std::variant<NotedContent, BornFile> proof;
 };
+
+std::optional<NotedClaim> parseClaimLine(const QList<QByteArray>& fields)
+{
+    const QByteArray name = QByteArray::fromPercentEncoding(fields[1]);
+    if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
+        return std::nullopt;
+    if (fields.size() == 4) {
+        bool ok = false;
+        const qint64 length = fields[2].toLongLong(&ok);
+        const QByteArray digest = QByteArray::fromHex(fields[3]);
+        if (!ok || length < 0 || length > TrashInfoFile::maxSize || digest.size() != 32)
+            return std::nullopt;
+        return NotedClaim{name, NotedContent{length, digest}};
+    }
+    const auto info = BornFile::fromText(fields.mid(2).join(' '));
+    if (!info)
+        return std::nullopt;
+    return NotedClaim{name, *info};
+}
+
+// How a noted info file stands now.
+enum class Judgement { absent, notOurs, itemArrived, ours, unjudged };
+
+Judgement judge(int infoDir, int filesDir, const NotedClaim& claim, uid_t uid)
+{
+    const QByteArray infoName = claim.name + TrashInfoFile::suffix;
+    struct statx st;
+    if (::statx(infoDir, infoName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_INO | STATX_NLINK | STATX_UID | STATX_SIZE | STATX_BTIME, &st)
+        != 0)
+        return Judgement::absent;
+    if (!S_ISREG(st.stx_mode) || st.stx_nlink != 1 || st.stx_uid != uid)
+        return Judgement::notOurs;
+    struct stat item;
+    if (::fstatat(filesDir, claim.name.constData(), &item, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return Judgement::itemArrived;
+    if (const auto* identity = std::get_if<BornFile>(&claim.proof)) {
+        if (!identity->born)
+            return identity->sameEntry(st) ? Judgement::unjudged : Judgement::notOurs;
+        if (!identity->isExactly(st))
+            return Judgement::notOurs;
+    } else if (const auto* content = std::get_if<NotedContent>(&claim.proof)) {
+        if (st.stx_size != static_cast<quint64>(content->length))
+            return Judgement::notOurs;
+        const auto data = TrashInfoFile::read(infoDir, infoName.constData());
+        if (!data)
+            return Judgement::unjudged;
+        if (Sha256::digest(*data) != content->digest)
+            return Judgement::notOurs;
+    }
+    return Judgement::ours;
+}
+
+// Renames the record `name` in `dirFd` to "<name>.unreadable-<time>": looked at once, then kept
+// for whoever wants to see it, out of the way of later recoveries.
+QByteArray setAside(int dirFd, const QByteArray& name)
+{
+    const QByteArray stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
+    for (int n = 1; n < 100; ++n) {
+        const QByteArray target = name + ".unreadable-" + stamp + (n > 1 ? '-' + QByteArray::number(n) : QByteArray());
+        if (::renameat2(dirFd, name.constData(), dirFd, target.constData(), RENAME_NOREPLACE) == 0)
+            return target;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
 
 } // namespace
 
-std::unique_ptr<TrashClaimRecord> TrashClaimRecord::create(const QByteArray& folder)
+TrashClaimRecord::Recovery& TrashClaimRecord::Recovery::operator+=(const Recovery& other)
+{
+    removed += other.removed;
+    unjudged += other.unjudged;
+    recordsDone += other.recordsDone;
+    recordsKept += other.recordsKept;
+    recordsSetAside += other.recordsSetAside;
+    return *this;
+}
+
+std::unique_ptr<TrashClaimRecord> TrashClaimRecord::create(const QByteArray& folder, bool onDisk)
 {
     if (folder.isEmpty() || !QDir().mkpath(QFile::decodeName(folder)))
         return nullptr;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const QByteArray path = folder + '/' + QByteArray::number(QRandomGenerator::global()->generate64(), 16)
-            + kRecordSuffix;
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        const QByteArray base = folder + '/' + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        const QByteArray made = base + kNewSuffix;
+        FileDescriptor fd(::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.valid()) {
             if (errno == EEXIST)
                 continue;
             return nullptr;
         }
-        // Locked before anything is noted: a recovery sees either no record or a held one.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeAll(fd, kHeader)) {
-            ::unlink(path.constData());
-            ::close(fd);
+        // Locked and written whole before it gets the name recoveries look for. A recovery that
+        // found it in the instant before the lock took it away as a leftover: another name then.
+        struct stat st;
+        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+        }
+        if (::fstat(fd.get(), &st) != 0 || st.st_nlink == 0)
+            continue;
+        const QByteArray path = base + kRecordSuffix;
+        if (!writeAll(fd.get(), kHeader) || ::fdatasync(fd.get()) != 0
+            || ::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) != 0) {
+            ::unlink(made.constData());
             return nullptr;
         }
-        struct stat st;
-        const dev_t device = ::fstat(fd, &st) == 0 ? st.st_dev : 0;
-        return std::unique_ptr<TrashClaimRecord>(new TrashClaimRecord(fd, path, device));
+        return std::unique_ptr<TrashClaimRecord>(new TrashClaimRecord(fd.release(), path, onDisk));
     }
     return nullptr;
 }
@@ -83,21 +180,26 @@ TrashClaimRecord::~TrashClaimRecord()
     ::close(m_fd);
 }
 
-bool TrashClaimRecord::note(const QByteArray& trashRoot, const QByteArray& name, const BornFile& info)
+bool TrashClaimRecord::note(const QByteArray& trashRoot, const QByteArray& name, const QByteArray& content)
 {
-    const QByteArray line = trashRoot.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + info.text() + '\n';
+    const QByteArray line = trashRoot.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' '
+        + QByteArray::number(content.size()) + ' ' + Sha256::digest(content).toHex() + '\n';
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return false;
-    // A line cut short by a full disk would spoil the next one: the record takes no more.
-    m_failed = !writeAll(m_fd, line);
-    return !m_failed;
+    m_pending += line;
+    return true;
 }
 
 bool TrashClaimRecord::flush()
 {
     std::lock_guard lock(m_mutex);
-    return !m_failed && ::fdatasync(m_fd) == 0;
+    if (m_failed)
+        return false;
+    // A line cut short by a full disk would spoil the next one: the record takes no more.
+    m_failed = !(m_pending.isEmpty() || writeAll(m_fd, m_pending)) || ::fdatasync(m_fd) != 0;
+    m_pending.clear();
+    return !m_failed;
 }
 
 // Which noted info files go. An info file was noted before its name existed, so a note names
@@ -109,12 +211,12 @@ bool TrashClaimRecord::flush()
 // - its item moved and the user restored it: a Trash viewer takes the info file away with it;
 //   one that left it behind leaves a file that restores nothing, and removing it is harmless;
 // - its item moved and the Trash was emptied: the info file is gone; a new one that another
-//   program wrote since, under the same name and perhaps with the same inode, has another
-//   birth time and stays;
+//   program wrote since under the same name describes another item (another path, another
+//   date) and stays;
 // - the info file was removed (a Trash emptied during the batch) and a fresh one written under
 //   a new name: that one was noted too and is judged the same way.
-// A file system that keeps no birth times proves nothing: its info files stay, and the log
-// says so.
+// A note of an earlier version without a birth time proves nothing: its record is kept, and
+// the log says so.
 TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, DiagnosticLog* log)
 {
     DiagnosticLog& out = log ? *log : DiagnosticLog::shared();
@@ -125,43 +227,58 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
     if (dir.get() < 0)
         return done;
     std::vector<QByteArray> records;
+    std::vector<QByteArray> unfinished;
     if (DIR* d = ::fdopendir(::dup(dir.get()))) {
         while (const dirent* e = ::readdir(d)) {
             const QByteArray name(e->d_name);
             if (name.endsWith(kRecordSuffix))
                 records.push_back(name);
+            else if (name.endsWith(kNewSuffix))
+                unfinished.push_back(name);
         }
         ::closedir(d);
     }
     const uid_t uid = ::geteuid();
+    // A record that never got its name noted nothing: it goes once its maker no longer holds it.
+    for (const QByteArray& name : unfinished) {
+        const FileDescriptor fd(::openat(dir.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == uid
+            && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dir.get(), name.constData(), 0);
+    }
+    int outOfReach = 0;
     for (const QByteArray& recordName : records) {
         const FileDescriptor fd(::openat(dir.get(), recordName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() < 0 && errno == ENOENT)
+            continue; // its batch just ended
         struct stat own;
-        if (fd.get() < 0 || ::fstat(fd.get(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != uid)
+        const bool readable = fd.get() >= 0 && ::fstat(fd.get(), &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == uid;
+        // Held: its batch is still running. Gone once the lock was ours: its batch just ended.
+        if (readable && (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || (::fstat(fd.get(), &own) == 0 && own.st_nlink == 0)))
             continue;
-        // Held: its batch is still running.
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        const auto data = own.st_size <= kMaxRecordSize ? readAll(fd.get(), own.st_size) : std::nullopt;
-        if (!data || !data->startsWith(kHeader)) {
-            out.warning(QStringLiteral("Unlesbare Notiz über Papierkorb-Einträge übergangen"), kComponent,
-                        {{QStringLiteral("file"), QFile::decodeName(recordName)}});
+        const auto data = readable && own.st_size <= kMaxRecordSize ? readAll(fd.get(), own.st_size) : std::nullopt;
+        const bool v1 = data && data->startsWith(kHeaderV1);
+        if (!data || !(v1 || data->startsWith(kHeader))) {
+            const QByteArray aside = setAside(dir.get(), recordName);
+            ++done.recordsSetAside;
+            out.warning(QStringLiteral("Unlesbare Notiz über Papierkorb-Einträge beiseitegelegt"), kComponent,
+                        {{QStringLiteral("file"), QFile::decodeName(recordName)},
+                         {QStringLiteral("aside"), QFile::decodeName(aside)}});
             continue;
         }
         // Claims by trash folder; a line cut short by the kill is left out.
         std::map<QByteArray, std::vector<NotedClaim>> byTrash;
         for (const QByteArray& line : data->mid(qsizetype(sizeof(kHeader) - 1)).split('\n')) {
-            const qsizetype first = line.indexOf(' ');
-            const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
-            if (second < 0)
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() < 4 || fields.size() > 6 || (v1 && fields.size() == 4))
                 continue;
-            const QByteArray root = QByteArray::fromPercentEncoding(line.left(first));
-            const QByteArray name = QByteArray::fromPercentEncoding(line.mid(first + 1, second - first - 1));
-            const auto info = BornFile::fromText(QByteArrayView(line).sliced(second + 1));
-            if (!info || !root.startsWith('/') || name.isEmpty() || name.contains('/') || name == "." || name == "..")
-                continue;
-            byTrash[root].push_back({name, *info});
+            const QByteArray root = QByteArray::fromPercentEncoding(fields[0]);
+            const auto claim = root.startsWith('/') ? parseClaimLine(fields) : std::nullopt;
+            if (claim)
+                byTrash[root].push_back(*claim);
         }
+        bool keep = false;
         bool unreachable = false;
         for (const auto& [root, claims] : byTrash) {
             const FileDescriptor info(::open((root + "/info").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -170,32 +287,29 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
                 // Out of reach (a drive not mounted now): settled once it is back. A trash folder
                 // without its folders has no info files of ours left.
                 if (::access(root.constData(), F_OK) != 0)
-                    unreachable = true;
+                    keep = unreachable = true;
                 continue;
             }
             for (const NotedClaim& claim : claims) {
-                const QByteArray infoName = claim.name + kInfoSuffix;
-                struct statx st;
-                if (::statx(info.get(), infoName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                            STATX_TYPE | STATX_INO | STATX_NLINK | STATX_UID | STATX_BTIME, &st)
-                    != 0)
-                    continue;
-                if (!claim.info.born) {
-                    if (claim.info.sameEntry(st))
-                        ++done.withoutBirthTime;
-                    continue;
+                switch (judge(info.get(), files.get(), claim, uid)) {
+                case Judgement::ours:
+                    if (::unlinkat(info.get(), (claim.name + TrashInfoFile::suffix).constData(), 0) == 0)
+                        ++done.removed;
+                    break;
+                case Judgement::unjudged:
+                    ++done.unjudged;
+                    keep = true;
+                    break;
+                case Judgement::absent:
+                case Judgement::notOurs:
+                case Judgement::itemArrived:
+                    break;
                 }
-                if (!claim.info.isExactly(st) || !S_ISREG(st.stx_mode) || st.stx_nlink != 1 || st.stx_uid != uid)
-                    continue;
-                struct stat item;
-                if (::fstatat(files.get(), claim.name.constData(), &item, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
-                    continue;
-                if (::unlinkat(info.get(), infoName.constData(), 0) == 0)
-                    ++done.removed;
             }
         }
-        if (unreachable) {
+        if (keep) {
             ++done.recordsKept;
+            outOfReach += unreachable ? 1 : 0;
             continue;
         }
         ::unlinkat(dir.get(), recordName.constData(), 0);
@@ -204,12 +318,12 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
     if (done.removed > 0)
         out.info(QStringLiteral("Papierkorb-Einträge ohne Objekt entfernt"), kComponent,
                  {{QStringLiteral("count"), QString::number(done.removed)}});
-    if (done.withoutBirthTime > 0)
-        out.warning(QStringLiteral("Papierkorb-Einträge ohne Geburtszeit nicht geprüft und belassen"), kComponent,
-                    {{QStringLiteral("count"), QString::number(done.withoutBirthTime)}});
-    if (done.recordsKept > 0)
+    if (done.unjudged > 0)
+        out.info(QStringLiteral("Papierkorb-Einträge ohne Geburtszeit nicht geprüft und belassen"), kComponent,
+                 {{QStringLiteral("count"), QString::number(done.unjudged)}});
+    if (outOfReach > 0)
         out.info(QStringLiteral("Papierkorb nicht erreichbar; Notiz für später behalten"), kComponent,
-                 {{QStringLiteral("count"), QString::number(done.recordsKept)}});
+                 {{QStringLiteral("count"), QString::number(outOfReach)}});
     return done;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/BornFile.h"
-
 #include <QByteArray>
 #include <memory>
 #include <mutex>
@@ -10,46 +8,55 @@ namespace drovenkel {
 
 class DiagnosticLog;
 
-// The info files a batch of moves to the Trash writes ahead of its moves, noted in the program's
-// own folder: a batch cut short (the program killed, a crash, a power cut) would otherwise leave
-// an info file for every item it wrote ahead but never moved, which Trash viewers list as an
-// item with nothing to restore. One file per batch, held locked while its batch runs, so that a
-// recovery never touches a batch under way; each info file is noted before its name exists.
+// The info files a batch of moves to the Trash makes, noted in the program's own folder before
+// each gets its name: a batch cut short (the program killed, a crash, a power cut) would
+// otherwise leave an info file for every item it wrote ahead but never moved, which Trash
+// viewers list as an item with nothing to restore. A note gives the info file's name and the
+// length and digest of its content; only a file with exactly that content is ever taken for
+// ours. One file per batch, made whole and locked before its name appears and held locked
+// while its batch runs, so that a recovery never sees an empty record or touches a batch under
+// way.
 class TrashClaimRecord {
 public:
-    // A new record in `folder` (made when missing); none when it cannot be written.
-    static std::unique_ptr<TrashClaimRecord> create(const QByteArray& folder);
+    // A new record in `folder` (made when missing); none when it cannot be written. `onDisk`:
+    // the folder outlives a restart of the system (else it serves after a kill only).
+    static std::unique_ptr<TrashClaimRecord> create(const QByteArray& folder, bool onDisk = true);
     // The batch is over: its record goes.
     ~TrashClaimRecord();
     TrashClaimRecord(const TrashClaimRecord&) = delete;
     TrashClaimRecord& operator=(const TrashClaimRecord&) = delete;
 
-    // Notes the info file `name` + ".trashinfo" of the trash folder `trashRoot`, written at once
-    // (so a killed process leaves it noted) and on the disk with the next flush. False when the
-    // note could not be written: then the info file must not be made.
-    bool note(const QByteArray& trashRoot, const QByteArray& name, const BornFile& info);
-    // On the disk: asked before any item of the noted info files moves.
+    // Notes the info file `name` + ".trashinfo" of the trash folder `trashRoot`, about to be
+    // made with `content`. Written with the next flush, which must come before the info file gets
+    // its name. False when the record takes no more notes.
+    bool note(const QByteArray& trashRoot, const QByteArray& name, const QByteArray& content);
+    // Writes the notes (all at once) and puts them on the disk. False when they could not be
+    // written: then none of the noted info files may be made.
     bool flush();
-    // The device the record lies on.
-    dev_t device() const { return m_device; }
+    // Whether it lies where it outlives a restart of the system.
+    bool onDisk() const { return m_onDisk; }
 
     struct Recovery {
         int removed = 0;          // info files whose item never arrived
-        int withoutBirthTime = 0; // on a file system that keeps none: left alone
+        int unjudged = 0;         // noted by an earlier version without a birth time: left alone
         int recordsDone = 0;      // records settled and removed
-        int recordsKept = 0;      // a trash folder out of reach (a drive not mounted): for later
+        int recordsKept = 0;      // a trash folder out of reach, or an entry not judged: for later
+        int recordsSetAside = 0;  // unreadable, renamed "<name>.unreadable-<time>"
+        Recovery& operator+=(const Recovery& other);
     };
     // Settles the records that no running batch holds: an info file noted there is removed when
-    // its item (files/NAME) is not in the Trash and it is still the very file written (device,
-    // inode and birth time); then the record goes. Logged to `log` (the shared log when null).
+    // its item (files/NAME) is not in the Trash and it is still the very file written (its
+    // content, or for notes of an earlier version, its device, inode and birth time); then the
+    // record goes. Logged to `log` (the shared log when null).
     static Recovery recover(const QByteArray& folder, DiagnosticLog* log = nullptr);
 
 private:
-    TrashClaimRecord(int fd, QByteArray path, dev_t device) : m_fd(fd), m_path(std::move(path)), m_device(device) {}
+    TrashClaimRecord(int fd, QByteArray path, bool onDisk) : m_fd(fd), m_path(std::move(path)), m_onDisk(onDisk) {}
     std::mutex m_mutex;
     int m_fd = -1;
     QByteArray m_path;
-    dev_t m_device = 0;
+    QByteArray m_pending; // notes not written yet
+    bool m_onDisk = true;
     bool m_failed = false;
 };
 

@@ -851,7 +851,7 @@ TEST_F(TrashTest, APutBackThatFailsSaysWhereTheItemIs)
 }
 
 // Where the Trash lies on a FUSE file system, which a flush of the whole file system does not
-// reach, the info files written ahead are flushed one by one.
+// reach, info files are flushed one by one.
 TEST_F(TrashTest, OnFuseTheInfoFilesAreFlushedOneByOne)
 {
     ASSERT_TRUE(makeDir(path("work")));
@@ -881,33 +881,30 @@ TEST_F(TrashTest, OnFuseTheInfoFilesAreFlushedOneByOne)
         removeTree(homeTrash());
     }
 
-    // A real FUSE file system, where there is one to mount.
+    // A real FUSE file system, where there is one to mount: it has no unnamed files, so nothing
+    // is written ahead there; each move writes and flushes its own info file.
     const QByteArray fuseTrash = path("fuse/Trash");
-    ASSERT_TRUE(makeDir(path("fuse")) && makeDir(path("fuse-backing")));
-    if (::system(("bindfs " + path("fuse-backing") + ' ' + path("fuse") + " >/dev/null 2>&1").constData()) != 0)
+    const FuseMount fuse(path("fuse-backing"), path("fuse"));
+    if (!fuse.mounted())
         GTEST_SKIP() << "no FUSE file system to mount (bindfs)";
-    struct statfs fs;
-    const bool mounted = ::statfs(path("fuse").constData(), &fs) == 0 && fs.f_type == 0x65735546L;
-    if (mounted) {
-        ASSERT_TRUE(makeDir(path("fuse/work")));
-        std::vector<QByteArray> onFuse;
-        for (int i = 0; i < 20; ++i) {
-            onFuse.push_back(path("fuse/work/f-" + QByteArray::number(i)));
-            ASSERT_TRUE(writeFile(onFuse.back(), "x"));
-        }
-        FreedesktopTrash::Environment env = trashEnvironment(fuseTrash);
-        std::vector<bool> each;
-        env.flushing = [&](size_t, bool eachFile) { each.push_back(eachFile); };
-        const FreedesktopTrash t(env);
-        {
-            const auto batch = t.prepare(onFuse);
-            for (const QByteArray& p : onFuse) {
-                EXPECT_TRUE(t.moveToTrash(p).moved());
-            }
-        }
-        EXPECT_EQ(each, (std::vector<bool>{true, true}));
-        EXPECT_EQ(namesIn(fuseTrash + "/info").size(), 20);
+    ASSERT_TRUE(makeDir(path("fuse/work")));
+    std::vector<QByteArray> onFuse;
+    for (int i = 0; i < 20; ++i) {
+        onFuse.push_back(path("fuse/work/f-" + QByteArray::number(i)));
+        ASSERT_TRUE(writeFile(onFuse.back(), "x"));
     }
-    ::system(("fusermount -u " + path("fuse") + " >/dev/null 2>&1 || umount -l " + path("fuse")).constData());
-    ASSERT_TRUE(mounted);
+    FreedesktopTrash::Environment env = trashEnvironment(fuseTrash);
+    std::vector<bool> each;
+    env.flushing = [&](size_t, bool eachFile) { each.push_back(eachFile); };
+    const FreedesktopTrash t(env);
+    {
+        const auto batch = t.prepare(onFuse);
+        EXPECT_EQ(batch.unused(), 0u);
+        for (const QByteArray& p : onFuse) {
+            EXPECT_TRUE(t.moveToTrash(p).moved());
+        }
+    }
+    EXPECT_EQ(each, std::vector<bool>{});
+    EXPECT_EQ(namesIn(fuseTrash + "/info").size(), 20);
+    EXPECT_EQ(namesIn(fuseTrash + "/files").size(), 20);
 }

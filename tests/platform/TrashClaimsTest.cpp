@@ -5,8 +5,10 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <thread>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 
@@ -142,8 +144,9 @@ TEST_F(TrashTest, WhatABatchCutShortWroteAheadIsTakenBackAndNothingElse)
     }
 }
 
-// The batch's thread writes its info files only so far ahead of the moves (2,048 items, and the
-// run it began): a batch cut short leaves no more than that to take back.
+// The batch's thread writes its info files only so far ahead of the moves (2,048 info files
+// without their item, the run it begins included): a batch cut short leaves no more than that to
+// take back.
 TEST_F(TrashTest, ABatchWritesItsInfoFilesOnlySoFarAheadOfTheMoves)
 {
     ASSERT_TRUE(makeDir(path("work")));
@@ -162,7 +165,8 @@ TEST_F(TrashTest, ABatchWritesItsInfoFilesOnlySoFarAheadOfTheMoves)
         killed();
     });
     EXPECT_EQ(namesIn(homeTrash() + "/files").size(), 10);
-    EXPECT_LE(namesIn(homeTrash() + "/info").size(), 10 + 2048 + 1024);
+    EXPECT_GT(namesIn(homeTrash() + "/info").size(), 10 + 1024);
+    EXPECT_LE(namesIn(homeTrash() + "/info").size(), 10 + qsizetype(FreedesktopTrash::maxAhead));
     trash().recoverClaims();
     EXPECT_EQ(namesIn(homeTrash() + "/info").size(), 10);
 }
@@ -194,7 +198,7 @@ TEST_F(TrashTest, ARecoveryTouchesNoRunningBatchAndNothingItCannotProve)
     EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
 
     {
-        SCOPED_TRACE("no birth times");
+        SCOPED_TRACE("noted by an earlier version, without birth times");
         inKilledChild([&] {
             const auto batch = trash().prepare(paths);
             (void)batch.unused();
@@ -203,17 +207,26 @@ TEST_F(TrashTest, ARecoveryTouchesNoRunningBatchAndNothingItCannotProve)
         ASSERT_EQ(namesIn(homeTrash() + "/info").size(), 40);
         const QList<QByteArray> records = namesIn(claimsFolder());
         ASSERT_EQ(records.size(), 1);
-        const QByteArray record = claimsFolder() + '/' + records[0];
-        // As a file system without birth times would have it noted.
-        QString text = QString::fromLatin1(readFile(record));
-        text.replace(QRegularExpression(QStringLiteral(" -?\\d+ \\d+\\n")), QStringLiteral(" -\n"));
-        ASSERT_TRUE(writeFile(record, text.toLatin1()));
-        ClaimsLog log;
-        const auto recovered = trash().recoverClaims(&log);
-        EXPECT_EQ(recovered.removed, 0);
-        EXPECT_EQ(recovered.withoutBirthTime, 39);
-        EXPECT_TRUE(log.messages.contains(QStringLiteral("Papierkorb-Einträge ohne Geburtszeit nicht geprüft und belassen")));
-        EXPECT_EQ(namesIn(homeTrash() + "/info").size(), 40);
+        // As a file system without birth times had it noted before: device and inode only.
+        QByteArray v1 = "drovenkel trash claims 1\n";
+        for (const QByteArray& name : namesIn(homeTrash() + "/info")) {
+            struct stat st;
+            ASSERT_EQ(::stat((homeTrash() + "/info/" + name).constData(), &st), 0);
+            v1 += homeTrash().toPercentEncoding() + ' ' + name.chopped(10).toPercentEncoding() + ' '
+                + QByteArray::number(qulonglong(st.st_dev)) + ' ' + QByteArray::number(qulonglong(st.st_ino)) + " -\n";
+        }
+        ASSERT_TRUE(writeFile(claimsFolder() + '/' + records[0], v1));
+        for (int round = 0; round < 2; ++round) {
+            ClaimsLog log;
+            const auto recovered = trash().recoverClaims(&log);
+            EXPECT_EQ(recovered.removed, 0);
+            EXPECT_EQ(recovered.unjudged, 39);
+            // Kept, for when the info files or their items change.
+            EXPECT_EQ(recovered.recordsKept, 1);
+            EXPECT_TRUE(log.messages.contains(QStringLiteral("Papierkorb-Einträge ohne Geburtszeit nicht geprüft und belassen")));
+            EXPECT_EQ(namesIn(homeTrash() + "/info").size(), 40);
+            EXPECT_EQ(namesIn(claimsFolder()), records);
+        }
     }
 }
 
@@ -284,4 +297,234 @@ TEST_F(TrashTest, AnInfoFileOnTheInodeOfAClaimIsNotTakenForIt)
     if (!reused)
         GTEST_SKIP() << "the file system did not hand out the freed inode again";
     EXPECT_EQ(readFile(claimed), theirs);
+}
+
+// An item renamed into the Trash counts as moved only with its info file there. A Trash emptied
+// right before the rename took the info file the batch wrote ahead, or the one the move wrote
+// itself: it is written again. Where its name was taken by another program's info file
+// meanwhile, the item goes back; where it cannot, the result says where it lies.
+TEST_F(TrashTest, AnItemRenamedAfterItsInfoFileWentGetsItAgainOrGoesBack)
+{
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "info files written ahead" : "each move writes its own");
+        ASSERT_TRUE(makeDir(path("work")));
+        std::vector<QByteArray> paths;
+        for (int i = 0; i < 20; ++i) {
+            paths.push_back(path("work/f-" + QByteArray::number(i)));
+            ASSERT_TRUE(writeFile(paths.back(), "x"));
+        }
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+        if (!ahead)
+            env.claimsFolder.clear();
+        int renames = 0;
+        env.beforeRename = [&] {
+            if (++renames != 10)
+                return;
+            for (const char* folder : {"/files/", "/info/"})
+                for (const QByteArray& name : namesIn(homeTrash() + folder))
+                    ASSERT_EQ(::unlink((homeTrash() + folder + name).constData()), 0);
+        };
+        const FreedesktopTrash t(env);
+        {
+            const auto batch = t.prepare(paths);
+            EXPECT_EQ(batch.unused(), ahead ? 20u : 0u);
+            for (const QByteArray& p : paths) {
+                const auto r = t.moveToTrash(p);
+                ASSERT_TRUE(r.moved()) << p.constData() << " " << int(r.problem);
+                EXPECT_TRUE(exists(r.infoPath)) << p.constData();
+            }
+        }
+        const TrashContent after = contentOf(homeTrash());
+        EXPECT_EQ(after.items.size(), 11);
+        EXPECT_EQ(after.items, after.infos);
+        for (const auto& e : FreedesktopTrash::entries(homeTrash()))
+            EXPECT_EQ(e.originalPath, path("work/" + e.trashedPath.mid(e.trashedPath.lastIndexOf('/') + 1)));
+        removeTree(homeTrash());
+        removeTree(path("work"));
+    }
+
+    const QByteArray theirs = "[Trash Info]\nPath=/elsewhere/report\nDeletionDate=2024-01-01T00:00:00\n";
+    for (const bool placeTaken : {false, true}) {
+        SCOPED_TRACE(placeTaken ? "its place taken meanwhile" : "its place free");
+        ASSERT_TRUE(makeDir(path("work")));
+        const QByteArray item = path("work/report");
+        ASSERT_TRUE(writeFile(item, "mine"));
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+        env.beforeRename = [&] {
+            ASSERT_EQ(::unlink((homeTrash() + "/info/report.trashinfo").constData()), 0);
+            ASSERT_TRUE(writeFile(homeTrash() + "/info/report.trashinfo", theirs));
+        };
+        env.afterRename = [&] {
+            if (placeTaken) {
+                ASSERT_TRUE(writeFile(item, "new"));
+            }
+        };
+        const FreedesktopTrash t(env);
+        const auto batch = t.prepare({item});
+        const auto r = t.moveToTrash(item);
+        EXPECT_EQ(r.problem, Problem::noInfoFile);
+        EXPECT_EQ(r.error, EEXIST);
+        EXPECT_EQ(r.unwritableTrash, homeTrash());
+        EXPECT_EQ(readFile(homeTrash() + "/info/report.trashinfo"), theirs);
+        if (placeTaken) {
+            EXPECT_EQ(r.putBack, PutBack::failed);
+            EXPECT_EQ(r.strayInTrash, homeTrash() + "/files/report");
+            EXPECT_EQ(readFile(r.strayInTrash), "mine");
+            EXPECT_EQ(readFile(item), "new");
+        } else {
+            EXPECT_EQ(r.putBack, PutBack::done);
+            EXPECT_EQ(readFile(item), "mine");
+            EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
+        }
+        removeTree(homeTrash());
+        removeTree(path("work"));
+    }
+}
+
+// A batch that cannot write ahead what it could not take back writes each info file right before
+// its move, noted first where it can be. Killed there, it leaves at most the one in flight, and
+// the next clean-up leaves no info file without its item, no item without its info file, and no
+// item of the batch under another name.
+TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCleanUp)
+{
+    const QByteArray fuseRoot = path("fuse");
+    const FuseMount fuse(path("fuse-backing"), fuseRoot);
+    const struct {
+        const char* name;
+        bool claimsFolderWritable;
+        bool fallback;     // the runtime folder takes the note
+        bool unnamedFiles; // the file system makes unnamed files
+        bool onFuse;
+        qsizetype phantomsAfterNext; // info files without their item after the next clean-up
+    } rows[] = {
+        {"the data folder cannot be written", false, true, true, false, 0},
+        {"a file system without unnamed files", true, false, false, false, 0},
+        {"a real FUSE file system (bindfs)", true, false, true, true, 0},
+        // Nothing can be noted anywhere: the one in flight stays, and its item gets the next name.
+        {"no folder takes a note", false, false, true, false, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.onFuse && !fuse.mounted())
+            continue; // no FUSE here
+        const QByteArray base = row.onFuse ? fuseRoot : m_root;
+        const QByteArray where = base + "/work";
+        const QByteArray trashAt = base + "/Trash";
+        ASSERT_TRUE(makeDir(where));
+        std::vector<QByteArray> paths;
+        for (int i = 0; i < 300; ++i) {
+            paths.push_back(where + "/f-" + QByteArray::number(i));
+            ASSERT_TRUE(writeFile(paths.back(), "x"));
+        }
+        const auto environment = [&](bool killedRun) {
+            FreedesktopTrash::Environment env = trashEnvironment(trashAt);
+            env.claimsFallbackFolder = row.fallback ? path("runtime/claims") : QByteArray();
+            env.unnamedFiles = row.unnamedFiles;
+            if (killedRun && !row.claimsFolderWritable)
+                env.claimsFolder = path("unwritable/claims");
+            return env;
+        };
+        // A file where the data folder should be: nothing can be made in it.
+        ASSERT_TRUE(writeFile(path("unwritable"), ""));
+        inKilledChild([&] {
+            int renames = 0;
+            FreedesktopTrash::Environment env = environment(true);
+            env.beforeRename = [&] {
+                if (++renames == 30)
+                    killed();
+            };
+            const FreedesktopTrash t(env);
+            const auto batch = t.prepare(paths);
+            for (const QByteArray& p : paths)
+                if (!t.moveToTrash(p).moved())
+                    std::_Exit(2);
+        });
+        const TrashContent killedAt = contentOf(trashAt);
+        EXPECT_EQ(killedAt.items.size(), 29);
+        EXPECT_LE((killedAt.infos - killedAt.items).size(), 1);
+
+        const FreedesktopTrash next(environment(false));
+        next.recoverClaims();
+        std::vector<QByteArray> rest(paths.begin() + 29, paths.end());
+        {
+            const auto batch = next.prepare(rest);
+            for (const QByteArray& p : rest)
+                ASSERT_TRUE(next.moveToTrash(p).moved()) << p.constData();
+        }
+        const TrashContent after = contentOf(trashAt);
+        EXPECT_EQ((after.infos - after.items).size(), row.phantomsAfterNext);
+        EXPECT_EQ(after.items - after.infos, QSet<QByteArray>{});
+        EXPECT_EQ(after.items.size(), 300);
+        qsizetype renamed = 0;
+        for (const QByteArray& name : after.items)
+            renamed += name.contains('.') ? 1 : 0;
+        EXPECT_EQ(renamed, row.phantomsAfterNext);
+        ASSERT_EQ(::unlink(path("unwritable").constData()), 0);
+        removeTree(path("claims"));
+        removeTree(path("runtime"));
+        if (row.onFuse) {
+            for (const char* folder : {"/Trash/files/", "/Trash/info/", "/work/"})
+                for (const QByteArray& name : namesIn(base + folder))
+                    ::unlink((base + folder + name).constData());
+        } else {
+            removeTree(trashAt);
+            removeTree(where);
+        }
+    }
+}
+
+// A record is made whole and locked before a recovery can see it: a recovery running all the
+// while finds every batch with its record, and warns of nothing.
+TEST_F(TrashTest, ARecoveryBesideManyNewRecordsFindsEachWholeAndWarnsOfNothing)
+{
+    constexpr int kRecords = 20000;
+    std::atomic<bool> done{false};
+    ClaimsLog log;
+    TrashClaimRecord::Recovery recovered;
+    std::thread recovering([&] {
+        while (!done)
+            recovered += TrashClaimRecord::recover(claimsFolder(), &log);
+    });
+    int made = 0;
+    for (int i = 0; i < kRecords; ++i) {
+        const auto record = TrashClaimRecord::create(claimsFolder());
+        if (record && record->note(homeTrash(), "f-" + QByteArray::number(i), "[Trash Info]\n") && record->flush())
+            ++made;
+    }
+    done = true;
+    recovering.join();
+    EXPECT_EQ(made, kRecords);
+    EXPECT_EQ(recovered.recordsSetAside, 0);
+    EXPECT_EQ(log.messages, QStringList{});
+    EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+}
+
+// A record that cannot be read (empty, garbage, a link, a folder) is set aside once, with one
+// warning, under a name later recoveries pass by.
+TEST_F(TrashTest, AnUnreadableRecordIsSetAsideOnce)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const QByteArray& at)> make;
+    } rows[] = {
+        {"empty", [](const QByteArray& at) { return writeFile(at, ""); }},
+        {"garbage", [](const QByteArray& at) { return writeFile(at, QByteArray("\x01\x02 not a record\n")); }},
+        {"a link", [&](const QByteArray& at) { return ::symlink(path("elsewhere").constData(), at.constData()) == 0; }},
+        {"a folder", [](const QByteArray& at) { return makeDir(at); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(makeDir(claimsFolder()));
+        ASSERT_TRUE(row.make(claimsFolder() + "/0123abcd.claims"));
+        ClaimsLog first;
+        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), &first).recordsSetAside, 1);
+        EXPECT_EQ(first.messages, QStringList{QStringLiteral("Unlesbare Notiz über Papierkorb-Einträge beiseitegelegt")});
+        const QList<QByteArray> names = namesIn(claimsFolder());
+        ASSERT_EQ(names.size(), 1);
+        EXPECT_TRUE(names[0].startsWith("0123abcd.claims.unreadable-")) << names[0].constData();
+        ClaimsLog second;
+        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), &second).recordsSetAside, 0);
+        EXPECT_EQ(second.messages, QStringList{});
+        removeTree(claimsFolder());
+    }
 }

@@ -1,7 +1,9 @@
 #include "TrashFixture.h"
 
+#include <cstdlib>
 #include <dirent.h>
 #include <ftw.h>
+#include <sys/statfs.h>
 
 namespace drovenkel::testing {
 
@@ -37,6 +39,21 @@ void removeTree(const QByteArray& root)
             return 0;
         },
         16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+}
+
+FuseMount::FuseMount(const QByteArray& backing, const QByteArray& at) : m_at(at)
+{
+    makeDir(backing);
+    makeDir(at);
+    m_ran = ::system(("bindfs '" + backing + "' '" + at + "' >/dev/null 2>&1").constData()) == 0;
+    struct statfs fs;
+    m_mounted = m_ran && ::statfs(at.constData(), &fs) == 0 && fs.f_type == 0x65735546L;
+}
+
+FuseMount::~FuseMount()
+{
+    if (m_ran)
+        (void)::system(("fusermount -u '" + m_at + "' >/dev/null 2>&1 || umount -l '" + m_at + "'").constData());
 }
 
 } // namespace drovenkel::testing

@@ -84,6 +84,23 @@ private:
     bool m_mounted = false;
 };
 
+// A FUSE file system (bindfs) showing `backing` at `at`, for one test, where the machine can
+// mount one; unmounted when the test ends.
+class FuseMount {
+public:
+    FuseMount(const QByteArray& backing, const QByteArray& at);
+    ~FuseMount();
+    FuseMount(const FuseMount&) = delete;
+    FuseMount& operator=(const FuseMount&) = delete;
+
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_at;
+    bool m_ran = false;
+    bool m_mounted = false;
+};
+
 #define SKIP_UNLESS_MOUNTED(volume)                                                                     \
     if (!(volume).mounted())                                                                            \
     GTEST_SKIP() << "another file system is needed: runs as root, where a tmpfs can be mounted"

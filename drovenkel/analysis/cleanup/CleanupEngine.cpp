@@ -119,6 +119,7 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     case Problem::vetoed:
     case Problem::mountInside:
     case Problem::moveFailed:
+    case Problem::noInfoFile:
         break;
     }
     switch (error) {
@@ -134,6 +135,26 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
         return text(QStringLiteral("Auf dem Datenträger ist kein Platz mehr für den Papierkorb-Eintrag."));
     default:
         return text(QStringLiteral("Das System hat das Verschieben abgelehnt (Fehler %lld)."), {qint64(error)});
+    }
+}
+
+// Why the Trash at `trash` could not take an item (its entry, or the item itself), by the
+// system's error number.
+QString trashCauseText(int error, const QByteArray& trash)
+{
+    const QString folder = QFile::decodeName(trash);
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return text(QStringLiteral("Auf dem Datenträger des Papierkorbs (%@) ist kein Platz mehr für den Papierkorb-Eintrag."),
+                    {folder});
+    case EACCES:
+    case EPERM:
+        return text(QStringLiteral("Keine Berechtigung, in den Papierkorb (%@) zu schreiben."), {folder});
+    case EROFS:
+        return text(QStringLiteral("Der Papierkorb (%@) liegt auf einem schreibgeschützten Datenträger."), {folder});
+    default:
+        return text(QStringLiteral("Der Papierkorb (%@) lässt sich nicht beschreiben (Fehler %lld)."), {folder, qint64(error)});
     }
 }
 
@@ -852,6 +873,22 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
             + text(QStringLiteral("Was während des Verschiebens an seine Stelle trat, kam kurz mit in den Papierkorb und "
                                   "liegt wieder an seinem Platz."));
     }
+    case Problem::noInfoFile: {
+        // Renamed, but its entry in the Trash went meanwhile and could not be written again.
+        const QString cause = trashCauseText(result.error, result.unwritableTrash);
+        log.error(errorOf(result, cause), kCleanupEngineComponent);
+        const QString head = text(QStringLiteral("Konnte \"%@\" nicht in den Papierkorb verschieben."), {lastPathComponent(url)})
+            + QLatin1Char(' ')
+            + text(QStringLiteral("Sein Eintrag im Papierkorb verschwand beim Verschieben und ließ sich nicht neu schreiben:"))
+            + QLatin1Char(' ') + cause + QLatin1Char(' ');
+        if (result.putBack == PutBack::failed)
+            return head
+                + text(QStringLiteral("Es konnte nicht zurück, weil an seinem Platz inzwischen etwas anderes liegt: Es liegt "
+                                      "ohne Eintrag im Papierkorb-Ordner \"%@\", als \"%@\", und erscheint deshalb in "
+                                      "keiner Papierkorb-Ansicht. Sonst wurde nichts angerührt."),
+                       {QFile::decodeName(result.strayInTrash.left(result.strayInTrash.lastIndexOf('/'))), inTrashAs});
+        return head + text(QStringLiteral("Es liegt wieder an seinem Platz."));
+    }
     case Problem::none:
     case Problem::insideTrash:
     case Problem::otherFileSystem:
@@ -859,9 +896,8 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
     case Problem::moveFailed:
         break;
     }
-    const QString cause = result.unwritableTrash.isEmpty()
-        ? causeText(result.problem, result.error)
-        : text(QStringLiteral("Der Papierkorb (%@) lässt sich nicht beschreiben."), {QFile::decodeName(result.unwritableTrash)});
+    const QString cause = result.unwritableTrash.isEmpty() ? causeText(result.problem, result.error)
+                                                           : trashCauseText(result.error, result.unwritableTrash);
     log.error(errorOf(result, cause), kCleanupEngineComponent);
     return text(QStringLiteral("Konnte \"%@\" nicht in den Papierkorb verschieben."), {lastPathComponent(url)})
         + QLatin1Char(' ') + cause;

@@ -261,10 +261,64 @@ TEST_F(CleanupEngineTest, ATrashThatCannotBeWrittenIsNamedAsTheCause)
     const auto out = clean({{urlOf(a), 300}});
     unlock();
     ASSERT_EQ(out.failed.size(), 1u);
-    EXPECT_TRUE(out.failed[0].reason.contains(QStringLiteral("Der Papierkorb (") + QFile::decodeName(userTrash())))
+    EXPECT_TRUE(out.failed[0].reason.contains(QStringLiteral("in den Papierkorb (") + QFile::decodeName(userTrash())))
         << out.failed[0].reason.toStdString();
     EXPECT_FALSE(out.failed[0].reason.contains(QStringLiteral("aus seinem Ordner"))) << out.failed[0].reason.toStdString();
     EXPECT_TRUE(exists(a));
+}
+
+// An entry the Trash cannot take says why, by the system's error number, in the language shown:
+// a full drive is "no room", not "cannot be written to".
+TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
+{
+    const struct {
+        int error;
+        const char* german;
+        const char* english;
+    } rows[] = {
+        {ENOSPC, "ist kein Platz mehr für den Papierkorb-Eintrag.", "has no room left for the Trash entry."},
+        {EDQUOT, "ist kein Platz mehr für den Papierkorb-Eintrag.", "has no room left for the Trash entry."},
+        {EACCES, "Keine Berechtigung, in den Papierkorb (", "No permission to write to the Trash ("},
+        {EPERM, "Keine Berechtigung, in den Papierkorb (", "No permission to write to the Trash ("},
+        {EROFS, ") liegt auf einem schreibgeschützten Datenträger.", ") is on a read-only drive."},
+        {EIO, ") lässt sich nicht beschreiben (Fehler 5).", ") cannot be written to (error 5)."},
+    };
+    const QByteArray a = file("work/a.bin");
+    for (const auto& row : rows) {
+        for (const bool english : {false, true}) {
+            SCOPED_TRACE(std::to_string(row.error) + (english ? " en" : " de"));
+            QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                        : QLocale(QLocale::German, QLocale::Germany));
+            // Nothing written ahead: the move writes the info file itself.
+            FreedesktopTrash::Environment env = trashEnvironment();
+            env.claimsFolder.clear();
+            env.infoFileFails = [&] { return row.error; };
+            const auto out = engine(env).cleanup({{urlOf(a), 4}}, QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("d"));
+            ASSERT_EQ(out.failed.size(), 1u);
+            const QString reason = out.failed[0].reason;
+            EXPECT_THAT(reason.toStdString(), HasSubstr(english ? row.english : row.german));
+            EXPECT_THAT(reason.toStdString(), HasSubstr(userTrash().toStdString()));
+            EXPECT_TRUE(exists(a));
+            EXPECT_EQ(namesIn(userTrash() + "/info"), QList<QByteArray>{});
+        }
+    }
+
+    // A drive that is really full, where a small one can be mounted.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ScratchVolume volume(path("home/work/card"), "size=64k,mode=0755");
+    SKIP_UNLESS_MOUNTED(volume);
+    ASSERT_TRUE(clean({{urlOf(file("work/card/first")), 4}}).failed.empty()); // its Trash exists now
+    const QByteArray second = file("work/card/second");
+    const int fill = ::open(path("home/work/card/fill").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fill, 0);
+    const QByteArray block(4096, 'f');
+    while (::write(fill, block.constData(), size_t(block.size())) > 0) {
+    }
+    ::close(fill);
+    const auto out = clean({{urlOf(second), 4}});
+    ASSERT_EQ(out.failed.size(), 1u);
+    EXPECT_THAT(out.failed[0].reason.toStdString(), HasSubstr("ist kein Platz mehr für den Papierkorb-Eintrag."));
+    EXPECT_TRUE(exists(second));
 }
 
 TEST_F(CleanupEngineTest, AFailedMoveAffectsOnlyItsItemAndTheRecordCountsWhatMoved)

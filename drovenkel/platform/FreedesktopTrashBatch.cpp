@@ -1,0 +1,356 @@
+// The batch of FreedesktopTrash: the info files of a long list of moves, written ahead in runs
+// by a thread of their own and noted in a claims record, so that the flushes that keep an item
+// from lying in the Trash without its info file are paid a few times per batch, not per item.
+
+#include "platform/FreedesktopTrash.h"
+
+#include "platform/DiagnosticLog.h"
+#include "platform/FreedesktopTrashParts.h"
+#include "platform/TrashPlaces.h"
+
+#include <QFile>
+#include <algorithm>
+#include <future>
+#include <system_error>
+
+namespace drovenkel {
+
+using namespace TrashPathParts;
+
+namespace {
+
+// The info files of a batch are written and flushed in runs: the first is short, so the moves
+// start soon; later ones grow, as each costs a flush. The batch's thread begins a run only where
+// all of it fits within `FreedesktopTrash::maxAhead` info files without their item: a batch cut
+// short leaves few to take back, and the flushes stay ahead of the moves.
+constexpr size_t kFirstRun = 16;
+constexpr size_t kLongestRun = 1024;
+static_assert(kLongestRun < FreedesktopTrash::maxAhead);
+
+// An info file of a run on its way: noted, then named.
+struct PendingClaim {
+    QByteArray path; // as given to `prepare`
+    std::shared_ptr<TrashFolders> trash;
+    QByteArray itemName;
+    QByteArray recorded;
+    QByteArray content;
+    int attempt = 0;
+    QByteArray name; // the name in the Trash tried now
+};
+
+} // namespace
+
+bool FreedesktopTrash::Plan::insideAnother(QByteArray path) const
+{
+    while (path != "/") {
+        path = parentOf(path);
+        if (listed.contains(path))
+            return true;
+    }
+    return false;
+}
+
+FreedesktopTrash::Batch::Batch() = default;
+
+FreedesktopTrash::Batch::Batch(Batch&& other) noexcept
+    : m_cache(std::move(other.m_cache)), m_id(std::exchange(other.m_id, 0)), m_worker(std::move(other.m_worker))
+{
+}
+
+// Stops the batch's thread, which may be waiting for the moves to catch up.
+void FreedesktopTrash::Batch::stopWorker()
+{
+    if (!m_worker)
+        return;
+    m_worker->stop = true;
+    if (m_cache) {
+        std::lock_guard lock(m_cache->mutex);
+        m_cache->claimed.notify_all();
+    }
+    m_worker.reset();
+}
+
+FreedesktopTrash::Batch& FreedesktopTrash::Batch::operator=(Batch&& other) noexcept
+{
+    if (this != &other) {
+        stopWorker();
+        if (m_cache)
+            dropClaims(*m_cache, m_id);
+        m_cache = std::move(other.m_cache);
+        m_id = std::exchange(other.m_id, 0);
+        m_worker = std::move(other.m_worker);
+    }
+    return *this;
+}
+
+FreedesktopTrash::Batch::~Batch()
+{
+    stopWorker();
+    if (m_cache)
+        dropClaims(*m_cache, m_id);
+}
+
+bool FreedesktopTrash::Batch::startsRun(size_t index) const
+{
+    size_t start = kFirstRun;
+    for (size_t run = kFirstRun; start < index;) {
+        run = std::min(run * 2, kLongestRun);
+        start += run;
+    }
+    return start == index;
+}
+
+size_t FreedesktopTrash::Batch::unused() const
+{
+    if (!m_cache)
+        return 0;
+    std::unique_lock lock(m_cache->mutex);
+    // Asking for them all lets the batch's thread write them all.
+    if (m_cache->batch == m_id && m_cache->plan) {
+        m_cache->reached = m_cache->plan->paths.size();
+        m_cache->claimed.notify_all();
+    }
+    m_cache->claimed.wait(lock, [&] { return m_cache->batch != m_id || m_cache->unclaimed.isEmpty(); });
+    return m_cache->batch == m_id ? m_cache->claims.size() : 0;
+}
+
+void FreedesktopTrash::dropClaims(Cache& cache, uint64_t batch)
+{
+    std::lock_guard lock(cache.mutex);
+    // A later batch took over: its claims are not ours to drop.
+    if (cache.batch != batch)
+        return;
+    for (const auto& [path, claim] : cache.claims)
+        claim.drop();
+    cache.claims.clear();
+    cache.unclaimed.clear();
+    // Every info file it wrote is used or gone: its note goes with it.
+    cache.plan.reset();
+    cache.claimed.notify_all();
+}
+
+FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, size_t to, Located& previous,
+                                                 HeldFolder& held, const std::atomic<bool>* stop) const
+{
+    Run run;
+    run.from = from;
+    run.to = to;
+    std::vector<PendingClaim> pending;
+    for (size_t k = from; k < to && !(stop && *stop); ++k) {
+        const QByteArray& clean = plan.paths[k];
+        if (plan.insideAnother(clean))
+            continue;
+        Located at;
+        at.name = clean.mid(clean.lastIndexOf('/') + 1);
+        struct statx st;
+        if (previous.trash && parentOf(clean) == held.path
+            && ::statx(held.fd->get(), at.name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MNT_ID, &st) == 0
+            && (st.stx_mask & STATX_MNT_ID) && held.mount && st.stx_mnt_id == *held.mount) {
+            // The next item of the folder located last, on that folder's mount, goes where that
+            // one goes. Should the folder change meanwhile, its move looks at everything again and
+            // drops a claim that no longer fits.
+            at.trash = previous.trash;
+            at.itemPath = joined(previous.realParent, at.name);
+            if (TrashPlaces::isWithin(at.trash->root, at.itemPath) || TrashPlaces::isTrashPath(at.itemPath, QByteArray()))
+                continue;
+            at.recorded = recordedPath(*at.trash, at.itemPath);
+        } else {
+            Result ignored;
+            // What cannot be located now is left to its move, which says why; the next item of
+            // its folder is located in full.
+            if (!locate(clean, nullptr, at, ignored, &held)) {
+                previous = {};
+                held = {};
+                continue;
+            }
+            previous.realParent = at.realParent;
+            previous.trash = at.trash;
+        }
+        // Where an info file could not be taken back after a kill, its move writes its own.
+        if (!plan.writesAheadInto(*at.trash))
+            continue;
+        pending.push_back({clean, at.trash, at.name, at.recorded,
+                           TrashInfoFile::contentFor(encodePath(at.recorded), plan.date), 0, {}});
+    }
+    // Noted, the note on the disk, then named: no info file of the run exists that the record
+    // does not name. A name taken meanwhile is noted anew with the next one.
+    while (!pending.empty() && !(stop && *stop)) {
+        std::vector<PendingClaim> noted;
+        for (PendingClaim& p : pending) {
+            p.name = trashName(p.itemName, p.attempt);
+            if (!plan.record->note(p.trash->root, p.name, p.content))
+                break;
+            noted.push_back(std::move(p));
+        }
+        pending.clear();
+        if (noted.empty() || !plan.record->flush())
+            break;
+        for (PendingClaim& p : noted) {
+            TrashInfoFile file(p.trash->info.get(), p.content, true, false);
+            const int e = file.name(p.name);
+            if (e == 0) {
+                run.claims.emplace(p.path, TrashClaim{p.trash, p.name, p.recorded, file.made(), p.content});
+                run.written[p.trash.get()].push_back(p.name + TrashInfoFile::suffix);
+            } else if (e == EEXIST && ++p.attempt < kNameAttempts) {
+                // An item in files/ without an info file is rare: its name is stepped around.
+                pending.push_back(std::move(p));
+            }
+        }
+    }
+    return run;
+}
+
+void FreedesktopTrash::settleRun(const Plan& plan, Run& run) const
+{
+    auto& claims = run.claims;
+    // One flush per trash folder; where it fails, the moves write info files of their own.
+    for (const auto& [folders, names] : run.written) {
+        if (TrashInfoFile::flushed(folders->info.get(), names, folders->flushEachFile, m_env.flushing))
+            continue;
+        for (auto& [path, claim] : claims)
+            if (claim.trash.get() == folders)
+                claim.recorded.clear();
+    }
+    // Claims that cannot be used go now, and all of them when the batch is over; their info
+    // files are ours.
+    std::lock_guard lock(m_cache->mutex);
+    const bool current = m_cache->batch == plan.batch;
+    for (auto it = claims.begin(); it != claims.end();) {
+        if (!current || it->second.recorded.isEmpty()) {
+            it->second.drop();
+            it = claims.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!current)
+        return;
+    m_cache->claims.merge(claims);
+    for (size_t k = run.from; k < run.to; ++k)
+        m_cache->unclaimed.remove(plan.paths[k]);
+    m_cache->claimed.notify_all();
+}
+
+FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>& paths) const
+{
+    auto plan = std::make_shared<Plan>();
+    for (const QByteArray& path : paths)
+        if (const auto clean = cleanAbsolute(path); clean && *clean != "/" && !plan->listed.contains(*clean)) {
+            plan->listed.insert(*clean, plan->paths.size());
+            plan->paths.push_back(*clean);
+        }
+    plan->date = trashDeletionDate(m_env.now ? m_env.now() : std::time(nullptr));
+    if (!plan->paths.empty() && !m_env.claimsFolder.isEmpty()) {
+        plan->record = TrashClaimRecord::create(m_env.claimsFolder);
+        if (!plan->record) {
+            DiagnosticLog::shared().warning(QStringLiteral("Papierkorb-Einträge können nicht vorgemerkt werden"),
+                                            QStringLiteral("FreedesktopTrash"),
+                                            {{QStringLiteral("folder"), QFile::decodeName(m_env.claimsFolder)}});
+            if (!m_env.claimsFallbackFolder.isEmpty())
+                plan->record = TrashClaimRecord::create(m_env.claimsFallbackFolder, false);
+        }
+    }
+
+    Batch batch;
+    batch.m_cache = m_cache;
+    {
+        std::lock_guard lock(m_cache->mutex);
+        for (const auto& [path, claim] : m_cache->claims)
+            claim.drop();
+        m_cache->claims.clear();
+        batch.m_id = plan->batch = ++m_cache->batch;
+        m_cache->unclaimed.clear();
+        m_cache->plan = plan;
+        m_cache->reached = 0;
+        m_cache->awaited = SIZE_MAX;
+        // Nothing is written ahead without a record on the disk: each move writes its own.
+        if (plan->record && plan->record->onDisk())
+            for (const QByteArray& path : plan->paths)
+                m_cache->unclaimed.insert(path);
+        m_cache->claimed.notify_all();
+    }
+    if (!plan->record || !plan->record->onDisk())
+        return batch;
+
+    Located previous;
+    HeldFolder held;
+    const size_t first = std::min(plan->paths.size(), kFirstRun);
+    {
+        Run run = writeRun(*plan, 0, first, previous, held, nullptr);
+        settleRun(*plan, run);
+    }
+    if (first == plan->paths.size())
+        return batch;
+    batch.m_worker = std::make_unique<Batch::Worker>();
+    try {
+        batch.m_worker->thread = std::thread([self = *this, plan, first, previous, held, stop = &batch.m_worker->stop] {
+            self.writeAhead(plan, first, previous, held, *stop, true);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the rest is written before the first move.
+        writeAhead(plan, first, previous, held, batch.m_worker->stop, false);
+    }
+    return batch;
+}
+
+// `throttled`: the moves go on meanwhile, and the runs follow them.
+void FreedesktopTrash::writeAhead(std::shared_ptr<const Plan> plan, size_t first, Located previous, HeldFolder held,
+                                  const std::atomic<bool>& stop, bool throttled) const
+{
+    Cache& cache = *m_cache;
+    size_t from = first;   // the next path to write
+    size_t handed = first; // the paths before this one are handed over to the moves
+    size_t run = kFirstRun;
+    try {
+        // A run is flushed while the next one is written; runs are handed over in order.
+        std::future<void> settling;
+        size_t settlingTo = first;
+        while (from < plan->paths.size() && !stop) {
+            run = std::min(run * 2, kLongestRun);
+            const size_t to = std::min(plan->paths.size(), from + run);
+            if (throttled) {
+                // Begun only where the whole run stays within the bound: the paths before
+                // `reached` - 1 have moved (or failed, their claims dropped), the one before it
+                // may be in flight.
+                std::unique_lock lock(cache.mutex);
+                cache.claimed.wait(lock, [&] {
+                    const bool go = stop || cache.batch != plan->batch || to + 1 <= cache.reached + maxAhead;
+                    if (!go)
+                        cache.awaited = to + 1 - maxAhead;
+                    return go;
+                });
+                if (stop || cache.batch != plan->batch)
+                    break;
+            }
+            auto written = std::make_shared<Run>(writeRun(*plan, from, to, previous, held, &stop));
+            if (settling.valid()) {
+                settling.get();
+                handed = settlingTo;
+            }
+            try {
+                settling = std::async(std::launch::async, [this, &plan, written] { settleRun(*plan, *written); });
+                settlingTo = to;
+            } catch (const std::system_error&) {
+                settleRun(*plan, *written);
+                handed = to;
+            }
+            from = to;
+        }
+        if (settling.valid()) {
+            settling.get();
+            handed = settlingTo;
+        }
+    } catch (...) {
+        // Out of memory: what is not handed over yet is moved as without a batch.
+    }
+    // Cut short: the paths left are moved with info files of their own.
+    if (handed < plan->paths.size()) {
+        std::lock_guard lock(cache.mutex);
+        if (cache.batch == plan->batch)
+            for (size_t k = handed; k < plan->paths.size(); ++k)
+                cache.unclaimed.remove(plan->paths[k]);
+        cache.claimed.notify_all();
+    }
+}
+
+} // namespace drovenkel

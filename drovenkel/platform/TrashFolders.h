@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/FileDescriptor.h"
+
+#include <QByteArray>
+#include <sys/types.h>
+
+namespace drovenkel {
+
+// One trash folder, opened: files/ and info/ held, and what its file system allows.
+struct TrashFolders {
+    QByteArray root;   // the trash folder: files/ and info/ lie in it
+    QByteArray topdir; // the volume's top folder; empty for the home trash
+    FileDescriptor files;
+    FileDescriptor info;
+    bool flushEachFile = false; // a file system that syncfs does not reach (FUSE)
+    // Whether the file system makes unnamed files: an info file is then written whole before it
+    // gets its name, and never left half-written by a kill.
+    bool unnamedFiles = false;
+
+    // The home trash ($XDG_DATA_HOME/Trash), made where missing. The error number when it fails.
+    static bool openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, int* error);
+    // The trash of the volume whose top folder is `topdir`: an administrator's shared ".Trash"
+    // with the user's folder in it, else ".Trash-<uid>", made where missing.
+    static bool openVolume(const QByteArray& topdir, uid_t uid, TrashFolders& out, int* error);
+    // Learns what the file system of info/ allows: `type` is its statfs type.
+    void learnFileSystem(long type);
+};
+
+} // namespace drovenkel

@@ -1,0 +1,138 @@
+#include "platform/TrashInfoFile.h"
+
+#include "platform/UserFileOpen.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace drovenkel {
+
+namespace {
+
+// Batches smaller than this flush their few info files one by one: flushing the whole file
+// system would also wait for whatever else is being written there.
+constexpr size_t kFlushEachUpTo = 8;
+
+} // namespace
+
+QByteArray TrashInfoFile::contentFor(const QByteArray& encodedPath, const QByteArray& date)
+{
+    return "[Trash Info]\nPath=" + encodedPath + "\nDeletionDate=" + date + '\n';
+}
+
+TrashInfoFile::TrashInfoFile(int infoDir, QByteArray content, bool unnamed, bool flush)
+    : m_infoDir(infoDir), m_content(std::move(content)), m_flush(flush)
+{
+    if (unnamed)
+        writeUnnamed();
+}
+
+void TrashInfoFile::writeUnnamed()
+{
+    m_failure = 0;
+    m_linked = false;
+    m_unnamed = FileDescriptor(::openat(m_infoDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!m_unnamed.valid())
+        return; // made under its name, as where the file system has no unnamed files
+    if (!(writeAll(m_unnamed.get(), m_content) && (!m_flush || flushed(m_unnamed.get()))))
+        m_failure = errno ? errno : EIO;
+    else if (const auto made = BornFile::at(m_unnamed.get(), ""))
+        m_made = *made;
+    else
+        m_failure = errno ? errno : EIO;
+}
+
+int TrashInfoFile::name(const QByteArray& trashName)
+{
+    // A file linked once cannot be linked again after its name went.
+    if (m_linked)
+        writeUnnamed();
+    if (m_failure)
+        return m_failure;
+    const QByteArray infoName = trashName + suffix;
+    if (m_unnamed.valid()) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_unnamed.get());
+        if (::linkat(AT_FDCWD, self.constData(), m_infoDir, infoName.constData(), AT_SYMLINK_FOLLOW) != 0)
+            return errno;
+        m_linked = true;
+        return 0;
+    }
+    FileDescriptor file(::openat(m_infoDir, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid())
+        return errno;
+    const auto made = BornFile::at(file.get(), "");
+    const bool ok = made && writeAll(file.get(), m_content) && (!m_flush || flushed(file.get()))
+        && ::close(file.release()) == 0;
+    if (!ok) {
+        const int e = errno ? errno : EIO;
+        ::unlinkat(m_infoDir, infoName.constData(), 0);
+        return e;
+    }
+    // Made under its name: what tells it for ours is its content, not a birth time.
+    m_made = *made;
+    m_made.born.reset();
+    return 0;
+}
+
+bool TrashInfoFile::isExactly(int infoDir, const QByteArray& infoName, const BornFile& made, const QByteArray& content)
+{
+    struct statx st;
+    if (::statx(infoDir, infoName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &st)
+            != 0
+        || !S_ISREG(st.stx_mode))
+        return false;
+    if (made.born)
+        return made.isExactly(st);
+    return made.sameEntry(st) && st.stx_size == static_cast<quint64>(content.size())
+        && read(infoDir, infoName.constData()) == content;
+}
+
+bool TrashInfoFile::flushed(int fd)
+{
+    if (::fsync(fd) == 0)
+        return true;
+    return errno == EINVAL || errno == ENOTSUP || errno == EBADF;
+}
+
+bool TrashInfoFile::flushed(int infoDir, const std::vector<QByteArray>& names, bool eachFile,
+                            const std::function<void(size_t, bool)>& look)
+{
+    eachFile = eachFile || names.size() <= kFlushEachUpTo;
+    if (look)
+        look(names.size(), eachFile);
+    if (!eachFile)
+        return ::syncfs(infoDir) == 0;
+    for (const QByteArray& name : names) {
+        FileDescriptor file(::openat(infoDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!file.valid() || !flushed(file.get()))
+            return false;
+    }
+    return flushed(infoDir);
+}
+
+std::optional<QByteArray> TrashInfoFile::read(int dirFd, const char* name)
+{
+    FileDescriptor fd(UserFileOpen::openAt(dirFd, name, O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxSize)
+        return std::nullopt;
+    QByteArray data;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return data;
+        data.append(buffer, n);
+        if (data.size() > maxSize)
+            return std::nullopt;
+    }
+}
+
+} // namespace drovenkel

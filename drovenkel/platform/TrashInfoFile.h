@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/BornFile.h"
+#include "platform/FileDescriptor.h"
+
+#include <QByteArray>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace drovenkel {
+
+// An info file of the Trash as this program writes it: the path it restores to and the deletion
+// date. Its content is complete before it gets its name. Where the trash folder allows
+// (`unnamed`), it is written as an unnamed file and linked into place, so its identity (device,
+// inode, birth time) is known, and can be noted, before the name exists; elsewhere it is made
+// under its name, and only its content tells it for ours again.
+class TrashInfoFile {
+public:
+    static constexpr char suffix[] = ".trashinfo";
+    static constexpr qsizetype maxSize = 64 * 1024;
+
+    // "[Trash Info]" with the path (encoded already) and the date.
+    static QByteArray contentFor(const QByteArray& encodedPath, const QByteArray& date);
+
+    // Writes `content` unnamed when `unnamed` (and the file system can), flushed to the disk
+    // when `flush`.
+    TrashInfoFile(int infoDir, QByteArray content, bool unnamed, bool flush);
+
+    // Gives it the name `trashName` + suffix, never replacing an entry: 0, or the error number
+    // (EEXIST: the name is taken). Anything the caller notes about it comes first. Named again
+    // (its first name dropped), it is written anew.
+    int name(const QByteArray& trashName);
+    // After `name`: the file made.
+    const BornFile& made() const { return m_made; }
+    const QByteArray& content() const { return m_content; }
+
+    // Whether the entry `infoName` in `infoDir` is still the file `made` with `content`: device,
+    // inode and birth time; where no birth time was known, device, inode and the very bytes.
+    static bool isExactly(int infoDir, const QByteArray& infoName, const BornFile& made, const QByteArray& content);
+
+    // Whether the info files `names` in `infoDir`, and the folder's entries, are on the disk:
+    // file by file (`eachFile`, or few of them), else by one flush of the file system. `look`
+    // (tests) sees each flush.
+    static bool flushed(int infoDir, const std::vector<QByteArray>& names, bool eachFile,
+                        const std::function<void(size_t files, bool eachFile)>& look);
+    // Whether what was written through `fd` (a file, or a folder's entries) is on the disk. A
+    // file system that cannot flush a folder says so, and counts as flushed.
+    static bool flushed(int fd);
+
+    // The content of a regular file in `dirFd`, not followed if a link, at most `maxSize` bytes.
+    static std::optional<QByteArray> read(int dirFd, const char* name);
+
+private:
+    void writeUnnamed();
+
+    int m_infoDir;
+    QByteArray m_content;
+    bool m_flush;
+    bool m_linked = false;
+    FileDescriptor m_unnamed;
+    BornFile m_made;
+    int m_failure = 0;
+};
+
+} // namespace drovenkel
