@@ -16,6 +16,7 @@
 #include "persistence/PersistencePolicy.h"
 #include "platform/BootId.h"
 #include "platform/PathNormalization.h"
+#include "platform/TrashPlaces.h"
 #include "platform/UuidText.h"
 #include "state/AppState.h"
 
@@ -50,6 +51,25 @@ struct Restored {
     AppState::BrowserList browserEntries;
     qint64 unknownCategories = 0;
     qint64 verifiedRemnants = 0;
+    qint64 outsideScannedFolder = 0;
+};
+
+// Whether a saved path lies inside the folder the saved scan walked, by whole components. A row
+// of a list read from the scanned tree that lies outside it is nothing a scan could have listed
+// (a document edited by hand): it is never offered.
+class InsideScannedFolder {
+public:
+    explicit InsideScannedFolder(const QUrl& scanRoot)
+        : m_root(scanRoot.isLocalFile() ? absoluteNativePath(nativePathFromFileUrl(scanRoot), "/") : QByteArray())
+    {
+    }
+    bool operator()(const QString& storedPath) const
+    {
+        return !m_root.isEmpty() && TrashPlaces::isWithin(nativePathFromStored(storedPath), m_root);
+    }
+
+private:
+    QByteArray m_root;
 };
 
 // A row of the large-file or forgotten-file list as the scan listed it: of its kind, and a
@@ -75,6 +95,18 @@ FSNodePtr restoredListNode(const CachedListNode& row, const std::optional<Expect
 Restored convert(const ScanCache& cache)
 {
     Restored r;
+    const InsideScannedFolder inside(cache.scanRoot);
+    // The rows of a list read from the scanned tree that lie inside it.
+    const auto scanned = [&](const auto& rows, const auto& pathOf) {
+        std::remove_cvref_t<decltype(rows)> kept;
+        for (const auto& row : rows)
+            if (inside(pathOf(row)))
+                kept.push_back(row);
+            else
+                ++r.outsideScannedFolder;
+        return kept;
+    };
+    const auto nodePath = [](const CachedNode& n) -> const QString& { return n.path; };
     // What a clean-up compares: an identity that cannot be compared on this boot is none, and
     // an item without one is refused.
     const std::optional<QString> boot = BootId::current();
@@ -91,10 +123,14 @@ Restored convert(const ScanCache& cache)
         source.icon = s.icon;
         source.knowledgeID = s.knowledgeID;
         source.categories = mapped<SourceCategory>(s.categories, [&](const CachedSourceCategory& c) {
+            // Its root is a folder of the scanned tree; one outside it is not offered for removal.
+            const bool rootInside = c.rootPath && inside(*c.rootPath);
+            if (c.rootPath && !rootInside)
+                ++r.outsideScannedFolder;
             SourceCategory category = SourceCategory::restored(
-                c.id, c.displayName, c.size, c.rootPath ? std::optional<QUrl>(storedFileUrl(*c.rootPath)) : std::nullopt,
+                c.id, c.displayName, c.size, rootInside ? std::optional<QUrl>(storedFileUrl(*c.rootPath)) : std::nullopt,
                 c.riskLevel, c.trustLevel, c.benefitLevel);
-            category.rootIdentity = expected(c.rootIdentity);
+            category.rootIdentity = rootInside ? expected(c.rootIdentity) : std::nullopt;
             category.fromSavedResults = true;
             return category;
         });
@@ -109,9 +145,10 @@ Restored convert(const ScanCache& cache)
         return node;
     };
     const auto rowNode = [&](const CachedListNode& n) { return identify(restoredListNode(n, expected(n.identity)), n.path); };
-    r.largeFiles = mapped<FSNodePtr>(cache.largeFiles, rowNode);
-    r.forgottenFiles = mapped<FSNodePtr>(cache.forgottenFiles, rowNode);
-    r.storageMapRootNodes = mapped<FSNodePtr>(cache.storageMapRootNodes, [](const CachedNode& n) { return n.fileNode(); });
+    r.largeFiles = mapped<FSNodePtr>(scanned(cache.largeFiles, nodePath), rowNode);
+    r.forgottenFiles = mapped<FSNodePtr>(scanned(cache.forgottenFiles, nodePath), rowNode);
+    r.storageMapRootNodes = mapped<FSNodePtr>(scanned(cache.storageMapRootNodes, nodePath),
+                                              [](const CachedNode& n) { return n.fileNode(); });
 
     // A group that has shrunk below two members (after a clean-up) is no group any more. Groups
     // whose digests are of an earlier form cannot be checked at a clean-up: they wait for the
@@ -121,6 +158,10 @@ Restored convert(const ScanCache& cache)
         std::vector<FSNodePtr> members;
         members.reserve(g.memberPaths.size());
         for (size_t i = 0; i < g.memberPaths.size(); ++i) {
+            if (!inside(g.memberPaths[i])) {
+                ++r.outsideScannedFolder;
+                continue;
+            }
             members.push_back(identify(FSNode::createIndexed(g.memberPaths[i], g.fileSize), g.memberPaths[i]));
             members.back()->setIdentity(expectedAt(g.memberIdentities, i));
             members.back()->setFromSavedResults(true);
@@ -171,13 +212,15 @@ Restored convert(const ScanCache& cache)
     r.vmInventory = cache.vmInventory && !cache.vmInventory->isEmpty() ? *cache.vmInventory
                                                                   : VMInventory::legacyEntries(r.vmEntries);
 
-    r.downloadEntries = mapped<DownloadEntry>(cache.downloadEntries, [&](const CachedDownloadEntry& d) {
+    const auto downloadPath = [](const CachedDownloadEntry& d) -> const QString& { return d.path; };
+    r.downloadEntries = mapped<DownloadEntry>(scanned(cache.downloadEntries, downloadPath), [&](const CachedDownloadEntry& d) {
         DownloadEntry entry(storedFileUrl(d.path), d.name, d.size, d.lastModified, d.fileType);
         entry.identity = expected(d.identity);
         entry.fromSavedResults = true;
         return entry;
     });
-    r.projectFinds = mapped<ProjectFind>(cache.projectFinds, [&](const CachedProjectFind& f) {
+    const auto targetPath = [](const CachedProjectFind& f) -> const QString& { return f.targetPath; };
+    r.projectFinds = mapped<ProjectFind>(scanned(cache.projectFinds, targetPath), [&](const CachedProjectFind& f) {
         ProjectFind find = f.projectFind();
         find.identity = expected(f.identity);
         find.fromSavedResults = true;
@@ -242,6 +285,11 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
     if (!stillCurrent())
         return false;
     Restored r = convert(cache);
+    if (r.outsideScannedFolder > 0) {
+        if (const auto& warn = state.services().logWarning)
+            warn(QStringLiteral("Gespeicherte Einträge außerhalb des analysierten Ordners verworfen"), kScanCacheComponent,
+                 {{QStringLiteral("count"), QString::number(r.outsideScannedFolder)}});
+    }
     if (r.unknownCategories > 0 || r.verifiedRemnants > 0) {
         if (const auto& warn = state.services().logWarning)
             warn(QStringLiteral("Unbrauchbare Einträge im Scan-Cache übersprungen"), kScanCacheComponent,

@@ -566,8 +566,8 @@ TEST(ScanCacheState, InventoryIsTheStatesOrAssembledFromTheLightEntries)
 TEST(ScanCacheState, RestoreDropsWhatItCannotUse)
 {
     ScanCache doc = handWrittenDocument();
-    doc.duplicateGroups = {{10, QStringLiteral("aa"), {QStringLiteral("/x/only")}},
-                           {20, QStringLiteral("bb"), {QStringLiteral("/x/a.JPG"), QStringLiteral("/x/b")}}};
+    doc.duplicateGroups = {{10, QStringLiteral("aa"), {QStringLiteral("/home/anna/x/only")}},
+                           {20, QStringLiteral("bb"), {QStringLiteral("/home/anna/x/a.JPG"), QStringLiteral("/home/anna/x/b")}}};
     doc.appRemnants = {{QStringLiteral("Short"), QStringLiteral("s"), TrustLevel::review,
                         {QStringLiteral("/r/1"), QStringLiteral("/r/2"), QStringLiteral("/r/3")}, {1, 2}},
                        {QStringLiteral("Edited"), QStringLiteral("e"), TrustLevel::verified, {QStringLiteral("/r/4")}, {4}},
@@ -609,13 +609,64 @@ TEST(ScanCacheState, RestoreDropsWhatItCannotUse)
     EXPECT_EQ(warnings[0].second.value(QStringLiteral("appRemnants")), QStringLiteral("1"));
 }
 
+// A saved row of a list read from the scanned tree that lies outside the scanned folder is nothing
+// a scan could have listed (a document edited by hand): it is not offered, and the log says so.
+// "Outside" goes by whole components: a sibling folder whose name begins alike is outside.
+TEST(ScanCacheState, SavedRowsOutsideTheScannedFolderAreNotOffered)
+{
+    StateFixture fa;
+    AppState& a = fa.make();
+    fillResults(a);
+    fillStatuses(a);
+    ScanCache doc = *buildScanCache(a);
+    const auto outside = [](CachedListNode row, const char* path) {
+        row.path = QString::fromUtf8(path);
+        return row;
+    };
+    doc.largeFiles.push_back(outside(doc.largeFiles[0], "/etc/passwd"));
+    doc.largeFiles.push_back(outside(doc.largeFiles[0], "/home/annabel/Filme/big.mkv"));
+    doc.forgottenFiles.push_back(outside(doc.forgottenFiles[0], "/home/old.pdf"));
+    doc.downloadEntries.push_back(doc.downloadEntries[0]);
+    doc.downloadEntries.back().path = QStringLiteral("/tmp/a.zip");
+    doc.duplicateGroups[0].memberPaths.push_back(QStringLiteral("/srv/a b.bin"));
+    doc.duplicateGroups[0].memberIdentities.push_back(std::nullopt);
+    doc.projectFinds.push_back(doc.projectFinds[0]);
+    doc.projectFinds.back().targetPath = QStringLiteral("/opt/web/node_modules");
+    doc.sources[1].categories[0].rootPath = QStringLiteral("/usr/share/derived");
+    doc.storageMapRootNodes.push_back(CachedNode{QStringLiteral("/var"), QStringLiteral("var"), 5, {}, {}});
+
+    StateFixture fb;
+    std::vector<std::pair<QString, LogContext>> warnings;
+    fb.services.logWarning = [&](const QString& message, const QString&, const LogContext& context) {
+        warnings.emplace_back(message, context);
+    };
+    AppState& b = fb.make();
+    ASSERT_TRUE(restoreScanCache(b, doc, std::nullopt, {}, fakeKnowledge));
+
+    EXPECT_EQ(pathsOf(b.largeFiles()), pathsOf(a.largeFiles()));
+    EXPECT_EQ(pathsOf(b.forgottenFiles()), pathsOf(a.forgottenFiles()));
+    ASSERT_EQ(b.downloadEntries().size(), 1u);
+    EXPECT_EQ(b.downloadEntries()[0].url, a.downloadEntries()[0].url);
+    ASSERT_EQ(b.duplicateGroups().size(), 1u);
+    EXPECT_EQ(pathsOf(b.duplicateGroups()[0].members()), pathsOf(a.duplicateGroups()[0].members()));
+    ASSERT_EQ(b.projectFinds().size(), 1u);
+    EXPECT_EQ(b.projectFinds()[0].targetURL, a.projectFinds()[0].targetURL);
+    EXPECT_EQ(b.storageSources()[0].categories[0].rootURL, a.storageSources()[0].categories[0].rootURL);
+    EXPECT_FALSE(b.storageSources()[1].categories[0].rootURL);
+    EXPECT_EQ(pathsOf(b.storageMapRootNodes()), pathsOf(a.storageMapRootNodes()));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].first, QStringLiteral("Gespeicherte Einträge außerhalb des analysierten Ordners verworfen"));
+    EXPECT_EQ(warnings[0].second.value(QStringLiteral("count")), QStringLiteral("8"));
+}
+
 // Duplicate groups saved with digests of the earlier form cannot be checked when a copy goes: they
 // are not offered, and the screen says why, until the next scan; groups of the current form are.
 TEST(ScanCacheState, DuplicateGroupsOfAnEarlierDigestFormWaitForTheNextScan)
 {
     for (const bool current : {true, false}) {
         ScanCache doc = handWrittenDocument();
-        doc.duplicateGroups = {{20, QStringLiteral("bb"), {QStringLiteral("/x/a"), QStringLiteral("/x/b")}, {std::nullopt, std::nullopt}}};
+        doc.duplicateGroups = {{20, QStringLiteral("bb"), {QStringLiteral("/home/anna/x/a"), QStringLiteral("/home/anna/x/b")},
+                                {std::nullopt, std::nullopt}}};
         if (!current)
             doc.duplicateDigestForm.reset();
         const ScanCache read = Json(doc).get<ScanCache>();
