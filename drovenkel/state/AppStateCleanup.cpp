@@ -42,6 +42,49 @@ QRegularExpression wholeWord(const QString& text)
                               QRegularExpression::UseUnicodePropertiesOption);
 }
 
+// What one clean-up moved, for the lists that follow it. A folder takes what lies below it
+// along, told by whole path components ("/a/b" lies in "/a", "/ab" does not).
+class MovedItems {
+public:
+    explicit MovedItems(const std::vector<QUrl>& trashed)
+    {
+        for (const auto& url : trashed) {
+            // One canonical URL form, so a folder URL with or without its trailing slash names
+            // the same entry.
+            m_urls.insert(url.adjusted(QUrl::StripTrailingSlash));
+            QByteArray path = nativePathFromFileUrl(url);
+            while (path.size() > 1 && path.endsWith('/'))
+                path.chop(1);
+            if (path.size() > 1) {
+                m_lengths.insert(path.size());
+                m_paths.insert(std::move(path));
+            }
+        }
+    }
+
+    bool isMoved(const QUrl& url) const { return m_urls.contains(url.adjusted(QUrl::StripTrailingSlash)); }
+    bool isMovedOrInside(const QUrl& url) const { return isMoved(url) || liesInside(nativePathFromFileUrl(url)); }
+    bool isMovedOrInside(const FSNode& node) const
+    {
+        const QByteArray path = node.nativePath();
+        return isMoved(fileUrlFromNativePath(path)) || liesInside(path);
+    }
+
+private:
+    // Only the components' ends whose length some moved path has are looked up.
+    bool liesInside(const QByteArray& path) const
+    {
+        for (qsizetype end = path.indexOf('/', 1); end > 0; end = path.indexOf('/', end + 1))
+            if (m_lengths.contains(end) && m_paths.contains(path.left(end)))
+                return true;
+        return false;
+    }
+
+    QSet<QUrl> m_urls;
+    QSet<QByteArray> m_paths;
+    QSet<qsizetype> m_lengths;
+};
+
 } // namespace
 
 bool AppState::isCleanupInProgress(const std::vector<CleanupItem>& items) const
@@ -105,18 +148,18 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                     outcome.failed.push_back({item.url, reason});
             }
             if (!outcome.trashed.empty()) {
-                // Result lists match by one canonical URL form, so a folder URL with or without
-                // its trailing slash names the same entry.
-                QSet<QUrl> trashed;
-                for (const auto& url : outcome.trashed)
-                    trashed.insert(url.adjusted(QUrl::StripTrailingSlash));
-                const auto isTrashed = [&](const QUrl& u) { return trashed.contains(u.adjusted(QUrl::StripTrailingSlash)); };
+                const MovedItems moved(outcome.trashed);
+                const auto isTrashed = [&](const QUrl& u) { return moved.isMoved(u); };
+                // The file lists and the duplicates name files: one that lay in a moved folder
+                // is no longer where its row says.
+                const auto isTrashedOrInside = [&](const QUrl& u) { return moved.isMovedOrInside(u); };
+                const auto nodeGone = [&](const FSNodePtr& n) { return moved.isMovedOrInside(*n); };
 
                 std::vector<DuplicateGroup> groups;
                 for (const auto& g : m_duplicateGroups) {
                     std::vector<FSNodePtr> members;
                     for (const auto& m : g.members())
-                        if (!isTrashed(m->url()))
+                        if (!nodeGone(m))
                             members.push_back(m);
                     // Every surviving group is a new group.
                     if (auto group = DuplicateGroup::make(newUuid(), g.fileSize(), std::move(members), g.contentHash()))
@@ -137,9 +180,11 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
 
                 modifyProjectFinds([&](ProjectFindList& l) { removeIf(l, [&](const ProjectFind& p) { return isTrashed(p.targetURL); }); });
                 const auto dropNodes = [&](NodeList& l) { removeIf(l, [&](const FSNodePtr& n) { return isTrashed(n->url()); }); };
-                modifyLargeFiles(dropNodes);
-                modifyForgottenFiles(dropNodes);
-                modifyDownloadEntries([&](DownloadList& l) { removeIf(l, [&](const DownloadEntry& d) { return isTrashed(d.url); }); });
+                const auto dropNodesInside = [&](NodeList& l) { removeIf(l, nodeGone); };
+                modifyLargeFiles(dropNodesInside);
+                modifyForgottenFiles(dropNodesInside);
+                modifyDownloadEntries(
+                    [&](DownloadList& l) { removeIf(l, [&](const DownloadEntry& d) { return isTrashedOrInside(d.url); }); });
                 modifyStorageMapRootNodes(dropNodes);
 
                 std::vector<JunkCategory> junk;
@@ -150,17 +195,8 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                 }
                 setJunkCategories(std::move(junk));
 
-                // A moved folder takes what lies below it along: those nodes go too, and a
-                // category whose own folder was moved holds nothing any more.
-                const auto isTrashedOrInside = [&](const QUrl& u) {
-                    QUrl at = u.adjusted(QUrl::StripTrailingSlash);
-                    while (!at.path().isEmpty() && at.path() != QLatin1String("/")) {
-                        if (trashed.contains(at))
-                            return true;
-                        at = at.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
-                    }
-                    return false;
-                };
+                // The nodes below a moved folder go too, and a category whose own folder was
+                // moved holds nothing any more.
                 std::vector<StorageSource> sources = m_storageSources;
                 for (auto& s : sources)
                     for (auto& c : s.categories) {
@@ -169,7 +205,7 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                                                          c.benefitLevel);
                             continue;
                         }
-                        removeIf(c.nodes, [&](const FSNodePtr& n) { return isTrashedOrInside(n->url()); });
+                        removeIf(c.nodes, nodeGone);
                     }
                 setStorageSources(std::move(sources));
 
@@ -204,7 +240,7 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                     for (const auto& item : items) {
                         const QUrl url = item.url.adjusted(QUrl::StripTrailingSlash);
                         const QUrl parent = url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
-                        if (!trashed.contains(url) || (parent != url && isTrashedOrInside(parent)) || !url.isLocalFile()
+                        if (!moved.isMoved(url) || (parent != url && isTrashedOrInside(parent)) || !url.isLocalFile()
                             || counted.contains(url))
                             continue;
                         counted.insert(url);

@@ -131,9 +131,9 @@ TEST(AppStateCleanup, TrashedItemsLeaveEveryResultList)
         return f;
     };
     s.setProjectFinds({projectFind(QStringLiteral("/proj/target")), projectFind(QStringLiteral("/proj/other"))});
-    // The trashed folder goes; the files listed inside it stay.
+    // The trashed folder goes, and the files listed inside it with it.
     s.setLargeFiles({node(QStringLiteral("/big/folder"), true), node(QStringLiteral("/big/folder/inner.iso")), node(QStringLiteral("/big/keep"))});
-    s.setForgottenFiles({node(QStringLiteral("/big/folder/inner.iso")), node(QStringLiteral("/d/a1"))});
+    s.setForgottenFiles({node(QStringLiteral("/big/folder/inner.iso")), node(QStringLiteral("/d/a1")), node(QStringLiteral("/big/folder.iso"))});
     s.setDownloadEntries({DownloadEntry(fileUrl(QStringLiteral("/dl/setup.dmg")), QStringLiteral("setup.dmg"), 1, std::nullopt, DownloadEntry::FileType::archive),
                           DownloadEntry(fileUrl(QStringLiteral("/dl/photo.jpg")), QStringLiteral("photo.jpg"), 1, std::nullopt, DownloadEntry::FileType::image)});
     s.setStorageMapRootNodes({node(QStringLiteral("/map/root1"), true), node(QStringLiteral("/map/root2"), true)});
@@ -185,8 +185,8 @@ TEST(AppStateCleanup, TrashedItemsLeaveEveryResultList)
 
     ASSERT_EQ(s.projectFinds().size(), 1u);
     EXPECT_EQ(s.projectFinds()[0].targetURL, fileUrl(QStringLiteral("/proj/other")));
-    EXPECT_EQ(paths(s.largeFiles()), (std::vector<QString>{QStringLiteral("/big/folder/inner.iso"), QStringLiteral("/big/keep")}));
-    EXPECT_EQ(paths(s.forgottenFiles()), std::vector<QString>{QStringLiteral("/big/folder/inner.iso")});
+    EXPECT_EQ(paths(s.largeFiles()), std::vector<QString>{QStringLiteral("/big/keep")});
+    EXPECT_EQ(paths(s.forgottenFiles()), std::vector<QString>{QStringLiteral("/big/folder.iso")});
     ASSERT_EQ(s.downloadEntries().size(), 1u);
     EXPECT_EQ(s.downloadEntries()[0].name, QStringLiteral("photo.jpg"));
     EXPECT_EQ(paths(s.storageMapRootNodes()), std::vector<QString>{QStringLiteral("/map/root2")});

@@ -1070,3 +1070,121 @@ TEST(ScanCacheState, SavedResultsFollowEveryCleanup)
         EXPECT_TRUE(offered.contains(fileURL("/home/anna/Filme/Ohne Endung")));
     }
 }
+
+// A row for a file inside a moved folder names a file that is no longer there: it leaves the
+// file lists and the duplicate groups as the moved item itself does, in the window and in the
+// saved results a new start shows. Told by whole path components: moving "Rei" leaves the
+// files in "Reise" offered.
+TEST(ScanCacheState, RowsInsideAMovedFolderLeaveTheFileListsAndTheSavedResults)
+{
+    enum class List { large, forgotten, downloads, duplicates };
+    struct Row {
+        const char* what;
+        List list;
+        QString item;
+    };
+    const Row rows[] = {
+        {"large files", List::large, QStringLiteral("/home/anna/Filme/Reise/film.mkv")},
+        {"forgotten files", List::forgotten, QStringLiteral("/home/anna/Alt/Archiv/backup.tar")},
+        {"downloads", List::downloads, QStringLiteral("/home/anna/Downloads/Setup/setup.zip")},
+        {"duplicate members", List::duplicates, QStringLiteral("/home/anna/Bilder/Urlaub/a.jpg")},
+    };
+    const auto folderOf = [](const QString& path) { return path.section(QLatin1Char('/'), 0, -2); };
+    struct Move {
+        const char* what;
+        std::function<QUrl(const QString& item)> url;
+        bool gone;
+    };
+    const Move moves[] = {
+        {"the item", [](const QString& item) { return QUrl::fromLocalFile(item); }, true},
+        {"its folder", [&](const QString& item) { return QUrl::fromLocalFile(folderOf(item) + QLatin1Char('/')); }, true},
+        {"the folder above", [&](const QString& item) { return QUrl::fromLocalFile(folderOf(folderOf(item))); }, true},
+        {"a folder whose name begins its folder's name",
+         [&](const QString& item) {
+             const QString folder = folderOf(item);
+             return QUrl::fromLocalFile(folder.left(folder.size() - 2));
+         },
+         false},
+    };
+    const auto node = [](const QString& path) {
+        return FSNode::create(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), false, 4096, {}, {});
+    };
+    const auto download = [](const QString& path) {
+        return DownloadEntry(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), 4096, std::nullopt,
+                             DownloadEntry::FileType::archive);
+    };
+    const auto offered = [](const AppState& s, List list) {
+        QStringList out;
+        switch (list) {
+        case List::large:
+            for (const auto& n : s.largeFiles())
+                out << n->path();
+            break;
+        case List::forgotten:
+            for (const auto& n : s.forgottenFiles())
+                out << n->path();
+            break;
+        case List::downloads:
+            for (const auto& d : s.downloadEntries())
+                out << d.url.toLocalFile();
+            break;
+        case List::duplicates:
+            for (const auto& g : s.duplicateGroups())
+                for (const auto& n : g.members())
+                    out << n->path();
+            break;
+        }
+        return out;
+    };
+    // Beside the item in each list, untouched by every move.
+    const QString kept[] = {QStringLiteral("/home/anna/Andere/film.mkv"), QStringLiteral("/home/anna/Andere/backup.tar"),
+                            QStringLiteral("/home/anna/Andere/setup.zip"), QStringLiteral("/home/anna/Andere/a.jpg")};
+    for (const auto& row : rows) {
+        for (const auto& move : moves) {
+            SCOPED_TRACE(std::string(row.what) + ", moved: " + move.what);
+            TempStore t;
+            StateFixture fa;
+            CleanupOutcome outcome;
+            outcome.trashed = {move.url(row.item)};
+            fa.services.cleanup = [outcome](const std::vector<CleanupItem>&, const QString&, const QString&,
+                                            const QString&) { return outcome; };
+            fa.services.saveScanCache = [&t](const ScanCache& doc) { t.store.saveScanCache(doc); };
+            AppState& a = fa.make();
+            fillResults(a);
+            AppState::NodeList large{node(kept[0])};
+            AppState::NodeList forgotten{node(kept[1])};
+            std::vector<DownloadEntry> downloads{download(kept[2])};
+            std::vector<FSNodePtr> members{node(kept[3]), node(QStringLiteral("/home/anna/Kopie/a.jpg"))};
+            switch (row.list) {
+            case List::large: large.push_back(node(row.item)); break;
+            case List::forgotten: forgotten.push_back(node(row.item)); break;
+            case List::downloads: downloads.push_back(download(row.item)); break;
+            case List::duplicates: members.push_back(node(row.item)); break;
+            }
+            a.setLargeFiles(large);
+            a.setForgottenFiles(forgotten);
+            a.setDownloadEntries(downloads);
+            a.setDuplicateGroups({*DuplicateGroup::make(newUuid(), 4096, members, QString(64, QLatin1Char('d')))});
+
+            bool done = false;
+            a.performCleanup({CleanupItem(outcome.trashed.front(), 1, PathGuard::Purpose::general, std::nullopt)},
+                             QStringLiteral("large"), QStringLiteral("large"), QStringLiteral("Große Dateien"),
+                             [&](const CleanupOutcome&) { done = true; });
+            ASSERT_TRUE(waitUntil([&] { return done; }));
+            ASSERT_TRUE(settle());
+            // Started again over the saved results.
+            const auto loaded = t.store.loadScanCache(720);
+            ASSERT_TRUE(loaded);
+            StateFixture fb;
+            AppState& b = fb.make();
+            ASSERT_TRUE(restoreScanCache(b, *loaded, std::nullopt, {}, fakeKnowledge));
+
+            for (const AppState* s : {&a, &b}) {
+                SCOPED_TRACE(s == &a ? "in the window" : "after a new start");
+                EXPECT_EQ(offered(*s, row.list).contains(row.item), !move.gone);
+                for (const List list : {List::large, List::forgotten, List::downloads, List::duplicates})
+                    EXPECT_TRUE(offered(*s, list).contains(kept[static_cast<int>(list)]));
+            }
+        }
+    }
+}
