@@ -21,6 +21,7 @@
 #include "knowledge/RecommendationScoring.h"
 #include "pipeline/ScanAnalysisPhaseRunner.h"
 #include "pipeline/ScanAnalysisPhaseTables.h"
+#include "platform/AppPaths.h"
 #include "platform/FreedMemory.h"
 #include "platform/Signpost.h"
 #include "platform/StorageNotices.h"
@@ -30,6 +31,7 @@
 #include "state/ScanCacheBuilder.h"
 #include "state/ScanCacheRestorer.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <algorithm>
@@ -262,6 +264,17 @@ void ScanCoordinator::clearPreviousResults()
     s.setIsVMInventoryAnalyzed(false);
 }
 
+std::vector<QString> ScanCoordinator::ownDataFolders() const
+{
+    JSONFileStore* store = m_env.store ? m_env.store : &JSONFileStore::shared();
+    FileSearchIndexStore* indexStore = m_env.searchIndexStore ? m_env.searchIndexStore : &FileSearchIndexStore::shared();
+    std::vector<QString> folders{AppPaths::applicationSupportDirectory()};
+    for (const QString& folder : {store->baseDirectory(), QFileInfo(indexStore->filePath()).path()})
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    return folders;
+}
+
 void ScanCoordinator::startWalk()
 {
     Signpost::begin("Phase1.Traversal");
@@ -330,8 +343,9 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
     const FSNodePtr tree = m_tree;
     const QUrl root = m_root;
     const std::stop_token stop = m_task.stopToken();
+    std::vector<QString> ownFolders = ownDataFolders();
     background(
-        [mapper, knowledge, phases, capacityOf, volumeOf, tree, root, stop]() -> CoreStage {
+        [mapper, knowledge, phases, capacityOf, volumeOf, tree, root, stop, ownFolders]() -> CoreStage {
             CoreStage r;
             // The disk figures, the cloud placeholders and the map's roots need only the tree:
             // they are worked out beside the phases, which read it too.
@@ -384,7 +398,7 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
             r.volume = volumeOf(root);
             r.volumeID = r.volume.volumeUUID ? r.volume.volumeUUID
                                               : std::optional<QString>(stablePathFingerprint(r.volume.mountPoint));
-            const ScanAnalysisContext context{tree, root, r.volumeID, {}, std::nullopt};
+            const ScanAnalysisContext context{tree, root, r.volumeID, {}, std::nullopt, ownFolders};
             Signpost::begin("Phase4.Core");
             ScanAnalysisResults core = ScanAnalysisPhaseRunner::run(phases(), context, stop);
             Signpost::end("Phase4.Core");
@@ -595,7 +609,8 @@ void ScanCoordinator::duplicatesFinished(Outcome<DuplicateStage::Result> out)
     const bool direct = m_env.isDirectBuild.value_or(Capabilities::isDirectBuild());
     auto phases = m_env.deepAnalysisPhases ? m_env.deepAnalysisPhases
                                            : [direct] { return deepAnalysisPhases([direct] { return direct; }); };
-    const ScanAnalysisContext context{m_tree, m_root, m_volumeID, m_installedBundleIDs, m_installedBundleIDsStatus};
+    const ScanAnalysisContext context{m_tree, m_root, m_volumeID, m_installedBundleIDs, m_installedBundleIDsStatus,
+                                      ownDataFolders()};
     const std::stop_token stop = m_task.stopToken();
     background([phases, context, stop] { return ScanAnalysisPhaseRunner::run(phases(), context, stop); },
                [this](Outcome<ScanAnalysisResults> out) { deepFinished(std::move(out)); });

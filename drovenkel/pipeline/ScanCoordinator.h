@@ -98,6 +98,9 @@ public:
     static std::vector<FSNodePtr> storageMapRootNodes(const FSNodePtr& root);
 
 private:
+    // Where the program writes its own files: the application-support folder and the stores'.
+    std::vector<QString> ownDataFolders() const;
+
     struct Mailbox;
     struct CoreStage;
     struct HistoryStage;

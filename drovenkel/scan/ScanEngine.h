@@ -125,12 +125,16 @@ public:
                     std::stop_token stop = {});
 
     // The largest files of a finished tree (filled up with directories when there are fewer
-    // files than `limit`), largest first. The root is never listed.
-    static std::vector<FSNodePtr> largeFiles(const FSNodePtr& root, int limit);
+    // files than `limit`), largest first. The root is never listed. Nothing in the folders of
+    // `leftOut` (nodes of the tree) is listed or counted.
+    static std::vector<FSNodePtr> largeFiles(const FSNodePtr& root, int limit,
+                                             const std::vector<const FSNode*>& leftOut = {});
     // Files of at least `minimumSize` bytes last used more than `days` calendar days ago,
-    // largest first. Empty when `stop` is requested meanwhile.
+    // largest first, none of them in the folders of `leftOut`. Empty when `stop` is requested
+    // meanwhile.
     static std::vector<FSNodePtr> forgottenFiles(const FSNodePtr& root, int days, qint64 minimumSize, int limit,
-                                                 std::stop_token stop = {});
+                                                 std::stop_token stop = {},
+                                                 const std::vector<const FSNode*>& leftOut = {});
 
     // The two readers of one directory. The bulk reader gives nothing when the directory
     // cannot be read that way (and leaves the directory's children untouched); the fallback

@@ -182,6 +182,87 @@ TEST(ScanAnalysisPhaseTables, TreeQueriesReadTheContextTree)
     EXPECT_EQ(r.categories[0].topNodes[0]->name(), QStringLiteral("big-new.mov"));
 }
 
+// The program's own data folder is found in the tree by whole path components, with links
+// resolved, and nothing in it is offered as a large or forgotten file; a folder whose name only
+// begins the same way is the user's.
+TEST(ScanAnalysisPhaseTables, TheProgramsOwnFolderIsNeverOfferedAsLargeOrForgotten)
+{
+    drovenkel::testing::TreeFixture home;
+    home.mkdir(QStringLiteral(".local/share/Drovenkel"));
+    home.symlink(home.path(QStringLiteral(".local/share")), QStringLiteral("share-link"));
+    const Date twoYearsAgo = Date::now().addingSeconds(-2 * 365 * 86400.0);
+    const qint64 big = 600'000'000;
+
+    // The tree as a walk of the home would give it (nodes only; the sizes are claimed).
+    auto root = FSNode::create(QUrl::fromLocalFile(home.root()), QStringLiteral("home"), true, 0, {}, {});
+    const auto folder = [](FSNode* parent, const char* name) {
+        auto n = FSNode::createChild(parent, name, true, 0, std::nullopt, std::nullopt);
+        FSNode* raw = n.get();
+        parent->addChild(std::move(n));
+        return raw;
+    };
+    const auto file = [&](FSNode* parent, const char* name, qint64 size) {
+        parent->addChild(FSNode::createChild(parent, name, false, size, twoYearsAgo, twoYearsAgo));
+    };
+    FSNode* share = folder(folder(root.get(), ".local"), "share");
+    FSNode* own = folder(share, "Drovenkel");
+    file(own, "file-search-index.plist", 4 * big);
+    file(own, "history.json.unreadable-2024", 2 * big);
+    file(folder(share, "Drovenkel-alt"), "old.bin", big + 1);
+    file(folder(root.get(), "Filme"), "film.mkv", big);
+
+    const auto names = [](const std::vector<FSNodePtr>& nodes) {
+        QStringList out;
+        for (const auto& n : nodes)
+            out << n->name();
+        return out;
+    };
+    struct Case {
+        const char* what;
+        QStringList ownFolders;
+        QStringList offered;
+    };
+    const QStringList everyFile{QStringLiteral("file-search-index.plist"), QStringLiteral("history.json.unreadable-2024"),
+                                QStringLiteral("old.bin"), QStringLiteral("film.mkv")};
+    const QStringList usersFiles{QStringLiteral("old.bin"), QStringLiteral("film.mkv")};
+    const Case cases[] = {
+        {"the data folder", {home.path(QStringLiteral(".local/share/Drovenkel"))}, usersFiles},
+        {"written with a trailing slash", {home.path(QStringLiteral(".local/share/Drovenkel/"))}, usersFiles},
+        {"named through a link", {home.path(QStringLiteral("share-link/Drovenkel"))}, usersFiles},
+        {"outside the scanned folder", {QStringLiteral("/nonexistent/share/Drovenkel")}, everyFile},
+        {"none", {}, everyFile},
+        {"the scanned folder lies inside it", {home.root()}, {}},
+    };
+    std::vector<AnyScanAnalysisPhase> queries;
+    for (auto& p : coreProjectionPhases())
+        if (p.id == QLatin1String("large-files") || p.id == QLatin1String("forgotten-files"))
+            queries.push_back(std::move(p));
+    ASSERT_EQ(queries.size(), 2u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScanAnalysisContext context;
+        context.tree = root;
+        context.ownFolders = std::vector<QString>(c.ownFolders.begin(), c.ownFolders.end());
+        DiagnosticLogger logger;
+        ScanAnalysisPhaseRunner::Environment env;
+        env.logger = &logger;
+        const auto r = ScanAnalysisPhaseRunner::run(queries, context, {}, env);
+        // Fewer files than the limit: the list is filled up with folders (one that holds the
+        // data folder counts all its bytes), never with the data folder itself.
+        QStringList largeFiles;
+        for (const auto& n : r.largeFiles)
+            if (!n->isDirectory())
+                largeFiles << n->name();
+        EXPECT_EQ(largeFiles, c.offered);
+        EXPECT_EQ(names(r.forgottenFiles), c.offered);
+        if (c.offered == usersFiles) {
+            EXPECT_TRUE(std::none_of(r.largeFiles.begin(), r.largeFiles.end(),
+                                     [&](const FSNodePtr& n) { return n.get() == own; }))
+                << "the data folder offered as a folder";
+        }
+    }
+}
+
 // The store build lists the "Downloads" folder inside the scanned folder on disk.
 TEST(ScanAnalysisPhaseTables, TheStoreBuildListsDownloadsOfTheScannedFolder)
 {

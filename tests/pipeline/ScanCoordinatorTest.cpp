@@ -15,6 +15,7 @@
 #include "state/ScanCacheBuilder.h"
 #include "state/ScanCacheRestorer.h"
 #include "core/JsonCoding.h"
+#include "platform/PathNormalization.h"
 #include "platform/Signpost.h"
 #include "platform/StorageNotices.h"
 #include "platform/UuidText.h"
@@ -23,7 +24,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
@@ -126,6 +129,8 @@ struct Pipeline {
     std::unique_ptr<JSONFileStore> store;
     std::unique_ptr<FileSearchIndexStore> indexStore;
     qint64 indexBudget = PersistencePolicy::maxSearchIndexBytes;
+    // Where the stores write; empty: the temporary support folder.
+    QString storeFolder;
     std::vector<std::unique_ptr<StateFixture>> states;
     std::vector<HoldPoint*> gates;
     int runsStarted = 0;
@@ -187,8 +192,9 @@ struct Pipeline {
     AppState& make()
     {
         if (!store) {
-            store = std::make_unique<JSONFileStore>(support.path(), Clock{}, nullptr, limits);
-            indexStore = std::make_unique<FileSearchIndexStore>(support.path(), indexBudget);
+            const QString folder = storeFolder.isEmpty() ? support.path() : storeFolder;
+            store = std::make_unique<JSONFileStore>(folder, Clock{}, nullptr, limits);
+            indexStore = std::make_unique<FileSearchIndexStore>(folder, indexBudget);
         }
         states.push_back(std::make_unique<StateFixture>());
         StateFixture& f = *states.back();
@@ -1345,4 +1351,47 @@ TEST(ScanCoordinator, AnIndexThatCannotBeRemovedLeavesTheScanComplete)
     for (const auto& n : StorageNotices::take())
         told = told || (n.kind == StorageNotice::Kind::notWritable && n.path == p.indexStore->filePath());
     EXPECT_TRUE(told);
+}
+
+// A scan of a large tree leaves a large search index in the program's data folder; the next
+// scan of the home walks it before the same run rewrites it. Neither the index nor any other
+// file of that folder is offered as a large or forgotten file (a folder whose name only begins
+// the same way is the user's), and the home's total still counts their bytes.
+TEST(ScanCoordinator, TheProgramsOwnFilesAreNotOfferedAsLargeOrForgotten)
+{
+    Pipeline p;
+    p.populate();
+    p.storeFolder = p.tree.path(QStringLiteral(".local/share/Drovenkel"));
+    p.tree.mkdir(QStringLiteral(".local/share/Drovenkel"));
+    p.tree.file(QStringLiteral(".local/share/Drovenkel/history.json.unreadable-2023"), 3000);
+    p.tree.file(QStringLiteral(".local/share/Drovenkel-alt/old.bin"), 3001);
+    AppState& s = p.make();
+    const int before = p.runsEnded;
+    p.start(p.tree.path(QStringLiteral("media")));
+    ASSERT_TRUE(p.waitForEnd(before + 1));
+    ASSERT_TRUE(QFile::exists(p.indexStore->filePath()));
+
+    // The index as large as a scan of "/" makes it; two files last used two years ago.
+    const qint64 indexBytes = 228'000'000;
+    p.access.claimedSizes[p.indexStore->filePath().toStdString()] = indexBytes;
+    const timespec twoYearsAgo{std::time(nullptr) - 2 * 365 * 86400, 0};
+    const timespec times[2] = {twoYearsAgo, twoYearsAgo};
+    for (const char* old : {".local/share/Drovenkel/history.json.unreadable-2023", ".local/share/Drovenkel-alt/old.bin"}) {
+        const QString path = p.tree.path(QString::fromUtf8(old));
+        p.access.claimedSizes[path.toStdString()] = 600'000'000;
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    ASSERT_TRUE(p.scan());
+    ASSERT_EQ(s.lastScanRoot(), QUrl::fromLocalFile(p.tree.root()));
+
+    const auto inDataFolder = [&](const FSNodePtr& n) { return pathIsWithin(n->path(), p.storeFolder); };
+    EXPECT_FALSE(std::any_of(s.largeFiles().begin(), s.largeFiles().end(), inDataFolder));
+    EXPECT_FALSE(std::any_of(s.forgottenFiles().begin(), s.forgottenFiles().end(), inDataFolder));
+    const FSNodePtr oldBin = s.forgottenFiles().empty() ? FSNodePtr() : s.forgottenFiles().front();
+    ASSERT_TRUE(oldBin);
+    EXPECT_EQ(oldBin->path(), p.tree.path(QStringLiteral(".local/share/Drovenkel-alt/old.bin")));
+    EXPECT_EQ(s.forgottenFiles().size(), 1u);
+    EXPECT_TRUE(std::find(s.largeFiles().begin(), s.largeFiles().end(), oldBin) != s.largeFiles().end());
+    ASSERT_TRUE(s.scanRootNode());
+    EXPECT_GE(s.scanRootNode()->size(), indexBytes + 2 * 600'000'000);
 }
