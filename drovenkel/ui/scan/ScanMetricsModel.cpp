@@ -8,16 +8,14 @@
 
 namespace drovenkel::ScanMetricsModel {
 
-QString formatDuration(qint64 ms, const QLocale& locale)
+QString formatDuration(qint64 ms)
 {
-    // The digits are plain and ungrouped in every language; only the decimal sign is the language's.
-    QLocale plain = locale;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    // Fixed patterns, formatted without a locale: a decimal point whatever the language.
     if (ms < 1000)
         return QString::number(ms) + QStringLiteral(" ms");
     if (ms < 60000)
-        return plain.toString(static_cast<double>(ms) / 1000.0, 'f', 2) + QStringLiteral(" s");
-    return plain.toString(static_cast<double>(ms) / 1000.0 / 60.0, 'f', 1) + QStringLiteral(" min");
+        return QString::asprintf("%.2f s", static_cast<double>(ms) / 1000.0);
+    return QString::asprintf("%.1f min", static_cast<double>(ms) / 1000.0 / 60.0);
 }
 
 double phaseShare(qint64 durationMs, qint64 totalDurationMs)
@@ -29,7 +27,7 @@ double phaseShare(qint64 durationMs, qint64 totalDurationMs)
 
 std::vector<Tile> tiles(const ScanRunMetrics& m, const QLocale& locale)
 {
-    return {{QStringLiteral("metrics.total.duration"), formatDuration(m.totalDurationMs, locale)},
+    return {{QStringLiteral("metrics.total.duration"), formatDuration(m.totalDurationMs)},
             {QStringLiteral("metrics.files.scanned"), locale.toString(m.filesScanned)},
             {QStringLiteral("metrics.bytes.scanned"), L10n::byteCount(m.bytesScanned, locale)},
             {QStringLiteral("metrics.skipped"), locale.toString(m.skippedCount)}};
@@ -71,7 +69,7 @@ std::vector<PhaseRow> phaseRows(const ScanRunMetrics& m, const QLocale& locale)
     rows.reserve(m.phases.size());
     for (size_t i = 0; i < m.phases.size(); ++i) {
         const ScanPhaseMetric& p = m.phases[i];
-        rows.push_back({phaseTitle(p.label, locale), phaseShare(p.durationMs, m.totalDurationMs), formatDuration(p.durationMs, locale),
+        rows.push_back({phaseTitle(p.label, locale), phaseShare(p.durationMs, m.totalDurationMs), formatDuration(p.durationMs),
                         p.itemCount ? locale.toString(*p.itemCount) : QStringLiteral("–"), i % 2 == 1});
     }
     return rows;

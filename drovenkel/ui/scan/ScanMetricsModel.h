@@ -11,9 +11,8 @@ namespace drovenkel {
 // What the run metrics panel shows of one scan run.
 namespace ScanMetricsModel {
 
-// "850 ms", "1.50 s", "2.5 min", with the decimal sign of the locale's language ("1,50 s") and
-// no grouping.
-QString formatDuration(qint64 ms, const QLocale& locale);
+// "850 ms", "1.50 s", "2.5 min": fixed patterns with a decimal point in every language.
+QString formatDuration(qint64 ms);
 // The bar of a phase: its share of the whole run, 0 … 1; 0 for a run shorter than 1 ms.
 double phaseShare(qint64 durationMs, qint64 totalDurationMs);
 

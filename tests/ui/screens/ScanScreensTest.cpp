@@ -70,27 +70,25 @@ TEST(ScanProgressModel, FiguresShowSkippedFoldersOnlyWhenThereAreAny)
     EXPECT_TRUE(ScanProgressModel::cancelButton(ScanPhase(PhaseKind::scanning)).enabled);
 }
 
-// Durations take the decimal sign of the chosen language, whatever the system's, and are never grouped.
-TEST(ScanMetricsModel, DurationsUseTheDecimalSignOfTheChosenLanguage)
+// Durations are fixed patterns with a decimal point in every language, the window's and the
+// process's, in the tiles and the phase rows alike; digits are never grouped.
+TEST(ScanMetricsModel, DurationsKeepTheirPointInEveryLanguage)
 {
-    struct Case {
-        qint64 ms;
-        const char* de;
-        const char* en;
-    };
-    const Case cases[] = {{0, "0 ms", "0 ms"},           {850, "850 ms", "850 ms"},      {999, "999 ms", "999 ms"},
-                          {1000, "1,00 s", "1.00 s"},    {1440, "1,44 s", "1.44 s"},     {59'999, "60,00 s", "60.00 s"},
-                          {60'000, "1,0 min", "1.0 min"}, {150'000, "2,5 min", "2.5 min"}, {90'000'000, "1500,0 min", "1500.0 min"}};
-    LanguageScope system("en"); // the process default a German choice must not follow
-    for (const Case& c : cases) {
-        EXPECT_EQ(ScanMetricsModel::formatDuration(c.ms, QLocale(QStringLiteral("de"))), QString::fromUtf8(c.de)) << c.ms;
-        EXPECT_EQ(ScanMetricsModel::formatDuration(c.ms, QLocale(QStringLiteral("en"))), QString::fromUtf8(c.en)) << c.ms;
+    const std::pair<qint64, const char*> cases[] = {{0, "0 ms"},           {850, "850 ms"},       {999, "999 ms"},
+                                                    {1000, "1.00 s"},      {1500, "1.50 s"},      {59'999, "60.00 s"},
+                                                    {60'000, "1.0 min"},   {150'000, "2.5 min"},  {90'000'000, "1500.0 min"}};
+    for (const char* language : {"de", "en"}) {
+        LanguageScope scope(language);
+        const QLocale locale{QString::fromLatin1(language)};
+        for (const auto& [ms, text] : cases) {
+            EXPECT_EQ(ScanMetricsModel::formatDuration(ms), QString::fromLatin1(text)) << language << ' ' << ms;
+            ScanRunMetrics m;
+            m.totalDurationMs = ms;
+            m.phases = {{QStringLiteral("Traversal"), ms, 3, {}, {}, {}}};
+            EXPECT_EQ(ScanMetricsModel::tiles(m, locale).front().value, QString::fromLatin1(text)) << language << ' ' << ms;
+            EXPECT_EQ(ScanMetricsModel::phaseRows(m, locale).front().duration, QString::fromLatin1(text)) << language << ' ' << ms;
+        }
     }
-    ScanRunMetrics m;
-    m.totalDurationMs = 1440;
-    m.phases = {{QStringLiteral("Traversal"), 1440, 3, {}, {}, {}}};
-    EXPECT_EQ(ScanMetricsModel::tiles(m, QLocale(QStringLiteral("de"))).front().value, QStringLiteral("1,44 s"));
-    EXPECT_EQ(ScanMetricsModel::phaseRows(m, QLocale(QStringLiteral("de"))).front().duration, QStringLiteral("1,44 s"));
 }
 
 TEST(ScanMetricsModel, BarsAreShareOfTheRunCappedAndRowsStripedFromTheSecond)
@@ -336,7 +334,7 @@ TEST(ScanMetricsView, TheSummaryReadsWholeInTheSmallestWindowAtTheLargestText)
     auto* view = log->findChild<ScanMetricsView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->startedText(), QStringLiteral("2 Tage, 23 Stunden her"));
-    EXPECT_EQ(view->tileValues().front(), QStringLiteral("59,99 s"));
+    EXPECT_EQ(view->tileValues().front(), QStringLiteral("59.99 s"));
     int checked = 0;
     for (auto* label : view->findChildren<QLabel*>()) {
         if (!label->isVisibleTo(view) || view->phaseTable()->isAncestorOf(label))
