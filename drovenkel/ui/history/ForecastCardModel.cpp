@@ -53,7 +53,7 @@ QString rSquaredText(double rSquared)
 {
     if (!std::isfinite(rSquared))
         return HistoryText::kNoValue;
-    return UiText::locale().toString(rSquared, 'f', 2);
+    return QString::asprintf("%.2f", rSquared); // no locale: a decimal point in every language
 }
 
 Card card(const StorageForecast& f)

@@ -25,7 +25,7 @@ struct Figure {
 Figure dailyChange(qint64 bytesPerDay);
 // The confidence badge: its word and colour.
 Figure confidence(ForecastConfidence confidence);
-// R² with two decimals and the window language's decimal sign; "—" when the fit has no number.
+// R² with two decimals and a decimal point in every language; "—" when the fit has no number.
 QString rSquaredText(double rSquared);
 
 struct Card {

@@ -100,18 +100,28 @@ TEST(ForecastCard, DailyChangePeriodFitAndReasons)
     EXPECT_EQ(ForecastCardModel::periodDays(from, from.addingSeconds(13.9 * 86400)), 13);
     EXPECT_EQ(ForecastCardModel::periodDays(from, from.addingSeconds(3600)), 0);
     EXPECT_EQ(ForecastCardModel::periodDays(from, from.addingSeconds(-5 * 86400)), 0) << "dates in the wrong order";
-    EXPECT_EQ(ForecastCardModel::rSquaredText(0.8), QStringLiteral("0,80")) << "the window's decimal sign";
-    {
-        LanguageScope en("en");
-        EXPECT_EQ(ForecastCardModel::rSquaredText(0.8), QStringLiteral("0.80"));
-    }
-    EXPECT_EQ(ForecastCardModel::rSquaredText(std::nan("")), QStringLiteral("\u2014"));
 
     // Too few distinct days reads as too few measurements, with its own numbers.
     EXPECT_EQ(ForecastCardModel::reasonText(ForecastUnavailableReason::tooFewDistinctDays(2, 3)),
               ForecastCardModel::reasonText(ForecastUnavailableReason::tooFewSnapshots(2, 3)));
     EXPECT_TRUE(ForecastCardModel::reasonText(ForecastUnavailableReason::periodTooShort(13.9, 14)).contains(QStringLiteral("13 von 14")));
     EXPECT_FALSE(ForecastCardModel::reasonText(ForecastUnavailableReason::lowQuality(0.31)).contains(QStringLiteral("0")));
+}
+
+// R² has two decimals and a point in every language; the card shows it so under "R²".
+TEST(ForecastCard, FitKeepsItsPointInEveryLanguage)
+{
+    const std::pair<double, const char*> cases[] = {{0.8, "0.80"}, {0.91, "0.91"}, {1.0, "1.00"}, {0.0, "0.00"},
+                                                    {0.456, "0.46"}, {-0.5, "-0.50"}, {std::nan(""), "\u2014"},
+                                                    {std::numeric_limits<double>::infinity(), "\u2014"}};
+    for (const char* language : {"de", "en"}) {
+        LanguageScope scope(language);
+        for (const auto& [rSquared, text] : cases)
+            EXPECT_EQ(ForecastCardModel::rSquaredText(rSquared), QString::fromUtf8(text)) << language << ' ' << rSquared;
+        StorageForecast f;
+        f.rSquared = 0.8;
+        EXPECT_EQ(ForecastCardModel::card(f).fit, QStringLiteral("0.80")) << language;
+    }
 }
 
 TEST(ForecastCard, RangeOnlyWithoutPredictionAndHintOnlyForLowConfidence)
