@@ -117,9 +117,9 @@ Body body(bool isDirectBuild, bool hasPackages, bool hasScanDate, const std::opt
     return Body::empty;
 }
 
-bool showsCountsAndOrder(Body body)
+bool showsCountsAndOrder(bool hasPackages, bool hasScanDate, const std::optional<SourceStatus>& status)
 {
-    return body == Body::list;
+    return hasPackages || (hasScanDate && status && status->isAvailable());
 }
 
 QString otherManagers(bool macPorts, bool nix)

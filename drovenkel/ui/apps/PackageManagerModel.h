@@ -44,9 +44,10 @@ Counts counts(const std::vector<HomebrewPackage>& packages);
 // installation; an unchecked or failed look says so instead.
 enum class Body { storeBuild, noScan, notAvailable, notChecked, empty, list };
 Body body(bool isDirectBuild, bool hasPackages, bool hasScanDate, const std::optional<SourceStatus>& status);
-// The counts and the sort order stand above a list only: over a state without packages they
-// would count what was never looked at, or sort nothing.
-bool showsCountsAndOrder(Body body);
+// The counts and the sort order stand above the packages, and above "none found" where the scan
+// read the package manager and found nothing; where it was not looked at (no scan, not checked,
+// not on this system) a zero would not be true, and they are left out.
+bool showsCountsAndOrder(bool hasPackages, bool hasScanDate, const std::optional<SourceStatus>& status);
 
 // "MacPorts, Nix" for the other package managers present; empty when none.
 QString otherManagers(bool macPorts, bool nix);

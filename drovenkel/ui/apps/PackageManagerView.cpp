@@ -95,7 +95,9 @@ PackageManagerView::PackageManagerView(AppState& state, QWidget* parent)
         rebuild();
     });
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-        if (f == AppState::Field::homebrewPackages)
+        // A scan that finds nothing leaves the (empty) list as it was: its date and status say
+        // that it looked.
+        if (f == AppState::Field::homebrewPackages || f == AppState::Field::homebrewStatus || f == AppState::Field::lastScanDate)
             scheduleRebuild();
     });
     connect(m_export, &ListExport::statusChanged, this, &PackageManagerView::scheduleRebuild);
@@ -147,8 +149,9 @@ void PackageManagerView::rebuild()
     m_note->setText(L10n::format(UiText::t("packages.other.detected"), {others}));
     m_noteBox->setHidden(others.isEmpty());
 
-    m_body = PackageManagerModel::body(m_state.services().isDirectBuild, !packages.empty(), m_state.lastScanDate().has_value(), m_state.homebrewStatus());
-    const bool countsAndOrder = PackageManagerModel::showsCountsAndOrder(m_body);
+    const bool hasScanDate = m_state.lastScanDate().has_value();
+    m_body = PackageManagerModel::body(m_state.services().isDirectBuild, !packages.empty(), hasScanDate, m_state.homebrewStatus());
+    const bool countsAndOrder = PackageManagerModel::showsCountsAndOrder(!packages.empty(), hasScanDate, m_state.homebrewStatus());
     m_header->setVisible(countsAndOrder);
     m_sortMenu->setVisible(countsAndOrder);
     if (m_content) {

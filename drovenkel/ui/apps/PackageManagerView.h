@@ -40,6 +40,7 @@ public:
     QString statusText() const;
     QString headerText() const; // empty while the counts are hidden
     bool showsSortOrder() const;
+    QComboBox* sortMenu() const { return m_sortMenu; }
     QString noteText() const;
     void openSheet(const HomebrewPackage& package);
 

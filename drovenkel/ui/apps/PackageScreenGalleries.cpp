@@ -112,6 +112,14 @@ void homebrewPackages(AppState& state)
     state.setHomebrewStatus(SourceStatus::available());
 }
 
+// The scan read Homebrew and found no package.
+void homebrewFoundNothing(AppState& state)
+{
+    AppScreens::fixtureApps(state);
+    state.setHomebrewPackages({});
+    state.setHomebrewStatus(SourceStatus::available());
+}
+
 void noHomebrew(AppState& state)
 {
     AppScreens::fixtureApps(state);
@@ -166,6 +174,7 @@ void registerScreens()
                             }
                             return pane(view, p);
                         }});
+    registerScreenshot({QStringLiteral("packages-none-found"), homebrewFoundNothing, packages, {}});
     registerScreenshot({QStringLiteral("packages-not-available"), noHomebrew, packages, {}});
     registerScreenshot({QStringLiteral("packages-noscan"), Fixtures::fresh, packages, {}});
     registerScreenshot({QStringLiteral("homebrew-sheet"), homebrewPackages, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {

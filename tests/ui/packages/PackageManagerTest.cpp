@@ -173,6 +173,58 @@ TEST(PackageManagerView, ExportNamesFollowThePressedFormatAndCoverFilteredPackag
     EXPECT_FALSE(view.showsSortOrder());
 }
 
+// The counts and the sort order stand above what the scan read, a "found nothing" included, and
+// never above a state where nothing was looked at. The screen follows the scan's date and status
+// alone too: a scan that found nothing again does not change the (empty) list.
+TEST(PackageManagerView, CountsAndSortOrderStandAboveWhatTheScanRead)
+{
+    using B = PackageManagerModel::Body;
+    const auto missing = SourceStatus::notOnThisSystem(QStringLiteral("source.reason.packageManagerMissing"), QStringLiteral("Homebrew"));
+    for (const char* language : {"de", "en"}) {
+        LanguageScope scope(language);
+        const bool de = QLatin1String(language) == QLatin1String("de");
+        const QString none = de ? QStringLiteral("0 Pakete · 0 Formulae · 0 Casks") : QStringLiteral("0 packages · 0 formulae · 0 casks");
+        const QString two = de ? QStringLiteral("2 Pakete · 1 Formula · 1 Cask") : QStringLiteral("2 packages · 1 formula · 1 cask");
+        StateFixture f;
+        AppState& s = f.make();
+        PackageManagerView view(s);
+        const struct {
+            const char* state;
+            std::function<void()> apply;
+            B body;
+            QString header; // empty: no counts and no sort order
+        } steps[] = {
+            {"no scan", [] {}, B::noScan, {}},
+            {"not checked", [&] { s.setLastScanDate(Date::now()); }, B::notChecked, {}},
+            {"not on this system", [&] { s.setHomebrewStatus(missing); }, B::notAvailable, {}},
+            {"found nothing", [&] { s.setHomebrewStatus(SourceStatus::available()); }, B::empty, none},
+            {"packages", [&] {
+                 s.setHomebrewPackages({package("wget", HomebrewPackageType::formula, 10), package("viewer", HomebrewPackageType::cask, 20)});
+             }, B::list, two},
+            {"found nothing again", [&] { s.setHomebrewPackages({}); }, B::empty, none},
+            {"not checked by the next scan", [&] { s.setHomebrewStatus(std::nullopt); }, B::notChecked, {}},
+        };
+        for (const auto& step : steps) {
+            step.apply();
+            ASSERT_TRUE(waitUntil([&] { return view.body() == step.body; })) << language << ", " << step.state;
+            EXPECT_EQ(view.headerText(), step.header) << language << ", " << step.state;
+            EXPECT_EQ(view.showsSortOrder(), !step.header.isEmpty()) << language << ", " << step.state;
+        }
+    }
+    // The store build counts the packages the state holds above its sandbox note.
+    LanguageScope en("en");
+    StateFixture f;
+    f.services.isDirectBuild = false;
+    AppState& s = f.make();
+    s.setLastScanDate(Date::now());
+    s.setHomebrewStatus(SourceStatus::available());
+    s.setHomebrewPackages({package("wget", HomebrewPackageType::formula, 10)});
+    PackageManagerView store(s);
+    EXPECT_EQ(store.body(), B::storeBuild);
+    EXPECT_EQ(store.headerText(), QStringLiteral("1 package · 1 formula · 0 casks"));
+    EXPECT_TRUE(store.showsSortOrder());
+}
+
 TEST(HomebrewDeinstallSheetView, CopiesTheCommandExactlyAndOffersNoneForAnUnsafeName)
 {
     LanguageScope en("en");

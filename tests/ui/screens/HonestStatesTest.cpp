@@ -250,11 +250,11 @@ TEST(HonestStates, NothingFoundOnlyWhereEverySourceWasChecked)
                             : body == PackageManagerModel::Body::notChecked  ? UiText::t("packages.notchecked.title")
                             : body == PackageManagerModel::Body::notAvailable ? SourceStatusText::title(*s.homebrewStatus(), QLocale(QStringLiteral("en")))
                                                                              : QStringLiteral("other");
-             if (PackageManagerModel::showsCountsAndOrder(body))
+             if (PackageManagerModel::showsCountsAndOrder(false, true, s.homebrewStatus()))
                  text += QStringLiteral(" under counts");
              return text;
          },
-         QStringLiteral("No Homebrew found"), UiText::t("packages.notchecked.title"), notHere},
+         QStringLiteral("No Homebrew found under counts"), UiText::t("packages.notchecked.title"), notHere},
         {"app leftovers", [](AppState& s, S in) { s.setAppRemnantsStatus(in == S::partNotChecked ? std::nullopt : statusFor(in)); },
          [](const AppState& s) {
              const auto screen = AppRemnantsModel::make(s, true);
