@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace drovenkel {
 
@@ -253,12 +254,12 @@ void TreemapView::buildTreemap()
         return;
     }
 
-    // The legend: every tile, in the builder's order, not by size; a tile left out would have
-    // no name where its own is too small to show.
+    // The legend: the first eight items in the builder's order, not by size. A tile beyond them
+    // too small for its label names itself on hover.
     std::vector<MapLegend::Entry> legend;
     const auto palette = MapStyle::palette();
     const bool translate = level.kind != AnalyzeModel::ItemsKind::rootNodes; // names from the disk stay as they are
-    for (size_t i = 0; i < level.items.size(); ++i) {
+    for (size_t i = 0; i < std::min<size_t>(level.items.size(), kLegendEntries); ++i) {
         const TreemapItem& item = level.items[i];
         legend.push_back({translate ? MapStyle::dataLabel(item.label) : item.label,
                           palette[static_cast<size_t>(AnalyzeModel::paletteIndex(item.sourceID))], static_cast<qint64>(item.value)});

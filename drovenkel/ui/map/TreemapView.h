@@ -38,6 +38,9 @@ private:
 class TreemapView : public QWidget {
     Q_OBJECT
 public:
+    // The legend names this many items at most.
+    static constexpr size_t kLegendEntries = 8;
+
     explicit TreemapView(AppState& state, QWidget* parent = nullptr);
 
     AnalyzeViewMode viewMode() const { return m_mode; }

@@ -100,6 +100,33 @@ TEST(TreemapView, DrillsByTapsAndCrumbsAndListsTheCategorysFilesLargestFirst)
     EXPECT_EQ(view.shownLevel(), Level::top);
 }
 
+
+// With twelve categories the legend lists the first eight in the source's order, even where a
+// later category is the largest; every category still has its tile.
+TEST(TreemapView, TheLegendListsTheFirstEightItemsInTheirOrder)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    std::vector<SourceCategory> categories;
+    for (int i = 1; i <= 12; ++i) {
+        const QString id = QStringLiteral("a.c%1").arg(i, 2, 10, QLatin1Char('0'));
+        categories.push_back(category(id, {mapFile(QStringLiteral("/t/") + id, i == 11 ? 100'000 : 1000 - 10 * i)}));
+    }
+    s.setStorageSources({source(QStringLiteral("a"), std::move(categories))});
+    TreemapView view(s);
+    ASSERT_NE(view.legend(), nullptr);
+    EXPECT_EQ(view.legend()->entries().size(), 1u);
+    view.drillIntoSource(QStringLiteral("a"));
+    ASSERT_EQ(view.shownLevel(), Level::source);
+    ASSERT_NE(view.canvas(), nullptr);
+    EXPECT_EQ(view.canvas()->scene().items.size(), 12u);
+    const auto& entries = view.legend()->entries();
+    ASSERT_EQ(entries.size(), 8u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].label, QStringLiteral("a.c%1").arg(int(i) + 1, 2, 10, QLatin1Char('0'))) << i;
+        EXPECT_EQ(entries[i].bytes, 1000 - 10 * (qint64(i) + 1)) << i;
+    }
+}
 TEST(TreemapView, TheWindowShowsTheMapForItsSection)
 {
     ScreenRegistry::registerBuiltScreens();

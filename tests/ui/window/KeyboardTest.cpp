@@ -165,9 +165,9 @@ TEST(Keyboard, MapTilesMoveWithArrowsDrillWithEnterAndGoBackWithBackspaceOrAltLe
     EXPECT_EQ(view.shownLevel(), Level::top);
 }
 
-// Many sources: every tile has a legend entry, and a tile too small for its label names
+// Many sources: the legend names the first eight, and a tile too small for its label names
 // itself on hover.
-TEST(MapLegend, NamesEveryTileAndSmallTilesNameThemselvesOnHover)
+TEST(MapLegend, NamesTheFirstEightAndSmallTilesNameThemselvesOnHover)
 {
     StateFixture f;
     AppState& s = f.make();
@@ -180,7 +180,10 @@ TEST(MapLegend, NamesEveryTileAndSmallTilesNameThemselvesOnHover)
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     ASSERT_NE(view.legend(), nullptr);
-    EXPECT_EQ(view.legend()->entries().size(), 12u);
+    const auto& entries = view.legend()->entries();
+    ASSERT_EQ(entries.size(), 8u);
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].label, view.canvas()->scene().items[i].label) << i;
 
     TreemapCanvas* canvas = view.canvas();
     const auto& placements = canvas->placements();
