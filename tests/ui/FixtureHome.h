@@ -4,14 +4,19 @@
 #include "state/AppStateTestSupport.h"
 #include "ui/shell/DetailView.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/SidebarView.h"
 #include "ui/registry/ScreenRegistry.h"
+#include "UiTestSupport.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -117,6 +122,27 @@ T* shownScreen(MainWindow& w)
 {
     QCoreApplication::processEvents();
     return w.detail()->findChild<T*>();
+}
+
+// From the sidebar's row that has the focus to the row of `section`, one arrow key at a time
+// through the X server, the focus checked after each; then Return opens it. Needs a window
+// manager (scripts/with-window-manager).
+inline void openFromSidebar(MainWindow& w, const AppState& state, AppSection section)
+{
+    const auto& rows = w.sidebar()->rows();
+    const auto target = std::find_if(rows.begin(), rows.end(), [&](SidebarRowButton* r) { return r->row().section == section; });
+    ASSERT_NE(target, rows.end()) << rawValue(section).toStdString();
+    const auto from = std::find(rows.begin(), rows.end(), QApplication::focusWidget());
+    ASSERT_NE(from, rows.end()) << "the focus is on a sidebar row";
+    const auto steps = std::distance(from, target);
+    for (auto i = 1; i <= std::abs(steps); ++i) {
+        ASSERT_TRUE(pressKeyInX(steps > 0 ? QStringLiteral("Down") : QStringLiteral("Up")));
+        SidebarRowButton* expected = *(steps > 0 ? from + i : from - i);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 5000))
+            << "after key " << i << " towards " << rawValue(section).toStdString();
+    }
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("Return")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.selectedSection() == section; }, 5000));
 }
 
 } // namespace drovenkel::testing

@@ -20,12 +20,6 @@ using namespace drovenkel::testing;
 
 namespace {
 
-// Keys through the X server, to whatever window and control has the focus there.
-bool xdotool(const QStringList& args)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
-
 // Holds a run right after its first publication while armed, until opened.
 struct PublicationGate {
     std::mutex mutex;
@@ -55,26 +49,6 @@ struct PublicationGate {
         changed.notify_all();
     }
 };
-
-// From the sidebar's row that has the focus to the row of `section`, one arrow key at a time
-// through the X server, the focus checked after each; then Return opens it.
-void openFromSidebar(MainWindow& w, const AppState& state, AppSection section)
-{
-    const auto& rows = w.sidebar()->rows();
-    const auto target = std::find_if(rows.begin(), rows.end(), [&](SidebarRowButton* r) { return r->row().section == section; });
-    ASSERT_NE(target, rows.end()) << rawValue(section).toStdString();
-    const auto from = std::find(rows.begin(), rows.end(), QApplication::focusWidget());
-    ASSERT_NE(from, rows.end()) << "the focus is on a sidebar row";
-    const auto steps = std::distance(from, target);
-    for (auto i = 1; i <= std::abs(steps); ++i) {
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), steps > 0 ? QStringLiteral("Down") : QStringLiteral("Up")}));
-        SidebarRowButton* expected = *(steps > 0 ? from + i : from - i);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 5000))
-            << "after key " << i << " towards " << rawValue(section).toStdString();
-    }
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.selectedSection() == section; }, 5000));
-}
 
 // The empty states the detail pane shows now.
 std::vector<EmptyStateView*> shownEmptyStates(MainWindow& w)
