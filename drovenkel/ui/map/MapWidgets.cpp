@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace drovenkel {
@@ -319,11 +320,30 @@ int MapLegend::columnCount(int width) const
     return std::max(1, (inner + kLegendColumnGap) / (minColumn + kLegendColumnGap));
 }
 
+MapLegend::Columns MapLegend::columns(int width) const
+{
+    const QFontMetricsF fm(Typography::scaledSystemFont(11));
+    const int grid = columnCount(width);
+    const double inner = width - 2.0 * kLegendPad;
+    const auto widest = [&](int count) { return (inner - (count - 1) * kLegendColumnGap) / count; };
+    double needed = 0;
+    for (const auto& e : m_entries) // the name's exact width, rounded up, as eliding measures it
+        needed = std::max<double>(needed, 18 + std::ceil(fm.horizontalAdvance(e.label)) + 1 + 8 + fm.horizontalAdvance(UiText::bytes(e.bytes)));
+    // As many columns as the grid has and the entries fill, fewer where a name would be cut:
+    // a row short of the grid's columns takes the room of the empty ones, a name too long for
+    // its column moves the entries onto more lines. Only a name too long for the whole width
+    // is shortened.
+    int count = std::max(1, std::min<int>(grid, static_cast<int>(m_entries.size())));
+    while (count > 1 && needed > widest(count))
+        --count;
+    return {count, std::clamp(needed, widest(grid), std::max(widest(grid), widest(count)))};
+}
+
 int MapLegend::heightForWidth(int width) const
 {
     if (m_entries.empty())
         return 0;
-    const int columns = columnCount(width);
+    const int columns = this->columns(width).count;
     const int rows = static_cast<int>((m_entries.size() + columns - 1) / columns);
     return 2 * kLegendPad + rows * legendRowHeight() + (rows - 1) * kLegendSpacing;
 }
@@ -331,6 +351,46 @@ int MapLegend::heightForWidth(int width) const
 QSize MapLegend::sizeHint() const
 {
     return {400, heightForWidth(std::max(width(), 400))};
+}
+
+std::vector<MapLegend::Cell> MapLegend::cells() const
+{
+    std::vector<Cell> out;
+    if (m_entries.empty())
+        return out;
+    const QFontMetrics fm(Typography::scaledSystemFont(11));
+    const auto [columns, columnWidth] = this->columns(width());
+    const double inner = width() - 2.0 * kLegendPad;
+    // A grid that is not full is centred.
+    const double used = columns * columnWidth + (columns - 1) * kLegendColumnGap;
+    const double left = kLegendPad + (inner - used) / 2;
+    const int rowHeight = legendRowHeight();
+    out.reserve(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const auto& e = m_entries[i];
+        const int column = static_cast<int>(i) % columns;
+        const int line = static_cast<int>(i) / columns;
+        Cell c;
+        c.rect = QRectF(left + column * (columnWidth + kLegendColumnGap), kLegendPad + line * (rowHeight + kLegendSpacing), columnWidth,
+                        rowHeight);
+        c.bytes = UiText::bytes(e.bytes);
+        c.bytesWidth = fm.horizontalAdvance(c.bytes);
+        const double labelLeft = c.rect.left() + 18;
+        const double labelWidth = std::max(0.0, c.rect.right() - c.bytesWidth - 8 - labelLeft);
+        c.labelRect = QRectF(labelLeft, c.rect.top(), labelWidth, c.rect.height());
+        // Rounded, not cut: a column exactly as wide as its name keeps the name whole.
+        c.label = fm.elidedText(e.label, Qt::ElideRight, static_cast<int>(std::lround(labelWidth)));
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+QStringList MapLegend::shownLabels() const
+{
+    QStringList out;
+    for (const Cell& c : cells())
+        out << c.label;
+    return out;
 }
 
 void MapLegend::paintEvent(QPaintEvent*)
@@ -342,35 +402,18 @@ void MapLegend::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(Design::color(R::panel));
     p.drawRoundedRect(QRectF(rect()), 14, 14);
-    const int columns = std::min<int>(columnCount(width()), static_cast<int>(m_entries.size()));
-    const double inner = width() - 2.0 * kLegendPad;
-    const int gridColumns = columnCount(width());
-    const double columnWidth = (inner - (gridColumns - 1) * kLegendColumnGap) / gridColumns;
-    // A grid that is not full is centred.
-    const double used = columns * columnWidth + (columns - 1) * kLegendColumnGap;
-    const double left = kLegendPad + (inner - used) / 2;
-    const int rowHeight = legendRowHeight();
-    const QFont font = Typography::scaledSystemFont(11);
-    const QFontMetrics fm(font);
-    p.setFont(font);
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const auto& e = m_entries[i];
-        const int column = static_cast<int>(i) % columns;
-        const int line = static_cast<int>(i) / columns;
-        const QRectF cell(left + column * (columnWidth + kLegendColumnGap), kLegendPad + line * (rowHeight + kLegendSpacing),
-                          columnWidth, rowHeight);
+    p.setFont(Typography::scaledSystemFont(11));
+    const std::vector<Cell> laid = cells();
+    for (size_t i = 0; i < laid.size(); ++i) {
+        const Cell& c = laid[i];
         p.setPen(Qt::NoPen);
-        p.setBrush(e.color);
-        p.drawRoundedRect(QRectF(cell.left(), cell.center().y() - 5, 10, 10), 3, 3);
-        const QString bytes = UiText::bytes(e.bytes);
-        const double bytesWidth = fm.horizontalAdvance(bytes);
+        p.setBrush(m_entries[i].color);
+        p.drawRoundedRect(QRectF(c.rect.left(), c.rect.center().y() - 5, 10, 10), 3, 3);
         p.setPen(Design::color(R::muted));
-        p.drawText(QRectF(cell.right() - bytesWidth, cell.top(), bytesWidth, cell.height()), Qt::AlignVCenter | Qt::AlignRight, bytes);
-        const double labelLeft = cell.left() + 18;
-        const double labelWidth = std::max(0.0, cell.right() - bytesWidth - 8 - labelLeft);
+        p.drawText(QRectF(c.rect.right() - c.bytesWidth, c.rect.top(), c.bytesWidth, c.rect.height()), Qt::AlignVCenter | Qt::AlignRight,
+                   c.bytes);
         p.setPen(Design::color(R::text));
-        p.drawText(QRectF(labelLeft, cell.top(), labelWidth, cell.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   fm.elidedText(e.label, Qt::ElideRight, static_cast<int>(labelWidth)));
+        p.drawText(c.labelRect, Qt::AlignVCenter | Qt::AlignLeft, c.label);
     }
 }
 

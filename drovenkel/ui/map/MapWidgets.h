@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QRectF>
+#include <QStringList>
 #include <QObject>
 #include <QWidget>
 #include <functional>
@@ -134,6 +136,9 @@ public:
     void setEntries(std::vector<Entry> entries);
     const std::vector<Entry>& entries() const { return m_entries; }
     int columnCount(int width) const;
+    // The names as drawn at the current width: shortened with an ellipsis where their column
+    // is too narrow.
+    QStringList shownLabels() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -143,6 +148,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Cell {
+        QRectF rect;
+        QString bytes;
+        double bytesWidth = 0;
+        QRectF labelRect;
+        QString label; // elided to its rectangle
+    };
+    std::vector<Cell> cells() const;
+    struct Columns {
+        int count = 1;
+        double width = 0;
+    };
+    Columns columns(int width) const;
+
     std::vector<Entry> m_entries;
 };
 

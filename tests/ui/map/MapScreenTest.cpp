@@ -101,6 +101,44 @@ TEST(TreemapView, DrillsByTapsAndCrumbsAndListsTheCategorysFilesLargestFirst)
 }
 
 
+// Names in the legend read whole wherever the width allows: a row shorter than the grid gives
+// its columns the room of the empty ones, and a name too long for a full grid's columns moves
+// the entries onto more lines. Only a name longer than the whole legend is shortened.
+TEST(MapLegend, NamesReadWholeWhereTheWidthAllows)
+{
+    LanguageScope en("en");
+    MapLegend legend;
+    const QString longName = QStringLiteral("Docker images & volumes");
+    legend.setEntries({{longName, Qt::blue, 10'200'000'000}, {QStringLiteral("Volumes"), Qt::red, 7'700'000'000},
+                       {QStringLiteral("Build cache"), Qt::green, 3'600'000'000}});
+    legend.resize(912, legend.heightForWidth(912));
+    ASSERT_GT(legend.columnCount(912), 3);
+    EXPECT_EQ(legend.shownLabels(), (QStringList{longName, QStringLiteral("Volumes"), QStringLiteral("Build cache")}));
+
+    std::vector<MapLegend::Entry> eight;
+    QStringList names;
+    for (int i = 0; i < 8; ++i) {
+        names << (i == 0 ? longName : QStringLiteral("Source %1").arg(i));
+        eight.push_back({names.back(), Qt::blue, 1'000'000});
+    }
+    MapLegend shortNames;
+    std::vector<MapLegend::Entry> grid = eight;
+    grid.front().label = QStringLiteral("Docker");
+    shortNames.setEntries(grid);
+    legend.setEntries(eight);
+    legend.resize(500, legend.heightForWidth(500));
+    EXPECT_EQ(legend.shownLabels(), names);
+    EXPECT_GT(legend.heightForWidth(500), shortNames.heightForWidth(500)) << "more lines than the grid's";
+
+    eight.front().label = longName.repeated(6);
+    legend.setEntries(eight);
+    legend.resize(500, legend.heightForWidth(500));
+    const QStringList shown = legend.shownLabels();
+    ASSERT_EQ(shown.size(), 8);
+    EXPECT_TRUE(shown[0].endsWith(QChar(0x2026))) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("Source 1"));
+}
+
 // With twelve categories the legend lists the first eight in the source's order, even where a
 // later category is the largest; every category still has its tile.
 TEST(TreemapView, TheLegendListsTheFirstEightItemsInTheirOrder)
