@@ -2,11 +2,17 @@
 
 #include "core/StablePathFingerprint.h"
 #include "state/AppState.h"
+#include "ui/design/Design.h"
 #include "ui/gallery/ScreenGalleries.h"
+#include "ui/history/StorageForecastView.h"
+#include "ui/history/StorageHistoryView.h"
 #include "ui/registry/ScreenRegistry.h"
 #include "ui/registry/Fixtures.h"
 #include "ui/registry/ScreenshotCommon.h"
 
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <limits>
 
 namespace drovenkel::HistoryGalleries {
@@ -171,6 +177,32 @@ void cards(AppState& state)
     state.setPersonalInsights({growth, reduction, accelerating});
 }
 
+// The history screen as the detail pane shows it, scrolled down to its forecast card.
+QWidget* forecastInPane(AppState& state, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    auto* framed = new QWidget;
+    framed->setAutoFillBackground(true);
+    QPalette p = framed->palette();
+    p.setColor(QPalette::Window, Design::color(DKColorRole::content));
+    framed->setPalette(p);
+    auto* frame = new QVBoxLayout(framed);
+    frame->setContentsMargins(24, 24, 24, 24);
+    auto* view = new StorageHistoryView(state);
+    frame->addWidget(view);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(framed);
+    // Once shown and laid out.
+    QTimer::singleShot(0, scroll, [scroll, view] {
+        QTimer::singleShot(0, scroll, [scroll, view] {
+            if (view->forecast())
+                scroll->ensureWidgetVisible(view->forecast(), 0, 24);
+        });
+    });
+    return scroll;
+}
+
 } // namespace
 
 void historyWithSeries(AppState& state)
@@ -230,6 +262,7 @@ void registerScreenshots()
     const auto recommendations = NavigationTarget::fromSection(AppSection::recommendations);
     const auto protocol = NavigationTarget::fromSection(AppSection::cleanupHistory);
     registerScreenshot({QStringLiteral("history"), historyWithSeries, history, {}});
+    registerScreenshot({QStringLiteral("history-forecast"), historyWithSeries, std::nullopt, forecastInPane});
     registerScreenshot({QStringLiteral("history-first-scan"), historyFirstScan, history, {}});
     registerScreenshot({QStringLiteral("history-empty"), historyEmpty, history, {}});
     registerScreenshot({QStringLiteral("recommendations"), ScreenGalleries::scannedHome, recommendations, {}});
