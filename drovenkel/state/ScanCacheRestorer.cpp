@@ -14,6 +14,7 @@
 #include "knowledge/ObservationNormalizer.h"
 #include "persistence/JSONFileStore.h"
 #include "persistence/PersistencePolicy.h"
+#include "platform/AppPaths.h"
 #include "platform/BootId.h"
 #include "platform/PathNormalization.h"
 #include "platform/TrashPlaces.h"
@@ -145,8 +146,17 @@ Restored convert(const ScanCache& cache)
         return node;
     };
     const auto rowNode = [&](const CachedListNode& n) { return identify(restoredListNode(n, expected(n.identity)), n.path); };
-    r.largeFiles = mapped<FSNodePtr>(scanned(cache.largeFiles, nodePath), rowNode);
-    r.forgottenFiles = mapped<FSNodePtr>(scanned(cache.forgottenFiles, nodePath), rowNode);
+    // Results saved before the program's own folder was left out of these lists may still name
+    // its files, which the run that listed them rewrote.
+    const QString ownFolder = normalizedPath(AppPaths::applicationSupportDirectory());
+    const auto notOwn = [&](std::vector<CachedListNode> rows) {
+        std::erase_if(rows, [&](const CachedListNode& n) {
+            return pathIsWithin(normalizedPath(QFile::decodeName(nativePathFromStored(n.path))), ownFolder);
+        });
+        return rows;
+    };
+    r.largeFiles = mapped<FSNodePtr>(notOwn(scanned(cache.largeFiles, nodePath)), rowNode);
+    r.forgottenFiles = mapped<FSNodePtr>(notOwn(scanned(cache.forgottenFiles, nodePath)), rowNode);
     r.storageMapRootNodes = mapped<FSNodePtr>(scanned(cache.storageMapRootNodes, nodePath),
                                               [](const CachedNode& n) { return n.fileNode(); });
 

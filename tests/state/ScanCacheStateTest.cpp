@@ -6,6 +6,7 @@
 #include "history/StorageForecastEngine.h"
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/JSONFileStore.h"
+#include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/PathNormalization.h"
 #include "platform/UuidText.h"
@@ -657,6 +658,31 @@ TEST(ScanCacheState, SavedRowsOutsideTheScannedFolderAreNotOffered)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].first, QStringLiteral("Gespeicherte Einträge außerhalb des analysierten Ordners verworfen"));
     EXPECT_EQ(warnings[0].second.value(QStringLiteral("count")), QStringLiteral("8"));
+}
+
+// Results saved before the program's own folder was left out of the large and forgotten files
+// may still list its files (its search index, rewritten by the very run that listed it): they are
+// not offered after a restart either.
+TEST(ScanCacheState, TheProgramsOwnFilesInOlderSavedResultsAreNotOffered)
+{
+    ScanCache doc = handWrittenDocument();
+    doc.scanRoot = QUrl::fromLocalFile(QStringLiteral("/"));
+    const QString own = AppPaths::applicationSupportDirectory() + QStringLiteral("/file-search-index.bin");
+    CachedListNode index;
+    index.path = own;
+    index.name = QStringLiteral("file-search-index.bin");
+    index.size = 228'000'000;
+    CachedListNode film;
+    film.path = QStringLiteral("/home/anna/film.mkv");
+    film.name = QStringLiteral("film.mkv");
+    film.size = 9'000'000;
+    doc.largeFiles = {index, film};
+    doc.forgottenFiles = {index, film};
+    StateFixture f;
+    AppState& s = f.make();
+    ASSERT_TRUE(restoreScanCache(s, doc, std::nullopt, {}, fakeKnowledge));
+    EXPECT_EQ(pathsOf(s.largeFiles()), std::vector<QString>{QStringLiteral("/home/anna/film.mkv")});
+    EXPECT_EQ(pathsOf(s.forgottenFiles()), std::vector<QString>{QStringLiteral("/home/anna/film.mkv")});
 }
 
 // Duplicate groups saved with digests of the earlier form cannot be checked when a copy goes: they
