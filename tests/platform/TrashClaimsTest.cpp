@@ -161,7 +161,15 @@ TEST_F(TrashTest, ABatchWritesItsInfoFilesOnlySoFarAheadOfTheMoves)
         for (int i = 0; i < 10; ++i)
             if (!t.moveToTrash(paths[size_t(i)]).moved())
                 std::_Exit(2);
-        ::usleep(300000); // time for the batch's thread to write on, as far as it may
+        // Time for the batch's thread to write on, as far as it may: until its info files stop
+        // growing in number.
+        qsizetype written = -1;
+        for (int still = 0, round = 0; still < 3 && round < 100; ++round) {
+            ::usleep(100000);
+            const qsizetype now = namesIn(homeTrash() + "/info").size();
+            still = now == written ? still + 1 : 0;
+            written = now;
+        }
         killed();
     });
     EXPECT_EQ(namesIn(homeTrash() + "/files").size(), 10);
