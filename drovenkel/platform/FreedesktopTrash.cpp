@@ -1,19 +1,16 @@
 #include "platform/FreedesktopTrash.h"
 
 #include "platform/AppPaths.h"
-#include "platform/DiagnosticLog.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FreedesktopTrashParts.h"
 #include "platform/PathNormalization.h"
 #include "platform/TrashPlaces.h"
 #include "platform/UserFileOpen.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,7 +18,6 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#include <climits>
 #include <utility>
 
 namespace drovenkel {
@@ -86,7 +82,6 @@ QByteArray mountRoot(const QByteArray& realDir, const MountIdentity& mount)
     }
     return top;
 }
-
 
 // Renames `from` in `fromDir` to `to` in `toDir`, never replacing an entry that is there. Where
 // the file system has no no-replace rename, the name is first claimed with an empty file or
