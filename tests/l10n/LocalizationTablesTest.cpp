@@ -6,8 +6,12 @@
 #include "knowledge/ExplainQuestionKeys.h"
 #include "l10n/L10n.h"
 #include "l10n/StringsTable.h"
+#include "l10n/GermanAddress.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -128,4 +132,34 @@ TEST(LocalizationTables, KeysOfTheCoreAreTranslated)
         EXPECT_TRUE(hasText(de, k)) << "de lacks " << k.toStdString();
         EXPECT_TRUE(hasText(en, k)) << "en lacks " << k.toStdString();
     }
+}
+
+TEST(LocalizationTables, GermanSpeaksToTheUserAsDu)
+{
+    // The check itself: the formal address inside a sentence is found, the pronoun at a
+    // sentence's start is not.
+    EXPECT_EQ(drovenkel::testing::formalAddressIn(QStringLiteral("Liegt im Papierkorb. Leeren Sie ihn.")).size(), 1);
+    EXPECT_EQ(drovenkel::testing::formalAddressIn(QStringLiteral("jeder Version (nach Ihrer Wahl)")).size(), 1);
+    EXPECT_EQ(drovenkel::testing::formalAddressIn(QStringLiteral("nur auf Ihre\nAnweisung")).size(), 1);
+    EXPECT_TRUE(drovenkel::testing::formalAddressIn(QStringLiteral("Diese Ordner fehlen. Ihr Inhalt fehlt auch: Sie bleiben.")).isEmpty());
+
+    const StringsTable de = load("de");
+    for (auto it = de.entries().begin(); it != de.entries().end(); ++it)
+        EXPECT_TRUE(drovenkel::testing::formalAddressIn(it.value()).isEmpty())
+            << it.key().toStdString() << ": " << drovenkel::testing::formalAddressIn(it.value()).join(QStringLiteral(" | ")).toStdString();
+
+    // The knowledge base's explanations are German texts of the program too.
+    const QDir packs(QStringLiteral(DROVENKEL_SOURCE_DIR "/resources/KnowledgePacks"));
+    int read = 0;
+    for (const QString& pack : packs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(packs.filePath(pack + QStringLiteral("/locales/de.json")));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        ++read;
+        const QJsonObject strings = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("strings")).toObject();
+        EXPECT_FALSE(strings.isEmpty()) << pack.toStdString();
+        for (auto it = strings.begin(); it != strings.end(); ++it)
+            EXPECT_TRUE(drovenkel::testing::formalAddressIn(it.value().toString()).isEmpty()) << pack.toStdString() << " " << it.key().toStdString();
+    }
+    EXPECT_GT(read, 0);
 }

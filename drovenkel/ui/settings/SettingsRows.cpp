@@ -149,17 +149,17 @@ QString licenceSheet()
 {
     QString text = QStringLiteral(
         "LIZENZ DES PROGRAMMS\n"
-        "Drovenkel ist freie Software: Sie dürfen es unter den Bedingungen der GNU General Public\n"
+        "Drovenkel ist freie Software: Du darfst es unter den Bedingungen der GNU General Public\n"
         "License, wie von der Free Software Foundation veröffentlicht, weitergeben und/oder ändern,\n"
-        "entweder gemäß Version 3 der Lizenz oder (nach Ihrer Wahl) jeder späteren Version\n"
+        "entweder gemäß Version 3 der Lizenz oder (nach deiner Wahl) jeder späteren Version\n"
         "(SPDX: GPL-3.0-or-later).\n\n"
         "Drovenkel wird in der Hoffnung verbreitet, dass es nützlich ist, aber OHNE JEDE GEWÄHRLEISTUNG,\n"
         "sogar ohne die implizite Gewährleistung der MARKTREIFE oder der EIGNUNG FÜR EINEN BESTIMMTEN\n"
-        "ZWECK. Den vollständigen Lizenztext finden Sie in der Datei LICENSE, die dem Programm beiliegt,\n"
+        "ZWECK. Den vollständigen Lizenztext findest du in der Datei LICENSE, die dem Programm beiliegt,\n"
         "oder unter https://www.gnu.org/licenses/gpl-3.0.html.\n\n"
         "NUTZUNGSBEDINGUNGEN\n"
-        "Es gibt keine weiteren Nutzungsbedingungen. Das Programm verschiebt Dateien nur auf Ihre\n"
-        "Anweisung in den Papierkorb; prüfen Sie vor jeder Bereinigung, was Sie entfernen.\n");
+        "Es gibt keine weiteren Nutzungsbedingungen. Das Programm verschiebt Dateien nur auf deine\n"
+        "Anweisung in den Papierkorb; prüfe vor jeder Bereinigung, was du entfernst.\n");
     struct Part {
         const char* heading;
         const char* path;
@@ -194,9 +194,9 @@ QString privacyStatement()
         "- Bereinigungsprotokoll: Kategorie, Zeitpunkt und Größe jeder Bereinigung.\n"
         "- Diagnose-Protokoll: Ereignisse der letzten 7 Tage, ohne Dateinamen und ohne Pfade im\n"
         "  Home-Ordner; es lässt sich jederzeit leeren.\n"
-        "- Exportierte Berichte: nur dort, wo Sie sie speichern.\n\n"
+        "- Exportierte Berichte: nur dort, wo du sie speicherst.\n\n"
         "WAS ÜBERTRAGEN WIRD\n"
-        "Nur wenn Sie auf dem Bildschirm „App-Updates“ eine Prüfung starten und zustimmen, werden die\n"
+        "Nur wenn du auf dem Bildschirm „App-Updates“ eine Prüfung startest und zustimmst, werden die\n"
         "Bundle-IDs der gewählten Apps an den App Store gesendet bzw. die Update-Feeds der Apps\n"
         "abgefragt. Sonst baut Drovenkel keine Netzwerkverbindung auf.\n\n"
         "LÖSCHEN\n"

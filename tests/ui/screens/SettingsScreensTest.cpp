@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "l10n/GermanAddress.h"
 #include "l10n/L10n.h"
 #include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
@@ -383,6 +384,9 @@ TEST(SettingsScreens, LegalSheetHasAnEnglishTitleOverTheGermanTextAndNamesEveryL
     for (const char* needle : {"Scan-Cache, Hash-Cache und Suchindex", "Pfade aller gescannten", "App-Updates"})
         EXPECT_TRUE(privacy.bodyText().contains(QString::fromUtf8(needle))) << needle;
     EXPECT_FALSE(privacy.bodyText().contains(QStringLiteral("@"))); // no support address exists
+    // German as everywhere in the program: "du", not "Sie".
+    EXPECT_EQ(drovenkel::testing::formalAddressIn(licence.bodyText()), QStringList());
+    EXPECT_EQ(drovenkel::testing::formalAddressIn(privacy.bodyText()), QStringList());
 }
 
 // ---------------------------------------------------------------- exclusion editor
