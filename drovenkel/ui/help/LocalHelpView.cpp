@@ -18,6 +18,7 @@
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -213,6 +214,10 @@ LocalHelpView::LocalHelpView(AppState& state, QWidget* parent) : QWidget(parent)
     });
     watcher->setFuture(KnowledgeObjectsLoader::loadAll());
     applyFilter();
+    // The help opens to be searched: typed keys go into the field, not to the close button
+    // that comes first in the tab order.
+    setFocusProxy(m_search);
+    m_search->setFocus(Qt::OtherFocusReason);
 }
 
 void LocalHelpView::setObjects(std::vector<KnowledgeObject> objects)
@@ -339,6 +344,17 @@ void LocalHelpView::hideEvent(QHideEvent* event)
     // A list still being read when the help closes is dropped.
     if (m_shown)
         m_closed = true;
+}
+
+void LocalHelpView::keyPressEvent(QKeyEvent* event)
+{
+    // The search runs as the query is typed: Return in its field does nothing more, and never
+    // reaches the sheet, which would press a button of the help for it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_search->hasFocus()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void LocalHelpView::paintEvent(QPaintEvent*)

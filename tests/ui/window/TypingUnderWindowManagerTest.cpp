@@ -1,6 +1,9 @@
 #include "FixtureHome.h"
 #include "UiTestSupport.h"
+#include "state/AppStateTestSupport.h"
 #include "ui/files/SearchResultsView.h"
+#include "ui/help/LocalHelpView.h"
+#include "ui/shared/KnowledgeObjectsLoader.h"
 #include "ui/shell/SidebarView.h"
 
 #include <QApplication>
@@ -8,6 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <QtConcurrent>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -76,4 +80,64 @@ TEST(TypingUnderWindowManager, AQueryTypedKeyByKeyArrivesWholeAndReturnRunsIt)
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("debian-12.iso"), QStringLiteral("isolation-notes.txt")}));
     EXPECT_EQ(QApplication::focusWidget(), view->quickField());
+}
+
+// F1 opens the help ready to be searched: the keys typed next land in its search field one by
+// one, the list follows each of them, and Return keeps the help open.
+TEST(TypingUnderWindowManager, F1OpensTheHelpWithTheKeyboardInItsSearch)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server with a window manager";
+    LanguageScope de("de");
+    KnowledgeObject npm;
+    npm.id = QStringLiteral("npm.cache");
+    npm.displayName = QStringLiteral("npm-Cache");
+    npm.whatIsIt = QStringLiteral("Heruntergeladene Pakete");
+    KnowledgeObject pip;
+    pip.id = QStringLiteral("pip.cache");
+    pip.displayName = QStringLiteral("pip-Cache");
+    pip.whatIsIt = QStringLiteral("Heruntergeladene Wheels");
+    KnowledgeObjectsLoader::setSource([npm, pip] {
+        return QtConcurrent::run([npm, pip] { return std::vector<KnowledgeObject>{npm, pip}; });
+    });
+    ScreenRegistry::registerBuiltScreens();
+    StateFixture f;
+    AppState& s = f.make();
+    s.setHasCompletedOnboarding(true);
+    MainWindow w(s);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 15000));
+
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("F1")));
+    LocalHelpView* help = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        help = w.helpSheet() ? w.helpSheet()->findChild<LocalHelpView*>() : nullptr;
+        return help && QApplication::activeWindow() == w.helpSheet() && help->hasObjects();
+    }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == help->searchField(); }, 5000))
+        << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+
+    const QString query = QStringLiteral("npm");
+    for (qsizetype i = 0; i < query.size(); ++i) {
+        ASSERT_TRUE(QProcess::execute(QStringLiteral("xdotool"),
+                                      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), query.mid(i, 1)}) == 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return help->searchField()->text() == query.left(i + 1); }, 5000))
+            << "the field holds \"" << help->searchField()->text().toStdString() << "\" after " << query.left(i + 1).toStdString();
+        ASSERT_EQ(QApplication::focusWidget(), help->searchField()) << "the focus left the field after " << query.left(i + 1).toStdString();
+    }
+    // "n" alone matches more; "npm" only the npm cache, and no question.
+    EXPECT_EQ(help->visibleObjectIDs(), std::vector<QString>{QStringLiteral("npm.cache")});
+    EXPECT_TRUE(help->visibleFAQs().empty());
+    EXPECT_FALSE(help->showsNoResults());
+
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("Return")));
+    QTest::qWait(300);
+    EXPECT_TRUE(s.isHelpPresented());
+    EXPECT_EQ(s.selectedSection(), AppSection::overview);
+    EXPECT_EQ(QApplication::focusWidget(), help->searchField());
+    // Escape closes it.
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("Escape")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.isHelpPresented(); }, 5000));
+    KnowledgeObjectsLoader::setSource({});
 }
