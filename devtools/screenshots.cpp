@@ -1,5 +1,7 @@
-// drovenkel-screenshots OUT [NAME…]: renders the window and the component galleries with
-// fixture state into OUT/<screen>-<light|dark>-<de|en>[-<width>].png, headless.
+// drovenkel-screenshots [--largest-text] OUT [NAME…]: renders the window and the component
+// galleries with fixture state into OUT/<screen>-<light|dark>-<de|en>[-<width>].png, headless.
+// With --largest-text every picture is taken at the largest text size, named
+// <screen>-largest-text-…, the way the registered largest-text pictures are.
 
 #include "app/ShellScreenshots.h"
 #include "persistence/DiagnosticLogger.h"
@@ -35,9 +37,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool largestText = args.removeAll(QStringLiteral("--largest-text")) > 0;
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: drovenkel-screenshots OUT [NAME…]\n");
+        std::fprintf(stderr, "usage: drovenkel-screenshots [--largest-text] OUT [NAME…]\n");
         return 2;
     }
     const QDir out(args.first());
@@ -63,9 +66,14 @@ int main(int argc, char** argv)
     ShellScreenshots::registerAll();
 
     int written = 0;
+    const QString largestSuffix = QStringLiteral("-largest-text");
     for (const auto& shot : ScreenRegistry::screenshots()) {
         if (!only.isEmpty() && !only.contains(shot.name))
             continue;
+        // A picture registered at the largest text already is taken once, as it is.
+        if (largestText && shot.name.endsWith(largestSuffix))
+            continue;
+        const QString shotName = largestText ? shot.name + largestSuffix : shot.name;
         for (const bool dark : {false, true})
             for (const char* language : {"de", "en"})
                 for (const QSize size : {MainWindow::kDefaultSize, MainWindow::kMinimumSize}) {
@@ -75,6 +83,8 @@ int main(int argc, char** argv)
                     settings.setBool(QStringLiteral("drovenkel.onboardingComplete"), true);
                     AppState state(settings, AppServices{});
                     shot.fixture(state);
+                    if (largestText)
+                        state.setTextSize(DKTextSize::extraLarge);
                     if (shot.target)
                         state.navigate(*shot.target, NavigationSource::programmatic);
                     QImage image;
@@ -98,7 +108,7 @@ int main(int argc, char** argv)
                     settle();
                     const QString suffix = size == MainWindow::kDefaultSize ? QString() : QStringLiteral("-%1").arg(size.width());
                     const QString name = QStringLiteral("%1-%2-%3%4.png")
-                                             .arg(shot.name, dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                             .arg(shotName, dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                                   QString::fromLatin1(language), suffix);
                     if (!image.save(out.filePath(name))) {
                         std::fprintf(stderr, "cannot write %s\n", qPrintable(out.filePath(name)));
