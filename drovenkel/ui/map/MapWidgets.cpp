@@ -9,6 +9,7 @@
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
+#include "ui/design/WrappingLabel.h"
 #include "ui/map/MapStyle.h"
 
 #include <QGraphicsOpacityEffect>
@@ -215,15 +216,23 @@ MapHeader::MapHeader(const Spec& spec, QWidget* parent) : QWidget(parent)
         l->setTextInteractionFlags(Qt::NoTextInteraction);
         return l;
     };
+    // Texts that wrap where the row is short of room: a name or hint on one line could make the
+    // header wider than the screen.
+    const auto wrapping = [this](const QString& text, double size, int weight, R role) {
+        auto* l = wrappingLabel(text, Typography::scaledSystemFont(size, weight), role, 1.0, this);
+        l->setTextInteractionFlags(Qt::NoTextInteraction);
+        return l;
+    };
     if (spec.level == Level::top) {
         m_title = UiText::t(sunburst ? "analyze.mode.sunburst" : "analyze.mode.treemap");
         row->addWidget(label(m_title, 12, QFont::DemiBold, R::muted));
         if (spec.hintKey && !sunburst) {
             m_hint = UiText::t(*spec.hintKey);
             row->addSpacing(4);
-            row->addWidget(label(m_hint, 11, QFont::Normal, R::muted));
+            row->addWidget(wrapping(m_hint, 11, QFont::Normal, R::muted), 1);
+        } else {
+            row->addStretch(1);
         }
-        row->addStretch(1);
         m_picker = new MapModePicker(spec.mode, sunburst ? 1.5 : 1.0, this);
         connect(m_picker, &MapModePicker::chosen, this, &MapHeader::modeChosen);
         row->addWidget(m_picker);
@@ -245,11 +254,14 @@ MapHeader::MapHeader(const Spec& spec, QWidget* parent) : QWidget(parent)
     const QString source = MapStyle::dataLabel(spec.sourceName);
     if (spec.level == Level::source) {
         m_title = source;
-        row->addWidget(label(source, 12, QFont::DemiBold, R::text));
-        row->addStretch(1);
+        row->addWidget(wrapping(source, 12, QFont::DemiBold, R::text));
         if (spec.hintKey) {
             m_hint = UiText::t(*spec.hintKey);
-            row->addWidget(label(m_hint, 11, QFont::Normal, R::muted));
+            auto* hint = wrapping(m_hint, 11, QFont::Normal, R::muted);
+            hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            row->addWidget(hint, 1);
+        } else {
+            row->addStretch(1);
         }
         return;
     }
@@ -259,7 +271,7 @@ MapHeader::MapHeader(const Spec& spec, QWidget* parent) : QWidget(parent)
     row->addWidget(back);
     separator();
     m_title = MapStyle::dataLabel(spec.categoryName);
-    row->addWidget(label(m_title, 12, QFont::DemiBold, R::text));
+    row->addWidget(wrapping(m_title, 12, QFont::DemiBold, R::text));
     auto* explain = new MapTextButton(QString(), Typography::scaledSystemFont(12), Design::color(R::muted), this);
     explain->setLeadingIcon(IconTable::symbolResourcePathOrQuestionMark(QStringLiteral("info.circle")), 12, 0);
     explain->setAccessibleName(UiText::t("treemap.explain.accessibility"));
