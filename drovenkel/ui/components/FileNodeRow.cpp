@@ -19,9 +19,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 
 namespace drovenkel {
 
@@ -37,7 +39,6 @@ constexpr int kIconColumn = 20;
 constexpr int kLineGap = 3;
 constexpr int kBarHeight = 3;
 constexpr int kChipGap = 4;
-constexpr int kNameKept = 48; // what the name keeps of its line beside an outcome
 
 QFont rowNameFont()
 {
@@ -72,6 +73,28 @@ int pathLineHeight()
 bool hasBar(const QModelIndex& index)
 {
     return index.data(FileNodeRow::MaxSizeRole).toLongLong() >= 1;
+}
+
+// The name and path lines (and the bar), without the outcome's line below them.
+double linesHeight(const QModelIndex& index)
+{
+    double height = QFontMetrics(rowNameFont()).height() + kLineGap + pathLineHeight();
+    if (hasBar(index))
+        height += kLineGap + kBarHeight;
+    return height;
+}
+
+// The width of the outcome's lines in a row `rowWidth` wide: from below the name to the right end.
+double outcomeWidth(double rowWidth)
+{
+    return std::max(0.0, rowWidth - 2 * kPadX - kIconColumn - kSpacing);
+}
+
+int outcomeHeight(const QString& text, double width)
+{
+    const QRect bounds = QFontMetrics(outcomeFont()).boundingRect(QRect(0, 0, std::max(1, static_cast<int>(width)), 1 << 20),
+                                                                 Qt::TextWordWrap, text);
+    return bounds.height();
 }
 
 // A file already in the Trash shows so in place of its Trash button.
@@ -135,7 +158,8 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     const FSNodePtr node = nodeAt(index);
     g.row = QRectF(itemRect).adjusted(0, kRowGap / 2.0, 0, -kRowGap / 2.0);
     const QRectF inner = g.row.adjusted(kPadX, kPadY, -kPadX, -kPadY);
-    const double middle = inner.center().y();
+    // The middle of the name and path lines: an outcome's lines below them leave it there.
+    const double middle = inner.top() + linesHeight(index) / 2.0;
     g.icon = QRectF(inner.left() + (kIconColumn - 16) / 2.0, middle - 8, 16, 16);
 
     const bool working = node && m_state.isCleanupInProgress({cleanupItem(*node)});
@@ -150,15 +174,6 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     const double right = std::max(left, g.size.left() - kSpacing);
     const double nameHeight = QFontMetrics(rowNameFont()).height();
     g.name = QRectF(left, inner.top(), right - left, nameHeight);
-    // The outcome of a move goes before the name: the name is on the path line as well.
-    if (const auto it = node ? m_outcomes.constFind(node->id()) : m_outcomes.constEnd(); it != m_outcomes.constEnd()) {
-        const QFontMetrics fm(outcomeFont());
-        const double room = std::max(0.0, g.name.width() - kNameKept - 8);
-        g.outcomeText = fm.elidedText(it->text, Qt::ElideRight, static_cast<int>(room));
-        const double w = std::min<double>(room, fm.horizontalAdvance(g.outcomeText) + 1);
-        g.outcome = QRectF(g.name.right() - w, g.name.top(), w, g.name.height());
-        g.name.setRight(std::max(g.name.left(), g.outcome.left() - 8));
-    }
 
     const double lineTop = g.name.bottom() + kLineGap;
     const double lineHeight = pathLineHeight();
@@ -182,7 +197,21 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
         const qint64 maxSize = index.data(MaxSizeRole).toLongLong();
         g.bar = QRectF(left, lineTop + lineHeight + kLineGap, barWidth(right - left, node->size(), maxSize), kBarHeight);
     }
+    // The outcome of a move that left the row has lines of its own under the row's, as wide as
+    // the row, wrapped rather than cut.
+    if (const auto it = node ? m_outcomes.constFind(node->id()) : m_outcomes.constEnd(); it != m_outcomes.constEnd()) {
+        const double outcomeTop = inner.top() + linesHeight(index) + kLineGap;
+        const double width = outcomeWidth(g.row.width());
+        g.outcomeText = it->text;
+        g.outcome = QRectF(left, outcomeTop, width, outcomeHeight(it->text, width));
+    }
     return g;
+}
+
+bool FileNodeRow::hasOutcome(const QModelIndex& index) const
+{
+    const FSNodePtr node = nodeAt(index);
+    return node && m_outcomes.contains(node->id());
 }
 
 FileNodeRow::Part FileNodeRow::partAt(const QRect& itemRect, const QModelIndex& index, const QPointF& position) const
@@ -197,11 +226,16 @@ FileNodeRow::Part FileNodeRow::partAt(const QRect& itemRect, const QModelIndex& 
     return Part::none;
 }
 
-QSize FileNodeRow::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+QSize FileNodeRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    int height = kRowGap + 2 * kPadY + QFontMetrics(rowNameFont()).height() + kLineGap + pathLineHeight();
-    if (hasBar(index))
-        height += kLineGap + kBarHeight;
+    int height = kRowGap + 2 * kPadY + static_cast<int>(std::ceil(linesHeight(index)));
+    const FSNodePtr node = nodeAt(index);
+    if (const auto it = node ? m_outcomes.constFind(node->id()) : m_outcomes.constEnd(); it != m_outcomes.constEnd()) {
+        // As wide as the rows of the list showing it.
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const double width = outcomeWidth(view ? view->viewport()->width() : option.rect.width());
+        height += kLineGap + outcomeHeight(it->text, width > 0 ? width : QFontMetrics(outcomeFont()).horizontalAdvance(it->text));
+    }
     return {200, height};
 }
 
@@ -223,7 +257,7 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     if (const auto it = m_outcomes.constFind(node->id()); it != m_outcomes.constEnd()) {
         p->setFont(outcomeFont());
         p->setPen(Design::color(it->failed ? R::warning : R::success));
-        p->drawText(g.outcome, Qt::AlignVCenter | Qt::AlignRight, g.outcomeText);
+        p->drawText(g.outcome, Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, g.outcomeText);
     }
     FileRowPainting::paintLine(*p, g.name, rowNameFont(), R::text, visibleControlCharacters(node->name()));
 
@@ -338,7 +372,8 @@ void FileNodeRow::moveToTrash(const QModelIndex& index, QWidget* dialogParent)
     const QString categoryID = index.data(CategoryIDRole).toString();
     if (!CleanupActionButton::confirm(items, std::nullopt, dialogParent) || m_state.isCleanupInProgress(items))
         return;
-    m_outcomes.remove(node->id());
+    if (m_outcomes.remove(node->id()) > 0)
+        Q_EMIT outcomesChanged();
     const QUuid id = node->id();
     QPointer<FileNodeRow> self(this);
     m_state.performCleanup(items, sourceID, categoryID, node->name(), [self, id](const CleanupOutcome& outcome) {
@@ -346,6 +381,7 @@ void FileNodeRow::moveToTrash(const QModelIndex& index, QWidget* dialogParent)
             return;
         self->m_outcomes.insert(id, {CleanupActionModel::rowOutcomeText(outcome), CleanupActionModel::failureDetails(outcome),
                                      !outcome.failed.empty()});
+        Q_EMIT self->outcomesChanged();
         Q_EMIT self->rowsChanged();
         if (!outcome.failed.empty())
             Q_EMIT self->moveRefused(id);
@@ -412,6 +448,24 @@ FileNodeListView::FileNodeListView(AppState& state, int maximumListHeight, QWidg
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_delegate, &FileNodeRow::rowsChanged, viewport(), qOverload<>(&QWidget::update));
     connect(m_delegate, &FileNodeRow::moveRefused, this, &FileNodeListView::returnToRow);
+    connect(m_delegate, &FileNodeRow::outcomesChanged, this, &FileNodeListView::relayoutRows);
+}
+
+void FileNodeListView::relayoutRows()
+{
+    // Rows of one height lay out at once however many there are; a row with an outcome is
+    // taller, and only then are the rows measured one by one.
+    setUniformItemSizes(!m_delegate->hasOutcomes());
+    scheduleDelayedItemsLayout();
+    updateGeometry();
+}
+
+void FileNodeListView::resizeEvent(QResizeEvent* event)
+{
+    ActionRowListView::resizeEvent(event);
+    // An outcome wraps anew in the new width.
+    if (m_delegate->hasOutcomes() && event->size().width() != event->oldSize().width())
+        relayoutRows();
 }
 
 void FileNodeListView::returnToRow(const QUuid& nodeID)
@@ -446,10 +500,18 @@ int FileNodeListView::contentHeight() const
 {
     if (!model() || model()->rowCount() == 0)
         return 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
     const QModelIndex first = model()->index(0, 0);
-    const int row = m_delegate->sizeHint(QStyleOptionViewItem(), first).height();
+    const int row = m_delegate->sizeHint(option, first).height();
     const qint64 total = static_cast<qint64>(row) * model()->rowCount() + kRowGap;
-    return static_cast<int>(std::min<qint64>(total, m_maximumListHeight));
+    if (!m_delegate->hasOutcomes() || total >= m_maximumListHeight)
+        return static_cast<int>(std::min<qint64>(total, m_maximumListHeight));
+    // Fewer rows than fill the list: the taller ones with an outcome count as they are.
+    qint64 measured = kRowGap;
+    for (int r = 0; r < model()->rowCount() && measured < m_maximumListHeight; ++r)
+        measured += m_delegate->sizeHint(option, model()->index(r, 0)).height();
+    return static_cast<int>(std::min<qint64>(measured, m_maximumListHeight));
 }
 
 QSize FileNodeListView::sizeHint() const

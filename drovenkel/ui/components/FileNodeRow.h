@@ -52,8 +52,8 @@ public:
         QRectF row;    // the panel behind the row
         QRectF icon;
         QRectF name;
-        QRectF outcome;      // after a move that left the row: what happened, right of the name
-        QString outcomeText; // shortened only where even the name's whole line is too short
+        QRectF outcome;      // after a move that left the row: what happened, on lines of its own below
+        QString outcomeText; // whole, wrapped in `outcome`
         QRectF path;      // where the path text goes
         QString pathText; // the path, shortened to fit
         QRectF reveal;
@@ -81,6 +81,8 @@ public:
     void moveToTrash(const QModelIndex& index, QWidget* dialogParent);
     // The last outcome of a move from this row that did not remove it from the list.
     std::optional<QString> outcomeText(const QUuid& nodeID) const;
+    bool hasOutcome(const QModelIndex& index) const;
+    bool hasOutcomes() const { return !m_outcomes.isEmpty(); }
     bool isShowingCopied(const QUuid& nodeID) const { return !nodeID.isNull() && m_chips.isCopied(nodeID.toString()); }
 
 Q_SIGNALS:
@@ -88,6 +90,8 @@ Q_SIGNALS:
     void rowsChanged();
     // The move of a row's node came back with the node still there.
     void moveRefused(const QUuid& nodeID);
+    // A row's outcome came or went: its height changed.
+    void outcomesChanged();
 
 private:
     struct Outcome {
@@ -119,7 +123,8 @@ private:
     qint64 m_maxSize = 0;
 };
 
-// A list of file rows: rows of one height (so a million of them lay out at once), no selection,
+// A list of file rows: rows of one height (so a million of them lay out at once; a row showing
+// the outcome of a move is taller by its lines), no selection,
 // the chips' hover, and a repaint while a row's move runs. At most `maximumListHeight` high,
 // shorter when the rows need less. On the keyboard the arrows move between rows, Tab steps
 // through a row's chips and its Trash button, Enter shows the file in its folder, Ctrl+C
@@ -144,12 +149,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     std::vector<int> partsOf(int row) const override;
     QRect partRect(int row, int part) const override;
     void activatePart(int row, int part) override;
 
 private:
     int contentHeight() const;
+    void relayoutRows();
     bool isBackKey(const QKeyEvent* event) const;
     // The keyboard and the current row go to the row that stayed, wherever they went while the
     // move ran.

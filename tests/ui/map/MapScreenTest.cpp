@@ -525,6 +525,60 @@ TEST(FileNodeRow, BarWidthAndTheTrashButtonPassTheRowsIds)
     EXPECT_TRUE(g.bar.isEmpty());
 }
 
+// A move that came back refused says why on lines of its own under the row, whole and wrapped in
+// a narrow list at the largest text: the name keeps its line, and the rows below move down.
+TEST(FileNodeRow, ARefusedMoveSaysWhyOnWholeLinesOfItsOwn)
+{
+    LanguageScope de("de");
+    const QString reason = QStringLiteral("\"cache-2025-12-11.bin\" hat sich seit der Analyse geändert.");
+    StateFixture f;
+    f.services.cleanup = [reason](const std::vector<CleanupItem>& list, const QString&, const QString&, const QString&) {
+        CleanupOutcome out;
+        out.failed.push_back({list.front().url, reason});
+        return out;
+    };
+    AppState& s = f.make();
+    s.setTextSize(DKTextSize::extraLarge);
+    FileNodeListModel model;
+    model.setRows({mapFile(QStringLiteral("/t/a.bin"), 4000), mapFile(QStringLiteral("/t/cache-2025-12-11.bin"), 3000),
+                   mapFile(QStringLiteral("/t/c.bin"), 2000)},
+                  QStringLiteral("s"), QStringLiteral("c"), 0);
+    FileNodeListView list(s, 2000);
+    list.setModel(&model);
+    list.resize(380, 400);
+    list.show();
+    QCoreApplication::processEvents();
+    const int plainHeight = list.sizeHint().height();
+    const int rowHeight = list.visualRect(model.index(0)).height();
+
+    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    list.rowDelegate()->moveToTrash(model.index(1), &list);
+    CleanupActionButton::setConfirmer({});
+    ASSERT_TRUE(waitUntil([&] { return list.rowDelegate()->outcomeText(model.nodes()[1]->id()).has_value(); }));
+    QCoreApplication::processEvents();
+
+    const FileNodeRow::Geometry g = list.rowDelegate()->geometry(list.visualRect(model.index(1)), model.index(1));
+    const FileNodeRow::Geometry plain = list.rowDelegate()->geometry(list.visualRect(model.index(0)), model.index(0));
+    EXPECT_EQ(g.outcomeText, reason);
+    EXPECT_GE(g.outcome.top(), g.path.bottom());
+    EXPECT_EQ(g.name.width(), plain.name.width());
+    EXPECT_TRUE(g.row.contains(g.outcome)) << "the reason lies inside its row";
+    const QFontMetrics fm(Typography::brandBody(11));
+    EXPECT_GT(fm.horizontalAdvance(reason), g.outcome.width()) << "narrow enough to wrap";
+    EXPECT_GE(g.outcome.height(), 2 * fm.height());
+    EXPECT_GE(list.visualRect(model.index(1)).height(), rowHeight + 2 * fm.height());
+    EXPECT_GE(list.visualRect(model.index(2)).top(), g.outcome.bottom());
+    EXPECT_EQ(list.visualRect(model.index(2)).height(), rowHeight);
+    EXPECT_GT(list.sizeHint().height(), plainHeight);
+
+    // Wider, the reason takes fewer lines and the row shrinks with it.
+    const int narrowRow = list.visualRect(model.index(1)).height();
+    list.resize(900, 400);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_LT(list.visualRect(model.index(1)).height(), narrowRow);
+}
+
 // The scan's sources carry the mapping table's German names; the map names them in the
 // window's language, in tiles, legend, header and sunburst alike.
 TEST(TreemapView, SourceAndCategoryNamesReadInTheWindowsLanguage)
