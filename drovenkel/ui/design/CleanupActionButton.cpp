@@ -192,6 +192,12 @@ QString CleanupActionButton::outcomeReasons() const
     return m_outcome->isHidden() ? QString() : m_outcome->reasonsText();
 }
 
+void CleanupActionButton::placeOutcomeIn(QBoxLayout* line)
+{
+    layout()->removeWidget(m_outcome);
+    line->addWidget(m_outcome);
+}
+
 void CleanupActionButton::refresh()
 {
     const bool working = isWorking();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QPainter;
 
 namespace drovenkel {
@@ -46,6 +47,9 @@ public:
     QString outcomeText() const;
     // Why the items that stayed were kept, one line each (empty when all moved).
     QString outcomeReasons() const;
+    // Shows the outcome in `line` (a line of the row's own, the row's whole width) instead of
+    // beside the button: a button in a narrow column of a row would squeeze the row for it.
+    void placeOutcomeIn(QBoxLayout* line);
 
     // Asks for confirmation (title, message); true for the destructive choice. Tests replace it.
     using Confirmer = std::function<bool(const QString& title, const QString& message, QWidget* parent)>;

@@ -70,9 +70,12 @@ QString keyOrName(const QString& text)
 QWidget* itemRow(AppState& state, const JunkItem& item, QWidget* parent)
 {
     auto* rowWidget = new QWidget(parent);
-    auto* row = new QHBoxLayout(rowWidget);
-    row->setContentsMargins(0, 6, 0, 6);
+    auto* lines = new QVBoxLayout(rowWidget);
+    lines->setContentsMargins(0, 6, 0, 6);
+    lines->setSpacing(6);
+    auto* row = new QHBoxLayout;
     row->setSpacing(12);
+    lines->addLayout(row);
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
     const QString name = keyOrName(item.displayName);
@@ -89,9 +92,12 @@ QWidget* itemRow(AppState& state, const JunkItem& item, QWidget* parent)
     right->addWidget(new DKBadge(localizedLabel(item.riskLevel), JunkModel::riskTone(item.riskLevel), false, rowWidget), 0,
                      Qt::AlignRight);
     const CleanupItem cleanup = JunkModel::cleanupItem(item);
-    right->addWidget(new CleanupActionButton(state, {t("In Papierkorb"), {cleanup}, item.categoryID, item.categoryID, name, std::nullopt, false},
-                                             rowWidget),
-                     0, Qt::AlignRight);
+    auto* button = new CleanupActionButton(state, {t("In Papierkorb"), {cleanup}, item.categoryID, item.categoryID, name, std::nullopt, false},
+                                           rowWidget);
+    right->addWidget(button, 0, Qt::AlignRight);
+    // What the move did goes under the whole row: beside the button it took the room of the
+    // name and path.
+    button->placeOutcomeIn(lines);
     right->addStretch(1);
     row->addLayout(right);
     rowWidget->setAccessibleName(name + QStringLiteral(", ") + size + QStringLiteral(", ") + t("Risiko") + QLatin1Char(' ')

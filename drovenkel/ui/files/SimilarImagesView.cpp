@@ -141,6 +141,9 @@ SimilarImageRow::SimilarImageRow(AppState& state, const SimilarImageEntry& entry
                                    : CleanupItem(entry.url, entry.fileSize, PathGuard::Purpose::general, entry.identity);
     m_cleanup = new CleanupActionButton(state, {t("In Papierkorb"), {item}, kSimilarImagesID, kSimilarImagesID, name, std::nullopt, false}, this);
     row->addWidget(m_cleanup, 0, Qt::AlignTop);
+    // What the move did goes under the file's lines, not beside the button, where it took
+    // their room.
+    m_cleanup->placeOutcomeIn(column);
     setAccessibleName(name + QStringLiteral(", ") + size);
 
     const QUrl url = entry.url;

@@ -2,6 +2,7 @@
 #include "state/AppStateTestSupport.h"
 #include "platform/DefaultApplication.h"
 #include "ui/design/CleanupActionButton.h"
+#include "ui/design/CleanupOutcomeView.h"
 #include "ui/design/LineClampLabel.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/SharedViews.h"
@@ -86,6 +87,47 @@ TEST(JunkView, RowCleanupAndWhatAnEmptiedResultSays)
     ASSERT_TRUE(waitUntil([&] { return view.screen().display == JunkModel::Display::nothing; }));
     EXPECT_TRUE(texts(view).contains("No junk left"));
     EXPECT_FALSE(texts(view).contains("No scan yet"));
+}
+
+// A refused move says why on a line under the whole row: beside the button, in the row's narrow
+// right column, it squeezed the name and path to a few letters.
+TEST(JunkView, ARefusedMovesReasonGoesUnderTheWholeRow)
+{
+    LanguageScope de("de");
+    StateFixture f;
+    f.services.cleanup = [](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
+        CleanupOutcome out;
+        out.failed.push_back({items.front().url, QStringLiteral("\"_cacache\" hat sich seit der Analyse geändert.")});
+        return out;
+    };
+    AppState& s = f.make();
+    s.setTextSize(DKTextSize::extraLarge);
+    s.setLastScanDate(Date::now());
+    JunkCategory dev{QStringLiteral("developer"), QStringLiteral("junk.category.developer"), QStringLiteral("terminal"),
+                     {item(QStringLiteral("/h/.npm/_cacache"), QStringLiteral("developer"), 3'000'000)}};
+    s.setJunkStatuses({{dev.id, dev.displayName, dev.sfSymbol, SourceStatus::available()}});
+    s.setJunkCategories({dev});
+    JunkView view(s);
+    view.resize(640, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* path = view.findChild<PathLabel*>();
+    ASSERT_NE(path, nullptr);
+    const int pathWidth = path->width();
+
+    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    view.cleanupButtons().front()->press();
+    CleanupActionButton::setConfirmer({});
+    ASSERT_TRUE(waitUntil([&] { return !view.cleanupButtons().front()->outcomeReasons().isEmpty(); }));
+    QCoreApplication::processEvents();
+    auto* outcome = view.findChild<CleanupOutcomeView*>();
+    ASSERT_NE(outcome, nullptr);
+    ASSERT_TRUE(outcome->isVisible());
+    QWidget* row = path->parentWidget();
+    const QRect outcomeInRow(outcome->mapTo(row, QPoint(0, 0)), outcome->size());
+    EXPECT_GE(outcomeInRow.top(), path->geometry().bottom());
+    EXPECT_GE(outcomeInRow.width(), row->width() * 9 / 10);
+    EXPECT_EQ(path->width(), pathWidth) << "the path keeps its room";
 }
 
 // The junk screen's first texts write their figures as the shown language does, also on a system
