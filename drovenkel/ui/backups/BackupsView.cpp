@@ -4,6 +4,7 @@
 #include "l10n/SourceStatusText.h"
 #include "state/AppState.h"
 #include "ui/backups/BackupEducationView.h"
+#include "ui/design/AdaptiveGridLayout.h"
 #include "ui/design/BarChart.h"
 #include "ui/design/DKBadge.h"
 #include "ui/design/DKNoticeBox.h"
@@ -19,6 +20,7 @@
 #include "ui/design/TrendBadge.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
+#include "ui/design/WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -287,7 +289,8 @@ void BackupsView::rebuild()
         for (size_t i = 0; i < values.size(); ++i) {
             if (i > 0) {
                 auto* sep = new QWidget(strip);
-                sep->setFixedSize(1, 40);
+                sep->setFixedWidth(1); // as tall as the tiles, whose captions may wrap
+                sep->setMinimumHeight(40);
                 sep->setAutoFillBackground(true);
                 QPalette pal = sep->palette();
                 pal.setColor(QPalette::Window, Design::color(R::divider));
@@ -298,7 +301,9 @@ void BackupsView::rebuild()
             auto* t = new QVBoxLayout(tile);
             t->setContentsMargins(14, 0, 14, 0);
             t->setSpacing(3);
-            t->addWidget(UiText::label(UiText::t(values[i].first), Typography::brandBody(11), R::muted, 1.0, tile));
+            // The captions wrap, so that five tiles fit the smallest window at the largest text.
+            t->addWidget(wrappingLabel(UiText::t(values[i].first), Typography::brandBody(11), R::muted, 1.0, tile));
+            t->addStretch(1);
             t->addWidget(UiText::label(values[i].second, Typography::brandDisplay(18, QFont::DemiBold), R::text, 1.0, tile));
             tiles->addWidget(tile, 1);
         }
@@ -363,8 +368,8 @@ QWidget* BackupsView::makeContent(QWidget* parent)
     const auto byType = BackupsScreenModel::typeChart(entries);
     const auto byMedium = BackupsScreenModel::mediumChart(entries);
     if (byType.size() > 1 || byMedium.size() > 1) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(16);
+        // Side by side where both fit with whole labels, else one above the other.
+        auto* row = new AdaptiveGridLayout(240, 16, 16);
         const auto add = [&](const char* title, const std::vector<BackupsScreenModel::ChartRow>& rows) {
             if (rows.size() < 2)
                 return;
@@ -373,7 +378,7 @@ QWidget* BackupsView::makeContent(QWidget* parent)
                 bars.push_back({UiText::t(r.labelKey), r.bytes});
             auto* chart = new BarChart(UiText::t(title), std::move(bars), page);
             chart->setObjectName(QStringLiteral("backup-chart"));
-            row->addWidget(chart, 1, Qt::AlignTop);
+            row->addWidget(chart);
         };
         add("backups.chart.by.type", byType);
         add("backups.chart.by.medium", byMedium);
@@ -415,8 +420,9 @@ QWidget* BackupsView::makeContent(QWidget* parent)
         stack->addWidget(box);
         const BackupsScreenModel::Changes changes = BackupsScreenModel::changes(snapshots);
         if (!changes.appeared.empty() || !changes.disappeared.empty()) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(8);
+            // A line each, wrapping: side by side they made the panel wider than the screen.
+            auto* lines = new QVBoxLayout;
+            lines->setSpacing(4);
             const auto names = [](const std::vector<QString>& types) {
                 QStringList out;
                 for (const auto& t : types)
@@ -426,14 +432,17 @@ QWidget* BackupsView::makeContent(QWidget* parent)
             const auto add = [&](const std::vector<QString>& types, const char* key, const char* icon, R role) {
                 if (types.empty())
                     return;
-                row->addWidget(symbolIcon(QString::fromLatin1(icon), 11, role, panel));
-                row->addWidget(UiText::label(UiText::t(key) + QStringLiteral(": ") + names(types), Typography::brandBody(11), role,
-                                             1.0, panel));
+                auto* row = new QHBoxLayout;
+                row->setSpacing(8);
+                row->addWidget(symbolIcon(QString::fromLatin1(icon), 11, role, panel), 0, Qt::AlignTop);
+                row->addWidget(wrappingLabel(UiText::t(key) + QStringLiteral(": ") + names(types), Typography::brandBody(11), role,
+                                             1.0, panel),
+                               1);
+                lines->addLayout(row);
             };
             add(changes.appeared, "backup.history.appeared", "plus.circle.fill", R::success);
             add(changes.disappeared, "backup.history.disappeared", "minus.circle.fill", R::warning);
-            row->addStretch(1);
-            stack->addLayout(row);
+            stack->addLayout(lines);
         }
         column->addWidget(panel);
     }

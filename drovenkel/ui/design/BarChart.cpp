@@ -16,6 +16,8 @@ constexpr qreal kPad = 12;
 constexpr qreal kRow = 34;
 constexpr qreal kBarHeight = 18;
 constexpr qreal kGap = 8;
+constexpr qreal kShortestBar = 48; // what the bars keep of the width beside whole labels
+constexpr qreal kValueGap = 6;
 
 QFont titleFont() { return Typography::brandBody(11); }
 QFont labelFont() { return Typography::brandBody(11); }
@@ -40,23 +42,44 @@ void BarChart::setValueFormatter(std::function<QString(qint64)> format)
 
 qreal BarChart::titleHeight() const { return QFontMetricsF(titleFont()).height(); }
 
-qreal BarChart::labelColumnWidth() const
+qreal BarChart::naturalLabelWidth() const
 {
     const QFontMetricsF fm(labelFont());
     qreal w = 0;
     for (const auto& b : m_bars)
         w = std::max(w, fm.horizontalAdvance(b.label));
-    // The labels take at most a third of the width; longer ones are elided.
-    return std::min(w, std::max<qreal>(width() / 3.0, 60));
+    return w;
+}
+
+qreal BarChart::valueColumnWidth() const
+{
+    const QFontMetricsF vf(valueFont());
+    qreal w = 0;
+    for (const auto& b : m_bars)
+        w = std::max(w, vf.horizontalAdvance(m_format(b.value)));
+    return w;
+}
+
+qreal BarChart::labelColumnWidth() const
+{
+    // Whole labels, the bars taking what is left; only a chart narrower than its minimum elides.
+    const qreal room = width() - 2 * kPad - kGap - kShortestBar - kValueGap - valueColumnWidth();
+    return std::min(naturalLabelWidth(), std::max<qreal>(room, 60));
 }
 
 QSize BarChart::sizeHint() const
 {
     const qreal chart = kRow * qreal(m_bars.size()) + 8;
-    return {320, int(std::ceil(2 * kPad + titleHeight() + kGap + chart))};
+    return {std::max(320, minimumSizeHint().width()), int(std::ceil(2 * kPad + titleHeight() + kGap + chart))};
 }
 
-QSize BarChart::minimumSizeHint() const { return {200, sizeHint().height()}; }
+QSize BarChart::minimumSizeHint() const
+{
+    // As wide as the labels need at the chosen text size, beside a short bar and its value.
+    const qreal width = 2 * kPad + naturalLabelWidth() + kGap + kShortestBar + kValueGap + valueColumnWidth();
+    const qreal chart = kRow * qreal(m_bars.size()) + 8;
+    return {std::max(200, int(std::ceil(width))), int(std::ceil(2 * kPad + titleHeight() + kGap + chart))};
+}
 
 QRectF BarChart::barRect(size_t index) const
 {
@@ -65,12 +88,8 @@ QRectF BarChart::barRect(size_t index) const
     qint64 largest = 0;
     for (const auto& b : m_bars)
         largest = std::max(largest, b.value);
-    const QFontMetricsF vf(valueFont());
-    qreal valueWidth = 0;
-    for (const auto& b : m_bars)
-        valueWidth = std::max(valueWidth, vf.horizontalAdvance(m_format(b.value)));
     const qreal left = kPad + labelColumnWidth() + kGap;
-    const qreal room = std::max<qreal>(width() - left - kPad - valueWidth - 6, 4);
+    const qreal room = std::max<qreal>(width() - left - kPad - valueColumnWidth() - kValueGap, 4);
     const qreal top = kPad + titleHeight() + kGap + kRow * qreal(index) + (kRow - kBarHeight) / 2;
     return {left, top, std::max<qreal>(room * double(m_bars[index].value) / double(largest), 2), kBarHeight};
 }
@@ -107,7 +126,7 @@ void BarChart::paintEvent(QPaintEvent*)
         }
         p.setFont(valueFont());
         p.setPen(Design::color(R::muted));
-        p.drawText(QRectF(end + 6, rowTop, width() - end - 6 - kPad, kRow), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(end + kValueGap, rowTop, width() - end - kValueGap - kPad, kRow), Qt::AlignLeft | Qt::AlignVCenter,
                    m_format(m_bars[i].value));
     }
 }

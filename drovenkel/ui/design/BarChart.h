@@ -9,7 +9,8 @@ namespace drovenkel {
 
 // A titled chart of horizontal bars on a faint panel: one bar per row in the order given
 // (nothing is sorted or dropped), its label on the leading side and its value as text at the
-// bar's end. Bars are drawn in the accent colour, scaled to the largest value.
+// bar's end. Bars are drawn in the accent colour, scaled to the largest value. The labels stay
+// whole: the chart is at least as wide as they need beside a short bar.
 class BarChart : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +35,8 @@ protected:
 
 private:
     qreal labelColumnWidth() const;
+    qreal naturalLabelWidth() const;
+    qreal valueColumnWidth() const;
     qreal titleHeight() const;
 
     QString m_title;

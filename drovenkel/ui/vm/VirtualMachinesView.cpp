@@ -13,6 +13,8 @@
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
+#include "ui/design/FlowRowLayout.h"
+#include "ui/design/WrappingLabel.h"
 #include "ui/vm/VMScreenModel.h"
 
 #include <QGridLayout>
@@ -44,7 +46,7 @@ QWidget* storageRow(const VMScreenModel::StorageRow& r, QWidget* parent)
     auto* title = new ElidedLabel(r.title, Qt::ElideMiddle, Design::color(R::text), row);
     title->setFont(Typography::brandBody(13));
     texts->addWidget(title);
-    texts->addWidget(UiText::label(r.subtitle, Typography::brandBody(11), R::muted, 1.0, row));
+    texts->addWidget(wrappingLabel(r.subtitle, Typography::brandBody(11), R::muted, 1.0, row));
     h->addLayout(texts, 1);
     h->addWidget(UiText::label(listSizeText(r.size), Typography::brandMono(12), R::text, 1.0, row));
     if (r.url)
@@ -256,8 +258,8 @@ QWidget* VirtualMachinesView::makeCard(const VirtualMachine& m, VMOverviewDetail
     auto* name = new ElidedLabel(title, Qt::ElideMiddle, Design::color(R::text), card);
     name->setFont(Typography::brandBody(13));
     texts->addWidget(name);
-    auto* badges = new QHBoxLayout;
-    badges->setSpacing(8);
+    // The facts continue on a second line where the card is narrow, instead of widening it.
+    auto* badges = new FlowRowLayout(8, 2);
     badges->addWidget(UiText::label(VMScreenModel::providerName(m.provider), Typography::brandBody(11), R::muted, 1.0, card));
     badges->addWidget(UiText::label(UiText::t(QStringLiteral("vm.classification.") + rawValue(m.classification)),
                                     Typography::brandBody(10), R::accent, 1.0, card));
@@ -265,7 +267,6 @@ QWidget* VirtualMachinesView::makeCard(const VirtualMachine& m, VMOverviewDetail
         badges->addWidget(UiText::label(*os, Typography::brandBody(11), R::muted, 1.0, card));
     if (const auto& arch = m.facts.architecture.value())
         badges->addWidget(UiText::label(*arch, Typography::brandMono(10), R::muted, 1.0, card));
-    badges->addStretch(1);
     texts->addLayout(badges);
     if (level != VMOverviewDetailLevel::basic)
         texts->addWidget(UiText::label(L10n::vmDisksAndSnapshots(qint64(m.disks.size()), qint64(m.snapshots.size()), UiText::locale()),
