@@ -19,6 +19,7 @@
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
+#include "ui/design/WrappingLabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -217,16 +218,15 @@ QWidget* loginRow(const LoginItem& item, const QStringList& running, const std::
 
     auto* parent = new ElidedLabel(item.parentAppName().value_or(QStringLiteral("\u2014")), Qt::ElideRight, Design::color(R::muted));
     parent->setFont(Typography::brandBody(11));
-    parent->setFixedWidth(196);
+    parent->setFixedWidth(P::scaledColumnWidth(196));
     const AppPrivacyModel::Look source = AppPrivacyModel::loginSourceLook(item.source());
     auto* sourceCell = new QWidget;
     auto* sourceLine = new QHBoxLayout(sourceCell);
     sourceLine->setContentsMargins(0, 0, 0, 0);
     sourceLine->setSpacing(4);
-    sourceLine->addWidget(P::symbol(source.symbol, 10, lookColor(source), sourceCell));
-    auto* sourceText = new ElidedLabel(UiText::t(source.key), Qt::ElideRight, Design::color(R::muted), sourceCell);
-    sourceText->setFont(Typography::brandBody(11));
-    sourceText->setToolTip(UiText::t(source.key));
+    sourceLine->addWidget(P::symbol(source.symbol, 10, lookColor(source), sourceCell), 0, Qt::AlignTop);
+    // Wraps in its column rather than losing its end ("Anmeldeobjekte (ältere Liste)").
+    auto* sourceText = wrappingLabel(UiText::t(source.key), Typography::brandBody(11), R::muted, 1.0, sourceCell);
     sourceLine->addWidget(sourceText, 1);
     QWidget* actions = item.appURL() ? static_cast<QWidget*>(new PathActions(item.appURL()->toLocalFile(), *item.appURL()))
                                      : new QWidget;
@@ -243,7 +243,7 @@ QWidget* extensionRow(const SystemExtensionItem& item, const std::vector<P::Colu
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* bundle = new ElidedLabel(item.bundleIdentifier(), Qt::ElideMiddle, Design::color(R::muted));
     bundle->setFont(Typography::brandMono(10));
-    bundle->setFixedWidth(216);
+    bundle->setFixedWidth(P::scaledColumnWidth(216));
     const AppPrivacyModel::Look look = AppPrivacyModel::extensionCategoryLook(item.category());
     auto* category = new QWidget;
     auto* line = new QHBoxLayout(category);

@@ -7,6 +7,7 @@
 #include "ui/design/UiText.h"
 
 #include <QAbstractButton>
+#include <cmath>
 #include <QDialog>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -122,6 +123,12 @@ QLabel* note(const QString& text, double size, QWidget* parent)
     return label;
 }
 
+int scaledColumnWidth(int width)
+{
+    // The widths are set for the standard text; a larger text gets wider columns, not cut cells.
+    return static_cast<int>(std::lround(width * Typography::currentTextSizeFactor()));
+}
+
 QHBoxLayout* rowLayout(const std::vector<Column>& columns, const std::vector<QWidget*>& cells)
 {
     auto* row = new QHBoxLayout;
@@ -133,7 +140,7 @@ QHBoxLayout* rowLayout(const std::vector<Column>& columns, const std::vector<QWi
             cell = new QWidget;
         if (columns[i].width > 0) {
             auto* box = new QWidget;
-            box->setFixedWidth(columns[i].width);
+            box->setFixedWidth(scaledColumnWidth(columns[i].width));
             auto* inner = new QHBoxLayout(box);
             inner->setContentsMargins(0, 0, 6, 0); // keeps a long cell off the next column
             // A leading cell that can grow takes the column's width (an elided text then fits);

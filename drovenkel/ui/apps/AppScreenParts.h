@@ -57,6 +57,8 @@ struct Column {
 };
 // The header row of a table, padded as the rows are.
 QWidget* headerRow(const std::vector<Column>& columns, int verticalPadding, QWidget* parent = nullptr);
+// A column's width at the chosen text size.
+int scaledColumnWidth(int width);
 // A row of cells in the columns' widths; `cells` are handed over in column order.
 QHBoxLayout* rowLayout(const std::vector<Column>& columns, const std::vector<QWidget*>& cells);
 

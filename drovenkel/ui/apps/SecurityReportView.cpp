@@ -78,6 +78,8 @@ QLabel* cell(const QString& text, const QFont& font, R role)
 {
     auto* l = UiText::label(text, font, role);
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A text longer than its column goes on over more lines instead of being cut off.
+    l->setWordWrap(true);
     return l;
 }
 

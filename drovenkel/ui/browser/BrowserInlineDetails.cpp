@@ -12,6 +12,7 @@
 #include "ui/design/UiText.h"
 
 #include <QHBoxLayout>
+#include <cmath>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -270,6 +271,8 @@ QWidget* BrowserInlineDetails::extensions()
     auto* rows = new QVBoxLayout(table);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    // The columns are set for the standard text and widen with a larger one.
+    const auto scaled = [](int width) { return static_cast<int>(std::lround(width * Typography::currentTextSizeFactor())); };
     const auto header = [&](QHBoxLayout* line, QWidget* owner) {
         const struct {
             const char* key;
@@ -283,7 +286,7 @@ QWidget* BrowserInlineDetails::extensions()
             auto* l = UiText::label(UiText::t(c.key), Typography::systemFont(10, QFont::DemiBold), R::muted, 1.0, owner);
             l->setAlignment(c.align | Qt::AlignVCenter);
             if (c.width)
-                l->setFixedWidth(c.width);
+                l->setFixedWidth(scaled(c.width));
             line->addWidget(l, c.width ? 0 : 1);
         }
     };
@@ -310,19 +313,19 @@ QWidget* BrowserInlineDetails::extensions()
         }
         line->addLayout(names, 1);
         auto* version = UiText::label(ext.version, Typography::brandMono(10), R::muted, 1.0, row);
-        version->setFixedWidth(80);
+        version->setFixedWidth(scaled(80));
         version->setAlignment(Qt::AlignCenter);
         line->addWidget(version);
         auto* size = UiText::label(ext.installSize < 1 ? QStringLiteral("—") : UiText::bytes(ext.installSize), Typography::brandMono(11),
                                    R::text, 1.0, row);
-        size->setFixedWidth(80);
+        size->setFixedWidth(scaled(80));
         size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(size);
         auto* source = new IconView(row);
         source->setSymbol(ext.isFromStore ? QStringLiteral("bag.fill") : QStringLiteral("folder.fill"));
         source->setColor(Design::color(ext.isFromStore ? R::signal : R::muted));
         source->setIconSize(11);
-        source->setBoxSize({70, 14});
+        source->setBoxSize({scaled(70), 14});
         source->setToolTip(UiText::t(ext.isFromStore ? "browser.detail.ext.source.store" : "browser.detail.ext.source.local"));
         line->addWidget(source);
         rows->addWidget(row);
