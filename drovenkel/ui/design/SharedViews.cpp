@@ -7,6 +7,7 @@
 #include "ui/design/PathActions.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
+#include "ui/design/WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -202,8 +203,9 @@ DetailReportHeader::DetailReportHeader(const QString& title, const QString& subt
     row->addWidget(new IconView(icon, 24, Design::color(R::accent), this), 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(UiText::label(title, Typography::brandDisplay(17, QFont::Bold), R::text, 1.0, this));
-    titles->addWidget(UiText::label(subtitle, Typography::brandBody(11), R::muted, 1.0, this));
+    // Both wrap where the pane is narrow rather than widening it past the window.
+    titles->addWidget(wrappingLabel(title, Typography::brandDisplay(17, QFont::Bold), R::text, 1.0, this));
+    titles->addWidget(wrappingLabel(subtitle, Typography::brandBody(11), R::muted, 1.0, this));
     row->addLayout(titles, 1);
     if (url) {
         row->addWidget(new PathActions(url->toLocalFile(), *url, this), 0, Qt::AlignVCenter);
