@@ -74,7 +74,7 @@ InstalledAppsView::InstalledAppsView(AppState& state, QWidget* parent)
     m_formatMenu = new QComboBox(m_exportControls);
     for (const ExportFormat f : {ExportFormat::markdown, ExportFormat::json, ExportFormat::csv})
         m_formatMenu->addItem(UiText::t(rawValue(f)), int(f));
-    m_formatMenu->setFixedWidth(110);
+    m_formatMenu->setMinimumWidth(110); // and as wide as its longest name at the chosen text size
     m_formatMenu->setAccessibleName(UiText::t("apps.export.format"));
     exportLine->addWidget(m_formatMenu);
     m_listButton = ListExport::makeButton(QStringLiteral("square.and.arrow.up"), UiText::t("App-Liste exportieren"), m_exportControls);

@@ -71,7 +71,7 @@ PackageManagerView::PackageManagerView(AppState& state, QWidget* parent)
     m_sortMenu = new QComboBox(this);
     for (const auto s : PackageManagerModel::allSortOrders())
         m_sortMenu->addItem(UiText::t(PackageManagerModel::rawValue(s)), int(s));
-    m_sortMenu->setMaximumWidth(140);
+    m_sortMenu->setMinimumWidth(140); // and as wide as its longest choice at the chosen text size
     m_sortMenu->setAccessibleName(UiText::t("packages.sort.label"));
     header->addWidget(m_sortMenu, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -202,7 +202,7 @@ void PackageManagerView::rebuild()
         for (const auto f : {ExportFormat::markdown, ExportFormat::json, ExportFormat::csv, ExportFormat::brewfile})
             formats->addItem(UiText::t(rawValue(f)), int(f));
         formats->setCurrentIndex(formats->findData(int(m_format)));
-        formats->setFixedWidth(110);
+        formats->setMinimumWidth(110); // and as wide as its longest name at the chosen text size
         formats->setAccessibleName(UiText::t("packages.export.format"));
         connect(formats, &QComboBox::currentIndexChanged, this, [this, formats](int) { m_format = ExportFormat(formats->currentData().toInt()); });
         exportLine->addWidget(formats);

@@ -506,7 +506,7 @@ void SearchResultsView::rebuildResults()
         for (ExportFormat f : SearchModel::exportFormats())
             m_format->addItem(formatName(f), int(f));
         m_format->setCurrentIndex(std::max(0, m_format->findData(int(m_form.exportFormat))));
-        m_format->setFixedWidth(110);
+        m_format->setMinimumWidth(110); // and as wide as its longest name at the chosen text size
         m_format->setAccessibleName(t("search.export.format"));
         connect(m_format, &QComboBox::currentIndexChanged, this,
                 [this](int) { m_form.exportFormat = ExportFormat(m_format->currentData().toInt()); });

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
@@ -88,10 +89,14 @@ QSize DiagnosticEventDelegate::sizeHint(const QStyleOptionViewItem& option, cons
     const QFontMetrics message(Typography::brandBody(12, QFont::Medium));
     const QFontMetrics mono(Typography::brandMono(10));
     const int timeWidth = mono.horizontalAdvance(index.data(DiagnosticEventListModel::TimeTextRole).toString());
-    const int width = std::max(80, option.rect.width() - 10 - 18 - 10 - 10 - timeWidth - 10);
+    // As wide as the list shows it now: a row measured before its scroll bar appeared would be
+    // wider than the list and make it scroll sideways.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int rowWidth = view ? view->viewport()->width() : option.rect.width();
+    const int width = std::max(80, rowWidth - 10 - 18 - 10 - 10 - timeWidth - 10);
     const int textH = std::min(message.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, index.data().toString()).height(),
                                message.lineSpacing() * 2);
-    return {option.rect.width(), 7 + textH + 3 + mono.height() + 7 + kRowGap};
+    return {rowWidth, 7 + textH + 3 + mono.height() + 7 + kRowGap};
 }
 
 void DiagnosticEventDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -219,7 +224,7 @@ DiagnosticLogView::DiagnosticLogView(AppState& state, QWidget* parent) : QWidget
     note->setWordWrap(true);
     header->addWidget(note, 1, Qt::AlignTop);
     m_range = new QComboBox(this);
-    m_range->setFixedWidth(160);
+    m_range->setMinimumWidth(160); // and as wide as its longest choice at the chosen text size
     m_range->setAccessibleName(UiText::t("Export-Bereich"));
     for (const DiagnoseExportFilter f : allCases<DiagnoseExportFilter>())
         m_range->addItem(UiText::t(rawValue(f)), rawValue(f));
@@ -268,6 +273,9 @@ DiagnosticLogView::DiagnosticLogView(AppState& state, QWidget* parent) : QWidget
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setUniformItemSizes(false);
+    // The rows wrap to the list's width and are measured again when it changes.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
     m_list->setAccessibleName(UiText::t("Diagnose-Protokoll"));
