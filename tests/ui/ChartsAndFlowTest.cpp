@@ -1,11 +1,14 @@
 #include "UiTestSupport.h"
 #include "platform/Date.h"
+#include "state/AppStateTestSupport.h"
 #include "ui/design/BarChart.h"
 #include "ui/design/ChartScale.h"
 #include "ui/design/FlowRowLayout.h"
 #include "ui/design/TimelineChart.h"
 #include "ui/design/TrendBadge.h"
+#include "ui/design/Typography.h"
 
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -220,6 +223,24 @@ TEST(BarChart, DrawsEveryBarInTheOrderGivenScaledToTheLargest)
     EXPECT_NEAR(second.width(), first.width() / 4, 1);
     EXPECT_LT(first.top(), second.top());
     EXPECT_TRUE(chart.barRect(2).isEmpty());
+}
+
+// The labels stay whole down to the chart's minimum width, also at the largest text: the bars
+// give up the room. Narrower than that it is up to the layout to stack charts.
+TEST(BarChart, LabelsStayWholeDownToTheMinimumWidth)
+{
+    StateFixture f;
+    AppState& s = f.make();
+    for (const DKTextSize size : {DKTextSize::standard, DKTextSize::extraLarge}) {
+        s.setTextSize(size);
+        const QString longest = QStringLiteral("Externer Datenträger");
+        BarChart chart(QStringLiteral("Nach Medium"), {{QStringLiteral("Netzwerk"), 920}, {longest, 412}, {QStringLiteral("Intern"), 38}});
+        chart.resize(chart.minimumSizeHint().width(), chart.sizeHint().height());
+        const double label = QFontMetricsF(Typography::brandBody(11)).horizontalAdvance(longest);
+        EXPECT_GE(chart.barRect(1).left(), 12 + label) << "text size " << int(size);
+        EXPECT_GT(chart.barRect(0).width(), 20) << "a bar is left beside the labels";
+        EXPECT_LE(chart.barRect(0).right(), chart.width() - 12);
+    }
 }
 
 TEST(TrendBadge, TintsFollowTheDirectionUnlessGiven)
