@@ -14,6 +14,7 @@
 #include "platform/StorageNotices.h"
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QApplication>
 #include <QTest>
 #include <set>
@@ -128,6 +129,33 @@ TEST(SidebarModel, RowsSelectionAndShortcuts)
     const auto atRoot = SidebarModel::rows(AppSection::search);
     for (const auto& r : atRoot)
         EXPECT_EQ(r.selected, r.kind == SidebarModel::Row::Kind::hub && r.hub == HubID::files);
+}
+
+// A title breaks between its words; a single word longer than the row (a German compound at
+// the largest text in a narrow sidebar) goes on in the next line instead of being cut at the edge.
+TEST(SidebarRowButton, TitlesBreakBetweenWordsAndALongWordIsNotCut)
+{
+    LanguageScope de("de");
+    StateFixture f;
+    AppState& s = f.make();
+    s.setTextSize(DKTextSize::extraLarge);
+    SidebarModel::Row row;
+    row.kind = SidebarModel::Row::Kind::section;
+    row.titleKey = QStringLiteral("Lokaler Sicherheitsbericht");
+    SidebarRowButton twoWords(row);
+    const QFontMetricsF fm(twoWords.font());
+    EXPECT_EQ(twoWords.titleLines(fm.horizontalAdvance(QStringLiteral("Sicherheitsbericht")) + 4),
+              (QStringList{QStringLiteral("Lokaler"), QStringLiteral("Sicherheitsbericht")}));
+
+    row.titleKey = QStringLiteral("Datenschutzberichte");
+    SidebarRowButton oneWord(row);
+    const double narrow = fm.horizontalAdvance(QStringLiteral("Datenschutzberichte")) * 0.7;
+    const QStringList lines = oneWord.titleLines(narrow);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.join(QString()), QStringLiteral("Datenschutzberichte"));
+    for (const QString& line : lines)
+        EXPECT_LE(fm.horizontalAdvance(line), narrow) << line.toStdString();
+    EXPECT_EQ(oneWord.titleLines(1000), QStringList{QStringLiteral("Datenschutzberichte")});
 }
 
 TEST(SidebarModel, ScanButtonFollowsTheScanState)

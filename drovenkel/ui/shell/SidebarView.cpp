@@ -142,12 +142,34 @@ QRectF SidebarRowButton::textRect(int width) const
     return {left, 0, std::max<qreal>(10, width - left - right), 0};
 }
 
+QStringList SidebarRowButton::titleLines(qreal width) const
+{
+    // Broken between words; a single word longer than the row (a German compound at the largest
+    // text in a narrow sidebar) goes on in the next line rather than being cut at the edge.
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    // At most two lines; a longer title is cut after the second.
+    if (lines.size() > 2) {
+        const QString rest = text().mid(layout.lineAt(1).textStart());
+        lines = {lines[0], QFontMetricsF(font()).elidedText(rest, Qt::ElideRight, width)};
+    }
+    return lines;
+}
+
 int SidebarRowButton::heightForWidth(int width) const
 {
     const int iconBox = m_row.kind == Kind::hub ? 32 : 26;
     const QFontMetrics fm(font());
-    const QRect bounds = fm.boundingRect(textRect(width).toRect().adjusted(0, 0, 0, 1000), Qt::TextWordWrap, text());
-    const int lines = std::min(2, std::max(1, bounds.height() / std::max(1, fm.lineSpacing())));
+    const int lines = std::max<int>(1, static_cast<int>(titleLines(textRect(width).width()).size()));
     return std::max(iconBox, lines * fm.lineSpacing() + 6);
 }
 
@@ -178,19 +200,8 @@ void SidebarRowButton::paintEvent(QPaintEvent*)
     QRectF text = textRect(width());
     text.setTop(0);
     text.setHeight(height());
-    // At most two lines; a longer title is cut after the second.
-    const QFontMetrics fm(font());
-    QString shown = text.width() > 0 ? this->text() : QString();
-    if (fm.boundingRect(text.toRect().adjusted(0, 0, 0, 1000), Qt::TextWordWrap, shown).height() > 2 * fm.lineSpacing()) {
-        QTextLayout layout(shown, font());
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        first.setLineWidth(text.width());
-        layout.endLayout();
-        const QString rest = shown.mid(first.textLength());
-        shown = shown.left(first.textLength()) + QLatin1Char('\n') + fm.elidedText(rest, Qt::ElideRight, static_cast<int>(text.width()));
-    }
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, shown);
+    const QString shown = text.width() > 0 ? titleLines(text.width()).join(QLatin1Char('\n')) : QString();
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
 // ---------------------------------------------------------------- SidebarView

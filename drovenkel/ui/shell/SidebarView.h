@@ -3,6 +3,7 @@
 #include "ui/shell/SidebarModel.h"
 
 #include <QAbstractButton>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -25,6 +26,9 @@ public:
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The title's lines in a text column `width` wide: at most two, the second shortened with an
+    // ellipsis.
+    QStringList titleLines(qreal width) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
