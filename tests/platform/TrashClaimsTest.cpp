@@ -496,7 +496,7 @@ TEST_F(TrashTest, ARecoveryBesideManyNewRecordsFindsEachWholeAndWarnsOfNothing)
     int made = 0;
     for (int i = 0; i < kRecords; ++i) {
         const auto record = TrashClaimRecord::create(claimsFolder());
-        if (record && record->note(homeTrash(), "f-" + QByteArray::number(i), "[Trash Info]\n") && record->flush())
+        if (record && record->note(homeTrash(), "f-" + QByteArray::number(i), "[Trash Info]\n"))
             ++made;
     }
     done = true;
