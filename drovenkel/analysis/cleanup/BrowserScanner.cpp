@@ -286,7 +286,10 @@ BrowserScanner::ScanResult BrowserScanner::scan(std::stop_token stop) const
         if (!entry)
             continue;
         anyPlace = true;
-        const bool keep = entry->isInstalled || entry->storageBreakdown.totalBytes() > 0 || entry->totalCacheSize >= 1;
+        // A profile folder keeps its browser listed even when nothing in it counts (its files
+        // turned into links, say): the browser is there, and a screen must not call it gone.
+        const bool keep = entry->isInstalled || entry->storageBreakdown.totalBytes() > 0 || entry->totalCacheSize >= 1
+            || !entry->profiles.empty();
         if (keep)
             result.entries.push_back(std::move(*entry));
     }

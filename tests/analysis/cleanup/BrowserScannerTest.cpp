@@ -138,10 +138,55 @@ TEST_F(BrowserScannerTest, AHomeWithoutAnyBrowserPlaceSaysSoInsteadOfNothingFoun
 
     // A data folder of the table makes the list real, even when the browser it names holds
     // nothing worth listing.
-    homeDir(QStringLiteral("Library/Application Support/Google/Chrome/Default"));
+    homeDir(QStringLiteral("Library/Application Support/Google/Chrome/Crashpad"));
     const auto again = scanner().scan();
     EXPECT_TRUE(again.entries.empty());
     EXPECT_TRUE(again.status.isAvailable());
+}
+
+// A profile folder keeps its browser listed although nothing in it counts: its only data a
+// link now (which no measure follows and no clean-up moves), or no data at all. Otherwise a
+// refused clean-up of such a link would make the browser vanish from every screen.
+TEST_F(BrowserScannerTest, AProfileFolderKeepsItsBrowserListedWhenNothingInItCounts)
+{
+    m_linux = true;
+    bytes(QStringLiteral("elsewhere/Cookies"), 4096);
+    bytes(QStringLiteral("elsewhere/cookies.sqlite"), 4096);
+    homeWrite(QStringLiteral(".mozilla/firefox/profiles.ini"), "[Profile0]\nName=main\nIsRelative=1\nPath=p.default\n");
+    const struct {
+        const char* browser;
+        QString profile;   // below the temporary folder
+        QString dataFile;  // inside the profile; empty: the profile is empty
+        bool dangling;
+    } cases[] = {
+        {"Google Chrome", QStringLiteral("home/Library/Application Support/Google/Chrome/Default"), QStringLiteral("Cookies"), false},
+        {"Vivaldi", QStringLiteral("config/vivaldi/Profile 1"), QStringLiteral("Cookies"), true},
+        {"Brave Browser", QStringLiteral("config/BraveSoftware/Brave-Browser/Default"), QString(), false},
+        {"Firefox", QStringLiteral("home/.mozilla/firefox/p.default"), QStringLiteral("cookies.sqlite"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.browser);
+        mkdir(c.profile);
+        if (!c.dataFile.isEmpty()) {
+            const QString target = c.dangling ? path(QStringLiteral("gone/") + c.dataFile) : path(QStringLiteral("elsewhere/") + c.dataFile);
+            ASSERT_TRUE(QFile::link(target, path(c.profile + QLatin1Char('/') + c.dataFile)));
+        }
+    }
+    const auto r = scanner().scan();
+    ASSERT_TRUE(r.status.isAvailable());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.browser);
+        const auto at = std::find_if(r.entries.begin(), r.entries.end(), [&](const BrowserEntry& e) { return e.name == QLatin1String(c.browser); });
+        ASSERT_NE(at, r.entries.end()) << names(r.entries).join(QStringLiteral(", ")).toStdString();
+        EXPECT_FALSE(at->isInstalled);
+        ASSERT_EQ(at->profiles.size(), 1u);
+        EXPECT_EQ(at->profiles[0].profileDir.toLocalFile(), path(c.profile));
+        // The link counts nothing, and nothing is offered for a move.
+        EXPECT_EQ(at->storageBreakdown.totalBytes(), 0);
+        EXPECT_EQ(at->totalCacheSize, 0);
+        for (const auto& category : at->cleanupCategories)
+            EXPECT_LE(category.estimatedSize, 0) << category.key.toStdString();
+    }
 }
 
 TEST_F(BrowserScannerTest, DiscoveryKeepsInstalledOrMeasuredBrowsersInTableOrder)
