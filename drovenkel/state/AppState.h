@@ -68,6 +68,7 @@
 #include "knowledge/KnowledgeObject.h"
 #include "state/AppServices.h"
 #include "state/AppStateFields.h"
+#include "state/BrowserCleanupResult.h"
 #include "state/ExportResult.h"
 #include "export/ExportFormat.h"
 #include "state/FavoriteItem.h"
@@ -129,6 +130,8 @@ public:
     using AppList = std::vector<AppUsageInfo>;
     using HomebrewList = std::vector<HomebrewPackage>;
     using BrowserList = std::vector<BrowserEntry>;
+    // The browser clean-ups of this session, newest first, one per browser and category.
+    using BrowserCleanupResultList = std::vector<BrowserCleanupResult>;
     using DownloadList = std::vector<DownloadEntry>;
     using SoftwareUpdateList = std::vector<SoftwareUpdate>;
     using VMEntryList = std::vector<VMEntry>;
@@ -317,7 +320,10 @@ public:
     // Moves one clean-up category of a browser to the Trash, then scans the browsers anew.
     // Just before, the browser is asked whether it runs; while it runs (or cannot be asked) a
     // category that holds its sign-ins or site data is refused, every item with the reason.
-    void cleanBrowserCategory(const BrowserEntry& browser, bool heldWhileRunning, std::vector<CleanupItem> items,
+    // The outcome goes to `browserCleanupResults` together with the new list, in place of the
+    // one an earlier clean-up of the same category left there.
+    void cleanBrowserCategory(const BrowserEntry& browser, const BrowserCleanupCategory& category, bool heldWhileRunning,
+                              std::vector<CleanupItem> items,
                               QString sourceID, QString categoryID, QString displayName,
                               std::function<void(const CleanupOutcome&)> done = {});
     // Scans the browsers and replaces `browserEntries` and `browserStatus`. Every rescan takes

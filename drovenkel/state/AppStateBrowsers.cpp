@@ -2,16 +2,32 @@
 
 #include "l10n/L10n.h"
 
+#include <algorithm>
+
 namespace drovenkel {
 
-void AppState::cleanBrowserCategory(const BrowserEntry& browser, bool heldWhileRunning, std::vector<CleanupItem> items,
-                                    QString sourceID, QString categoryID, QString displayName,
+void AppState::cleanBrowserCategory(const BrowserEntry& browser, const BrowserCleanupCategory& category, bool heldWhileRunning,
+                                    std::vector<CleanupItem> items, QString sourceID, QString categoryID, QString displayName,
                                     std::function<void(const CleanupOutcome&)> done)
 {
+    BrowserCleanupResult result{browser.bundleID, browser.name, category.key, category.localizationKey, {}};
+    // What an earlier clean-up of this category said no longer holds once it runs again.
+    const auto sameCategory = [bundleID = result.bundleID, key = result.categoryKey](const BrowserCleanupResult& r) {
+        return r.bundleID == bundleID && r.categoryKey == key;
+    };
+    if (std::any_of(m_browserCleanupResults.begin(), m_browserCleanupResults.end(), sameCategory))
+        modifyBrowserCleanupResults([&](BrowserCleanupResultList& l) { l.erase(std::remove_if(l.begin(), l.end(), sameCategory), l.end()); });
     // Rescans after the removal in every case, so every browser screen shows what is left; the
-    // saved results then hold what is left too, not the emptied entry the move left behind.
-    const auto finish = [this, done](const CleanupOutcome& outcome) {
-        rescanBrowsers([this, done, outcome] {
+    // saved results then hold what is left too, not the emptied entry the move left behind. The
+    // outcome is kept beside the new list: the rescan may no longer list what stayed.
+    const auto finish = [this, done, result, sameCategory](const CleanupOutcome& outcome) {
+        rescanBrowsers([this, done, result, sameCategory, outcome] {
+            modifyBrowserCleanupResults([&](BrowserCleanupResultList& l) {
+                l.erase(std::remove_if(l.begin(), l.end(), sameCategory), l.end());
+                BrowserCleanupResult r = result;
+                r.outcome = outcome;
+                l.insert(l.begin(), std::move(r));
+            });
             if (!outcome.trashed.empty())
                 saveResultsAfterCleanup();
             if (done)

@@ -48,6 +48,7 @@
     NOTIFY(HomebrewList, homebrewPackages, HomebrewPackages, {}) \
     SILENT(OptionalSourceStatus, browserStatus, BrowserStatus, {}) \
     NOTIFY(BrowserList, browserEntries, BrowserEntries, {}) \
+    NOTIFY(BrowserCleanupResultList, browserCleanupResults, BrowserCleanupResults, {}) \
     NOTIFY(DownloadList, downloadEntries, DownloadEntries, {}) \
     SILENT(OptionalSourceStatus, downloadsStatus, DownloadsStatus, {}) \
     NOTIFY(SoftwareUpdateList, softwareUpdates, SoftwareUpdates, {}) \

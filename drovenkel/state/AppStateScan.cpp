@@ -32,6 +32,8 @@ void AppState::startScan(const QUrl& folder)
     setActiveScanRunID(runID);
     setLastError(std::nullopt);
     setIsSkippedDirectoriesBannerDismissed(false);
+    // What earlier browser clean-ups did belongs to the results this scan replaces.
+    setBrowserCleanupResults({});
     setScanPhase(ScanPhase::Kind::scanning);
 
     // Only the store build asks for access to the chosen folder.
@@ -159,6 +161,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
             setHomebrewPackages({});
             setBrowserStatus({});
             setBrowserEntries({});
+            setBrowserCleanupResults({});
             setDownloadEntries({});
             setVmEntries({});
             setVmInventory(VMInventory::empty());

@@ -382,8 +382,8 @@ void BrowserView::clean(const BrowserEntry& entry, const BrowserCleanupCategory&
     const auto ids = BrowserScreenModel::cleanupIdentifiers(entry, category);
     // The work belongs to the state: it finishes (and rescans) even when this screen is gone.
     QPointer<BrowserView> self(this);
-    m_state.cleanBrowserCategory(entry, BrowserScreenModel::isHeldWhileRunning(category), BrowserScreenModel::makeItems(category), ids.sourceID,
-                                 ids.categoryID, ids.displayName, [self, key](const CleanupOutcome& outcome) {
+    m_state.cleanBrowserCategory(entry, category, BrowserScreenModel::isHeldWhileRunning(category), BrowserScreenModel::makeItems(category),
+                                 ids.sourceID, ids.categoryID, ids.displayName, [self, key](const CleanupOutcome& outcome) {
                                      if (!self)
                                          return;
                                      self->m_rows[key] = RowState{false, BrowserScreenModel::errorFor(outcome)};

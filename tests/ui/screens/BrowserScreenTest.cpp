@@ -257,7 +257,8 @@ TEST(BrowserCleanupState, StaleRescanLosesAndRunningBrowserKeepsItsSiteData)
 
     auto chrome = browser(QStringLiteral("Chrome"));
     std::optional<CleanupOutcome> outcome;
-    s.cleanBrowserCategory(chrome, true, {CleanupItem(QUrl::fromLocalFile(QStringLiteral("/c/Cookies")), 10)}, QStringLiteral("s"),
+    s.cleanBrowserCategory(chrome, category(QStringLiteral("cookies"), 10, false), true,
+                           {CleanupItem(QUrl::fromLocalFile(QStringLiteral("/c/Cookies")), 10)}, QStringLiteral("s"),
                            QStringLiteral("c"), QStringLiteral("d"), [&](const CleanupOutcome& o) { outcome = o; });
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
     EXPECT_TRUE(moved.empty());
@@ -266,11 +267,85 @@ TEST(BrowserCleanupState, StaleRescanLosesAndRunningBrowserKeepsItsSiteData)
     EXPECT_EQ(calls->load(), 3); // rescanned all the same
 
     outcome.reset();
-    s.cleanBrowserCategory(chrome, false, {CleanupItem(QUrl::fromLocalFile(QStringLiteral("/c/Cache")), 10)}, QStringLiteral("s"),
+    s.cleanBrowserCategory(chrome, category(QStringLiteral("httpCache"), 10, true), false,
+                           {CleanupItem(QUrl::fromLocalFile(QStringLiteral("/c/Cache")), 10)}, QStringLiteral("s"),
                            QStringLiteral("c"), QStringLiteral("d"), [&](const CleanupOutcome& o) { outcome = o; });
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(outcome->trashed.size(), 1u);
+}
+
+// A clean-up's outcome stays beside the browser list, also when the rescan no longer lists what
+// stayed: one per browser and category, newest first, the last run of a category replacing the
+// one before; a new scan starts without them.
+TEST(BrowserCleanupState, OutcomesStayBesideTheListUntilTheNextScan)
+{
+    StateFixture f;
+    auto scanned = std::make_shared<std::vector<BrowserEntry>>();
+    f.services.browserScan = [scanned](const TaskHandle&) {
+        BrowserScanResults r;
+        r.entries = *scanned;
+        r.status = SourceStatus::available();
+        return r;
+    };
+    f.services.isBrowserRunning = [](const BrowserEntry&) { return false; };
+    auto refuse = std::make_shared<bool>(true);
+    f.services.cleanup = [refuse](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
+        CleanupOutcome o;
+        for (const auto& i : items) {
+            if (*refuse)
+                o.failed.push_back({i.url, QStringLiteral("Symbolic link")});
+            else
+                o.trashed.push_back(i.url);
+        }
+        return o;
+    };
+    AppState& s = f.make();
+    auto chrome = browser(QStringLiteral("Chrome"), 50, 10);
+    chrome.cleanupCategories = {category(QStringLiteral("httpCache"), 50, true), category(QStringLiteral("cookies"), 10, false)};
+    s.setBrowserEntries({chrome});
+    // The rescan finds nothing it counts: the categories are gone from the list.
+    auto rescanned = browser(QStringLiteral("Chrome"));
+    *scanned = {rescanned};
+
+    int finished = 0;
+    const auto clean = [&](const BrowserCleanupCategory& c) {
+        const int before = finished;
+        s.cleanBrowserCategory(chrome, c, !c.isSafe, BrowserScreenModel::makeItems(c), QStringLiteral("s"), QStringLiteral("c"),
+                               QStringLiteral("d"), [&](const CleanupOutcome&) { ++finished; });
+        return waitUntil([&] { return finished == before + 1; });
+    };
+    const auto shown = [&] {
+        QStringList out;
+        for (const auto& r : s.browserCleanupResults())
+            out << r.categoryKey + QLatin1Char(':') + QString::number(r.outcome.trashed.size()) + QLatin1Char('/')
+                       + QString::number(r.outcome.failed.size());
+        return out;
+    };
+
+    ASSERT_TRUE(clean(chrome.cleanupCategories[1]));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("cookies:0/1")});
+    ASSERT_EQ(s.browserCleanupResults().size(), 1u);
+    const BrowserCleanupResult& refused = s.browserCleanupResults()[0];
+    EXPECT_EQ(refused.bundleID, chrome.bundleID);
+    EXPECT_EQ(refused.browserName, QStringLiteral("Chrome"));
+    EXPECT_EQ(refused.categoryLocalizationKey, QStringLiteral("browser.cleanup.cookies"));
+    EXPECT_EQ(refused.outcome.failed[0].reason, QStringLiteral("Symbolic link"));
+    EXPECT_TRUE(s.browserEntries()[0].cleanupCategories.empty()) << "the rescan's list, without the category";
+
+    *refuse = false;
+    ASSERT_TRUE(clean(chrome.cleanupCategories[0]));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("httpCache:1/0"), QStringLiteral("cookies:0/1")}));
+    // The same category again: its new outcome in front, the old one gone, also while it runs.
+    bool ran = false;
+    s.cleanBrowserCategory(chrome, chrome.cleanupCategories[1], true, BrowserScreenModel::makeItems(chrome.cleanupCategories[1]),
+                           QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("d"), [&](const CleanupOutcome&) { ran = true; });
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("httpCache:1/0")});
+    ASSERT_TRUE(waitUntil([&] { return ran; }));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("cookies:1/0"), QStringLiteral("httpCache:1/0")}));
+
+    s.startScan(QUrl::fromLocalFile(QStringLiteral("/home/u")));
+    EXPECT_TRUE(s.browserCleanupResults().empty());
 }
 
 // The clean-up screen keeps each card's state across a new list, shows only categories with

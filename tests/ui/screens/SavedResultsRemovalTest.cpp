@@ -552,7 +552,7 @@ TEST(SavedResultsEndToEnd, ABrowsersDataComeBackAsTheyWereAfterACleanUp)
 
     const auto ids = BrowserScreenModel::cleanupIdentifiers(*scanned, *cache);
     bool cleaned = false;
-    s.cleanBrowserCategory(*scanned, false, BrowserScreenModel::makeItems(*cache), ids.sourceID, ids.categoryID, ids.displayName,
+    s.cleanBrowserCategory(*scanned, *cache, false, BrowserScreenModel::makeItems(*cache), ids.sourceID, ids.categoryID, ids.displayName,
                            [&](const CleanupOutcome& outcome) { cleaned = outcome.trashed.size() == 1; });
     ASSERT_TRUE(waitUntil([&] { return cleaned; }, 60000));
     ASSERT_TRUE(settle());

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "analysis/cleanup/CleanupOutcome.h"
+
+#include <QString>
+
+namespace drovenkel {
+
+// What one clean-up of a browser's category did: what moved, what stayed and why. Kept apart
+// from the browser list, because the rescan that follows may no longer list the category (or a
+// refused item in it) whose outcome the user still has to see.
+struct BrowserCleanupResult {
+    QString bundleID;
+    QString browserName;
+    QString categoryKey;
+    QString categoryLocalizationKey; // the category's name, looked up when shown
+    CleanupOutcome outcome;
+};
+
+} // namespace drovenkel
