@@ -305,15 +305,19 @@ std::optional<QString> heldReason(const BrowserEntry& entry, const BrowserCleanu
     return fill(QStringLiteral("browser.cleanup.heldWhileRunning"), {entry.name});
 }
 
-std::optional<QString> errorFor(const CleanupOutcome& outcome)
+CleanupReport cleanupReport(const BrowserCleanupResult& result)
 {
-    if (outcome.failed.empty())
-        return outcome.trashed.empty() ? std::optional<QString>(UiText::t("browser.clean.failed")) : std::nullopt;
-    // Every item that stayed says why, not only the first.
-    const QString reasons = CleanupActionModel::failureLines(outcome).join(QLatin1Char('\n'));
-    if (outcome.trashed.empty())
-        return reasons;
-    return L10n::format(UiText::t("browser.clean.partial"), {qint64(outcome.failed.size()), reasons});
+    const CleanupOutcome& o = result.outcome;
+    CleanupReport r;
+    r.bundleID = result.bundleID;
+    r.categoryKey = result.categoryKey;
+    r.title = result.browserName + QStringLiteral(" – ") + UiText::t(result.categoryLocalizationKey);
+    // Nothing moved: say so plainly rather than "0 items moved"; otherwise what moved (and how
+    // many stayed).
+    r.summary = o.trashed.empty() ? UiText::t("browser.clean.failed") : CleanupActionModel::outcomeText(o);
+    r.reasons = CleanupActionModel::failureLines(o);
+    r.tone = o.failed.empty() && !o.trashed.empty() ? DKBadgeTone::success : DKBadgeTone::warning;
+    return r;
 }
 
 } // namespace drovenkel::BrowserScreenModel

@@ -6,9 +6,11 @@
 #include "core/DKIcon.h"
 #include "platform/Date.h"
 #include "platform/SourceStatus.h"
+#include "state/BrowserCleanupResult.h"
 #include "ui/design/DKBadgeTone.h"
 
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -107,9 +109,18 @@ bool isHeldWhileRunning(const BrowserCleanupCategory& category);
 // Why a category is not offered now (its browser runs and would write it back), shown on its
 // row before anything is confirmed; none when it can be cleaned.
 std::optional<QString> heldReason(const BrowserEntry& entry, const BrowserCleanupCategory& category, bool running);
-// What the row says after a clean-up: nothing when all went, the first reason when nothing
-// went, and how much stayed when only part went.
-std::optional<QString> errorFor(const CleanupOutcome& outcome);
+// What the screen says about a clean-up, apart from the rows (the rescan may no longer list
+// the category, or even the browser): which browser and category, what moved, and why each
+// item that stayed was kept, in the engine's words.
+struct CleanupReport {
+    QString bundleID;
+    QString categoryKey;
+    QString title;       // browser – category
+    QString summary;     // what moved, or that nothing did
+    QStringList reasons; // one line per item that stayed
+    DKBadgeTone tone = DKBadgeTone::success;
+};
+CleanupReport cleanupReport(const BrowserCleanupResult& result);
 
 } // namespace BrowserScreenModel
 } // namespace drovenkel

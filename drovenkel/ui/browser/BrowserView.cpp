@@ -4,6 +4,7 @@
 #include "state/TaskHandle.h"
 #include "ui/browser/BrowserIconThumb.h"
 #include "ui/design/DeferredRebuild.h"
+#include "ui/design/DKNoticeBox.h"
 #include "ui/design/Design.h"
 #include "ui/design/Icons.h"
 #include "ui/design/PanelParts.h"
@@ -152,7 +153,8 @@ BrowserView::BrowserView(AppState& state, QWidget* parent)
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     using F = AppState::Field;
-    m_rebuild = new DeferredRebuild(state, {F::browserEntries, F::lastScanDate, F::browserStatus}, this, [this] { rebuild(); });
+    m_rebuild = new DeferredRebuild(state, {F::browserEntries, F::lastScanDate, F::browserStatus, F::browserCleanupResults}, this,
+                                    [this] { rebuild(); });
     connect(m_lookup, &ExplanationLookup::answered, this, [this](std::optional<KnowledgeObject> object) {
         if (object)
             MapExplanation::present(m_state, *object, window());
@@ -197,6 +199,11 @@ void BrowserView::rebuild()
     m_cards = std::move(cards);
 
     replaceBrowserBody(this, m_body, m_column, 16, [&](QVBoxLayout* column, QWidget* body) {
+        // What the clean-ups did stands above the cards: a refused category (or browser) the
+        // rescan no longer lists still says why it stayed.
+        if (m_content != BrowserScreenModel::Content::sandbox)
+            for (const auto& result : m_state.browserCleanupResults())
+                column->addWidget(makeReport(BrowserScreenModel::cleanupReport(result), body));
         if (addBrowserStateBody(column, m_content, m_state.browserStatus(), body))
             return;
         for (const auto& e : entries)
@@ -281,6 +288,34 @@ QWidget* BrowserView::makeCard(const BrowserEntry& entry, QWidget* parent)
     return card;
 }
 
+QWidget* BrowserView::makeReport(const BrowserScreenModel::CleanupReport& report, QWidget* parent)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* title = UiText::label(report.title, Typography::brandBody(12, QFont::DemiBold), R::text, 1.0, content);
+    title->setObjectName(QStringLiteral("title"));
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto* summary = UiText::label(report.summary, Typography::brandBody(12), R::text, 1.0, content);
+    summary->setObjectName(QStringLiteral("summary"));
+    summary->setWordWrap(true);
+    column->addWidget(summary);
+    if (!report.reasons.isEmpty()) {
+        const QString reasons = report.reasons.join(QLatin1Char('\n'));
+        auto* why = UiText::label(reasons, Typography::brandBody(12), R::text, 1.0, content);
+        why->setObjectName(QStringLiteral("reasons"));
+        why->setWordWrap(true);
+        why->setToolTip(UiText::plainToolTip(reasons));
+        column->addWidget(why);
+    }
+    auto* box = new DKNoticeBox(report.tone, content, parent);
+    box->setObjectName(QStringLiteral("report:") + rowKey(report.bundleID, report.categoryKey));
+    box->setAccessibleName((QStringList{report.title, report.summary} + report.reasons).join(QStringLiteral(". ")));
+    return box;
+}
+
 QWidget* BrowserView::makeGroup(const BrowserEntry& entry, const std::vector<BrowserCleanupCategory>& categories, bool safe,
                                 QWidget* parent)
 {
@@ -333,20 +368,12 @@ QWidget* BrowserView::makeRow(const BrowserEntry& entry, const BrowserCleanupCat
     row->addLayout(texts);
     row->addStretch(1);
     const auto held = BrowserScreenModel::heldReason(entry, category, m_cards.value(entry.bundleID).running);
-    if (held && !state.error) {
+    if (held) {
         auto* note = UiText::label(*held, Typography::brandBody(10), R::warning, 1.0, rowWidget);
         note->setObjectName(QStringLiteral("held"));
         note->setWordWrap(true);
         note->setMaximumWidth(360);
         row->addWidget(note, 0, Qt::AlignVCenter);
-    }
-    if (state.error) {
-        auto* error = UiText::label(*state.error, Typography::brandBody(10), R::danger, 1.0, rowWidget);
-        error->setObjectName(QStringLiteral("error"));
-        error->setWordWrap(true);
-        error->setMaximumWidth(360);
-        error->setToolTip(UiText::plainToolTip(*state.error));
-        row->addWidget(error, 0, Qt::AlignVCenter);
     }
     if (state.working) {
         auto* progress = new QProgressBar(rowWidget);
@@ -378,15 +405,17 @@ void BrowserView::clean(const BrowserEntry& entry, const BrowserCleanupCategory&
     const QString key = rowKey(entry.bundleID, category.key);
     if (category.paths.empty() || m_rows.value(key).working)
         return;
-    m_rows[key] = RowState{true, std::nullopt};
+    m_rows[key] = RowState{true};
     const auto ids = BrowserScreenModel::cleanupIdentifiers(entry, category);
-    // The work belongs to the state: it finishes (and rescans) even when this screen is gone.
+    // The work belongs to the state: it finishes (and rescans) even when this screen is gone,
+    // and its outcome stays there for the screen shown next.
     QPointer<BrowserView> self(this);
-    m_state.cleanBrowserCategory(entry, category, BrowserScreenModel::isHeldWhileRunning(category), BrowserScreenModel::makeItems(category),
-                                 ids.sourceID, ids.categoryID, ids.displayName, [self, key](const CleanupOutcome& outcome) {
+    m_state.cleanBrowserCategory(entry, category, BrowserScreenModel::isHeldWhileRunning(category),
+                                 BrowserScreenModel::makeItems(category), ids.sourceID, ids.categoryID, ids.displayName,
+                                 [self, key](const CleanupOutcome&) {
                                      if (!self)
                                          return;
-                                     self->m_rows[key] = RowState{false, BrowserScreenModel::errorFor(outcome)};
+                                     self->m_rows[key] = RowState{false};
                                      self->scheduleRebuild();
                                  });
     scheduleRebuild();
@@ -413,9 +442,9 @@ QLabel* BrowserView::rowLabel(const QString& bundleID, const QString& categoryKe
     return row ? row->findChild<QLabel*>(name) : nullptr;
 }
 
-QLabel* BrowserView::rowError(const QString& bundleID, const QString& categoryKey) const
+QWidget* BrowserView::cleanupReport(const QString& bundleID, const QString& categoryKey) const
 {
-    return rowLabel(bundleID, categoryKey, QStringLiteral("error"));
+    return m_body ? m_body->findChild<QWidget*>(QStringLiteral("report:") + rowKey(bundleID, categoryKey)) : nullptr;
 }
 
 QLabel* BrowserView::rowHeld(const QString& bundleID, const QString& categoryKey) const

@@ -28,8 +28,9 @@ void replaceBrowserBody(QWidget* screen, QWidget*& body, QVBoxLayout* screenColu
 
 // The browser clean-up screen: one card per browser with its safe and its cautious clean-up
 // categories. A category is removed after its own confirmation, then the browsers are scanned
-// anew. What each card and row shows (open or closed, running, working, the last error) is
-// kept by browser and category while the list is replaced underneath.
+// anew; what each clean-up did stands above the cards. What each card and row shows (open or
+// closed, running, working) is kept by browser and category while the list is replaced
+// underneath.
 class BrowserView : public QWidget {
     Q_OBJECT
 public:
@@ -40,7 +41,9 @@ public:
     QAbstractButton* cleanButton(const QString& bundleID, const QString& categoryKey) const;
     QAbstractButton* expandButton(const QString& bundleID) const;
     QAbstractButton* detailsButton(const QString& bundleID) const;
-    QLabel* rowError(const QString& bundleID, const QString& categoryKey) const;
+    // What a clean-up of the category did (labels "title", "summary", "reasons"), shown apart
+    // from the rows; null when none is shown.
+    QWidget* cleanupReport(const QString& bundleID, const QString& categoryKey) const;
     // The note of a row held back while its browser runs, if shown.
     QLabel* rowHeld(const QString& bundleID, const QString& categoryKey) const;
     bool isRowWorking(const QString& bundleID, const QString& categoryKey) const;
@@ -62,11 +65,11 @@ private:
     };
     struct RowState {
         bool working = false;
-        std::optional<QString> error;
     };
     void scheduleRebuild();
     void checkRunning(const BrowserEntry& entry);
     QWidget* makeCard(const BrowserEntry& entry, QWidget* parent);
+    QWidget* makeReport(const BrowserScreenModel::CleanupReport& report, QWidget* parent);
     QWidget* makeGroup(const BrowserEntry& entry, const std::vector<BrowserCleanupCategory>& categories, bool safe,
                        QWidget* parent);
     QWidget* makeRow(const BrowserEntry& entry, const BrowserCleanupCategory& category, QWidget* parent);

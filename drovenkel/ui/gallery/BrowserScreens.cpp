@@ -6,6 +6,7 @@
 #include "ui/browser/BrowserInlineDetails.h"
 #include "ui/browser/BrowserView.h"
 #include "ui/developer/DeveloperView.h"
+#include "ui/design/UiText.h"
 #include "ui/registry/ScreenshotCommon.h"
 
 #include <QAbstractButton>
@@ -148,6 +149,30 @@ QWidget* openRowGallery(AppState& state, int tab, QWidget* parent)
     column->addWidget(details);
     column->addStretch(1);
     return host;
+}
+
+void cleanedAndRefused(AppState& state)
+{
+    scannedBrowsers(state);
+    auto entries = state.browserEntries();
+    BrowserEntry& chrome = entries[0];
+    const BrowserCleanupCategory cache = chrome.cleanupCategories[0];
+    chrome.storageBreakdown.httpCache = 0;
+    chrome.cleanupCategories.erase(chrome.cleanupCategories.begin());
+    BrowserEntry& vivaldi = entries[2];
+    const BrowserCleanupCategory cookies = vivaldi.cleanupCategories[0];
+    vivaldi.storageBreakdown = {};
+    vivaldi.cleanupCategories.clear();
+    vivaldi.profiles = {profile(QStringLiteral("Default"), QStringLiteral("Default"), 0, 3, 0, QStringLiteral(".config/vivaldi"))};
+    state.setBrowserEntries(entries);
+
+    CleanupOutcome refused;
+    refused.failed = {{cookies.paths[0], UiText::t("Symbolischer Link")}};
+    CleanupOutcome moved;
+    moved.trashed = cache.paths;
+    moved.bytesFreed = cache.estimatedSize;
+    state.setBrowserCleanupResults({{vivaldi.bundleID, vivaldi.name, cookies.key, cookies.localizationKey, refused},
+                                    {chrome.bundleID, chrome.name, cache.key, cache.localizationKey, moved}});
 }
 
 void browsersNotHere(AppState& state)

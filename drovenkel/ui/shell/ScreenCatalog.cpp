@@ -159,6 +159,7 @@ void registerBuiltScreens()
     registerSection(AppSection::browser, [](AppState& s, QWidget* p) -> QWidget* { return new BrowserView(s, p); });
     const auto browserCleanup = NavigationTarget::fromSection(AppSection::browser);
     registerScreenshot({QStringLiteral("browser-cleanup"), BrowserScreens::scannedBrowsers, browserCleanup, {}});
+    registerScreenshot({QStringLiteral("browser-cleanup-refused"), BrowserScreens::cleanedAndRefused, browserCleanup, {}});
     registerScreenshot({QStringLiteral("browser-cleanup-unavailable"), BrowserScreens::browsersNotHere, browserCleanup, {}});
     // Store-build notices of the browser and developer screens.
     registerScreenshot({QStringLiteral("store-build-notices"), Fixtures::fresh, std::nullopt, BrowserScreens::storeBuildGallery});

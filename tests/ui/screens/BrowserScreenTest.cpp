@@ -200,20 +200,49 @@ TEST(BrowserScreenModel, CleanupItemsIdentifiersMessagesAndErrors)
     EXPECT_TRUE(BrowserScreenModel::isHeldWhileRunning(safari.cleanupCategories[2]));
     EXPECT_FALSE(BrowserScreenModel::isHeldWhileRunning(safari.cleanupCategories[0]));
 
-    const QUrl a = QUrl::fromLocalFile(QStringLiteral("/a"));
-    CleanupOutcome nothing;
-    EXPECT_EQ(BrowserScreenModel::errorFor(nothing), UiText::t("browser.clean.failed"));
-    CleanupOutcome refused;
-    refused.failed = {{a, QStringLiteral("first")}, {a, QStringLiteral("second")}};
-    EXPECT_EQ(BrowserScreenModel::errorFor(refused), QStringLiteral("a: first\na: second")) << "each item that stayed says why";
-    CleanupOutcome partial = refused;
-    partial.trashed = {a};
-    ASSERT_TRUE(BrowserScreenModel::errorFor(partial));
-    EXPECT_TRUE(BrowserScreenModel::errorFor(partial)->contains(QStringLiteral("2 left")));
-    EXPECT_TRUE(BrowserScreenModel::errorFor(partial)->contains(QStringLiteral("a: second")));
-    CleanupOutcome done;
-    done.trashed = {a};
-    EXPECT_FALSE(BrowserScreenModel::errorFor(done));
+}
+
+// What the screen says about a clean-up, apart from the rows: the browser and category, what
+// moved, and why each item that stayed was kept.
+TEST(BrowserScreenModel, CleanupReportSaysWhatMovedAndWhyTheRestStayed)
+{
+    LanguageScope en("en");
+    const QUrl cookies = QUrl::fromLocalFile(QStringLiteral("/home/u/.config/chromium/Default/Cookies"));
+    const QUrl cache = QUrl::fromLocalFile(QStringLiteral("/home/u/.cache/chromium/Default/Cache"));
+    const auto outcome = [](std::vector<QUrl> trashed, std::vector<CleanupFailure> failed, qint64 freed) {
+        CleanupOutcome o;
+        o.trashed = std::move(trashed);
+        o.failed = std::move(failed);
+        o.bytesFreed = freed;
+        return o;
+    };
+    const struct {
+        const char* what;
+        CleanupOutcome outcome;
+        QString summary;
+        QStringList reasons;
+        DKBadgeTone tone;
+    } cases[] = {
+        {"refused", outcome({}, {{cookies, QStringLiteral("Symbolic link")}}, 0), QStringLiteral("Nothing was removed."),
+         {QStringLiteral("Cookies: Symbolic link")}, DKBadgeTone::warning},
+        {"a reason that names its item", outcome({}, {{cookies, QStringLiteral("The path \"Cookies\" no longer exists.")}}, 0),
+         QStringLiteral("Nothing was removed."), {QStringLiteral("The path \"Cookies\" no longer exists.")}, DKBadgeTone::warning},
+        {"nothing moved, nothing said", outcome({}, {}, 0), QStringLiteral("Nothing was removed."), {}, DKBadgeTone::warning},
+        {"part moved", outcome({cache}, {{cookies, QStringLiteral("Symbolic link")}}, 2000),
+         QStringLiteral("1 item moved to the Trash (%1) · 1 could not be moved").arg(UiText::bytes(2000)), {QStringLiteral("Cookies: Symbolic link")},
+         DKBadgeTone::warning},
+        {"all moved", outcome({cache}, {}, 2000), QStringLiteral("1 item moved to the Trash (%1)").arg(UiText::bytes(2000)), {}, DKBadgeTone::success},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto report = BrowserScreenModel::cleanupReport(
+            {QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"), QStringLiteral("cookies"),
+             QStringLiteral("browser.cleanup.cookies"), c.outcome});
+        EXPECT_EQ(report.title, QStringLiteral("Chromium – Cookies"));
+        EXPECT_EQ(report.summary, c.summary);
+        EXPECT_EQ(report.reasons, c.reasons);
+        EXPECT_EQ(report.tone, c.tone);
+    }
 }
 
 // The rescan after a clean-up: a stale one (started before a newer one) never overwrites it,
@@ -349,8 +378,8 @@ TEST(BrowserCleanupState, OutcomesStayBesideTheListUntilTheNextScan)
 }
 
 // The clean-up screen keeps each card's state across a new list, shows only categories with
-// data, and says why a refused category stayed.
-TEST(BrowserView, CardsKeepTheirStateAndRowsShowRefusals)
+// data, and says why a refused category stayed even when the rescan no longer lists it.
+TEST(BrowserView, CardsKeepTheirStateAndRefusalsAreShownApartFromTheRows)
 {
     LanguageScope de("de");
     StateFixture f;
@@ -399,13 +428,27 @@ TEST(BrowserView, CardsKeepTheirStateAndRowsShowRefusals)
     EXPECT_TRUE(asked.contains(QStringLiteral("B")));
     EXPECT_TRUE(view.isRowWorking(b.bundleID, QStringLiteral("cookies")));
     ASSERT_TRUE(waitUntil([&] { return !view.isRowWorking(b.bundleID, QStringLiteral("cookies")); }));
-    // The fake rescan found nothing; the row's state outlives the list until it comes back.
+    // The fake rescan found no browser at all; what the clean-up did is still said, apart from
+    // the rows, and says why the item stayed.
+    EXPECT_TRUE(s.browserEntries().empty());
+    view.rebuild();
+    QWidget* report = view.cleanupReport(b.bundleID, QStringLiteral("cookies"));
+    ASSERT_NE(report, nullptr);
+    const auto text = [&](const char* name) {
+        auto* label = report->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(text("title"), QStringLiteral("B – Cookies"));
+    EXPECT_EQ(text("summary"), UiText::t("browser.clean.failed"));
+    // The reason does not name its item (/home/u/cookies/0), so the item's name comes first.
+    EXPECT_EQ(text("reasons"), QStringLiteral("0: Pfad nicht gefunden"));
+    for (auto* label : report->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
     s.setBrowserEntries({b});
     view.rebuild();
-    ASSERT_NE(view.rowError(b.bundleID, QStringLiteral("cookies")), nullptr);
-    // The reason does not name its item (/home/u/cookies/0), so the item's name comes first.
-    EXPECT_EQ(view.rowError(b.bundleID, QStringLiteral("cookies"))->text(), QStringLiteral("0: Pfad nicht gefunden"));
-    EXPECT_EQ(view.rowError(b.bundleID, QStringLiteral("cookies"))->textFormat(), Qt::PlainText);
+    ASSERT_NE(view.cleanupReport(b.bundleID, QStringLiteral("cookies")), nullptr);
+    EXPECT_EQ(view.shownCategories(b.bundleID), QStringList{QStringLiteral("cookies")});
+    EXPECT_EQ(view.findChildren<QLabel*>(QStringLiteral("error")).size(), 0) << "the row itself carries no outcome";
 }
 
 // The larger text sizes make the filter chips and the clean buttons grow with their words, as
