@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace drovenkel {
 
@@ -58,11 +59,33 @@ bool addBrowserStateBody(QVBoxLayout* column, BrowserScreenModel::Content conten
     return false;
 }
 
+namespace {
+
+// A body's Tab stops in reading order (the order they were made), shown or about to be.
+std::vector<QWidget*> browserBodyTabStops(QWidget* body)
+{
+    std::vector<QWidget*> stops;
+    for (QWidget* w : body->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(body))
+            stops.push_back(w);
+    return stops;
+}
+
+} // namespace
+
 void replaceBrowserBody(QWidget* screen, QWidget*& body, QVBoxLayout* screenColumn, int spacing,
                         const std::function<void(QVBoxLayout* column, QWidget* body)>& fill)
 {
-    const QWidget* focused = screen->focusWidget();
-    const QString focusName = focused && screen->isAncestorOf(focused) ? focused->objectName() : QString();
+    // Where the keyboard is, also while a dialog of this window has it (the control that opened
+    // it gets it back).
+    QWidget* focused = screen->focusWidget();
+    const bool keep = focused && body && body->isAncestorOf(focused);
+    const QString focusName = keep ? focused->objectName() : QString();
+    qsizetype place = 0;
+    if (keep) {
+        const auto stops = browserBodyTabStops(body);
+        place = std::find(stops.begin(), stops.end(), focused) - stops.begin();
+    }
     retireBody(body, screenColumn);
     auto* fresh = new QWidget(screen);
     auto* column = new QVBoxLayout(fresh);
@@ -71,9 +94,17 @@ void replaceBrowserBody(QWidget* screen, QWidget*& body, QVBoxLayout* screenColu
     fill(column, fresh);
     body = fresh;
     screenColumn->addWidget(fresh);
-    if (!focusName.isEmpty())
-        if (auto* w = fresh->findChild<QWidget*>(focusName))
-            w->setFocus();
+    if (!keep)
+        return;
+    // The control of the same name; where it went (a row that is working, or no longer
+    // listed), the one at its place in reading order, so the keyboard stays on this screen.
+    QWidget* next = focusName.isEmpty() ? nullptr : fresh->findChild<QWidget*>(focusName);
+    if (!next || !next->isEnabled()) {
+        const auto stops = browserBodyTabStops(fresh);
+        next = stops.empty() ? nullptr : stops[size_t(std::min<qsizetype>(place, qsizetype(stops.size()) - 1))];
+    }
+    if (next)
+        next->setFocus();
 }
 
 namespace {
@@ -280,9 +311,11 @@ QWidget* BrowserView::makeCard(const BrowserEntry& entry, QWidget* parent)
             column->addWidget(makeGroup(entry, caution, false, card));
         }
         if (safe.empty() && caution.empty()) {
-            auto* none = UiText::label(UiText::t("browser.data.empty"), Typography::brandBody(12), R::muted, 1.0, card);
-            none->setContentsMargins(16, 16, 16, 16);
-            column->addWidget(none);
+            // Padded by its layout: the style sheet resets a label's own margins.
+            auto* padded = new QVBoxLayout;
+            padded->setContentsMargins(16, 16, 16, 16);
+            padded->addWidget(UiText::label(UiText::t("browser.data.empty"), Typography::brandBody(12), R::muted, 1.0, card));
+            column->addLayout(padded);
         }
     }
     return card;

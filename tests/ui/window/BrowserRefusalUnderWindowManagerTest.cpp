@@ -1,0 +1,249 @@
+#include "FixtureHome.h"
+#include "UiTestSupport.h"
+#include "state/ScanCacheRestorer.h"
+#include "ui/browser/BrowserView.h"
+#include "ui/design/SharedViews.h"
+#include "ui/design/UiText.h"
+#include "ui/shell/SidebarView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+
+namespace {
+
+constexpr int kBrowserRefusalWaitMs = 20000;
+const QString kChromeID = QStringLiteral("com.google.Chrome");
+
+QString browserRefusalDescribe(const QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("nothing");
+    QString text = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        text += QLatin1Char(' ') + w->objectName();
+    return text;
+}
+
+// From the sidebar's row that has the focus to the browser clean-up's row, one arrow key at a
+// time through the X server, the focus checked after each; then Return opens it.
+void browserRefusalOpenFromSidebar(MainWindow& w, const AppState& state)
+{
+    const auto& rows = w.sidebar()->rows();
+    const auto target = std::find_if(rows.begin(), rows.end(), [](SidebarRowButton* r) { return r->row().section == AppSection::browser; });
+    ASSERT_NE(target, rows.end());
+    const auto from = std::find(rows.begin(), rows.end(), QApplication::focusWidget());
+    ASSERT_NE(from, rows.end()) << "the focus is on " << browserRefusalDescribe(QApplication::focusWidget()).toStdString();
+    const auto steps = std::distance(from, target);
+    for (auto i = 1; i <= std::abs(steps); ++i) {
+        ASSERT_TRUE(pressKeyInX(steps > 0 ? QStringLiteral("Down") : QStringLiteral("Up")));
+        SidebarRowButton* expected = *(steps > 0 ? from + i : from - i);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 5000)) << "after key " << i;
+    }
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("Return")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.selectedSection() == AppSection::browser; }, 5000));
+}
+
+// Answers the confirmation from the keyboard: the dialog runs a loop of its own, so its keys are
+// typed from a timer inside that loop. Tab until the proceed button has the focus, then Space.
+struct BrowserRefusalConfirmByKeys {
+    QTimer driver;
+    int keys = 0;
+    bool confirmed = false;
+    BrowserRefusalConfirmByKeys()
+    {
+        driver.setInterval(250);
+        QObject::connect(&driver, &QTimer::timeout, [this] {
+            if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                return;
+            auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            const bool onProceed = button && button->text() == UiText::t("browser.confirm.proceed");
+            pressKeyInX(onProceed ? QStringLiteral("space") : QStringLiteral("Tab"));
+            confirmed = onProceed;
+            if (onProceed || ++keys > 6)
+                driver.stop();
+        });
+        driver.start();
+    }
+};
+
+// The browser screen reached from the sidebar; Tab, key by key, to the clean button of Chrome's
+// cookies; Space and the confirmation by keys. Ends once the clean-up's outcome is shown.
+void browserRefusalCleanCookiesByKeys(MainWindow& w, AppState& s)
+{
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QWidget* start = w.sidebar()->tabStop();
+    ASSERT_NE(start, nullptr);
+    start->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == start; }, 5000));
+    browserRefusalOpenFromSidebar(w, s);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    BrowserView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        view = shownScreen<BrowserView>(w);
+        return view && view->cleanButton(kChromeID, QStringLiteral("cookies"));
+    }, 5000));
+
+    QWidget* before = QApplication::focusWidget();
+    for (int i = 1; QApplication::focusWidget() != view->cleanButton(kChromeID, QStringLiteral("cookies")); ++i) {
+        ASSERT_LE(i, 40) << "the cookies' clean button is reached with Tab";
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("Tab")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != before; }, 5000))
+            << "Tab " << i << " moves the focus from " << browserRefusalDescribe(before).toStdString();
+        before = QApplication::focusWidget();
+        ASSERT_EQ(before->window(), &w) << browserRefusalDescribe(before).toStdString();
+    }
+
+    BrowserRefusalConfirmByKeys confirm;
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirm.confirmed; }, kBrowserRefusalWaitMs)) << "the dialog is answered by keys";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        view = shownScreen<BrowserView>(w);
+        return view && !view->isRowWorking(kChromeID, QStringLiteral("cookies"))
+            && view->cleanupReport(kChromeID, QStringLiteral("cookies"));
+    }, kBrowserRefusalWaitMs));
+    ASSERT_TRUE(settle());
+}
+
+// What the screen shows after the refusal: Chrome's card (its profile is still there), the
+// reason the cookies stayed, and never the "none found" state.
+void browserRefusalExpectBrowserAndReason(MainWindow& w, const QString& reason)
+{
+    auto* view = shownScreen<BrowserView>(w);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->content(), BrowserScreenModel::Content::entries);
+    QWidget* card = nullptr;
+    QWidget* report = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        card = view->findChild<QWidget*>(QStringLiteral("card:") + kChromeID);
+        report = view->cleanupReport(kChromeID, QStringLiteral("cookies"));
+        return card && report && card->isVisible() && report->isVisible();
+    }, 5000)) << "Chrome is still listed, and the outcome shown";
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(report, nullptr);
+    const auto text = [&](const char* name) {
+        auto* label = report->findChild<QLabel*>(QString::fromLatin1(name));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    EXPECT_EQ(text("title"), QStringLiteral("Google Chrome – ") + UiText::t("browser.cleanup.cookies"));
+    EXPECT_EQ(text("summary"), UiText::t("browser.clean.failed"));
+    EXPECT_EQ(text("reasons"), reason);
+    for (EmptyStateView* empty : w.detail()->findChildren<EmptyStateView*>())
+        EXPECT_FALSE(empty->isVisible()) << empty->titleText().toStdString();
+    // The keyboard stays on the screen it acted on.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(view->isAncestorOf(focus)) << "the focus is on " << browserRefusalDescribe(focus).toStdString();
+    EXPECT_FALSE(qobject_cast<QToolBar*>(focus->parentWidget()));
+}
+
+// The cookies file of the scan is now a link to a file elsewhere, with the same content.
+void browserRefusalTurnCookiesIntoALink(const QString& home)
+{
+    const QString cookies = home + QStringLiteral("/.config/google-chrome/Default/Cookies");
+    const QString elsewhere = home + QStringLiteral("/elsewhere/Cookies");
+    QDir().mkpath(QFileInfo(elsewhere).absolutePath());
+    ASSERT_TRUE(QFile::rename(cookies, elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, cookies));
+}
+
+// A home whose only browser data is one profile's cookies file, with the configuration and
+// caches folders inside it as by default.
+struct BrowserRefusalHome {
+    FixtureHome fixture;
+    BrowserRefusalHome()
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(fixture.home + QStringLiteral("/.config")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(fixture.home + QStringLiteral("/.cache")));
+        FixtureHome::writeFile(fixture.home + QStringLiteral("/.config/google-chrome/Default/Cookies"), QByteArray(64 * 1024, 'c'));
+        FixtureHome::writeFile(fixture.home + QStringLiteral("/Documents/notes.txt"), QByteArray(16 * 1024, 'n'));
+    }
+    QString cookies() const { return fixture.home + QStringLiteral("/.config/google-chrome/Default/Cookies"); }
+    QStringList trashed() const
+    {
+        return QDir(fixture.data + QStringLiteral("/Trash/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+};
+
+bool browserRefusalUnderWindowManager()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+} // namespace
+
+// Runs on an X server with a window manager (scripts/with-window-manager). After the scan
+// Chrome's cookies file became a link; the user reaches the browser screen from the sidebar and
+// cleans the cookies with the keyboard. The move is refused, and the screen still lists Chrome
+// (its profile is there) with the reason, not "No browsers found".
+TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpAfterAScanShowsTheBrowserAndWhy)
+{
+    if (!browserRefusalUnderWindowManager())
+        GTEST_SKIP() << "needs an X server with a window manager";
+    LanguageScope en("en");
+    BrowserRefusalHome home;
+    ScannedWindow sw(home.fixture.home, [](AppServices& services) {
+        services.isBrowserRunning = [](const BrowserEntry&) { return false; };
+    });
+    ASSERT_TRUE(sw.scanned);
+    MainWindow& w = *sw.window;
+    w.resize(1100, 700);
+    browserRefusalTurnCookiesIntoALink(home.fixture.home);
+
+    browserRefusalCleanCookiesByKeys(w, sw.state());
+    if (HasFatalFailure())
+        return;
+    browserRefusalExpectBrowserAndReason(w, QStringLiteral("Cookies: Symbolic link"));
+    EXPECT_TRUE(QFileInfo(home.cookies()).isSymLink());
+    EXPECT_TRUE(home.trashed().isEmpty());
+}
+
+// The same after a restart, cleaning from the saved results, in German.
+TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpFromSavedResultsShowsTheBrowserAndWhy)
+{
+    if (!browserRefusalUnderWindowManager())
+        GTEST_SKIP() << "needs an X server with a window manager";
+    LanguageScope de("de");
+    BrowserRefusalHome home;
+    {
+        ScannedWindow first(home.fixture.home);
+        ASSERT_TRUE(first.scanned);
+        ASSERT_TRUE(settle());
+        first.window->close();
+    }
+    browserRefusalTurnCookiesIntoALink(home.fixture.home);
+
+    // Started again over what the first run left, as the program starts.
+    StateFixture again;
+    again.services = standardAppServices();
+    again.services.isBrowserRunning = [](const BrowserEntry&) { return false; };
+    AppState& s = again.make();
+    s.setHasCompletedOnboarding(true);
+    bool restored = false;
+    s.loadPersistedData([&] { restoreScanCacheAtStartup(s, [&] { restored = true; }); });
+    ASSERT_TRUE(waitUntil([&] { return restored; }, 60000));
+    ASSERT_TRUE(s.cacheDate().has_value());
+    ASSERT_EQ(s.browserEntries().size(), 1u);
+    ASSERT_TRUE(s.browserEntries()[0].cleanupCategories.at(0).fromSavedResults);
+    MainWindow w(s);
+    w.resize(960, 640);
+    w.show();
+
+    browserRefusalCleanCookiesByKeys(w, s);
+    if (HasFatalFailure())
+        return;
+    browserRefusalExpectBrowserAndReason(w, QStringLiteral("Cookies: Symbolischer Link"));
+    EXPECT_TRUE(QFileInfo(home.cookies()).isSymLink());
+    EXPECT_TRUE(home.trashed().isEmpty());
+}
