@@ -63,14 +63,30 @@ public:
     explicit InsideScannedFolder(const QUrl& scanRoot)
         : m_root(scanRoot.isLocalFile() ? absoluteNativePath(nativePathFromFileUrl(scanRoot), "/") : QByteArray())
     {
+        if (m_root.isEmpty())
+            return;
+        // The program's own folder as the scan's paths write it. The walk followed the links on
+        // the way to its root and none below it: resolving the two folders once places it.
+        const QByteArray root = QFile::encodeName(normalizedPath(QFile::decodeName(m_root)));
+        const QByteArray own = QFile::encodeName(normalizedPath(AppPaths::applicationSupportDirectory()));
+        if (!TrashPlaces::isWithin(own, root))
+            return;
+        const QByteArray below = own.mid(root == "/" ? 1 : root.size() + 1);
+        m_ownFolder = below.isEmpty() ? m_root : (m_root == "/" ? m_root : m_root + '/') + below;
     }
     bool operator()(const QString& storedPath) const
     {
         return !m_root.isEmpty() && TrashPlaces::isWithin(nativePathFromStored(storedPath), m_root);
     }
+    // Whether it lies in the program's own folder.
+    bool inOwnFolder(const QString& storedPath) const
+    {
+        return !m_ownFolder.isEmpty() && TrashPlaces::isWithin(nativePathFromStored(storedPath), m_ownFolder);
+    }
 
 private:
     QByteArray m_root;
+    QByteArray m_ownFolder; // empty where the scanned folder does not hold it
 };
 
 // A row of the large-file or forgotten-file list as the scan listed it: of its kind, and a
@@ -148,11 +164,8 @@ Restored convert(const ScanCache& cache)
     const auto rowNode = [&](const CachedListNode& n) { return identify(restoredListNode(n, expected(n.identity)), n.path); };
     // Results saved before the program's own folder was left out of these lists may still name
     // its files, which the run that listed them rewrote.
-    const QString ownFolder = normalizedPath(AppPaths::applicationSupportDirectory());
     const auto notOwn = [&](std::vector<CachedListNode> rows) {
-        std::erase_if(rows, [&](const CachedListNode& n) {
-            return pathIsWithin(normalizedPath(QFile::decodeName(nativePathFromStored(n.path))), ownFolder);
-        });
+        std::erase_if(rows, [&](const CachedListNode& n) { return inside.inOwnFolder(n.path); });
         return rows;
     };
     r.largeFiles = mapped<FSNodePtr>(notOwn(scanned(cache.largeFiles, nodePath)), rowNode);

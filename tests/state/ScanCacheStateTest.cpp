@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -683,6 +684,22 @@ TEST(ScanCacheState, TheProgramsOwnFilesInOlderSavedResultsAreNotOffered)
     ASSERT_TRUE(restoreScanCache(s, doc, std::nullopt, {}, fakeKnowledge));
     EXPECT_EQ(pathsOf(s.largeFiles()), std::vector<QString>{QStringLiteral("/home/anna/film.mkv")});
     EXPECT_EQ(pathsOf(s.forgottenFiles()), std::vector<QString>{QStringLiteral("/home/anna/film.mkv")});
+
+    // A scan of a link to the folder above it wrote the paths through the link.
+    const QFileInfo ownFolder(AppPaths::applicationSupportDirectory());
+    ASSERT_TRUE(QDir().mkpath(ownFolder.filePath()));
+    QTemporaryDir linkDir;
+    const QString link = linkDir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QFile::link(ownFolder.absolutePath(), link));
+    doc.scanRoot = QUrl::fromLocalFile(link);
+    index.path = link + QLatin1Char('/') + ownFolder.fileName() + QStringLiteral("/file-search-index.bin");
+    film.path = link + QStringLiteral("/film.mkv");
+    doc.largeFiles = {index, film};
+    doc.forgottenFiles = {};
+    StateFixture g;
+    AppState& t = g.make();
+    ASSERT_TRUE(restoreScanCache(t, doc, std::nullopt, {}, fakeKnowledge));
+    EXPECT_EQ(pathsOf(t.largeFiles()), std::vector<QString>{film.path});
 }
 
 // Duplicate groups saved with digests of the earlier form cannot be checked when a copy goes: they
