@@ -208,12 +208,6 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     return g;
 }
 
-bool FileNodeRow::hasOutcome(const QModelIndex& index) const
-{
-    const FSNodePtr node = nodeAt(index);
-    return node && m_outcomes.contains(node->id());
-}
-
 FileNodeRow::Part FileNodeRow::partAt(const QRect& itemRect, const QModelIndex& index, const QPointF& position) const
 {
     const Geometry g = geometry(itemRect, index);

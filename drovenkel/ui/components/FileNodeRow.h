@@ -81,7 +81,6 @@ public:
     void moveToTrash(const QModelIndex& index, QWidget* dialogParent);
     // The last outcome of a move from this row that did not remove it from the list.
     std::optional<QString> outcomeText(const QUuid& nodeID) const;
-    bool hasOutcome(const QModelIndex& index) const;
     bool hasOutcomes() const { return !m_outcomes.isEmpty(); }
     bool isShowingCopied(const QUuid& nodeID) const { return !nodeID.isNull() && m_chips.isCopied(nodeID.toString()); }
 
