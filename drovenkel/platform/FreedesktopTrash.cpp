@@ -409,10 +409,17 @@ private:
     const TrashFolders& trash() const { return *m_at.trash; }
     QByteArray infoName() const { return m_name + TrashInfoFile::suffix; }
     QByteArray trashedPath() const { return joined(joined(trash().root, "files"), m_name); }
+    // What the info file of the name tried now holds: the claim's, or our own one's.
+    const QByteArray* infoContent() const
+    {
+        return m_claimed ? &m_claim->content : m_own ? &m_own->content() : nullptr;
+    }
 
     void takeClaim(const QByteArray& clean);
     void dropClaim();
     int writeOwnInfoFile();
+    // Gives `file` the name tried now and puts its folder's entry on the disk: 0 or the error.
+    int place(TrashInfoFile& file);
     void dropInfoFile();
     bool stillAsHeld(struct statx& before);
     Result landed(const struct statx& before);
@@ -480,9 +487,14 @@ int FreedesktopTrash::Move::writeOwnInfoFile()
                       trash().unnamedFiles, true);
     if (m_plan && m_plan->record)
         (void)(m_plan->record->note(trash().root, m_name, m_own->content()) && m_plan->record->flush());
-    if (const int e = m_own->name(m_name); e != 0)
+    return place(*m_own);
+}
+
+int FreedesktopTrash::Move::place(TrashInfoFile& file)
+{
+    if (const int e = file.name(m_name); e != 0)
         return e;
-    m_infoMade = m_own->made();
+    m_infoMade = file.made();
     return TrashInfoFile::flushed(trash().info.get()) ? 0 : (errno ? errno : EIO);
 }
 
@@ -490,7 +502,7 @@ int FreedesktopTrash::Move::writeOwnInfoFile()
 void FreedesktopTrash::Move::dropInfoFile()
 {
     const int saved = errno;
-    const QByteArray* content = m_claimed ? &m_claim->content : m_own ? &m_own->content() : nullptr;
+    const QByteArray* content = infoContent();
     if (content && TrashInfoFile::isExactly(trash().info.get(), infoName(), m_infoMade, *content))
         ::unlinkat(trash().info.get(), infoName().constData(), 0);
     if (m_claimed)
@@ -568,14 +580,11 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
 // the item counts as moved.
 int FreedesktopTrash::Move::keepInfoFile()
 {
-    const QByteArray& content = m_claimed ? m_claim->content : m_own->content();
+    const QByteArray& content = *infoContent();
     if (TrashInfoFile::isExactly(trash().info.get(), infoName(), m_infoMade, content))
         return 0;
     TrashInfoFile again(trash().info.get(), content, trash().unnamedFiles, true);
-    if (const int e = again.name(m_name); e != 0)
-        return e;
-    m_infoMade = again.made();
-    return TrashInfoFile::flushed(trash().info.get()) ? 0 : (errno ? errno : EIO);
+    return place(again);
 }
 
 // Where its name was taken meanwhile, it stays in the Trash, and the result says where.
