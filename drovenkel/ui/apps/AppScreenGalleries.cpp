@@ -129,6 +129,9 @@ void fixtureApps(AppState& state)
     state.setLastScanDate(kAppsScanDate);
     state.setLastScanRoot(QUrl::fromLocalFile(kHome));
     state.setScanPhase(ScanPhase::Kind::complete);
+    // The disk the scan measured, as every scan does: the header shows what it holds.
+    state.setTotalDiskCapacity(512110190592);
+    state.setAvailableDiskSpace(187300000000);
     state.setInstalledApps({
         app(QStringLiteral("Notizen"), QStringLiteral("org.example.notes"), AppOrigin::appStore, 84 * MB, 2, QStringLiteral("4.2")),
         app(QStringLiteral("Bildwerk"), QStringLiteral("net.bildwerk.studio"), AppOrigin::sparkle, 912 * MB, 240, QStringLiteral("2.9.1")),

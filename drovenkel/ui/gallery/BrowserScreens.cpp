@@ -66,6 +66,9 @@ void scannedBrowsers(AppState& state)
     state.setLastScanDate(kScanDate);
     state.setLastScanRoot(QUrl::fromLocalFile(kHome));
     state.setScanPhase(ScanPhase::Kind::complete);
+    // The disk the scan measured, as every scan does: the header shows what it holds.
+    state.setTotalDiskCapacity(512110190592);
+    state.setAvailableDiskSpace(187300000000);
 
     BrowserEntry chrome;
     chrome.name = QStringLiteral("Google Chrome");
@@ -180,6 +183,9 @@ void browsersNotHere(AppState& state)
     state.setLastScanDate(kScanDate);
     state.setLastScanRoot(QUrl::fromLocalFile(kHome));
     state.setScanPhase(ScanPhase::Kind::complete);
+    // The disk the scan measured, as every scan does: the header shows what it holds.
+    state.setTotalDiskCapacity(512110190592);
+    state.setAvailableDiskSpace(187300000000);
     state.setBrowserStatus(SourceStatus::notOnThisSystem(QStringLiteral("source.reason.noBrowserData")));
     state.setBrowserEntries({});
 }
