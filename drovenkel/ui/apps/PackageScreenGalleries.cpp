@@ -12,11 +12,10 @@
 #include "ui/registry/ScreenRegistry.h"
 #include "ui/registry/Fixtures.h"
 #include "ui/registry/ScreenshotCommon.h"
+#include "ui/registry/ScreenshotPane.h"
 
 #include <QDir>
 #include <QGridLayout>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace drovenkel::PackageScreens {
 
@@ -67,24 +66,6 @@ std::vector<AppDataLocation> sheetFootprint()
             loc(QStringLiteral("Caches/net.bildwerk.studio"), 121 * MB, Q::exactBundleIdentifier),
             loc(QStringLiteral("Application Support/Bildwerk"), 12 * MB, Q::derivedName),
             loc(QStringLiteral("Preferences/net.bildwerk.studio.plist"), 8192, Q::exactBundleIdentifier)};
-}
-
-// The screen as the detail pane shows it: 24 points around it, scrolling.
-QWidget* pane(QWidget* screen, QWidget* parent)
-{
-    auto* scroll = new QScrollArea(parent);
-    auto* framed = new QWidget;
-    framed->setAutoFillBackground(true);
-    QPalette p = framed->palette();
-    p.setColor(QPalette::Window, Design::color(DKColorRole::content));
-    framed->setPalette(p);
-    auto* frame = new QVBoxLayout(framed);
-    frame->setContentsMargins(24, 24, 24, 24);
-    frame->addWidget(screen);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(framed);
-    return scroll;
 }
 
 void homebrewPackages(AppState& state)
@@ -143,7 +124,7 @@ void registerScreens()
                                                                    RowFootprint{sheetFootprint(), SourceStatus::available()});
                                 list->toggle(1);
                             }
-                            return pane(view, p);
+                            return ScreenshotPane::around(view, p);
                         }});
     registerScreenshot({QStringLiteral("app-uninstall-sheet"), AppScreens::fixtureApps, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
                             return stage(new AppDeinstallSheet(s, sheetApp(), sheetFootprint()), p);
@@ -172,7 +153,7 @@ void registerScreens()
                                 if (pkg.name == QLatin1String("wget") || pkg.name == QLatin1String("terminalo"))
                                     view->rows().setExpanded(pkg, true);
                             }
-                            return pane(view, p);
+                            return ScreenshotPane::around(view, p);
                         }});
     registerScreenshot({QStringLiteral("packages-none-found"), homebrewFoundNothing, packages, {}});
     registerScreenshot({QStringLiteral("packages-not-available"), noHomebrew, packages, {}});

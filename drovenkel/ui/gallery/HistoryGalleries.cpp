@@ -2,17 +2,16 @@
 
 #include "core/StablePathFingerprint.h"
 #include "state/AppState.h"
-#include "ui/design/Design.h"
 #include "ui/gallery/ScreenGalleries.h"
 #include "ui/history/StorageForecastView.h"
 #include "ui/history/StorageHistoryView.h"
 #include "ui/registry/ScreenRegistry.h"
 #include "ui/registry/Fixtures.h"
 #include "ui/registry/ScreenshotCommon.h"
+#include "ui/registry/ScreenshotPane.h"
 
 #include <QScrollArea>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <limits>
 
 namespace drovenkel::HistoryGalleries {
@@ -180,19 +179,8 @@ void cards(AppState& state)
 // The history screen as the detail pane shows it, scrolled down to its forecast card.
 QWidget* forecastInPane(AppState& state, QWidget* parent)
 {
-    auto* scroll = new QScrollArea(parent);
-    auto* framed = new QWidget;
-    framed->setAutoFillBackground(true);
-    QPalette p = framed->palette();
-    p.setColor(QPalette::Window, Design::color(DKColorRole::content));
-    framed->setPalette(p);
-    auto* frame = new QVBoxLayout(framed);
-    frame->setContentsMargins(24, 24, 24, 24);
     auto* view = new StorageHistoryView(state);
-    frame->addWidget(view);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(framed);
+    QScrollArea* scroll = ScreenshotPane::around(view, parent);
     // Once shown and laid out.
     QTimer::singleShot(0, scroll, [scroll, view] {
         QTimer::singleShot(0, scroll, [scroll, view] {
