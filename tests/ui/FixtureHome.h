@@ -8,6 +8,7 @@
 #include "ui/registry/ScreenRegistry.h"
 #include "UiTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -122,6 +123,37 @@ T* shownScreen(MainWindow& w)
 {
     QCoreApplication::processEvents();
     return w.detail()->findChild<T*>();
+}
+
+// Whether the test runs in the window of a real X server (scripts/with-window-manager), where
+// keys typed through it reach the program as a user's would.
+inline bool underWindowManager()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+// A control for a test's message: its class, and its name or text where it has one.
+inline QString focusDescription(const QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("nothing");
+    QString text = QString::fromLatin1(w->metaObject()->className());
+    if (!w->accessibleName().isEmpty())
+        text += QStringLiteral(" \"%1\"").arg(w->accessibleName());
+    else if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+        text += QStringLiteral(" \"%1\"").arg(b->text());
+    return text;
+}
+
+// The window in front, with the keyboard on its sidebar, where a walk by keys begins.
+inline void focusSidebar(MainWindow& w)
+{
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QWidget* start = w.sidebar()->tabStop();
+    ASSERT_NE(start, nullptr);
+    start->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == start; }, 5000));
 }
 
 // From the sidebar's row that has the focus to the row of `section`, one arrow key at a time

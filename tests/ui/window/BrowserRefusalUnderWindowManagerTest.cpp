@@ -24,35 +24,6 @@ namespace {
 constexpr int kBrowserRefusalWaitMs = 20000;
 const QString kChromeID = QStringLiteral("com.google.Chrome");
 
-QString browserRefusalDescribe(const QWidget* w)
-{
-    if (!w)
-        return QStringLiteral("nothing");
-    QString text = QString::fromLatin1(w->metaObject()->className());
-    if (!w->objectName().isEmpty())
-        text += QLatin1Char(' ') + w->objectName();
-    return text;
-}
-
-// From the sidebar's row that has the focus to the browser clean-up's row, one arrow key at a
-// time through the X server, the focus checked after each; then Return opens it.
-void browserRefusalOpenFromSidebar(MainWindow& w, const AppState& state)
-{
-    const auto& rows = w.sidebar()->rows();
-    const auto target = std::find_if(rows.begin(), rows.end(), [](SidebarRowButton* r) { return r->row().section == AppSection::browser; });
-    ASSERT_NE(target, rows.end());
-    const auto from = std::find(rows.begin(), rows.end(), QApplication::focusWidget());
-    ASSERT_NE(from, rows.end()) << "the focus is on " << browserRefusalDescribe(QApplication::focusWidget()).toStdString();
-    const auto steps = std::distance(from, target);
-    for (auto i = 1; i <= std::abs(steps); ++i) {
-        ASSERT_TRUE(pressKeyInX(steps > 0 ? QStringLiteral("Down") : QStringLiteral("Up")));
-        SidebarRowButton* expected = *(steps > 0 ? from + i : from - i);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 5000)) << "after key " << i;
-    }
-    ASSERT_TRUE(pressKeyInX(QStringLiteral("Return")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.selectedSection() == AppSection::browser; }, 5000));
-}
-
 // Answers the confirmation from the keyboard: the dialog runs a loop of its own, so its keys are
 // typed from a timer inside that loop. Tab until the proceed button has the focus, then Space.
 struct BrowserRefusalConfirmByKeys {
@@ -80,13 +51,10 @@ struct BrowserRefusalConfirmByKeys {
 // cookies; Space and the confirmation by keys. Ends once the clean-up's outcome is shown.
 void browserRefusalCleanCookiesByKeys(MainWindow& w, AppState& s)
 {
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    QWidget* start = w.sidebar()->tabStop();
-    ASSERT_NE(start, nullptr);
-    start->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == start; }, 5000));
-    browserRefusalOpenFromSidebar(w, s);
+    focusSidebar(w);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    openFromSidebar(w, s, AppSection::browser);
     if (::testing::Test::HasFatalFailure())
         return;
     BrowserView* view = nullptr;
@@ -100,9 +68,9 @@ void browserRefusalCleanCookiesByKeys(MainWindow& w, AppState& s)
         ASSERT_LE(i, 40) << "the cookies' clean button is reached with Tab";
         ASSERT_TRUE(pressKeyInX(QStringLiteral("Tab")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != before; }, 5000))
-            << "Tab " << i << " moves the focus from " << browserRefusalDescribe(before).toStdString();
+            << "Tab " << i << " moves the focus from " << focusDescription(before).toStdString();
         before = QApplication::focusWidget();
-        ASSERT_EQ(before->window(), &w) << browserRefusalDescribe(before).toStdString();
+        ASSERT_EQ(before->window(), &w) << focusDescription(before).toStdString();
     }
 
     BrowserRefusalConfirmByKeys confirm;
@@ -144,7 +112,7 @@ void browserRefusalExpectBrowserAndReason(MainWindow& w, const QString& reason)
     // The keyboard stays on the screen it acted on.
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
-    EXPECT_TRUE(view->isAncestorOf(focus)) << "the focus is on " << browserRefusalDescribe(focus).toStdString();
+    EXPECT_TRUE(view->isAncestorOf(focus)) << "the focus is on " << focusDescription(focus).toStdString();
     EXPECT_FALSE(qobject_cast<QToolBar*>(focus->parentWidget()));
 }
 
@@ -176,11 +144,6 @@ struct BrowserRefusalHome {
     }
 };
 
-bool browserRefusalUnderWindowManager()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
 } // namespace
 
 // Runs on an X server with a window manager (scripts/with-window-manager). After the scan
@@ -189,7 +152,7 @@ bool browserRefusalUnderWindowManager()
 // (its profile is there) with the reason, not "No browsers found".
 TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpAfterAScanShowsTheBrowserAndWhy)
 {
-    if (!browserRefusalUnderWindowManager())
+    if (!underWindowManager())
         GTEST_SKIP() << "needs an X server with a window manager";
     LanguageScope en("en");
     BrowserRefusalHome home;
@@ -212,7 +175,7 @@ TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpAfterAScanShowsTheBrowserA
 // The same after a restart, cleaning from the saved results, in German.
 TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpFromSavedResultsShowsTheBrowserAndWhy)
 {
-    if (!browserRefusalUnderWindowManager())
+    if (!underWindowManager())
         GTEST_SKIP() << "needs an X server with a window manager";
     LanguageScope de("de");
     BrowserRefusalHome home;

@@ -108,12 +108,7 @@ TEST(CancelledScanUnderWindowManager, JunkKeepsWhatItFoundAndDuplicatesSayTheyWe
     ASSERT_EQ(s.lastScanRoot(), QUrl::fromLocalFile(b));
 
     MainWindow& w = *sw.window;
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    QWidget* start = w.sidebar()->tabStop();
-    ASSERT_NE(start, nullptr);
-    start->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == start; }, 5000));
+    focusSidebar(w);
 
     openFromSidebar(w, s, AppSection::junk);
     JunkView* junk = nullptr;

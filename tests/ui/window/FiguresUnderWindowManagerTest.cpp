@@ -30,23 +30,6 @@ namespace {
 
 constexpr int kFiguresSettleMs = 10000;
 
-bool figuresUnderWindowManager()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
-std::string figuresDescribe(const QWidget* w)
-{
-    if (!w)
-        return "nothing";
-    std::string text = w->metaObject()->className();
-    if (!w->accessibleName().isEmpty())
-        text += " \"" + w->accessibleName().toStdString() + '"';
-    else if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
-        text += " \"" + b->text().toStdString() + '"';
-    return text;
-}
-
 // Tab through the X server until `reached` holds for the focused control. After each key the
 // focus is checked: it is on a control inside the window.
 ::testing::AssertionResult tabUntilFocused(QWidget* window, const std::function<bool(QWidget*)>& reached, int maxKeys = 80)
@@ -61,11 +44,11 @@ std::string figuresDescribe(const QWidget* w)
         (void)QTest::qWaitFor([&] { return QApplication::focusWidget() != before; }, 2000);
         QWidget* now = QApplication::focusWidget();
         if (!now || !window->isAncestorOf(now))
-            return ::testing::AssertionFailure() << "Tab " << i << " took the focus to " << figuresDescribe(now) << " from "
-                                                 << figuresDescribe(before);
+            return ::testing::AssertionFailure() << "Tab " << i << " took the focus to " << focusDescription(now).toStdString() << " from "
+                                                 << focusDescription(before).toStdString();
     }
     return ::testing::AssertionFailure() << "not reached after " << maxKeys << " presses of Tab; the focus is on "
-                                         << figuresDescribe(QApplication::focusWidget());
+                                         << focusDescription(QApplication::focusWidget()).toStdString();
 }
 
 QStringList labelTexts(const QWidget* root)
@@ -180,7 +163,7 @@ struct FiguresWindow {
 // keyboard shows the log's text.
 TEST(FiguresUnderWindowManager, RunDurationsKeepTheirPointAndTheLogExportsFromTheKeyboard)
 {
-    if (!figuresUnderWindowManager())
+    if (!underWindowManager())
         GTEST_SKIP() << "needs an X server with a window manager";
     for (const char* language : {"de", "en"}) {
         LanguageScope scope(language);
@@ -205,7 +188,7 @@ TEST(FiguresUnderWindowManager, RunDurationsKeepTheirPointAndTheLogExportsFromTh
         ASSERT_TRUE(QTest::qWaitFor([&] { return log->exportSheet() && log->exportSheet()->isVisible(); }, kFiguresSettleMs)) << language;
         EXPECT_EQ(log->exportSheet()->text(), QStringLiteral("2026-12-14 scan finished"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return log->exportSheet()->isAncestorOf(QApplication::focusWidget()); }, kFiguresSettleMs))
-            << language << ": the focus is on " << figuresDescribe(QApplication::focusWidget());
+            << language << ": the focus is on " << focusDescription(QApplication::focusWidget()).toStdString();
         ASSERT_TRUE(pressKeyInX(QStringLiteral("Escape")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !log->exportSheet(); }, kFiguresSettleMs)) << language;
     }
@@ -215,7 +198,7 @@ TEST(FiguresUnderWindowManager, RunDurationsKeepTheirPointAndTheLogExportsFromTh
 // "R²" in both languages, and a range chosen in the timeline's picker from the keyboard is taken.
 TEST(FiguresUnderWindowManager, TheForecastsFitKeepsItsPointAndTheTimelineTakesARangeFromTheKeyboard)
 {
-    if (!figuresUnderWindowManager())
+    if (!underWindowManager())
         GTEST_SKIP() << "needs an X server with a window manager";
     for (const char* language : {"de", "en"}) {
         LanguageScope scope(language);
@@ -252,7 +235,7 @@ TEST(FiguresUnderWindowManager, TheForecastsFitKeepsItsPointAndTheTimelineTakesA
 // takes a choice from the keyboard.
 TEST(FiguresUnderWindowManager, PackagesFoundNothingStandUnderZeroCountsAndTheSortOrder)
 {
-    if (!figuresUnderWindowManager())
+    if (!underWindowManager())
         GTEST_SKIP() << "needs an X server with a window manager";
     for (const char* language : {"de", "en"}) {
         LanguageScope scope(language);
@@ -283,7 +266,7 @@ TEST(FiguresUnderWindowManager, PackagesFoundNothingStandUnderZeroCountsAndTheSo
 // not the eleventh, which is the largest.
 TEST(FiguresUnderWindowManager, TheMapDrillsFromTheKeyboardAndItsLegendNamesTheFirstEight)
 {
-    if (!figuresUnderWindowManager())
+    if (!underWindowManager())
         GTEST_SKIP() << "needs an X server with a window manager";
     for (const char* language : {"de", "en"}) {
         LanguageScope scope(language);
@@ -299,7 +282,7 @@ TEST(FiguresUnderWindowManager, TheMapDrillsFromTheKeyboardAndItsLegendNamesTheF
         ASSERT_TRUE(pressKeyInX(QStringLiteral("Return")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return map->shownLevel() == AnalyzeModel::Level::source; }, kFiguresSettleMs)) << language;
         ASSERT_TRUE(QTest::qWaitFor([&] { return map->canvas() && QApplication::focusWidget() == map->canvas(); }, kFiguresSettleMs))
-            << language << ": the keyboard stays on the map, not on " << figuresDescribe(QApplication::focusWidget());
+            << language << ": the keyboard stays on the map, not on " << focusDescription(QApplication::focusWidget()).toStdString();
         EXPECT_EQ(map->canvas()->scene().items.size(), 12u) << language;
         ASSERT_NE(map->legend(), nullptr) << language;
         const auto& entries = map->legend()->entries();

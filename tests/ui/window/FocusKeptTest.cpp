@@ -36,23 +36,6 @@ namespace {
 // The bounds are generous for a busy machine; a sound run meets them at once.
 constexpr int kSettleMs = 10000;
 
-bool underWindowManager()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
-QString describe(const QWidget* w)
-{
-    if (!w)
-        return QStringLiteral("nothing");
-    QString text = QString::fromLatin1(w->metaObject()->className());
-    if (!w->accessibleName().isEmpty())
-        text += QStringLiteral(" \"%1\"").arg(w->accessibleName());
-    else if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
-        text += QStringLiteral(" \"%1\"").arg(b->text());
-    return text;
-}
-
 // Waits until `holds` says yes about the focused control; the message names where the focus is.
 ::testing::AssertionResult focusSettlesOn(const std::function<bool(QWidget*)>& holds)
 {
@@ -62,7 +45,7 @@ QString describe(const QWidget* w)
         if (holds(QApplication::focusWidget()))
             return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "the focus is on " << describe(QApplication::focusWidget()).toStdString();
+    return ::testing::AssertionFailure() << "the focus is on " << focusDescription(QApplication::focusWidget()).toStdString();
 }
 
 StorageSource mapSource(const QString& id, qint64 bytes)
@@ -270,7 +253,7 @@ FocusedRow focusedRow()
     for (QWidget* w = f ? f->parentWidget() : nullptr; w; w = w->parentWidget())
         if (!w->accessibleName().isEmpty() && !qobject_cast<CleanupActionButton*>(w))
             return {w->accessibleName().section(QLatin1Char(','), 0, 0), onButton};
-    return {describe(f), false};
+    return {focusDescription(f), false};
 }
 
 // Answers the confirmation from the keyboard, as a user does: the dialog runs a loop of its own,
@@ -286,7 +269,7 @@ struct ConfirmByKeys {
             if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 return;
             auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-            focusAfterEachKey << (button ? button->text() : describe(QApplication::focusWidget()));
+            focusAfterEachKey << (button ? button->text() : focusDescription(QApplication::focusWidget()));
             const bool onMove = button && button->text() == QStringLiteral("Move to Trash");
             pressKeyInX(onMove ? QStringLiteral("space") : QStringLiteral("Tab"));
             if (onMove || focusAfterEachKey.size() > 6)
