@@ -7,12 +7,22 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace drovenkel::BoundedFanOut {
+
+namespace {
+
+// The process the pool's threads run in: a child forked from it (a test that ends a clean-up by
+// a kill) has none of them, and its caller works alone.
+std::atomic<pid_t> poolProcess{0};
+
+} // namespace
 
 QThreadPool& sharedPool()
 {
     static QThreadPool* pool = [] {
+        poolProcess = ::getpid();
         auto* p = new QThreadPool;
         p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
         p->setExpiryTimeout(10000);
@@ -54,7 +64,8 @@ void forEach(size_t count, const std::function<void(size_t)>& work, std::stop_to
 
     // As many helpers as items remain beyond the caller's own, while threads are free.
     QThreadPool& pool = sharedPool();
-    for (size_t h = 1; h < count; ++h) {
+    const bool threadsHere = poolProcess == ::getpid();
+    for (size_t h = 1; threadsHere && h < count; ++h) {
         {
             std::lock_guard guard(shared->lock);
             ++shared->helpers;
