@@ -28,6 +28,13 @@ bool BornFile::sameEntry(const struct statx& st) const
     return makedev(st.stx_dev_major, st.stx_dev_minor) == device && st.stx_ino == inode;
 }
 
+bool BornFile::surelyOther(const struct statx& st) const
+{
+    return !sameEntry(st)
+        || (born && (st.stx_mask & STATX_BTIME)
+            && (st.stx_btime.tv_sec != born->first || st.stx_btime.tv_nsec != born->second));
+}
+
 bool BornFile::isExactly(const struct statx& st) const
 {
     return born && sameEntry(st) && (st.stx_mask & STATX_BTIME) && st.stx_btime.tv_sec == born->first

@@ -29,6 +29,9 @@ struct BornFile {
     bool isExactly(const struct statx& st) const;
     // Device and inode only: the same entry as long as it has not been freed meanwhile.
     bool sameEntry(const struct statx& st) const;
+    // Whether `st` is surely another file: another entry, or another birth time. The same birth
+    // time proves nothing alone: a freed inode comes back at once, within one tick of the clock.
+    bool surelyOther(const struct statx& st) const;
 
     // "device inode seconds nanoseconds", "-" for the birth time when there is none.
     QByteArray text() const;

@@ -201,11 +201,9 @@ QByteArray TrashPathParts::trashDeletionDate(std::time_t now)
     return text;
 }
 
-void TrashClaim::drop() const
+bool TrashClaim::drop() const
 {
-    const QByteArray infoName = name + TrashInfoFile::suffix;
-    if (TrashInfoFile::isExactly(trash->info.get(), infoName, info, content))
-        ::unlinkat(trash->info.get(), infoName.constData(), 0);
+    return TrashInfoFile::takeBack(trash->info.get(), name + TrashInfoFile::suffix, TrashInfoFile::Written::bytes(info, content));
 }
 
 FreedesktopTrash::Environment FreedesktopTrash::Environment::current()
@@ -402,6 +400,12 @@ private:
         m_result.difference = difference;
         return fail(Problem::notSameFile);
     }
+    // What this move made could not be taken back: the batch's record keeps it for later.
+    void unsettled() const
+    {
+        if (m_plan)
+            m_plan->leftUnsettled();
+    }
     static Problem missingOr(int error, Problem other)
     {
         return error == ENOENT || error == ENOTDIR ? Problem::notFound : other;
@@ -468,8 +472,8 @@ void FreedesktopTrash::Move::takeClaim(const QByteArray& clean)
 
 void FreedesktopTrash::Move::dropClaim()
 {
-    if (m_claim)
-        m_claim->drop();
+    if (m_claim && !m_claim->drop())
+        unsettled();
     m_claim.reset();
 }
 
@@ -502,9 +506,9 @@ int FreedesktopTrash::Move::place(TrashInfoFile& file)
 void FreedesktopTrash::Move::dropInfoFile()
 {
     const int saved = errno;
-    const QByteArray* content = infoContent();
-    if (content && TrashInfoFile::isExactly(trash().info.get(), infoName(), m_infoMade, *content))
-        ::unlinkat(trash().info.get(), infoName().constData(), 0);
+    if (const QByteArray* content = infoContent();
+        content && !TrashInfoFile::takeBack(trash().info.get(), infoName(), TrashInfoFile::Written::bytes(m_infoMade, *content)))
+        unsettled();
     if (m_claimed)
         m_claim.reset();
     errno = saved;
@@ -581,7 +585,8 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
 int FreedesktopTrash::Move::keepInfoFile()
 {
     const QByteArray& content = *infoContent();
-    if (TrashInfoFile::isExactly(trash().info.get(), infoName(), m_infoMade, content))
+    if (TrashInfoFile::match(trash().info.get(), infoName(), TrashInfoFile::Written::bytes(m_infoMade, content))
+        == TrashInfoFile::Match::ours)
         return 0;
     TrashInfoFile again(trash().info.get(), content, trash().unnamedFiles, true);
     return place(again);
@@ -663,7 +668,12 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
         // The claim written ahead must still be there and ours: a Trash emptied meanwhile took
         // it (and another program may have made a new file with its name, even its inode). The
         // item then gets a fresh one, from the first name on.
-        if (m_claimed && !TrashInfoFile::isExactly(trash().info.get(), infoName(), m_claim->info, m_claim->content)) {
+        if (const auto match = m_claimed ? TrashInfoFile::match(trash().info.get(), infoName(),
+                                                                 TrashInfoFile::Written::bytes(m_claim->info, m_claim->content))
+                                         : TrashInfoFile::Match::ours;
+            match != TrashInfoFile::Match::ours) {
+            if (match == TrashInfoFile::Match::unreadable)
+                unsettled(); // it may be ours still
             m_claim.reset();
             attempt = -1;
             continue;

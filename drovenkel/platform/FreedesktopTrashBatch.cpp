@@ -121,10 +121,11 @@ void FreedesktopTrash::dropClaims(Cache& cache, uint64_t batch)
     if (cache.batch != batch)
         return;
     for (const auto& [path, claim] : cache.claims)
-        claim.drop();
+        if (!claim.drop() && cache.plan)
+            cache.plan->leftUnsettled();
     cache.claims.clear();
     cache.unclaimed.clear();
-    // Every info file it wrote is used or gone: its note goes with it.
+    // Every info file it wrote is used or gone, or its record stays: its note goes with it.
     cache.plan.reset();
     cache.claimed.notify_all();
 }
@@ -217,7 +218,8 @@ void FreedesktopTrash::settleRun(const Plan& plan, Run& run) const
     const bool current = m_cache->batch == plan.batch;
     for (auto it = claims.begin(); it != claims.end();) {
         if (!current || it->second.recorded.isEmpty()) {
-            it->second.drop();
+            if (!it->second.drop())
+                plan.leftUnsettled();
             it = claims.erase(it);
         } else {
             ++it;
@@ -256,7 +258,8 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
     {
         std::lock_guard lock(m_cache->mutex);
         for (const auto& [path, claim] : m_cache->claims)
-            claim.drop();
+            if (!claim.drop() && m_cache->plan)
+                m_cache->plan->leftUnsettled();
         m_cache->claims.clear();
         batch.m_id = plan->batch = ++m_cache->batch;
         m_cache->unclaimed.clear();

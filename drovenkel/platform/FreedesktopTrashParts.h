@@ -83,8 +83,9 @@ struct TrashClaim {
     BornFile info;       // the info file we made: only that one is ever removed again
     QByteArray content;  // what it holds
 
-    // Removes its info file, when it is still the one the claim made.
-    void drop() const;
+    // Removes its info file, when it is still the one the claim made. False when that is left
+    // unsettled (see TrashInfoFile::takeBack).
+    bool drop() const;
 };
 
 struct TrashPathHash {
@@ -103,6 +104,12 @@ struct FreedesktopTrash::Plan {
 
     // Whether the path lies inside another path of the list, with which it goes.
     bool insideAnother(QByteArray path) const;
+    // Something noted could not be taken back: the record outlives the batch, for a recovery.
+    void leftUnsettled() const
+    {
+        if (record)
+            record->keep();
+    }
     // Whether info files for `trash` may be written ahead of their moves: only where each can be
     // taken back after a kill or a power cut (a record on the disk, and unnamed files, so that
     // no half-written one is ever left).

@@ -99,21 +99,20 @@ Judgement judge(int infoDir, int filesDir, const NotedClaim& claim, uid_t uid)
     struct stat item;
     if (::fstatat(filesDir, claim.name.constData(), &item, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
         return Judgement::itemArrived;
-    if (const auto* identity = std::get_if<BornFile>(&claim.proof)) {
-        if (!identity->born)
-            return identity->sameEntry(st) ? Judgement::unjudged : Judgement::notOurs;
-        if (!identity->isExactly(st))
-            return Judgement::notOurs;
-    } else if (const auto* content = std::get_if<NotedContent>(&claim.proof)) {
-        if (st.stx_size != static_cast<quint64>(content->length))
-            return Judgement::notOurs;
-        const auto data = TrashInfoFile::read(infoDir, infoName.constData());
-        if (!data)
-            return Judgement::unjudged;
-        if (Sha256::digest(*data) != content->digest)
-            return Judgement::notOurs;
+    // A note of the first version knows the file by its entry alone, which proves nothing: a
+    // freed inode comes back at once, within one tick of the clock.
+    if (const auto* identity = std::get_if<BornFile>(&claim.proof))
+        return identity->surelyOther(st) ? Judgement::notOurs : Judgement::unjudged;
+    const auto& content = std::get<NotedContent>(claim.proof);
+    TrashInfoFile::Written written;
+    written.length = content.length;
+    written.digest = content.digest;
+    switch (TrashInfoFile::match(infoDir, infoName, written)) {
+    case TrashInfoFile::Match::ours: return Judgement::ours;
+    case TrashInfoFile::Match::notOurs: return Judgement::notOurs;
+    case TrashInfoFile::Match::unreadable: break;
     }
-    return Judgement::ours;
+    return Judgement::unjudged;
 }
 
 // Renames the record `name` in `dirFd` to "<name>.unreadable-<time>": looked at once, then kept
@@ -176,7 +175,8 @@ std::unique_ptr<TrashClaimRecord> TrashClaimRecord::create(const QByteArray& fol
 
 TrashClaimRecord::~TrashClaimRecord()
 {
-    ::unlink(m_path.constData());
+    if (!m_keep)
+        ::unlink(m_path.constData());
     ::close(m_fd);
 }
 
@@ -215,8 +215,8 @@ bool TrashClaimRecord::flush()
 //   date) and stays;
 // - the info file was removed (a Trash emptied during the batch) and a fresh one written under
 //   a new name: that one was noted too and is judged the same way.
-// A note of an earlier version without a birth time proves nothing: its record is kept, and
-// the log says so.
+// A note of the first version (an identity, no bytes) or an info file that cannot be read proves
+// nothing: its record is kept, and the log says so.
 TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, DiagnosticLog* log)
 {
     DiagnosticLog& out = log ? *log : DiagnosticLog::shared();
@@ -248,6 +248,7 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
             ::unlinkat(dir.get(), name.constData(), 0);
     }
     int outOfReach = 0;
+    int notRemoved = 0;
     for (const QByteArray& recordName : records) {
         const FileDescriptor fd(::openat(dir.get(), recordName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (fd.get() < 0 && errno == ENOENT)
@@ -280,6 +281,7 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
         }
         bool keep = false;
         bool unreachable = false;
+        bool stuck = false;
         for (const auto& [root, claims] : byTrash) {
             const FileDescriptor info(::open((root + "/info").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             const FileDescriptor files(::open((root + "/files").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -295,6 +297,8 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
                 case Judgement::ours:
                     if (::unlinkat(info.get(), (claim.name + TrashInfoFile::suffix).constData(), 0) == 0)
                         ++done.removed;
+                    else if (errno != ENOENT)
+                        keep = stuck = true; // tried again next time
                     break;
                 case Judgement::unjudged:
                     ++done.unjudged;
@@ -310,6 +314,7 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
         if (keep) {
             ++done.recordsKept;
             outOfReach += unreachable ? 1 : 0;
+            notRemoved += stuck ? 1 : 0;
             continue;
         }
         ::unlinkat(dir.get(), recordName.constData(), 0);
@@ -319,8 +324,11 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
         out.info(QStringLiteral("Papierkorb-Einträge ohne Objekt entfernt"), kComponent,
                  {{QStringLiteral("count"), QString::number(done.removed)}});
     if (done.unjudged > 0)
-        out.info(QStringLiteral("Papierkorb-Einträge ohne Geburtszeit nicht geprüft und belassen"), kComponent,
+        out.info(QStringLiteral("Papierkorb-Einträge, die sich nicht als eigene belegen ließen, belassen"), kComponent,
                  {{QStringLiteral("count"), QString::number(done.unjudged)}});
+    if (notRemoved > 0)
+        out.warning(QStringLiteral("Papierkorb-Einträge ohne Objekt ließen sich nicht entfernen; Notiz für später behalten"),
+                    kComponent, {{QStringLiteral("records"), QString::number(notRemoved)}});
     if (outOfReach > 0)
         out.info(QStringLiteral("Papierkorb nicht erreichbar; Notiz für später behalten"), kComponent,
                  {{QStringLiteral("count"), QString::number(outOfReach)}});

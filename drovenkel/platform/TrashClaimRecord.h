@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -21,7 +22,7 @@ public:
     // A new record in `folder` (made when missing); none when it cannot be written. `onDisk`:
     // the folder outlives a restart of the system (else it serves after a kill only).
     static std::unique_ptr<TrashClaimRecord> create(const QByteArray& folder, bool onDisk = true);
-    // The batch is over: its record goes.
+    // The batch is over: its record goes, unless it is to be kept.
     ~TrashClaimRecord();
     TrashClaimRecord(const TrashClaimRecord&) = delete;
     TrashClaimRecord& operator=(const TrashClaimRecord&) = delete;
@@ -35,19 +36,21 @@ public:
     bool flush();
     // Whether it lies where it outlives a restart of the system.
     bool onDisk() const { return m_onDisk; }
+    // Something it notes could not be taken back (a read-only drive, say): the record stays when
+    // the batch ends, for a later recovery to settle.
+    void keep() { m_keep = true; }
 
     struct Recovery {
         int removed = 0;          // info files whose item never arrived
-        int unjudged = 0;         // noted by an earlier version without a birth time: left alone
+        int unjudged = 0;         // not proven ours (noted by the first version, or unreadable): left alone
         int recordsDone = 0;      // records settled and removed
-        int recordsKept = 0;      // a trash folder out of reach, or an entry not judged: for later
+        int recordsKept = 0;      // a trash folder out of reach, an entry not judged or not removed: for later
         int recordsSetAside = 0;  // unreadable, renamed "<name>.unreadable-<time>"
         Recovery& operator+=(const Recovery& other);
     };
     // Settles the records that no running batch holds: an info file noted there is removed when
-    // its item (files/NAME) is not in the Trash and it is still the very file written (its
-    // content, or for notes of an earlier version, its device, inode and birth time); then the
-    // record goes. Logged to `log` (the shared log when null).
+    // its item (files/NAME) is not in the Trash and it still holds exactly the bytes written
+    // (their length and digest); then the record goes. Logged to `log` (the shared log when null).
     static Recovery recover(const QByteArray& folder, DiagnosticLog* log = nullptr);
 
 private:
@@ -58,6 +61,7 @@ private:
     QByteArray m_pending; // notes not written yet
     bool m_onDisk = true;
     bool m_failed = false;
+    std::atomic<bool> m_keep{false};
 };
 
 } // namespace drovenkel

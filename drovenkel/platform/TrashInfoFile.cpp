@@ -1,5 +1,6 @@
 #include "platform/TrashInfoFile.h"
 
+#include "platform/Sha256.h"
 #include "platform/UserFileOpen.h"
 
 #include <atomic>
@@ -93,18 +94,46 @@ int TrashInfoFile::name(const QByteArray& trashName)
     return 0;
 }
 
-bool TrashInfoFile::isExactly(int infoDir, const QByteArray& infoName, const BornFile& made, const QByteArray& content)
+TrashInfoFile::Match TrashInfoFile::match(int infoDir, const QByteArray& infoName, const Written& written)
 {
-    struct statx st;
-    if (::statx(infoDir, infoName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &st)
-            != 0
-        || !S_ISREG(st.stx_mode))
+    const auto unreadableUnlessGone = [] {
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Match::notOurs : Match::unreadable;
+    };
+    constexpr unsigned kWanted = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME;
+    struct statx named;
+    if (::statx(infoDir, infoName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWanted, &named) != 0)
+        return unreadableUnlessGone();
+    if (!S_ISREG(named.stx_mode) || (written.made && written.made->surelyOther(named))
+        || named.stx_size != static_cast<quint64>(written.length))
+        return Match::notOurs;
+    // The bytes are read from the entry looked at, not from whatever has the name by then.
+    FileDescriptor fd(UserFileOpen::openAt(infoDir, infoName.constData(), O_NOFOLLOW | O_NONBLOCK));
+    struct statx opened;
+    if (!fd.valid())
+        return unreadableUnlessGone();
+    if (::statx(fd.get(), "", AT_EMPTY_PATH, kWanted, &opened) != 0)
+        return Match::unreadable;
+    if (opened.stx_ino != named.stx_ino || opened.stx_dev_major != named.stx_dev_major
+        || opened.stx_dev_minor != named.stx_dev_minor)
+        return Match::notOurs;
+    const auto data = readOpen(fd.get());
+    if (!data)
+        return Match::unreadable;
+    const bool same = written.content ? *data == *written.content : Sha256::digest(*data) == written.digest;
+    return same ? Match::ours : Match::notOurs;
+}
+
+bool TrashInfoFile::takeBack(int infoDir, const QByteArray& infoName, const Written& written)
+{
+    switch (match(infoDir, infoName, written)) {
+    case Match::notOurs:
+        return true;
+    case Match::unreadable:
         return false;
-    if (made.born)
-        return made.isExactly(st);
-    return made.sameEntry(st) && st.stx_size == static_cast<quint64>(content.size())
-        && read(infoDir, infoName.constData()) == content;
+    case Match::ours:
+        break;
+    }
+    return ::unlinkat(infoDir, infoName.constData(), 0) == 0 || errno == ENOENT;
 }
 
 bool TrashInfoFile::flushed(int fd)
@@ -133,13 +162,20 @@ bool TrashInfoFile::flushed(int infoDir, const std::vector<QByteArray>& names, b
 std::optional<QByteArray> TrashInfoFile::read(int dirFd, const char* name)
 {
     FileDescriptor fd(UserFileOpen::openAt(dirFd, name, O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.valid())
+        return std::nullopt;
+    return readOpen(fd.get());
+}
+
+std::optional<QByteArray> TrashInfoFile::readOpen(int fd)
+{
     struct stat st;
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxSize)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxSize)
         return std::nullopt;
     QByteArray data;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

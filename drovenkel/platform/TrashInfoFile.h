@@ -35,9 +35,30 @@ public:
     const BornFile& made() const { return m_made; }
     const QByteArray& content() const { return m_content; }
 
-    // Whether the entry `infoName` in `infoDir` is still the file `made` with `content`: device,
-    // inode and birth time; where no birth time was known, device, inode and the very bytes.
-    static bool isExactly(int infoDir, const QByteArray& infoName, const BornFile& made, const QByteArray& content);
+    // What we wrote into an info file: its bytes (or, as a record of claims notes them, their
+    // length and digest) and, where known, the entry we made.
+    struct Written {
+        const BornFile* made = nullptr;
+        qint64 length = 0;
+        const QByteArray* content = nullptr; // none: compared by `digest`
+        QByteArray digest;                   // SHA-256, raw
+        static Written bytes(const BornFile& made, const QByteArray& content)
+        {
+            return {&made, content.size(), &content, {}};
+        }
+    };
+    enum class Match {
+        ours,      // the entry we made, with exactly the bytes we wrote
+        notOurs,   // absent, or anything else
+        unreadable // it could not be looked at or read: nothing can be told
+    };
+    // Whether the entry `infoName` in `infoDir` is an info file we wrote: a regular file, the very
+    // entry we made (where known), of the same size and with the same bytes. Its birth time can
+    // tell at once that it is another file, never alone that it is ours.
+    static Match match(int infoDir, const QByteArray& infoName, const Written& written);
+    // Removes it when it is ours. False when that is left unsettled: it could not be read, or
+    // not removed (a read-only drive, say).
+    static bool takeBack(int infoDir, const QByteArray& infoName, const Written& written);
 
     // Whether the info files `names` in `infoDir`, and the folder's entries, are on the disk:
     // file by file (`eachFile`, or few of them), else by one flush of the file system. `look`
@@ -50,6 +71,8 @@ public:
 
     // The content of a regular file in `dirFd`, not followed if a link, at most `maxSize` bytes.
     static std::optional<QByteArray> read(int dirFd, const char* name);
+    // The same of a file opened already.
+    static std::optional<QByteArray> readOpen(int fd);
 
 private:
     void writeUnnamed();

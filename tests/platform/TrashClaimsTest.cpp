@@ -1,6 +1,9 @@
 #include "TrashFixture.h"
 
 #include "platform/DiagnosticLog.h"
+#include "platform/FileDescriptor.h"
+#include "platform/Sha256.h"
+#include "platform/TrashInfoFile.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -60,6 +63,75 @@ TrashContent contentOf(const QByteArray& trash)
 }
 
 } // namespace
+
+// An info file is ours only while it is the entry we made and holds exactly the bytes we wrote;
+// a record of claims knows only their length and digest. Nothing here depends on the clock: an
+// entry rewritten in place keeps its inode and its birth time.
+TEST_F(TrashTest, AnInfoFileIsOursOnlyWithItsEntryAndItsBytes)
+{
+    using Match = TrashInfoFile::Match;
+    const QByteArray content = "[Trash Info]\nPath=/home/anna/thesis.txt\nDeletionDate=2026-12-14T10:00:00\n";
+    const QByteArray other = "[Trash Info]\nPath=/home/anna/other!.txt\nDeletionDate=2026-12-14T10:00:00\n";
+    ASSERT_EQ(content.size(), other.size());
+    const QByteArray info = path("info");
+    const QByteArray named = info + "/thesis.txt.trashinfo";
+    const auto rewrite = [&](const QByteArray& bytes) {
+        const int fd = ::open(named.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        Match byBytes;  // known by its entry and its bytes, as a move knows it
+        Match byDigest; // known by the length and digest of its bytes, as a record notes it
+    } rows[] = {
+        {"as written", [] {}, Match::ours, Match::ours},
+        {"the same entry, other bytes of the same length", [&] { rewrite(other); }, Match::notOurs, Match::notOurs},
+        {"the same entry, one byte more", [&] { rewrite(content + '\n'); }, Match::notOurs, Match::notOurs},
+        {"the same entry, emptied", [&] { rewrite(""); }, Match::notOurs, Match::notOurs},
+        {"another entry with the same bytes",
+         [&] {
+             ASSERT_EQ(::rename(named.constData(), path("aside").constData()), 0); // its inode stays taken
+             ASSERT_TRUE(writeFile(named, content));
+         },
+         Match::notOurs, Match::ours},
+        {"a link to it",
+         [&] {
+             ASSERT_EQ(::rename(named.constData(), path("aside").constData()), 0);
+             ASSERT_EQ(::symlink(path("aside").constData(), named.constData()), 0);
+         },
+         Match::notOurs, Match::notOurs},
+        {"a folder in its place",
+         [&] {
+             ASSERT_EQ(::unlink(named.constData()), 0);
+             ASSERT_TRUE(makeDir(named));
+         },
+         Match::notOurs, Match::notOurs},
+        {"gone", [&] { ASSERT_EQ(::unlink(named.constData()), 0); }, Match::notOurs, Match::notOurs},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(makeDir(info));
+        const FileDescriptor dir(::open(info.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        TrashInfoFile file(dir.get(), content, true, false);
+        ASSERT_EQ(file.name("thesis.txt"), 0);
+        row.meanwhile();
+        const auto written = TrashInfoFile::Written::bytes(file.made(), content);
+        EXPECT_EQ(TrashInfoFile::match(dir.get(), "thesis.txt.trashinfo", written), row.byBytes);
+        TrashInfoFile::Written noted;
+        noted.length = content.size();
+        noted.digest = Sha256::digest(content);
+        EXPECT_EQ(TrashInfoFile::match(dir.get(), "thesis.txt.trashinfo", noted), row.byDigest);
+        // Taken back only when ours; whatever else has the name stays as it is.
+        const bool wasThere = exists(named);
+        EXPECT_TRUE(TrashInfoFile::takeBack(dir.get(), "thesis.txt.trashinfo", written));
+        EXPECT_EQ(exists(named), wasThere && row.byBytes != Match::ours);
+        ::unlink(path("aside").constData());
+        removeTree(info);
+    }
+}
 
 // A batch cut short leaves the info files written ahead for items that never moved: the next
 // recovery takes back exactly those, and only while they are still the files the batch wrote;
@@ -231,7 +303,7 @@ TEST_F(TrashTest, ARecoveryTouchesNoRunningBatchAndNothingItCannotProve)
             EXPECT_EQ(recovered.unjudged, 39);
             // Kept, for when the info files or their items change.
             EXPECT_EQ(recovered.recordsKept, 1);
-            EXPECT_TRUE(log.messages.contains(QStringLiteral("Papierkorb-Einträge ohne Geburtszeit nicht geprüft und belassen")));
+            EXPECT_TRUE(log.messages.contains(QStringLiteral("Papierkorb-Einträge, die sich nicht als eigene belegen ließen, belassen")));
             EXPECT_EQ(namesIn(homeTrash() + "/info").size(), 40);
             EXPECT_EQ(namesIn(claimsFolder()), records);
         }
@@ -387,6 +459,54 @@ TEST_F(TrashTest, AnItemRenamedAfterItsInfoFileWentGetsItAgainOrGoesBack)
         removeTree(homeTrash());
         removeTree(path("work"));
     }
+}
+
+// Info files whose items went meanwhile are taken back when the batch ends; where that fails (the
+// drive remounted read-only after errors), the record stays, and a recovery that cannot remove
+// them either keeps it too, until one can.
+TEST_F(TrashTest, WhatABatchCouldNotTakeBackStaysNotedUntilItIs)
+{
+    ScratchVolume volume(path("card"), "size=16m,nr_inodes=8000,mode=0755");
+    SKIP_UNLESS_MOUNTED(volume);
+    const QByteArray trashAt = path("card/Trash");
+    ASSERT_TRUE(makeDir(path("card/work")));
+    std::vector<QByteArray> paths;
+    for (int i = 0; i < 500; ++i) {
+        paths.push_back(path("card/work/f-" + QByteArray::number(i)));
+        ASSERT_TRUE(writeFile(paths.back(), "x"));
+    }
+    const FreedesktopTrash t(trashEnvironment(trashAt));
+    {
+        const auto batch = t.prepare(paths);
+        for (size_t i = 0; i < 100; ++i)
+            ASSERT_TRUE(t.moveToTrash(paths[i]).moved());
+        ASSERT_EQ(batch.unused(), 400u);
+        // The rest went while their info files waited, and the drive turned read-only.
+        for (size_t i = 100; i < 500; ++i)
+            ASSERT_EQ(::unlink(paths[i].constData()), 0);
+        ASSERT_TRUE(volume.setReadOnly(true));
+        for (size_t i = 100; i < 300; ++i)
+            EXPECT_EQ(t.moveToTrash(paths[i]).problem, Problem::notFound);
+    }
+    EXPECT_EQ(namesIn(trashAt + "/info").size(), 500);
+    ASSERT_EQ(namesIn(claimsFolder()).size(), 1);
+
+    ClaimsLog stillReadOnly;
+    const auto first = t.recoverClaims(&stillReadOnly);
+    EXPECT_EQ(first.removed, 0);
+    EXPECT_EQ(first.recordsKept, 1);
+    EXPECT_TRUE(stillReadOnly.messages.contains(
+        QStringLiteral("Papierkorb-Einträge ohne Objekt ließen sich nicht entfernen; Notiz für später behalten")));
+    ASSERT_EQ(namesIn(claimsFolder()).size(), 1);
+
+    ASSERT_TRUE(volume.setReadOnly(false));
+    const auto second = t.recoverClaims();
+    EXPECT_EQ(second.removed, 400);
+    EXPECT_EQ(second.recordsDone, 1);
+    EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+    const TrashContent after = contentOf(trashAt);
+    EXPECT_EQ(after.items.size(), 100);
+    EXPECT_EQ(after.items, after.infos);
 }
 
 // A batch that cannot write ahead what it could not take back writes each info file right before

@@ -78,6 +78,12 @@ public:
     ScratchVolume& operator=(const ScratchVolume&) = delete;
 
     bool mounted() const { return m_mounted; }
+    // Remounted read-only, as a drive after errors, or writable again.
+    bool setReadOnly(bool readOnly)
+    {
+        return m_mounted
+            && ::mount(nullptr, m_at.constData(), nullptr, MS_REMOUNT | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
+    }
 
 private:
     QByteArray m_at;
