@@ -83,45 +83,6 @@ QByteArray mountRoot(const QByteArray& realDir, const MountIdentity& mount)
     return top;
 }
 
-// Renames `from` in `fromDir` to `to` in `toDir`, never replacing an entry that is there. Where
-// the file system has no no-replace rename, the name is first claimed with an empty file or
-// folder of our own, and only that placeholder is replaced. Returns 0 or the error number
-// (EEXIST when the name is taken).
-int moveWithoutReplacing(int fromDir, const char* from, int toDir, const char* to, bool folder, bool tryNoReplace)
-{
-    if (tryNoReplace) {
-        if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
-            return 0;
-        if (errno != EINVAL && errno != ENOSYS)
-            return errno;
-    }
-    if (folder) {
-        if (::mkdirat(toDir, to, 0700) != 0)
-            return errno;
-    } else {
-        const int claim = ::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (claim < 0)
-            return errno;
-        ::close(claim);
-    }
-    struct stat placeholder;
-    if (::fstatat(toDir, to, &placeholder, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    const auto stillOurs = [&] {
-        struct stat now;
-        return ::fstatat(toDir, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == placeholder.st_dev
-            && now.st_ino == placeholder.st_ino;
-    };
-    if (!stillOurs())
-        return EEXIST;
-    if (::renameat(fromDir, from, toDir, to) == 0)
-        return 0;
-    const int error = errno;
-    if (stillOurs())
-        ::unlinkat(toDir, to, folder ? AT_REMOVEDIR : 0);
-    return error;
-}
-
 // The real path of an open folder, from the descriptor itself.
 QByteArray realPathOfFdOr(int fd, const QByteArray& fallback)
 {
@@ -419,6 +380,14 @@ private:
         return m_claimed ? &m_claim->content : m_own ? &m_own->content() : nullptr;
     }
 
+    // Renames `from` in `fromDir` to `to` in `toDir` (the folder `toFolder`), never replacing an
+    // entry there: 0, or the error number (EEXIST: the name is taken).
+    int renameWithoutReplacing(int fromDir, const QByteArray& from, int toDir, const QByteArray& toFolder,
+                               const QByteArray& to, bool folder);
+    // Notes the stand-in about to take `name` in `folder` for the item, where the batch keeps a
+    // record: on the disk before it is made.
+    void noteStandIn(const QByteArray& folder, const QByteArray& name, bool isFolder);
+    QByteArray filesFolder() const { return joined(trash().root, "files"); }
     void takeClaim(const QByteArray& clean);
     void dropClaim();
     int writeOwnInfoFile();
@@ -448,6 +417,8 @@ private:
     QByteArray m_name;
     bool m_claimed = false;
     BornFile m_infoMade;
+    // The stand-in for the name tried now is noted already (with its info file).
+    bool m_standInNoted = false;
 };
 
 void FreedesktopTrash::Move::takeClaim(const QByteArray& clean)
@@ -489,9 +460,67 @@ int FreedesktopTrash::Move::writeOwnInfoFile()
                       TrashInfoFile::contentFor(encodePath(m_at.recorded),
                                                 trashDeletionDate(m_env.now ? m_env.now() : std::time(nullptr))),
                       trash().unnamedFiles, true);
-    if (m_plan && m_plan->record)
-        (void)(m_plan->record->note(trash().root, m_name, m_own->content()) && m_plan->record->flush());
+    if (m_plan && m_plan->record) {
+        // Where the Trash's file system is known to need a stand-in, it is noted along, in the
+        // same flush.
+        m_standInNoted = m_plan->record->note(trash().root, m_name, m_own->content()) && trash().standIns
+            && m_plan->record->noteStandIn(trash().root, m_name, filesFolder(), m_name, S_ISDIR(m_at.st.stx_mode),
+                                           m_at.now.identity.device, m_at.now.identity.inode);
+        m_standInNoted = m_plan->record->flush() && m_standInNoted;
+    }
     return place(*m_own);
+}
+
+void FreedesktopTrash::Move::noteStandIn(const QByteArray& folder, const QByteArray& name, bool isFolder)
+{
+    if (m_plan && m_plan->record)
+        (void)(m_plan->record->noteStandIn(trash().root, m_name, folder, name, isFolder, m_at.now.identity.device,
+                                           m_at.now.identity.inode)
+               && m_plan->record->flush());
+}
+
+// Where the file system has no no-replace rename, the name is first taken with an empty file or
+// folder of our own, noted first, and only that stand-in is replaced.
+int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray& from, int toDir,
+                                                   const QByteArray& toFolder, const QByteArray& to, bool folder)
+{
+    const bool intoTrash = toDir == trash().files.get();
+    if (m_env.noReplaceRename) {
+        if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+    }
+    trash().standIns = true;
+    if (!(intoTrash && m_standInNoted))
+        noteStandIn(toFolder, to, folder);
+    if (folder) {
+        if (::mkdirat(toDir, to.constData(), 0700) != 0)
+            return errno;
+    } else {
+        const int made = ::openat(toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (made < 0)
+            return errno;
+        ::close(made);
+    }
+    struct stat standIn;
+    if (::fstatat(toDir, to.constData(), &standIn, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (intoTrash && m_env.standInMade)
+        m_env.standInMade();
+    const auto stillOurs = [&] {
+        struct stat now;
+        return ::fstatat(toDir, to.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == standIn.st_dev
+            && now.st_ino == standIn.st_ino;
+    };
+    if (!stillOurs())
+        return EEXIST;
+    if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0)
+        return 0;
+    const int error = errno;
+    if (stillOurs() && ::unlinkat(toDir, to.constData(), folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+        unsettled();
+    return error;
 }
 
 int FreedesktopTrash::Move::place(TrashInfoFile& file)
@@ -595,8 +624,7 @@ int FreedesktopTrash::Move::keepInfoFile()
 // Where its name was taken meanwhile, it stays in the Trash, and the result says where.
 void FreedesktopTrash::Move::putBack(bool landedIsFolder)
 {
-    if (moveWithoutReplacing(trash().files.get(), m_name.constData(), m_at.parent->get(), m_at.name.constData(),
-                             landedIsFolder, m_env.noReplaceRename)
+    if (renameWithoutReplacing(trash().files.get(), m_name, m_at.parent->get(), m_at.realParent, m_at.name, landedIsFolder)
         == 0) {
         dropInfoFile();
         m_result.putBack = Result::PutBack::done;
@@ -648,6 +676,7 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         m_claimed = m_claim.has_value();
         m_name = m_claimed ? m_claim->name : trashName(m_at.name, attempt);
+        m_standInNoted = false;
         if (m_claimed) {
             m_infoMade = m_claim->info;
         } else if (const int e = writeOwnInfoFile(); e != 0) {
@@ -685,8 +714,8 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
         }
         if (m_env.beforeRename)
             m_env.beforeRename();
-        const int e = moveWithoutReplacing(m_at.parent->get(), m_at.name.constData(), trash().files.get(),
-                                           m_name.constData(), S_ISDIR(m_at.st.stx_mode), m_env.noReplaceRename);
+        const int e = renameWithoutReplacing(m_at.parent->get(), m_at.name, trash().files.get(), filesFolder(), m_name,
+                                             S_ISDIR(m_at.st.stx_mode));
         if (e == 0)
             return landed(before);
         errno = e;

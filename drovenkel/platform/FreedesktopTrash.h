@@ -52,6 +52,9 @@ public:
         bool unnamedFiles = true;
         std::function<void()> beforeRename;
         std::function<void()> afterRename;
+        // Tests: run something once a stand-in holds the item's name in files/ (see above: no
+        // no-replace rename), right before the item is renamed over it.
+        std::function<void()> standInMade;
         // Tests: the error number an info file a move writes fails with (0: none).
         std::function<int()> infoFileFails;
         // Tests: the type of the file system an open folder lies on (statfs's f_type), and a

@@ -17,6 +17,7 @@
 #include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -83,6 +84,69 @@ std::optional<NotedClaim> parseClaimLine(const QList<QByteArray>& fields)
     return NotedClaim{name, *info};
 }
 
+// A stand-in noted before it was made (see TrashClaimRecord::noteStandIn).
+struct NotedStandIn {
+    QByteArray trashName;
+    QByteArray folder;
+    QByteArray name;
+    bool isFolder = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+constexpr char kStandIn[] = "stand-in";
+
+std::optional<NotedStandIn> parseStandInLine(const QList<QByteArray>& fields)
+{
+    const auto plainName = [](const QByteArray& name) {
+        return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
+    };
+    NotedStandIn s;
+    s.trashName = QByteArray::fromPercentEncoding(fields[1]);
+    s.folder = QByteArray::fromPercentEncoding(fields[3]);
+    s.name = QByteArray::fromPercentEncoding(fields[4]);
+    bool deviceOk = false;
+    bool inodeOk = false;
+    s.device = static_cast<dev_t>(fields[6].toULongLong(&deviceOk));
+    s.inode = static_cast<ino_t>(fields[7].toULongLong(&inodeOk));
+    s.isFolder = fields[5] == "folder";
+    if (!plainName(s.trashName) || !plainName(s.name) || !s.folder.startsWith('/') || !deviceOk || !inodeOk
+        || s.inode == 0 || (!s.isFolder && fields[5] != "file"))
+        return std::nullopt;
+    return s;
+}
+
+// How a noted stand-in stands now: still the empty entry we made, in a place the item never
+// took? Then it goes. In the item's own folder (a put-back cut short) only while the item lies
+// in the Trash, where its entry restores it.
+enum class StandInFate { none, removed, stuck };
+
+StandInFate settleStandIn(int filesDir, const QByteArray& filesPath, const NotedStandIn& standIn, uid_t uid)
+{
+    const FileDescriptor folder(::open(standIn.folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct statx st;
+    if (folder.get() < 0
+        || ::statx(folder.get(), standIn.name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                   STATX_TYPE | STATX_INO | STATX_NLINK | STATX_UID | STATX_SIZE, &st)
+            != 0)
+        return StandInFate::none;
+    const auto isItem = [&](const struct statx& at) {
+        return makedev(at.stx_dev_major, at.stx_dev_minor) == standIn.device && at.stx_ino == standIn.inode;
+    };
+    const bool asMade = standIn.isFolder ? S_ISDIR(st.stx_mode) : S_ISREG(st.stx_mode) && st.stx_size == 0 && st.stx_nlink == 1;
+    if (!asMade || st.stx_uid != uid || isItem(st))
+        return StandInFate::none;
+    if (standIn.folder != filesPath) {
+        struct statx item;
+        if (::statx(filesDir, standIn.trashName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &item) != 0
+            || !isItem(item))
+            return StandInFate::none;
+    }
+    // A folder goes only while empty: rmdir refuses any other.
+    if (::unlinkat(folder.get(), standIn.name.constData(), standIn.isFolder ? AT_REMOVEDIR : 0) == 0)
+        return StandInFate::removed;
+    return errno == ENOENT || errno == ENOTEMPTY || errno == EEXIST ? StandInFate::none : StandInFate::stuck;
+}
+
 // How a noted info file stands now.
 enum class Judgement { absent, notOurs, itemArrived, ours, unjudged };
 
@@ -135,6 +199,7 @@ QByteArray setAside(int dirFd, const QByteArray& name)
 TrashClaimRecord::Recovery& TrashClaimRecord::Recovery::operator+=(const Recovery& other)
 {
     removed += other.removed;
+    standInsRemoved += other.standInsRemoved;
     unjudged += other.unjudged;
     recordsDone += other.recordsDone;
     recordsKept += other.recordsKept;
@@ -184,6 +249,20 @@ bool TrashClaimRecord::note(const QByteArray& trashRoot, const QByteArray& name,
 {
     const QByteArray line = trashRoot.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' '
         + QByteArray::number(content.size()) + ' ' + Sha256::digest(content).toHex() + '\n';
+    std::lock_guard lock(m_mutex);
+    if (m_failed)
+        return false;
+    m_pending += line;
+    return true;
+}
+
+bool TrashClaimRecord::noteStandIn(const QByteArray& trashRoot, const QByteArray& trashName, const QByteArray& folder,
+                                   const QByteArray& name, bool isFolder, dev_t device, ino_t inode)
+{
+    const QByteArray line = trashRoot.toPercentEncoding() + ' ' + trashName.toPercentEncoding() + ' ' + kStandIn + ' '
+        + folder.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + (isFolder ? "folder" : "file") + ' '
+        + QByteArray::number(static_cast<qulonglong>(device)) + ' ' + QByteArray::number(static_cast<qulonglong>(inode))
+        + '\n';
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return false;
@@ -268,21 +347,31 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
                          {QStringLiteral("aside"), QFile::decodeName(aside)}});
             continue;
         }
-        // Claims by trash folder; a line cut short by the kill is left out.
-        std::map<QByteArray, std::vector<NotedClaim>> byTrash;
+        // Notes by trash folder; a line cut short by the kill is left out.
+        struct Noted {
+            std::vector<NotedClaim> claims;
+            std::vector<NotedStandIn> standIns;
+        };
+        std::map<QByteArray, Noted> byTrash;
         for (const QByteArray& line : data->mid(qsizetype(sizeof(kHeader) - 1)).split('\n')) {
             const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() < 4 || fields.size() > 6 || (v1 && fields.size() == 4))
+            const QByteArray root = fields.size() >= 4 ? QByteArray::fromPercentEncoding(fields[0]) : QByteArray();
+            if (!root.startsWith('/'))
                 continue;
-            const QByteArray root = QByteArray::fromPercentEncoding(fields[0]);
-            const auto claim = root.startsWith('/') ? parseClaimLine(fields) : std::nullopt;
-            if (claim)
-                byTrash[root].push_back(*claim);
+            if (!v1 && fields.size() == 8 && fields[2] == kStandIn) {
+                if (const auto standIn = parseStandInLine(fields))
+                    byTrash[root].standIns.push_back(*standIn);
+                continue;
+            }
+            if (fields.size() > 6 || (v1 && fields.size() == 4))
+                continue;
+            if (const auto claim = parseClaimLine(fields))
+                byTrash[root].claims.push_back(*claim);
         }
         bool keep = false;
         bool unreachable = false;
         bool stuck = false;
-        for (const auto& [root, claims] : byTrash) {
+        for (const auto& [root, noted] : byTrash) {
             const FileDescriptor info(::open((root + "/info").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             const FileDescriptor files(::open((root + "/files").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (info.get() < 0 || files.get() < 0) {
@@ -292,7 +381,15 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
                     keep = unreachable = true;
                 continue;
             }
-            for (const NotedClaim& claim : claims) {
+            // A stand-in first: the info file of an item that never took its place goes next.
+            for (const NotedStandIn& standIn : noted.standIns) {
+                switch (settleStandIn(files.get(), root + "/files", standIn, uid)) {
+                case StandInFate::removed: ++done.standInsRemoved; break;
+                case StandInFate::stuck: keep = stuck = true; break;
+                case StandInFate::none: break;
+                }
+            }
+            for (const NotedClaim& claim : noted.claims) {
                 switch (judge(info.get(), files.get(), claim, uid)) {
                 case Judgement::ours:
                     if (::unlinkat(info.get(), (claim.name + TrashInfoFile::suffix).constData(), 0) == 0)
@@ -320,9 +417,10 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
         ::unlinkat(dir.get(), recordName.constData(), 0);
         ++done.recordsDone;
     }
-    if (done.removed > 0)
+    if (done.removed > 0 || done.standInsRemoved > 0)
         out.info(QStringLiteral("Papierkorb-Einträge ohne Objekt entfernt"), kComponent,
-                 {{QStringLiteral("count"), QString::number(done.removed)}});
+                 {{QStringLiteral("count"), QString::number(done.removed)},
+                  {QStringLiteral("standIns"), QString::number(done.standInsRemoved)}});
     if (done.unjudged > 0)
         out.info(QStringLiteral("Papierkorb-Einträge, die sich nicht als eigene belegen ließen, belassen"), kComponent,
                  {{QStringLiteral("count"), QString::number(done.unjudged)}});

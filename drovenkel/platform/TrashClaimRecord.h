@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <sys/types.h>
 
 namespace drovenkel {
 
@@ -31,6 +32,13 @@ public:
     // made with `content`. Written with the next flush, which must come before the info file gets
     // its name. False when the record takes no more notes.
     bool note(const QByteArray& trashRoot, const QByteArray& name, const QByteArray& content);
+    // Notes a stand-in about to be made where no rename can refuse to replace an entry (FUSE): an
+    // empty file or folder named `name` in the folder `folder` (its real path), holding that name
+    // for the item (`device`, `inode`) that the Trash entry `trashName` of `trashRoot` is for, until
+    // the item is renamed over it: in files/ of the Trash, or, as the item is put back, in its own
+    // folder. Written with the next flush, which must come before the stand-in is made.
+    bool noteStandIn(const QByteArray& trashRoot, const QByteArray& trashName, const QByteArray& folder,
+                     const QByteArray& name, bool isFolder, dev_t device, ino_t inode);
     // Writes the notes (all at once) and puts them on the disk. False when they could not be
     // written: then none of the noted info files may be made.
     bool flush();
@@ -42,15 +50,18 @@ public:
 
     struct Recovery {
         int removed = 0;          // info files whose item never arrived
+        int standInsRemoved = 0;  // stand-ins the item was never renamed over
         int unjudged = 0;         // not proven ours (noted by the first version, or unreadable): left alone
         int recordsDone = 0;      // records settled and removed
         int recordsKept = 0;      // a trash folder out of reach, an entry not judged or not removed: for later
         int recordsSetAside = 0;  // unreadable, renamed "<name>.unreadable-<time>"
         Recovery& operator+=(const Recovery& other);
     };
-    // Settles the records that no running batch holds: an info file noted there is removed when
-    // its item (files/NAME) is not in the Trash and it still holds exactly the bytes written
-    // (their length and digest); then the record goes. Logged to `log` (the shared log when null).
+    // Settles the records that no running batch holds: a stand-in noted there is removed while it
+    // is still an empty entry of ours that the item never took the place of (and, in the item's
+    // own folder, only with the item in the Trash); an info file noted there is removed when its
+    // item (files/NAME) is not in the Trash and it still holds exactly the bytes written (their
+    // length and digest); then the record goes. Logged to `log` (the shared log when null).
     static Recovery recover(const QByteArray& folder, DiagnosticLog* log = nullptr);
 
 private:

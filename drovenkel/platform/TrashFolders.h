@@ -3,6 +3,7 @@
 #include "platform/FileDescriptor.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <sys/types.h>
 
 namespace drovenkel {
@@ -17,6 +18,9 @@ struct TrashFolders {
     // Whether the file system makes unnamed files: an info file is then written whole before it
     // gets its name, and never left half-written by a kill.
     bool unnamedFiles = false;
+    // Whether a rename into it needed a stand-in: the file system has no no-replace rename (FUSE),
+    // and each move notes its stand-in along with its info file.
+    mutable std::atomic<bool> standIns{false};
 
     // The home trash ($XDG_DATA_HOME/Trash), made where missing. The error number when it fails.
     static bool openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, int* error);

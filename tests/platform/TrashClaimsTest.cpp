@@ -3,6 +3,7 @@
 #include "platform/DiagnosticLog.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Sha256.h"
+#include "platform/TrashClaimRecord.h"
 #include "platform/TrashInfoFile.h"
 
 #include <QMap>
@@ -512,7 +513,9 @@ TEST_F(TrashTest, WhatABatchCouldNotTakeBackStaysNotedUntilItIs)
 // A batch that cannot write ahead what it could not take back writes each info file right before
 // its move, noted first where it can be. Killed there, it leaves at most the one in flight, and
 // the next clean-up leaves no info file without its item, no item without its info file, and no
-// item of the batch under another name.
+// item of the batch under another name. Where the file system has no no-replace rename (FUSE),
+// the kill comes once the stand-in holds the item's name in the Trash: the next start takes it
+// back with its info file, and the item then goes under its own name.
 TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCleanUp)
 {
     const QByteArray fuseRoot = path("fuse");
@@ -523,13 +526,16 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         bool fallback;     // the runtime folder takes the note
         bool unnamedFiles; // the file system makes unnamed files
         bool onFuse;
+        bool standIn; // no no-replace rename: killed with the stand-in in place
         qsizetype phantomsAfterNext; // info files without their item after the next clean-up
     } rows[] = {
-        {"the data folder cannot be written", false, true, true, false, 0},
-        {"a file system without unnamed files", true, false, false, false, 0},
-        {"a real FUSE file system (bindfs)", true, false, true, true, 0},
+        {"the data folder cannot be written", false, true, true, false, false, 0},
+        {"a file system without unnamed files", true, false, false, false, false, 0},
+        {"a real FUSE file system (bindfs)", true, false, true, true, true, 0},
+        {"FUSE with the data folder unwritable", false, true, true, true, true, 0},
+        {"without the no-replace rename, written ahead", true, false, true, false, true, 0},
         // Nothing can be noted anywhere: the one in flight stays, and its item gets the next name.
-        {"no folder takes a note", false, false, true, false, 1},
+        {"no folder takes a note", false, false, true, false, false, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -548,6 +554,7 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
             FreedesktopTrash::Environment env = trashEnvironment(trashAt);
             env.claimsFallbackFolder = row.fallback ? path("runtime/claims") : QByteArray();
             env.unnamedFiles = row.unnamedFiles;
+            env.noReplaceRename = !(row.standIn && !row.onFuse);
             if (killedRun && !row.claimsFolderWritable)
                 env.claimsFolder = path("unwritable/claims");
             return env;
@@ -558,7 +565,11 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
             int renames = 0;
             FreedesktopTrash::Environment env = environment(true);
             env.beforeRename = [&] {
-                if (++renames == 30)
+                if (++renames == 30 && !row.standIn)
+                    killed();
+            };
+            env.standInMade = [&] {
+                if (renames == 30)
                     killed();
             };
             const FreedesktopTrash t(env);
@@ -568,11 +579,23 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
                     std::_Exit(2);
         });
         const TrashContent killedAt = contentOf(trashAt);
-        EXPECT_EQ(killedAt.items.size(), 29);
-        EXPECT_LE((killedAt.infos - killedAt.items).size(), 1);
+        EXPECT_EQ(killedAt.items.size(), row.standIn ? 30 : 29);
+        // Written ahead only where each can be taken back: a record on the disk, unnamed files.
+        const bool writtenAhead = row.claimsFolderWritable && row.unnamedFiles && !row.onFuse;
+        if (!writtenAhead) {
+            EXPECT_LE((killedAt.infos - killedAt.items).size(), 1);
+        }
+        if (row.standIn) {
+            EXPECT_EQ(readFile(trashAt + "/files/f-29"), "");
+        }
 
         const FreedesktopTrash next(environment(false));
         next.recoverClaims();
+        // A start settles it: no empty stand-in, no info file without its item.
+        const TrashContent started = contentOf(trashAt);
+        EXPECT_EQ(started.items.size(), 29);
+        EXPECT_EQ((started.infos - started.items).size(), row.phantomsAfterNext);
+        EXPECT_TRUE(exists(where + "/f-29"));
         std::vector<QByteArray> rest(paths.begin() + 29, paths.end());
         {
             const auto batch = next.prepare(rest);
@@ -598,6 +621,76 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
             removeTree(trashAt);
             removeTree(where);
         }
+    }
+}
+
+// A stand-in is the empty entry a move makes to hold a name where no rename refuses to replace
+// one. Noted before it is made, it is taken back by a recovery while it is still that empty entry
+// of ours and the item never took its place; in the item's own folder (a put-back cut short)
+// only while the item lies in the Trash, where its entry restores it.
+TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyWhileItIsStillOurs)
+{
+    const QByteArray files = homeTrash() + "/files";
+    const QByteArray info = homeTrash() + "/info";
+    const QByteArray work = path("work");
+    const QByteArray item = work + "/thesis";
+    const QByteArray content = "[Trash Info]\nPath=" + item + "\nDeletionDate=2026-12-14T10:00:00\n";
+    const auto emptyFile = [](const QByteArray& at) { ASSERT_TRUE(writeFile(at, "")); };
+    const struct {
+        const char* name;
+        bool folder;  // the item and its stand-in
+        bool putBack; // the stand-in is in the item's own folder
+        std::function<void(const QByteArray& standIn)> state;
+        bool standInGoes;
+        bool infoGoes;
+    } rows[] = {
+        {"killed before the rename", false, false, emptyFile, true, true},
+        {"killed before the rename of a folder", true, false, [](const QByteArray& at) { ASSERT_TRUE(makeDir(at, 0700)); },
+         true, true},
+        {"killed after the rename: the (empty) item is there", false, false,
+         [&](const QByteArray& standIn) { ASSERT_EQ(::rename(item.constData(), standIn.constData()), 0); }, false, false},
+        {"written into since", false, false, [](const QByteArray& at) { ASSERT_TRUE(writeFile(at, "someone's")); }, false,
+         false},
+        {"a folder stand-in with something in it since", true, false,
+         [](const QByteArray& at) { ASSERT_TRUE(makeDir(at, 0700) && writeFile(at + "/inside", "")); }, false, false},
+        {"a put-back killed before the rename", false, true,
+         [&](const QByteArray& standIn) {
+             ASSERT_EQ(::rename(item.constData(), (files + "/thesis").constData()), 0);
+             emptyFile(standIn);
+         },
+         true, false},
+        {"a put-back whose item is no longer in the Trash", false, true,
+         [&](const QByteArray& standIn) {
+             ASSERT_EQ(::rename(item.constData(), path("elsewhere").constData()), 0);
+             emptyFile(standIn);
+         },
+         false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(makeDir(work) && makeDir(path("xdg")) && makeDir(homeTrash()) && makeDir(files) && makeDir(info));
+        ASSERT_TRUE(row.folder ? makeDir(item) : writeFile(item, ""));
+        struct stat itemStat;
+        ASSERT_EQ(::stat(item.constData(), &itemStat), 0);
+        {
+            auto record = TrashClaimRecord::create(claimsFolder());
+            ASSERT_TRUE(record);
+            ASSERT_TRUE(record->note(homeTrash(), "thesis", content));
+            ASSERT_TRUE(record->noteStandIn(homeTrash(), "thesis", row.putBack ? work : files, "thesis", row.folder,
+                                            itemStat.st_dev, itemStat.st_ino));
+            ASSERT_TRUE(record->flush());
+            record->keep(); // as a kill leaves it
+        }
+        ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", content));
+        const QByteArray standIn = (row.putBack ? work : files) + "/thesis";
+        row.state(standIn);
+        trash().recoverClaims();
+        EXPECT_EQ(exists(standIn), !row.standInGoes);
+        EXPECT_EQ(exists(info + "/thesis.trashinfo"), !row.infoGoes);
+        EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+        removeTree(homeTrash());
+        removeTree(work);
+        removeTree(path("elsewhere"));
     }
 }
 
