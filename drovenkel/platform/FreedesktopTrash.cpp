@@ -279,7 +279,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
             return fail(Problem::notSameFile);
         }
     }
-    MountIdentity itemMount;
+    MountIdentity& itemMount = out.mount;
     if (st.stx_mask & STATX_MNT_ID)
         itemMount.mountId = st.stx_mnt_id;
     itemMount.device = out.now.identity.device;
@@ -337,6 +337,12 @@ bool FreedesktopTrash::trashFor(const Located& at, const MountIdentity& itemMoun
     return true;
 }
 
+void FreedesktopTrash::forget(const std::shared_ptr<TrashFolders>& folders) const
+{
+    std::lock_guard lock(m_cache->mutex);
+    std::erase_if(m_cache->opened, [&](const auto& opened) { return opened.second == folders; });
+}
+
 // One item's move, in its steps: hold the item, take its claim, give it a name in the Trash with
 // an info file, the caller's last word, the checks right before the rename, the rename, then the
 // checks of what landed and of its info file, and the put-back where one fails.
@@ -390,6 +396,9 @@ private:
     QByteArray filesFolder() const { return joined(trash().root, "files"); }
     void takeClaim(const QByteArray& clean);
     void dropClaim();
+    // The Trash's folders were moved or replaced since they were opened: opened again, once, for
+    // the item's file system. False with the result set.
+    bool reopenTrash();
     int writeOwnInfoFile();
     // Gives `file` the name tried now and puts its folder's entry on the disk: 0 or the error.
     int place(TrashInfoFile& file);
@@ -419,6 +428,7 @@ private:
     BornFile m_infoMade;
     // The stand-in for the name tried now is noted already (with its info file).
     bool m_standInNoted = false;
+    bool m_reopened = false;
 };
 
 void FreedesktopTrash::Move::takeClaim(const QByteArray& clean)
@@ -446,6 +456,28 @@ void FreedesktopTrash::Move::dropClaim()
     if (m_claim && !m_claim->drop())
         unsettled();
     m_claim.reset();
+}
+
+bool FreedesktopTrash::Move::reopenTrash()
+{
+    m_trash.forget(m_at.trash);
+    if (m_reopened) {
+        m_result.unwritableTrash = trash().root;
+        fail(Problem::noUsableTrash, ENOENT);
+        return false;
+    }
+    m_reopened = true;
+    // The info file written for the folder held is gone with it.
+    m_own.reset();
+    m_at.trash.reset();
+    if (!m_trash.trashFor(m_at, m_at.mount, m_at.trash, m_result))
+        return false;
+    if (isWithin(m_at.trash->root, m_at.itemPath)) {
+        fail(Problem::insideTrash);
+        return false;
+    }
+    m_at.recorded = recordedPath(*m_at.trash, m_at.itemPath);
+    return true;
 }
 
 // Noted first where the batch keeps a record, so that a kill right after leaves nothing that a
@@ -613,6 +645,11 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
 // the item counts as moved.
 int FreedesktopTrash::Move::keepInfoFile()
 {
+    // Its folders moved or replaced meanwhile: no viewer would list it.
+    if (!trash().stillInPlace()) {
+        m_trash.forget(m_at.trash);
+        return ENOENT;
+    }
     const QByteArray& content = *infoContent();
     if (TrashInfoFile::match(trash().info.get(), infoName(), TrashInfoFile::Written::bytes(m_infoMade, content))
         == TrashInfoFile::Match::ours)
@@ -630,7 +667,8 @@ void FreedesktopTrash::Move::putBack(bool landedIsFolder)
         m_result.putBack = Result::PutBack::done;
     } else {
         m_result.putBack = Result::PutBack::failed;
-        m_result.strayInTrash = trashedPath();
+        // Where files/ really is now, should it have been moved meanwhile.
+        m_result.strayInTrash = joined(realPathOfFdOr(trash().files.get(), filesFolder()), m_name);
     }
 }
 
@@ -714,6 +752,14 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
         }
         if (m_env.beforeRename)
             m_env.beforeRename();
+        // Only a Trash a viewer lists takes the item: its folders where they were opened.
+        if (!trash().stillInPlace()) {
+            dropInfoFile();
+            if (!reopenTrash())
+                return m_result;
+            attempt = -1;
+            continue;
+        }
         const int e = renameWithoutReplacing(m_at.parent->get(), m_at.name, trash().files.get(), filesFolder(), m_name,
                                              S_ISDIR(m_at.st.stx_mode));
         if (e == 0)

@@ -203,6 +203,8 @@ private:
     void writeAhead(std::shared_ptr<const Plan> plan, size_t first, Located previous, HeldFolder held,
                     const std::atomic<bool>& stop, bool throttled) const;
     static void dropClaims(Cache& cache, uint64_t batch);
+    // Trash folders found moved or replaced: opened again by the next move that needs them.
+    void forget(const std::shared_ptr<TrashFolders>& folders) const;
     Environment m_env;
     // The trash folders opened so far, shared by copies: one request sets them up once.
     std::shared_ptr<Cache> m_cache;

@@ -71,6 +71,7 @@ struct FreedesktopTrash::Located {
     QByteArray itemPath; // its real place
     struct statx st;
     ExpectedFile now;
+    MountIdentity mount; // the item's
     std::shared_ptr<TrashFolders> trash;
     QByteArray recorded; // the path its info file records
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace drovenkel {
@@ -64,6 +65,25 @@ bool openSubfolders(int rootFd, bool strict, uid_t uid, TrashFolders& out, int* 
     return out.info.valid();
 }
 
+bool hold(int fd, QByteArray path, TrashFolders::Held& out)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    out = {std::move(path), st.st_dev, st.st_ino};
+    return true;
+}
+
+// Notes where root, files/ and info/ are, once `out.root` is known.
+bool holdAll(int rootFd, TrashFolders& out, int* error)
+{
+    if (hold(rootFd, out.root, out.heldRoot) && hold(out.files.get(), out.root + "/files", out.heldFiles)
+        && hold(out.info.get(), out.root + "/info", out.heldInfo))
+        return true;
+    *error = errno;
+    return false;
+}
+
 } // namespace
 
 bool TrashFolders::openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, int* error)
@@ -79,7 +99,7 @@ bool TrashFolders::openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders
     out.root = realPathOfDescriptor(root.get());
     if (out.root.isEmpty())
         out.root = homeTrash;
-    return openSubfolders(root.get(), false, uid, out, error);
+    return openSubfolders(root.get(), false, uid, out, error) && holdAll(root.get(), out, error);
 }
 
 bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders& out, int* error)
@@ -101,7 +121,7 @@ bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders&
         FileDescriptor mine = openOrMakeDir(shared.get(), uidName.constData(), true, uid, &ignored);
         if (mine.valid() && openSubfolders(mine.get(), true, uid, out, &ignored)) {
             out.root = base + ".Trash/" + uidName;
-            return true;
+            return holdAll(mine.get(), out, error);
         }
     }
 
@@ -110,6 +130,19 @@ bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders&
     if (!mine.valid() || !openSubfolders(mine.get(), true, uid, out, error))
         return false;
     out.root = base + ownName;
+    return holdAll(mine.get(), out, error);
+}
+
+bool TrashFolders::stillInPlace() const
+{
+    for (const Held* held : {&heldRoot, &heldFiles, &heldInfo}) {
+        struct statx st;
+        if (::statx(AT_FDCWD, held->path.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &st)
+                != 0
+            || !S_ISDIR(st.stx_mode) || st.stx_ino != held->inode
+            || makedev(st.stx_dev_major, st.stx_dev_minor) != held->device)
+            return false;
+    }
     return true;
 }
 

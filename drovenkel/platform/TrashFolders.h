@@ -22,6 +22,11 @@ struct TrashFolders {
     // and each move notes its stand-in along with its info file.
     mutable std::atomic<bool> standIns{false};
 
+    // Whether the trash folder, files/ and info/ are still the folders held, looked at by their
+    // paths, a link at the end not followed: one moved away, or swapped for a link, is no Trash a
+    // viewer lists.
+    bool stillInPlace() const;
+
     // The home trash ($XDG_DATA_HOME/Trash), made where missing. The error number when it fails.
     static bool openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, int* error);
     // The trash of the volume whose top folder is `topdir`: an administrator's shared ".Trash"
@@ -29,6 +34,16 @@ struct TrashFolders {
     static bool openVolume(const QByteArray& topdir, uid_t uid, TrashFolders& out, int* error);
     // Learns what the file system of info/ allows: `type` is its statfs type.
     void learnFileSystem(long type);
+
+    // What was opened, to be found again by `stillInPlace`.
+    struct Held {
+        QByteArray path;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    Held heldRoot;
+    Held heldFiles;
+    Held heldInfo;
 };
 
 } // namespace drovenkel

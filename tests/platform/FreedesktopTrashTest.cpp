@@ -5,7 +5,9 @@
 #include <QMap>
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 #include <functional>
+#include <tuple>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -846,6 +848,79 @@ TEST_F(TrashTest, APutBackThatFailsSaysWhereTheItemIs)
             ::umount2((homeTrash() + "/files/report/card").constData(), MNT_DETACH);
         card.reset();
         removeTree(homeTrash());
+        removeTree(path("work"));
+    }
+}
+
+// An item counts as moved only into a Trash a viewer lists: its folder, files/ and info/ where
+// they were opened. Moved away or swapped for a link before the rename, the Trash is opened
+// again; after it, the item goes back. What was written into the folders that went is taken back.
+TEST_F(TrashTest, AnItemGoesOnlyIntoATrashAViewerLists)
+{
+    const QByteArray aside = path("aside");
+    const auto trashMovedAway = [&] { ASSERT_EQ(::rename(homeTrash().constData(), aside.constData()), 0); };
+    const auto infoSwappedForALink = [&] {
+        ASSERT_EQ(::rename((homeTrash() + "/info").constData(), aside.constData()), 0);
+        ASSERT_EQ(::symlink(aside.constData(), (homeTrash() + "/info").constData()), 0);
+    };
+    const struct {
+        const char* name;
+        bool afterRename;
+        std::function<void()> meanwhile;
+        Problem first;  // the item the change came with
+        Problem second; // the next one
+    } rows[] = {
+        {"the Trash moved away right after the rename", true, trashMovedAway, Problem::noInfoFile, Problem::none},
+        {"info/ swapped for a link right after the rename", true, infoSwappedForALink, Problem::noInfoFile,
+         Problem::noUsableTrash},
+        {"the Trash moved away right before the rename", false, trashMovedAway, Problem::none, Problem::none},
+        {"info/ swapped for a link right before the rename", false, infoSwappedForALink, Problem::noUsableTrash,
+         Problem::noUsableTrash},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(makeDir(path("work")));
+        const QByteArray first = path("work/first");
+        const QByteArray second = path("work/second");
+        ASSERT_TRUE(writeFile(first, "1") && writeFile(second, "2"));
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+        bool done = false;
+        const auto once = [&] {
+            if (!std::exchange(done, true))
+                row.meanwhile();
+        };
+        (row.afterRename ? env.afterRename : env.beforeRename) = once;
+        const FreedesktopTrash t(env);
+        std::vector<FreedesktopTrash::Result> results;
+        {
+            const auto batch = t.prepare({first, second});
+            results.push_back(t.moveToTrash(first));
+            results.push_back(t.moveToTrash(second));
+        }
+        const auto listed = FreedesktopTrash::entries(homeTrash());
+        for (const auto& [r, expected, item] :
+             {std::tuple{results[0], row.first, first}, std::tuple{results[1], row.second, second}}) {
+            SCOPED_TRACE(item.constData());
+            EXPECT_EQ(r.problem, expected);
+            if (r.moved()) {
+                EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const auto& e) {
+                    return e.trashedPath == r.trashedPath && e.originalPath == item;
+                }));
+            } else {
+                EXPECT_TRUE(exists(item));
+                EXPECT_NE(r.putBack, PutBack::failed);
+            }
+            if (expected == Problem::noInfoFile) {
+                EXPECT_EQ(r.error, ENOENT);
+            }
+        }
+        // Nothing of ours stays where no viewer looks.
+        for (const char* folder : {"", "/info", "/files"})
+            for (const QByteArray& name : namesIn(aside + folder))
+                EXPECT_TRUE(name == "files" || name == "info") << folder << "/" << name.constData();
+        removeTree(homeTrash());
+        removeTree(aside);
+        ::unlink(aside.constData());
         removeTree(path("work"));
     }
 }
