@@ -560,6 +560,9 @@ int FreedesktopTrash::Move::place(TrashInfoFile& file)
     if (const int e = file.name(m_name); e != 0)
         return e;
     m_infoMade = file.made();
+    if (m_env.infoFolderFlushFails)
+        if (const int e = m_env.infoFolderFlushFails())
+            return e;
     return TrashInfoFile::flushed(trash().info.get()) ? 0 : (errno ? errno : EIO);
 }
 
@@ -721,6 +724,8 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
             // The info file claims the name before anything moves.
             if (e == EEXIST)
                 continue;
+            // Named, but not on the disk: the Trash keeps no entry of an item that stays.
+            dropInfoFile();
             m_result.unwritableTrash = trash().root;
             return fail(Problem::moveFailed, e);
         }

@@ -55,8 +55,11 @@ public:
         // Tests: run something once a stand-in holds the item's name in files/ (see above: no
         // no-replace rename), right before the item is renamed over it.
         std::function<void()> standInMade;
-        // Tests: the error number an info file a move writes fails with (0: none).
+        // Tests: the error number an info file a move writes fails with, and the flush of its
+        // folder after it got its name (0: none); whether no thread is to be had for a batch.
         std::function<int()> infoFileFails;
+        std::function<int()> infoFolderFlushFails;
+        std::function<bool()> threadRefused;
         // Tests: the type of the file system an open folder lies on (statfs's f_type), and a
         // look at each flush of info files: how many, and whether file by file.
         std::function<long(int fd)> fileSystemType;
@@ -199,9 +202,11 @@ private:
                  const std::atomic<bool>* stop) const;
     // Flushes them and hands their claims to the batch, when it is still the one under way.
     void settleRun(const Plan& plan, Run& run) const;
+    // The paths of the plan from `from` on are left to their moves, each with an info file of its own.
+    void handBack(const Plan& plan, size_t from) const;
     // The batch's thread: writes the runs after the first, as far ahead as the moves allow.
     void writeAhead(std::shared_ptr<const Plan> plan, size_t first, Located previous, HeldFolder held,
-                    const std::atomic<bool>& stop, bool throttled) const;
+                    const std::atomic<bool>& stop) const;
     static void dropClaims(Cache& cache, uint64_t batch);
     // Trash folders found moved or replaced: opened again by the next move that needs them.
     void forget(const std::shared_ptr<TrashFolders>& folders) const;

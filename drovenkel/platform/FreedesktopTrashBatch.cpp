@@ -286,19 +286,32 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
         return batch;
     batch.m_worker = std::make_unique<Batch::Worker>();
     try {
+        if (m_env.threadRefused && m_env.threadRefused())
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         batch.m_worker->thread = std::thread([self = *this, plan, first, previous, held, stop = &batch.m_worker->stop] {
-            self.writeAhead(plan, first, previous, held, *stop, true);
+            self.writeAhead(plan, first, previous, held, *stop);
         });
     } catch (const std::system_error&) {
-        // No thread to be had: the rest is written before the first move.
-        writeAhead(plan, first, previous, held, batch.m_worker->stop, false);
+        // No thread to be had (a limit of processes): written ahead, the rest would go beyond
+        // the bound. Each of its moves writes its own instead.
+        batch.m_worker.reset();
+        handBack(*plan, first);
     }
     return batch;
 }
 
-// `throttled`: the moves go on meanwhile, and the runs follow them.
+void FreedesktopTrash::handBack(const Plan& plan, size_t from) const
+{
+    std::lock_guard lock(m_cache->mutex);
+    if (m_cache->batch == plan.batch)
+        for (size_t k = from; k < plan.paths.size(); ++k)
+            m_cache->unclaimed.remove(plan.paths[k]);
+    m_cache->claimed.notify_all();
+}
+
+// The moves go on meanwhile, and the runs follow them.
 void FreedesktopTrash::writeAhead(std::shared_ptr<const Plan> plan, size_t first, Located previous, HeldFolder held,
-                                  const std::atomic<bool>& stop, bool throttled) const
+                                  const std::atomic<bool>& stop) const
 {
     Cache& cache = *m_cache;
     size_t from = first;   // the next path to write
@@ -311,7 +324,7 @@ void FreedesktopTrash::writeAhead(std::shared_ptr<const Plan> plan, size_t first
         while (from < plan->paths.size() && !stop) {
             run = std::min(run * 2, kLongestRun);
             const size_t to = std::min(plan->paths.size(), from + run);
-            if (throttled) {
+            {
                 // Begun only where the whole run stays within the bound: the paths before
                 // `reached` - 1 have moved (or failed, their claims dropped), the one before it
                 // may be in flight.
@@ -347,13 +360,8 @@ void FreedesktopTrash::writeAhead(std::shared_ptr<const Plan> plan, size_t first
         // Out of memory: what is not handed over yet is moved as without a batch.
     }
     // Cut short: the paths left are moved with info files of their own.
-    if (handed < plan->paths.size()) {
-        std::lock_guard lock(cache.mutex);
-        if (cache.batch == plan->batch)
-            for (size_t k = handed; k < plan->paths.size(); ++k)
-                cache.unclaimed.remove(plan->paths[k]);
-        cache.claimed.notify_all();
-    }
+    if (handed < plan->paths.size())
+        handBack(*plan, handed);
 }
 
 } // namespace drovenkel

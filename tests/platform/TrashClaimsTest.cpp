@@ -252,6 +252,59 @@ TEST_F(TrashTest, ABatchWritesItsInfoFilesOnlySoFarAheadOfTheMoves)
     EXPECT_EQ(namesIn(homeTrash() + "/info").size(), 10);
 }
 
+// With no thread to be had for the batch (a limit of processes), nothing beyond its first run is
+// written ahead: the other moves write their own info files, and the bound holds.
+TEST_F(TrashTest, WithoutAThreadABatchWritesNoMoreAheadThanItsFirstRun)
+{
+    ASSERT_TRUE(makeDir(path("work")));
+    std::vector<QByteArray> paths;
+    for (int i = 0; i < 3000; ++i) {
+        paths.push_back(path("work/f-" + QByteArray::number(i)));
+        ASSERT_TRUE(writeFile(paths.back(), "x"));
+    }
+    FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+    env.threadRefused = [] { return true; };
+    const FreedesktopTrash t(env);
+    {
+        const auto batch = t.prepare(paths);
+        const qsizetype ahead = namesIn(homeTrash() + "/info").size();
+        EXPECT_GT(ahead, 0);
+        EXPECT_LE(ahead, qsizetype(FreedesktopTrash::maxAhead));
+        EXPECT_EQ(batch.unused(), size_t(ahead));
+        // Past the first run each move writes its own.
+        for (size_t i = 0; i < 40; ++i)
+            ASSERT_TRUE(t.moveToTrash(paths[i]).moved()) << paths[i].constData();
+    }
+    const TrashContent after = contentOf(homeTrash());
+    EXPECT_EQ(after.items.size(), 40);
+    EXPECT_EQ(after.items, after.infos);
+}
+
+// An info file that got its name but could not be put on the disk (its folder's flush failed)
+// is taken back before the move reports the failure: the Trash keeps no entry of an item that
+// stayed where it was.
+TEST_F(TrashTest, AnInfoFileThatCouldNotReachTheDiskIsTakenBack)
+{
+    ASSERT_TRUE(makeDir(path("work")));
+    ASSERT_TRUE(writeFile(path("work/thesis.txt"), "x"));
+    for (const bool noted : {true, false}) {
+        SCOPED_TRACE(noted ? "noted in a record" : "without a record");
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+        if (!noted)
+            env.claimsFolder.clear();
+        env.infoFolderFlushFails = [] { return EIO; };
+        const FreedesktopTrash t(env);
+        // The info file a batch would write ahead is flushed in its run: the move writes its own.
+        const auto r = t.moveToTrash(path("work/thesis.txt"));
+        EXPECT_EQ(r.problem, Problem::moveFailed);
+        EXPECT_EQ(r.error, EIO);
+        EXPECT_EQ(r.unwritableTrash, homeTrash());
+        EXPECT_TRUE(exists(path("work/thesis.txt")));
+        EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{});
+        EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
+    }
+}
+
 // The record of a batch that still runs is left alone; one on a file system that keeps no birth
 // times proves nothing, and its info files stay, as the log says.
 TEST_F(TrashTest, ARecoveryTouchesNoRunningBatchAndNothingItCannotProve)
