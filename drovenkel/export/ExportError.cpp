@@ -12,6 +12,7 @@ QString refusalKey(AtomicFile::ChosenFileRefusal refusal)
     switch (refusal) {
     case R::notRegularFile: return QStringLiteral("export.error.notRegularFile");
     case R::readOnly: return QStringLiteral("export.error.readOnly");
+    case R::readOnlyDrive: return QStringLiteral("export.error.readOnlyDrive");
     case R::otherHardLinks: return QStringLiteral("export.error.otherHardLinks");
     case R::ownerNotKept: return QStringLiteral("export.error.ownerNotKept");
     case R::none: break;

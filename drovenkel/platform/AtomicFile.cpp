@@ -460,6 +460,9 @@ bool writeChosenFile(const QString& path, const QByteArray& data, QString* error
         return false;
     };
     const auto failWith = [&](int e) {
+        // Whatever the file is, the drive takes nothing.
+        if (e == EROFS)
+            return refuse(ChosenFileRefusal::readOnlyDrive, QStringLiteral("the drive is read-only"));
         if (error)
             *error = systemError(e);
         return false;
@@ -474,6 +477,8 @@ bool writeChosenFile(const QString& path, const QByteArray& data, QString* error
         if (!S_ISREG(st.st_mode))
             return refuse(ChosenFileRefusal::notRegularFile, QStringLiteral("not a regular file"));
         // Refused even where the system would let the writer through (root).
+        if (::access(target.constData(), W_OK) != 0 && errno == EROFS)
+            return failWith(EROFS);
         if (::access(target.constData(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             return refuse(ChosenFileRefusal::readOnly, QStringLiteral("the file is read-only"));
         if (st.st_nlink > 1)

@@ -66,7 +66,7 @@ bool write(const QString& path, const QByteArray& data, QString* error = nullptr
 // calls) leaves that file, empty; its note proves nothing and is dropped, so the file stays until
 // the user removes it. Where no note can be written at all (no data folder), a killed write
 // leaves its hidden file likewise.
-enum class ChosenFileRefusal { none, notRegularFile, readOnly, otherHardLinks, ownerNotKept };
+enum class ChosenFileRefusal { none, notRegularFile, readOnly, readOnlyDrive, otherHardLinks, ownerNotKept };
 struct ChosenWriteOptions {
     // Where pending temporaries are noted; the program's data folder unless given.
     QString pendingFolder;

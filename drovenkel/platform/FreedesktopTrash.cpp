@@ -316,7 +316,9 @@ bool FreedesktopTrash::trashFor(const Located& at, const MountIdentity& itemMoun
     if (out)
         return true;
     auto folders = std::make_shared<TrashFolders>();
-    int error = 0;
+    int error = m_env.trashFolderFails ? m_env.trashFolderFails() : 0;
+    if (error != 0)
+        return fail(Problem::noUsableTrash, error);
     if (c.homeMount && c.homeMount->sameMountAs(itemMount)) {
         if (!TrashFolders::openHome(c.home, m_env.uid, *folders, &error))
             return fail(Problem::noUsableTrash, error);
@@ -611,6 +613,11 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
     const bool isFolder = S_ISDIR(m_at.st.stx_mode);
     struct statx landed;
     const bool seen = trashStatAt(trash().files.get(), m_name.constData(), landed);
+    if (!seen && errno == ENOENT) {
+        // Nothing has the name: the item arrived and went again, with a Trash emptied meanwhile.
+        dropInfoFile();
+        return fail(Problem::goneFromTrash);
+    }
     if (!seen || trashIdentityOf(landed) != m_at.now.identity) {
         putBack(seen && S_ISDIR(landed.stx_mode));
         return differs(ExpectedFile::Difference::replaced);

@@ -60,6 +60,8 @@ public:
         std::function<int()> infoFileFails;
         std::function<int()> infoFolderFlushFails;
         std::function<bool()> threadRefused;
+        // Tests: the error number opening (or making) a trash folder fails with (0: none).
+        std::function<int()> trashFolderFails;
         // Tests: the type of the file system an open folder lies on (statfs's f_type), and a
         // look at each flush of info files: how many, and whether file by file.
         std::function<long(int fd)> fileSystemType;
@@ -80,6 +82,7 @@ public:
         moveFailed,      // the system refused the move (see `error`)
         mountInside,     // a drive turned out to be mounted inside the folder as it moved
         noInfoFile,      // its info file vanished as it moved and could not be written again (see `error`)
+        goneFromTrash,   // it reached the Trash and was taken out at once (the Trash emptied meanwhile)
     };
 
     struct Result {

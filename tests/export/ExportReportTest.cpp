@@ -3,8 +3,11 @@
 #include "core/JsonCoding.h"
 #include "platform/PathNormalization.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <sys/mount.h>
 #include <unistd.h>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -211,11 +214,29 @@ TEST(ExportEngineWrite, ARefusedFileIsToldInTheUsersLanguage)
         const char* german;
         const char* english;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"shortcut.md", AtomicFile::ChosenFileRefusal::otherHardLinks, "weitere harte Links", "other hard links"},
         {"folder.md", AtomicFile::ChosenFileRefusal::notRegularFile, "etwas anderes als eine Datei", "not a file"},
         {"missing/bericht.md", AtomicFile::ChosenFileRefusal::none, nullptr, nullptr},
     };
+    // A drive mounted read-only (root may mount one): the drive is named, not a file that could
+    // be written elsewhere.
+    const QByteArray readOnly = QFile::encodeName(at("card"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("card")));
+    {
+        QFile f(at("card/writable.md"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const bool mounted = ::geteuid() == 0
+        && ::mount(readOnly.constData(), readOnly.constData(), nullptr, MS_BIND, nullptr) == 0;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(readOnly.constData(), MNT_DETACH);
+    });
+    if (mounted && ::mount(nullptr, readOnly.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+        for (const char* name : {"card/writable.md", "card/new.md"})
+            cases.push_back({name, AtomicFile::ChosenFileRefusal::readOnlyDrive, "Datenträger ist schreibgeschützt",
+                             "drive is read-only"});
     for (const Case& c : cases) {
         try {
             ExportEngine::writeFile(at(c.name), "report");

@@ -112,7 +112,16 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     case Problem::otherFileSystem:
         return text(QStringLiteral("Der Papierkorb liegt auf einem anderen Datenträger; Drovenkel kopiert und löscht nichts."));
     case Problem::noUsableTrash:
-        return text(QStringLiteral("Dieser Datenträger hat keinen Papierkorb, der sich sicher nutzen lässt."));
+        // Where none could be made, why.
+        switch (error) {
+        case EROFS:
+            return text(QStringLiteral("Der Datenträger ist schreibgeschützt; auf ihm lässt sich kein Papierkorb anlegen."));
+        case ENOSPC:
+        case EDQUOT:
+            return text(QStringLiteral("Auf dem Datenträger ist kein Platz mehr, um einen Papierkorb anzulegen."));
+        default:
+            return text(QStringLiteral("Dieser Datenträger hat keinen Papierkorb, der sich sicher nutzen lässt."));
+        }
     case Problem::none:
     case Problem::notFound:
     case Problem::notSameFile:
@@ -120,6 +129,7 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     case Problem::mountInside:
     case Problem::moveFailed:
     case Problem::noInfoFile:
+    case Problem::goneFromTrash:
         break;
     }
     switch (error) {
@@ -153,6 +163,11 @@ QString trashCauseText(int error, const QByteArray& trash)
         return text(QStringLiteral("Keine Berechtigung, in den Papierkorb (%@) zu schreiben."), {folder});
     case EROFS:
         return text(QStringLiteral("Der Papierkorb (%@) liegt auf einem schreibgeschützten Datenträger."), {folder});
+    case EEXIST:
+        return text(QStringLiteral("Ein anderer Eintrag hat inzwischen seinen Namen im Papierkorb (%@) belegt."), {folder});
+    case ENOENT:
+        return text(QStringLiteral("Der Ordner der Einträge des Papierkorbs (%@) ist verschwunden oder wurde ersetzt."),
+                    {folder});
     default:
         return text(QStringLiteral("Der Papierkorb (%@) lässt sich nicht beschreiben (Fehler %lld)."), {folder, qint64(error)});
     }
@@ -889,6 +904,10 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
                        {QFile::decodeName(result.strayInTrash.left(result.strayInTrash.lastIndexOf('/'))), inTrashAs});
         return head + text(QStringLiteral("Es liegt wieder an seinem Platz."));
     }
+    case Problem::goneFromTrash:
+        return text(QStringLiteral("\"%@\" kam in den Papierkorb, war dort aber gleich wieder fort: Der Papierkorb wurde "
+                                   "währenddessen geleert oder der Eintrag zurückgelegt."),
+                    {lastPathComponent(url)});
     case Problem::none:
     case Problem::insideTrash:
     case Problem::otherFileSystem:

@@ -271,35 +271,80 @@ TEST_F(CleanupEngineTest, ATrashThatCannotBeWrittenIsNamedAsTheCause)
 // a full drive is "no room", not "cannot be written to".
 TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
 {
+    enum class Step { infoFile, trashFolder, afterRename };
+    const QByteArray theirs = "[Trash Info]\nPath=/elsewhere/a.bin\nDeletionDate=2024-01-01T00:00:00\n";
+    const QByteArray info = userTrash() + "/info";
     const struct {
+        Step step;
         int error;
         const char* german;
         const char* english;
+        bool namesTrash; // the reason names the Trash folder
+        bool itemStays;
     } rows[] = {
-        {ENOSPC, "ist kein Platz mehr für den Papierkorb-Eintrag.", "has no room left for the Trash entry."},
-        {EDQUOT, "ist kein Platz mehr für den Papierkorb-Eintrag.", "has no room left for the Trash entry."},
-        {EACCES, "Keine Berechtigung, in den Papierkorb (", "No permission to write to the Trash ("},
-        {EPERM, "Keine Berechtigung, in den Papierkorb (", "No permission to write to the Trash ("},
-        {EROFS, ") liegt auf einem schreibgeschützten Datenträger.", ") is on a read-only drive."},
-        {EIO, ") lässt sich nicht beschreiben (Fehler 5).", ") cannot be written to (error 5)."},
+        {Step::infoFile, ENOSPC, "ist kein Platz mehr für den Papierkorb-Eintrag.", "has no room left for the Trash entry.", true, true},
+        {Step::infoFile, EDQUOT, "ist kein Platz mehr für den Papierkorb-Eintrag.", "has no room left for the Trash entry.", true, true},
+        {Step::infoFile, EACCES, "Keine Berechtigung, in den Papierkorb (", "No permission to write to the Trash (", true, true},
+        {Step::infoFile, EPERM, "Keine Berechtigung, in den Papierkorb (", "No permission to write to the Trash (", true, true},
+        {Step::infoFile, EROFS, ") liegt auf einem schreibgeschützten Datenträger.", ") is on a read-only drive.", true, true},
+        {Step::infoFile, EIO, ") lässt sich nicht beschreiben (Fehler 5).", ") cannot be written to (error 5).", true, true},
+        // No Trash could be made on the item's drive, and why.
+        {Step::trashFolder, EROFS, "Der Datenträger ist schreibgeschützt; auf ihm lässt sich kein Papierkorb anlegen.",
+         "The drive is read-only; no Trash can be made on it.", false, true},
+        {Step::trashFolder, ENOSPC, "kein Platz mehr, um einen Papierkorb anzulegen.", "has no room left to make a Trash.", false, true},
+        {Step::trashFolder, EDQUOT, "kein Platz mehr, um einen Papierkorb anzulegen.", "has no room left to make a Trash.", false, true},
+        {Step::trashFolder, ELOOP, "keinen Papierkorb, der sich sicher nutzen lässt.", "no Trash that can be used safely.", false, true},
+        // Right after the rename: another entry took the name of its info file, the Trash's
+        // folder of entries went, or the Trash was emptied with the item in it.
+        {Step::afterRename, EEXIST, "Ein anderer Eintrag hat inzwischen seinen Namen im Papierkorb (",
+         "Another entry has taken its name in the Trash (", true, true},
+        {Step::afterRename, ENOENT, ") ist verschwunden oder wurde ersetzt.", ") is gone or was replaced.", true, true},
+        {Step::afterRename, 0, "\"a.bin\" kam in den Papierkorb, war dort aber gleich wieder fort: Der Papierkorb wurde "
+                               "währenddessen geleert",
+         "\"a.bin\" reached the Trash but was gone from it at once: the Trash was emptied", false, false},
     };
-    const QByteArray a = file("work/a.bin");
     for (const auto& row : rows) {
         for (const bool english : {false, true}) {
-            SCOPED_TRACE(std::to_string(row.error) + (english ? " en" : " de"));
+            SCOPED_TRACE(std::to_string(int(row.step)) + " " + std::to_string(row.error) + (english ? " en" : " de"));
+            const QByteArray a = file("work/a.bin");
             QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
                                         : QLocale(QLocale::German, QLocale::Germany));
             // Nothing written ahead: the move writes the info file itself.
             FreedesktopTrash::Environment env = trashEnvironment();
             env.claimsFolder.clear();
-            env.infoFileFails = [&] { return row.error; };
+            switch (row.step) {
+            case Step::infoFile: env.infoFileFails = [&] { return row.error; }; break;
+            case Step::trashFolder: env.trashFolderFails = [&] { return row.error; }; break;
+            case Step::afterRename:
+                env.afterRename = [&] {
+                    if (row.error == EEXIST) {
+                        ASSERT_EQ(::unlink((info + "/a.bin.trashinfo").constData()), 0);
+                        ASSERT_TRUE(writeFile(info + "/a.bin.trashinfo", theirs));
+                    } else if (row.error == ENOENT) {
+                        ASSERT_EQ(::rename(info.constData(), path("aside").constData()), 0);
+                        ASSERT_EQ(::symlink(path("aside").constData(), info.constData()), 0);
+                    } else {
+                        removeTree(userTrash() + "/files");
+                        removeTree(info);
+                    }
+                };
+                break;
+            }
             const auto out = engine(env).cleanup({{urlOf(a), 4}}, QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("d"));
             ASSERT_EQ(out.failed.size(), 1u);
             const QString reason = out.failed[0].reason;
             EXPECT_THAT(reason.toStdString(), HasSubstr(english ? row.english : row.german));
-            EXPECT_THAT(reason.toStdString(), HasSubstr(userTrash().toStdString()));
-            EXPECT_TRUE(exists(a));
-            EXPECT_EQ(namesIn(userTrash() + "/info"), QList<QByteArray>{});
+            if (row.namesTrash) {
+                EXPECT_THAT(reason.toStdString(), HasSubstr(userTrash().toStdString()));
+            }
+            EXPECT_EQ(exists(a), row.itemStays);
+            // No entry of ours is left for an item that is not in the Trash.
+            for (const QByteArray& name : namesIn(info))
+                EXPECT_EQ(readFile(info + '/' + name), theirs);
+            EXPECT_EQ(namesIn(path("aside")), QList<QByteArray>{});
+            removeTree(userTrash());
+            removeTree(path("aside"));
+            ::unlink(path("aside").constData());
         }
     }
 
