@@ -58,6 +58,8 @@ fuse="$work/fuse"
 mkdir -p "$fuse/source" "$fuse/mount"
 if command -v bindfs >/dev/null && bindfs "$fuse/source" "$fuse/mount" 2>/dev/null; then
     run "$bench" trash-kill 2000 300 --in "$fuse/mount"
+    run "$bench" trash-kill 2000 300 --in "$fuse/mount" --at-stand-in
+    run "$bench" trash-kill 2000 300 --in "$fuse/mount" --at-stand-in --data-folder-unwritable
     fusermount -u "$fuse/mount" 2>/dev/null || umount "$fuse/mount" || true
 else
     echo "skipped: trash-kill on FUSE (bindfs cannot mount here)"
