@@ -114,12 +114,22 @@ TrashInfoFile::Match TrashInfoFile::match(int infoDir, const QByteArray& infoNam
     if (::statx(fd.get(), "", AT_EMPTY_PATH, kWanted, &opened) != 0)
         return Match::unreadable;
     if (opened.stx_ino != named.stx_ino || opened.stx_dev_major != named.stx_dev_major
-        || opened.stx_dev_minor != named.stx_dev_minor)
+        || opened.stx_dev_minor != named.stx_dev_minor || opened.stx_size != named.stx_size)
         return Match::notOurs;
-    const auto data = readOpen(fd.get());
-    if (!data)
-        return Match::unreadable;
-    const bool same = written.content ? *data == *written.content : Sha256::digest(*data) == written.digest;
+    QByteArray data(written.length, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::pread(fd.get(), data.data() + done, size_t(data.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Match::unreadable;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    data.truncate(done);
+    const bool same = written.content ? data == *written.content : Sha256::digest(data) == written.digest;
     return same ? Match::ours : Match::notOurs;
 }
 
@@ -162,20 +172,13 @@ bool TrashInfoFile::flushed(int infoDir, const std::vector<QByteArray>& names, b
 std::optional<QByteArray> TrashInfoFile::read(int dirFd, const char* name)
 {
     FileDescriptor fd(UserFileOpen::openAt(dirFd, name, O_NOFOLLOW | O_NONBLOCK));
-    if (!fd.valid())
-        return std::nullopt;
-    return readOpen(fd.get());
-}
-
-std::optional<QByteArray> TrashInfoFile::readOpen(int fd)
-{
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxSize)
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxSize)
         return std::nullopt;
     QByteArray data;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

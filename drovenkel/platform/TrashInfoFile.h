@@ -71,8 +71,6 @@ public:
 
     // The content of a regular file in `dirFd`, not followed if a link, at most `maxSize` bytes.
     static std::optional<QByteArray> read(int dirFd, const char* name);
-    // The same of a file opened already.
-    static std::optional<QByteArray> readOpen(int fd);
 
 private:
     void writeUnnamed();
