@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -53,6 +55,24 @@ inline bool writeAll(int fd, const QByteArray& data)
         done += n;
     }
     return true;
+}
+
+// Links the unnamed file `fd` (made with O_TMPFILE) as `name` in `dirFd`, never replacing an
+// entry (EEXIST then). Newer kernels let the file's own maker do that through the descriptor
+// itself, which spares a walk through /proc; older ones ask for a privilege, and the link goes
+// through /proc from then on. False with errno set.
+inline bool linkUnnamed(int fd, int dirFd, const char* name)
+{
+    static std::atomic<bool> throughDescriptor{true};
+    if (throughDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return false;
+        throughDescriptor.store(false, std::memory_order_relaxed);
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), dirFd, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 } // namespace drovenkel

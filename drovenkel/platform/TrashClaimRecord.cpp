@@ -211,8 +211,25 @@ std::unique_ptr<TrashClaimRecord> TrashClaimRecord::create(const QByteArray& fol
 {
     if (folder.isEmpty() || !QDir().mkpath(QFile::decodeName(folder)))
         return nullptr;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const QByteArray base = folder + '/' + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const auto randomBase = [&] { return QByteArray::number(QRandomGenerator::global()->generate64(), 16); };
+    // Where the folder's file system makes unnamed files, the record is locked and written whole
+    // before it has any name: a recovery never meets it unfinished.
+    const FileDescriptor dir(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor unnamed(dir.valid() ? ::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_APPEND | O_CLOEXEC, 0600) : -1);
+    if (unnamed.valid() && ::flock(unnamed.get(), LOCK_EX) == 0 && writeAll(unnamed.get(), kHeader)
+        && ::fdatasync(unnamed.get()) == 0) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const QByteArray name = randomBase() + kRecordSuffix;
+            if (linkUnnamed(unnamed.get(), dir.get(), name.constData()))
+                return std::unique_ptr<TrashClaimRecord>(new TrashClaimRecord(unnamed.release(), folder + '/' + name, onDisk));
+            if (errno != EEXIST)
+                break;
+        }
+    }
+    // Elsewhere it is made under a name of its own first. A recovery that finds it in the
+    // instant before its maker locks it takes it for a leftover: another name then.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray base = folder + '/' + randomBase();
         const QByteArray made = base + kNewSuffix;
         FileDescriptor fd(::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid()) {
@@ -220,8 +237,7 @@ std::unique_ptr<TrashClaimRecord> TrashClaimRecord::create(const QByteArray& fol
                 continue;
             return nullptr;
         }
-        // Locked and written whole before it gets the name recoveries look for. A recovery that
-        // found it in the instant before the lock took it away as a leftover: another name then.
+        // Locked and written whole before it gets the name recoveries look for.
         struct stat st;
         while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
         }

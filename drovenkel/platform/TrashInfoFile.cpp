@@ -3,7 +3,6 @@
 #include "platform/Sha256.h"
 #include "platform/UserFileOpen.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,23 +15,6 @@ namespace {
 // Batches smaller than this flush their few info files one by one: flushing the whole file
 // system would also wait for whatever else is being written there.
 constexpr size_t kFlushEachUpTo = 8;
-
-// Links the unnamed file `fd` as `name` in `dirFd`. Newer kernels let the file's own maker do
-// that through the descriptor itself, which spares a walk through /proc; older ones ask for a
-// privilege, and the link goes through /proc from then on.
-bool linkUnnamed(int fd, int dirFd, const QByteArray& name)
-{
-    static std::atomic<bool> throughDescriptor{true};
-    if (throughDescriptor.load(std::memory_order_relaxed)) {
-        if (::linkat(fd, "", dirFd, name.constData(), AT_EMPTY_PATH) == 0)
-            return true;
-        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
-            return false;
-        throughDescriptor.store(false, std::memory_order_relaxed);
-    }
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    return ::linkat(AT_FDCWD, self.constData(), dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0;
-}
 
 } // namespace
 
@@ -72,7 +54,7 @@ int TrashInfoFile::name(const QByteArray& trashName)
         return m_failure;
     const QByteArray infoName = trashName + suffix;
     if (m_unnamed.valid()) {
-        if (!linkUnnamed(m_unnamed.get(), m_infoDir, infoName))
+        if (!linkUnnamed(m_unnamed.get(), m_infoDir, infoName.constData()))
             return errno;
         m_linked = true;
         return 0;
