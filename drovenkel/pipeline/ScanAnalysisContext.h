@@ -7,7 +7,6 @@
 #include <QString>
 #include <QUrl>
 #include <optional>
-#include <vector>
 
 namespace drovenkel {
 
@@ -19,9 +18,6 @@ struct ScanAnalysisContext {
     QSet<QString> installedBundleIDs; // empty for the tree projections
     // Whether the set is complete; absent where it was not collected.
     std::optional<SourceStatus> installedBundleIDsStatus;
-    // The program's own folders (its data folder, where the stores write). The run that lists
-    // their files also rewrites them, so none is offered as a large or forgotten file.
-    std::vector<QString> ownFolders;
 };
 
 } // namespace drovenkel

@@ -12,8 +12,6 @@
 #include "analysis/vm/VMScanner.h"
 #include "core/Capabilities.h"
 #include "platform/AppPaths.h"
-#include "platform/PathNormalization.h"
-#include "scan/SourceMapper.h"
 #include "scan/ScanEngine.h"
 
 namespace drovenkel {
@@ -52,37 +50,15 @@ ScanAnalysisPayload categories(const ScanAnalysisContext& context, const std::st
     return ScanAnalysisPayload::Categories{FileCategoryScanner().scan(context.tree, stop)};
 }
 
-// The nodes of the program's own folders in the tree, found by whole path components with
-// links resolved on both sides; the root itself when it lies in one of them.
-std::vector<const FSNode*> ownFolderNodes(const ScanAnalysisContext& context)
-{
-    std::vector<const FSNode*> nodes;
-    if (!context.tree)
-        return nodes;
-    const QString rootPath = normalizedPath(context.tree->path());
-    for (const QString& folder : context.ownFolders) {
-        if (folder.isEmpty())
-            continue;
-        const QString own = normalizedPath(folder);
-        if (pathIsWithin(rootPath, own))
-            return {context.tree.get()};
-        if (const FSNode* node = SourceMapper::findNode(context.tree.get(), rootPath, own))
-            nodes.push_back(node);
-    }
-    return nodes;
-}
-
-// The program's own files are left out: the run that would list them rewrites them (its search
-// index, say), so the row would name a size the file no longer has. The totals still count them.
 ScanAnalysisPayload largeFiles(const ScanAnalysisContext& context, const std::stop_token&)
 {
-    return ScanAnalysisPayload::largeFiles(ScanEngine::largeFiles(context.tree, kLargeFilesLimit, ownFolderNodes(context)));
+    return ScanAnalysisPayload::largeFiles(ScanEngine::largeFiles(context.tree, kLargeFilesLimit));
 }
 
 ScanAnalysisPayload forgottenFiles(const ScanAnalysisContext& context, const std::stop_token& stop)
 {
-    return ScanAnalysisPayload::forgottenFiles(ScanEngine::forgottenFiles(
-        context.tree, kForgottenAfterDays, kForgottenMinimumBytes, kForgottenLimit, stop, ownFolderNodes(context)));
+    return ScanAnalysisPayload::forgottenFiles(
+        ScanEngine::forgottenFiles(context.tree, kForgottenAfterDays, kForgottenMinimumBytes, kForgottenLimit, stop));
 }
 
 // Developer projects of the scanned tree; a new scanner per scan.

@@ -264,15 +264,11 @@ void ScanCoordinator::clearPreviousResults()
     s.setIsVMInventoryAnalyzed(false);
 }
 
-std::vector<QString> ScanCoordinator::ownDataFolders() const
+QSet<QString> ScanCoordinator::ownDataFolders() const
 {
     JSONFileStore* store = m_env.store ? m_env.store : &JSONFileStore::shared();
     FileSearchIndexStore* indexStore = m_env.searchIndexStore ? m_env.searchIndexStore : &FileSearchIndexStore::shared();
-    std::vector<QString> folders{AppPaths::applicationSupportDirectory()};
-    for (const QString& folder : {store->baseDirectory(), QFileInfo(indexStore->filePath()).path()})
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(folder);
-    return folders;
+    return {AppPaths::applicationSupportDirectory(), store->baseDirectory(), QFileInfo(indexStore->filePath()).path()};
 }
 
 void ScanCoordinator::startWalk()
@@ -282,6 +278,10 @@ void ScanCoordinator::startWalk()
     const ScanEngine::Environment engineEnvironment = m_env.engine;
     const QUrl root = m_root;
     const std::stop_token stop = m_task.stopToken();
+    // The program's own folders stay out of the tree: this run rewrites what lies in them (the
+    // search index of a scan of "/" is hundreds of megabytes, its next version a few kilobytes),
+    // so no list could offer their files and no figure count them at the size the walk saw.
+    const QSet<QString> ownFolders = ownDataFolders();
     auto mailbox = m_mailbox;
     // Reports come from the walker's threads one at a time, in order; each is posted to the
     // main thread and the walk never waits for it.
@@ -291,9 +291,9 @@ void ScanCoordinator::startWalk()
             QMetaObject::invokeMethod(mailbox->target, [this, report] { applyProgress(report); }, Qt::QueuedConnection);
     };
     background(
-        [engineEnvironment, root, stop, progress] {
+        [engineEnvironment, root, stop, progress, ownFolders] {
             ScanEngine engine(engineEnvironment);
-            return engine.scan(root, {}, progress, stop);
+            return engine.scan(root, ownFolders, progress, stop);
         },
         [this](Outcome<ScanEngine::ScanResult> out) { walkFinished(std::move(out)); });
 }
@@ -343,9 +343,8 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
     const FSNodePtr tree = m_tree;
     const QUrl root = m_root;
     const std::stop_token stop = m_task.stopToken();
-    std::vector<QString> ownFolders = ownDataFolders();
     background(
-        [mapper, knowledge, phases, capacityOf, volumeOf, tree, root, stop, ownFolders]() -> CoreStage {
+        [mapper, knowledge, phases, capacityOf, volumeOf, tree, root, stop]() -> CoreStage {
             CoreStage r;
             // The disk figures, the cloud placeholders and the map's roots need only the tree:
             // they are worked out beside the phases, which read it too.
@@ -398,7 +397,7 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
             r.volume = volumeOf(root);
             r.volumeID = r.volume.volumeUUID ? r.volume.volumeUUID
                                               : std::optional<QString>(stablePathFingerprint(r.volume.mountPoint));
-            const ScanAnalysisContext context{tree, root, r.volumeID, {}, std::nullopt, ownFolders};
+            const ScanAnalysisContext context{tree, root, r.volumeID, {}, std::nullopt};
             Signpost::begin("Phase4.Core");
             ScanAnalysisResults core = ScanAnalysisPhaseRunner::run(phases(), context, stop);
             Signpost::end("Phase4.Core");
@@ -609,8 +608,7 @@ void ScanCoordinator::duplicatesFinished(Outcome<DuplicateStage::Result> out)
     const bool direct = m_env.isDirectBuild.value_or(Capabilities::isDirectBuild());
     auto phases = m_env.deepAnalysisPhases ? m_env.deepAnalysisPhases
                                            : [direct] { return deepAnalysisPhases([direct] { return direct; }); };
-    const ScanAnalysisContext context{m_tree, m_root, m_volumeID, m_installedBundleIDs, m_installedBundleIDsStatus,
-                                      ownDataFolders()};
+    const ScanAnalysisContext context{m_tree, m_root, m_volumeID, m_installedBundleIDs, m_installedBundleIDsStatus};
     const std::stop_token stop = m_task.stopToken();
     background([phases, context, stop] { return ScanAnalysisPhaseRunner::run(phases(), context, stop); },
                [this](Outcome<ScanAnalysisResults> out) { deepFinished(std::move(out)); });

@@ -18,6 +18,7 @@
 #include "state/TaskHandle.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QObject>
 #include <QUrl>
 #include <QUuid>
@@ -99,7 +100,7 @@ public:
 
 private:
     // Where the program writes its own files: the application-support folder and the stores'.
-    std::vector<QString> ownDataFolders() const;
+    QSet<QString> ownDataFolders() const;
 
     struct Mailbox;
     struct CoreStage;

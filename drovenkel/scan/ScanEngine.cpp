@@ -234,17 +234,27 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     LockedFileIDs fileIDs;
     ctx.access = m_env.access ? m_env.access : &DirectoryAccess::system();
     ctx.fileIDs = &fileIDs;
-    ctx.excludedPaths = &excludedPaths;
     ctx.exclusions = m_env.exclusions ? m_env.exclusions : &ExclusionList::shared();
     ctx.rootPath = rootPath;
     ctx.resolvedRootPath = normalizedPath(rootPath);
+    // The caller's folders are compared as the user's are: with their links resolved.
+    QSet<QString> callerExcluded;
+    bool rootExcluded = false;
+    for (const QString& p : excludedPaths) {
+        if (p.isEmpty())
+            continue;
+        const QString resolved = normalizedPath(p);
+        callerExcluded.insert(resolved);
+        rootExcluded = rootExcluded || pathIsWithin(ctx.resolvedRootPath, resolved);
+    }
+    ctx.excludedPaths = &callerExcluded;
     ctx.homePath = m_env.homePath.isEmpty() ? AppPaths::homeDirectory() : m_env.homePath;
     // Exclusions match whole paths: a walk path longer than every one of them matches none.
     {
         qsizetype longest = 0;
-        for (const QString& p : excludedPaths)
-            longest = std::max(longest, QFile::encodeName(p).size());
         const qsizetype rootShift = QFile::encodeName(rootPath).size() - QFile::encodeName(ctx.resolvedRootPath).size();
+        for (const QString& p : callerExcluded)
+            longest = std::max(longest, QFile::encodeName(p).size() + std::max<qsizetype>(rootShift, 0));
         for (const QString& p : ctx.exclusions->excludedPaths())
             longest = std::max(longest, QFile::encodeName(p).size() + std::max<qsizetype>(rootShift, 0));
         ctx.longestExcludedPath = longest;
@@ -273,8 +283,10 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     // What every node's identity builds on: the device, file system and real place of the root.
     root->setIdentity(ExpectedFile::capture(QFile::encodeName(ctx.resolvedRootPath)));
     walk.directories.push_back(root.get());
-    walk.queue.push_back({root.get(), nativeRoot, nullptr});
-    walk.queued = 1;
+    if (!rootExcluded) {
+        walk.queue.push_back({root.get(), nativeRoot, nullptr});
+        walk.queued = 1;
+    }
     ctx.shouldAbandon = [&walk] { return walk.shouldAbandon(); };
 
     try {

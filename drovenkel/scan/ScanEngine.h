@@ -77,7 +77,7 @@ public:
     struct ReadContext {
         DirectoryAccess* access = nullptr;
         LockedFileIDs* fileIDs = nullptr;
-        const QSet<QString>* excludedPaths = nullptr; // plain paths from the caller
+        const QSet<QString>* excludedPaths = nullptr; // from the caller, links resolved
         std::optional<MountIdentity> rootMount;       // unknown: every subdirectory is entered
         // Paths below the root where something is mounted; only these need their mount
         // looked at. Unknown: every subdirectory's mount is looked at.
@@ -118,23 +118,20 @@ public:
     ScanEngine();
     explicit ScanEngine(Environment environment);
 
-    // Walks `root`. Throws CancellationError when `stop` is requested while directories are
-    // still to be started, DrovenkelError::unknown for any other failure; no partial tree is
-    // returned either way.
+    // Walks `root`. The folders of `excludedPaths` (named with or without links) are not
+    // entered; where one of them holds the root, the tree is the root alone. Throws
+    // CancellationError when `stop` is requested while directories are still to be started,
+    // DrovenkelError::unknown for any other failure; no partial tree is returned either way.
     ScanResult scan(const QUrl& root, const QSet<QString>& excludedPaths, const ProgressCallback& progress,
                     std::stop_token stop = {});
 
     // The largest files of a finished tree (filled up with directories when there are fewer
-    // files than `limit`), largest first. The root is never listed. Nothing in the folders of
-    // `leftOut` (nodes of the tree) is listed or counted.
-    static std::vector<FSNodePtr> largeFiles(const FSNodePtr& root, int limit,
-                                             const std::vector<const FSNode*>& leftOut = {});
+    // files than `limit`), largest first. The root is never listed.
+    static std::vector<FSNodePtr> largeFiles(const FSNodePtr& root, int limit);
     // Files of at least `minimumSize` bytes last used more than `days` calendar days ago,
-    // largest first, none of them in the folders of `leftOut`. Empty when `stop` is requested
-    // meanwhile.
+    // largest first. Empty when `stop` is requested meanwhile.
     static std::vector<FSNodePtr> forgottenFiles(const FSNodePtr& root, int days, qint64 minimumSize, int limit,
-                                                 std::stop_token stop = {},
-                                                 const std::vector<const FSNode*>& leftOut = {});
+                                                 std::stop_token stop = {});
 
     // The two readers of one directory. The bulk reader gives nothing when the directory
     // cannot be read that way (and leaves the directory's children untouched); the fallback

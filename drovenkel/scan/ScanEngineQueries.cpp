@@ -31,16 +31,11 @@ void pushChildren(std::vector<FSNode*>& stack, const FSNode* node)
         stack.push_back(c.get());
 }
 
-bool isLeftOut(const std::vector<const FSNode*>& leftOut, const FSNode* node)
-{
-    return !leftOut.empty() && std::find(leftOut.begin(), leftOut.end(), node) != leftOut.end();
-}
-
 } // namespace
 
-std::vector<FSNodePtr> ScanEngine::largeFiles(const FSNodePtr& root, int limit, const std::vector<const FSNode*>& leftOut)
+std::vector<FSNodePtr> ScanEngine::largeFiles(const FSNodePtr& root, int limit)
 {
-    if (!root || limit <= 0 || isLeftOut(leftOut, root.get()))
+    if (!root || limit <= 0)
         return {};
     const size_t cap = static_cast<size_t>(limit);
     // A directory below the root and the span of visits its subtree takes: a node visited
@@ -83,8 +78,6 @@ std::vector<FSNodePtr> ScanEngine::largeFiles(const FSNodePtr& root, int limit, 
             continue;
         }
         FSNode* n = e.node;
-        if (isLeftOut(leftOut, n))
-            continue;
         const size_t visit = visits++;
         if (n->isDirectory()) {
             if (filesSeen < cap) {
@@ -131,7 +124,7 @@ std::vector<FSNodePtr> ScanEngine::largeFiles(const FSNodePtr& root, int limit, 
 }
 
 std::vector<FSNodePtr> ScanEngine::forgottenFiles(const FSNodePtr& root, int days, qint64 minimumSize, int limit,
-                                                  std::stop_token stop, const std::vector<const FSNode*>& leftOut)
+                                                  std::stop_token stop)
 {
     if (limit < 1 || !root)
         return {};
@@ -149,8 +142,6 @@ std::vector<FSNodePtr> ScanEngine::forgottenFiles(const FSNodePtr& root, int day
             return {};
         FSNode* n = stack.back();
         stack.pop_back();
-        if (isLeftOut(leftOut, n))
-            continue;
         if (!n->isDirectory() && n->size() >= minimumSize) {
             const Date reference = n->lastAccessed().value_or(n->lastModified().value_or(earliest));
             if (reference < cutoff) {

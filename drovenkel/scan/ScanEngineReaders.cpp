@@ -57,20 +57,16 @@ bool admitSubdirectory(const QByteArray& dirPath, std::string_view name, const D
         return true;
     if (ctx.longestExcludedPath >= 0 && path.size() > ctx.longestExcludedPath)
         return true;
+    // The walk follows no links, so below the resolved root every path is already resolved.
     const QString plain = QFile::decodeName(path);
-    if (callerExcludes && ctx.excludedPaths->contains(plain))
-        return false;
-    if (userExcludes) {
-        // The walk follows no links, so below the resolved root every path is already resolved.
-        QString resolved = plain;
-        if (pathIsWithin(plain, ctx.rootPath)) {
-            const QString relative = ctx.rootPath == QLatin1String("/") ? plain : plain.mid(ctx.rootPath.size());
-            resolved = (ctx.resolvedRootPath == QLatin1String("/") ? QString() : ctx.resolvedRootPath) + relative;
-        }
-        if (ctx.exclusions->isExcludedNormalizedPath(resolved))
-            return false;
+    QString resolved = plain;
+    if (pathIsWithin(plain, ctx.rootPath)) {
+        const QString relative = ctx.rootPath == QLatin1String("/") ? plain : plain.mid(ctx.rootPath.size());
+        resolved = (ctx.resolvedRootPath == QLatin1String("/") ? QString() : ctx.resolvedRootPath) + relative;
     }
-    return true;
+    if (callerExcludes && ctx.excludedPaths->contains(resolved))
+        return false;
+    return !userExcludes || !ctx.exclusions->isExcludedNormalizedPath(resolved);
 }
 
 // Identities inserted by one read, taken out again when the read fails so that the re-read

@@ -20,6 +20,7 @@
 #include "platform/StorageNotices.h"
 #include "platform/UuidText.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <set>
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
@@ -1353,45 +1355,173 @@ TEST(ScanCoordinator, AnIndexThatCannotBeRemovedLeavesTheScanComplete)
     EXPECT_TRUE(told);
 }
 
-// A scan of a large tree leaves a large search index in the program's data folder; the next
-// scan of the home walks it before the same run rewrites it. Neither the index nor any other
-// file of that folder is offered as a large or forgotten file (a folder whose name only begins
-// the same way is the user's), and the home's total still counts their bytes.
-TEST(ScanCoordinator, TheProgramsOwnFilesAreNotOfferedAsLargeOrForgotten)
+namespace {
+
+// The allocated bytes of the files below `folder`, each counted once, those inside `leftOut`
+// not at all: what du counts of the files.
+qint64 allocatedBytesOfFiles(const QString& folder, const QString& leftOut)
 {
+    qint64 total = 0;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        if (pathIsWithin(path, leftOut) || ::lstat(QFile::encodeName(path).constData(), &st) != 0
+            || !S_ISREG(st.st_mode) || !seen.insert({st.st_dev, st.st_ino}).second)
+            continue;
+        total += static_cast<qint64>(st.st_blocks) * 512;
+    }
+    return total;
+}
+
+} // namespace
+
+// A scan of "/" leaves a search index of hundreds of megabytes in the program's data folder,
+// and the next scan of the home walks it before the same run rewrites it to a few kilobytes.
+// No list offers a file of that folder and no figure counts one: the home's "analysed" total
+// is what its other files take. The data folder lies in the download folder here, so that the
+// downloads meet it too; a folder whose name only begins the same way is the user's.
+TEST(ScanCoordinator, TheProgramsDataFolderIsInNoListAndNoFigure)
+{
+    const QByteArray home = qgetenv("HOME");
     Pipeline p;
     p.populate();
-    p.storeFolder = p.tree.path(QStringLiteral(".local/share/Drovenkel"));
-    p.tree.mkdir(QStringLiteral(".local/share/Drovenkel"));
-    p.tree.file(QStringLiteral(".local/share/Drovenkel/history.json.unreadable-2023"), 3000);
-    p.tree.file(QStringLiteral(".local/share/Drovenkel-alt/old.bin"), 3001);
+    p.storeFolder = p.tree.path(QStringLiteral("Downloads/Drovenkel"));
+    p.tree.mkdir(QStringLiteral("Downloads/Drovenkel"));
+    // A copy set aside once, unused for two years, and two equal files: a forgotten file, a
+    // large one and a group of copies, were they walked.
+    const QString setAside = p.tree.path(QStringLiteral("Downloads/Drovenkel/history.json.unreadable-2023"));
+    p.tree.file(QStringLiteral("Downloads/Drovenkel/history.json.unreadable-2023"), 3000);
+    p.tree.file(QStringLiteral("Downloads/Drovenkel/snapshots/a.json"), 2 * kMiB);
+    ASSERT_TRUE(QFile::copy(p.tree.path(QStringLiteral("Downloads/Drovenkel/snapshots/a.json")),
+                            p.tree.path(QStringLiteral("Downloads/Drovenkel/snapshots/b.json"))));
+    p.tree.file(QStringLiteral("Downloads/Drovenkel-alt/old.bin"), 3001);
+    p.tree.file(QStringLiteral("Downloads/setup.iso"), 3 * kMiB);
     AppState& s = p.make();
     const int before = p.runsEnded;
     p.start(p.tree.path(QStringLiteral("media")));
     ASSERT_TRUE(p.waitForEnd(before + 1));
-    ASSERT_TRUE(QFile::exists(p.indexStore->filePath()));
+    const QString index = p.indexStore->filePath();
+    ASSERT_TRUE(QFile::exists(index));
 
-    // The index as large as a scan of "/" makes it; two files last used two years ago.
+    // The index as large as a scan of "/" makes it.
     const qint64 indexBytes = 228'000'000;
-    p.access.claimedSizes[p.indexStore->filePath().toStdString()] = indexBytes;
+    p.access.claimedSizes[index.toStdString()] = indexBytes;
+    p.access.claimedSizes[setAside.toStdString()] = 600'000'000;
     const timespec twoYearsAgo{std::time(nullptr) - 2 * 365 * 86400, 0};
     const timespec times[2] = {twoYearsAgo, twoYearsAgo};
-    for (const char* old : {".local/share/Drovenkel/history.json.unreadable-2023", ".local/share/Drovenkel-alt/old.bin"}) {
-        const QString path = p.tree.path(QString::fromUtf8(old));
-        p.access.claimedSizes[path.toStdString()] = 600'000'000;
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-    }
-    ASSERT_TRUE(p.scan());
-    ASSERT_EQ(s.lastScanRoot(), QUrl::fromLocalFile(p.tree.root()));
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(setAside).constData(), times, 0), 0);
+    struct stat indexBefore;
+    ASSERT_EQ(::stat(QFile::encodeName(index).constData(), &indexBefore), 0);
 
-    const auto inDataFolder = [&](const FSNodePtr& n) { return pathIsWithin(n->path(), p.storeFolder); };
-    EXPECT_FALSE(std::any_of(s.largeFiles().begin(), s.largeFiles().end(), inDataFolder));
-    EXPECT_FALSE(std::any_of(s.forgottenFiles().begin(), s.forgottenFiles().end(), inDataFolder));
-    const FSNodePtr oldBin = s.forgottenFiles().empty() ? FSNodePtr() : s.forgottenFiles().front();
-    ASSERT_TRUE(oldBin);
-    EXPECT_EQ(oldBin->path(), p.tree.path(QStringLiteral(".local/share/Drovenkel-alt/old.bin")));
-    EXPECT_EQ(s.forgottenFiles().size(), 1u);
-    EXPECT_TRUE(std::find(s.largeFiles().begin(), s.largeFiles().end(), oldBin) != s.largeFiles().end());
+    qputenv("HOME", p.tree.root().toUtf8());
+    ASSERT_TRUE(p.scan());
+    qputenv("HOME", home);
+    ASSERT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
+    ASSERT_EQ(s.lastScanRoot(), QUrl::fromLocalFile(p.tree.root()));
+    // The run rewrote the index the walk would have met.
+    struct stat indexAfter;
+    ASSERT_EQ(::stat(QFile::encodeName(index).constData(), &indexAfter), 0);
+    EXPECT_NE(indexAfter.st_ino, indexBefore.st_ino);
+
+    AppState& again = p.make();
+    bool restored = false;
+    restoreScanCacheAtStartup(again, *p.store, [](const QString& id) { return KnowledgeBase::shared().object(id); },
+                              [&] { restored = true; });
+    ASSERT_TRUE(waitUntil([&] { return restored; }));
+
+    // Each list as paths, and the largest figure it shows.
+    struct Listed {
+        QStringList paths;
+        qint64 figure = 0;
+        Listed& add(const QString& path, qint64 size)
+        {
+            paths << path;
+            figure = std::max(figure, size);
+            return *this;
+        }
+        Listed& add(const std::vector<FSNodePtr>& nodes)
+        {
+            for (const FSNodePtr& n : nodes)
+                add(n->path(), n->size());
+            return *this;
+        }
+        Listed& add(const std::vector<DownloadEntry>& entries)
+        {
+            for (const DownloadEntry& d : entries)
+                add(d.url.toLocalFile(), d.size);
+            return *this;
+        }
+        // The categories' files, and their sum as the screen's "analysed" total.
+        Listed& add(const std::vector<FileCategoryResult>& categories)
+        {
+            qint64 total = 0;
+            for (const FileCategoryResult& r : categories) {
+                total += r.totalSize;
+                add(r.topNodes);
+            }
+            figure = std::max(figure, total);
+            return *this;
+        }
+    };
+    struct Row {
+        const char* list;
+        std::function<Listed()> listed;
+    };
+    const Row rows[] = {
+        {"large and forgotten files", [&] { return Listed().add(s.largeFiles()).add(s.forgottenFiles()); }},
+        {"categories, their files and the analysed total", [&] { return Listed().add(s.categoryResults()); }},
+        {"groups of copies", [&] {
+             Listed l;
+             for (const DuplicateGroup& g : s.duplicateGroups())
+                 l.add(g.members());
+             return l;
+         }},
+        {"candidates for similar files", [&] { return Listed().add(s.fuzzySearchCandidates()); }},
+        {"downloads", [&] { return Listed().add(s.downloadEntries()); }},
+        {"the storage map", [&] { return Listed().add(s.storageMapRootNodes()); }},
+        {"the search index", [&] {
+             Listed l;
+             const auto stored = p.indexStore->load(s.lastScanDate(), s.lastScanRoot());
+             EXPECT_TRUE(stored);
+             for (const FileSearchIndexEntry& e : stored ? stored->entries : std::vector<FileSearchIndexEntry>{})
+                 l.add(e.path, e.size);
+             return l;
+         }},
+        {"the scan's totals and the history", [&] {
+             Listed l = Listed().add({s.scanRootNode()});
+             l.figure = std::max({l.figure, s.scanProgress().bytesScanned,
+                                  s.latestSnapshot2() ? s.latestSnapshot2()->totalBytes : 0});
+             return l;
+         }},
+        {"saved results after a new start", [&] {
+             return Listed()
+                 .add(again.largeFiles())
+                 .add(again.forgottenFiles())
+                 .add(again.downloadEntries())
+                 .add(again.storageMapRootNodes())
+                 .add(again.categoryResults());
+         }},
+    };
+    const qint64 usersBytes = allocatedBytesOfFiles(p.tree.root(), p.storeFolder);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.list);
+        const Listed l = row.listed();
+        EXPECT_FALSE(l.paths.isEmpty());
+        QStringList inDataFolder;
+        for (const QString& path : l.paths)
+            if (pathIsWithin(path, p.storeFolder))
+                inDataFolder << path;
+        EXPECT_EQ(inDataFolder, QStringList());
+        EXPECT_LE(l.figure, usersBytes);
+    }
+    // What the Categories screen reads as analysed is what the home's other files take.
+    EXPECT_EQ(Listed().add(s.categoryResults()).figure, usersBytes);
     ASSERT_TRUE(s.scanRootNode());
-    EXPECT_GE(s.scanRootNode()->size(), indexBytes + 2 * 600'000'000);
+    EXPECT_EQ(s.scanRootNode()->size(), usersBytes);
+    EXPECT_TRUE(std::any_of(s.largeFiles().begin(), s.largeFiles().end(), [&](const FSNodePtr& n) {
+        return n->path() == p.tree.path(QStringLiteral("Downloads/Drovenkel-alt/old.bin"));
+    })) << "a folder whose name begins the same way is the user's";
 }

@@ -463,6 +463,61 @@ TEST(ScanEngineWalk, ExcludedFoldersAreNotEntered)
     }
 }
 
+// A folder the caller leaves out is found wherever the walk meets it: named with a trailing
+// slash or through a link, walked from a link to the root, or holding the root itself. Its files
+// are in no folder of the tree and in none of its sizes; a folder whose name only begins the
+// same way is walked.
+TEST(ScanEngineWalk, ACallersFolderIsLeftOutWhereverTheWalkMeetsIt)
+{
+    EngineHarness h;
+    h.tree.file(QStringLiteral(".local/share/Drovenkel/file-search-index.plist"), 1 << 20);
+    h.tree.file(QStringLiteral(".local/share/Drovenkel-alt/old.bin"), 8192);
+    h.tree.file(QStringLiteral("Filme/film.mkv"), 8192);
+    h.tree.symlink(h.tree.path(QStringLiteral(".local/share")), QStringLiteral("share-link"));
+    QTemporaryDir elsewhere;
+    const QString rootLink = elsewhere.path() + QStringLiteral("/home");
+    ASSERT_EQ(::symlink(QFile::encodeName(h.tree.root()).constData(), QFile::encodeName(rootLink).constData()), 0);
+
+    const QStringList everyFile{QStringLiteral("Filme/film.mkv"), QStringLiteral(".local/share/Drovenkel-alt/old.bin"),
+                                QStringLiteral(".local/share/Drovenkel/file-search-index.plist")};
+    const QStringList usersFiles{everyFile[0], everyFile[1]};
+    struct Case {
+        const char* what;
+        QString excluded;
+        QStringList walked;
+    };
+    const Case cases[] = {
+        {"the folder", h.tree.path(QStringLiteral(".local/share/Drovenkel")), usersFiles},
+        {"with a trailing slash", h.tree.path(QStringLiteral(".local/share/Drovenkel/")), usersFiles},
+        {"named through a link", h.tree.path(QStringLiteral("share-link/Drovenkel")), usersFiles},
+        {"outside the walk", QStringLiteral("/nonexistent/share/Drovenkel"), everyFile},
+        {"none", QString(), everyFile},
+        {"holding the walked folder", h.tree.root(), {}},
+    };
+    for (const QString& root : {h.tree.root(), rootLink}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " from " + root.toStdString());
+            const auto r = h.scan(root, c.excluded.isEmpty() ? QSet<QString>{} : QSet<QString>{c.excluded});
+            QStringList walked;
+            qint64 bytes = 0;
+            for (const FSNodePtr& leaf : r.root->leafNodes())
+                if (!leaf->isDirectory()) {
+                    walked << leaf->path().mid(root.size() + 1);
+                    bytes += leaf->size();
+                }
+            walked.sort();
+            QStringList expected = c.walked;
+            expected.sort();
+            EXPECT_EQ(walked, expected);
+            EXPECT_EQ(r.root->size(), bytes);
+            if (!c.walked.contains(everyFile[2])) {
+                EXPECT_LT(r.root->size(), 1 << 20);
+            }
+            EXPECT_TRUE(r.skippedDirectories.empty());
+        }
+    }
+}
+
 // Depth is bounded only by the tree: a chain longer than PATH_MAX allows in one path (three
 // times over) is walked to its end, the bundle at the bottom included, and every file is
 // counted as du counts it.
