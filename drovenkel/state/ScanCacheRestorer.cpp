@@ -113,14 +113,16 @@ Restored convert(const ScanCache& cache)
 {
     Restored r;
     const InsideScannedFolder inside(cache.scanRoot);
-    // The rows of a list read from the scanned tree that lie inside it.
+    // The rows of a list read from the scanned tree that lie inside it. Results saved before the
+    // walk left the program's own folder out may still name its files (its search index,
+    // rewritten by the very run that listed it): they are not offered either.
     const auto scanned = [&](const auto& rows, const auto& pathOf) {
         std::remove_cvref_t<decltype(rows)> kept;
         for (const auto& row : rows)
-            if (inside(pathOf(row)))
-                kept.push_back(row);
-            else
+            if (!inside(pathOf(row)))
                 ++r.outsideScannedFolder;
+            else if (!inside.inOwnFolder(pathOf(row)))
+                kept.push_back(row);
         return kept;
     };
     const auto nodePath = [](const CachedNode& n) -> const QString& { return n.path; };
@@ -162,14 +164,8 @@ Restored convert(const ScanCache& cache)
         return node;
     };
     const auto rowNode = [&](const CachedListNode& n) { return identify(restoredListNode(n, expected(n.identity)), n.path); };
-    // Results saved before the program's own folder was left out of these lists may still name
-    // its files, which the run that listed them rewrote.
-    const auto notOwn = [&](std::vector<CachedListNode> rows) {
-        std::erase_if(rows, [&](const CachedListNode& n) { return inside.inOwnFolder(n.path); });
-        return rows;
-    };
-    r.largeFiles = mapped<FSNodePtr>(notOwn(scanned(cache.largeFiles, nodePath)), rowNode);
-    r.forgottenFiles = mapped<FSNodePtr>(notOwn(scanned(cache.forgottenFiles, nodePath)), rowNode);
+    r.largeFiles = mapped<FSNodePtr>(scanned(cache.largeFiles, nodePath), rowNode);
+    r.forgottenFiles = mapped<FSNodePtr>(scanned(cache.forgottenFiles, nodePath), rowNode);
     r.storageMapRootNodes = mapped<FSNodePtr>(scanned(cache.storageMapRootNodes, nodePath),
                                               [](const CachedNode& n) { return n.fileNode(); });
 
@@ -185,6 +181,8 @@ Restored convert(const ScanCache& cache)
                 ++r.outsideScannedFolder;
                 continue;
             }
+            if (inside.inOwnFolder(g.memberPaths[i]))
+                continue;
             members.push_back(identify(FSNode::createIndexed(g.memberPaths[i], g.fileSize), g.memberPaths[i]));
             members.back()->setIdentity(expectedAt(g.memberIdentities, i));
             members.back()->setFromSavedResults(true);

@@ -661,14 +661,14 @@ TEST(ScanCacheState, SavedRowsOutsideTheScannedFolderAreNotOffered)
     EXPECT_EQ(warnings[0].second.value(QStringLiteral("count")), QStringLiteral("8"));
 }
 
-// Results saved before the program's own folder was left out of the large and forgotten files
-// may still list its files (its search index, rewritten by the very run that listed it): they are
-// not offered after a restart either.
+// Results saved before the walk left the program's own folder out may still list its files (its
+// search index, rewritten by the very run that listed it): no list offers them after a restart.
 TEST(ScanCacheState, TheProgramsOwnFilesInOlderSavedResultsAreNotOffered)
 {
     ScanCache doc = handWrittenDocument();
     doc.scanRoot = QUrl::fromLocalFile(QStringLiteral("/"));
-    const QString own = AppPaths::applicationSupportDirectory() + QStringLiteral("/file-search-index.bin");
+    const QString dataFolder = AppPaths::applicationSupportDirectory();
+    const QString own = dataFolder + QStringLiteral("/file-search-index.bin");
     CachedListNode index;
     index.path = own;
     index.name = QStringLiteral("file-search-index.bin");
@@ -679,11 +679,33 @@ TEST(ScanCacheState, TheProgramsOwnFilesInOlderSavedResultsAreNotOffered)
     film.size = 9'000'000;
     doc.largeFiles = {index, film};
     doc.forgottenFiles = {index, film};
+    doc.downloadEntries = {{own, index.name, index.size, std::nullopt}, {film.path, film.name, film.size, std::nullopt}};
+    const QString copy = dataFolder + QStringLiteral("/snapshots/a.json");
+    doc.duplicateGroups = {{20, QStringLiteral("bb"), {copy, dataFolder + QStringLiteral("/snapshots/b.json")}},
+                           {30, QStringLiteral("cc"), {copy, QStringLiteral("/home/anna/a.json"), QStringLiteral("/home/anna/b.json")}}};
+    CachedProjectFind find;
+    find.targetPath = dataFolder + QStringLiteral("/web/node_modules");
+    find.projectPath = dataFolder + QStringLiteral("/web");
+    doc.projectFinds = {find};
+    doc.storageMapRootNodes = {CachedNode{dataFolder, QStringLiteral("Drovenkel"), index.size, {}, {}},
+                               CachedNode{QStringLiteral("/home"), QStringLiteral("home"), 5, {}, {}}};
     StateFixture f;
+    std::vector<QString> warnings;
+    f.services.logWarning = [&](const QString& message, const QString&, const LogContext&) { warnings.push_back(message); };
     AppState& s = f.make();
     ASSERT_TRUE(restoreScanCache(s, doc, std::nullopt, {}, fakeKnowledge));
     EXPECT_EQ(pathsOf(s.largeFiles()), std::vector<QString>{QStringLiteral("/home/anna/film.mkv")});
     EXPECT_EQ(pathsOf(s.forgottenFiles()), std::vector<QString>{QStringLiteral("/home/anna/film.mkv")});
+    ASSERT_EQ(s.downloadEntries().size(), 1u);
+    EXPECT_EQ(s.downloadEntries()[0].url, QUrl::fromLocalFile(film.path));
+    // A group left with one member is no group; the other keeps the user's two copies.
+    ASSERT_EQ(s.duplicateGroups().size(), 1u);
+    EXPECT_EQ(pathsOf(s.duplicateGroups()[0].members()),
+              (std::vector<QString>{QStringLiteral("/home/anna/a.json"), QStringLiteral("/home/anna/b.json")}));
+    EXPECT_TRUE(s.projectFinds().empty());
+    EXPECT_EQ(pathsOf(s.storageMapRootNodes()), std::vector<QString>{QStringLiteral("/home")});
+    // Nothing of it lies outside the scanned folder.
+    EXPECT_TRUE(warnings.empty());
 
     // A scan of a link to the folder above it wrote the paths through the link.
     const QFileInfo ownFolder(AppPaths::applicationSupportDirectory());
