@@ -194,4 +194,18 @@ bool pathIsWithin(const QString& path, const QString& area)
     return path.size() > area.size() && path.startsWith(area) && path.at(area.size()) == QLatin1Char('/');
 }
 
+QByteArray pathInWalk(const QString& folder, const QByteArray& root)
+{
+    if (folder.isEmpty() || root.isEmpty())
+        return {};
+    const QString resolvedRoot = normalizedPath(QFile::decodeName(root));
+    const QString resolvedFolder = normalizedPath(folder);
+    if (pathIsWithin(resolvedRoot, resolvedFolder))
+        return root;
+    if (!pathIsWithin(resolvedFolder, resolvedRoot))
+        return {};
+    const QByteArray below = QFile::encodeName(resolvedFolder.mid(resolvedRoot == QLatin1String("/") ? 1 : resolvedRoot.size() + 1));
+    return (root.endsWith('/') ? root : root + '/') + below;
+}
+
 } // namespace drovenkel

@@ -51,4 +51,10 @@ bool isValidUtf8(QByteArrayView bytes);
 // True when `path` equals `area` or lies below it ("/a/b" is within "/a", "/ab" is not).
 bool pathIsWithin(const QString& path, const QString& area);
 
+// How a walk of the folder `root` (as the file system spells it), which follows the links on the
+// way to its root and none below it, names `folder`: `root` itself where the folder holds it,
+// the folder's path below `root` where it lies inside, empty where the walk never meets it.
+// Links are resolved on both sides to place it.
+QByteArray pathInWalk(const QString& folder, const QByteArray& root);
+
 } // namespace drovenkel

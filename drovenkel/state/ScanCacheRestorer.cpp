@@ -61,18 +61,9 @@ struct Restored {
 class InsideScannedFolder {
 public:
     explicit InsideScannedFolder(const QUrl& scanRoot)
-        : m_root(scanRoot.isLocalFile() ? absoluteNativePath(nativePathFromFileUrl(scanRoot), "/") : QByteArray())
+        : m_root(scanRoot.isLocalFile() ? absoluteNativePath(nativePathFromFileUrl(scanRoot), "/") : QByteArray()),
+          m_ownFolder(pathInWalk(AppPaths::applicationSupportDirectory(), m_root))
     {
-        if (m_root.isEmpty())
-            return;
-        // The program's own folder as the scan's paths write it. The walk followed the links on
-        // the way to its root and none below it: resolving the two folders once places it.
-        const QByteArray root = QFile::encodeName(normalizedPath(QFile::decodeName(m_root)));
-        const QByteArray own = QFile::encodeName(normalizedPath(AppPaths::applicationSupportDirectory()));
-        if (!TrashPlaces::isWithin(own, root))
-            return;
-        const QByteArray below = own.mid(root == "/" ? 1 : root.size() + 1);
-        m_ownFolder = below.isEmpty() ? m_root : (m_root == "/" ? m_root : m_root + '/') + below;
     }
     bool operator()(const QString& storedPath) const
     {
@@ -86,7 +77,7 @@ public:
 
 private:
     QByteArray m_root;
-    QByteArray m_ownFolder; // empty where the scanned folder does not hold it
+    QByteArray m_ownFolder; // empty where the walk does not meet it
 };
 
 // A row of the large-file or forgotten-file list as the scan listed it: of its kind, and a

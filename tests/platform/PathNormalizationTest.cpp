@@ -35,6 +35,38 @@ TEST(PathNormalization, WithinIsByWholeComponents)
     EXPECT_FALSE(pathIsWithin(QStringLiteral("/a"), QStringLiteral("/a/b")));
 }
 
+// A walk follows the links on the way to its root and none below it: a folder is named below the
+// root as the walk spells the root, whichever links lead to either of them.
+TEST(PathNormalization, AFolderIsPlacedInAWalkAsTheWalkNamesIt)
+{
+    QTemporaryDir tmp;
+    const QString home = QDir(tmp.path()).canonicalPath();
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.local/share/Drovenkel")));
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/.local/share"), home + QStringLiteral("/share-link")));
+    ASSERT_TRUE(QFile::link(home, home + QStringLiteral("/.local/home-link")));
+    const QString own = home + QStringLiteral("/.local/share/Drovenkel");
+    struct Case {
+        const char* what;
+        QString folder;
+        QString root;
+        QString named; // empty: the walk does not meet it
+    };
+    const Case cases[] = {
+        {"inside", own, home, own},
+        {"named through a link", home + QStringLiteral("/share-link/Drovenkel/"), home, own},
+        {"walked through a link", own, home + QStringLiteral("/.local/home-link"),
+         home + QStringLiteral("/.local/home-link/.local/share/Drovenkel")},
+        {"the walked folder itself", own, own, own},
+        {"holding the walked folder", home, own + QStringLiteral("/sub"), own + QStringLiteral("/sub")},
+        {"a folder whose name begins alike", own, home + QStringLiteral("/.local/share/Drov"), {}},
+        {"beside it", own, home + QStringLiteral("/Documents"), {}},
+        {"a walk of /", own, QStringLiteral("/"), own},
+        {"no folder", {}, home, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pathInWalk(c.folder, QFile::encodeName(c.root)), QFile::encodeName(c.named)) << c.what;
+}
+
 TEST(PathNormalization, FileUrlsCarryRawPathBytes)
 {
     for (const QByteArray& path : {QByteArray("/tmp/plain"), QByteArray("/tmp/a b%25/ä"), QByteArray("/tmp/\xFF\xFE/x\n#?"),
