@@ -11,6 +11,7 @@
 #include "platform/FileSystemError.h"
 #include "platform/PathNormalization.h"
 #include "platform/StorageNotices.h"
+#include "platform/TrashPlaces.h"
 #include "core/JsonCoding.h"
 
 #include <QDir>
@@ -1019,6 +1020,19 @@ std::optional<FileSearchIndex> FileSearchIndexStore::load(std::optional<Date> ex
         return std::nullopt;
     if (index->rootPath != plainPath(*expectedRoot))
         return std::nullopt;
+    // An index written before the walk left the program's own folder out may name the files of
+    // the folder it lies in, which that run rewrote: they are no search result.
+    const QByteArray own = pathInWalk(m_folder, nativePathFromStored(index->rootPath));
+    if (!own.isEmpty()) {
+        const QString ownText = storedPath(own);
+        const bool plainOwn = !ownText.startsWith(QLatin1String("file://"));
+        std::erase_if(index->entries, [&](const FileSearchIndexEntry& e) {
+            // Plain text is compared as it is; an escaped path as the bytes it names.
+            return plainOwn && !e.path.startsWith(QLatin1String("file://"))
+                ? pathIsWithin(e.path, ownText)
+                : TrashPlaces::isWithin(nativePathFromStored(e.path), own);
+        });
+    }
     return index;
 }
 

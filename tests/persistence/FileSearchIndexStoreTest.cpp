@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/FileSystemError.h"
+#include "platform/PathNormalization.h"
 #include "platform/StorageNotices.h"
 #include "core/CancellationError.h"
 #include "core/JsonCoding.h"
@@ -583,4 +584,36 @@ TEST_F(FileSearchIndexStoreTest, NamesThatAreNotTextReadBackByteForByte)
         return e.path == QStringLiteral("/home/anna/plain.bin") || e.path == QStringLiteral("/home/anna/dup-\uFFFD-a.bin");
     });
     EXPECT_EQ(plain, 2);
+}
+
+// An index written before the walk left the program's own folder out may name the files of the
+// folder it lies in, which that run rewrote: a load leaves them out, by whole components, where
+// the scan went through a link to its folder and where a name is not text.
+TEST(FileSearchIndexStoreOwnFolder, AnOlderIndexOffersNoFileOfTheFolderItLiesIn)
+{
+    QTemporaryDir home;
+    const QString homePath = QDir(home.path()).canonicalPath();
+    FileSearchIndexStore store(homePath + QStringLiteral("/.local/share/Drovenkel"));
+    QTemporaryDir elsewhere;
+    const QString link = elsewhere.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QFile::link(homePath, link));
+    const Date when = Date::fromSecondsSince1970(1'700'000'000);
+    for (const QString& root : {homePath, link}) {
+        SCOPED_TRACE(root.toStdString());
+        const QString own = root + QStringLiteral("/.local/share/Drovenkel");
+        FileSearchIndex index;
+        index.scanDate = when;
+        index.rootPath = root;
+        index.entries = {{own + QStringLiteral("/file-search-index.plist"), 228'000'000},
+                         {root + QStringLiteral("/.local/share/Drovenkel-alt/old.bin"), 5},
+                         {storedPath(QFile::encodeName(own) + "/history-\xff.json"), 7},
+                         {root + QStringLiteral("/film.mkv"), 9}};
+        store.save(index);
+        const auto loaded = store.load(when, QUrl::fromLocalFile(root));
+        ASSERT_TRUE(loaded);
+        QStringList paths;
+        for (const auto& e : loaded->entries)
+            paths << e.path;
+        EXPECT_EQ(paths, (QStringList{root + QStringLiteral("/.local/share/Drovenkel-alt/old.bin"), root + QStringLiteral("/film.mkv")}));
+    }
 }
