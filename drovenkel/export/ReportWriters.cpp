@@ -48,16 +48,15 @@ QString germanName(const SourceSnapshot& source)
     return knowledgeObjectName(source.id, source.displayName, QLocale(QLocale::German, QLocale::Germany));
 }
 
-// The note on where the app-use dates come from, naming only the sources really used.
+// The note on where the app-use dates come from, naming only the sources really used. The footer
+// always carries it; with no dated app it names no source.
 QString appUseNote(const std::vector<AppSnapshot>& apps)
 {
     bool spotlight = false;
     bool access = false;
-    bool dated = false;
     for (const AppSnapshot& a : apps) {
         if (!a.lastUsedDate)
             continue;
-        dated = true;
         spotlight = spotlight || a.dateSource == AppUsageInfo::DateSource::spotlight;
         access = access || a.dateSource == AppUsageInfo::DateSource::fileAccess;
     }
@@ -67,9 +66,7 @@ QString appUseNote(const std::vector<AppSnapshot>& apps)
         return QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte (Spotlight-Metadaten).*");
     if (access)
         return QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte (Zugriffsdaten der Dateien).*");
-    if (dated)
-        return QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte.*");
-    return {};
+    return QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte.*");
 }
 
 } // namespace
@@ -194,9 +191,8 @@ QString markdownReport(const ExportReport& r, const ExportContext& chosenContext
     }
 
     lines << QStringLiteral("---") << QString()
-          << QStringLiteral("*Keine Daten wurden an Dritte übertragen. Alle Analysen finden ausschließlich lokal statt.*");
-    if (const QString note = appUseNote(r.installedApps); !note.isEmpty())
-        lines << note;
+          << QStringLiteral("*Keine Daten wurden an Dritte übertragen. Alle Analysen finden ausschließlich lokal statt.*")
+          << appUseNote(r.installedApps);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -42,17 +42,60 @@ TEST(MarkdownReportTest, FullReportMatchesGoldenAndReadsAsTables)
     EXPECT_TRUE(xml.contains(QStringLiteral("<code xml:space=\"preserve\">/home/ada/.cache/a b</code>")));
 }
 
-TEST(MarkdownReportTest, EmptyReportIsNineLines)
+TEST(MarkdownReportTest, EmptyReportIsTenLinesWithTheWholeFooter)
 {
     const QStringList lines = ExportEngine::markdownReport(emptyReport(), germanContext()).split(QLatin1Char('\n'));
-    // No app, so no note on where app-use dates come from.
-    ASSERT_EQ(lines.size(), 9);
-    EXPECT_EQ(lines[0], QStringLiteral("# Drovenkel – Analysebericht"));
-    EXPECT_EQ(lines[2], QStringLiteral("Erstellt: 14. März 2026, 09:26  "));
-    EXPECT_EQ(lines[3], QStringLiteral("Drovenkel v1.4.2  "));
-    EXPECT_EQ(lines[4], QStringLiteral("Speicher: 1,00 GB gesamt · 250 MB frei · 750 MB belegt"));
-    EXPECT_EQ(lines[6], QStringLiteral("---"));
-    EXPECT_EQ(lines[8], QStringLiteral("*Keine Daten wurden an Dritte übertragen. Alle Analysen finden ausschließlich lokal statt.*"));
+    const QStringList expected{
+        QStringLiteral("# Drovenkel – Analysebericht"),
+        QString(),
+        QStringLiteral("Erstellt: 14. März 2026, 09:26  "),
+        QStringLiteral("Drovenkel v1.4.2  "),
+        QStringLiteral("Speicher: 1,00 GB gesamt · 250 MB frei · 750 MB belegt"),
+        QString(),
+        QStringLiteral("---"),
+        QString(),
+        QStringLiteral("*Keine Daten wurden an Dritte übertragen. Alle Analysen finden ausschließlich lokal statt.*"),
+        // No app at all, yet the note on app-use dates stays.
+        QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte.*"),
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+// The footer's last line names only the date sources the listed apps really used.
+TEST(MarkdownReportTest, AppUseNoteNamesTheSourcesUsed)
+{
+    using Source = AppUsageInfo::DateSource;
+    const auto app = [](bool dated, Source source) {
+        AppSnapshot a;
+        a.name = QStringLiteral("App");
+        if (dated)
+            a.lastUsedDate = pinnedNow().addingSeconds(-3600);
+        a.dateSource = source;
+        return a;
+    };
+    const QString prefix = QStringLiteral("*Datumsangaben für die App-Nutzung sind Näherungswerte");
+    const struct {
+        const char* what;
+        std::vector<AppSnapshot> apps;
+        QString note;
+    } cases[] = {
+        {"apps without a date", {app(false, Source::spotlight), app(false, Source::fileAccess)}, prefix + QStringLiteral(".*")},
+        {"a date of unknown source", {app(true, Source::unknown)}, prefix + QStringLiteral(".*")},
+        {"spotlight only", {app(true, Source::spotlight), app(false, Source::fileAccess)},
+         prefix + QStringLiteral(" (Spotlight-Metadaten).*")},
+        {"file access only", {app(true, Source::fileAccess), app(true, Source::unknown)},
+         prefix + QStringLiteral(" (Zugriffsdaten der Dateien).*")},
+        {"both", {app(true, Source::fileAccess), app(true, Source::spotlight)},
+         prefix + QStringLiteral(" (Spotlight-Metadaten und Zugriffsdaten der Dateien).*")},
+    };
+    for (const auto& c : cases) {
+        ExportReport r = emptyReport();
+        r.installedApps = c.apps;
+        const QStringList lines = ExportEngine::markdownReport(r, germanContext()).split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 4) << c.what;
+        EXPECT_EQ(lines.last(), c.note) << c.what;
+        EXPECT_EQ(lines[lines.size() - 4], QStringLiteral("---")) << c.what;
+    }
 }
 
 TEST(MarkdownReportTest, SectionRules)
@@ -255,11 +298,11 @@ TEST(MarkdownReportTest, NamesThatLookLikeMarkupReadBackAsThemselves)
     }
     const QString text = ExportEngine::markdownReport(r, germanContext());
     const ReadBack back = readBack(text);
-    // The report's own emphasis is the only markup: the bold junk item names and the italic
-    // note at the end.
+    // The report's own emphasis is the only markup: the bold junk item names and the two
+    // italic notes at the end.
     EXPECT_EQ(back.markup.count(QStringLiteral("strong")), names.size()) << text.toStdString();
-    EXPECT_EQ(back.markup.count(QStringLiteral("emph")), 1) << text.toStdString();
-    EXPECT_EQ(back.markup.size(), names.size() + 1) << back.markup.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(back.markup.count(QStringLiteral("emph")), 2) << text.toStdString();
+    EXPECT_EQ(back.markup.size(), names.size() + 2) << back.markup.join(QLatin1Char(' ')).toStdString();
     for (const QString& name : names) {
         EXPECT_EQ(back.blocks.count(name), 2) << name.toStdString(); // the table cell and the bold item
         EXPECT_EQ(back.blocks.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(name) + QStringLiteral(" \\("))).size(), 1)
