@@ -42,11 +42,6 @@ QString text(const QString& key, const std::vector<L10nArg>& args = {})
     return L10n::text(key, L10n::bundle(QLocale()), args);
 }
 
-QString refusalText(PathGuard::DenyReason reason)
-{
-    return text(rawValue(reason));
-}
-
 QString notFoundText(const QUrl& url)
 {
     return text(QStringLiteral("Der Pfad \"%@\" existiert nicht (mehr)."), {lastPathComponent(url)});
@@ -569,7 +564,7 @@ void CleanupRequest::precheck()
             : PathGuard::check(item.url, item.purpose, guard);
         if (const auto deny = verdict.denyReason()) {
             guardRefused[i] = deny;
-            refuse(i, refusalText(*deny));
+            refuse(i, CleanupEngine::refusalText(*deny));
             return;
         }
         if (!now) {
@@ -727,7 +722,7 @@ bool CleanupRequest::mayMove(size_t i, const ExpectedFile& now, QString& why, st
     const Item& item = items[i];
     const QString place = QFile::decodeName(now.place);
     if (env.guard.exclusions && env.guard.exclusions->isExcludedOrInsideNormalizedPath(place)) {
-        why = refusalText(PathGuard::DenyReason::userExcluded);
+        why = CleanupEngine::refusalText(PathGuard::DenyReason::userExcluded);
         log.warning(QStringLiteral("Löschen durch PathGuard verhindert"), kCleanupEngineComponent,
                     {{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::userExcluded)}});
         return false;
@@ -944,6 +939,11 @@ CleanupOutcome CleanupRequest::outcome() const
 }
 
 } // namespace
+
+QString CleanupEngine::refusalText(PathGuard::DenyReason reason)
+{
+    return text(rawValue(reason));
+}
 
 CleanupEngine::CleanupEngine(SaveRecord saveRecord) : CleanupEngine(std::move(saveRecord), Environment()) {}
 

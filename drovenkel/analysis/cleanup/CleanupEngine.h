@@ -44,6 +44,10 @@ public:
     Outcome cleanup(const std::vector<Item>& items, const QString& sourceID, const QString& categoryID,
                     const QString& displayName);
 
+    // Why the path guard refused an item, in the window's language: the reason a refused item
+    // carries, and the label the log shows for the raw reason it stored.
+    static QString refusalText(PathGuard::DenyReason reason);
+
 private:
     DiagnosticLog& log() const;
 

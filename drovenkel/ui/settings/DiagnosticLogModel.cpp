@@ -1,5 +1,6 @@
 #include "ui/settings/DiagnosticLogModel.h"
 
+#include "analysis/cleanup/CleanupEngine.h"
 #include "l10n/L10n.h"
 
 #include <QDateTime>
@@ -28,6 +29,20 @@ std::optional<Date> exportCutoffDate(DiagnoseExportFilter filter, std::optional<
     return std::nullopt;
 }
 
+namespace {
+
+// A detail's value in the window's language. The path guard's reason is stored raw and shown as
+// the refused item showed it; other values through the log's own table, or as stored.
+QString logDetailValue(const L10nBundle& b, const QString& key, const QString& value)
+{
+    if (key == QLatin1String("reason"))
+        if (const auto deny = enumFromRaw<PathGuard::DenyReason>(value))
+            return CleanupEngine::refusalText(*deny);
+    return b.text(QStringLiteral("log.value.") + value).value_or(value);
+}
+
+} // namespace
+
 QString contextText(const QMap<QString, QString>& context)
 {
     // The log keeps its own keys; the window names them in its language, and a key the tables
@@ -36,8 +51,7 @@ QString contextText(const QMap<QString, QString>& context)
     QStringList parts;
     for (auto it = context.begin(); it != context.end(); ++it) {
         const QString label = b.text(QStringLiteral("log.detail.") + it.key()).value_or(it.key());
-        const QString value = b.text(QStringLiteral("log.value.") + it.value()).value_or(it.value());
-        parts << label + QStringLiteral(": ") + value;
+        parts << label + QStringLiteral(": ") + logDetailValue(b, it.key(), it.value());
     }
     return parts.join(QStringLiteral(" · "));
 }

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 #include "export/ExportEngine.h"
 #include "l10n/L10n.h"
+#include "scan/PathGuard.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/settings/DiagnosticLogModel.h"
 #include "ui/settings/ExportModel.h"
@@ -130,6 +131,11 @@ TEST(DiagnosticLogModel, DetailsShowInTheWindowsLanguage)
                                       {QStringLiteral("junk_kategorien"), QStringLiteral("3")},
                                       {QStringLiteral("phasen"), QStringLiteral("7")}};
     const QMap<QString, QString> apps{{QStringLiteral("existiert"), QStringLiteral("nein")}, {QStringLiteral("zukunft"), QStringLiteral("1")}};
+    // The path guard's reason is stored raw (German) and shows as a refused item shows it; a
+    // reason of another kind stays as stored.
+    const QMap<QString, QString> link{{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::isSymbolicLink)}};
+    const QMap<QString, QString> excluded{{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::userExcluded)}};
+    const QMap<QString, QString> other{{QStringLiteral("reason"), QStringLiteral("Zu nah")}, {QStringLiteral("key"), QStringLiteral("Symbolischer Link")}};
     struct Case {
         const char* language;
         QMap<QString, QString> context;
@@ -140,6 +146,10 @@ TEST(DiagnosticLogModel, DetailsShowInTheWindowsLanguage)
         {"de", deep, "App-Reste: 0 · Junk-Kategorien: 3 · Phasen: 7"},
         {"en", apps, "exists: no · zukunft: 1"},
         {"de", apps, "vorhanden: nein · zukunft: 1"},
+        {"en", link, "reason: Symbolic link"},
+        {"de", link, "Grund: Symbolischer Link"},
+        {"en", excluded, "reason: Protected by you"},
+        {"en", other, "key: Symbolischer Link · reason: Zu nah"},
         {"en", {}, ""},
     };
     for (const Case& c : cases) {
