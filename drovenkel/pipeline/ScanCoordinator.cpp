@@ -254,10 +254,10 @@ void ScanCoordinator::clearPreviousResults()
     s.setFuzzyDuplicateGroups({});
     s.setFuzzySearchCandidates({});
     s.setStorageMapRootNodes({});
-    s.setSearchResults({});
+    // The search of the old tree goes with it: its text with its hits.
+    s.clearSearch();
     s.setExactDuplicateHashes({});
     s.setScanRootNode({});
-    s.setSearchText({});
     s.cancelVMAnalysis();
     s.setVmAnalysisError(std::nullopt);
     s.setVmDetailResults({});

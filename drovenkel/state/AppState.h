@@ -387,9 +387,13 @@ public:
 
     // ---- search and history
     // Searches the scan's tree (or, without a tree, the stored index) off the main thread; a
-    // new search cancels the running one, whose result is never shown.
+    // new search cancels the running one, whose result is never shown. `searchText` becomes
+    // the query's text: the text and the hits on record belong to one search.
     void runFileSearch(const FileSearchQuery& query);
     void searchForSearchText();
+    // Stops a running file search and forgets the last search: its text, its file and global
+    // hits, its error, and that one ran.
+    void clearSearch();
     void updateGlobalSearch(const QString& query);
     void clearGlobalSearch();
     void deleteStorageSnapshot(const QUuid& id, StoreEditDone done = {});

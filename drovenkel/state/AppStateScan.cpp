@@ -149,9 +149,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
             setForgottenFiles({});
             setStorageMapRootNodes({});
             setScanRootNode({});
-            setSearchResults({});
-            setSearchText({});
-            setGlobalSearchResults({});
+            clearSearch();
             setJunkStatuses({});
             setJunkCategories({});
             setInstalledApps({});

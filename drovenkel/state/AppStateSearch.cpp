@@ -32,6 +32,7 @@ void AppState::runFileSearch(const FileSearchQuery& query)
 {
     if (m_searchTask)
         m_searchTask->cancel();
+    setSearchText(query.text);
     // Until a search ran, no hits is no answer yet.
     setFileSearchHasRun(!query.isEmpty());
     if (query.isEmpty()) {
@@ -85,6 +86,19 @@ void AppState::runFileSearch(const FileSearchQuery& query)
             }
             setIsComputingSearch(false);
         });
+}
+
+void AppState::clearSearch()
+{
+    if (m_searchTask)
+        m_searchTask->cancel();
+    setSearchTask(std::nullopt);
+    setIsComputingSearch(false);
+    setSearchError(std::nullopt);
+    setFileSearchHasRun(false);
+    setSearchText({});
+    setSearchResults({});
+    setGlobalSearchResults({});
 }
 
 void AppState::searchForSearchText()

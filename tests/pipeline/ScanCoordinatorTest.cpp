@@ -579,6 +579,36 @@ TEST(ScanCoordinator, TheSearchIndexIsDeletedWhenSwitchedOff)
     EXPECT_FALSE(QFile::exists(p.indexStore->filePath()));
 }
 
+// The search of the old tree ends with it: a screen shows neither its text nor its hits, nor
+// "nothing found" for a search of the new tree that never ran, and a search still running
+// never answers.
+TEST(ScanCoordinator, ANewScanEndsTheSearchOfTheOldTree)
+{
+    Pipeline p;
+    p.populate();
+    AppState& s = p.make();
+    ASSERT_TRUE(p.scan());
+    s.setSearchText(QStringLiteral("report"));
+    ASSERT_TRUE(s.scanRootNode());
+    s.setSearchResults({s.scanRootNode()});
+    s.setFileSearchHasRun(true);
+    s.setSearchError(FileSearchError::indexUnavailable());
+    s.setGlobalSearchResults({GlobalSearchResult(AppSection::largeFiles)});
+    const TaskHandle running = TaskHandle::create();
+    s.setSearchTask(running);
+    s.setIsComputingSearch(true);
+
+    p.start();
+    EXPECT_TRUE(running.isCancelled());
+    EXPECT_FALSE(s.isComputingSearch());
+    EXPECT_EQ(s.searchText(), QString());
+    EXPECT_TRUE(s.searchResults().empty());
+    EXPECT_FALSE(s.fileSearchHasRun());
+    EXPECT_FALSE(s.searchError());
+    EXPECT_TRUE(s.globalSearchResults().empty());
+    ASSERT_TRUE(p.waitForEnd(2));
+}
+
 TEST(ScanCoordinator, ProgressReachesTheStateInOrderAndNeverAfterTheWalk)
 {
     Pipeline p;

@@ -251,6 +251,46 @@ TEST(AppStateSearch, AnEmptyQueryClearsAndCancels)
     EXPECT_EQ(search->seen, std::vector<QString>{QStringLiteral("slow")});
 }
 
+// The text on record is that of the search whose hits are listed, so a screen built again shows
+// the two together; forgetting the search takes both, and the answer of one still running never
+// arrives.
+TEST(AppStateSearch, TheTextOnRecordGoesWithTheHits)
+{
+    StateFixture f;
+    auto search = fakeTreeSearch(f);
+    auto gate = f.gate();
+    search->gates[QStringLiteral("late")] = gate;
+    f.services.globalSearch = [](const QString&, const std::vector<StorageSource>&, const std::vector<AppUsageInfo>&,
+                                 const std::vector<KnowledgeObject>&) { return std::vector<GlobalSearchResult>(1); };
+    AppState& s = f.make();
+    s.setScanRootNode(searchedFileNode(QStringLiteral("/")));
+
+    s.runFileSearch(query(QStringLiteral("iso")));
+    EXPECT_EQ(s.searchText(), QStringLiteral("iso"));
+    ASSERT_TRUE(waitUntil([&] { return !s.isComputingSearch(); }));
+    ASSERT_EQ(s.searchResults().size(), 1u);
+
+    // An empty query clears the hits and the text with them.
+    s.runFileSearch(query(QString()));
+    EXPECT_EQ(s.searchText(), QString());
+    EXPECT_TRUE(s.searchResults().empty());
+
+    s.setSearchError(FileSearchError::indexUnavailable());
+    s.updateGlobalSearch(QStringLiteral("late"));
+    s.runFileSearch(query(QStringLiteral("late")));
+    ASSERT_TRUE(s.isComputingSearch());
+    s.clearSearch();
+    EXPECT_FALSE(s.isComputingSearch());
+    EXPECT_FALSE(s.searchTask());
+    EXPECT_FALSE(s.searchError());
+    EXPECT_FALSE(s.fileSearchHasRun()) << "the screen would say that nothing was found";
+    EXPECT_EQ(s.searchText(), QString());
+    EXPECT_TRUE(s.globalSearchResults().empty());
+    gate->open();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(s.searchResults().empty()) << "the stopped search showed its hits";
+}
+
 TEST(AppStateSearch, WhereResultsComeFromAndHowSearchesFail)
 {
     struct IndexCall {

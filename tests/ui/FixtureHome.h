@@ -177,4 +177,19 @@ inline void openFromSidebar(MainWindow& w, const AppState& state, AppSection sec
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.selectedSection() == section; }, 5000));
 }
 
+// Presses `key` through the X server, one press at a time, until `reached` holds; each press
+// must move the focus to another control of `w`. Needs a window manager.
+inline void pressUntilFocused(MainWindow& w, const QString& key, const std::function<bool()>& reached, int limit)
+{
+    QWidget* before = QApplication::focusWidget();
+    for (int i = 1; !reached(); ++i) {
+        ASSERT_LE(i, limit) << key.toStdString() << " reaches its control from " << focusDescription(before).toStdString();
+        ASSERT_TRUE(pressKeyInX(key));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != before; }, 5000))
+            << key.toStdString() << " " << i << " moves the focus from " << focusDescription(before).toStdString();
+        before = QApplication::focusWidget();
+        ASSERT_EQ(before->window(), &w) << focusDescription(before).toStdString();
+    }
+}
+
 } // namespace drovenkel::testing

@@ -220,11 +220,12 @@ SearchResultsView::SearchResultsView(AppState& state, QWidget* parent)
         });
     });
 
-    // The text comes back from the navigation entry; no search runs for it.
-    if (const auto& text = state.navigation().current().context.searchText) {
-        m_form.text = *text;
-        m_quick->setText(*text);
-    }
+    // The text comes back from the navigation entry; an entry without one (the screen opened
+    // again from the sidebar) shows the text of the search whose hits are listed. No search runs
+    // for it.
+    const auto& entryText = state.navigation().current().context.searchText;
+    m_form.text = entryText.value_or(state.searchText());
+    m_quick->setText(m_form.text);
     rebuildRules();
     refreshCard();
     rebuildGlobal();

@@ -140,3 +140,34 @@ TEST(SearchResultsView, HitsOnTheKeyboard)
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("/h/Mein Ordner/b ä.pdf"));
 }
+
+// The screen built again takes the text its history entry kept (typed, perhaps not searched
+// yet); opened anew, where the entry has none, the text of the search whose hits are listed.
+TEST(SearchResultsView, ABuiltAgainScreenTakesTheEntrysTextElseTheHits)
+{
+    StateFixture f;
+    f.services.searchTree = [](const FSNodePtr&, const FileSearchQuery& q, int, const std::stop_token&) {
+        return std::vector<FSNodePtr>{hit(QStringLiteral("/h/") + q.text)};
+    };
+    AppState& s = f.make();
+    s.setLastScanDate(Date::now());
+    s.setScanRootNode(hit(QStringLiteral("/h")));
+    s.navigate(NavigationTarget::fromSection(AppSection::search), NavigationSource::sidebar);
+    {
+        SearchResultsView view(s);
+        QTest::keyClicks(view.quickField(), QStringLiteral("iso"));
+        QTest::keyClick(view.quickField(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return view.resultArea() == SearchModel::ResultArea::results; }));
+        QTest::keyClicks(view.quickField(), QStringLiteral("-x"));
+    }
+    s.navigate(NavigationTarget::fromSection(AppSection::largeFiles), NavigationSource::sidebar);
+    s.goBack();
+    ASSERT_EQ(s.selectedSection(), AppSection::search);
+    EXPECT_EQ(SearchResultsView(s).quickField()->text(), QStringLiteral("iso-x"));
+
+    s.navigate(NavigationTarget::fromSection(AppSection::largeFiles), NavigationSource::sidebar);
+    s.navigate(NavigationTarget::fromSection(AppSection::search), NavigationSource::sidebar);
+    SearchResultsView view(s);
+    EXPECT_EQ(view.quickField()->text(), QStringLiteral("iso"));
+    EXPECT_EQ(view.resultArea(), SearchModel::ResultArea::results);
+}

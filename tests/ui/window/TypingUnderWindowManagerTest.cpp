@@ -1,6 +1,7 @@
 #include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
+#include "ui/files/SearchResultRow.h"
 #include "ui/files/SearchResultsView.h"
 #include "ui/help/LocalHelpView.h"
 #include "ui/shared/KnowledgeObjectsLoader.h"
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QtConcurrent>
 #include <gtest/gtest.h>
@@ -80,6 +82,83 @@ TEST(TypingUnderWindowManager, AQueryTypedKeyByKeyArrivesWholeAndReturnRunsIt)
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("debian-12.iso"), QStringLiteral("isolation-notes.txt")}));
     EXPECT_EQ(QApplication::focusWidget(), view->quickField());
+}
+
+// The user searches, leaves for another screen and comes back, all by keys: the field shows the
+// query whose hits are listed, and the reset empties both, also after leaving again.
+TEST(TypingUnderWindowManager, TheQueryComesBackWithItsHits)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "needs an X server with a window manager";
+    LanguageScope en("en");
+    FixtureHome home;
+    FixtureHome::writeFile(home.home + QStringLiteral("/Downloads/debian-12.iso"), QByteArray(64 * 1024, 'i'));
+    FixtureHome::writeFile(home.home + QStringLiteral("/Documents/report.pdf"), QByteArray(4096, 'r'));
+    ScannedWindow sw(home.home);
+    ASSERT_TRUE(sw.scanned);
+    MainWindow& w = *sw.window;
+    AppState& s = sw.state();
+    SearchResultsView* view = nullptr;
+    const auto onSidebarRow = [&] {
+        const auto& rows = w.sidebar()->rows();
+        return std::find(rows.begin(), rows.end(), QApplication::focusWidget()) != rows.end();
+    };
+    // From a sidebar row to the section's row with the arrows and Return; the search opens with
+    // the keyboard in its field.
+    const auto open = [&](AppSection section) {
+        openFromSidebar(w, s, section);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            view = shownScreen<SearchResultsView>(w);
+            return section == AppSection::search ? view && QApplication::focusWidget() == view->quickField() : !view;
+        }, 5000));
+    };
+    const auto leaveAndComeBack = [&] {
+        for (const AppSection section : {AppSection::largeFiles, AppSection::search}) {
+            pressUntilFocused(w, QStringLiteral("shift+Tab"), onSidebarRow, 20);
+            if (HasFatalFailure())
+                return;
+            open(section);
+            if (HasFatalFailure())
+                return;
+        }
+    };
+    focusSidebar(w);
+    if (HasFatalFailure())
+        return;
+    open(AppSection::search);
+    if (HasFatalFailure())
+        return;
+    for (const char* typed : {"i", "s", "o"}) {
+        const QString key = QString::fromLatin1(typed);
+        ASSERT_TRUE(pressKeyInX(key));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->quickField()->text().endsWith(key); }, 5000));
+        ASSERT_EQ(QApplication::focusWidget(), view->quickField()) << "after " << key.toStdString();
+    }
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("Return")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->resultArea() == SearchModel::ResultArea::results; }, 20000));
+
+    leaveAndComeBack();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(view->quickField()->text(), QStringLiteral("iso"));
+    EXPECT_EQ(view->resultArea(), SearchModel::ResultArea::results);
+    ASSERT_EQ(view->resultModel()->rowCount(), 1);
+    EXPECT_EQ(s.searchResults().at(0)->name(), QStringLiteral("debian-12.iso"));
+
+    // Tab to the reset button and press it: field and hits go, and stay gone after leaving.
+    pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == view->resetButton(); }, 5);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->resultArea() == SearchModel::ResultArea::prompt; }, 5000));
+    EXPECT_EQ(view->quickField()->text(), QString());
+    leaveAndComeBack();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(view->quickField()->text(), QString());
+    EXPECT_EQ(view->resultArea(), SearchModel::ResultArea::prompt);
 }
 
 // F1 opens the help ready to be searched: the keys typed next land in its search field one by
