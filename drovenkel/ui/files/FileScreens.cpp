@@ -147,6 +147,7 @@ void FileScreens::searchFixture(AppState& state)
                             fileNode(home + QStringLiteral("/Rechnung.pdf"), 51000, {})});
     state.setGlobalSearchResults({GlobalSearchResult(AppSection::search),
                                   GlobalSearchResult(GlobalSearchResult::StorageSourceHit{QStringLiteral("documents"), QStringLiteral("Dokumente"), 0})});
+    state.setSearchText(QStringLiteral("Rechnung"));
     state.navigation().updateContext([](NavigationContext& c) { c.searchText = QStringLiteral("Rechnung"); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/SettingsStore.h"
 #include "scan/ExclusionList.h"
+#include "scan/PathGuard.h"
 #include "state/AppState.h"
 #include "ui/gallery/ScreenGalleries.h"
 #include "ui/settings/DiagnosticLogView.h"
@@ -61,7 +62,9 @@ void withLog(AppState& s)
 {
     ScreenGalleries::scannedHome(s);
     s.setDiagnosticEvents(
-        {logEvent(DiagnosticLevel::info, "Scan abgeschlossen", "ScanCoordinator", {{QStringLiteral("files"), QStringLiteral("412877")}}, 60),
+        {logEvent(DiagnosticLevel::warning, "Löschen durch PathGuard verhindert", "CleanupEngine",
+                  {{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::isSymbolicLink)}}, 30),
+         logEvent(DiagnosticLevel::info, "Scan abgeschlossen", "ScanCoordinator", {{QStringLiteral("files"), QStringLiteral("412877")}}, 60),
          logEvent(DiagnosticLevel::info, "Phase 4 Gruppe 2 – Alle Tiefenanalysen", "ScanCoordinator",
                   {{QStringLiteral("ms"), QStringLiteral("1840")}, {QStringLiteral("phasen"), QStringLiteral("7")},
                    {QStringLiteral("app_reste"), QStringLiteral("0")}, {QStringLiteral("junk_kategorien"), QStringLiteral("3")}}, 75),
