@@ -4,6 +4,7 @@
 #include "platform/PathNormalization.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -258,6 +259,35 @@ FSNodePtr FSNode::createChild(FSNode* parent, std::string_view nativeName, bool 
     FSNodePtr node(make(nativeName, isDirectory, size, lastAccessed, lastModified));
     node->linkToParent(parent);
     return node;
+}
+
+FSNodePtr FSNode::detachedCopy(qint64 size) const
+{
+    FSNodePtr copy(make(m_name, isDirectory(), size, std::nullopt, std::nullopt));
+    FSNode& c = *copy;
+    c.m_lastAccessed = m_lastAccessed;
+    c.m_lastModified = m_lastModified;
+    c.m_lastChanged = m_lastChanged;
+    c.m_flags = m_flags & ~kListed;
+    c.m_sourceIndex = m_sourceIndex;
+    c.m_categoryIndex = m_categoryIndex;
+    std::copy(std::begin(m_documentIdentifier), std::end(m_documentIdentifier), std::begin(c.m_documentIdentifier));
+    Extras& extras = c.extras();
+    extras.fullPath = nativePath();
+    if (m_extras) {
+        extras.extensionOverride = m_extras->extensionOverride;
+        extras.documentIdentifier = m_extras->documentIdentifier;
+        extras.cloudInfo = m_extras->cloudInfo;
+    }
+    // Without its parent the copy cannot tell where the walk found it: it keeps what the node
+    // told (none for a node of saved results that kept none).
+    if (const auto identity = expectedFileIfKnown())
+        extras.identity = std::make_shared<const ExpectedFile>(*identity);
+    // The newest change and the number of entries below stay what the scan found: a move of
+    // the folder compares them with the disk.
+    extras.newestChangeBelow = newestChangeBelow();
+    extras.entriesBelow = entriesBelow();
+    return copy;
 }
 
 void FSNode::addChild(FSNodePtr child)

@@ -69,6 +69,11 @@ public:
     // extension from the path in lower case.
     static FSNodePtr createIndexed(const QString& indexedPath, qint64 size);
 
+    // A node of its own for a row of a list: this one's path, kind, dates, ids, identity and
+    // what the scan found below it, at `size` and without children (a folder that holds less
+    // than the scan found since something inside it moved).
+    FSNodePtr detachedCopy(qint64 size) const;
+
     FSNode(const FSNode&) = delete;
     FSNode& operator=(const FSNode&) = delete;
 

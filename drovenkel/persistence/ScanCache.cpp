@@ -389,7 +389,8 @@ const auto kScanCacheFields = std::tuple{
     field("softwareUpdatesStatus", &ScanCache::softwareUpdatesStatus),
     field("projectFinds", &ScanCache::projectFinds, Keep::defaulted),
     field("storageMapRootNodes", &ScanCache::storageMapRootNodes, Keep::defaulted),
-    field("duplicateDigestForm", &ScanCache::duplicateDigestForm)};
+    field("duplicateDigestForm", &ScanCache::duplicateDigestForm),
+    field("movedPaths", &ScanCache::movedPaths, Keep::whenNonEmpty)};
 
 } // namespace
 

@@ -291,6 +291,10 @@ struct ScanCache {
     // The identities of the browsers' clean-up paths, by entry, category and path in the order
     // of `browserEntries` (written inside each category, as its `identities`).
     std::vector<std::vector<CachedIdentities>> browserIdentities = {};
+    // What clean-ups moved to the Trash since the scan ("movedPaths", in the form of
+    // `storedPath`; absent when nothing moved): the search index of the scan still names it,
+    // and a search leaves it out.
+    std::vector<QString> movedPaths = {};
 
     // The version gate: version 13 as it is, 12, 11 and 10 raised to 13 (10 with the inventory
     // rebuilt from the light entries), anything else nothing.

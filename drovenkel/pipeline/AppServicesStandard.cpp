@@ -23,8 +23,10 @@
 #include "persistence/JSONFileStore.h"
 #include "persistence/ScanCache.h"
 #include "platform/FileSystemCapacity.h"
+#include "platform/PathNormalization.h"
 #include "pipeline/BackupAnalysisRun.h"
 #include "pipeline/ScanCoordinator.h"
+#include "scan/ExclusionList.h"
 #include "state/GlobalSearchEngine.h"
 
 namespace drovenkel {
@@ -79,6 +81,9 @@ AppServices standardAppServices()
         return FuzzyDuplicateFinder().findFuzzyDuplicates(candidates, stop);
     };
     s.globalSearch = &GlobalSearchEngine::search;
+    s.isProtected = [](const QUrl& url) {
+        return url.isLocalFile() && ExclusionList::shared().isExcludedOrInsideNormalizedPath(standardizedPath(url.toLocalFile()));
+    };
 
     s.deleteScanCache = [] { JSONFileStore::shared().deleteScanCache(); };
     s.saveScanCache = [](const ScanCache& cache) { JSONFileStore::shared().saveScanCache(cache); };

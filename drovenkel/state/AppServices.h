@@ -156,6 +156,10 @@ struct AppServices {
     std::function<void()> deleteHashCache;
 
     // On the main thread.
+    // Whether the user protected the path or a folder above it (the exclusion list): it is
+    // never moved, so no screen offers it. Told by the path as written, without a look at
+    // the disk, as the screens ask while they draw.
+    std::function<bool(const QUrl& url)> isProtected;
     std::function<std::vector<GlobalSearchResult>(const QString& query, const std::vector<StorageSource>&,
                                                   const std::vector<AppUsageInfo>&, const std::vector<KnowledgeObject>&)> globalSearch;
     // Off the main thread: reloads the shared knowledge objects for a locale.

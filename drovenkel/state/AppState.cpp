@@ -186,6 +186,11 @@ void AppState::afterChange(Field field)
 {
     if (field == Field::historicalSnapshots2)
         ++m_historicalSnapshotsWrites;
+    // A new tree is a new walk: what moved before it is not in it, and its index follows it.
+    if (field == Field::scanRootNode && m_scanRootNode && m_scanRootNode->id() != m_movedSinceTree) {
+        m_movedSinceTree = m_scanRootNode->id();
+        setMovedSinceScan({});
+    }
     if (field != Field::currentInsights)
         return;
     // While the history screen is shown, the seen count follows the insights shown.

@@ -93,6 +93,7 @@ namespace drovenkel {
 class SettingsStore;
 class SimilarImagesScanner;
 struct PendingResultsSave;
+class MovedItems;
 
 // The one state object of the application: preferences, the results of the last scan and of
 // the on-demand analyses, the navigation, and every user action. Main thread only.
@@ -169,6 +170,7 @@ public:
     using OptionalSearchError = std::optional<FileSearchError>;
     using GlobalSearchResultList = std::vector<GlobalSearchResult>;
     using StorageNoticeList = std::vector<StorageNotice>;
+    using PathList = std::vector<QByteArray>;
 
 #define DROVENKEL_FIELD_ENUM(T, name, Name, init) name,
     enum class Field {
@@ -177,7 +179,9 @@ public:
         seenInsightsCount, storedProfilePreferences, hasCompletedOnboarding, isBetaChannelEnabled, menuBarEnabled,
         loginItemEnabled, loginItemStatusHint, agentQuitAlertEnabled, scanSchedule, lastScanMetrics, favorites,
         observedFolders, isPersistentSearchIndexEnabled, appearancePreference, visualTheme, fontFamily, textSize,
-        languageCode
+        languageCode,
+        // the folders the user protected (kept by the exclusion list)
+        protectedFolders
     };
 #undef DROVENKEL_FIELD_ENUM
 
@@ -332,6 +336,10 @@ public:
     quint64 browserRescanGeneration() const { return m_browserRescanGeneration; }
     // Whether a removal of any of these items is running.
     bool isCleanupInProgress(const std::vector<CleanupItem>& items) const;
+    // Whether the user protected the item's path or a folder above it: the screens offer no
+    // move of it. `protectedFoldersChanged` tells them when the protected folders changed.
+    bool isProtected(const QUrl& url) const;
+    void protectedFoldersChanged();
     void loadPersistedData(std::function<void()> done = {});
     // Edits of the stored protocol and history. The list on screen changes only after the
     // store wrote the change, so what is still on disk never vanishes from the screen only to
@@ -538,6 +546,8 @@ private:
     // Counts the writes of the snapshot series, so that a load that was overtaken by a newer
     // series (a scan, the restore, clearing the history) does not bring back the older one.
     quint64 m_historicalSnapshotsWrites = 0;
+    // The tree `movedSinceScan` follows.
+    QUuid m_movedSinceTree;
     // The newest browser rescan; older ones finishing later are dropped.
     quint64 m_browserRescanGeneration = 0;
     // The newest run of each screen action's subject ("kind:subject"), with its task.
@@ -553,6 +563,8 @@ private:
     std::shared_ptr<PendingResultsSave> m_pendingResultsSave;
     QMetaObject::Connection m_saveResultsAfterScan;
     void saveResultsAfterCleanup();
+    // Takes what a clean-up moved out of every list that names it.
+    void pruneMovedRows(const MovedItems& moved);
     // Starts a run for `subject`, replacing (and cancelling) the one before.
     ActionRun beginActionRun(const QString& subject);
     // Whether `run` is still the newest of `subject`; ends it when it is.

@@ -8,6 +8,7 @@
 #include "platform/PathNormalization.h"
 #include "platform/TrashPlaces.h"
 #include "platform/UuidText.h"
+#include "state/MovedItems.h"
 #include "state/ScanCacheBuilder.h"
 
 #include <QHash>
@@ -42,49 +43,6 @@ QRegularExpression wholeWord(const QString& text)
                               QRegularExpression::UseUnicodePropertiesOption);
 }
 
-// What one clean-up moved, for the lists that follow it. A folder takes what lies below it
-// along, told by whole path components ("/a/b" lies in "/a", "/ab" does not).
-class MovedItems {
-public:
-    explicit MovedItems(const std::vector<QUrl>& trashed)
-    {
-        for (const auto& url : trashed) {
-            // One canonical URL form, so a folder URL with or without its trailing slash names
-            // the same entry.
-            m_urls.insert(url.adjusted(QUrl::StripTrailingSlash));
-            QByteArray path = nativePathFromFileUrl(url);
-            while (path.size() > 1 && path.endsWith('/'))
-                path.chop(1);
-            if (path.size() > 1) {
-                m_lengths.insert(path.size());
-                m_paths.insert(std::move(path));
-            }
-        }
-    }
-
-    bool isMoved(const QUrl& url) const { return m_urls.contains(url.adjusted(QUrl::StripTrailingSlash)); }
-    bool isMovedOrInside(const QUrl& url) const { return isMoved(url) || liesInside(nativePathFromFileUrl(url)); }
-    bool isMovedOrInside(const FSNode& node) const
-    {
-        const QByteArray path = node.nativePath();
-        return isMoved(fileUrlFromNativePath(path)) || liesInside(path);
-    }
-
-private:
-    // Only the components' ends whose length some moved path has are looked up.
-    bool liesInside(const QByteArray& path) const
-    {
-        for (qsizetype end = path.indexOf('/', 1); end > 0; end = path.indexOf('/', end + 1))
-            if (m_lengths.contains(end) && m_paths.contains(path.left(end)))
-                return true;
-        return false;
-    }
-
-    QSet<QUrl> m_urls;
-    QSet<QByteArray> m_paths;
-    QSet<qsizetype> m_lengths;
-};
-
 } // namespace
 
 bool AppState::isCleanupInProgress(const std::vector<CleanupItem>& items) const
@@ -93,6 +51,16 @@ bool AppState::isCleanupInProgress(const std::vector<CleanupItem>& items) const
         if (m_cleanupPathsInProgress.contains(item.url.adjusted(QUrl::StripTrailingSlash).toString()))
             return true;
     return false;
+}
+
+bool AppState::isProtected(const QUrl& url) const
+{
+    return m_services.isProtected && m_services.isProtected(url);
+}
+
+void AppState::protectedFoldersChanged()
+{
+    Q_EMIT changed(Field::protectedFolders);
 }
 
 void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, QString categoryID,
@@ -148,86 +116,9 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                     outcome.failed.push_back({item.url, reason});
             }
             if (!outcome.trashed.empty()) {
-                const MovedItems moved(outcome.trashed);
-                const auto isTrashed = [&](const QUrl& u) { return moved.isMoved(u); };
-                // The file lists and the duplicates name files: one that lay in a moved folder
-                // is no longer where its row says.
+                const MovedItems moved(outcome.trashed, items);
+                pruneMovedRows(moved);
                 const auto isTrashedOrInside = [&](const QUrl& u) { return moved.isMovedOrInside(u); };
-                const auto nodeGone = [&](const FSNodePtr& n) { return moved.isMovedOrInside(*n); };
-
-                std::vector<DuplicateGroup> groups;
-                for (const auto& g : m_duplicateGroups) {
-                    std::vector<FSNodePtr> members;
-                    for (const auto& m : g.members())
-                        if (!nodeGone(m))
-                            members.push_back(m);
-                    // Every surviving group is a new group.
-                    if (auto group = DuplicateGroup::make(newUuid(), g.fileSize(), std::move(members), g.contentHash()))
-                        groups.push_back(std::move(*group));
-                }
-                setDuplicateGroups(std::move(groups));
-
-                std::vector<AppRemnant> remnants;
-                for (auto r : m_appRemnants) {
-                    std::vector<FSNodePtr> kept = r.remnants();
-                    removeIf(kept, [&](const FSNodePtr& n) { return isTrashed(n->url()); });
-                    if (kept.empty())
-                        continue;
-                    r.setRemnants(std::move(kept));
-                    remnants.push_back(std::move(r));
-                }
-                setAppRemnants(std::move(remnants));
-
-                modifyProjectFinds([&](ProjectFindList& l) { removeIf(l, [&](const ProjectFind& p) { return isTrashed(p.targetURL); }); });
-                const auto dropNodes = [&](NodeList& l) { removeIf(l, [&](const FSNodePtr& n) { return isTrashed(n->url()); }); };
-                const auto dropNodesInside = [&](NodeList& l) { removeIf(l, nodeGone); };
-                modifyLargeFiles(dropNodesInside);
-                modifyForgottenFiles(dropNodesInside);
-                modifyDownloadEntries(
-                    [&](DownloadList& l) { removeIf(l, [&](const DownloadEntry& d) { return isTrashedOrInside(d.url); }); });
-                modifyStorageMapRootNodes(dropNodes);
-
-                std::vector<JunkCategory> junk;
-                for (auto c : m_junkCategories) {
-                    removeIf(c.items, [&](const JunkItem& i) { return isTrashed(i.url); });
-                    if (!c.items.empty())
-                        junk.push_back(std::move(c));
-                }
-                setJunkCategories(std::move(junk));
-
-                // The nodes below a moved folder go too, and a category whose own folder was
-                // moved holds nothing any more.
-                std::vector<StorageSource> sources = m_storageSources;
-                for (auto& s : sources)
-                    for (auto& c : s.categories) {
-                        if (c.rootURL && isTrashedOrInside(*c.rootURL)) {
-                            c = SourceCategory::restored(c.id, c.displayName, 0, c.rootURL, c.riskLevel, c.trustLevel,
-                                                         c.benefitLevel);
-                            continue;
-                        }
-                        removeIf(c.nodes, nodeGone);
-                    }
-                setStorageSources(std::move(sources));
-
-                // File search hits and similar-image groups: a moved picture leaves its group,
-                // and a group with one picture left is no group.
-                if (std::any_of(m_searchResults.begin(), m_searchResults.end(), [&](const FSNodePtr& n) { return isTrashed(n->url()); }))
-                    modifySearchResults(dropNodes);
-                std::vector<SimilarImageGroup> similar;
-                bool similarChanged = false;
-                for (const auto& g : m_similarImageGroups) {
-                    std::vector<SimilarImageEntry> members = g.members();
-                    removeIf(members, [&](const SimilarImageEntry& e) { return isTrashed(e.url); });
-                    if (members.size() == g.members().size()) {
-                        similar.push_back(g);
-                        continue;
-                    }
-                    similarChanged = true;
-                    if (auto group = SimilarImageGroup::make(g.id(), std::move(members)))
-                        similar.push_back(std::move(*group));
-                }
-                if (similarChanged)
-                    setSimilarImageGroups(std::move(similar));
 
                 // The Trash figure follows what went into the home trash, where the scan measured it
                 // (it lies inside the scanned folder): the items moved from its file system, each
@@ -259,36 +150,6 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
                     freeSpace = std::min(freeSpace, m_totalDiskCapacity);
                 if (freeSpace != m_availableDiskSpace)
                     setAvailableDiskSpace(freeSpace);
-
-                modifyInstalledApps([&](AppList& l) { removeIf(l, [&](const AppUsageInfo& a) { return isTrashed(a.url); }); });
-                modifyHomebrewPackages([&](HomebrewList& l) { removeIf(l, [&](const HomebrewPackage& p) { return isTrashed(p.cellarURL); }); });
-
-                std::vector<BrowserEntry> browsers;
-                for (const auto& b : m_browserEntries) {
-                    std::vector<QUrl> kept;
-                    for (const auto& p : b.cachePaths)
-                        if (!isTrashed(p))
-                            kept.push_back(p);
-                    if (kept.size() == b.cachePaths.size())
-                        browsers.push_back(b);
-                    else {
-                        // An entry that lost a path starts over from what is certain.
-                        BrowserEntry reset;
-                        reset.name = b.name;
-                        reset.bundleID = b.bundleID;
-                        reset.cachePaths = std::move(kept);
-                        reset.isInstalled = b.isInstalled;
-                        browsers.push_back(std::move(reset));
-                    }
-                }
-                setBrowserEntries(std::move(browsers));
-
-                // Device backups: a moved backup (or one inside a moved folder) leaves the list at
-                // once, so it is neither offered for removal again nor counted, without a new search.
-                if (std::any_of(m_iosBackupEntries.begin(), m_iosBackupEntries.end(),
-                                [&](const IOSBackupEntry& e) { return isTrashedOrInside(e.url); }))
-                    modifyIosBackupEntries(
-                        [&](IOSBackupList& l) { removeIf(l, [&](const IOSBackupEntry& e) { return isTrashedOrInside(e.url); }); });
             }
             if (!outcome.trashed.empty())
                 saveResultsAfterCleanup();
@@ -318,6 +179,201 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
             if (done)
                 done(outcome);
         });
+}
+
+void AppState::pruneMovedRows(const MovedItems& moved)
+{
+    // A row at or inside a moved item names what is no longer there; a folder row above one
+    // holds what is left. Each list is written once.
+    const auto gone = [&](const QUrl& url) { return moved.isMovedOrInside(url); };
+    const auto nodeGone = [&](const FSNodePtr& n) { return moved.isMovedOrInside(*n); };
+    // One copy per node, so that a node listed twice (large and forgotten) stays one row.
+    QHash<const FSNode*, FSNodePtr> lowered;
+    // The nodes of a list without those that went, a folder above one at what is left.
+    const auto pruneNodes = [&](NodeList& nodes) {
+        bool changedSize = false;
+        NodeList kept;
+        kept.reserve(nodes.size());
+        for (const auto& n : nodes) {
+            const MovedItems::Place place = moved.placeOf(*n);
+            if (place.gone)
+                continue;
+            if (place.movedBelow == 0) {
+                kept.push_back(n);
+                continue;
+            }
+            auto it = lowered.find(n.get());
+            if (it == lowered.end())
+                it = lowered.insert(n.get(), n->detachedCopy(MovedItems::whatIsLeft(n->size(), place)));
+            kept.push_back(*it);
+            changedSize = true;
+        }
+        nodes = std::move(kept);
+        return changedSize;
+    };
+    // Records that name a path, each with its size: those that went leave, one above a moved
+    // item holds what is left.
+    const auto pruneRecords = [&](auto& records, const auto& urlOf, const auto& sizeOf) {
+        std::remove_cvref_t<decltype(records)> kept;
+        kept.reserve(records.size());
+        for (auto& r : records) {
+            const MovedItems::Place place = moved.placeOf(urlOf(r));
+            if (place.gone)
+                continue;
+            qint64& size = sizeOf(r);
+            size = MovedItems::whatIsLeft(size, place);
+            kept.push_back(std::move(r));
+        }
+        records = std::move(kept);
+    };
+    const auto touched = [&](const QUrl& url) {
+        const MovedItems::Place place = moved.placeOf(url);
+        return place.gone || place.movedBelow > 0;
+    };
+    // Ranked by size, largest first, as the scan listed them.
+    const auto pruneRanked = [&](NodeList& nodes) {
+        if (pruneNodes(nodes))
+            std::stable_sort(nodes.begin(), nodes.end(), [](const FSNodePtr& a, const FSNodePtr& b) { return a->size() > b->size(); });
+    };
+
+    std::vector<DuplicateGroup> groups;
+    for (const auto& g : m_duplicateGroups) {
+        std::vector<FSNodePtr> members;
+        for (const auto& m : g.members())
+            if (!nodeGone(m))
+                members.push_back(m);
+        // Every surviving group is a new group.
+        if (auto group = DuplicateGroup::make(newUuid(), g.fileSize(), std::move(members), g.contentHash()))
+            groups.push_back(std::move(*group));
+    }
+    setDuplicateGroups(std::move(groups));
+
+    std::vector<AppRemnant> remnants;
+    for (auto r : m_appRemnants) {
+        std::vector<FSNodePtr> kept = r.remnants();
+        pruneNodes(kept);
+        if (kept.empty())
+            continue;
+        r.setRemnants(std::move(kept));
+        remnants.push_back(std::move(r));
+    }
+    setAppRemnants(std::move(remnants));
+
+    modifyProjectFinds([&](ProjectFindList& l) {
+        pruneRecords(l, [](const ProjectFind& p) { return p.targetURL; }, [](ProjectFind& p) -> qint64& { return p.size; });
+    });
+    modifyLargeFiles(pruneRanked);
+    modifyForgottenFiles(pruneRanked);
+    modifyDownloadEntries([&](DownloadList& l) {
+        pruneRecords(l, [](const DownloadEntry& d) { return d.url; }, [](DownloadEntry& d) -> qint64& { return d.size; });
+    });
+    // The map's top entries lead into the scanned tree, which stays as the scan found it.
+    modifyStorageMapRootNodes([&](NodeList& l) { removeIf(l, nodeGone); });
+
+    std::vector<JunkCategory> junk;
+    for (auto c : m_junkCategories) {
+        pruneRecords(c.items, [](const JunkItem& i) { return i.url; }, [](JunkItem& i) -> qint64& { return i.size; });
+        if (!c.items.empty())
+            junk.push_back(std::move(c));
+    }
+    setJunkCategories(std::move(junk));
+
+    // A category whose own folder was moved holds nothing any more; one restored without its
+    // nodes holds its size less what moved from inside it. The nodes of a scanned one stay the
+    // tree's: its rows show a folder that lost a node by what is left in it.
+    std::vector<StorageSource> sources = m_storageSources;
+    for (auto& s : sources)
+        for (auto& c : s.categories) {
+            const MovedItems::Place root = c.rootURL ? moved.placeOf(*c.rootURL) : MovedItems::Place{};
+            if (root.gone) {
+                c = SourceCategory::restored(c.id, c.displayName, 0, c.rootURL, c.riskLevel, c.trustLevel, c.benefitLevel);
+                continue;
+            }
+            if (c.nodes.empty() && root.movedBelow > 0) {
+                SourceCategory left = SourceCategory::restored(c.id, c.displayName, MovedItems::whatIsLeft(c.size(), root),
+                                                               c.rootURL, c.riskLevel, c.trustLevel, c.benefitLevel);
+                left.rootIdentity = c.rootIdentity;
+                left.fromSavedResults = c.fromSavedResults;
+                c = std::move(left);
+                continue;
+            }
+            removeIf(c.nodes, nodeGone);
+        }
+    setStorageSources(std::move(sources));
+
+    // File search hits, which are files.
+    if (std::any_of(m_searchResults.begin(), m_searchResults.end(), nodeGone))
+        modifySearchResults([&](NodeList& l) { removeIf(l, nodeGone); });
+    // Groups of pictures and near duplicates lose their members that went; a group left with one
+    // member is none. A list that lost nothing is not written.
+    const auto pruneGroups = [&](const auto& groups, const auto& memberGone, const auto& remake) {
+        std::remove_cvref_t<decltype(groups)> kept;
+        bool changed = false;
+        for (const auto& g : groups) {
+            auto members = g.members();
+            removeIf(members, memberGone);
+            if (members.size() == g.members().size()) {
+                kept.push_back(g);
+                continue;
+            }
+            changed = true;
+            if (auto group = remake(g, std::move(members)))
+                kept.push_back(std::move(*group));
+        }
+        return changed ? std::optional(std::move(kept)) : std::nullopt;
+    };
+    if (auto similar = pruneGroups(
+            m_similarImageGroups, [&](const SimilarImageEntry& e) { return gone(e.url); },
+            [](const SimilarImageGroup& g, std::vector<SimilarImageEntry> members) { return SimilarImageGroup::make(g.id(), std::move(members)); }))
+        setSimilarImageGroups(std::move(*similar));
+    // The near duplicates, and the files a new search for them would look at.
+    if (std::any_of(m_fuzzySearchCandidates.begin(), m_fuzzySearchCandidates.end(), nodeGone))
+        modifyFuzzySearchCandidates([&](NodeList& l) { removeIf(l, nodeGone); });
+    if (auto fuzzy = pruneGroups(m_fuzzyDuplicateGroups, nodeGone, [](const FuzzyDuplicateGroup& g, std::vector<FSNodePtr> members) {
+            return FuzzyDuplicateGroup::make(g.id(), std::move(members), g.confidence(), g.nameSimilarity(), g.sizeRatio());
+        }))
+        setFuzzyDuplicateGroups(std::move(*fuzzy));
+
+    modifyInstalledApps([&](AppList& l) {
+        pruneRecords(l, [](const AppUsageInfo& a) { return a.url; }, [](AppUsageInfo& a) -> qint64& { return a.size; });
+    });
+    modifyHomebrewPackages([&](HomebrewList& l) {
+        pruneRecords(l, [](const HomebrewPackage& p) { return p.cellarURL; }, [](HomebrewPackage& p) -> qint64& { return p.sizeBytes; });
+    });
+
+    std::vector<BrowserEntry> browsers;
+    for (const auto& b : m_browserEntries) {
+        // A browser's figures are read from its paths together: where one of them went, lay in
+        // what went or held part of it, the entry starts over from what is certain.
+        bool changed = std::any_of(b.cachePaths.begin(), b.cachePaths.end(), touched);
+        for (const auto& c : b.cleanupCategories)
+            changed = changed || std::any_of(c.paths.begin(), c.paths.end(), touched);
+        if (!changed) {
+            browsers.push_back(b);
+            continue;
+        }
+        BrowserEntry reset;
+        reset.name = b.name;
+        reset.bundleID = b.bundleID;
+        for (const auto& p : b.cachePaths)
+            if (!gone(p))
+                reset.cachePaths.push_back(p);
+        reset.isInstalled = b.isInstalled;
+        browsers.push_back(std::move(reset));
+    }
+    setBrowserEntries(std::move(browsers));
+
+    // Device backups: a moved backup (or one inside a moved folder) leaves the list at once, so
+    // it is neither offered for removal again nor counted, without a new search.
+    if (std::any_of(m_iosBackupEntries.begin(), m_iosBackupEntries.end(), [&](const IOSBackupEntry& e) { return touched(e.url); }))
+        modifyIosBackupEntries([&](IOSBackupList& l) {
+            pruneRecords(l, [](const IOSBackupEntry& e) { return e.url; }, [](IOSBackupEntry& e) -> qint64& { return e.size; });
+        });
+
+    // A new search over the scanned tree, or over the index a restart searches, still finds
+    // what moved: its hits are told by this record until the next scan.
+    if (!moved.paths().empty())
+        modifyMovedSinceScan([&](PathList& paths) { paths.insert(paths.end(), moved.paths().begin(), moved.paths().end()); });
 }
 
 void AppState::saveResultsAfterCleanup()

@@ -112,6 +112,8 @@
     SILENT(OptionalUuid, similarImagesRunID, SimilarImagesRunID, {}) \
     SILENT(QString, searchText, SearchText, {}) \
     NOTIFY(NodeList, searchResults, SearchResults, {}) \
+    /* the paths clean-ups moved since the tree or index a search reads was made */ \
+    SILENT(PathList, movedSinceScan, MovedSinceScan, {}) \
     SILENT(bool, fileSearchHasRun, FileSearchHasRun, false) \
     SILENT(bool, isComputingSearch, IsComputingSearch, false) \
     SILENT(OptionalSearchError, searchError, SearchError, {}) \

@@ -150,6 +150,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
             setStorageMapRootNodes({});
             setScanRootNode({});
             clearSearch();
+            setMovedSinceScan({});
             setJunkStatuses({});
             setJunkCategories({});
             setInstalledApps({});

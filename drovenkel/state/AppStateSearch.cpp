@@ -1,4 +1,5 @@
 #include "state/AppState.h"
+#include "state/MovedItems.h"
 
 #include <QCoreApplication>
 
@@ -82,7 +83,13 @@ void AppState::runFileSearch(const FileSearchQuery& query)
                 setSearchResults({});
                 setSearchError(*error);
             } else {
-                setSearchResults(std::get<std::vector<FSNodePtr>>(result));
+                // The tree and the index still name what clean-ups moved since they were made.
+                std::vector<FSNodePtr> hits = std::get<std::vector<FSNodePtr>>(result);
+                if (!m_movedSinceScan.empty()) {
+                    const MovedItems moved = MovedItems::ofPaths(m_movedSinceScan);
+                    removeWhere(hits, [&](const FSNodePtr& n) { return moved.isMovedOrInside(*n); });
+                }
+                setSearchResults(std::move(hits));
             }
             setIsComputingSearch(false);
         });

@@ -229,6 +229,7 @@ std::optional<ScanCache> buildScanCache(const AppState& state)
         .storageMapRootNodes = mapped<CachedNode>(state.storageMapRootNodes(), cachedNode),
         .duplicateDigestForm = HashCache::kDigestVersion,
         .browserIdentities = std::move(browserIdentities),
+        .movedPaths = mapped<QString>(state.movedSinceScan(), [](const QByteArray& path) { return storedPath(path); }),
     };
 }
 

@@ -353,6 +353,7 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
     write([&] { state.setCacheDate(cache.scanDate); });
     write([&] { state.setCloudPlaceholderCount(cache.cloudPlaceholderCount); });
     write([&] { state.setCloudPlaceholderLogicalBytes(cache.cloudPlaceholderLogicalBytes); });
+    write([&] { state.setMovedSinceScan(mapped<QByteArray>(cache.movedPaths, nativePathFromStored)); });
     // What the history's explanations drill into, measured again from the restored sources.
     auto observations = ObservationNormalizer::normalize(r.sources, cache.scanRoot, cache.scanDate);
     auto resolutions = ObjectResolver::resolve(observations, knowledge).resolutions;

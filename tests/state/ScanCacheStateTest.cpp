@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/PathNormalization.h"
 #include "platform/UuidText.h"
+#include "scan/ExclusionList.h"
 #include "state/ScanCacheBuilder.h"
 #include "state/ScanCacheRestorer.h"
 #include "core/JsonCoding.h"
@@ -1136,120 +1137,399 @@ TEST(ScanCacheState, SavedResultsFollowEveryCleanup)
     }
 }
 
-// A row for a file inside a moved folder names a file that is no longer there: it leaves the
-// file lists and the duplicate groups as the moved item itself does, in the window and in the
-// saved results a new start shows. Told by whole path components: moving "Rei" leaves the
-// files in "Reise" offered.
-TEST(ScanCacheState, RowsInsideAMovedFolderLeaveTheFileListsAndTheSavedResults)
+// Every list that names a path, against what happened around one of its rows: the row's item
+// moved, its folder, a folder above that, a folder whose name begins the folder's name ("Rei"
+// beside "Reise"), or its folder newly protected. What lay in a moved folder leaves the list; a
+// folder row above a moved item holds what is left (or, for a browser, starts over); a protected
+// row stays listed but is not offered. The same in the window, after a new search and after a
+// new start over the saved results.
+TEST(ScanCacheState, EveryListDropsWhatMovedAndOffersNothingProtected)
 {
-    enum class List { large, forgotten, downloads, duplicates };
-    struct Row {
+    const QString home = QStringLiteral("/home/anna/Projekte/dev");
+    const QString folder = home + QStringLiteral("/Reise");
+    const auto url = [](const QString& path) { return QUrl::fromLocalFile(path); };
+    const auto node = [&](const QString& path, qint64 size, bool isFolder = false) {
+        return FSNode::create(url(path), path.section(QLatin1Char('/'), -1), isFolder, size, {}, {});
+    };
+    constexpr qint64 kItemSize = 1'000;
+    constexpr qint64 kFolderSize = 5'000;
+
+    // How a list holds a row at a path, and the row's size as shown (none: not listed).
+    struct List {
         const char* what;
-        List list;
-        QString item;
+        QString item;                    // the row in question, inside `folder`
+        bool folderRow;                  // the list also holds a row for `folder` itself
+        bool folderRowStartsOver;        // such a row leaves when something inside it moved
+        bool saved;                      // the list is in the saved results
+        std::function<void(AppState&, const QString& item)> fill;
+        std::function<std::optional<qint64>(const AppState&, const QString& path)> sizeOf;
     };
-    const Row rows[] = {
-        {"large files", List::large, QStringLiteral("/home/anna/Filme/Reise/film.mkv")},
-        {"forgotten files", List::forgotten, QStringLiteral("/home/anna/Alt/Archiv/backup.tar")},
-        {"downloads", List::downloads, QStringLiteral("/home/anna/Downloads/Setup/setup.zip")},
-        {"duplicate members", List::duplicates, QStringLiteral("/home/anna/Bilder/Urlaub/a.jpg")},
+    const auto nodeSize = [](const std::vector<FSNodePtr>& nodes, const QString& path) -> std::optional<qint64> {
+        for (const auto& n : nodes)
+            if (n->path() == path)
+                return n->size();
+        return std::nullopt;
     };
-    const auto folderOf = [](const QString& path) { return path.section(QLatin1Char('/'), 0, -2); };
-    struct Move {
-        const char* what;
-        std::function<QUrl(const QString& item)> url;
-        bool gone;
+    const auto recordSize = [](const auto& records, const QString& path, const auto& urlOf,
+                               const auto& sizeOf) -> std::optional<qint64> {
+        for (const auto& r : records)
+            if (urlOf(r).toLocalFile() == path)
+                return sizeOf(r);
+        return std::nullopt;
     };
-    const Move moves[] = {
-        {"the item", [](const QString& item) { return QUrl::fromLocalFile(item); }, true},
-        {"its folder", [&](const QString& item) { return QUrl::fromLocalFile(folderOf(item) + QLatin1Char('/')); }, true},
-        {"the folder above", [&](const QString& item) { return QUrl::fromLocalFile(folderOf(folderOf(item))); }, true},
-        {"a folder whose name begins its folder's name",
-         [&](const QString& item) {
-             const QString folder = folderOf(item);
-             return QUrl::fromLocalFile(folder.left(folder.size() - 2));
+    // The size of the row at `path` in the first group that holds it.
+    const auto sizeInGroups = [](const auto& groups, const QString& path, const auto& sizeIn) -> std::optional<qint64> {
+        for (const auto& g : groups)
+            if (auto size = sizeIn(g, path))
+                return size;
+        return std::nullopt;
+    };
+    const auto projectFind = [&](const QString& target, qint64 size) {
+        ProjectFind f;
+        f.id = ExtentID{Sha256Digest::of(target)};
+        f.projectID = ProjectID{QStringLiteral("0f0f")};
+        f.toolID = ToolID{QStringLiteral("npm")};
+        f.projectURL = url(home);
+        f.pattern = {QStringLiteral("package.json"), QStringLiteral("node_modules"), QStringLiteral("npm"),
+                     QStringLiteral("npm.node-modules"), QStringLiteral("node_modules")};
+        f.targetURL = url(target);
+        f.size = size;
+        return f;
+    };
+    const auto junkItem = [&](const QString& path, qint64 size) {
+        return JunkItem{newUuid(), url(path), path.section(QLatin1Char('/'), -1), {}, QStringLiteral("logs"), RiskLevel::low, size};
+    };
+    const auto app = [&](const QString& path, qint64 size) {
+        AppUsageInfo::Init init;
+        init.url = url(path);
+        init.name = path.section(QLatin1Char('/'), -1);
+        init.size = size;
+        return AppUsageInfo(init);
+    };
+    const auto package = [&](const QString& path, qint64 size) {
+        HomebrewPackage p;
+        p.name = path.section(QLatin1Char('/'), -1);
+        p.cellarURL = url(path);
+        p.sizeBytes = size;
+        return p;
+    };
+    const auto browser = [&](const QString& path, qint64 size) {
+        BrowserEntry b;
+        b.name = path;
+        b.bundleID = path;
+        b.cachePaths = {url(path)};
+        b.totalCacheSize = size;
+        BrowserCleanupCategory cache;
+        cache.key = QStringLiteral("httpCache");
+        cache.paths = {url(path)};
+        cache.estimatedSize = size;
+        b.cleanupCategories = {cache};
+        return b;
+    };
+    const auto similarImage = [&](const QString& path) {
+        SimilarImageEntry e;
+        e.id = newUuid();
+        e.url = url(path);
+        e.fileSize = kItemSize;
+        return e;
+    };
+    const QString copy1 = QStringLiteral("/home/anna/Kopie/a.jpg");
+    const QString copy2 = QStringLiteral("/home/anna/Kopie 2/a.jpg");
+    const List lists[] = {
+        {"large files", folder + QStringLiteral("/film.mkv"), true, false, true,
+         [&](AppState& s, const QString& item) { s.setLargeFiles({node(folder, kFolderSize, true), node(item, kItemSize)}); },
+         [&](const AppState& s, const QString& p) { return nodeSize(s.largeFiles(), p); }},
+        {"forgotten files", folder + QStringLiteral("/backup.tar"), false, false, true,
+         [&](AppState& s, const QString& item) { s.setForgottenFiles({node(item, kItemSize)}); },
+         [&](const AppState& s, const QString& p) { return nodeSize(s.forgottenFiles(), p); }},
+        {"downloads", folder + QStringLiteral("/setup.zip"), true, false, true,
+         [&](AppState& s, const QString& item) {
+             s.setDownloadEntries({DownloadEntry(url(folder), QStringLiteral("Reise"), kFolderSize, std::nullopt, DownloadEntry::FileType::other),
+                                   DownloadEntry(url(item), QStringLiteral("setup.zip"), kItemSize, std::nullopt, DownloadEntry::FileType::archive)});
          },
-         false},
+         [&](const AppState& s, const QString& p) {
+             return recordSize(s.downloadEntries(), p, [](const DownloadEntry& d) { return d.url; }, [](const DownloadEntry& d) { return d.size; });
+         }},
+        {"duplicate members", folder + QStringLiteral("/a.jpg"), false, false, true,
+         [&](AppState& s, const QString& item) {
+             s.setDuplicateGroups({*DuplicateGroup::make(newUuid(), kItemSize, {node(item, kItemSize), node(copy1, kItemSize), node(copy2, kItemSize)},
+                                                         QString(64, QLatin1Char('d')))});
+         },
+         [&](const AppState& s, const QString& p) {
+             return sizeInGroups(s.duplicateGroups(), p, [&](const DuplicateGroup& g, const QString& q) { return nodeSize(g.members(), q); });
+         }},
+        // Read after a new search, which the stale index (or tree) answers with the item.
+        {"search results", folder + QStringLiteral("/notes.txt"), false, false, true,
+         [&](AppState& s, const QString& item) { s.setSearchResults({node(item, kItemSize)}); },
+         [&](const AppState& s, const QString& p) { return nodeSize(s.searchResults(), p); }},
+        {"project finds", folder + QStringLiteral("/node_modules"), true, false, true,
+         [&](AppState& s, const QString& item) { s.setProjectFinds({projectFind(folder, kFolderSize), projectFind(item, kItemSize)}); },
+         [&](const AppState& s, const QString& p) {
+             return recordSize(s.projectFinds(), p, [](const ProjectFind& f) { return f.targetURL; }, [](const ProjectFind& f) { return f.size; });
+         }},
+        {"similar-image members", folder + QStringLiteral("/b.jpg"), false, false, false,
+         [&](AppState& s, const QString& item) {
+             s.setSimilarImageGroups({*SimilarImageGroup::make(newUuid(), {similarImage(item), similarImage(copy1), similarImage(copy2)})});
+         },
+         [&](const AppState& s, const QString& p) {
+             return sizeInGroups(s.similarImageGroups(), p, [&](const SimilarImageGroup& g, const QString& q) {
+                 return recordSize(g.members(), q, [](const SimilarImageEntry& e) { return e.url; }, [](const SimilarImageEntry& e) { return e.fileSize; });
+             });
+         }},
+        {"near duplicates", folder + QStringLiteral("/Bericht (1).pdf"), false, false, false,
+         [&](AppState& s, const QString& item) {
+             s.setFuzzyDuplicateGroups({*FuzzyDuplicateGroup::make(newUuid(), {node(item, kItemSize), node(copy1, kItemSize), node(copy2, kItemSize)},
+                                                                   FuzzyConfidence::high, 0.9, 0.9)});
+         },
+         [&](const AppState& s, const QString& p) {
+             return sizeInGroups(s.fuzzyDuplicateGroups(), p, [&](const FuzzyDuplicateGroup& g, const QString& q) { return nodeSize(g.members(), q); });
+         }},
+        {"junk items", folder + QStringLiteral("/x.log"), true, false, true,
+         [&](AppState& s, const QString& item) {
+             s.setJunkCategories({JunkCategory{QStringLiteral("logs"), QStringLiteral("Protokolle"), QStringLiteral("doc.text"),
+                                               {junkItem(folder, kFolderSize), junkItem(item, kItemSize)}}});
+         },
+         [&](const AppState& s, const QString& p) {
+             return sizeInGroups(s.junkCategories(), p, [&](const JunkCategory& c, const QString& q) {
+                 return recordSize(c.items, q, [](const JunkItem& i) { return i.url; }, [](const JunkItem& i) { return i.size; });
+             });
+         }},
+        {"app remnants", folder + QStringLiteral("/old.plist"), true, false, true,
+         [&](AppState& s, const QString& item) {
+             s.setAppRemnants({*AppRemnant::make(newUuid(), QStringLiteral("Old App"), QStringLiteral("com.example.old"),
+                                                 {node(folder, kFolderSize, true), node(item, kItemSize), node(copy1, kItemSize)},
+                                                 TrustLevel::caution)});
+         },
+         [&](const AppState& s, const QString& p) {
+             return sizeInGroups(s.appRemnants(), p, [&](const AppRemnant& r, const QString& q) { return nodeSize(r.remnants(), q); });
+         }},
+        {"apps", folder + QStringLiteral("/Tool.app"), true, false, true,
+         [&](AppState& s, const QString& item) { s.setInstalledApps({app(folder, kFolderSize), app(item, kItemSize)}); },
+         [&](const AppState& s, const QString& p) {
+             return recordSize(s.installedApps(), p, [](const AppUsageInfo& a) { return a.url; }, [](const AppUsageInfo& a) { return a.size; });
+         }},
+        {"packages", folder + QStringLiteral("/1.24"), true, false, true,
+         [&](AppState& s, const QString& item) { s.setHomebrewPackages({package(folder, kFolderSize), package(item, kItemSize)}); },
+         [&](const AppState& s, const QString& p) {
+             return recordSize(s.homebrewPackages(), p, [](const HomebrewPackage& k) { return k.cellarURL; },
+                               [](const HomebrewPackage& k) { return k.sizeBytes; });
+         }},
+        // A browser item is a path of a clean-up category, at the category's size.
+        {"browser items", folder + QStringLiteral("/Cache"), true, true, true,
+         [&](AppState& s, const QString& item) { s.setBrowserEntries({browser(folder, kFolderSize), browser(item, kItemSize)}); },
+         [&](const AppState& s, const QString& p) -> std::optional<qint64> {
+             for (const auto& b : s.browserEntries())
+                 for (const auto& c : b.cleanupCategories)
+                     if (std::find(c.paths.begin(), c.paths.end(), QUrl::fromLocalFile(p)) != c.paths.end())
+                         return c.estimatedSize;
+             return std::nullopt;
+         }},
+        // The files of a storage source's category. Its folders stay the scanned tree's: the
+        // screen shows one that lost a file by what is left in it.
+        {"category files", folder + QStringLiteral("/a.o"), false, false, false,
+         [&](AppState& s, const QString& item) {
+             StorageSource source{QStringLiteral("dev"), QStringLiteral("dev"), QStringLiteral("hammer"), {}, QStringLiteral("dev")};
+             source.categories.emplace_back(QStringLiteral("dev.build"), QStringLiteral("Build"), RiskLevel::low, TrustLevel::safe,
+                                            BenefitLevel::high, std::vector<FSNodePtr>{node(folder, kFolderSize, true), node(item, kItemSize)},
+                                            url(QStringLiteral("/home/anna/Projekte")));
+             s.setStorageSources({source});
+         },
+         [&](const AppState& s, const QString& p) -> std::optional<qint64> {
+             for (const auto& source : s.storageSources())
+                 for (const auto& c : source.categories)
+                     if (auto size = nodeSize(c.nodes, p))
+                         return size;
+             return std::nullopt;
+         }},
+        {"device backups", folder + QStringLiteral("/00008030"), true, false, false,
+         [&](AppState& s, const QString& item) {
+             s.setIosBackupEntries({IOSBackupEntry(url(folder), QStringLiteral("Reise"), std::nullopt, kFolderSize, std::nullopt, std::nullopt),
+                                    IOSBackupEntry(url(item), QStringLiteral("iPhone"), std::nullopt, kItemSize, std::nullopt, std::nullopt)});
+         },
+         [&](const AppState& s, const QString& p) {
+             return recordSize(s.iosBackupEntries(), p, [](const IOSBackupEntry& e) { return e.url; }, [](const IOSBackupEntry& e) { return e.size; });
+         }},
     };
-    const auto node = [](const QString& path) {
-        return FSNode::create(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), false, 4096, {}, {});
+
+    enum class Happened { itemMoved, folderMoved, folderAboveMoved, prefixSiblingMoved, folderProtected };
+    struct Case {
+        const char* what;
+        Happened happened;
     };
-    const auto download = [](const QString& path) {
-        return DownloadEntry(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), 4096, std::nullopt,
-                             DownloadEntry::FileType::archive);
-    };
-    const auto offered = [](const AppState& s, List list) {
-        QStringList out;
-        switch (list) {
-        case List::large:
-            for (const auto& n : s.largeFiles())
-                out << n->path();
-            break;
-        case List::forgotten:
-            for (const auto& n : s.forgottenFiles())
-                out << n->path();
-            break;
-        case List::downloads:
-            for (const auto& d : s.downloadEntries())
-                out << d.url.toLocalFile();
-            break;
-        case List::duplicates:
-            for (const auto& g : s.duplicateGroups())
-                for (const auto& n : g.members())
-                    out << n->path();
-            break;
-        }
-        return out;
-    };
-    // Beside the item in each list, untouched by every move.
-    const QString kept[] = {QStringLiteral("/home/anna/Andere/film.mkv"), QStringLiteral("/home/anna/Andere/backup.tar"),
-                            QStringLiteral("/home/anna/Andere/setup.zip"), QStringLiteral("/home/anna/Andere/a.jpg")};
-    for (const auto& row : rows) {
-        for (const auto& move : moves) {
-            SCOPED_TRACE(std::string(row.what) + ", moved: " + move.what);
+    const Case cases[] = {{"the item moved", Happened::itemMoved},
+                          {"its folder moved", Happened::folderMoved},
+                          {"a folder above moved", Happened::folderAboveMoved},
+                          {"a folder whose name begins its folder's name moved", Happened::prefixSiblingMoved},
+                          {"its folder newly protected", Happened::folderProtected}};
+
+    for (const List& list : lists) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(list.what) + ", " + c.what);
             TempStore t;
+            SettingsStore settings{QString()};
+            ExclusionList protectedFolders(settings);
+            const auto isProtected = [&](const QUrl& u) {
+                return protectedFolders.isExcludedOrInsideNormalizedPath(standardizedPath(u.toLocalFile()));
+            };
+            QString moved;
+            switch (c.happened) {
+            case Happened::itemMoved: moved = list.item; break;
+            case Happened::folderMoved: moved = folder; break;
+            case Happened::folderAboveMoved: moved = home; break;
+            case Happened::prefixSiblingMoved: moved = folder.left(folder.size() - 2); break;
+            case Happened::folderProtected: break;
+            }
+            // Searches answer as a stale tree or index would: with the item.
+            const QString searchedItem = list.item;
+            const auto staleIndex = [searchedItem](const std::optional<Date>&, const std::optional<QUrl>&, const FileSearchQuery&, int,
+                                                   const std::stop_token&) {
+                return std::vector<FSNodePtr>{FSNode::createIndexed(searchedItem, kItemSize)};
+            };
             StateFixture fa;
             CleanupOutcome outcome;
-            outcome.trashed = {move.url(row.item)};
-            fa.services.cleanup = [outcome](const std::vector<CleanupItem>&, const QString&, const QString&,
-                                            const QString&) { return outcome; };
+            outcome.trashed = {url(moved)};
+            fa.services.cleanup = [outcome](const std::vector<CleanupItem>&, const QString&, const QString&, const QString&) {
+                return outcome;
+            };
             fa.services.saveScanCache = [&t](const ScanCache& doc) { t.store.saveScanCache(doc); };
+            fa.services.isProtected = isProtected;
+            fa.services.searchIndex = staleIndex;
             AppState& a = fa.make();
             fillResults(a);
-            AppState::NodeList large{node(kept[0])};
-            AppState::NodeList forgotten{node(kept[1])};
-            std::vector<DownloadEntry> downloads{download(kept[2])};
-            std::vector<FSNodePtr> members{node(kept[3]), node(QStringLiteral("/home/anna/Kopie/a.jpg"))};
-            switch (row.list) {
-            case List::large: large.push_back(node(row.item)); break;
-            case List::forgotten: forgotten.push_back(node(row.item)); break;
-            case List::downloads: downloads.push_back(download(row.item)); break;
-            case List::duplicates: members.push_back(node(row.item)); break;
+            list.fill(a, list.item);
+            if (c.happened == Happened::folderProtected) {
+                // The screens are told at once; the saved results stay the scan's.
+                protectedFolders.add(url(folder));
+                EXPECT_EQ(fa.changes(Field::protectedFolders, [&] { a.protectedFoldersChanged(); }), 1);
+                t.store.saveScanCache(*buildScanCache(a));
+            } else {
+                bool done = false;
+                a.performCleanup({CleanupItem(url(moved), kItemSize, PathGuard::Purpose::general, std::nullopt)},
+                                 QStringLiteral("large"), QStringLiteral("large"), QStringLiteral("Große Dateien"),
+                                 [&](const CleanupOutcome&) { done = true; });
+                ASSERT_TRUE(waitUntil([&] { return done; }));
+                ASSERT_TRUE(settle());
             }
-            a.setLargeFiles(large);
-            a.setForgottenFiles(forgotten);
-            a.setDownloadEntries(downloads);
-            a.setDuplicateGroups({*DuplicateGroup::make(newUuid(), 4096, members, QString(64, QLatin1Char('d')))});
+            const bool gone = c.happened == Happened::itemMoved || c.happened == Happened::folderMoved
+                              || c.happened == Happened::folderAboveMoved;
+            const bool protectedNow = c.happened == Happened::folderProtected;
+            // The folder row: gone with its folder, and holding what is left where the item moved.
+            std::optional<qint64> folderRow = kFolderSize;
+            if (c.happened == Happened::folderMoved || c.happened == Happened::folderAboveMoved)
+                folderRow = std::nullopt;
+            else if (c.happened == Happened::itemMoved)
+                folderRow = list.folderRowStartsOver ? std::nullopt : std::optional<qint64>(kFolderSize - kItemSize);
 
-            bool done = false;
-            a.performCleanup({CleanupItem(outcome.trashed.front(), 1, PathGuard::Purpose::general, std::nullopt)},
-                             QStringLiteral("large"), QStringLiteral("large"), QStringLiteral("Große Dateien"),
-                             [&](const CleanupOutcome&) { done = true; });
-            ASSERT_TRUE(waitUntil([&] { return done; }));
-            ASSERT_TRUE(settle());
-            // Started again over the saved results.
+            const auto check = [&](const AppState& s) {
+                EXPECT_EQ(list.sizeOf(s, list.item), gone ? std::nullopt : std::optional<qint64>(kItemSize));
+                EXPECT_EQ(s.isProtected(url(list.item)), protectedNow);
+                if (list.folderRow) {
+                    EXPECT_EQ(list.sizeOf(s, folder), folderRow);
+                    EXPECT_EQ(s.isProtected(url(folder)), protectedNow);
+                }
+            };
+            {
+                SCOPED_TRACE("in the window");
+                check(a);
+            }
+            if (QString(QLatin1String(list.what)) == QLatin1String("search results")) {
+                SCOPED_TRACE("searched again");
+                a.setSearchText(QStringLiteral("x"));
+                a.searchForSearchText();
+                ASSERT_TRUE(waitUntil([&] { return !a.isComputingSearch(); }));
+                check(a);
+            }
+            if (!list.saved)
+                continue;
+            // Started again over the saved results, and searched again over the stale index.
             const auto loaded = t.store.loadScanCache(720);
             ASSERT_TRUE(loaded);
             StateFixture fb;
+            fb.services.isProtected = isProtected;
+            fb.services.searchIndex = staleIndex;
             AppState& b = fb.make();
             ASSERT_TRUE(restoreScanCache(b, *loaded, std::nullopt, {}, fakeKnowledge));
-
-            for (const AppState* s : {&a, &b}) {
-                SCOPED_TRACE(s == &a ? "in the window" : "after a new start");
-                EXPECT_EQ(offered(*s, row.list).contains(row.item), !move.gone);
-                for (const List list : {List::large, List::forgotten, List::downloads, List::duplicates})
-                    EXPECT_TRUE(offered(*s, list).contains(kept[static_cast<int>(list)]));
-            }
+            b.setSearchText(QStringLiteral("x"));
+            b.searchForSearchText();
+            ASSERT_TRUE(waitUntil([&] { return !b.isComputingSearch(); }));
+            SCOPED_TRACE("after a new start");
+            check(b);
         }
     }
+}
+
+// The folder above a moved folder, as a scan lists it: after node_modules (40) moved from a
+// project, "dev" (47) ranks at the 7 it holds now, below a file of 10, as the same folder (its
+// place, identity and what the scan found below it, which a move of it compares), also after a
+// new start. A category restored without its files holds its size less what moved from it.
+TEST(ScanCacheState, AFolderAboveAMovedItemRanksAtWhatIsLeft)
+{
+    TempStore t;
+    StateFixture fa;
+    fa.services.saveScanCache = [&t](const ScanCache& doc) { t.store.saveScanCache(doc); };
+    fa.services.cleanup = [](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
+        CleanupOutcome outcome;
+        outcome.trashed = {items.front().url};
+        outcome.bytesFreed = items.front().size;
+        return outcome;
+    };
+    AppState& a = fa.make();
+    fillResults(a);
+
+    FSNodePtr root = FSNode::create(kRoot, QStringLiteral("anna"), true, 57, std::nullopt, std::nullopt);
+    ExpectedFile rootSeen;
+    rootSeen.type = ExpectedFile::Type::folder;
+    rootSeen.identity = {64, 2};
+    rootSeen.volume = VolumeStamp{std::nullopt, 99};
+    rootSeen.place = "/home/anna";
+    root->setIdentity(rootSeen);
+    const auto child = [](const FSNodePtr& parent, std::string_view name, bool isFolder, qint64 size, qint64 inode) {
+        FSNodePtr node = FSNode::createChild(parent.get(), name, isFolder, size, std::nullopt, std::nullopt);
+        node->setDocumentIdentifier(inode);
+        node->setLastChanged(kScanDate.addingSeconds(-double(inode)));
+        parent->addChild(node);
+        return node;
+    };
+    const FSNodePtr dev = child(root, "dev", true, 47, 10);
+    const FSNodePtr modules = child(dev, "node_modules", true, 40, 11);
+    child(modules, "left-pad.js", false, 40, 12);
+    child(dev, "main.c", false, 7, 13);
+    const FSNodePtr iso = child(root, "a.iso", false, 10, 14);
+    for (const auto& folder : {root, dev, modules})
+        folder->setListed(0);
+    a.setLargeFiles({dev, iso});
+    StorageSource source{QStringLiteral("dev"), QStringLiteral("dev"), QStringLiteral("hammer"), {}, QStringLiteral("dev")};
+    source.categories.push_back(SourceCategory::restored(QStringLiteral("dev.all"), QStringLiteral("dev"), 47,
+                                                         QUrl::fromLocalFile(QStringLiteral("/home/anna/dev")), RiskLevel::low,
+                                                         TrustLevel::safe, BenefitLevel::high));
+    a.setStorageSources({source});
+    const std::optional<ExpectedFile> devSeen = dev->expectedFileIfKnown();
+    ASSERT_TRUE(devSeen && devSeen->place == "/home/anna/dev" && devSeen->identity.inode == 10);
+
+    bool done = false;
+    a.performCleanup({CleanupItem(modules->url(), modules->size(), PathGuard::Purpose::general, modules->expectedFile())},
+                     QStringLiteral("developer"), QStringLiteral("npm.node-modules"), QStringLiteral("node_modules"),
+                     [&](const CleanupOutcome&) { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(settle());
+
+    const auto loaded = t.store.loadScanCache(720);
+    ASSERT_TRUE(loaded);
+    StateFixture fb;
+    AppState& b = fb.make();
+    ASSERT_TRUE(restoreScanCache(b, *loaded, std::nullopt, {}, fakeKnowledge));
+    for (const AppState* s : {&a, &b}) {
+        SCOPED_TRACE(s == &a ? "in the window" : "after a new start");
+        EXPECT_EQ(pathsOf(s->largeFiles()), (std::vector<QString>{QStringLiteral("/home/anna/a.iso"), QStringLiteral("/home/anna/dev")}));
+        EXPECT_EQ(sizesOf(s->largeFiles()), (std::vector<qint64>{10, 7}));
+        const FSNodePtr& row = s->largeFiles()[1];
+        EXPECT_TRUE(row->isDirectory());
+        EXPECT_EQ(row->expectedFileIfKnown(), devSeen);
+        EXPECT_EQ(row->entriesBelow(), std::optional<qint64>(3));
+        EXPECT_EQ(row->newestChangeBelow(), kScanDate.addingSeconds(-12));
+        ASSERT_EQ(s->storageSources().size(), 1u);
+        EXPECT_EQ(s->storageSources()[0].categories[0].size(), 7);
+    }
+    // The scanned tree stays as the scan found it.
+    EXPECT_EQ(dev->size(), 47);
 }
