@@ -8,8 +8,14 @@
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
 #include "ui/design/FolderChooser.h"
+#include "ui/browser/BrowserView.h"
+#include "ui/files/DownloadsView.h"
+#include "ui/settings/ExclusionListView.h"
+#include "scan/ExclusionList.h"
+#include "platform/PathNormalization.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -465,4 +471,93 @@ TEST(CleanupActionButton, ItemsInTheTrashAreShownThereAndNotOffered)
     EXPECT_EQ(calls->size(), 1u);
     CleanupActionButton::setConfirmer({});
     savedData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedData);
+}
+
+// A folder added to the protected list takes the Trash buttons of what lies in it away at once,
+// without a new scan: a button whose items all lie there says so and asks nothing, a file row and
+// a download row show it in the button's place (neither a click nor Delete asks), and a folder
+// whose name only begins the same way keeps its buttons. Taking the protection back gives them
+// back.
+TEST(CleanupActionButton, ItemsInAFolderJustProtectedLoseTheirButtonsAtOnce)
+{
+    LanguageScope en("en");
+    SettingsStore settings{QString()};
+    ExclusionList protectedFolders(settings);
+    StateFixture f;
+    f.services.isProtected = [&](const QUrl& url) {
+        return protectedFolders.isExcludedOrInsideNormalizedPath(standardizedPath(url.toLocalFile()));
+    };
+    AppState& s = f.make();
+    s.setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/home/anna")));
+    int asked = 0;
+    CleanupActionButton::setConfirmer([&](const QString&, const QString&, QWidget*) { return ++asked, true; });
+
+    const QString inside = QStringLiteral("/home/anna/Projekte/Reise/film.mkv");
+    const QString beside = QStringLiteral("/home/anna/Projekte/Reise 2/film.mkv");
+    CleanupActionButton button(s, {QStringLiteral("Move to Trash"), items({{"/home/anna/Projekte/Reise/film.mkv", 900}}), {}, {}, {},
+                                   std::nullopt, false});
+    FileNodeListModel model;
+    model.setRows({FSNode::create(QUrl::fromLocalFile(inside), QStringLiteral("film.mkv"), false, 900, {}, {}),
+                   FSNode::create(QUrl::fromLocalFile(beside), QStringLiteral("film.mkv"), false, 800, {}, {})},
+                  QStringLiteral("largeFiles"), QStringLiteral("largeFiles"), 0);
+    FileNodeListView list(s, 400);
+    list.setModel(&model);
+    list.resize(700, 300);
+    FileNodeRow* row = list.rowDelegate();
+    DownloadListView downloads(s);
+    const DownloadEntry download(QUrl::fromLocalFile(QStringLiteral("/home/anna/Projekte/Reise/setup.zip")), QStringLiteral("setup.zip"), 10,
+                                 std::nullopt, DownloadEntry::FileType::archive);
+    // A browser's cache, kept in that folder.
+    BrowserEntry browser;
+    browser.name = QStringLiteral("Chromium");
+    browser.bundleID = QStringLiteral("org.chromium.Chromium");
+    BrowserCleanupCategory cache;
+    cache.key = QStringLiteral("httpCache");
+    cache.localizationKey = QStringLiteral("browser.cleanup.httpCache");
+    cache.estimatedSize = 100;
+    cache.isSafe = true;
+    cache.paths = {QUrl::fromLocalFile(QStringLiteral("/home/anna/Projekte/Reise/Cache"))};
+    browser.cleanupCategories = {cache};
+    browser.storageBreakdown.httpCache = 100;
+    s.setLastScanDate(Date::now());
+    s.setBrowserEntries({browser});
+    BrowserView browsers(s);
+    const auto browserClean = [&] { return browsers.cleanButton(browser.bundleID, cache.key); };
+    ASSERT_TRUE(browserClean() && browserClean()->isEnabled());
+    const auto trashPart = [&](int r) {
+        const QModelIndex index = model.index(r, 0);
+        const QRect rect = list.visualRect(index);
+        return row->partAt(rect, index, row->geometry(rect, index).trash.center());
+    };
+    ASSERT_TRUE(button.button()->isEnabled());
+    ASSERT_EQ(trashPart(0), FileNodeRow::Part::trash);
+    ASSERT_FALSE(downloads.rowDelegate()->notOffered(download));
+
+    // Typed into the protected list's field, as the user adds a folder.
+    ExclusionListView editor(s, protectedFolders);
+    editor.pathField()->setText(QStringLiteral("/home/anna/Projekte/Reise"));
+    QTest::keyClick(editor.pathField(), Qt::Key_Return);
+    ASSERT_EQ(editor.shownPaths(), QStringList{QStringLiteral("/home/anna/Projekte/Reise")});
+
+    EXPECT_FALSE(button.button()->isEnabled());
+    EXPECT_EQ(button.button()->accessibleName(), QStringLiteral("Protected"));
+    EXPECT_EQ(button.button()->toolTip(), CleanupActionModel::notOfferedHint(CleanupActionModel::NotOffered::protectedFolder));
+    button.press();
+    EXPECT_EQ(trashPart(0), FileNodeRow::Part::none);
+    EXPECT_EQ(row->notOffered(model.nodes()[0]), CleanupActionModel::NotOffered::protectedFolder);
+    EXPECT_EQ(trashPart(1), FileNodeRow::Part::trash);
+    row->moveToTrash(model.index(0, 0), &list);
+    list.setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(&list, Qt::Key_Delete);
+    EXPECT_EQ(downloads.rowDelegate()->notOffered(download), CleanupActionModel::NotOffered::protectedFolder);
+    downloads.rowDelegate()->moveToTrash(download, &downloads);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(waitUntil([&] { return browserClean() && !browserClean()->isEnabled(); }));
+
+    editor.removePath(QStringLiteral("/home/anna/Projekte/Reise"));
+    EXPECT_TRUE(button.button()->isEnabled());
+    EXPECT_EQ(trashPart(0), FileNodeRow::Part::trash);
+    EXPECT_FALSE(downloads.rowDelegate()->notOffered(download));
+    EXPECT_TRUE(waitUntil([&] { return browserClean() && browserClean()->isEnabled(); }));
+    CleanupActionButton::setConfirmer({});
 }

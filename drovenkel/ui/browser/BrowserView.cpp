@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "state/TaskHandle.h"
 #include "ui/browser/BrowserIconThumb.h"
+#include "ui/design/CleanupActionModel.h"
 #include "ui/design/DeferredRebuild.h"
 #include "ui/design/DKNoticeBox.h"
 #include "ui/design/Design.h"
@@ -184,8 +185,9 @@ BrowserView::BrowserView(AppState& state, QWidget* parent)
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     using F = AppState::Field;
-    m_rebuild = new DeferredRebuild(state, {F::browserEntries, F::lastScanDate, F::browserStatus, F::browserCleanupResults}, this,
-                                    [this] { rebuild(); });
+    m_rebuild = new DeferredRebuild(state, {F::browserEntries, F::lastScanDate, F::browserStatus, F::browserCleanupResults,
+                                            F::protectedFolders},
+                                    this, [this] { rebuild(); });
     connect(m_lookup, &ExplanationLookup::answered, this, [this](std::optional<KnowledgeObject> object) {
         if (object)
             MapExplanation::present(m_state, *object, window());
@@ -418,7 +420,12 @@ QWidget* BrowserView::makeRow(const BrowserEntry& entry, const BrowserCleanupCat
     } else {
         auto* clean = new CleanChip(UiText::t("browser.row.clean"), category.isSafe, rowWidget);
         clean->setObjectName(QStringLiteral("clean:") + key);
-        clean->setEnabled(!category.paths.empty() && !held);
+        // Paths that all lie in folders the user protected are not offered.
+        const bool protectedPaths = !category.paths.empty()
+            && std::all_of(category.paths.begin(), category.paths.end(), [this](const QUrl& p) { return m_state.isProtected(p); });
+        clean->setEnabled(!category.paths.empty() && !held && !protectedPaths);
+        if (protectedPaths)
+            clean->setToolTip(CleanupActionModel::notOfferedHint(CleanupActionModel::NotOffered::protectedFolder));
         clean->setAccessibleName(UiText::t("browser.row.clean") + QStringLiteral(", ") + BrowserScreenModel::categoryName(category));
         const BrowserEntry e = entry;
         const BrowserCleanupCategory c = category;

@@ -97,11 +97,6 @@ int outcomeHeight(const QString& text, double width)
     return bounds.height();
 }
 
-// A file already in the Trash shows so in place of its Trash button.
-bool inTrash(const FSNodePtr& node)
-{
-    return node && CleanupActionModel::isInTrash(node->url());
-}
 
 } // namespace
 
@@ -109,9 +104,16 @@ FileNodeRow::FileNodeRow(AppState& state, QObject* parent)
     : QStyledItemDelegate(parent), m_state(state), m_chips(this, [this] { Q_EMIT rowsChanged(); })
 {
     connect(&m_state, &AppState::changed, this, [this](AppState::Field f) {
-        if (f == AppState::Field::cleanupPathsInProgress)
+        if (f == AppState::Field::cleanupPathsInProgress || f == AppState::Field::protectedFolders)
             Q_EMIT rowsChanged();
     });
+}
+
+std::optional<CleanupActionModel::NotOffered> FileNodeRow::notOffered(const FSNodePtr& node) const
+{
+    if (!node)
+        return std::nullopt;
+    return CleanupActionModel::notOffered(node->url(), [this](const QUrl& url) { return m_state.isProtected(url); });
 }
 
 double FileNodeRow::barWidth(double columnWidth, qint64 size, qint64 maxSize)
@@ -143,7 +145,7 @@ QString FileNodeRow::accessibleText(const FSNode& node)
     QString text = node.name() + QStringLiteral(", ") + UiText::bytes(node.size()) + QStringLiteral(", ")
                    + UiText::t(QStringLiteral("Pfad")) + QStringLiteral(": ") + node.path();
     if (CleanupActionModel::isInTrash(node.url()))
-        text += QStringLiteral(", ") + CleanupActionModel::inTrashLabel();
+        text += QStringLiteral(", ") + CleanupActionModel::notOfferedLabel(CleanupActionModel::NotOffered::inTrash);
     return text;
 }
 
@@ -163,8 +165,9 @@ FileNodeRow::Geometry FileNodeRow::geometry(const QRect& itemRect, const QModelI
     g.icon = QRectF(inner.left() + (kIconColumn - 16) / 2.0, middle - 8, 16, 16);
 
     const bool working = node && m_state.isCleanupInProgress({cleanupItem(*node)});
-    const QSize trash = inTrash(node) ? CleanupActionButton::inTrashSize()
-                                      : CleanupActionButton::buttonSize(CleanupActionModel::label(trashTitle(), working), false);
+    const auto standIn = notOffered(node);
+    const QSize trash = standIn ? CleanupActionButton::notOfferedSize(*standIn)
+                                : CleanupActionButton::buttonSize(CleanupActionModel::label(trashTitle(), working), false);
     g.trash = QRectF(inner.right() - trash.width(), middle - trash.height() / 2.0, trash.width(), trash.height());
     const double sizeWidth = node ? FileRowPainting::sizeWidth(rowSizeFont(), node->size()) : 0.0;
     const double sizeHeight = QFontMetrics(rowSizeFont()).height();
@@ -215,7 +218,7 @@ FileNodeRow::Part FileNodeRow::partAt(const QRect& itemRect, const QModelIndex& 
         return Part::reveal;
     if (g.copy.contains(position))
         return Part::copy;
-    if (g.trash.adjusted(-4, -4, 4, 4).contains(position) && !inTrash(nodeAt(index)))
+    if (g.trash.adjusted(-4, -4, 4, 4).contains(position) && !notOffered(nodeAt(index)))
         return Part::trash;
     return Part::none;
 }
@@ -270,8 +273,8 @@ void FileNodeRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
 
     FileRowPainting::paintSize(*p, g.size, rowSizeFont(), node->size());
 
-    if (inTrash(node)) {
-        CleanupActionButton::paintInTrash(*p, g.trash);
+    if (const auto standIn = notOffered(node)) {
+        CleanupActionButton::paintNotOffered(*p, g.trash, *standIn);
     } else {
         const bool working = m_state.isCleanupInProgress({cleanupItem(*node)});
         CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(trashTitle(), working),
@@ -319,8 +322,8 @@ bool FileNodeRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QS
         tip = UiText::t("path.reveal");
     else if (g.copy.contains(at))
         tip = UiText::t("path.copy");
-    else if (g.trash.contains(at))
-        tip = inTrash(node) ? CleanupActionModel::inTrashHint() : CleanupActionModel::accessibilityHint({cleanupItem(*node)});
+    else if (const auto standIn = notOffered(node); g.trash.contains(at))
+        tip = standIn ? CleanupActionModel::notOfferedHint(*standIn) : CleanupActionModel::accessibilityHint({cleanupItem(*node)});
     else if (g.path.contains(at))
         tip = node->path();
     else if (const auto it = m_outcomes.constFind(node->id()); it != m_outcomes.constEnd() && g.outcome.contains(at))
@@ -357,7 +360,7 @@ void FileNodeRow::copy(const QModelIndex& index)
 void FileNodeRow::moveToTrash(const QModelIndex& index, QWidget* dialogParent)
 {
     const FSNodePtr node = nodeAt(index);
-    if (!node || inTrash(node))
+    if (!node || notOffered(node))
         return;
     const std::vector<CleanupItem> items{scannedItem(*node)};
     if (m_state.isCleanupInProgress(items))
@@ -534,7 +537,7 @@ void FileNodeListView::leaveEvent(QEvent* event)
 std::vector<int> FileNodeListView::partsOf(int row) const
 {
     std::vector<int> parts{static_cast<int>(FileNodeRow::Part::reveal), static_cast<int>(FileNodeRow::Part::copy)};
-    if (!model() || !inTrash(model()->index(row, 0).data(FileNodeRow::NodeRole).value<FSNodePtr>()))
+    if (!model() || !m_delegate->notOffered(model()->index(row, 0).data(FileNodeRow::NodeRole).value<FSNodePtr>()))
         parts.push_back(static_cast<int>(FileNodeRow::Part::trash));
     return parts;
 }

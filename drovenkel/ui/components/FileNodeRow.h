@@ -3,6 +3,7 @@
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "core/FSNode.h"
 #include "ui/components/FileRowChips.h"
+#include "ui/design/CleanupActionModel.h"
 #include "ui/design/ActionRowListView.h"
 
 #include <QAbstractListModel>
@@ -22,7 +23,8 @@ class AppState;
 // The row of one file or folder of the scanned tree, as every list of files shows it: icon,
 // name, the path with its reveal and copy chips, the size (and, when the list asks for it, a
 // bar against the list's largest size) and one action, the move to the Trash behind the
-// shared confirmation. A delegate, so that a list of a million files is a million model rows
+// shared confirmation (not for a node in a Trash or in a folder the user protected, which says
+// so in the button's place). A delegate, so that a list of a million files is a million model rows
 // and no widgets. The model gives each row its node and the ids the clean-up records.
 class FileNodeRow : public QStyledItemDelegate {
     Q_OBJECT
@@ -71,6 +73,10 @@ public:
                      const QModelIndex& index) override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+
+    // Why the row shows no Trash button (its node lies in a Trash or in a protected folder);
+    // none when it offers the move.
+    std::optional<CleanupActionModel::NotOffered> notOffered(const FSNodePtr& node) const;
 
     // The part under the pointer (a chip shows its title while hovered); lists call this.
     void setHover(const QModelIndex& index, Part part);

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 namespace drovenkel {
 
@@ -54,33 +55,33 @@ public:
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    void setLook(const QString& text, const QColor& color, bool inTrash)
+    void setLook(const QString& text, const QColor& color, std::optional<CleanupActionModel::NotOffered> notOffered)
     {
         setText(text);
         m_color = color;
-        m_inTrash = inTrash;
-        setCursor(inTrash ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        m_notOffered = notOffered;
+        setCursor(notOffered ? Qt::ArrowCursor : Qt::PointingHandCursor);
         updateGeometry();
         update();
     }
     QSize sizeHint() const override
     {
-        return m_inTrash ? CleanupActionButton::inTrashSize() : CleanupActionButton::buttonSize(text(), m_compact);
+        return m_notOffered ? CleanupActionButton::notOfferedSize(*m_notOffered) : CleanupActionButton::buttonSize(text(), m_compact);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        if (m_inTrash)
-            CleanupActionButton::paintInTrash(p, QRectF(rect()));
+        if (m_notOffered)
+            CleanupActionButton::paintNotOffered(p, QRectF(rect()), *m_notOffered);
         else
             CleanupActionButton::paintButton(p, QRectF(rect()), text(), m_color, isEnabled(), m_compact);
     }
 
 private:
     bool m_compact;
-    bool m_inTrash = false;
+    std::optional<CleanupActionModel::NotOffered> m_notOffered;
     QColor m_color;
 };
 
@@ -125,23 +126,24 @@ void CleanupActionButton::paintButton(QPainter& p, const QRectF& rect, const QSt
     p.restore();
 }
 
-QSize CleanupActionButton::inTrashSize()
+QSize CleanupActionButton::notOfferedSize(CleanupActionModel::NotOffered why)
 {
     const QFontMetrics fm(buttonFont());
-    return {12 + 4 + fm.horizontalAdvance(CleanupActionModel::inTrashLabel()), std::max(12, fm.height())};
+    return {12 + 4 + fm.horizontalAdvance(CleanupActionModel::notOfferedLabel(why)), std::max(12, fm.height())};
 }
 
-void CleanupActionButton::paintInTrash(QPainter& p, const QRectF& rect)
+void CleanupActionButton::paintNotOffered(QPainter& p, const QRectF& rect, CleanupActionModel::NotOffered why)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QColor color = Design::color(R::muted);
     const QRectF iconRect(rect.left(), rect.top() + (rect.height() - 12) / 2.0, 12, 12);
-    Icons::paint(p, iconRect, IconTable::resourcePath(DKIcon::trash), color);
+    const DKIcon icon = why == CleanupActionModel::NotOffered::inTrash ? DKIcon::trash : DKIcon::lock;
+    Icons::paint(p, iconRect, IconTable::resourcePath(icon), color);
     p.setPen(color);
     p.setFont(buttonFont());
     p.drawText(QRectF(iconRect.right() + 4, rect.top(), rect.right() - iconRect.right() - 4, rect.height()),
-               Qt::AlignVCenter | Qt::AlignLeft, CleanupActionModel::inTrashLabel());
+               Qt::AlignVCenter | Qt::AlignLeft, CleanupActionModel::notOfferedLabel(why));
     p.restore();
 }
 
@@ -165,10 +167,15 @@ CleanupActionButton::CleanupActionButton(AppState& state, Config config, QWidget
     row->addStretch(0); // keeps the button at the start while no outcome shows
     connect(m_button, &QAbstractButton::clicked, this, &CleanupActionButton::press);
     connect(&m_state, &AppState::changed, this, [this](AppState::Field f) {
-        if (f == AppState::Field::cleanupPathsInProgress)
+        if (f == AppState::Field::cleanupPathsInProgress || f == AppState::Field::protectedFolders)
             refresh();
     });
     refresh();
+}
+
+std::vector<CleanupItem> CleanupActionButton::offeredItems() const
+{
+    return CleanupActionModel::offered(m_config.items, [this](const QUrl& url) { return m_state.isProtected(url); });
 }
 
 bool CleanupActionButton::isWorking() const
@@ -201,18 +208,24 @@ void CleanupActionButton::placeOutcomeIn(QBoxLayout* line)
 void CleanupActionButton::refresh()
 {
     const bool working = isWorking();
-    const std::vector<CleanupItem> offered = CleanupActionModel::offered(m_config.items);
+    const std::vector<CleanupItem> offered = offeredItems();
     auto* button = static_cast<TrashButton*>(m_button);
     if (!m_config.items.empty() && offered.empty()) {
-        button->setLook(CleanupActionModel::inTrashLabel(), Design::color(R::muted), true);
+        // Every item lies in a Trash, else in a folder the user protected.
+        using CleanupActionModel::NotOffered;
+        const NotOffered why = std::all_of(m_config.items.begin(), m_config.items.end(),
+                                           [](const CleanupItem& i) { return CleanupActionModel::isInTrash(i); })
+                                   ? NotOffered::inTrash
+                                   : NotOffered::protectedFolder;
+        button->setLook(CleanupActionModel::notOfferedLabel(why), Design::color(R::muted), why);
         button->setEnabled(false);
-        button->setAccessibleName(CleanupActionModel::inTrashLabel());
-        button->setAccessibleDescription(CleanupActionModel::inTrashHint());
-        button->setToolTip(CleanupActionModel::inTrashHint());
+        button->setAccessibleName(CleanupActionModel::notOfferedLabel(why));
+        button->setAccessibleDescription(CleanupActionModel::notOfferedHint(why));
+        button->setToolTip(CleanupActionModel::notOfferedHint(why));
         return;
     }
     button->setLook(CleanupActionModel::label(m_config.title, working), Design::color(offered.empty() ? R::muted : R::danger),
-                    false);
+                    std::nullopt);
     button->setEnabled(CleanupActionModel::isEnabled(offered, working));
     button->setAccessibleName(CleanupActionModel::accessibilityLabel(m_config.title, working));
     button->setAccessibleDescription(CleanupActionModel::accessibilityHint(offered));
@@ -230,7 +243,7 @@ bool CleanupActionButton::confirm(const std::vector<CleanupItem>& items, const s
 void CleanupActionButton::press()
 {
     // The dialog counts these items, so exactly these are moved, whatever the screen shows later.
-    const std::vector<CleanupItem> snapshot = CleanupActionModel::offered(m_config.items);
+    const std::vector<CleanupItem> snapshot = offeredItems();
     if (snapshot.empty() || isWorking())
         return;
     const bool confirmed = confirm(snapshot, m_config.additionalWarning, this);

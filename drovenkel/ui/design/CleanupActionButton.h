@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/cleanup/CleanupOutcome.h"
+#include "ui/design/CleanupActionModel.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -20,8 +21,9 @@ class CleanupOutcomeView;
 // The shared control that moves a screen's selected items to the Trash after a confirmation.
 // It removes exactly the items the dialog counted, and a removal of the same items already
 // running (from this or any other control) keeps it disabled. Afterwards it shows what
-// happened, failures included. Items that already lie in a Trash are not offered; a button
-// whose items all do says so instead.
+// happened, failures included. Items that already lie in a Trash or in a folder the user
+// protected are not offered; a button whose items all do says so instead, at once when a folder
+// is protected.
 class CleanupActionButton : public QWidget {
     Q_OBJECT
 public:
@@ -71,14 +73,16 @@ public:
     static QSize buttonSize(const QString& text, bool compact);
     static void paintButton(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color, bool enabled,
                             bool compact);
-    // What stands in the button's place for an item that already lies in the Trash.
-    static QSize inTrashSize();
-    static void paintInTrash(QPainter& painter, const QRectF& rect);
+    // What stands in the button's place for an item that is not offered.
+    static QSize notOfferedSize(CleanupActionModel::NotOffered why);
+    static void paintNotOffered(QPainter& painter, const QRectF& rect, CleanupActionModel::NotOffered why);
 
 Q_SIGNALS:
     void finished(const drovenkel::CleanupOutcome& outcome);
 
 private:
+    // The items not in a Trash and not protected.
+    std::vector<CleanupItem> offeredItems() const;
     void refresh();
     void showOutcome(const CleanupOutcome& outcome);
     void showRefusal(const QString& reason);

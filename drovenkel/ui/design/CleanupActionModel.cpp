@@ -18,25 +18,35 @@ bool isInTrash(const CleanupItem& item)
     return isInTrash(item.url);
 }
 
-std::vector<CleanupItem> offered(const std::vector<CleanupItem>& items)
+std::optional<NotOffered> notOffered(const QUrl& url, const ProtectionTest& isProtected)
+{
+    if (isInTrash(url))
+        return NotOffered::inTrash;
+    if (isProtected && isProtected(url))
+        return NotOffered::protectedFolder;
+    return std::nullopt;
+}
+
+std::vector<CleanupItem> offered(const std::vector<CleanupItem>& items, const ProtectionTest& isProtected)
 {
     std::vector<CleanupItem> out;
     out.reserve(items.size());
     for (const auto& item : items)
-        if (!isInTrash(item))
+        if (!notOffered(item.url, isProtected))
             out.push_back(item);
     return out;
 }
 
-QString inTrashLabel()
+QString notOfferedLabel(NotOffered why)
 {
-    return UiText::t(QStringLiteral("cleanup.inTrash"));
+    return UiText::t(why == NotOffered::inTrash ? QStringLiteral("cleanup.inTrash") : QStringLiteral("cleanup.protected"));
 }
 
-QString inTrashHint()
+QString notOfferedHint(NotOffered why)
 {
-    return UiText::t(QStringLiteral("cleanup.inTrash.hint"));
+    return UiText::t(why == NotOffered::inTrash ? QStringLiteral("cleanup.inTrash.hint") : QStringLiteral("cleanup.protected.hint"));
 }
+
 
 qint64 totalSize(const std::vector<CleanupItem>& items)
 {

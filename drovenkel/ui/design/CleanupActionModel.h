@@ -3,6 +3,7 @@
 #include "analysis/cleanup/CleanupOutcome.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,11 +16,16 @@ namespace CleanupActionModel {
 // as being there and never offered for a move.
 bool isInTrash(const QUrl& url);
 bool isInTrash(const CleanupItem& item);
-// The items that can be offered for a move: those not in a Trash.
-std::vector<CleanupItem> offered(const std::vector<CleanupItem>& items);
-// What stands in place of the Trash button of an item in the Trash, and its explanation.
-QString inTrashLabel();
-QString inTrashHint();
+// Why an item is shown without its Trash button: it lies in a Trash, or in a folder the user
+// protected (`isProtected`, the state's test).
+enum class NotOffered { inTrash, protectedFolder };
+using ProtectionTest = std::function<bool(const QUrl&)>;
+std::optional<NotOffered> notOffered(const QUrl& url, const ProtectionTest& isProtected);
+// The items that can be offered for a move: those not in a Trash and none the user protected.
+std::vector<CleanupItem> offered(const std::vector<CleanupItem>& items, const ProtectionTest& isProtected = {});
+// What stands in place of the Trash button of an item that is not offered, and its explanation.
+QString notOfferedLabel(NotOffered why);
+QString notOfferedHint(NotOffered why);
 
 // The items' sizes added up; the sum saturates instead of wrapping.
 qint64 totalSize(const std::vector<CleanupItem>& items);

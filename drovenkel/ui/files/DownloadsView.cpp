@@ -202,6 +202,11 @@ DownloadRowDelegate::DownloadRowDelegate(AppState& state, QObject* parent)
 {
 }
 
+std::optional<CleanupActionModel::NotOffered> DownloadRowDelegate::notOffered(const DownloadEntry& e) const
+{
+    return CleanupActionModel::notOffered(e.url, [this](const QUrl& url) { return m_state.isProtected(url); });
+}
+
 int DownloadRowDelegate::headerHeight()
 {
     return QFontMetrics(headerFont()).height() + 16;
@@ -224,8 +229,9 @@ DownloadRowDelegate::Geometry DownloadRowDelegate::geometry(const QRect& itemRec
     const double middle = inner.center().y();
     g.icon = QRectF(inner.left() + 4, middle - 8, 16, 16);
     const bool working = m_state.isCleanupInProgress({DownloadsModel::cleanupItem(e)});
-    const QSize trash = CleanupActionModel::isInTrash(e.url)
-        ? CleanupActionButton::inTrashSize()
+    const auto standIn = notOffered(e);
+    const QSize trash = standIn
+        ? CleanupActionButton::notOfferedSize(*standIn)
         : CleanupActionButton::buttonSize(CleanupActionModel::label(UiText::t("In den Papierkorb"), working), true);
     g.trash = QRectF(inner.right() - trash.width(), middle - trash.height() / 2.0, trash.width(), trash.height());
     const QPersistentModelIndex& hovered = m_chips.hoverIndex();
@@ -263,7 +269,7 @@ DownloadRowDelegate::Part DownloadRowDelegate::partAt(const QRect& itemRect, con
         return Part::reveal;
     if (g.copy.contains(at))
         return Part::copy;
-    if (g.trash.adjusted(-4, -4, 4, 4).contains(at) && !CleanupActionModel::isInTrash(e->url))
+    if (g.trash.adjusted(-4, -4, 4, 4).contains(at) && !notOffered(*e))
         return Part::trash;
     return Part::none;
 }
@@ -308,8 +314,8 @@ void DownloadRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     FileRowPainting::paintSize(*p, g.size, downloadSizeFont(), e->size);
     FileRowPainting::paintPathChips(*p, g.reveal, g.copy, m_chips.isHovered(index, int(Part::reveal)),
                                     m_chips.isHovered(index, int(Part::copy)), m_chips.isCopied(pathOf(*e)));
-    if (CleanupActionModel::isInTrash(e->url)) {
-        CleanupActionButton::paintInTrash(*p, g.trash);
+    if (const auto standIn = notOffered(*e)) {
+        CleanupActionButton::paintNotOffered(*p, g.trash, *standIn);
     } else {
         const bool working = m_state.isCleanupInProgress({DownloadsModel::cleanupItem(*e)});
         CleanupActionButton::paintButton(*p, g.trash, CleanupActionModel::label(UiText::t("In den Papierkorb"), working),
@@ -342,7 +348,7 @@ bool DownloadRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const 
 void DownloadRowDelegate::moveToTrash(const DownloadEntry& entry, QWidget* dialogParent)
 {
     const std::vector<CleanupItem> items{DownloadsModel::cleanupItem(entry)};
-    if (CleanupActionModel::isInTrash(entry.url) || m_state.isCleanupInProgress(items))
+    if (notOffered(entry) || m_state.isCleanupInProgress(items))
         return;
     // The entry may be gone once the dialog closes: keep what the move needs.
     const QString name = entry.name;
@@ -372,7 +378,7 @@ DownloadListView::DownloadListView(AppState& state, QWidget* parent)
     setPalette(p);
     connect(m_delegate, &DownloadRowDelegate::rowsChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-        if (f == AppState::Field::cleanupPathsInProgress)
+        if (f == AppState::Field::cleanupPathsInProgress || f == AppState::Field::protectedFolders)
             viewport()->update();
     });
 }

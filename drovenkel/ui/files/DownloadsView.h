@@ -3,6 +3,7 @@
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "core/DownloadEntry.h"
 #include "ui/components/FileRowChips.h"
+#include "ui/design/CleanupActionModel.h"
 #include "ui/files/DownloadsModel.h"
 
 #include <QAbstractListModel>
@@ -59,6 +60,8 @@ public:
     Part partAt(const QRect& itemRect, const QModelIndex& index, const QPointF& position) const;
     void setHover(const QModelIndex& index, Part part);
     void moveToTrash(const DownloadEntry& entry, QWidget* dialogParent);
+    // Why the row shows no Trash button (in a Trash, or in a protected folder); none when it offers the move.
+    std::optional<CleanupActionModel::NotOffered> notOffered(const DownloadEntry& entry) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -143,6 +143,8 @@ bool ExclusionListView::store(const QUrl& url)
     const bool written = m_list.add(url);
     showMessage(written ? QString() : UiText::t("exclusions.error.write"));
     reload();
+    // The rows inside it lose their Trash buttons now, not at the next scan.
+    m_state.protectedFoldersChanged();
     return true;
 }
 
@@ -169,6 +171,7 @@ void ExclusionListView::removePath(const QString& path)
     m_list.removePath(path);
     showMessage(QString());
     reload();
+    m_state.protectedFoldersChanged();
 }
 
 void ExclusionListView::restore(const ExclusionList::UpdateExclusion& entry)
