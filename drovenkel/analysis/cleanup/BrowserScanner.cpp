@@ -286,10 +286,9 @@ BrowserScanner::ScanResult BrowserScanner::scan(std::stop_token stop) const
         if (!entry)
             continue;
         anyPlace = true;
-        // A profile folder keeps its browser listed even when nothing in it counts (its files
-        // turned into links, say): the browser is there, and a screen must not call it gone.
-        const bool keep = entry->isInstalled || entry->storageBreakdown.totalBytes() > 0 || entry->totalCacheSize >= 1
-            || !entry->profiles.empty();
+        // An empty profile folder alone lists nothing: a refused clean-up says why its items
+        // stayed through its outcome, not through an empty entry.
+        const bool keep = entry->isInstalled || entry->storageBreakdown.totalBytes() > 0 || entry->totalCacheSize >= 1;
         if (keep)
             result.entries.push_back(std::move(*entry));
     }

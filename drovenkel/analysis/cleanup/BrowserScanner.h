@@ -98,7 +98,7 @@ public:
     static const std::array<const char*, 9>& candidateKeys();
     static bool isSafeCandidate(size_t index) { return index <= gpuCache; }
 
-    // Lists a browser that is installed, holds data or has a profile folder.
+    // Lists a browser that is installed or holds at least one byte of data or cache.
     ScanResult scan(std::stop_token stop = {}) const;
     std::optional<BrowserEntry> scanBrowser(const BrowserDef& def, const std::optional<QString>& defaultBundleID,
                                             std::stop_token stop = {}) const;

@@ -97,15 +97,18 @@ void replaceBrowserBody(QWidget* screen, QWidget*& body, QVBoxLayout* screenColu
     screenColumn->addWidget(fresh);
     if (!keep)
         return;
+    // Shown now, not when the layout gets to it: a window that comes back to the front before
+    // then finds its focus on a hidden control and gives it to the first one of the window.
+    fresh->show();
     // The control of the same name; where it went (a row that is working, or no longer
     // listed), the one at its place in reading order, so the keyboard stays on this screen.
     QWidget* next = focusName.isEmpty() ? nullptr : fresh->findChild<QWidget*>(focusName);
     if (!next || !next->isEnabled()) {
         const auto stops = browserBodyTabStops(fresh);
-        next = stops.empty() ? nullptr : stops[size_t(std::min<qsizetype>(place, qsizetype(stops.size()) - 1))];
+        // Nothing left to stop at (the last card went): the body itself, so Tab goes on from here.
+        next = stops.empty() ? fresh : stops[size_t(std::min<qsizetype>(place, qsizetype(stops.size()) - 1))];
     }
-    if (next)
-        next->setFocus();
+    next->setFocus();
 }
 
 namespace {
@@ -347,6 +350,8 @@ QWidget* BrowserView::makeReport(const BrowserScreenModel::CleanupReport& report
     }
     auto* box = new DKNoticeBox(report.tone, content, parent);
     box->setObjectName(QStringLiteral("report:") + rowKey(report.bundleID, report.categoryKey));
+    // A Tab stop: the keyboard reads why items stayed, and lands here when the row it was on goes.
+    box->setFocusPolicy(Qt::TabFocus);
     box->setAccessibleName((QStringList{report.title, report.summary} + report.reasons).join(QStringLiteral(". ")));
     return box;
 }

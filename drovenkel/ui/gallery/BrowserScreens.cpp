@@ -162,11 +162,11 @@ void cleanedAndRefused(AppState& state)
     const BrowserCleanupCategory cache = chrome.cleanupCategories[0];
     chrome.storageBreakdown.httpCache = 0;
     chrome.cleanupCategories.erase(chrome.cleanupCategories.begin());
-    BrowserEntry& vivaldi = entries[2];
+    // Vivaldi's cookies file became a link: refused, and the rescan no longer lists Vivaldi,
+    // which holds nothing else.
+    const BrowserEntry vivaldi = entries[2];
     const BrowserCleanupCategory cookies = vivaldi.cleanupCategories[0];
-    vivaldi.storageBreakdown = {};
-    vivaldi.cleanupCategories.clear();
-    vivaldi.profiles = {profile(QStringLiteral("Default"), QStringLiteral("Default"), 0, 3, 0, QStringLiteral(".config/vivaldi"))};
+    entries.erase(entries.begin() + 2);
     state.setBrowserEntries(entries);
 
     CleanupOutcome refused;

@@ -138,55 +138,64 @@ TEST_F(BrowserScannerTest, AHomeWithoutAnyBrowserPlaceSaysSoInsteadOfNothingFoun
 
     // A data folder of the table makes the list real, even when the browser it names holds
     // nothing worth listing.
-    homeDir(QStringLiteral("Library/Application Support/Google/Chrome/Crashpad"));
+    homeDir(QStringLiteral("Library/Application Support/Google/Chrome/Default"));
     const auto again = scanner().scan();
     EXPECT_TRUE(again.entries.empty());
     EXPECT_TRUE(again.status.isAvailable());
 }
 
-// A profile folder keeps its browser listed although nothing in it counts: its only data a
-// link now (which no measure follows and no clean-up moves), or no data at all. Otherwise a
-// refused clean-up of such a link would make the browser vanish from every screen.
-TEST_F(BrowserScannerTest, AProfileFolderKeepsItsBrowserListedWhenNothingInItCounts)
+// A browser is listed when it is installed or holds at least one byte; a profile folder alone
+// keeps nothing listed, also where its only data is a link (which no measure follows and no
+// clean-up moves).
+TEST_F(BrowserScannerTest, ABrowserIsListedOnlyWhenInstalledOrHoldingData)
 {
     m_linux = true;
     bytes(QStringLiteral("elsewhere/Cookies"), 4096);
     bytes(QStringLiteral("elsewhere/cookies.sqlite"), 4096);
     homeWrite(QStringLiteral(".mozilla/firefox/profiles.ini"), "[Profile0]\nName=main\nIsRelative=1\nPath=p.default\n");
+    app(QStringLiteral("/Applications/Brave Browser.app"));
     const struct {
         const char* browser;
-        QString profile;   // below the temporary folder
-        QString dataFile;  // inside the profile; empty: the profile is empty
-        bool dangling;
+        QString profile;  // below the temporary folder
+        QString dataFile; // below the temporary folder; empty: the profile is empty
+        qint64 bytes;     // its size; -1: a link to a file of 4,096 bytes elsewhere
+        bool listed;
+        qint64 total;
+        qint64 cache;
     } cases[] = {
-        {"Google Chrome", QStringLiteral("home/Library/Application Support/Google/Chrome/Default"), QStringLiteral("Cookies"), false},
-        {"Vivaldi", QStringLiteral("config/vivaldi/Profile 1"), QStringLiteral("Cookies"), true},
-        {"Brave Browser", QStringLiteral("config/BraveSoftware/Brave-Browser/Default"), QString(), false},
-        {"Firefox", QStringLiteral("home/.mozilla/firefox/p.default"), QStringLiteral("cookies.sqlite"), false},
+        {"Google Chrome", QStringLiteral("home/Library/Application Support/Google/Chrome/Default"), {}, 0, false, 0, 0},
+        {"Firefox", QStringLiteral("home/.mozilla/firefox/p.default"), QStringLiteral("home/.mozilla/firefox/p.default/cookies.sqlite"), -1,
+         false, 0, 0},
+        {"Microsoft Edge", QStringLiteral("config/microsoft-edge/Default"), QStringLiteral("config/microsoft-edge/Default/History"), 1,
+         true, 1, 0},
+        {"Brave Browser", QStringLiteral("config/BraveSoftware/Brave-Browser/Default"), {}, 0, true, 0, 0},
+        {"Opera", QStringLiteral("config/opera/Default"), QStringLiteral("cache/opera/Default/Cache/data_0"), 1, true, 1, 1},
+        {"Vivaldi", QStringLiteral("config/vivaldi/Profile 1"), QStringLiteral("config/vivaldi/Profile 1/Cookies"), -1, false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.browser);
         mkdir(c.profile);
-        if (!c.dataFile.isEmpty()) {
-            const QString target = c.dangling ? path(QStringLiteral("gone/") + c.dataFile) : path(QStringLiteral("elsewhere/") + c.dataFile);
-            ASSERT_TRUE(QFile::link(target, path(c.profile + QLatin1Char('/') + c.dataFile)));
+        if (c.dataFile.isEmpty())
+            continue;
+        if (c.bytes >= 0) {
+            bytes(c.dataFile, c.bytes);
+            continue;
         }
+        const QString name = c.dataFile.mid(c.dataFile.lastIndexOf(QLatin1Char('/')) + 1);
+        ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere/") + name), path(c.dataFile)));
     }
     const auto r = scanner().scan();
     ASSERT_TRUE(r.status.isAvailable());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.browser);
         const auto at = std::find_if(r.entries.begin(), r.entries.end(), [&](const BrowserEntry& e) { return e.name == QLatin1String(c.browser); });
-        ASSERT_NE(at, r.entries.end()) << names(r.entries).join(QStringLiteral(", ")).toStdString();
-        EXPECT_FALSE(at->isInstalled);
-        ASSERT_EQ(at->profiles.size(), 1u);
-        EXPECT_EQ(at->profiles[0].profileDir.toLocalFile(), path(c.profile));
-        // The link counts nothing, and nothing is offered for a move.
-        EXPECT_EQ(at->storageBreakdown.totalBytes(), 0);
-        EXPECT_EQ(at->totalCacheSize, 0);
-        for (const auto& category : at->cleanupCategories)
-            EXPECT_LE(category.estimatedSize, 0) << category.key.toStdString();
+        ASSERT_EQ(at != r.entries.end(), c.listed) << names(r.entries).join(QStringLiteral(", ")).toStdString();
+        if (!c.listed)
+            continue;
+        EXPECT_EQ(at->storageBreakdown.totalBytes(), c.total);
+        EXPECT_EQ(at->totalCacheSize, c.cache);
     }
+    EXPECT_EQ(names(r.entries), (QStringList{"Microsoft Edge", "Brave Browser", "Opera"}));
 }
 
 TEST_F(BrowserScannerTest, DiscoveryKeepsInstalledOrMeasuredBrowsersInTableOrder)

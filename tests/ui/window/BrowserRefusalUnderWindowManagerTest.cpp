@@ -2,7 +2,6 @@
 #include "UiTestSupport.h"
 #include "state/ScanCacheRestorer.h"
 #include "ui/browser/BrowserView.h"
-#include "ui/design/SharedViews.h"
 #include "ui/design/UiText.h"
 #include "ui/shell/SidebarView.h"
 
@@ -47,8 +46,18 @@ struct BrowserRefusalConfirmByKeys {
     }
 };
 
+// Chrome's card on screen; a body replaced but not yet deleted does not count.
+QWidget* browserRefusalChromeCard(BrowserView* view)
+{
+    for (QWidget* card : view->findChildren<QWidget*>(QStringLiteral("card:") + kChromeID))
+        if (card->isVisible())
+            return card;
+    return nullptr;
+}
+
 // The browser screen reached from the sidebar; Tab, key by key, to the clean button of Chrome's
-// cookies; Space and the confirmation by keys. Ends once the clean-up's outcome is shown.
+// cookies; Space and the confirmation by keys. Ends once the clean-up's outcome is shown or
+// Chrome's card is gone.
 void browserRefusalCleanCookiesByKeys(MainWindow& w, AppState& s)
 {
     focusSidebar(w);
@@ -79,26 +88,26 @@ void browserRefusalCleanCookiesByKeys(MainWindow& w, AppState& s)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         view = shownScreen<BrowserView>(w);
         return view && !view->isRowWorking(kChromeID, QStringLiteral("cookies"))
-            && view->cleanupReport(kChromeID, QStringLiteral("cookies"));
+            && (view->cleanupReport(kChromeID, QStringLiteral("cookies"))
+                || !browserRefusalChromeCard(view));
     }, kBrowserRefusalWaitMs));
     ASSERT_TRUE(settle());
 }
 
-// What the screen shows after the refusal: Chrome's card (its profile is still there), the
-// reason the cookies stayed, and never the "none found" state.
-void browserRefusalExpectBrowserAndReason(MainWindow& w, const QString& reason)
+// What the screen shows after the refusal: the reason the cookies stayed, above the screen's
+// state. Chrome's card went with the rescan (a link counts nothing, and nothing else of Chrome
+// is there), and the keyboard went from its row to the outcome, not off the screen.
+void browserRefusalExpectOutcomeAndReason(MainWindow& w, const QString& reason)
 {
     auto* view = shownScreen<BrowserView>(w);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->content(), BrowserScreenModel::Content::entries);
-    QWidget* card = nullptr;
+    EXPECT_EQ(view->content(), BrowserScreenModel::Content::noResults);
+    EXPECT_EQ(browserRefusalChromeCard(view), nullptr);
     QWidget* report = nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        card = view->findChild<QWidget*>(QStringLiteral("card:") + kChromeID);
         report = view->cleanupReport(kChromeID, QStringLiteral("cookies"));
-        return card && report && card->isVisible() && report->isVisible();
-    }, 5000)) << "Chrome is still listed, and the outcome shown";
-    ASSERT_NE(card, nullptr);
+        return report && report->isVisible();
+    }, 5000)) << "the outcome is shown";
     ASSERT_NE(report, nullptr);
     const auto text = [&](const char* name) {
         auto* label = report->findChild<QLabel*>(QString::fromLatin1(name));
@@ -107,12 +116,9 @@ void browserRefusalExpectBrowserAndReason(MainWindow& w, const QString& reason)
     EXPECT_EQ(text("title"), QStringLiteral("Google Chrome – ") + UiText::t("browser.cleanup.cookies"));
     EXPECT_EQ(text("summary"), UiText::t("browser.clean.failed"));
     EXPECT_EQ(text("reasons"), reason);
-    for (EmptyStateView* empty : w.detail()->findChildren<EmptyStateView*>())
-        EXPECT_FALSE(empty->isVisible()) << empty->titleText().toStdString();
-    // The keyboard stays on the screen it acted on.
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
-    EXPECT_TRUE(view->isAncestorOf(focus)) << "the focus is on " << focusDescription(focus).toStdString();
+    EXPECT_EQ(focus, report) << "the focus is on " << focusDescription(focus).toStdString();
     EXPECT_FALSE(qobject_cast<QToolBar*>(focus->parentWidget()));
 }
 
@@ -148,9 +154,9 @@ struct BrowserRefusalHome {
 
 // Runs on an X server with a window manager (scripts/with-window-manager). After the scan
 // Chrome's cookies file became a link; the user reaches the browser screen from the sidebar and
-// cleans the cookies with the keyboard. The move is refused, and the screen still lists Chrome
-// (its profile is there) with the reason, not "No browsers found".
-TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpAfterAScanShowsTheBrowserAndWhy)
+// cleans the cookies with the keyboard. The move is refused; the rescan no longer lists Chrome,
+// and the screen says why the cookies stayed.
+TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpAfterAScanSaysWhyWhenTheCardGoes)
 {
     if (!underWindowManager())
         GTEST_SKIP() << "needs an X server with a window manager";
@@ -167,13 +173,13 @@ TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpAfterAScanShowsTheBrowserA
     browserRefusalCleanCookiesByKeys(w, sw.state());
     if (HasFatalFailure())
         return;
-    browserRefusalExpectBrowserAndReason(w, QStringLiteral("Cookies: Symbolic link"));
+    browserRefusalExpectOutcomeAndReason(w, QStringLiteral("Cookies: Symbolic link"));
     EXPECT_TRUE(QFileInfo(home.cookies()).isSymLink());
     EXPECT_TRUE(home.trashed().isEmpty());
 }
 
 // The same after a restart, cleaning from the saved results, in German.
-TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpFromSavedResultsShowsTheBrowserAndWhy)
+TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpFromSavedResultsSaysWhyWhenTheCardGoes)
 {
     if (!underWindowManager())
         GTEST_SKIP() << "needs an X server with a window manager";
@@ -206,7 +212,7 @@ TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpFromSavedResultsShowsTheBr
     browserRefusalCleanCookiesByKeys(w, s);
     if (HasFatalFailure())
         return;
-    browserRefusalExpectBrowserAndReason(w, QStringLiteral("Cookies: Symbolischer Link"));
+    browserRefusalExpectOutcomeAndReason(w, QStringLiteral("Cookies: Symbolischer Link"));
     EXPECT_TRUE(QFileInfo(home.cookies()).isSymLink());
     EXPECT_TRUE(home.trashed().isEmpty());
 }
