@@ -324,8 +324,9 @@ public:
     // Moves one clean-up category of a browser to the Trash, then scans the browsers anew.
     // Just before, the browser is asked whether it runs; while it runs (or cannot be asked) a
     // category that holds its sign-ins or site data is refused, every item with the reason.
-    // The outcome goes to `browserCleanupResults` together with the new list, in place of the
-    // one an earlier clean-up of the same category left there.
+    // An outcome that left an item behind goes to `browserCleanupResults` together with the new
+    // list, in place of the one an earlier clean-up of the same category left there; one that
+    // moved everything only takes that earlier one away.
     void cleanBrowserCategory(const BrowserEntry& browser, const BrowserCleanupCategory& category, bool heldWhileRunning,
                               std::vector<CleanupItem> items,
                               QString sourceID, QString categoryID, QString displayName,

@@ -18,16 +18,21 @@ void AppState::cleanBrowserCategory(const BrowserEntry& browser, const BrowserCl
     if (std::any_of(m_browserCleanupResults.begin(), m_browserCleanupResults.end(), sameCategory))
         modifyBrowserCleanupResults([&](BrowserCleanupResultList& l) { l.erase(std::remove_if(l.begin(), l.end(), sameCategory), l.end()); });
     // Rescans after the removal in every case, so every browser screen shows what is left; the
-    // saved results then hold what is left too, not the emptied entry the move left behind. The
-    // outcome is kept beside the new list: the rescan may no longer list what stayed.
+    // saved results then hold what is left too, not the emptied entry the move left behind. An
+    // outcome that left something behind is kept beside the new list, as the rescan may no
+    // longer list what stayed; one that moved everything needs no word.
     const auto finish = [this, done, result, sameCategory](const CleanupOutcome& outcome) {
         rescanBrowsers([this, done, result, sameCategory, outcome] {
-            modifyBrowserCleanupResults([&](BrowserCleanupResultList& l) {
-                l.erase(std::remove_if(l.begin(), l.end(), sameCategory), l.end());
-                BrowserCleanupResult r = result;
-                r.outcome = outcome;
-                l.insert(l.begin(), std::move(r));
-            });
+            const bool allMoved = outcome.failed.empty() && !outcome.trashed.empty();
+            if (!allMoved || std::any_of(m_browserCleanupResults.begin(), m_browserCleanupResults.end(), sameCategory))
+                modifyBrowserCleanupResults([&](BrowserCleanupResultList& l) {
+                    l.erase(std::remove_if(l.begin(), l.end(), sameCategory), l.end());
+                    if (allMoved)
+                        return;
+                    BrowserCleanupResult r = result;
+                    r.outcome = outcome;
+                    l.insert(l.begin(), std::move(r));
+                });
             if (!outcome.trashed.empty())
                 saveResultsAfterCleanup();
             if (done)

@@ -6,9 +6,10 @@
 
 namespace drovenkel {
 
-// What one clean-up of a browser's category did: what moved, what stayed and why. Kept apart
-// from the browser list, because the rescan that follows may no longer list the category (or a
-// refused item in it) whose outcome the user still has to see.
+// What one clean-up of a browser's category that left something behind did: what moved, what
+// stayed and why. Kept apart from the browser list, because the rescan that follows may no
+// longer list the category (or a refused item in it, or the browser) whose outcome the user
+// still has to see.
 struct BrowserCleanupResult {
     QString bundleID;
     QString browserName;

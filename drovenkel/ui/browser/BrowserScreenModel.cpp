@@ -312,11 +312,11 @@ CleanupReport cleanupReport(const BrowserCleanupResult& result)
     r.bundleID = result.bundleID;
     r.categoryKey = result.categoryKey;
     r.title = result.browserName + QStringLiteral(" – ") + UiText::t(result.categoryLocalizationKey);
-    // Nothing moved: say so plainly rather than "0 items moved"; otherwise what moved (and how
-    // many stayed).
-    r.summary = o.trashed.empty() ? UiText::t("browser.clean.failed") : CleanupActionModel::outcomeText(o);
+    // Only what stayed: that nothing moved, said plainly, or how many items stayed.
+    const auto stayed = static_cast<qint64>(o.failed.size());
+    r.summary = o.trashed.empty() ? UiText::t("browser.clean.failed")
+                                  : L10n::plural(QStringLiteral("browser.clean.stayed"), stayed, UiText::locale());
     r.reasons = CleanupActionModel::failureLines(o);
-    r.tone = o.failed.empty() && !o.trashed.empty() ? DKBadgeTone::success : DKBadgeTone::warning;
     return r;
 }
 

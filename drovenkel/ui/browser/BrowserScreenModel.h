@@ -109,16 +109,15 @@ bool isHeldWhileRunning(const BrowserCleanupCategory& category);
 // Why a category is not offered now (its browser runs and would write it back), shown on its
 // row before anything is confirmed; none when it can be cleaned.
 std::optional<QString> heldReason(const BrowserEntry& entry, const BrowserCleanupCategory& category, bool running);
-// What the screen says about a clean-up, apart from the rows (the rescan may no longer list
-// the category, or even the browser): which browser and category, what moved, and why each
-// item that stayed was kept, in the engine's words.
+// What the screen says about a clean-up that left something behind, apart from the rows (the
+// rescan may no longer list the category, or even the browser): which browser and category,
+// how much stayed, and why each item that stayed was kept, in the engine's words.
 struct CleanupReport {
     QString bundleID;
     QString categoryKey;
     QString title;       // browser – category
-    QString summary;     // what moved, or that nothing did
+    QString summary;     // that nothing moved, or how many items stayed
     QStringList reasons; // one line per item that stayed
-    DKBadgeTone tone = DKBadgeTone::success;
 };
 CleanupReport cleanupReport(const BrowserCleanupResult& result);
 

@@ -348,7 +348,7 @@ QWidget* BrowserView::makeReport(const BrowserScreenModel::CleanupReport& report
         why->setToolTip(UiText::plainToolTip(reasons));
         column->addWidget(why);
     }
-    auto* box = new DKNoticeBox(report.tone, content, parent);
+    auto* box = new DKNoticeBox(DKBadgeTone::warning, content, parent);
     box->setObjectName(QStringLiteral("report:") + rowKey(report.bundleID, report.categoryKey));
     // A Tab stop: the keyboard reads why items stayed, and lands here when the row it was on goes.
     box->setFocusPolicy(Qt::TabFocus);

@@ -1,5 +1,6 @@
 #include "ui/gallery/BrowserScreens.h"
 
+#include "l10n/L10n.h"
 #include "platform/SettingsStore.h"
 #include "state/AppState.h"
 #include "ui/browser/BrowserDashboardView.h"
@@ -158,24 +159,29 @@ void cleanedAndRefused(AppState& state)
 {
     scannedBrowsers(state);
     auto entries = state.browserEntries();
+    // Chrome's HTTP caches of two profiles: one moved, the other changed after the scan and
+    // stayed, so the rescan still lists it.
     BrowserEntry& chrome = entries[0];
-    const BrowserCleanupCategory cache = chrome.cleanupCategories[0];
-    chrome.storageBreakdown.httpCache = 0;
-    chrome.cleanupCategories.erase(chrome.cleanupCategories.begin());
+    BrowserCleanupCategory& cache = chrome.cleanupCategories[0];
+    const QUrl movedCache = cache.paths[0];
+    const QUrl keptCache = home(QStringLiteral(".config/google-chrome/Profile 2/Cache"));
+    cache.paths = {keptCache};
+    cache.estimatedSize = 120 * MB;
+    chrome.storageBreakdown.httpCache = cache.estimatedSize;
+    CleanupOutcome partly;
+    partly.trashed = {movedCache};
+    partly.failed = {{keptCache, L10n::format(UiText::t("\"%@\" hat sich seit der Analyse geändert."), {keptCache.fileName()})}};
+    partly.bytesFreed = 710 * MB;
     // Vivaldi's cookies file became a link: refused, and the rescan no longer lists Vivaldi,
     // which holds nothing else.
     const BrowserEntry vivaldi = entries[2];
     const BrowserCleanupCategory cookies = vivaldi.cleanupCategories[0];
     entries.erase(entries.begin() + 2);
-    state.setBrowserEntries(entries);
-
     CleanupOutcome refused;
     refused.failed = {{cookies.paths[0], UiText::t("Symbolischer Link")}};
-    CleanupOutcome moved;
-    moved.trashed = cache.paths;
-    moved.bytesFreed = cache.estimatedSize;
+    state.setBrowserEntries(entries);
     state.setBrowserCleanupResults({{vivaldi.bundleID, vivaldi.name, cookies.key, cookies.localizationKey, refused},
-                                    {chrome.bundleID, chrome.name, cache.key, cache.localizationKey, moved}});
+                                    {chrome.bundleID, chrome.name, cache.key, cache.localizationKey, partly}});
 }
 
 void browsersNotHere(AppState& state)

@@ -202,49 +202,6 @@ TEST(BrowserScreenModel, CleanupItemsIdentifiersMessagesAndErrors)
 
 }
 
-// What the screen says about a clean-up, apart from the rows: the browser and category, what
-// moved, and why each item that stayed was kept.
-TEST(BrowserScreenModel, CleanupReportSaysWhatMovedAndWhyTheRestStayed)
-{
-    LanguageScope en("en");
-    const QUrl cookies = QUrl::fromLocalFile(QStringLiteral("/home/u/.config/chromium/Default/Cookies"));
-    const QUrl cache = QUrl::fromLocalFile(QStringLiteral("/home/u/.cache/chromium/Default/Cache"));
-    const auto outcome = [](std::vector<QUrl> trashed, std::vector<CleanupFailure> failed, qint64 freed) {
-        CleanupOutcome o;
-        o.trashed = std::move(trashed);
-        o.failed = std::move(failed);
-        o.bytesFreed = freed;
-        return o;
-    };
-    const struct {
-        const char* what;
-        CleanupOutcome outcome;
-        QString summary;
-        QStringList reasons;
-        DKBadgeTone tone;
-    } cases[] = {
-        {"refused", outcome({}, {{cookies, QStringLiteral("Symbolic link")}}, 0), QStringLiteral("Nothing was removed."),
-         {QStringLiteral("Cookies: Symbolic link")}, DKBadgeTone::warning},
-        {"a reason that names its item", outcome({}, {{cookies, QStringLiteral("The path \"Cookies\" no longer exists.")}}, 0),
-         QStringLiteral("Nothing was removed."), {QStringLiteral("The path \"Cookies\" no longer exists.")}, DKBadgeTone::warning},
-        {"nothing moved, nothing said", outcome({}, {}, 0), QStringLiteral("Nothing was removed."), {}, DKBadgeTone::warning},
-        {"part moved", outcome({cache}, {{cookies, QStringLiteral("Symbolic link")}}, 2000),
-         QStringLiteral("1 item moved to the Trash (%1) · 1 could not be moved").arg(UiText::bytes(2000)), {QStringLiteral("Cookies: Symbolic link")},
-         DKBadgeTone::warning},
-        {"all moved", outcome({cache}, {}, 2000), QStringLiteral("1 item moved to the Trash (%1)").arg(UiText::bytes(2000)), {}, DKBadgeTone::success},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto report = BrowserScreenModel::cleanupReport(
-            {QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"), QStringLiteral("cookies"),
-             QStringLiteral("browser.cleanup.cookies"), c.outcome});
-        EXPECT_EQ(report.title, QStringLiteral("Chromium – Cookies"));
-        EXPECT_EQ(report.summary, c.summary);
-        EXPECT_EQ(report.reasons, c.reasons);
-        EXPECT_EQ(report.tone, c.tone);
-    }
-}
-
 // The rescan after a clean-up: a stale one (started before a newer one) never overwrites it,
 // and a cautious category of a running browser is refused when confirmed.
 TEST(BrowserCleanupState, StaleRescanLosesAndRunningBrowserKeepsItsSiteData)
@@ -306,7 +263,7 @@ TEST(BrowserCleanupState, StaleRescanLosesAndRunningBrowserKeepsItsSiteData)
 
 // A clean-up's outcome stays beside the browser list, also when the rescan no longer lists what
 // stayed: one per browser and category, newest first, the last run of a category replacing the
-// one before; a new scan starts without them.
+// one before (a run that moved everything leaves none); a new scan starts without them.
 TEST(BrowserCleanupState, OutcomesStayBesideTheListUntilTheNextScan)
 {
     StateFixture f;
@@ -362,16 +319,17 @@ TEST(BrowserCleanupState, OutcomesStayBesideTheListUntilTheNextScan)
     EXPECT_EQ(refused.outcome.failed[0].reason, QStringLiteral("Symbolic link"));
     EXPECT_TRUE(s.browserEntries()[0].cleanupCategories.empty()) << "the rescan's list, without the category";
 
-    *refuse = false;
     ASSERT_TRUE(clean(chrome.cleanupCategories[0]));
-    EXPECT_EQ(shown(), (QStringList{QStringLiteral("httpCache:1/0"), QStringLiteral("cookies:0/1")}));
-    // The same category again: its new outcome in front, the old one gone, also while it runs.
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("httpCache:0/1"), QStringLiteral("cookies:0/1")}));
+    // The same category again, moving everything now: the old outcome goes as it starts, and
+    // no new one takes its place.
+    *refuse = false;
     bool ran = false;
     s.cleanBrowserCategory(chrome, chrome.cleanupCategories[1], true, BrowserScreenModel::makeItems(chrome.cleanupCategories[1]),
                            QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("d"), [&](const CleanupOutcome&) { ran = true; });
-    EXPECT_EQ(shown(), QStringList{QStringLiteral("httpCache:1/0")});
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("httpCache:0/1")});
     ASSERT_TRUE(waitUntil([&] { return ran; }));
-    EXPECT_EQ(shown(), (QStringList{QStringLiteral("cookies:1/0"), QStringLiteral("httpCache:1/0")}));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("httpCache:0/1")});
 
     s.startScan(QUrl::fromLocalFile(QStringLiteral("/home/u")));
     EXPECT_TRUE(s.browserCleanupResults().empty());
@@ -449,6 +407,75 @@ TEST(BrowserView, CardsKeepTheirStateAndRefusalsAreShownApartFromTheRows)
     ASSERT_NE(view.cleanupReport(b.bundleID, QStringLiteral("cookies")), nullptr);
     EXPECT_EQ(view.shownCategories(b.bundleID), QStringList{QStringLiteral("cookies")});
     EXPECT_EQ(view.findChildren<QLabel*>(QStringLiteral("error")).size(), 0) << "the row itself carries no outcome";
+}
+
+// After a clean-up the screen says only what stayed, and why: nothing when everything moved (and
+// what an earlier run of the category said goes too), each item's reason when some or all stayed.
+TEST(BrowserView, ACleanUpSaysOnlyWhatStayedAndWhy)
+{
+    LanguageScope en("en");
+    const struct {
+        const char* what;
+        QStringList reasons; // one per item; empty: the item moves
+        QString summary;     // empty: no outcome is shown
+        QStringList lines;
+    } cases[] = {
+        {"all moved", {QString(), QString()}, {}, {}},
+        {"some refused", {QString(), QStringLiteral("Symbolic link")}, QStringLiteral("1 item was not moved."),
+         {QStringLiteral("1: Symbolic link")}},
+        {"all refused", {QStringLiteral("Symbolic link"), QStringLiteral("The path \"1\" no longer exists.")},
+         QStringLiteral("Nothing was removed."), {QStringLiteral("0: Symbolic link"), QStringLiteral("The path \"1\" no longer exists.")}},
+    };
+    BrowserView::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StateFixture f;
+        f.services.isBrowserRunning = [](const BrowserEntry&) { return false; };
+        auto chrome = browser(QStringLiteral("Chrome"), 100);
+        chrome.cleanupCategories = {category(QStringLiteral("httpCache"), 100, true, 2)};
+        f.services.browserScan = [chrome](const TaskHandle&) {
+            BrowserScanResults r;
+            r.entries = {chrome};
+            r.status = SourceStatus::available();
+            return r;
+        };
+        const QStringList reasons = c.reasons;
+        f.services.cleanup = [reasons](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
+            CleanupOutcome o;
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (reasons.value(qsizetype(i)).isEmpty())
+                    o.trashed.push_back(items[i].url);
+                else
+                    o.failed.push_back({items[i].url, reasons.value(qsizetype(i))});
+            }
+            return o;
+        };
+        AppState& s = f.make();
+        s.setLastScanDate(Date::now());
+        s.setBrowserEntries({chrome});
+        CleanupOutcome earlier;
+        earlier.failed = {{chrome.cleanupCategories[0].paths[0], QStringLiteral("Earlier reason")}};
+        s.setBrowserCleanupResults({{chrome.bundleID, chrome.name, QStringLiteral("httpCache"), QStringLiteral("browser.cleanup.httpCache"), earlier}});
+        BrowserView view(s);
+        ASSERT_NE(view.cleanupReport(chrome.bundleID, QStringLiteral("httpCache")), nullptr);
+
+        view.cleanButton(chrome.bundleID, QStringLiteral("httpCache"))->click();
+        ASSERT_TRUE(waitUntil([&] { return !view.isRowWorking(chrome.bundleID, QStringLiteral("httpCache")); }));
+        view.rebuild();
+        QWidget* report = view.cleanupReport(chrome.bundleID, QStringLiteral("httpCache"));
+        ASSERT_EQ(report != nullptr, !c.summary.isEmpty());
+        if (!report)
+            continue;
+        const auto text = [&](const char* name) {
+            auto* label = report->findChild<QLabel*>(QString::fromLatin1(name));
+            return label ? label->text() : QString();
+        };
+        EXPECT_EQ(text("title"), QStringLiteral("Chrome – ") + UiText::t("browser.cleanup.httpCache"));
+        EXPECT_EQ(text("summary"), c.summary);
+        EXPECT_EQ(text("reasons"), c.lines.join(QLatin1Char('\n')));
+        EXPECT_TRUE(report->focusPolicy() & Qt::TabFocus) << "the keyboard reaches the reasons";
+    }
+    BrowserView::setConfirmer({});
 }
 
 // The larger text sizes make the filter chips and the clean buttons grow with their words, as

@@ -216,3 +216,32 @@ TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpFromSavedResultsSaysWhyWhe
     EXPECT_TRUE(QFileInfo(home.cookies()).isSymLink());
     EXPECT_TRUE(home.trashed().isEmpty());
 }
+
+// Everything moved: the card goes with the rescan, no word of success stands in its place, and
+// the keyboard stays on the screen.
+TEST(BrowserRefusalUnderWindowManager, ACleanUpThatMovesEverythingSaysNothingAndKeepsTheKeyboard)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "needs an X server with a window manager";
+    LanguageScope en("en");
+    BrowserRefusalHome home;
+    ScannedWindow sw(home.fixture.home, [](AppServices& services) {
+        services.isBrowserRunning = [](const BrowserEntry&) { return false; };
+    });
+    ASSERT_TRUE(sw.scanned);
+    MainWindow& w = *sw.window;
+    w.resize(1100, 700);
+
+    browserRefusalCleanCookiesByKeys(w, sw.state());
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(home.trashed(), QStringList{QStringLiteral("Cookies")});
+    auto* view = shownScreen<BrowserView>(w);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->content(), BrowserScreenModel::Content::noResults);
+    EXPECT_EQ(view->cleanupReport(kChromeID, QStringLiteral("cookies")), nullptr);
+    EXPECT_TRUE(sw.state().browserCleanupResults().empty());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(view->isAncestorOf(focus)) << "the focus is on " << focusDescription(focus).toStdString();
+}
