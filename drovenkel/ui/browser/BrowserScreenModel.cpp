@@ -237,12 +237,26 @@ std::vector<BrowserCleanupCategory> cautionCategories(const BrowserEntry& entry)
     return out;
 }
 
+qint64 dataTotal(const BrowserEntry& entry)
+{
+    qint64 listed = 0;
+    for (const auto& c : entry.cleanupCategories)
+        if (c.estimatedSize > 0)
+            listed = saturatingAdd(listed, c.estimatedSize);
+    return std::max(entry.storageBreakdown.totalBytes(), listed);
+}
+
 QString dataLine(const BrowserEntry& entry)
 {
-    const qint64 total = entry.storageBreakdown.totalBytes();
+    const qint64 total = dataTotal(entry);
     if (total < 1)
         return UiText::t("browser.data.empty");
     return fill(QStringLiteral("browser.data.size"), {UiText::bytes(total)});
+}
+
+QString emptyNote(const BrowserEntry& entry)
+{
+    return UiText::t(dataTotal(entry) < 1 ? "browser.data.empty" : "browser.data.nothingToClean");
 }
 
 std::vector<CleanupItem> makeItems(const BrowserCleanupCategory& category)

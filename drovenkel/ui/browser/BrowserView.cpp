@@ -278,7 +278,9 @@ QWidget* BrowserView::makeCard(const BrowserEntry& entry, QWidget* parent)
     }
     nameRow->addStretch(1);
     titles->addLayout(nameRow);
-    titles->addWidget(UiText::label(BrowserScreenModel::dataLine(entry), Typography::brandBody(11), R::muted, 1.0, card));
+    auto* dataLine = UiText::label(BrowserScreenModel::dataLine(entry), Typography::brandBody(11), R::muted, 1.0, card);
+    dataLine->setObjectName(QStringLiteral("dataLine"));
+    titles->addWidget(dataLine);
     header->addLayout(titles, 1);
 
     const QString id = entry.bundleID;
@@ -319,7 +321,10 @@ QWidget* BrowserView::makeCard(const BrowserEntry& entry, QWidget* parent)
             // Padded by its layout: the style sheet resets a label's own margins.
             auto* padded = new QVBoxLayout;
             padded->setContentsMargins(16, 16, 16, 16);
-            padded->addWidget(UiText::label(UiText::t("browser.data.empty"), Typography::brandBody(12), R::muted, 1.0, card));
+            auto* note = UiText::label(BrowserScreenModel::emptyNote(entry), Typography::brandBody(12), R::muted, 1.0, card);
+            note->setObjectName(QStringLiteral("emptyNote"));
+            note->setWordWrap(true);
+            padded->addWidget(note);
             column->addLayout(padded);
         }
     }

@@ -179,6 +179,8 @@ void cleanedAndRefused(AppState& state)
     entries.erase(entries.begin() + 2);
     CleanupOutcome refused;
     refused.failed = {{cookies.paths[0], UiText::t("Symbolischer Link")}};
+    // Data that no category takes in: the card says so below its total.
+    entries.back().storageBreakdown.other = 12 * MB;
     state.setBrowserEntries(entries);
     state.setBrowserCleanupResults({{vivaldi.bundleID, vivaldi.name, cookies.key, cookies.localizationKey, refused},
                                     {chrome.bundleID, chrome.name, cache.key, cache.localizationKey, partly}});

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "analysis/cleanup/BrowserScanner.h"
 #include "l10n/L10n.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/browser/BrowserInlineDetails.h"
@@ -11,7 +12,10 @@
 #include "ui/shell/MainWindow.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -200,6 +204,41 @@ TEST(BrowserScreenModel, CleanupItemsIdentifiersMessagesAndErrors)
     EXPECT_TRUE(BrowserScreenModel::isHeldWhileRunning(safari.cleanupCategories[2]));
     EXPECT_FALSE(BrowserScreenModel::isHeldWhileRunning(safari.cleanupCategories[0]));
 
+}
+
+// The header of a card and what stands below it read the same figures: the total never says
+// less than the rows list, and the note in place of the rows tells no data from data that no
+// category takes in.
+TEST(BrowserScreenModel, ACardsHeaderAndItsRowsReadTheSameFigures)
+{
+    LanguageScope en("en");
+    const QString none = UiText::t("browser.data.empty");
+    const QString notHere = UiText::t("browser.data.nothingToClean");
+    const auto size = [](qint64 bytes) { return L10n::format(UiText::t("browser.data.size"), {UiText::bytes(bytes)}); };
+    auto empty = browser(QStringLiteral("Empty"));
+    empty.isInstalled = true;
+    auto rows = browser(QStringLiteral("Rows"), 3000, 2000);
+    rows.cleanupCategories = {category(QStringLiteral("httpCache"), 3000, true), category(QStringLiteral("cookies"), 2000, false)};
+    auto elsewhere = browser(QStringLiteral("Elsewhere"));
+    elsewhere.storageBreakdown.other = 5000;
+    elsewhere.cleanupCategories = {category(QStringLiteral("cookies"), 0, false)};
+    auto unmeasured = browser(QStringLiteral("Unmeasured"));
+    unmeasured.cleanupCategories = {category(QStringLiteral("httpCache"), 700, true), category(QStringLiteral("gpuCache"), -5, true)};
+    const struct {
+        BrowserEntry entry;
+        QString line;
+        QString note;
+    } cases[] = {
+        {empty, none, none},
+        {rows, size(5000), notHere},
+        {elsewhere, size(5000), notHere},
+        {unmeasured, size(700), notHere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry.name.toStdString());
+        EXPECT_EQ(BrowserScreenModel::dataLine(c.entry), c.line);
+        EXPECT_EQ(BrowserScreenModel::emptyNote(c.entry), c.note);
+    }
 }
 
 // The rescan after a clean-up: a stale one (started before a newer one) never overwrites it,
@@ -476,6 +515,72 @@ TEST(BrowserView, ACleanUpSaysOnlyWhatStayedAndWhy)
         EXPECT_TRUE(report->focusPolicy() & Qt::TabFocus) << "the keyboard reaches the reasons";
     }
     BrowserView::setConfirmer({});
+}
+
+// A card's header and what stands below it agree after a refused clean-up: Chrome's cookies
+// file became a link to a file beside it, which the rescan counts in the profile but in no
+// category. The header keeps the total, and the note below says none of it can be cleaned here.
+TEST(BrowserView, ACardAndItsRowsAgreeAfterARefusal)
+{
+    LanguageScope en("en");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    BrowserScanner::Environment env;
+    env.root = dir.filePath(QStringLiteral("root"));
+    env.home = dir.filePath(QStringLiteral("home"));
+    env.configHome = dir.filePath(QStringLiteral("home/.config"));
+    env.cacheHome = dir.filePath(QStringLiteral("home/.cache"));
+    env.dataHome = dir.filePath(QStringLiteral("home/.local/share"));
+    env.isRunning = [](const BrowserEntry&) { return false; };
+    const QString profile = env.configHome + QStringLiteral("/google-chrome/Default");
+    ASSERT_TRUE(QDir().mkpath(profile));
+    {
+        QFile cookies(profile + QStringLiteral("/Cookies"));
+        ASSERT_TRUE(cookies.open(QIODevice::WriteOnly));
+        cookies.write(QByteArray(5000, 'c'));
+    }
+    StateFixture f;
+    f.services.isBrowserRunning = env.isRunning;
+    f.services.browserScan = [env](const TaskHandle&) {
+        auto r = BrowserScanner(env).scan();
+        return BrowserScanResults{std::move(r.entries), std::move(r.status)};
+    };
+    f.services.cleanup = [](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
+        CleanupOutcome o;
+        for (const auto& i : items)
+            o.failed.push_back({i.url, QStringLiteral("Symbolic link")});
+        return o;
+    };
+    AppState& s = f.make();
+    s.setLastScanDate(Date::now());
+    bool scanned = false;
+    s.rescanBrowsers([&] { scanned = true; });
+    ASSERT_TRUE(waitUntil([&] { return scanned; }));
+    ASSERT_EQ(s.browserEntries().size(), 1u);
+    const QString id = s.browserEntries()[0].bundleID;
+    BrowserView view(s);
+    // In the card on screen, not in one of a body replaced but not yet deleted.
+    const auto shown = [&](const char* name) {
+        for (auto* card : view.findChildren<QWidget*>(QStringLiteral("card:") + id))
+            if (card->isVisibleTo(&view))
+                if (auto* label = card->findChild<QLabel*>(QString::fromLatin1(name)))
+                    return label->text();
+        return QString();
+    };
+    const QString total = L10n::format(UiText::t("browser.data.size"), {UiText::bytes(5000)});
+    EXPECT_EQ(shown("dataLine"), total);
+    EXPECT_EQ(view.shownCategories(id), QStringList{QStringLiteral("cookies")});
+
+    ASSERT_TRUE(QFile::rename(profile + QStringLiteral("/Cookies"), profile + QStringLiteral("/Cookies-moved")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("Cookies-moved"), profile + QStringLiteral("/Cookies")));
+    BrowserView::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    view.cleanButton(id, QStringLiteral("cookies"))->click();
+    BrowserView::setConfirmer({});
+    ASSERT_TRUE(waitUntil([&] { return !view.isRowWorking(id, QStringLiteral("cookies")) && view.cleanupReport(id, QStringLiteral("cookies")); }));
+    view.rebuild();
+    EXPECT_EQ(shown("dataLine"), total);
+    EXPECT_TRUE(view.shownCategories(id).isEmpty());
+    EXPECT_EQ(shown("emptyNote"), UiText::t("browser.data.nothingToClean"));
 }
 
 // The larger text sizes make the filter chips and the clean buttons grow with their words, as
