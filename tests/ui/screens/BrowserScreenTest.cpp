@@ -47,6 +47,24 @@ BrowserCleanupCategory category(const QString& key, qint64 size, bool safe, int 
     return c;
 }
 
+// A clean-up that moves item i where reasons[i] is empty and refuses it with that reason
+// otherwise; the items past the list take its last reason.
+std::function<CleanupOutcome(const std::vector<CleanupItem>&, const QString&, const QString&, const QString&)>
+cleanupWithReasons(const QStringList& reasons)
+{
+    return [reasons](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
+        CleanupOutcome o;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const QString reason = reasons.value(std::min<qsizetype>(qsizetype(i), reasons.size() - 1));
+            if (reason.isEmpty())
+                o.trashed.push_back(items[i].url);
+            else
+                o.failed.push_back({items[i].url, reason});
+        }
+        return o;
+    };
+}
+
 BrowserExtension extension(const QString& name)
 {
     BrowserExtension x;
@@ -382,12 +400,7 @@ TEST(BrowserView, CardsKeepTheirStateAndRefusalsAreShownApartFromTheRows)
     StateFixture f;
     f.services.isBrowserRunning = [](const BrowserEntry&) { return false; };
     f.services.browserScan = [](const TaskHandle&) { return BrowserScanResults{}; };
-    f.services.cleanup = [](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
-        CleanupOutcome o;
-        for (const auto& i : items)
-            o.failed.push_back({i.url, QStringLiteral("Pfad nicht gefunden")});
-        return o;
-    };
+    f.services.cleanup = cleanupWithReasons({QStringLiteral("Pfad nicht gefunden")});
     AppState& s = f.make();
     auto a = browser(QStringLiteral("A"), 100);
     a.cleanupCategories = {category(QStringLiteral("httpCache"), 100, true), category(QStringLiteral("codeCache"), 0, true),
@@ -478,17 +491,7 @@ TEST(BrowserView, ACleanUpSaysOnlyWhatStayedAndWhy)
             r.status = SourceStatus::available();
             return r;
         };
-        const QStringList reasons = c.reasons;
-        f.services.cleanup = [reasons](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
-            CleanupOutcome o;
-            for (size_t i = 0; i < items.size(); ++i) {
-                if (reasons.value(qsizetype(i)).isEmpty())
-                    o.trashed.push_back(items[i].url);
-                else
-                    o.failed.push_back({items[i].url, reasons.value(qsizetype(i))});
-            }
-            return o;
-        };
+        f.services.cleanup = cleanupWithReasons(c.reasons);
         AppState& s = f.make();
         s.setLastScanDate(Date::now());
         s.setBrowserEntries({chrome});
@@ -545,12 +548,7 @@ TEST(BrowserView, ACardAndItsRowsAgreeAfterARefusal)
         auto r = BrowserScanner(env).scan();
         return BrowserScanResults{std::move(r.entries), std::move(r.status)};
     };
-    f.services.cleanup = [](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
-        CleanupOutcome o;
-        for (const auto& i : items)
-            o.failed.push_back({i.url, QStringLiteral("Symbolic link")});
-        return o;
-    };
+    f.services.cleanup = cleanupWithReasons({QStringLiteral("Symbolic link")});
     AppState& s = f.make();
     s.setLastScanDate(Date::now());
     bool scanned = false;

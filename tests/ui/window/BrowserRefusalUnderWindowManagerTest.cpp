@@ -150,6 +150,20 @@ struct BrowserRefusalHome {
     }
 };
 
+// That home scanned by a window of 1100 × 700 in English, its browsers never running.
+struct BrowserRefusalScanned {
+    LanguageScope en{"en"};
+    BrowserRefusalHome home;
+    ScannedWindow sw{home.fixture.home, [](AppServices& services) {
+                         services.isBrowserRunning = [](const BrowserEntry&) { return false; };
+                     }};
+    BrowserRefusalScanned()
+    {
+        if (sw.window)
+            sw.window->resize(1100, 700);
+    }
+};
+
 } // namespace
 
 // Runs on an X server with a window manager (scripts/with-window-manager). After the scan
@@ -160,22 +174,17 @@ TEST(BrowserRefusalUnderWindowManager, ARefusedCleanUpAfterAScanSaysWhyWhenTheCa
 {
     if (!underWindowManager())
         GTEST_SKIP() << "needs an X server with a window manager";
-    LanguageScope en("en");
-    BrowserRefusalHome home;
-    ScannedWindow sw(home.fixture.home, [](AppServices& services) {
-        services.isBrowserRunning = [](const BrowserEntry&) { return false; };
-    });
-    ASSERT_TRUE(sw.scanned);
-    MainWindow& w = *sw.window;
-    w.resize(1100, 700);
-    browserRefusalTurnCookiesIntoALink(home.fixture.home);
+    BrowserRefusalScanned scanned;
+    ASSERT_TRUE(scanned.sw.scanned);
+    MainWindow& w = *scanned.sw.window;
+    browserRefusalTurnCookiesIntoALink(scanned.home.fixture.home);
 
-    browserRefusalCleanCookiesByKeys(w, sw.state());
+    browserRefusalCleanCookiesByKeys(w, scanned.sw.state());
     if (HasFatalFailure())
         return;
     browserRefusalExpectOutcomeAndReason(w, QStringLiteral("Cookies: Symbolic link"));
-    EXPECT_TRUE(QFileInfo(home.cookies()).isSymLink());
-    EXPECT_TRUE(home.trashed().isEmpty());
+    EXPECT_TRUE(QFileInfo(scanned.home.cookies()).isSymLink());
+    EXPECT_TRUE(scanned.home.trashed().isEmpty());
 }
 
 // The same after a restart, cleaning from the saved results, in German.
@@ -223,24 +232,19 @@ TEST(BrowserRefusalUnderWindowManager, ACleanUpThatMovesEverythingSaysNothingAnd
 {
     if (!underWindowManager())
         GTEST_SKIP() << "needs an X server with a window manager";
-    LanguageScope en("en");
-    BrowserRefusalHome home;
-    ScannedWindow sw(home.fixture.home, [](AppServices& services) {
-        services.isBrowserRunning = [](const BrowserEntry&) { return false; };
-    });
-    ASSERT_TRUE(sw.scanned);
-    MainWindow& w = *sw.window;
-    w.resize(1100, 700);
+    BrowserRefusalScanned scanned;
+    ASSERT_TRUE(scanned.sw.scanned);
+    MainWindow& w = *scanned.sw.window;
 
-    browserRefusalCleanCookiesByKeys(w, sw.state());
+    browserRefusalCleanCookiesByKeys(w, scanned.sw.state());
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(home.trashed(), QStringList{QStringLiteral("Cookies")});
+    EXPECT_EQ(scanned.home.trashed(), QStringList{QStringLiteral("Cookies")});
     auto* view = shownScreen<BrowserView>(w);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->content(), BrowserScreenModel::Content::noResults);
     EXPECT_EQ(view->cleanupReport(kChromeID, QStringLiteral("cookies")), nullptr);
-    EXPECT_TRUE(sw.state().browserCleanupResults().empty());
+    EXPECT_TRUE(scanned.sw.state().browserCleanupResults().empty());
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(view->isAncestorOf(focus)) << "the focus is on " << focusDescription(focus).toStdString();
