@@ -4,6 +4,7 @@
 
 #include "platform/FreedesktopTrash.h"
 
+#include "platform/BoundedFanOut.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/FreedesktopTrashParts.h"
 #include "platform/TrashPlaces.h"
@@ -186,11 +187,20 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
         pending.clear();
         if (noted.empty() || !plan.record->flush())
             break;
-        for (PendingClaim& p : noted) {
-            TrashInfoFile file(p.trash->info.get(), p.content, true, false);
-            const int e = file.name(p.name);
+        // The files of a run are made side by side: each is a file of its own, and their names
+        // were noted together.
+        std::vector<int> failed(noted.size(), 0);
+        std::vector<BornFile> made(noted.size());
+        BoundedFanOut::forEach(noted.size(), [&](size_t i) {
+            TrashInfoFile file(noted[i].trash->info.get(), noted[i].content, true, false);
+            failed[i] = file.name(noted[i].name);
+            made[i] = file.made();
+        });
+        for (size_t i = 0; i < noted.size(); ++i) {
+            PendingClaim& p = noted[i];
+            const int e = failed[i];
             if (e == 0) {
-                run.claims.emplace(p.path, TrashClaim{p.trash, p.name, p.recorded, file.made(), p.content});
+                run.claims.emplace(p.path, TrashClaim{p.trash, p.name, p.recorded, made[i], p.content});
                 run.written[p.trash.get()].push_back(p.name + TrashInfoFile::suffix);
             } else if (e == EEXIST && ++p.attempt < kNameAttempts) {
                 // An item in files/ without an info file is rare: its name is stepped around.

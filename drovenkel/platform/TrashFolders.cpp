@@ -135,7 +135,11 @@ bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders&
 
 bool TrashFolders::stillInPlace() const
 {
-    for (const Held* held : {&heldRoot, &heldFiles, &heldInfo}) {
+    // The home trash may be a link, which viewers follow: there files/ and info/ tell. A drive's
+    // trash folder that is a link is one no viewer takes.
+    for (const Held* held : {&heldFiles, &heldInfo, topdir.isEmpty() ? nullptr : &heldRoot}) {
+        if (!held)
+            continue;
         struct statx st;
         if (::statx(AT_FDCWD, held->path.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &st)
                 != 0

@@ -78,25 +78,23 @@ int TrashInfoFile::name(const QByteArray& trashName)
 
 TrashInfoFile::Match TrashInfoFile::match(int infoDir, const QByteArray& infoName, const Written& written)
 {
+    // Nothing there, a link, or something that is no file at all is not ours; a file that
+    // cannot be read could be.
     const auto unreadableUnlessGone = [] {
-        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Match::notOurs : Match::unreadable;
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENXIO || errno == ENODEV
+            ? Match::notOurs
+            : Match::unreadable;
     };
-    constexpr unsigned kWanted = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME;
-    struct statx named;
-    if (::statx(infoDir, infoName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWanted, &named) != 0)
-        return unreadableUnlessGone();
-    if (!S_ISREG(named.stx_mode) || (written.made && written.made->surelyOther(named))
-        || named.stx_size != static_cast<quint64>(written.length))
-        return Match::notOurs;
-    // The bytes are read from the entry looked at, not from whatever has the name by then.
-    FileDescriptor fd(UserFileOpen::openAt(infoDir, infoName.constData(), O_NOFOLLOW | O_NONBLOCK));
-    struct statx opened;
+    // Opened without following a link and without waiting on a pipe; the bytes are read from the
+    // very entry looked at.
+    FileDescriptor fd(UserFileOpen::openAt(infoDir, infoName.constData(), O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid())
         return unreadableUnlessGone();
-    if (::statx(fd.get(), "", AT_EMPTY_PATH, kWanted, &opened) != 0)
+    struct statx st;
+    if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &st) != 0)
         return Match::unreadable;
-    if (opened.stx_ino != named.stx_ino || opened.stx_dev_major != named.stx_dev_major
-        || opened.stx_dev_minor != named.stx_dev_minor || opened.stx_size != named.stx_size)
+    if (!S_ISREG(st.stx_mode) || (written.made && written.made->surelyOther(st))
+        || st.stx_size != static_cast<quint64>(written.length))
         return Match::notOurs;
     QByteArray data(written.length, Qt::Uninitialized);
     qsizetype done = 0;
