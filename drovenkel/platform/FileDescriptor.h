@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -55,6 +56,26 @@ inline bool writeAll(int fd, const QByteArray& data)
         done += n;
     }
     return true;
+}
+
+// Up to `size` bytes of `fd` from its start (fewer where it ends before), going on after an
+// interrupted or short read; none on an error.
+inline std::optional<QByteArray> readFrom(int fd, qint64 size)
+{
+    QByteArray data(static_cast<qsizetype>(size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::pread(fd, data.data() + done, static_cast<size_t>(data.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    data.truncate(done);
+    return data;
 }
 
 // Links the unnamed file `fd` (made with O_TMPFILE) as `name` in `dirFd`, never replacing an

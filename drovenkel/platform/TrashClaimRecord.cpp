@@ -37,24 +37,6 @@ constexpr char kNewSuffix[] = ".new";
 // A record of a million claims is about 150 MB; anything larger is not ours.
 constexpr qint64 kMaxRecordSize = qint64(512) * 1024 * 1024;
 
-std::optional<QByteArray> readAll(int fd, qint64 size)
-{
-    QByteArray data(static_cast<qsizetype>(size), '\0');
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::pread(fd, data.data() + done, static_cast<size_t>(data.size() - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    data.truncate(done);
-    return data;
-}
-
 // What a note says tells its info file apart: its content, or (version 1) its identity.
 struct NotedContent {
     qint64 length = 0;
@@ -353,7 +335,7 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
         // Held: its batch is still running. Gone once the lock was ours: its batch just ended.
         if (readable && (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || (::fstat(fd.get(), &own) == 0 && own.st_nlink == 0)))
             continue;
-        const auto data = readable && own.st_size <= kMaxRecordSize ? readAll(fd.get(), own.st_size) : std::nullopt;
+        const auto data = readable && own.st_size <= kMaxRecordSize ? readFrom(fd.get(), own.st_size) : std::nullopt;
         const bool v1 = data && data->startsWith(kHeaderV1);
         if (!data || !(v1 || data->startsWith(kHeader))) {
             const QByteArray aside = setAside(dir.get(), recordName);

@@ -96,20 +96,10 @@ TrashInfoFile::Match TrashInfoFile::match(int infoDir, const QByteArray& infoNam
     if (!S_ISREG(st.stx_mode) || (written.made && written.made->surelyOther(st))
         || st.stx_size != static_cast<quint64>(written.length))
         return Match::notOurs;
-    QByteArray data(written.length, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::pread(fd.get(), data.data() + done, size_t(data.size() - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Match::unreadable;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    data.truncate(done);
-    const bool same = written.content ? data == *written.content : Sha256::digest(data) == written.digest;
+    const auto data = readFrom(fd.get(), written.length);
+    if (!data)
+        return Match::unreadable;
+    const bool same = written.content ? *data == *written.content : Sha256::digest(*data) == written.digest;
     return same ? Match::ours : Match::notOurs;
 }
 
