@@ -97,7 +97,6 @@ int outcomeHeight(const QString& text, double width)
     return bounds.height();
 }
 
-
 } // namespace
 
 FileNodeRow::FileNodeRow(AppState& state, QObject* parent)

@@ -47,7 +47,6 @@ QString notOfferedHint(NotOffered why)
     return UiText::t(why == NotOffered::inTrash ? QStringLiteral("cleanup.inTrash.hint") : QStringLiteral("cleanup.protected.hint"));
 }
 
-
 qint64 totalSize(const std::vector<CleanupItem>& items)
 {
     qint64 sum = 0;
