@@ -119,6 +119,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/SourceStatus.cpp
   platform/StorageNotices.cpp
   platform/TrashClaimRecord.cpp
+  platform/TrashEntryRemoval.cpp
   platform/TrashFolders.cpp
   platform/TrashInfoFile.cpp
   platform/TrashPlaces.cpp

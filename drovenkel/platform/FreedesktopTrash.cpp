@@ -4,6 +4,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FreedesktopTrashParts.h"
 #include "platform/PathNormalization.h"
+#include "platform/TrashEntryRemoval.h"
 #include "platform/TrashPlaces.h"
 #include "platform/UserFileOpen.h"
 
@@ -342,7 +343,19 @@ bool FreedesktopTrash::trashFor(const Located& at, const MountIdentity& itemMoun
 void FreedesktopTrash::forget(const std::shared_ptr<TrashFolders>& folders) const
 {
     std::lock_guard lock(m_cache->mutex);
+    folders->forgotten = true;
     std::erase_if(m_cache->opened, [&](const auto& opened) { return opened.second == folders; });
+    // What the batch wrote ahead into them is taken back now, through the folders held: its record
+    // names the Trash by its path, where a recovery after a kill would never find them.
+    for (auto it = m_cache->claims.begin(); it != m_cache->claims.end();) {
+        if (it->second.trash != folders) {
+            ++it;
+            continue;
+        }
+        if (!it->second.drop() && m_cache->plan)
+            m_cache->plan->leftUnsettled();
+        it = m_cache->claims.erase(it);
+    }
 }
 
 // One item's move, in its steps: hold the item, take its claim, give it a name in the Trash with
@@ -395,6 +408,9 @@ private:
     // Notes the stand-in about to take `name` in `folder` for the item, where the batch keeps a
     // record: on the disk before it is made.
     void noteStandIn(const QByteArray& folder, const QByteArray& name, bool isFolder);
+    // Notes the stand-in just made with its own identity, on the disk before the item is renamed
+    // over it.
+    void noteStandInMade(const QByteArray& folder, const QByteArray& name, bool isFolder, const BornFile& standIn);
     QByteArray filesFolder() const { return joined(trash().root, "files"); }
     void takeClaim(const QByteArray& clean);
     void dropClaim();
@@ -513,6 +529,15 @@ void FreedesktopTrash::Move::noteStandIn(const QByteArray& folder, const QByteAr
                && m_plan->record->flush());
 }
 
+void FreedesktopTrash::Move::noteStandInMade(const QByteArray& folder, const QByteArray& name, bool isFolder,
+                                             const BornFile& standIn)
+{
+    if (m_plan && m_plan->record)
+        (void)(m_plan->record->noteStandInMade(trash().root, m_name, folder, name, isFolder, standIn,
+                                               m_at.now.identity.device, m_at.now.identity.inode)
+               && m_plan->record->flush());
+}
+
 // Where the file system has no no-replace rename, the name is first taken with an empty file or
 // folder of our own, noted first, and only that stand-in is replaced.
 int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray& from, int toDir,
@@ -537,22 +562,30 @@ int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray
             return errno;
         ::close(made);
     }
-    struct stat standIn;
-    if (::fstatat(toDir, to.constData(), &standIn, AT_SYMLINK_NOFOLLOW) != 0)
+    // Its own identity is on the disk before the item is renamed over it: after a kill, only this
+    // very entry is ever taken back.
+    const auto standIn = BornFile::at(toDir, to.constData());
+    if (!standIn)
         return errno;
+    noteStandInMade(toFolder, to, folder, *standIn);
     if (intoTrash && m_env.standInMade)
         m_env.standInMade();
-    const auto stillOurs = [&] {
-        struct stat now;
-        return ::fstatat(toDir, to.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == standIn.st_dev
-            && now.st_ino == standIn.st_ino;
+    const auto stillOurs = [&](int dir, const QByteArray& name) {
+        struct statx now;
+        if (::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                    STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &now)
+            != 0)
+            return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
+        const bool empty = folder ? S_ISDIR(now.stx_mode) : S_ISREG(now.stx_mode) && now.stx_size == 0;
+        return empty && !standIn->surelyOther(now) ? TrashEntryRemoval::Verdict::ours
+                                                   : TrashEntryRemoval::Verdict::notOurs;
     };
-    if (!stillOurs())
+    if (stillOurs(toDir, to) != TrashEntryRemoval::Verdict::ours)
         return EEXIST;
     if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0)
         return 0;
     const int error = errno;
-    if (stillOurs() && ::unlinkat(toDir, to.constData(), folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+    if (TrashEntryRemoval::remove(toDir, to, folder, stillOurs) == TrashEntryRemoval::Outcome::unsettled)
         unsettled();
     return error;
 }
@@ -655,17 +688,20 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
 // the item counts as moved.
 int FreedesktopTrash::Move::keepInfoFile()
 {
-    // Its folders moved or replaced meanwhile: no viewer would list it.
+    const QByteArray& content = *infoContent();
+    if (TrashInfoFile::match(trash().info.get(), infoName(), TrashInfoFile::Written::bytes(m_infoMade, content))
+        != TrashInfoFile::Match::ours) {
+        TrashInfoFile again(trash().info.get(), content, trash().unnamedFiles, true);
+        if (const int e = place(again); e != 0)
+            return e;
+    }
+    // Its folders moved or replaced meanwhile, also while its info file was written again: no
+    // viewer would list it. Looked at last.
     if (!trash().stillInPlace()) {
         m_trash.forget(m_at.trash);
         return ENOENT;
     }
-    const QByteArray& content = *infoContent();
-    if (TrashInfoFile::match(trash().info.get(), infoName(), TrashInfoFile::Written::bytes(m_infoMade, content))
-        == TrashInfoFile::Match::ours)
-        return 0;
-    TrashInfoFile again(trash().info.get(), content, trash().unnamedFiles, true);
-    return place(again);
+    return 0;
 }
 
 // Where its name was taken meanwhile, it stays in the Trash, and the result says where.
@@ -807,10 +843,6 @@ std::vector<FreedesktopTrash::Entry> FreedesktopTrash::entries(const QByteArray&
     const QByteArray root = cleanAbsolute(trashDirectory).value_or(QByteArray());
     if (root.isEmpty() || root == "/")
         return out;
-    // Relative paths count from the volume: the folder holding ".Trash-<uid>" or ".Trash".
-    const QByteArray parent = parentOf(root);
-    const QByteArray base = parent.endsWith("/.Trash") || parent == "/.Trash" ? parentOf(parent) : parent;
-
     FileDescriptor info(UserFileOpen::open(joined(root, "info").constData(), O_DIRECTORY));
     if (!info.valid())
         return out;
@@ -824,32 +856,13 @@ std::vector<FreedesktopTrash::Entry> FreedesktopTrash::entries(const QByteArray&
         const auto data = TrashInfoFile::read(info.get(), d->d_name);
         if (!data)
             continue;
-        bool inGroup = false;
-        bool sawGroup = false;
-        std::optional<QByteArray> original;
-        QString date;
-        for (QByteArray line : data->split('\n')) {
-            line = line.trimmed();
-            if (line.isEmpty() || line.startsWith('#'))
-                continue;
-            if (line.startsWith('[')) {
-                inGroup = line == "[Trash Info]" && !sawGroup;
-                sawGroup = true;
-                continue;
-            }
-            if (!inGroup)
-                continue;
-            if (line.startsWith("Path=") && !original)
-                original = decodePath(line.mid(5));
-            else if (line.startsWith("DeletionDate=") && date.isEmpty())
-                date = QString::fromUtf8(line.mid(13));
-        }
-        if (!original || original->isEmpty())
+        const TrashInfoFile::Fields fields = TrashInfoFile::fields(*data);
+        if (!fields.path || fields.path->isEmpty())
             continue;
         Entry e;
         e.trashedPath = joined(joined(root, "files"), file.left(file.size() - qsizetype(sizeof(TrashInfoFile::suffix) - 1)));
-        e.originalPath = original->startsWith('/') ? *original : joined(base, *original);
-        e.deletionDate = date;
+        e.originalPath = TrashInfoFile::originalPath(root, *fields.path);
+        e.deletionDate = fields.date;
         out.push_back(std::move(e));
     }
     ::closedir(dir);
@@ -878,29 +891,7 @@ QByteArray FreedesktopTrash::encodePath(const QByteArray& path)
 
 std::optional<QByteArray> FreedesktopTrash::decodePath(const QByteArray& value)
 {
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    QByteArray out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != '%') {
-            out += value[i];
-            continue;
-        }
-        if (i + 2 >= value.size())
-            return std::nullopt;
-        const int hi = digit(value[i + 1]);
-        const int lo = digit(value[i + 2]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
+    return TrashInfoFile::decodePath(value);
 }
 
 } // namespace drovenkel

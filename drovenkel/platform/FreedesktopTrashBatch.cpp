@@ -145,6 +145,8 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
         Located at;
         at.name = clean.mid(clean.lastIndexOf('/') + 1);
         struct statx st;
+        if (previous.trash && previous.trash->forgotten)
+            previous = {};
         if (previous.trash && parentOf(clean) == held.path
             && ::statx(held.fd->get(), at.name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MNT_ID, &st) == 0
             && (st.stx_mask & STATX_MNT_ID) && held.mount && st.stx_mnt_id == *held.mount) {
@@ -174,6 +176,20 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
         pending.push_back({clean, at.trash, at.name, at.recorded,
                            TrashInfoFile::contentFor(encodePath(at.recorded), plan.date), 0, {}});
     }
+    // The folders of a run are written into only while they are still in place: a Trash moved away
+    // is one no viewer lists and no recovery finds. Its items' moves open it again.
+    std::vector<const TrashFolders*> inPlace;
+    for (const PendingClaim& p : pending) {
+        if (p.trash->forgotten || std::find(inPlace.begin(), inPlace.end(), p.trash.get()) != inPlace.end())
+            continue;
+        if (p.trash->stillInPlace()) {
+            inPlace.push_back(p.trash.get());
+        } else {
+            forget(p.trash);
+            previous = {};
+        }
+    }
+    std::erase_if(pending, [](const PendingClaim& p) { return p.trash->forgotten.load(); });
     // Noted, the note on the disk, then named: no info file of the run exists that the record
     // does not name. A name taken meanwhile is noted anew with the next one.
     while (!pending.empty() && !(stop && *stop)) {
@@ -227,7 +243,7 @@ void FreedesktopTrash::settleRun(const Plan& plan, Run& run) const
     std::lock_guard lock(m_cache->mutex);
     const bool current = m_cache->batch == plan.batch;
     for (auto it = claims.begin(); it != claims.end();) {
-        if (!current || it->second.recorded.isEmpty()) {
+        if (!current || it->second.recorded.isEmpty() || it->second.trash->forgotten) {
             if (!it->second.drop())
                 plan.leftUnsettled();
             it = claims.erase(it);

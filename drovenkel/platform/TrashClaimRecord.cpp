@@ -4,6 +4,7 @@
 #include "platform/DiagnosticLog.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Sha256.h"
+#include "platform/TrashEntryRemoval.h"
 #include "platform/TrashInfoFile.h"
 
 #include <QDateTime>
@@ -66,22 +67,32 @@ std::optional<NotedClaim> parseClaimLine(const QList<QByteArray>& fields)
     return NotedClaim{name, *info};
 }
 
-// A stand-in noted before it was made (see TrashClaimRecord::noteStandIn).
+// A stand-in noted before it was made (see TrashClaimRecord::noteStandIn), and once made with its
+// own identity (noteStandInMade).
 struct NotedStandIn {
     QByteArray trashName;
     QByteArray folder;
     QByteArray name;
     bool isFolder = false;
-    dev_t device = 0;
+    dev_t device = 0; // the item's
     ino_t inode = 0;
+    std::optional<BornFile> made; // the stand-in's own, once made
+
+    QByteArray place() const { return folder.endsWith('/') ? folder + name : folder + '/' + name; }
 };
 constexpr char kStandIn[] = "stand-in";
+constexpr char kStandInMade[] = "stand-in-made";
 
+// "ROOT TRASHNAME stand-in FOLDER NAME KIND DEVICE INODE", and once made the same with
+// "stand-in-made" and the stand-in's identity after it.
 std::optional<NotedStandIn> parseStandInLine(const QList<QByteArray>& fields)
 {
     const auto plainName = [](const QByteArray& name) {
         return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
     };
+    const bool made = fields[2] == kStandInMade;
+    if (fields.size() != (made ? 11 : 8) && !(made && fields.size() == 12))
+        return std::nullopt;
     NotedStandIn s;
     s.trashName = QByteArray::fromPercentEncoding(fields[1]);
     s.folder = QByteArray::fromPercentEncoding(fields[3]);
@@ -91,50 +102,106 @@ std::optional<NotedStandIn> parseStandInLine(const QList<QByteArray>& fields)
     s.device = static_cast<dev_t>(fields[6].toULongLong(&deviceOk));
     s.inode = static_cast<ino_t>(fields[7].toULongLong(&inodeOk));
     s.isFolder = fields[5] == "folder";
-    if (!plainName(s.trashName) || !plainName(s.name) || !s.folder.startsWith('/') || !deviceOk || !inodeOk
-        || s.inode == 0 || (!s.isFolder && fields[5] != "file"))
+    if (made) {
+        s.made = BornFile::fromText(fields.mid(8).join(' '));
+        if (!s.made || s.made->inode == 0)
+            return std::nullopt;
+    }
+    if (!plainName(s.trashName) || !plainName(s.name) || !s.folder.startsWith('/') || s.folder.contains("/../")
+        || s.folder.endsWith("/..") || !deviceOk || !inodeOk || s.inode == 0 || (!s.isFolder && fields[5] != "file"))
         return std::nullopt;
     return s;
 }
 
-// How a noted stand-in stands now: still the empty entry we made, in a place the item never
-// took? Then it goes. In the item's own folder (a put-back cut short) only while the item lies
-// in the Trash, where its entry restores it.
-enum class StandInFate { none, removed, stuck };
+// The info file of the Trash entry `trashName` as a record noted it: its content, while it still
+// holds exactly the bytes of one of the notes (their length and digest).
+std::optional<QByteArray> ourInfoContent(int infoDir, const QByteArray& trashName, const std::vector<NotedClaim>& claims)
+{
+    std::optional<QByteArray> content;
+    for (const NotedClaim& claim : claims) {
+        const auto* noted = std::get_if<NotedContent>(&claim.proof);
+        if (!noted || claim.name != trashName)
+            continue;
+        if (!content) {
+            content = TrashInfoFile::read(infoDir, (trashName + TrashInfoFile::suffix).constData());
+            if (!content)
+                return std::nullopt;
+        }
+        if (content->size() == noted->length && Sha256::digest(*content) == noted->digest)
+            return content;
+    }
+    return std::nullopt;
+}
 
-StandInFate settleStandIn(int filesDir, const QByteArray& filesPath, const NotedStandIn& standIn, uid_t uid)
+// How a noted stand-in stands now. Only the very entry made goes: empty, ours, with the noted
+// device, inode and birth time, and only while the info file of its Trash entry is still ours. In
+// the item's own folder (a put-back cut short) only while the item lies in the Trash, where its
+// entry restores it. An entry that cannot be proven the one made stays: an empty file left in the
+// Trash is a small harm, a user's item removed is not.
+enum class StandInFate { none, removed, left, stuck };
+
+// The place a put-back's stand-in may hold: where the info file (ours) restores the item to.
+std::optional<QByteArray> restoresTo(const QByteArray& root, const std::optional<QByteArray>& infoContent)
+{
+    if (!infoContent)
+        return std::nullopt;
+    const auto path = TrashInfoFile::fields(*infoContent).path;
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    return TrashInfoFile::originalPath(root, *path);
+}
+
+StandInFate settleStandIn(const QByteArray& root, int filesDir, const NotedStandIn& standIn,
+                          const std::optional<QByteArray>& infoContent, uid_t uid)
 {
     const FileDescriptor folder(::open(standIn.folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct statx st;
-    if (folder.get() < 0
-        || ::statx(folder.get(), standIn.name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                   STATX_TYPE | STATX_INO | STATX_NLINK | STATX_UID | STATX_SIZE, &st)
-            != 0)
+    if (folder.get() < 0)
         return StandInFate::none;
+    const auto looksMade = [&](const struct statx& st) {
+        const bool empty = standIn.isFolder ? S_ISDIR(st.stx_mode)
+                                            : S_ISREG(st.stx_mode) && st.stx_size == 0 && st.stx_nlink == 1;
+        return empty && st.stx_uid == uid;
+    };
     const auto isItem = [&](const struct statx& at) {
         return makedev(at.stx_dev_major, at.stx_dev_minor) == standIn.device && at.stx_ino == standIn.inode;
     };
-    const bool asMade = standIn.isFolder ? S_ISDIR(st.stx_mode) : S_ISREG(st.stx_mode) && st.stx_size == 0 && st.stx_nlink == 1;
-    if (!asMade || st.stx_uid != uid || isItem(st))
+    const auto look = [](int dir, const QByteArray& name, struct statx& st) {
+        return ::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                       STATX_TYPE | STATX_INO | STATX_NLINK | STATX_UID | STATX_SIZE | STATX_BTIME, &st)
+            == 0;
+    };
+    struct statx st;
+    if (!look(folder.get(), standIn.name, st))
         return StandInFate::none;
-    if (standIn.folder != filesPath) {
+    // What stays and looks like a stand-in (and is not the item) is counted for the log.
+    const StandInFate otherwise = looksMade(st) && !isItem(st) ? StandInFate::left : StandInFate::none;
+    if (!standIn.made || !infoContent)
+        return otherwise;
+    if (standIn.folder != root + "/files") {
         struct statx item;
-        if (::statx(filesDir, standIn.trashName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &item) != 0
-            || !isItem(item))
-            return StandInFate::none;
+        if (!look(filesDir, standIn.trashName, item) || !isItem(item) || restoresTo(root, infoContent) != standIn.place())
+            return otherwise;
     }
-    // A folder goes only while empty: rmdir refuses any other.
-    if (::unlinkat(folder.get(), standIn.name.constData(), standIn.isFolder ? AT_REMOVEDIR : 0) == 0)
-        return StandInFate::removed;
-    return errno == ENOENT || errno == ENOTEMPTY || errno == EEXIST ? StandInFate::none : StandInFate::stuck;
+    const auto judge = [&](int dir, const QByteArray& name) {
+        struct statx now;
+        if (!look(dir, name, now))
+            return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
+        return looksMade(now) && !standIn.made->surelyOther(now) ? TrashEntryRemoval::Verdict::ours
+                                                                 : TrashEntryRemoval::Verdict::notOurs;
+    };
+    switch (TrashEntryRemoval::remove(folder.get(), standIn.name, standIn.isFolder, judge)) {
+    case TrashEntryRemoval::Outcome::removed: return StandInFate::removed;
+    case TrashEntryRemoval::Outcome::left: return otherwise;
+    case TrashEntryRemoval::Outcome::unsettled: break;
+    }
+    return StandInFate::stuck;
 }
 
 // How a noted info file stands now.
 enum class Judgement { absent, notOurs, itemArrived, ours, unjudged };
 
-Judgement judge(int infoDir, int filesDir, const NotedClaim& claim, uid_t uid)
+Judgement judge(int infoDir, int filesDir, const NotedClaim& claim, uid_t uid, const QByteArray& infoName)
 {
-    const QByteArray infoName = claim.name + TrashInfoFile::suffix;
     struct statx st;
     if (::statx(infoDir, infoName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                 STATX_TYPE | STATX_INO | STATX_NLINK | STATX_UID | STATX_SIZE | STATX_BTIME, &st)
@@ -183,6 +250,7 @@ TrashClaimRecord::Recovery& TrashClaimRecord::Recovery::operator+=(const Recover
     removed += other.removed;
     standInsRemoved += other.standInsRemoved;
     unjudged += other.unjudged;
+    standInsLeft += other.standInsLeft;
     recordsDone += other.recordsDone;
     recordsKept += other.recordsKept;
     recordsSetAside += other.recordsSetAside;
@@ -261,6 +329,21 @@ bool TrashClaimRecord::noteStandIn(const QByteArray& trashRoot, const QByteArray
         + folder.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + (isFolder ? "folder" : "file") + ' '
         + QByteArray::number(static_cast<qulonglong>(device)) + ' ' + QByteArray::number(static_cast<qulonglong>(inode))
         + '\n';
+    std::lock_guard lock(m_mutex);
+    if (m_failed)
+        return false;
+    m_pending += line;
+    return true;
+}
+
+bool TrashClaimRecord::noteStandInMade(const QByteArray& trashRoot, const QByteArray& trashName, const QByteArray& folder,
+                                       const QByteArray& name, bool isFolder, const BornFile& standIn, dev_t itemDevice,
+                                       ino_t itemInode)
+{
+    const QByteArray line = trashRoot.toPercentEncoding() + ' ' + trashName.toPercentEncoding() + ' ' + kStandInMade + ' '
+        + folder.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + (isFolder ? "folder" : "file") + ' '
+        + QByteArray::number(static_cast<qulonglong>(itemDevice)) + ' '
+        + QByteArray::number(static_cast<qulonglong>(itemInode)) + ' ' + standIn.text() + '\n';
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return false;
@@ -351,20 +434,58 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
             std::vector<NotedStandIn> standIns;
         };
         std::map<QByteArray, Noted> byTrash;
-        for (const QByteArray& line : data->mid(qsizetype(sizeof(kHeader) - 1)).split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
+        const QList<QByteArray> lines = data->mid(qsizetype(sizeof(kHeader) - 1)).split('\n');
+        bool forged = false;
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            const QList<QByteArray> fields = lines[l].split(' ');
             const QByteArray root = fields.size() >= 4 ? QByteArray::fromPercentEncoding(fields[0]) : QByteArray();
-            if (!root.startsWith('/'))
-                continue;
-            if (!v1 && fields.size() == 8 && fields[2] == kStandIn) {
-                if (const auto standIn = parseStandInLine(fields))
+            const bool standInLine = !v1 && fields.size() >= 3 && (fields[2] == kStandIn || fields[2] == kStandInMade);
+            if (standInLine) {
+                // Only the last line can be cut short; any other stand-in line must be whole.
+                const auto standIn = root.startsWith('/') ? parseStandInLine(fields) : std::nullopt;
+                if (standIn)
                     byTrash[root].standIns.push_back(*standIn);
+                else if (l + 1 < lines.size())
+                    forged = true;
                 continue;
             }
+            if (!root.startsWith('/'))
+                continue;
             if (fields.size() > 6 || (v1 && fields.size() == 4))
                 continue;
             if (const auto claim = parseClaimLine(fields))
                 byTrash[root].claims.push_back(*claim);
+        }
+        // A stand-in holds the item's name in files/ of its Trash, or its own place in a put-back,
+        // whose info file the record notes too. A record that names anything else is no record of
+        // ours: nothing it names is touched.
+        for (const auto& [root, noted] : byTrash)
+            for (const NotedStandIn& standIn : noted.standIns) {
+                const bool inFiles = standIn.folder == root + "/files" && standIn.name == standIn.trashName;
+                const bool infoNoted = std::any_of(noted.claims.begin(), noted.claims.end(), [&](const NotedClaim& c) {
+                    return c.name == standIn.trashName && std::holds_alternative<NotedContent>(c.proof);
+                });
+                forged = forged || (!inFiles && !infoNoted);
+            }
+        if (!forged)
+            for (const auto& [root, noted] : byTrash) {
+                const FileDescriptor info(::open((root + "/info").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                for (const NotedStandIn& standIn : noted.standIns) {
+                    if (forged || info.get() < 0 || standIn.folder == root + "/files")
+                        continue;
+                    // The info file of the put-back restores the item to the very place noted.
+                    const auto to = restoresTo(root, ourInfoContent(info.get(), standIn.trashName, noted.claims));
+                    forged = to && *to != standIn.place();
+                }
+            }
+        if (forged) {
+            const QByteArray aside = setAside(dir.get(), recordName);
+            ++done.recordsSetAside;
+            out.warning(QStringLiteral("Notiz über Papierkorb-Einträge nennt Orte außerhalb des Papierkorbs; beiseitegelegt"),
+                        kComponent,
+                        {{QStringLiteral("file"), QFile::decodeName(recordName)},
+                         {QStringLiteral("aside"), QFile::decodeName(aside)}});
+            continue;
         }
         bool keep = false;
         bool unreachable = false;
@@ -379,22 +500,42 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
                     keep = unreachable = true;
                 continue;
             }
-            // A stand-in first: the info file of an item that never took its place goes next.
+            // A stand-in first: the info file of an item that never took its place goes next. A
+            // stand-in noted once made supersedes its note from before.
             for (const NotedStandIn& standIn : noted.standIns) {
-                switch (settleStandIn(files.get(), root + "/files", standIn, uid)) {
+                const bool superseded = !standIn.made
+                    && std::any_of(noted.standIns.begin(), noted.standIns.end(), [&](const NotedStandIn& other) {
+                           return other.made && other.trashName == standIn.trashName && other.place() == standIn.place();
+                       });
+                if (superseded)
+                    continue;
+                const auto infoContent = standIn.made ? ourInfoContent(info.get(), standIn.trashName, noted.claims)
+                                                      : std::nullopt;
+                switch (settleStandIn(root, files.get(), standIn, infoContent, uid)) {
                 case StandInFate::removed: ++done.standInsRemoved; break;
+                case StandInFate::left: ++done.standInsLeft; break;
                 case StandInFate::stuck: keep = stuck = true; break;
                 case StandInFate::none: break;
                 }
             }
             for (const NotedClaim& claim : noted.claims) {
-                switch (judge(info.get(), files.get(), claim, uid)) {
-                case Judgement::ours:
-                    if (::unlinkat(info.get(), (claim.name + TrashInfoFile::suffix).constData(), 0) == 0)
-                        ++done.removed;
-                    else if (errno != ENOENT)
-                        keep = stuck = true; // tried again next time
+                switch (judge(info.get(), files.get(), claim, uid, claim.name + TrashInfoFile::suffix)) {
+                case Judgement::ours: {
+                    // Judged again where it was set aside: only that very entry goes.
+                    const auto again = [&](int, const QByteArray& infoName) {
+                        switch (judge(info.get(), files.get(), claim, uid, infoName)) {
+                        case Judgement::ours: return TrashEntryRemoval::Verdict::ours;
+                        case Judgement::unjudged: return TrashEntryRemoval::Verdict::unknown;
+                        default: return TrashEntryRemoval::Verdict::notOurs;
+                        }
+                    };
+                    switch (TrashEntryRemoval::remove(info.get(), claim.name + TrashInfoFile::suffix, false, again)) {
+                    case TrashEntryRemoval::Outcome::removed: ++done.removed; break;
+                    case TrashEntryRemoval::Outcome::left: break;
+                    case TrashEntryRemoval::Outcome::unsettled: keep = stuck = true; break; // tried again next time
+                    }
                     break;
+                }
                 case Judgement::unjudged:
                     ++done.unjudged;
                     keep = true;
@@ -419,6 +560,9 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
         out.info(QStringLiteral("Papierkorb-Einträge ohne Objekt entfernt"), kComponent,
                  {{QStringLiteral("count"), QString::number(done.removed)},
                   {QStringLiteral("standIns"), QString::number(done.standInsRemoved)}});
+    if (done.standInsLeft > 0)
+        out.info(QStringLiteral("Leere Platzhalter im Papierkorb belassen: nicht als eigene belegbar"), kComponent,
+                 {{QStringLiteral("count"), QString::number(done.standInsLeft)}});
     if (done.unjudged > 0)
         out.info(QStringLiteral("Papierkorb-Einträge, die sich nicht als eigene belegen ließen, belassen"), kComponent,
                  {{QStringLiteral("count"), QString::number(done.unjudged)}});

@@ -9,6 +9,7 @@
 namespace drovenkel {
 
 class DiagnosticLog;
+struct BornFile;
 
 // The info files a batch of moves to the Trash makes, noted in the program's own folder before
 // each gets its name: a batch cut short (the program killed, a crash, a power cut) would
@@ -39,6 +40,14 @@ public:
     // folder. Written with the next flush, which must come before the stand-in is made.
     bool noteStandIn(const QByteArray& trashRoot, const QByteArray& trashName, const QByteArray& folder,
                      const QByteArray& name, bool isFolder, dev_t device, ino_t inode);
+    // Notes the stand-in of `noteStandIn` once made: its own identity (`standIn`, the birth time
+    // where the file system keeps one), on the disk before the item is renamed over it. Only that
+    // very entry is ever taken back, and only while the info file of the Trash entry is still ours
+    // by its bytes: a stand-in noted without its own identity stays where it is, as does one on a
+    // drive mounted again since (a device number is no identity across a remount).
+    bool noteStandInMade(const QByteArray& trashRoot, const QByteArray& trashName, const QByteArray& folder,
+                         const QByteArray& name, bool isFolder, const BornFile& standIn, dev_t itemDevice,
+                         ino_t itemInode);
     // Writes the notes (all at once) and puts them on the disk. False when they could not be
     // written: then none of the noted info files may be made.
     bool flush();
@@ -52,16 +61,19 @@ public:
         int removed = 0;          // info files whose item never arrived
         int standInsRemoved = 0;  // stand-ins the item was never renamed over
         int unjudged = 0;         // not proven ours (noted by the first version, or unreadable): left alone
+        int standInsLeft = 0;     // an empty entry where a stand-in was noted, not proven the one made: left
         int recordsDone = 0;      // records settled and removed
         int recordsKept = 0;      // a trash folder out of reach, an entry not judged or not removed: for later
         int recordsSetAside = 0;  // unreadable, renamed "<name>.unreadable-<time>"
         Recovery& operator+=(const Recovery& other);
     };
     // Settles the records that no running batch holds: a stand-in noted there is removed while it
-    // is still an empty entry of ours that the item never took the place of (and, in the item's
-    // own folder, only with the item in the Trash); an info file noted there is removed when its
-    // item (files/NAME) is not in the Trash and it still holds exactly the bytes written (their
-    // length and digest); then the record goes. Logged to `log` (the shared log when null).
+    // is still the very empty entry made (its noted device, inode and birth time) and the info file
+    // of its Trash entry still holds exactly the bytes written (in the item's own folder, only with
+    // the item in the Trash and only at the place that info file restores to); an info file noted
+    // there is removed when its item (files/NAME) is not in the Trash and it still holds exactly
+    // the bytes written (their length and digest); then the record goes. A record whose stand-in
+    // names any other place is set aside unread. Logged to `log` (the shared log when null).
     static Recovery recover(const QByteArray& folder, DiagnosticLog* log = nullptr);
 
 private:

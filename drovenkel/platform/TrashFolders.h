@@ -21,6 +21,8 @@ struct TrashFolders {
     // Whether a rename into it needed a stand-in: the file system has no no-replace rename (FUSE),
     // and each move notes its stand-in along with its info file.
     mutable std::atomic<bool> standIns{false};
+    // Found moved or replaced since it was opened: nothing more is written into it.
+    mutable std::atomic<bool> forgotten{false};
 
     // Whether the trash folder, files/ and info/ are still the folders held, looked at by their
     // paths, a link at the end not followed: one moved away, or swapped for a link, is no Trash a

@@ -1,6 +1,7 @@
 #include "platform/TrashInfoFile.h"
 
 #include "platform/Sha256.h"
+#include "platform/TrashEntryRemoval.h"
 #include "platform/UserFileOpen.h"
 
 #include <cerrno>
@@ -103,17 +104,18 @@ TrashInfoFile::Match TrashInfoFile::match(int infoDir, const QByteArray& infoNam
     return same ? Match::ours : Match::notOurs;
 }
 
-bool TrashInfoFile::takeBack(int infoDir, const QByteArray& infoName, const Written& written)
+bool TrashInfoFile::takeBack(int infoDir, const QByteArray& infoName, const Written& written,
+                             const std::function<void()>& meanwhile)
 {
-    switch (match(infoDir, infoName, written)) {
-    case Match::notOurs:
-        return true;
-    case Match::unreadable:
-        return false;
-    case Match::ours:
-        break;
-    }
-    return ::unlinkat(infoDir, infoName.constData(), 0) == 0 || errno == ENOENT;
+    const auto judge = [&written](int dir, const QByteArray& name) {
+        switch (match(dir, name, written)) {
+        case Match::ours: return TrashEntryRemoval::Verdict::ours;
+        case Match::notOurs: return TrashEntryRemoval::Verdict::notOurs;
+        case Match::unreadable: break;
+        }
+        return TrashEntryRemoval::Verdict::unknown;
+    };
+    return TrashEntryRemoval::remove(infoDir, infoName, false, judge, meanwhile) != TrashEntryRemoval::Outcome::unsettled;
 }
 
 bool TrashInfoFile::flushed(int fd)
@@ -137,6 +139,71 @@ bool TrashInfoFile::flushed(int infoDir, const std::vector<QByteArray>& names, b
             return false;
     }
     return flushed(infoDir);
+}
+
+TrashInfoFile::Fields TrashInfoFile::fields(const QByteArray& content)
+{
+    Fields out;
+    bool inGroup = false;
+    bool sawGroup = false;
+    for (QByteArray line : content.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            inGroup = line == "[Trash Info]" && !sawGroup;
+            sawGroup = true;
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        if (line.startsWith("Path=") && !out.path)
+            out.path = decodePath(line.mid(5));
+        else if (line.startsWith("DeletionDate=") && out.date.isEmpty())
+            out.date = QString::fromUtf8(line.mid(13));
+    }
+    return out;
+}
+
+QByteArray TrashInfoFile::originalPath(const QByteArray& trashRoot, const QByteArray& path)
+{
+    if (path.startsWith('/'))
+        return path;
+    // Relative paths count from the volume: the folder holding ".Trash-<uid>" or ".Trash".
+    const auto parentOf = [](const QByteArray& p) {
+        const qsizetype slash = p.lastIndexOf('/');
+        return slash <= 0 ? QByteArray("/") : p.left(slash);
+    };
+    const QByteArray parent = parentOf(trashRoot);
+    const QByteArray base = parent.endsWith("/.Trash") || parent == "/.Trash" ? parentOf(parent) : parent;
+    return base.endsWith('/') ? base + path : base + '/' + path;
+}
+
+std::optional<QByteArray> TrashInfoFile::decodePath(const QByteArray& value)
+{
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    QByteArray out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != '%') {
+            out += value[i];
+            continue;
+        }
+        if (i + 2 >= value.size())
+            return std::nullopt;
+        const int hi = digit(value[i + 1]);
+        const int lo = digit(value[i + 2]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
 }
 
 std::optional<QByteArray> TrashInfoFile::read(int dirFd, const char* name)

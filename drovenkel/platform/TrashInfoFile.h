@@ -4,6 +4,7 @@
 #include "platform/FileDescriptor.h"
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -56,9 +57,11 @@ public:
     // entry we made (where known), of the same size and with the same bytes. Its birth time can
     // tell at once that it is another file, never alone that it is ours.
     static Match match(int infoDir, const QByteArray& infoName, const Written& written);
-    // Removes it when it is ours. False when that is left unsettled: it could not be read, or
-    // not removed (a read-only drive, say).
-    static bool takeBack(int infoDir, const QByteArray& infoName, const Written& written);
+    // Removes it when it is ours, and only the very entry judged so (see TrashEntryRemoval). False
+    // when that is left unsettled: it could not be read, or not removed (a read-only drive, say).
+    // `meanwhile` (tests) runs between the first look and the removal.
+    static bool takeBack(int infoDir, const QByteArray& infoName, const Written& written,
+                         const std::function<void()>& meanwhile = {});
 
     // Whether the info files `names` in `infoDir`, and the folder's entries, are on the disk:
     // file by file (`eachFile`, or few of them), else by one flush of the file system. `look`
@@ -68,6 +71,19 @@ public:
     // Whether what was written through `fd` (a file, or a folder's entries) is on the disk. A
     // file system that cannot flush a folder says so, and counts as flushed.
     static bool flushed(int fd);
+
+    // What an info file says: the path it restores to (decoded; relative in a drive's trash) and
+    // the deletion date, read as Trash viewers read them.
+    struct Fields {
+        std::optional<QByteArray> path;
+        QString date;
+    };
+    static Fields fields(const QByteArray& content);
+    // The place a path read from an info file of the trash folder `trashRoot` names: a relative
+    // one counts from the drive's top folder.
+    static QByteArray originalPath(const QByteArray& trashRoot, const QByteArray& path);
+    // A percent-encoded path as info files record it; none where an escape is cut short or bad.
+    static std::optional<QByteArray> decodePath(const QByteArray& value);
 
     // The content of a regular file in `dirFd`, not followed if a link, at most `maxSize` bytes.
     static std::optional<QByteArray> read(int dirFd, const char* name);

@@ -863,19 +863,25 @@ TEST_F(TrashTest, AnItemGoesOnlyIntoATrashAViewerLists)
         ASSERT_EQ(::rename((homeTrash() + "/info").constData(), aside.constData()), 0);
         ASSERT_EQ(::symlink(aside.constData(), (homeTrash() + "/info").constData()), 0);
     };
+    // When: right before the rename, right after it, or while the info file (taken away by the
+    // Trash emptied after the rename) is written again.
+    enum class When { beforeRename, afterRename, infoWrittenAgain };
     const struct {
         const char* name;
-        bool afterRename;
+        When when;
         std::function<void()> meanwhile;
         Problem first;  // the item the change came with
         Problem second; // the next one
     } rows[] = {
-        {"the Trash moved away right after the rename", true, trashMovedAway, Problem::noInfoFile, Problem::none},
-        {"info/ swapped for a link right after the rename", true, infoSwappedForALink, Problem::noInfoFile,
+        {"the Trash moved away right after the rename", When::afterRename, trashMovedAway, Problem::noInfoFile,
+         Problem::none},
+        {"info/ swapped for a link right after the rename", When::afterRename, infoSwappedForALink, Problem::noInfoFile,
          Problem::noUsableTrash},
-        {"the Trash moved away right before the rename", false, trashMovedAway, Problem::none, Problem::none},
-        {"info/ swapped for a link right before the rename", false, infoSwappedForALink, Problem::noUsableTrash,
-         Problem::noUsableTrash},
+        {"the Trash moved away right before the rename", When::beforeRename, trashMovedAway, Problem::none, Problem::none},
+        {"info/ swapped for a link right before the rename", When::beforeRename, infoSwappedForALink,
+         Problem::noUsableTrash, Problem::noUsableTrash},
+        {"the Trash moved away while the info file was written again", When::infoWrittenAgain, trashMovedAway,
+         Problem::noInfoFile, Problem::none},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -889,7 +895,23 @@ TEST_F(TrashTest, AnItemGoesOnlyIntoATrashAViewerLists)
             if (!std::exchange(done, true))
                 row.meanwhile();
         };
-        (row.afterRename ? env.afterRename : env.beforeRename) = once;
+        bool infoTaken = false;
+        switch (row.when) {
+        case When::beforeRename: env.beforeRename = once; break;
+        case When::afterRename: env.afterRename = once; break;
+        case When::infoWrittenAgain:
+            env.afterRename = [&] {
+                if (!std::exchange(infoTaken, true)) {
+                    ASSERT_EQ(::unlink((homeTrash() + "/info/first.trashinfo").constData()), 0);
+                }
+            };
+            env.infoFolderFlushFails = [&] {
+                if (infoTaken)
+                    once();
+                return 0;
+            };
+            break;
+        }
         const FreedesktopTrash t(env);
         std::vector<FreedesktopTrash::Result> results;
         {

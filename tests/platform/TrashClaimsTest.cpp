@@ -1,5 +1,6 @@
 #include "TrashFixture.h"
 
+#include "platform/BornFile.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Sha256.h"
@@ -129,6 +130,51 @@ TEST_F(TrashTest, AnInfoFileIsOursOnlyWithItsEntryAndItsBytes)
         const bool wasThere = exists(named);
         EXPECT_TRUE(TrashInfoFile::takeBack(dir.get(), "thesis.txt.trashinfo", written));
         EXPECT_EQ(exists(named), wasThere && row.byBytes != Match::ours);
+        ::unlink(path("aside").constData());
+        removeTree(info);
+    }
+}
+
+// Taking an info file back removes only the very entry judged ours: another program may put
+// something else under its name between the look and the removal, and that stays as it is.
+TEST_F(TrashTest, ATakeBackRemovesOnlyTheEntryItJudged)
+{
+    const QByteArray content = "[Trash Info]\nPath=/home/anna/thesis.txt\nDeletionDate=2026-12-14T10:00:00\n";
+    const QByteArray theirs = "[Trash Info]\nPath=/home/anna/thesis.txt\nDeletionDate=2026-12-14T10:00:01\n";
+    const QByteArray info = path("info");
+    const QByteArray named = info + "/thesis.txt.trashinfo";
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile; // between the look and the removal
+        QByteArray stays;                // what the name holds afterwards
+    } rows[] = {
+        {"nothing", [] {}, {}},
+        {"another program's info file took the name",
+         [&] {
+             ASSERT_EQ(::unlink(named.constData()), 0);
+             ASSERT_TRUE(writeFile(named, theirs));
+         },
+         theirs},
+        {"another entry with the very same bytes took the name",
+         [&] {
+             ASSERT_EQ(::rename(named.constData(), path("aside").constData()), 0); // its inode stays taken
+             ASSERT_TRUE(writeFile(named, content));
+         },
+         content},
+        {"it was taken away", [&] { ASSERT_EQ(::unlink(named.constData()), 0); }, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(makeDir(info));
+        const FileDescriptor dir(::open(info.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        TrashInfoFile file(dir.get(), content, true, false);
+        ASSERT_EQ(file.name("thesis.txt"), 0);
+        EXPECT_TRUE(TrashInfoFile::takeBack(dir.get(), "thesis.txt.trashinfo",
+                                            TrashInfoFile::Written::bytes(file.made(), content), row.meanwhile));
+        EXPECT_EQ(readFile(named), row.stays);
+        EXPECT_EQ(exists(named), !row.stays.isEmpty());
+        // Nothing is left aside.
+        EXPECT_EQ(namesIn(info), row.stays.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{"thesis.txt.trashinfo"});
         ::unlink(path("aside").constData());
         removeTree(info);
     }
@@ -572,7 +618,7 @@ TEST_F(TrashTest, WhatABatchCouldNotTakeBackStaysNotedUntilItIs)
 TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCleanUp)
 {
     const QByteArray fuseRoot = path("fuse");
-    const FuseMount fuse(path("fuse-backing"), fuseRoot);
+    FuseMount fuse(path("fuse-backing"), fuseRoot);
     const struct {
         const char* name;
         bool claimsFolderWritable;
@@ -581,6 +627,7 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         bool onFuse;
         bool standIn; // no no-replace rename: killed with the stand-in in place
         qsizetype phantomsAfterNext; // info files without their item after the next clean-up
+        bool remounted = false;      // the drive mounted again before the start (its items empty files)
     } rows[] = {
         {"the data folder cannot be written", false, true, true, false, false, 0},
         {"a file system without unnamed files", true, false, false, false, false, 0},
@@ -589,6 +636,10 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         {"without the no-replace rename, written ahead", true, false, true, false, true, 0},
         // Nothing can be noted anywhere: the one in flight stays, and its item gets the next name.
         {"no folder takes a note", false, false, true, false, false, 1},
+        // Another device number: nothing proves the empty entries in the Trash ours. The items
+        // that reached it stay, and so does the stand-in, with its info file: its item goes under
+        // the next name.
+        {"FUSE mounted again after the kill, the items empty files", true, false, true, true, true, 0, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -601,7 +652,7 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         std::vector<QByteArray> paths;
         for (int i = 0; i < 300; ++i) {
             paths.push_back(where + "/f-" + QByteArray::number(i));
-            ASSERT_TRUE(writeFile(paths.back(), "x"));
+            ASSERT_TRUE(writeFile(paths.back(), row.remounted ? "" : "x"));
         }
         const auto environment = [&](bool killedRun) {
             FreedesktopTrash::Environment env = trashEnvironment(trashAt);
@@ -642,11 +693,20 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
             EXPECT_EQ(readFile(trashAt + "/files/f-29"), "");
         }
 
+        if (row.remounted) {
+            struct stat before;
+            struct stat now;
+            ASSERT_EQ(::stat(trashAt.constData(), &before), 0);
+            ASSERT_TRUE(fuse.remount());
+            ASSERT_EQ(::stat(trashAt.constData(), &now), 0);
+            ASSERT_NE(before.st_dev, now.st_dev);
+        }
+        const qsizetype standInsLeft = row.remounted ? 1 : 0;
         const FreedesktopTrash next(environment(false));
         next.recoverClaims();
         // A start settles it: no empty stand-in, no info file without its item.
         const TrashContent started = contentOf(trashAt);
-        EXPECT_EQ(started.items.size(), 29);
+        EXPECT_EQ(started.items.size(), 29 + standInsLeft);
         EXPECT_EQ((started.infos - started.items).size(), row.phantomsAfterNext);
         EXPECT_TRUE(exists(where + "/f-29"));
         std::vector<QByteArray> rest(paths.begin() + 29, paths.end());
@@ -658,11 +718,11 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         const TrashContent after = contentOf(trashAt);
         EXPECT_EQ((after.infos - after.items).size(), row.phantomsAfterNext);
         EXPECT_EQ(after.items - after.infos, QSet<QByteArray>{});
-        EXPECT_EQ(after.items.size(), 300);
+        EXPECT_EQ(after.items.size(), 300 + standInsLeft);
         qsizetype renamed = 0;
         for (const QByteArray& name : after.items)
             renamed += name.contains('.') ? 1 : 0;
-        EXPECT_EQ(renamed, row.phantomsAfterNext);
+        EXPECT_EQ(renamed, row.phantomsAfterNext + standInsLeft);
         ASSERT_EQ(::unlink(path("unwritable").constData()), 0);
         removeTree(path("claims"));
         removeTree(path("runtime"));
@@ -677,45 +737,114 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
     }
 }
 
+// A Trash moved away in the middle of a batch gets no more info files: the batch writes the next
+// runs into the Trash at its path, and takes back at once what it wrote ahead into the moved one,
+// which its record names by a path where no recovery would find it. So neither a batch that ends
+// nor one killed later leaves an info file without its item there.
+TEST_F(TrashTest, ATrashMovedAwayMidBatchKeepsNoInfoFileWithoutItsItem)
+{
+    const QByteArray aside = path("aside");
+    std::vector<QByteArray> paths;
+    ASSERT_TRUE(makeDir(path("work")));
+    for (int i = 0; i < 3000; ++i) {
+        paths.push_back(path("work/f-" + QByteArray::number(i)));
+        ASSERT_TRUE(writeFile(paths.back(), "x"));
+    }
+    for (const bool killedLater : {false, true}) {
+        SCOPED_TRACE(killedLater ? "killed at the 500th move" : "the batch ends");
+        const auto moveAll = [&] {
+            int renames = 0;
+            FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+            env.beforeRename = [&] {
+                ++renames;
+                if (renames == 50) {
+                    ASSERT_EQ(::rename(homeTrash().constData(), aside.constData()), 0);
+                }
+                if (renames == 500 && killedLater)
+                    killed();
+            };
+            const FreedesktopTrash t(env);
+            const auto batch = t.prepare(paths);
+            for (const QByteArray& p : paths)
+                if (!t.moveToTrash(p).moved())
+                    std::_Exit(2);
+        };
+        if (killedLater)
+            inKilledChild(moveAll);
+        else
+            moveAll();
+        // The 49 items moved before, each with its info file, and nothing else.
+        const TrashContent moved = contentOf(aside);
+        EXPECT_EQ(moved.items.size(), 49);
+        EXPECT_EQ(moved.infos, moved.items);
+        trash().recoverClaims();
+        const TrashContent here = contentOf(homeTrash());
+        EXPECT_EQ(here.items.size(), killedLater ? 449 : 2951); // the move that found it moved was tried again
+        EXPECT_EQ(here.infos, here.items);
+        EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+        removeTree(homeTrash());
+        removeTree(aside);
+        for (const QByteArray& p : paths)
+            if (!exists(p)) {
+                ASSERT_TRUE(writeFile(p, "x"));
+            }
+    }
+}
+
 // A stand-in is the empty entry a move makes to hold a name where no rename refuses to replace
-// one. Noted before it is made, it is taken back by a recovery while it is still that empty entry
-// of ours and the item never took its place; in the item's own folder (a put-back cut short)
-// only while the item lies in the Trash, where its entry restores it.
-TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyWhileItIsStillOurs)
+// one. Noted before it is made and again with its own identity once made, it is taken back by a
+// recovery only as that very entry, still empty, and only while the info file of its Trash entry
+// still holds the bytes written; in the item's own folder (a put-back cut short) only while the
+// item lies in the Trash. Whatever cannot be proven the stand-in made stays: an empty item of the
+// user's that took its place, one on a drive mounted again since (another device number), one
+// that another program put there after the Trash was emptied.
+TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
 {
     const QByteArray files = homeTrash() + "/files";
     const QByteArray info = homeTrash() + "/info";
     const QByteArray work = path("work");
     const QByteArray item = work + "/thesis";
     const QByteArray content = "[Trash Info]\nPath=" + item + "\nDeletionDate=2026-12-14T10:00:00\n";
-    const auto emptyFile = [](const QByteArray& at) { ASSERT_TRUE(writeFile(at, "")); };
+    const QByteArray theirs = "[Trash Info]\nPath=" + path("elsewhere/thesis") + "\nDeletionDate=2026-12-14T11:00:00\n";
+    const auto nothing = [](const QByteArray&) {};
+    enum class Note { made, madeOnAnotherDevice, beforeMadeOnly, olderNoteOnAnotherDevice };
     const struct {
         const char* name;
         bool folder;  // the item and its stand-in
         bool putBack; // the stand-in is in the item's own folder
-        std::function<void(const QByteArray& standIn)> state;
+        Note note;
+        std::function<void(const QByteArray& standIn)> meanwhile; // after the kill
         bool standInGoes;
         bool infoGoes;
     } rows[] = {
-        {"killed before the rename", false, false, emptyFile, true, true},
-        {"killed before the rename of a folder", true, false, [](const QByteArray& at) { ASSERT_TRUE(makeDir(at, 0700)); },
-         true, true},
-        {"killed after the rename: the (empty) item is there", false, false,
+        {"killed before the rename", false, false, Note::made, nothing, true, true},
+        {"killed before the rename of a folder", true, false, Note::made, nothing, true, true},
+        {"killed after the rename: the (empty) item is there", false, false, Note::made,
          [&](const QByteArray& standIn) { ASSERT_EQ(::rename(item.constData(), standIn.constData()), 0); }, false, false},
-        {"written into since", false, false, [](const QByteArray& at) { ASSERT_TRUE(writeFile(at, "someone's")); }, false,
-         false},
-        {"a folder stand-in with something in it since", true, false,
-         [](const QByteArray& at) { ASSERT_TRUE(makeDir(at, 0700) && writeFile(at + "/inside", "")); }, false, false},
-        {"a put-back killed before the rename", false, true,
+        {"written into since", false, false, Note::made,
+         [](const QByteArray& at) { ASSERT_TRUE(writeFile(at, "someone's")); }, false, false},
+        {"a folder stand-in with something in it since", true, false, Note::made,
+         [](const QByteArray& at) { ASSERT_TRUE(writeFile(at + "/inside", "")); }, false, false},
+        {"noted on a drive mounted again since: another device number", false, false, Note::madeOnAnotherDevice,
+         nothing, false, false},
+        {"noted only before it was made (killed in between)", false, false, Note::beforeMadeOnly, nothing, false, false},
+        {"an older note of the item alone, the (empty) item in the Trash of a drive mounted again", false, false,
+         Note::olderNoteOnAnotherDevice,
+         [&](const QByteArray& standIn) { ASSERT_EQ(::rename(item.constData(), standIn.constData()), 0); }, false, false},
+        {"another program's info file under the name", false, false, Note::made,
+         [&](const QByteArray&) { ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", theirs)); }, false, false},
+        {"the Trash emptied, then another program's empty file and info file under the name", false, false, Note::made,
          [&](const QByteArray& standIn) {
-             ASSERT_EQ(::rename(item.constData(), (files + "/thesis").constData()), 0);
-             emptyFile(standIn);
+             // Ours is kept aside, so its inode is not handed on.
+             ASSERT_EQ(::rename(standIn.constData(), path("kept").constData()), 0);
+             ASSERT_EQ(::unlink((info + "/thesis.trashinfo").constData()), 0);
+             ASSERT_TRUE(writeFile(standIn, "") && writeFile(info + "/thesis.trashinfo", theirs));
          },
-         true, false},
-        {"a put-back whose item is no longer in the Trash", false, true,
-         [&](const QByteArray& standIn) {
-             ASSERT_EQ(::rename(item.constData(), path("elsewhere").constData()), 0);
-             emptyFile(standIn);
+         false, false},
+        {"a put-back killed before the rename", false, true, Note::made, nothing, true, false},
+        {"a put-back whose item is no longer in the Trash", false, true, Note::made,
+         [&](const QByteArray&) {
+             ASSERT_EQ(::rename((files + "/thesis").constData(), path("elsewhere").constData()), 0);
          },
          false, true},
     };
@@ -725,25 +854,102 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyWhileItIsStillOurs)
         ASSERT_TRUE(row.folder ? makeDir(item) : writeFile(item, ""));
         struct stat itemStat;
         ASSERT_EQ(::stat(item.constData(), &itemStat), 0);
+        ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", content));
+        // A put-back is cut short with the item in the Trash and the stand-in in its folder.
+        if (row.putBack) {
+            ASSERT_EQ(::rename(item.constData(), (files + "/thesis").constData()), 0);
+        }
+        const QByteArray standIn = (row.putBack ? work : files) + "/thesis";
+        ASSERT_TRUE(row.folder ? makeDir(standIn, 0700) : writeFile(standIn, ""));
         {
             auto record = TrashClaimRecord::create(claimsFolder());
             ASSERT_TRUE(record);
             ASSERT_TRUE(record->note(homeTrash(), "thesis", content));
-            ASSERT_TRUE(record->noteStandIn(homeTrash(), "thesis", row.putBack ? work : files, "thesis", row.folder,
-                                            itemStat.st_dev, itemStat.st_ino));
+            const QByteArray folder = row.putBack ? work : files;
+            const dev_t itemDevice = itemStat.st_dev + (row.note == Note::olderNoteOnAnotherDevice ? 1 : 0);
+            ASSERT_TRUE(record->noteStandIn(homeTrash(), "thesis", folder, "thesis", row.folder, itemDevice,
+                                            itemStat.st_ino));
+            auto made = BornFile::at(AT_FDCWD, standIn.constData());
+            ASSERT_TRUE(made);
+            if (row.note == Note::madeOnAnotherDevice)
+                made->device += 1;
+            if (row.note == Note::made || row.note == Note::madeOnAnotherDevice) {
+                ASSERT_TRUE(record->noteStandInMade(homeTrash(), "thesis", folder, "thesis", row.folder, *made,
+                                                    itemStat.st_dev, itemStat.st_ino));
+            }
             ASSERT_TRUE(record->flush());
             record->keep(); // as a kill leaves it
         }
-        ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", content));
-        const QByteArray standIn = (row.putBack ? work : files) + "/thesis";
-        row.state(standIn);
+        row.meanwhile(standIn);
         trash().recoverClaims();
         EXPECT_EQ(exists(standIn), !row.standInGoes);
         EXPECT_EQ(exists(info + "/thesis.trashinfo"), !row.infoGoes);
         EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+        if (row.putBack) {
+            EXPECT_FALSE(row.standInGoes && !exists(files + "/thesis")); // the item stays in the Trash
+        }
         removeTree(homeTrash());
         removeTree(work);
         removeTree(path("elsewhere"));
+        ::unlink(path("elsewhere").constData());
+        ::unlink(path("kept").constData());
+    }
+}
+
+// A record names only what a record can name: a stand-in in files/ of its Trash under the item's
+// own name, or the item's former place in a put-back whose info file it notes as well. A record
+// with a line that names anything else (written by hand, say) is set aside unread: nothing it
+// names is touched, though it be empty and tied to an item in the Trash.
+TEST_F(TrashTest, ARecordNamingPlacesOutsideTheTrashIsSetAsideAndTouchesNothing)
+{
+    const QByteArray files = homeTrash() + "/files";
+    const QByteArray info = homeTrash() + "/info";
+    const QByteArray docs = path("docs");
+    const QByteArray keepMe = docs + "/.keep-me";
+    const QByteArray project = docs + "/projects/new-project";
+    const QByteArray content = "[Trash Info]\nPath=" + path("old.txt") + "\nDeletionDate=2026-12-14T10:00:00\n";
+    const struct {
+        const char* name;
+        bool notesTheInfoFile; // the forged record notes the item's info file too, by its very bytes
+    } rows[] = {
+        {"stand-in lines alone", false},
+        {"stand-in lines beside the note of the item's info file, which restores elsewhere", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(makeDir(path("xdg")) && makeDir(homeTrash()) && makeDir(files) && makeDir(info));
+        ASSERT_TRUE(makeDir(docs) && makeDir(docs + "/projects") && makeDir(project) && writeFile(keepMe, ""));
+        ASSERT_TRUE(writeFile(files + "/old.txt", "") && writeFile(info + "/old.txt.trashinfo", content));
+        struct stat item;
+        ASSERT_EQ(::stat((files + "/old.txt").constData(), &item), 0);
+        {
+            auto record = TrashClaimRecord::create(claimsFolder());
+            ASSERT_TRUE(record);
+            if (row.notesTheInfoFile) {
+                ASSERT_TRUE(record->note(homeTrash(), "old.txt", content));
+            }
+            for (const auto& [folder, name, isFolder] :
+                 {std::tuple{docs, QByteArray(".keep-me"), false}, std::tuple{docs + "/projects", QByteArray("new-project"), true}}) {
+                const auto made = BornFile::at(AT_FDCWD, (folder + '/' + name).constData());
+                ASSERT_TRUE(made);
+                ASSERT_TRUE(record->noteStandInMade(homeTrash(), "old.txt", folder, name, isFolder, *made, item.st_dev,
+                                                    item.st_ino));
+            }
+            ASSERT_TRUE(record->flush());
+            record->keep();
+        }
+        ClaimsLog log;
+        const auto recovered = trash().recoverClaims(&log);
+        EXPECT_EQ(recovered.recordsSetAside, 1);
+        EXPECT_EQ(recovered.standInsRemoved, 0);
+        EXPECT_EQ(log.messages, QStringList{QStringLiteral(
+                                    "Notiz über Papierkorb-Einträge nennt Orte außerhalb des Papierkorbs; beiseitegelegt")});
+        EXPECT_TRUE(exists(keepMe));
+        EXPECT_TRUE(exists(project));
+        EXPECT_TRUE(exists(files + "/old.txt") && exists(info + "/old.txt.trashinfo"));
+        removeTree(homeTrash());
+        removeTree(docs);
+        removeTree(claimsFolder());
     }
 }
 

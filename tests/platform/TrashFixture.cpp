@@ -41,19 +41,59 @@ void removeTree(const QByteArray& root)
         16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
-FuseMount::FuseMount(const QByteArray& backing, const QByteArray& at) : m_at(at)
+FuseMount::FuseMount(const QByteArray& backing, const QByteArray& at) : m_backing(backing), m_at(at)
 {
     makeDir(backing);
     makeDir(at);
-    m_ran = ::system(("bindfs '" + backing + "' '" + at + "' >/dev/null 2>&1").constData()) == 0;
+    mount();
+}
+
+bool FuseMount::mount()
+{
+    m_ran = ::system(("bindfs '" + m_backing + "' '" + m_at + "' >/dev/null 2>&1").constData()) == 0;
     struct statfs fs;
-    m_mounted = m_ran && ::statfs(at.constData(), &fs) == 0 && fs.f_type == 0x65735546L;
+    m_mounted = m_ran && ::statfs(m_at.constData(), &fs) == 0 && fs.f_type == 0x65735546L;
+    return m_mounted;
+}
+
+namespace {
+
+void unmountFuse(const QByteArray& at)
+{
+    (void)::system(("fusermount -u '" + at + "' >/dev/null 2>&1 || umount -l '" + at + "'").constData());
+}
+
+} // namespace
+
+bool FuseMount::remount()
+{
+    if (!m_ran)
+        return false;
+    struct stat before;
+    if (::stat(m_at.constData(), &before) != 0)
+        return false;
+    unmountFuse(m_at);
+    // Mounts of its own take device numbers until one has the number just freed, so that ours
+    // gets another, as a drive mounted again after a restart may.
+    for (int i = 0; i < 16; ++i) {
+        const QByteArray hold = m_at + "-hold-" + QByteArray::number(i);
+        makeDir(hold);
+        if (::system(("bindfs '" + m_backing + "' '" + hold + "' >/dev/null 2>&1").constData()) != 0)
+            break;
+        m_holds << hold;
+        struct stat held;
+        if (::stat(hold.constData(), &held) == 0 && held.st_dev == before.st_dev)
+            break;
+    }
+    return mount();
 }
 
 FuseMount::~FuseMount()
 {
     if (m_ran)
-        (void)::system(("fusermount -u '" + m_at + "' >/dev/null 2>&1 || umount -l '" + m_at + "'").constData());
+        unmountFuse(m_at);
+    for (const QByteArray& hold : m_holds)
+        unmountFuse(hold);
 }
 
 } // namespace drovenkel::testing

@@ -100,11 +100,17 @@ public:
     FuseMount& operator=(const FuseMount&) = delete;
 
     bool mounted() const { return m_mounted; }
+    // Unmounted and mounted again, as after a restart: the drive gets another device number.
+    bool remount();
 
 private:
+    bool mount();
+
+    QByteArray m_backing;
     QByteArray m_at;
     bool m_ran = false;
     bool m_mounted = false;
+    QList<QByteArray> m_holds; // mounts that hold device numbers for `remount`
 };
 
 #define SKIP_UNLESS_MOUNTED(volume)                                                                     \
