@@ -262,12 +262,22 @@ FocusedRow focusedRow()
 struct ConfirmByKeys {
     QStringList focusAfterEachKey;
     QTimer driver;
+    QPointer<QWidget> pressedOn; // where the focus was when the last key went
+    int waited = 0;
     ConfirmByKeys()
     {
         driver.setInterval(250);
         QObject::connect(&driver, &QTimer::timeout, [this] {
-            if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            // As a user, it types once the sheet is up and holds the keyboard: on a busy machine
+            // the window manager hands the focus over a little later.
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isActiveWindow() || !box->isAncestorOf(QApplication::focusWidget()))
                 return;
+            // The next key once the last one has moved the focus (or after a while, when it did not).
+            if (QApplication::focusWidget() == pressedOn && ++waited < 8)
+                return;
+            waited = 0;
+            pressedOn = QApplication::focusWidget();
             auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
             focusAfterEachKey << (button ? button->text() : focusDescription(QApplication::focusWidget()));
             const bool onMove = button && button->text() == QStringLiteral("Move to Trash");
