@@ -253,7 +253,8 @@ bool DiagnosticLogger::looksLikePath(const QString& value)
     static const QStringList markers = {
         QStringLiteral("/Users/"), QStringLiteral("/Volumes/"), QStringLiteral("/private/"),
         QStringLiteral("/Library/"), QStringLiteral("/System/"),
-        // The home and mount folders of Linux.
+        // The home and mount folders of Linux ("/home/" also covers /var/home/ of image-based
+        // desktops).
         QStringLiteral("/home/"), QStringLiteral("/root/"), QStringLiteral("/media/"),
         QStringLiteral("/run/media/"), QStringLiteral("/mnt/"),
     };

@@ -32,8 +32,16 @@ const QStringList& linuxSystemRoots()
 const QStringList& linuxProtectedFolders()
 {
     static const QStringList folders{QStringLiteral("/var"), QStringLiteral("/home"), QStringLiteral("/media"),
-                                     QStringLiteral("/mnt")};
+                                     QStringLiteral("/mnt"), QStringLiteral("/var/home")};
     return folders;
+}
+
+// Where image-based desktops keep the users' homes (with /home often a link to it): the one
+// place under /var that holds homes of people rather than of services.
+const QString& imageBasedHomes()
+{
+    static const QString folder = QStringLiteral("/var/home");
+    return folder;
 }
 
 const QStringList& allowedBeforeCritical()
@@ -99,7 +107,8 @@ const QStringList& systemAreasForHomes()
 
 // Whether the normalised home folder gives the user a home area at all: not at the root, not
 // a folder that is protected for everyone (such as the folder above all homes), not in a
-// system area. The superuser's home is a system root made for that purpose.
+// system area. The superuser's home is a system root made for that purpose, and a home below
+// the homes folder of image-based desktops is a user's even though it lies under /var.
 bool isUsableHome(const QString& home)
 {
     if (home.isEmpty() || home == QLatin1String("/"))
@@ -111,7 +120,19 @@ bool isUsableHome(const QString& home)
     static const QStringList forEveryone = protectedPaths(QString());
     if (forEveryone.contains(home))
         return false;
+    if (pathIsWithin(home, imageBasedHomes()))
+        return true;
     return !withinAny(home, systemAreasForHomes());
+}
+
+// The system area that holds a home folder which gives no home area, named by its folder at
+// the root ("/var" for /var/lib/postgresql); empty where there is no home at all.
+QString systemAreaHolding(const QString& home)
+{
+    if (!home.startsWith(QLatin1Char('/')) || home == QLatin1String("/"))
+        return {};
+    const qsizetype second = home.indexOf(QLatin1Char('/'), 1);
+    return second > 0 ? home.left(second) : home;
 }
 
 // Only files of this machine can be removed; a URL of any other kind names nothing here,
@@ -169,6 +190,11 @@ Verdict judge(const QUrl& url, const QString& p, bool lookAtItem, Purpose purpos
 {
     const QString home = env.homeIsNormalized ? env.homePath : normalizedPath(env.homePath);
     const bool hasHome = isUsableHome(home);
+    // A refusal of what lies in a home that gives no home area says so, naming the area.
+    const auto refuseOutside = [&](DenyReason reason) {
+        const QString area = hasHome || !pathIsWithin(p, home) ? QString() : systemAreaHolding(home);
+        return area.isEmpty() ? Verdict::denied(reason) : Verdict::deniedInSystemArea(area);
+    };
 
     // 1. The user's own exclusions, and everything inside them.
     if (env.exclusions && env.exclusions->isExcludedOrInsideNormalizedPath(p))
@@ -214,10 +240,10 @@ Verdict judge(const QUrl& url, const QString& p, bool lookAtItem, Purpose purpos
 
     // 7. System areas; a system root that holds the home folder protects only itself.
     if (withinAny(p, criticalPrefixes()))
-        return Verdict::denied(DenyReason::criticalSystemPath);
+        return refuseOutside(DenyReason::criticalSystemPath);
     for (const auto& root : linuxSystemRoots())
         if (pathIsWithin(p, root) && !(hasHome && pathIsWithin(home, root)))
-            return Verdict::denied(DenyReason::criticalSystemPath);
+            return refuseOutside(DenyReason::criticalSystemPath);
 
     // 8. Inside the home folder, at least one folder deep.
     if (hasHome && pathIsWithin(p, home)) {
@@ -232,7 +258,7 @@ Verdict judge(const QUrl& url, const QString& p, bool lookAtItem, Purpose purpos
         return Verdict::allowed();
 
     // 10.
-    return Verdict::denied(DenyReason::outsideHomeAndSystem);
+    return refuseOutside(DenyReason::outsideHomeAndSystem);
 }
 
 } // namespace

@@ -28,21 +28,29 @@ enum class DenyReason {
     rootOrEmpty,
     isSymbolicLink,
     outsideHomeAndSystem,
-    userExcluded
+    userExcluded,
+    // The item lies in a home folder that gives no home area: it is in a system area (a
+    // service account's home), so nothing in it is moved.
+    homeInSystemArea
 };
 
 class Verdict {
 public:
-    static Verdict allowed() { return Verdict(std::nullopt); }
-    static Verdict denied(DenyReason reason) { return Verdict(reason); }
+    static Verdict allowed() { return Verdict(std::nullopt, {}); }
+    static Verdict denied(DenyReason reason) { return Verdict(reason, {}); }
+    // A refusal for an item in a home folder inside the system area `area` (such as "/var").
+    static Verdict deniedInSystemArea(QString area) { return Verdict(DenyReason::homeInSystemArea, std::move(area)); }
 
     bool isAllowed() const { return !m_reason; }
     std::optional<DenyReason> denyReason() const { return m_reason; }
+    // The system area a `homeInSystemArea` refusal names; empty for any other verdict.
+    const QString& systemArea() const { return m_area; }
     bool operator==(const Verdict&) const = default;
 
 private:
-    explicit Verdict(std::optional<DenyReason> reason) : m_reason(reason) {}
+    Verdict(std::optional<DenyReason> reason, QString area) : m_reason(reason), m_area(std::move(area)) {}
     std::optional<DenyReason> m_reason;
+    QString m_area;
 };
 
 // What the guard reads besides the item: the home folder and the exclusion list.
@@ -75,14 +83,15 @@ void requireAllowed(const QUrl& url, const Environment& environment);
 } // namespace PathGuard
 
 template <> struct EnumTable<PathGuard::DenyReason> {
-    static constexpr std::array<EnumCase<PathGuard::DenyReason>, 7> cases{{
+    static constexpr std::array<EnumCase<PathGuard::DenyReason>, 8> cases{{
         {PathGuard::DenyReason::criticalSystemPath, "Kritischer Systempfad"},
         {PathGuard::DenyReason::protectedUserFolder, "Geschützter Nutzer-Ordner"},
         {PathGuard::DenyReason::tooShallow, "Zu nah an der Wurzel"},
         {PathGuard::DenyReason::rootOrEmpty, "Wurzel- oder leerer Pfad"},
         {PathGuard::DenyReason::isSymbolicLink, "Symbolischer Link"},
         {PathGuard::DenyReason::outsideHomeAndSystem, "Außerhalb erlaubter Bereiche"},
-        {PathGuard::DenyReason::userExcluded, "Vom Nutzer geschützt"}}};
+        {PathGuard::DenyReason::userExcluded, "Vom Nutzer geschützt"},
+        {PathGuard::DenyReason::homeInSystemArea, "Persönlicher Ordner im Systembereich"}}};
 };
 
 template <> struct EnumTable<PathGuard::Purpose> {

@@ -92,6 +92,8 @@ TEST(DiagnosticLoggerPathFilter, DropsValuesThatLookLikePaths)
         {"/opt/Library/Caches", true},
         {"/System/Applications", true},
         {"/home/anna/.cache", true},
+        {"/var/home/anna/.cache", true}, // homes of image-based desktops
+        {"file:///var/home/anna", true},
         {"/root/.npm", true},
         {"/media/anna/USB/film.mkv", true},
         {"/run/media/anna/USB", true},
@@ -101,6 +103,7 @@ TEST(DiagnosticLoggerPathFilter, DropsValuesThatLookLikePaths)
         {"scan of /home/anna done", true},
         {"/Users", false},
         {"/home", false},
+        {"/var/home", false},
         {"/tmp", false},
         {"/usr/share/doc", false},
         {"42", false},

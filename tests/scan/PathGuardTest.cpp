@@ -6,6 +6,9 @@
 #include "scan/ExclusionList.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
@@ -30,7 +33,9 @@ struct GuardHarness {
 
 std::string describe(const Verdict& v)
 {
-    return v.isAllowed() ? "allowed" : rawValue(*v.denyReason()).toStdString();
+    if (v.isAllowed())
+        return "allowed";
+    return rawValue(*v.denyReason()).toStdString() + (v.systemArea().isEmpty() ? "" : " " + v.systemArea().toStdString());
 }
 
 } // namespace
@@ -100,6 +105,7 @@ TEST(PathGuard, RulesInOrder)
         {"/root/.bashrc", G, DenyReason::criticalSystemPath},
         {"/etc/passwd", G, DenyReason::criticalSystemPath},
         {"/var", G, DenyReason::criticalSystemPath},
+        {"/var/home", G, DenyReason::criticalSystemPath},
         {"/home", G, DenyReason::criticalSystemPath},
         {"/media", G, DenyReason::criticalSystemPath},
         {"/mnt", G, DenyReason::criticalSystemPath},
@@ -161,34 +167,185 @@ TEST(PathGuard, AMountedVolumeRootIsTooShallow)
 }
 
 // Service accounts have their home at the root or in a system area; such a home makes nothing
-// removable that would not be removable without a home.
+// removable that would not be removable without a home, and what lies in it is refused naming
+// the area.
 TEST(PathGuard, AHomeAtTheRootOrInASystemAreaCountsAsNoHome)
 {
     struct Case {
         const char* home;
         const char* path;
-        std::optional<DenyReason> expected;
+        Verdict expected;
     };
+    const auto in = [](const char* area) { return Verdict::deniedInSystemArea(QString::fromUtf8(area)); };
     const Case cases[] = {
-        {"/", "/var/lib/dpkg/status", DenyReason::outsideHomeAndSystem},
-        {"/", "/home/anna/file", DenyReason::outsideHomeAndSystem},
-        {"/var", "/var/lib/dpkg/status", DenyReason::outsideHomeAndSystem},
-        {"/var", "/var/cache/apt/archives", DenyReason::outsideHomeAndSystem},
-        {"/var/lib/postgresql", "/var/lib/postgresql/15/main/base", DenyReason::outsideHomeAndSystem},
-        {"/srv/ftp", "/srv/ftp/pub/file", DenyReason::criticalSystemPath},
-        {"/run/sshd", "/run/sshd/x/y", DenyReason::criticalSystemPath},
-        {"/opt/service", "/opt/service/data/file", DenyReason::outsideHomeAndSystem},
-        {"/home", "/home/anna/Projects/file", DenyReason::outsideHomeAndSystem},
-        {"/home/", "/home/anna/Projects/file", DenyReason::outsideHomeAndSystem},
+        {"/", "/var/lib/dpkg/status", Verdict::denied(DenyReason::outsideHomeAndSystem)},
+        {"/", "/home/anna/file", Verdict::denied(DenyReason::outsideHomeAndSystem)},
+        {"/", "/etc/passwd", Verdict::denied(DenyReason::criticalSystemPath)},
+        {"/var", "/var/lib/dpkg/status", in("/var")},
+        {"/var", "/var/cache/apt/archives", in("/var")},
+        {"/var/lib/postgresql", "/var/lib/postgresql/15/main/base", in("/var")},
+        {"/var/lib/postgresql", "/var/lib/dpkg/status", Verdict::denied(DenyReason::outsideHomeAndSystem)},
+        {"/var/lib/postgresql", "/var/lib/postgresql", Verdict::denied(DenyReason::criticalSystemPath)},
+        {"/srv/ftp", "/srv/ftp/pub/file", in("/srv")},
+        {"/srv/ftp", "/srv/www/index.html", Verdict::denied(DenyReason::criticalSystemPath)},
+        {"/run/sshd", "/run/sshd/x/y", in("/run")},
+        {"/opt/service", "/opt/service/data/file", in("/opt")},
+        {"/usr/sbin", "/usr/sbin/tool", in("/usr")},
+        {"/private/var/db/x", "/private/var/db/x/y/z", in("/private")},
+        {"/home", "/home/anna/Projects/file", in("/home")},
+        {"/home/", "/home/anna/Projects/file", in("/home")},
+        {"/var/home", "/var/home/anna/Projects/file", in("/var")},
+        // What an allowed area holds stays allowed, whoever's home it is in.
+        {"/var/folders/xy", "/var/folders/xy/T/file", Verdict::allowed()},
         // Still a home: the superuser's, and ordinary ones.
-        {"/root", "/root/Projects/file", std::nullopt},
-        {"/home/anna", "/home/anna/Projects/file", std::nullopt},
-        {"/var/../home/anna", "/home/anna/Projects/file", std::nullopt},
+        {"/root", "/root/Projects/file", Verdict::allowed()},
+        {"/home/anna", "/home/anna/Projects/file", Verdict::allowed()},
+        {"/var/../home/anna", "/home/anna/Projects/file", Verdict::allowed()},
     };
     for (const auto& c : cases) {
         GuardHarness h(QString::fromUtf8(c.home));
-        const Verdict expected = c.expected ? Verdict::denied(*c.expected) : Verdict::allowed();
-        EXPECT_EQ(h.check(QString::fromUtf8(c.path)), expected) << c.home << " " << c.path;
+        EXPECT_EQ(h.check(QString::fromUtf8(c.path)), c.expected) << c.home << " " << c.path;
+    }
+}
+
+namespace {
+
+struct HomeRow {
+    QString home;
+    QString item;
+};
+
+// The verdicts on `rows` as `describe` writes them, judged in a child process whose file system
+// root is `root`, so that homes under /var/home and a link from /home are real paths there. A
+// user namespace lets the child change its root without privileges; nothing where the system
+// allows neither.
+std::optional<std::vector<std::string>> judgedWithRoot(const QString& root, const std::vector<HomeRow>& rows)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return std::nullopt;
+    const QByteArray rootPath = QFile::encodeName(root);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        if ((::unshare(CLONE_NEWUSER) != 0 && ::geteuid() != 0) || ::chroot(rootPath.constData()) != 0 || ::chdir("/") != 0)
+            ::_exit(77);
+        std::string out;
+        for (const auto& row : rows)
+            out += describe(PathGuard::check(QUrl::fromLocalFile(row.item), Purpose::general, {row.home, nullptr, nullptr})) + '\n';
+        for (size_t at = 0; at < out.size();) {
+            const ssize_t n = ::write(pipeEnds[1], out.data() + at, out.size() - at);
+            if (n <= 0)
+                ::_exit(1);
+            at += size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; child > 0 && (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            text.append(buffer, size_t(n));
+        else if (errno != EINTR)
+            break;
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (child <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::vector<std::string> verdicts;
+    for (size_t from = 0, end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        verdicts.push_back(text.substr(from, end - from));
+    return verdicts;
+}
+
+} // namespace
+
+// Homes where distributions put them, each row judged on a file system laid out so: /home/<user>,
+// /var/home/<user> of image-based desktops with /home as a plain folder or (as there) a link to
+// /var/home, and the homes of service accounts under /var and /srv. A home under /var/home gives
+// the same home area, protected folders and verdicts as one under /home, named through either
+// path; a service account's home gives none, and what lies in it is refused naming the area.
+TEST(PathGuard, HomesWhereDistributionsPutThem)
+{
+    enum class Layout { plain, linked };
+    struct Row {
+        Layout layout;
+        const char* home;
+        const char* item;
+        Verdict expected;
+    };
+    const auto denied = [](DenyReason r) { return Verdict::denied(r); };
+    const auto in = [](const char* area) { return Verdict::deniedInSystemArea(QString::fromUtf8(area)); };
+    const Verdict allowed = Verdict::allowed();
+    const auto P = Layout::plain;
+    const auto L = Layout::linked;
+    const Row rows[] = {
+        {P, "/home/u", "/home/u/.cache/thumbnails/a.png", allowed},
+        {P, "/home/u", "/home/u/Documents/report.pdf", allowed},
+        {P, "/home/u", "/home/u/notes.txt", denied(DenyReason::protectedUserFolder)},
+        {P, "/home/u", "/home/u/Documents", denied(DenyReason::protectedUserFolder)},
+        {P, "/home/u", "/home", denied(DenyReason::criticalSystemPath)},
+        {P, "/home/u", "/var/home/u/.cache/thumbnails/a.png", denied(DenyReason::outsideHomeAndSystem)},
+        {P, "/var/home/u", "/var/home/u/.cache/thumbnails/a.png", allowed},
+        {P, "/var/home/u", "/var/home/u/Documents/report.pdf", allowed},
+        {P, "/var/home/u", "/var/home/u/notes.txt", denied(DenyReason::protectedUserFolder)},
+        {P, "/var/home/u", "/var/home/u/Documents", denied(DenyReason::protectedUserFolder)},
+        {P, "/var/home/u", "/var/home/u", denied(DenyReason::protectedUserFolder)},
+        {P, "/var/home/u", "/var/home/u/.local/share/Trash/files/old.txt", denied(DenyReason::protectedUserFolder)},
+        {P, "/var/home/u", "/var/home", denied(DenyReason::criticalSystemPath)},
+        {P, "/var/home/u", "/var", denied(DenyReason::criticalSystemPath)},
+        {P, "/var/home/u", "/var/home/v/.cache/x", denied(DenyReason::outsideHomeAndSystem)},
+        {P, "/var/home/u", "/var/lib/dpkg/status", denied(DenyReason::outsideHomeAndSystem)},
+        {P, "/var/home/u", "/home/u/.cache/thumbnails/a.png", denied(DenyReason::outsideHomeAndSystem)},
+        {L, "/home/u", "/home/u/.cache/thumbnails/a.png", allowed},
+        {L, "/home/u", "/var/home/u/.cache/thumbnails/a.png", allowed},
+        {L, "/var/home/u", "/home/u/.cache/thumbnails/a.png", allowed},
+        {L, "/home/u", "/home/u/Documents/report.pdf", allowed},
+        {L, "/home/u", "/home/u/notes.txt", denied(DenyReason::protectedUserFolder)},
+        {L, "/home/u", "/home/u/Documents", denied(DenyReason::protectedUserFolder)},
+        {L, "/var/home/u", "/home/u/Documents", denied(DenyReason::protectedUserFolder)},
+        {L, "/home/u", "/home/u", denied(DenyReason::protectedUserFolder)},
+        {L, "/home/u", "/home/u/.local/share/Trash/files/old.txt", denied(DenyReason::protectedUserFolder)},
+        {L, "/home/u", "/home", denied(DenyReason::isSymbolicLink)},
+        {L, "/home/u", "/var/home", denied(DenyReason::criticalSystemPath)},
+        {L, "/home/u", "/home/v/.cache/x", denied(DenyReason::outsideHomeAndSystem)},
+        {P, "/var/lib/x", "/var/lib/x/.cache/f", in("/var")},
+        {P, "/var/lib/x", "/var/lib/dpkg/status", denied(DenyReason::outsideHomeAndSystem)},
+        {P, "/var/www", "/var/www/html/index.html", in("/var")},
+        {P, "/var/spool/news", "/var/spool/news/incoming/x", in("/var")},
+        {L, "/var/lib/x", "/var/lib/x/.cache/f", in("/var")},
+        {P, "/srv/u", "/srv/u/.cache/f", in("/srv")},
+        {P, "/srv/u", "/srv/www/x", denied(DenyReason::criticalSystemPath)},
+    };
+
+    TreeFixture tree;
+    for (const QString& layout : {QStringLiteral("plain"), QStringLiteral("linked")}) {
+        for (const char* file : {"var/home/u/.cache/thumbnails/a.png", "var/home/u/notes.txt", "var/home/u/Documents/report.pdf",
+                                 "var/home/u/.local/share/Trash/files/old.txt", "var/home/v/.cache/x", "var/lib/dpkg/status",
+                                 "var/lib/x/.cache/f", "var/www/html/index.html", "srv/u/.cache/f", "srv/www/x"})
+            tree.file(layout + QLatin1Char('/') + QLatin1String(file));
+    }
+    for (const char* file : {"home/u/.cache/thumbnails/a.png", "home/u/notes.txt", "home/u/Documents/report.pdf"})
+        tree.file(QStringLiteral("plain/") + QLatin1String(file));
+    tree.symlink(QStringLiteral("var/home"), QStringLiteral("linked/home")); // relative, as image-based desktops link it
+
+    for (const Layout layout : {P, L}) {
+        std::vector<HomeRow> judged;
+        std::vector<const Row*> asked;
+        for (const Row& row : rows)
+            if (row.layout == layout) {
+                judged.push_back({QString::fromUtf8(row.home), QString::fromUtf8(row.item)});
+                asked.push_back(&row);
+            }
+        const auto verdicts = judgedWithRoot(tree.path(layout == P ? QStringLiteral("plain") : QStringLiteral("linked")), judged);
+        if (!verdicts)
+            GTEST_SKIP() << "this system lets no process change its root (no user namespaces)";
+        ASSERT_EQ(verdicts->size(), asked.size());
+        for (size_t i = 0; i < asked.size(); ++i)
+            EXPECT_EQ((*verdicts)[i], describe(asked[i]->expected))
+                << (layout == P ? "plain " : "linked ") << asked[i]->home << " " << asked[i]->item;
     }
 }
 

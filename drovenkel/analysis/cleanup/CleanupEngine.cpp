@@ -564,7 +564,7 @@ void CleanupRequest::precheck()
             : PathGuard::check(item.url, item.purpose, guard);
         if (const auto deny = verdict.denyReason()) {
             guardRefused[i] = deny;
-            refuse(i, CleanupEngine::refusalText(*deny));
+            refuse(i, CleanupEngine::refusalText(verdict));
             return;
         }
         if (!now) {
@@ -943,6 +943,17 @@ CleanupOutcome CleanupRequest::outcome() const
 QString CleanupEngine::refusalText(PathGuard::DenyReason reason)
 {
     return text(rawValue(reason));
+}
+
+QString CleanupEngine::refusalText(const PathGuard::Verdict& verdict)
+{
+    const auto reason = verdict.denyReason();
+    if (!reason)
+        return {};
+    if (*reason == PathGuard::DenyReason::homeInSystemArea && !verdict.systemArea().isEmpty())
+        return text(QStringLiteral("Dein Persönlicher Ordner liegt im Systembereich %@; darin wird nichts verschoben."),
+                    {verdict.systemArea()});
+    return refusalText(*reason);
 }
 
 CleanupEngine::CleanupEngine(SaveRecord saveRecord) : CleanupEngine(std::move(saveRecord), Environment()) {}

@@ -1,5 +1,6 @@
 #include "ui/apps/AppDeinstallModel.h"
 
+#include "analysis/cleanup/CleanupEngine.h"
 #include "core/SaturatingMath.h"
 #include "ui/design/UiText.h"
 
@@ -83,6 +84,16 @@ QString blockedKey(PathGuard::DenyReason reason)
     default:
         return QStringLiteral("apps.uninstall.blocked.other");
     }
+}
+
+QString blockedText(const PathGuard::Verdict& verdict)
+{
+    const auto reason = verdict.denyReason();
+    if (!reason)
+        return {};
+    if (*reason == PathGuard::DenyReason::homeInSystemArea)
+        return CleanupEngine::refusalText(verdict);
+    return UiText::t(blockedKey(*reason));
 }
 
 QString locationTitle(const AppDataLocation& location)

@@ -48,6 +48,8 @@ std::vector<CleanupItem> selectedItems(const Sheet& sheet);
 qint64 total(const std::vector<CleanupItem>& items);
 // The key of the text that says why a refused bundle cannot go.
 QString blockedKey(PathGuard::DenyReason reason);
+// That text; a home in a system area is named as the cause, as a clean-up names it.
+QString blockedText(const PathGuard::Verdict& verdict);
 // The folder that holds the location ("Caches" for a folder directly in the caches).
 QString locationTitle(const AppDataLocation& location);
 

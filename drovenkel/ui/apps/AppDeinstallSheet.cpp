@@ -276,7 +276,7 @@ void AppDeinstallSheet::rebuildFooter()
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addWidget(P::symbol(QStringLiteral("exclamationmark.shield.fill"), 16, Design::color(R::warning), m_footerContent));
-        m_blocked = UiText::label(UiText::t(AppDeinstallModel::blockedKey(*m_sheet.bundleVerdict.denyReason())), Typography::brandBody(11), R::text,
+        m_blocked = UiText::label(AppDeinstallModel::blockedText(m_sheet.bundleVerdict), Typography::brandBody(11), R::text,
                                   1.0, m_footerContent);
         m_blocked->setWordWrap(true);
         row->addWidget(m_blocked, 1);

@@ -875,6 +875,31 @@ TEST_F(CleanupEngineTest, FailureTextsFollowTheLanguageShown)
     EXPECT_EQ(m_log.events[0].context.value(QStringLiteral("reason")), QStringLiteral("Geschützter Nutzer-Ordner"));
 }
 
+// A home in a system area (a service account's) gives no home area: what lies in it is refused
+// naming the area, in the language shown, and the log keeps the reason's own label.
+TEST_F(CleanupEngineTest, AnItemInAHomeInASystemAreaIsRefusedNamingTheArea)
+{
+    CleanupEngine::Environment env;
+    env.guard = {QStringLiteral("/var/lib/drovenkel-service"), &m_exclusions, nullptr};
+    env.trash = FreedesktopTrash(trashEnvironment());
+    env.log = &m_log;
+    CleanupEngine service([](const CleanupRecord&) {}, std::move(env));
+    const CleanupItem item{QUrl::fromLocalFile(QStringLiteral("/var/lib/drovenkel-service/.cache/x")), 1};
+
+    const auto german = service.cleanup({item}, QStringLiteral("caches"), QStringLiteral("caches"), QStringLiteral("Caches"));
+    ASSERT_EQ(german.failed.size(), 1u);
+    EXPECT_EQ(german.failed[0].reason,
+              QStringLiteral("Dein Persönlicher Ordner liegt im Systembereich /var; darin wird nichts verschoben."));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto english = service.cleanup({item}, QStringLiteral("caches"), QStringLiteral("caches"), QStringLiteral("Caches"));
+    ASSERT_EQ(english.failed.size(), 1u);
+    EXPECT_EQ(english.failed[0].reason, QStringLiteral("Your home folder lies in the system area /var, so nothing in it is moved."));
+    ASSERT_FALSE(m_log.events.empty());
+    EXPECT_EQ(m_log.events[0].context.value(QStringLiteral("reason")), QStringLiteral("Persönlicher Ordner im Systembereich"));
+    EXPECT_EQ(CleanupEngine::refusalText(PathGuard::DenyReason::homeInSystemArea),
+              QStringLiteral("Your home folder lies in a system area, so nothing in it is moved."));
+}
+
 // One request per row: what the engine does with hostile names and places.
 TEST_F(CleanupEngineTest, HostileItems)
 {

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 #include "ui/apps/AppDeinstallModel.h"
 #include "ui/apps/InstalledAppsModel.h"
+#include "ui/design/UiText.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,12 @@ TEST(AppDeinstallModel, BlockedTextByDenyReason)
     EXPECT_EQ(AppDeinstallModel::blockedKey(DR::userExcluded), QStringLiteral("apps.uninstall.blocked.protected"));
     for (const auto r : {DR::criticalSystemPath, DR::protectedUserFolder, DR::tooShallow, DR::rootOrEmpty, DR::outsideHomeAndSystem})
         EXPECT_EQ(AppDeinstallModel::blockedKey(r), QStringLiteral("apps.uninstall.blocked.other"));
+    // A home in a system area is the cause the sheet names, with the area.
+    LanguageScope en("en");
+    EXPECT_EQ(AppDeinstallModel::blockedText(PathGuard::Verdict::deniedInSystemArea(QStringLiteral("/var"))),
+              QStringLiteral("Your home folder lies in the system area /var, so nothing in it is moved."));
+    EXPECT_EQ(AppDeinstallModel::blockedText(PathGuard::Verdict::denied(DR::isSymbolicLink)),
+              UiText::t("apps.uninstall.blocked.symlink"));
 }
 
 TEST(AppDeinstallModel, PartialFailureIsListedNotReportedAsDone)

@@ -135,6 +135,7 @@ TEST(DiagnosticLogModel, DetailsShowInTheWindowsLanguage)
     // reason of another kind stays as stored.
     const QMap<QString, QString> link{{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::isSymbolicLink)}};
     const QMap<QString, QString> excluded{{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::userExcluded)}};
+    const QMap<QString, QString> systemHome{{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::homeInSystemArea)}};
     const QMap<QString, QString> other{{QStringLiteral("reason"), QStringLiteral("Zu nah")}, {QStringLiteral("key"), QStringLiteral("Symbolischer Link")}};
     struct Case {
         const char* language;
@@ -149,6 +150,8 @@ TEST(DiagnosticLogModel, DetailsShowInTheWindowsLanguage)
         {"en", link, "reason: Symbolic link"},
         {"de", link, "Grund: Symbolischer Link"},
         {"en", excluded, "reason: Protected by you"},
+        {"en", systemHome, "reason: Your home folder lies in a system area, so nothing in it is moved."},
+        {"de", systemHome, "Grund: Dein Persönlicher Ordner liegt in einem Systembereich; darin wird nichts verschoben."},
         {"en", other, "key: Symbolischer Link · reason: Zu nah"},
         {"en", {}, ""},
     };
