@@ -239,11 +239,7 @@ std::vector<BrowserCleanupCategory> cautionCategories(const BrowserEntry& entry)
 
 qint64 dataTotal(const BrowserEntry& entry)
 {
-    qint64 listed = 0;
-    for (const auto& c : entry.cleanupCategories)
-        if (c.estimatedSize > 0)
-            listed = saturatingAdd(listed, c.estimatedSize);
-    return std::max(entry.storageBreakdown.totalBytes(), listed);
+    return entry.storageBreakdown.totalBytes();
 }
 
 QString dataLine(const BrowserEntry& entry)

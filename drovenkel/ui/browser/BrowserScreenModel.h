@@ -92,9 +92,9 @@ bool showsExtensionsNotScanned(const BrowserEntry& entry);
 // ---- clean-up screen
 std::vector<BrowserCleanupCategory> safeCategories(const BrowserEntry& entry);
 std::vector<BrowserCleanupCategory> cautionCategories(const BrowserEntry& entry);
-// The header and the rows of a card read the same figures: the total is the storage
-// breakdown's, never less than what the category rows list, and the note that stands for the
-// rows when none is listed tells no data from data that no category here takes in.
+// The header's total is the storage breakdown's alone, as the dashboard counts it; the rows come
+// from the categories. The note that stands for the rows when none is listed tells no data from
+// data that no category here takes in.
 qint64 dataTotal(const BrowserEntry& entry);
 QString dataLine(const BrowserEntry& entry);
 QString emptyNote(const BrowserEntry& entry);

@@ -224,10 +224,10 @@ TEST(BrowserScreenModel, CleanupItemsIdentifiersMessagesAndErrors)
 
 }
 
-// The header of a card and what stands below it read the same figures: the total never says
-// less than the rows list, and the note in place of the rows tells no data from data that no
-// category takes in.
-TEST(BrowserScreenModel, ACardsHeaderAndItsRowsReadTheSameFigures)
+// A card's header takes its total from the storage breakdown alone, as the dashboard does, and
+// the rows from the categories: a breakdown of nothing reads "No browser data" above rows that
+// hold data. The note in place of the rows tells no data from data that no category takes in.
+TEST(BrowserScreenModel, ACardsHeaderReadsTheBreakdownAndItsRowsTheCategories)
 {
     LanguageScope en("en");
     const QString none = UiText::t("browser.data.empty");
@@ -242,6 +242,8 @@ TEST(BrowserScreenModel, ACardsHeaderAndItsRowsReadTheSameFigures)
     elsewhere.cleanupCategories = {category(QStringLiteral("cookies"), 0, false)};
     auto unmeasured = browser(QStringLiteral("Unmeasured"));
     unmeasured.cleanupCategories = {category(QStringLiteral("httpCache"), 700, true), category(QStringLiteral("gpuCache"), -5, true)};
+    auto smaller = browser(QStringLiteral("Smaller"), 1000);
+    smaller.cleanupCategories = {category(QStringLiteral("httpCache"), 3000, true)};
     const struct {
         BrowserEntry entry;
         QString line;
@@ -250,13 +252,16 @@ TEST(BrowserScreenModel, ACardsHeaderAndItsRowsReadTheSameFigures)
         {empty, none, none},
         {rows, size(5000), notHere},
         {elsewhere, size(5000), notHere},
-        {unmeasured, size(700), notHere},
+        // Categories hold data the breakdown does not: the header still reads the breakdown.
+        {unmeasured, none, none},
+        {smaller, size(1000), notHere},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.name.toStdString());
         EXPECT_EQ(BrowserScreenModel::dataLine(c.entry), c.line);
         EXPECT_EQ(BrowserScreenModel::emptyNote(c.entry), c.note);
     }
+    EXPECT_EQ(BrowserScreenModel::safeCategories(unmeasured).size(), 1u) << "its rows still list the category with data";
 }
 
 // The rescan after a clean-up: a stale one (started before a newer one) never overwrites it,
@@ -415,6 +420,12 @@ TEST(BrowserView, CardsKeepTheirStateAndRefusalsAreShownApartFromTheRows)
     EXPECT_FALSE(view.cleanButton(a.bundleID, QStringLiteral("cookies"))->isEnabled()); // no paths
     // Caution only: no safe group.
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("group:") + b.bundleID + QStringLiteral(":safe")), nullptr);
+    // B's breakdown holds nothing: its header says so above the row its cookies category gives.
+    QWidget* cardB = view.findChild<QWidget*>(QStringLiteral("card:") + b.bundleID);
+    ASSERT_NE(cardB, nullptr);
+    ASSERT_NE(cardB->findChild<QLabel*>(QStringLiteral("dataLine")), nullptr);
+    EXPECT_EQ(cardB->findChild<QLabel*>(QStringLiteral("dataLine"))->text(), UiText::t("browser.data.empty"));
+    EXPECT_EQ(view.shownCategories(b.bundleID), QStringList{QStringLiteral("cookies")});
 
     view.expandButton(a.bundleID)->click();
     view.rebuild();
