@@ -331,12 +331,17 @@ QString DiagnosticLogger::formatEventLine(const DiagnosticEvent& event)
 QString DiagnosticLogger::exportText(std::optional<Date> since) const
 {
     std::lock_guard lock(m_state->mutex);
+    return formatExport(m_state->events, since, m_state->clock());
+}
+
+QString DiagnosticLogger::formatExport(const std::vector<DiagnosticEvent>& events, std::optional<Date> since, Date now)
+{
     QStringList lines;
-    for (const auto& e : m_state->events)
+    for (const auto& e : events)
         if (!since || e.timestamp >= *since)
             lines << formatEventLine(e);
     const QString range = since ? QStringLiteral(" · ab ") + abbreviatedDateTime(*since) : QString();
-    return QStringLiteral("Drovenkel Diagnose-Export · ") + defaultDateTime(m_state->clock()) + QLatin1Char('\n')
+    return QStringLiteral("Drovenkel Diagnose-Export · ") + defaultDateTime(now) + QLatin1Char('\n')
         + QStringLiteral("Aufbewahrung: ") + QString::number(retentionDays)
         + QStringLiteral(" Tage · Kein Cloud-Upload") + range + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
 }

@@ -90,6 +90,8 @@ public:
     static bool isRunningUnderTestHost();
     // One line of the export.
     static QString formatEventLine(const DiagnosticEvent& event);
+    // The export of `events` (oldest first) as `exportText` makes it at `now`.
+    static QString formatExport(const std::vector<DiagnosticEvent>& events, std::optional<Date> since, Date now);
 
 private:
     struct State;

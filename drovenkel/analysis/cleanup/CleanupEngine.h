@@ -45,7 +45,7 @@ public:
                     const QString& displayName);
 
     // Why the path guard refused an item, in the window's language: the reason a refused item
-    // carries, and the label the log shows for the raw reason it stored.
+    // carries (the log keeps the raw reason as stored).
     static QString refusalText(PathGuard::DenyReason reason);
     // The same for a verdict, with the system area it names where it names one.
     static QString refusalText(const PathGuard::Verdict& verdict);

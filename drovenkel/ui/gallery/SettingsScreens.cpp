@@ -1,5 +1,6 @@
 #include "ui/gallery/SettingsScreens.h"
 
+#include "persistence/DiagnosticLogger.h"
 #include "platform/SettingsStore.h"
 #include "scan/ExclusionList.h"
 #include "scan/PathGuard.h"
@@ -61,20 +62,29 @@ DiagnosticEvent logEvent(DiagnosticLevel level, const char* message, const char*
 void withLog(AppState& s)
 {
     ScreenGalleries::scannedHome(s);
+    // Events with the details the program writes for them, shown as stored.
     s.setDiagnosticEvents(
         {logEvent(DiagnosticLevel::warning, "Löschen durch PathGuard verhindert", "CleanupEngine",
                   {{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::isSymbolicLink)}}, 30),
-         logEvent(DiagnosticLevel::info, "Scan abgeschlossen", "ScanCoordinator", {{QStringLiteral("files"), QStringLiteral("412877")}}, 60),
          logEvent(DiagnosticLevel::info, "Phase 4 Gruppe 2 – Alle Tiefenanalysen", "ScanCoordinator",
                   {{QStringLiteral("ms"), QStringLiteral("1840")}, {QStringLiteral("phasen"), QStringLiteral("7")},
-                   {QStringLiteral("app_reste"), QStringLiteral("0")}, {QStringLiteral("junk_kategorien"), QStringLiteral("3")}}, 75),
+                   {QStringLiteral("app_reste"), QStringLiteral("0")}, {QStringLiteral("junk_kategorien"), QStringLiteral("3")},
+                   {QStringLiteral("apps"), QStringLiteral("64")}, {QStringLiteral("homebrew"), QStringLiteral("0")},
+                   {QStringLiteral("browser"), QStringLiteral("2")}}, 60),
+         logEvent(DiagnosticLevel::info, "Scan abgeschlossen", "ScanEngine",
+                  {{QStringLiteral("files"), QStringLiteral("412877")}, {QStringLiteral("bytes"), QStringLiteral("98231455744")},
+                   {QStringLiteral("skipped"), QStringLiteral("2")}, {QStringLiteral("trash_bytes"), QStringLiteral("0")}}, 75),
          logEvent(DiagnosticLevel::warning, "Scan-Bereiche benötigen Prüfung", "ScanEngine",
-                  {{QStringLiteral("count"), QStringLiteral("2")}, {QStringLiteral("reason"), QStringLiteral("permissionDenied")}}, 90),
-         logEvent(DiagnosticLevel::error, "Fehler aufgetreten", "JSONFileStore",
-                  {{QStringLiteral("domain"), QStringLiteral("Drovenkel.FileSystemError")}, {QStringLiteral("code"), QStringLiteral("1")}}, 3 * 86400),
+                  {{QStringLiteral("count"), QStringLiteral("2")}, {QStringLiteral("categories"), QStringLiteral("permissionDenied=2")}}, 76),
+         logEvent(DiagnosticLevel::error, "Fehler aufgetreten", "ScanCoordinator",
+                  {{QStringLiteral("errorCode"), QStringLiteral("1")}, {QStringLiteral("errorDomain"), QStringLiteral("Drovenkel.FileSystemError")},
+                   {QStringLiteral("operation"), QStringLiteral("cache-save")}}, 3 * 86400),
          logEvent(DiagnosticLevel::warning, "Unlesbare Datei beiseitegelegt", "JSONFileStore",
-                  {{QStringLiteral("file"), QStringLiteral("hash-cache.json")}}, 3 * 86400 + 5),
-         logEvent(DiagnosticLevel::info, "Verwaiste temporäre Dateien entfernt", "SettingsStore", {}, 4 * 86400)});
+                  {{QStringLiteral("file"), QStringLiteral("hash-cache.json")},
+                   {QStringLiteral("movedTo"), QStringLiteral("hash-cache.json.unreadable-20261211-093012")},
+                   {QStringLiteral("reason"), QStringLiteral("[json.exception.parse_error.101] parse error at line 3, column 18: "
+                                                             "syntax error while parsing object")}}, 3 * 86400 + 5),
+         logEvent(DiagnosticLevel::info, "Scan gestartet", "ScanEngine", {}, 4 * 86400)});
 }
 
 ScreenRegistry::ScreenFactory settingsAt(SettingsCategory category)
@@ -138,10 +148,10 @@ void registerScreens()
                         }});
     registerScreenshot({QStringLiteral("diagnostics-empty"), Fixtures::fresh, std::nullopt,
                         [](AppState& s, QWidget* p) -> QWidget* { return new DiagnosticLogView(s, p); }});
-    registerScreenshot({QStringLiteral("sheet-diagnostics-export"), withLog, std::nullopt, [](AppState&, QWidget* p) -> QWidget* {
-                            auto* sheet = new DiagnoseExportSheet(QStringLiteral("Drovenkel 1.16.11 – Diagnose-Export\n\n"
-                                                                                 "2026-03-04T09:05:07Z INFO ScanCoordinator Scan abgeschlossen files=412877\n"),
-                                                                  p);
+    registerScreenshot({QStringLiteral("sheet-diagnostics-export"), withLog, std::nullopt, [](AppState& s, QWidget* p) -> QWidget* {
+                            // The log's own export of the events on screen (which the state holds newest first).
+                            std::vector<DiagnosticEvent> oldestFirst(s.diagnosticEvents().rbegin(), s.diagnosticEvents().rend());
+                            auto* sheet = new DiagnoseExportSheet(DiagnosticLogger::formatExport(oldestFirst, std::nullopt, Date::now()), p);
                             sheet->setWindowFlags(Qt::Widget);
                             return sheet;
                         }});

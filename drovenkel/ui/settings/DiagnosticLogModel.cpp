@@ -1,6 +1,5 @@
 #include "ui/settings/DiagnosticLogModel.h"
 
-#include "analysis/cleanup/CleanupEngine.h"
 #include "l10n/L10n.h"
 
 #include <QDateTime>
@@ -29,31 +28,14 @@ std::optional<Date> exportCutoffDate(DiagnoseExportFilter filter, std::optional<
     return std::nullopt;
 }
 
-namespace {
-
-// A detail's value in the window's language. The path guard's reason is stored raw and shown as
-// the refused item showed it; other values through the log's own table, or as stored.
-QString logDetailValue(const L10nBundle& b, const QString& key, const QString& value)
-{
-    if (key == QLatin1String("reason"))
-        if (const auto deny = enumFromRaw<PathGuard::DenyReason>(value))
-            return CleanupEngine::refusalText(*deny);
-    return b.text(QStringLiteral("log.value.") + value).value_or(value);
-}
-
-} // namespace
-
 QString contextText(const QMap<QString, QString>& context)
 {
-    // The log keeps its own keys; the window names them in its language, and a key the tables
-    // do not know (an older program's) shows as stored.
-    const L10nBundle b = L10n::bundle(QLocale());
+    // The details as stored, neither named nor looked up, in the map's own order: by key, as the
+    // log's file and its export hold them.
     QStringList parts;
-    for (auto it = context.begin(); it != context.end(); ++it) {
-        const QString label = b.text(QStringLiteral("log.detail.") + it.key()).value_or(it.key());
-        parts << label + QStringLiteral(": ") + logDetailValue(b, it.key(), it.value());
-    }
-    return parts.join(QStringLiteral(" · "));
+    for (auto it = context.begin(); it != context.end(); ++it)
+        parts << it.key() + QLatin1Char('=') + it.value();
+    return parts.join(QLatin1Char(' '));
 }
 
 QString timeText(Date timestamp, Date now, const QLocale& locale)

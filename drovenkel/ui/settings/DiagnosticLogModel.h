@@ -28,7 +28,7 @@ namespace DiagnosticLogModel {
 std::vector<DiagnosticEvent> filteredEvents(const std::vector<DiagnosticEvent>& events, std::optional<DiagnosticLevel> level);
 // Where an export of `filter` starts, counted back from `now`; nothing for the whole log.
 std::optional<Date> exportCutoffDate(DiagnoseExportFilter filter, std::optional<Date> lastScanDate, Date now);
-// "label: value" pairs joined by " · ", the labels in the window's language.
+// Each detail as key "=" value, as stored, joined by single spaces.
 QString contextText(const QMap<QString, QString>& context);
 // The time of day in the locale's format (the window's language); for an event of another day
 // the date too, since the log keeps a week.

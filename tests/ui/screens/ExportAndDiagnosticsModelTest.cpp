@@ -1,6 +1,8 @@
 #include "UiTestSupport.h"
+#include "analysis/cleanup/CleanupEngine.h"
 #include "export/ExportEngine.h"
 #include "l10n/L10n.h"
+#include "persistence/DiagnosticLogger.h"
 #include "scan/PathGuard.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/settings/DiagnosticLogModel.h"
@@ -10,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
@@ -123,97 +124,45 @@ TEST(DiagnosticLogModel, MessagesShowInTheWindowsLanguage)
     EXPECT_EQ(finished.message, QStringLiteral("Scan abgeschlossen")) << "the event keeps its stored text";
 }
 
-// The stored details keep their keys; the window names them in its own language, and a key the
-// tables do not know (an older program's) shows as stored.
-TEST(DiagnosticLogModel, DetailsShowInTheWindowsLanguage)
+// A row shows an event's details as the log stored them, key "=" value, neither named nor looked
+// up, in the same words in every language, and in the order of the map the event keeps (by key),
+// as the export lists them. The path guard's reason stays its stored value here, while a refused
+// item names it in the window's language.
+TEST(DiagnosticLogModel, DetailsShowAsStored)
 {
-    const QMap<QString, QString> deep{{QStringLiteral("app_reste"), QStringLiteral("0")},
-                                      {QStringLiteral("junk_kategorien"), QStringLiteral("3")},
-                                      {QStringLiteral("phasen"), QStringLiteral("7")}};
+    const QMap<QString, QString> deep{{QStringLiteral("phasen"), QStringLiteral("7")},
+                                      {QStringLiteral("app_reste"), QStringLiteral("0")},
+                                      {QStringLiteral("junk_kategorien"), QStringLiteral("3")}};
     const QMap<QString, QString> apps{{QStringLiteral("existiert"), QStringLiteral("nein")}, {QStringLiteral("zukunft"), QStringLiteral("1")}};
-    // The path guard's reason is stored raw (German) and shows as a refused item shows it; a
-    // reason of another kind stays as stored.
     const QMap<QString, QString> link{{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::isSymbolicLink)}};
-    const QMap<QString, QString> excluded{{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::userExcluded)}};
     const QMap<QString, QString> systemHome{{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::homeInSystemArea)}};
     const QMap<QString, QString> other{{QStringLiteral("reason"), QStringLiteral("Zu nah")}, {QStringLiteral("key"), QStringLiteral("Symbolischer Link")}};
     struct Case {
-        const char* language;
         QMap<QString, QString> context;
-        const char* shown;
+        QString shown;
     };
     const Case cases[] = {
-        {"en", deep, "app leftovers: 0 · junk categories: 3 · phases: 7"},
-        {"de", deep, "App-Reste: 0 · Junk-Kategorien: 3 · Phasen: 7"},
-        {"en", apps, "exists: no · zukunft: 1"},
-        {"de", apps, "vorhanden: nein · zukunft: 1"},
-        {"en", link, "reason: Symbolic link"},
-        {"de", link, "Grund: Symbolischer Link"},
-        {"en", excluded, "reason: Protected by you"},
-        {"en", systemHome, "reason: Your home folder lies in a system area, so nothing in it is moved."},
-        {"de", systemHome, "Grund: Dein Persönlicher Ordner liegt in einem Systembereich; darin wird nichts verschoben."},
-        {"en", other, "key: Symbolischer Link · reason: Zu nah"},
-        {"en", {}, ""},
+        {deep, QStringLiteral("app_reste=0 junk_kategorien=3 phasen=7")},
+        {apps, QStringLiteral("existiert=nein zukunft=1")},
+        {link, QStringLiteral("reason=") + rawValue(PathGuard::DenyReason::isSymbolicLink)},
+        {systemHome, QStringLiteral("reason=") + rawValue(PathGuard::DenyReason::homeInSystemArea)},
+        {other, QStringLiteral("key=Symbolischer Link reason=Zu nah")},
+        {{}, QString()},
     };
-    for (const Case& c : cases) {
-        LanguageScope scope(c.language);
-        EXPECT_EQ(DiagnosticLogModel::contextText(c.context), QString::fromUtf8(c.shown)) << c.language;
-    }
-}
-
-// Every detail key the program writes into the log has a label in both languages, so that no
-// window shows a raw key.
-TEST(DiagnosticLogModel, EveryDetailTheProgramLogsHasALabel)
-{
-    // A log call, then its arguments up to the closing parenthesis; a context built on its own.
-    static const QRegularExpression call(QStringLiteral(R"re((?:\.info|\.warning|\.error|logInfo|logWarning|logError|logFailure|logActionFailure|warn|\blog)\s*\()re"));
-    static const QRegularExpression pair(QStringLiteral(R"re(\{\s*QStringLiteral\("([A-Za-z0-9_]+)"\)\s*,)re"));
-    static const QRegularExpression inserted(QStringLiteral(R"re((?:context|ctx)\.insert\(QStringLiteral\("([A-Za-z0-9_]+)"\))re"));
-    static const QRegularExpression declared(QStringLiteral(R"re(LogContext\s+\w+\s*\{)re"));
-    const auto argumentsFrom = [](const QString& source, qsizetype open) {
-        int depth = 1;
-        qsizetype i = open;
-        while (i < source.size() && depth > 0) {
-            if (source[i] == QLatin1Char('(') || source[i] == QLatin1Char('{'))
-                ++depth;
-            else if (source[i] == QLatin1Char(')') || source[i] == QLatin1Char('}'))
-                --depth;
-            ++i;
-        }
-        return source.mid(open, i - open);
-    };
-    QSet<QString> keys;
-    for (const char* folder : {"drovenkel", "app"}) {
-        QDirIterator it(QStringLiteral(DROVENKEL_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.contains(QLatin1String("/ui/gallery/")))
-                continue; // the gallery's invented events
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            const QString source = QString::fromUtf8(file.readAll());
-            for (const QRegularExpression* start : {&call, &declared})
-                for (auto m = start->globalMatch(source); m.hasNext();) {
-                    const QString arguments = argumentsFrom(source, m.next().capturedEnd());
-                    for (auto p = pair.globalMatch(arguments); p.hasNext();)
-                        keys.insert(p.next().captured(1));
-                }
-            for (auto m = inserted.globalMatch(source); m.hasNext();)
-                keys.insert(m.next().captured(1));
-        }
-    }
-    for (const char* known : {"app_reste", "phasen", "errorDomain", "reason", "movedTo"})
-        EXPECT_TRUE(keys.contains(QLatin1String(known))) << "the pattern still finds " << known;
     for (const char* language : {"de", "en"}) {
-        const L10nBundle b = L10n::bundle(QLocale(QLatin1String(language)));
-        QStringList missing;
-        for (const QString& key : keys)
-            if (!b.text(QStringLiteral("log.detail.") + key))
-                missing << key;
-        missing.sort();
-        EXPECT_TRUE(missing.isEmpty()) << language << ": " << missing.join(QStringLiteral(" ")).toStdString();
+        LanguageScope scope(language);
+        for (const Case& c : cases)
+            EXPECT_EQ(DiagnosticLogModel::contextText(c.context), c.shown) << language;
     }
+    {
+        LanguageScope en("en");
+        EXPECT_NE(CleanupEngine::refusalText(PathGuard::DenyReason::isSymbolicLink), rawValue(PathGuard::DenyReason::isSymbolicLink))
+            << "a refused item still says why in the window's language";
+    }
+    auto e = event(DiagnosticLevel::info, "Phase 4 Gruppe 2 – Alle Tiefenanalysen");
+    e.context = deep;
+    EXPECT_TRUE(DiagnosticLogger::formatEventLine(e).endsWith(QStringLiteral(" · app_reste=0, junk_kategorien=3, phasen=7")))
+        << DiagnosticLogger::formatEventLine(e).toStdString();
 }
 
 // A message written through the log's calls has its English text, so that an English window

@@ -151,8 +151,9 @@ TEST(WindowLanguage, WithoutQtsTranslationsItsDialogsStayEnglish)
     EXPECT_EQ(installed.installedLanguage(), QStringLiteral("de")) << "Qt's translations are installed with the program's packages";
 }
 
-// The diagnostic log shows the details of an event in the window's language, the stored keys unchanged.
-TEST(WindowLanguage, TheDiagnosticLogNamesEventDetailsInTheWindowsLanguage)
+// The diagnostic log tells an event's message in the window's language and shows its details as
+// stored, the same in every language.
+TEST(WindowLanguage, TheDiagnosticLogShowsEventDetailsAsStoredInEveryLanguage)
 {
     ScreenRegistry::registerBuiltScreens();
     StateFixture f;
@@ -186,8 +187,8 @@ TEST(WindowLanguage, TheDiagnosticLogNamesEventDetailsInTheWindowsLanguage)
         const char* details;
     };
     const Case cases[] = {
-        {"en", "Phase 4 group 2 – all deep analyses", "app leftovers: 0 · junk categories: 3 · phases: 7"},
-        {"de", "Phase 4 Gruppe 2 – Alle Tiefenanalysen", "App-Reste: 0 · Junk-Kategorien: 3 · Phasen: 7"},
+        {"en", "Phase 4 group 2 – all deep analyses", "app_reste=0 junk_kategorien=3 phasen=7"},
+        {"de", "Phase 4 Gruppe 2 – Alle Tiefenanalysen", "app_reste=0 junk_kategorien=3 phasen=7"},
     };
     for (const Case& c : cases) {
         s.setLanguageCode(QString::fromLatin1(c.language));
