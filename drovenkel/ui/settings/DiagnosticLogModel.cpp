@@ -63,14 +63,9 @@ QString levelWord(DiagnosticLevel level)
     return {};
 }
 
-QString messageText(const DiagnosticEvent& event)
-{
-    return L10n::bundle(QLocale()).text(event.message).value_or(event.message);
-}
-
 QString accessibilityText(const DiagnosticEvent& event, const QString& time)
 {
-    return levelWord(event.level) + QStringLiteral(": ") + messageText(event) + QStringLiteral(", ") + event.component
+    return levelWord(event.level) + QStringLiteral(": ") + event.message + QStringLiteral(", ") + event.component
            + QStringLiteral(", ") + time;
 }
 

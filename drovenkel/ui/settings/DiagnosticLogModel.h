@@ -34,9 +34,7 @@ QString contextText(const QMap<QString, QString>& context);
 // the date too, since the log keeps a week.
 QString timeText(Date timestamp, Date now, const QLocale& locale);
 QString levelWord(DiagnosticLevel level);
-// The event's message in the window's language where the tables know it; the event itself keeps
-// the text it was stored with, and a message they do not know shows as stored.
-QString messageText(const DiagnosticEvent& event);
+// The level word, the message as stored, the component and the time text.
 QString accessibilityText(const DiagnosticEvent& event, const QString& timeText);
 QString emptySubtitleKey(std::optional<DiagnosticLevel> level);
 

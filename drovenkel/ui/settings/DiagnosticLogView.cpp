@@ -50,7 +50,7 @@ QVariant DiagnosticEventListModel::data(const QModelIndex& index, int role) cons
         return {};
     const DiagnosticEvent& e = m_events[size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole: return DiagnosticLogModel::messageText(e);
+    case Qt::DisplayRole: return e.message;
     case TimeTextRole: return DiagnosticLogModel::timeText(e.timestamp, m_now, UiText::locale());
     case ComponentRole: return e.component;
     case ContextRole: return DiagnosticLogModel::contextText(e.context);

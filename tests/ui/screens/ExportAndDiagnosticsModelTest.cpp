@@ -6,6 +6,7 @@
 #include "scan/PathGuard.h"
 #include "state/AppStateTestSupport.h"
 #include "ui/settings/DiagnosticLogModel.h"
+#include "ui/settings/DiagnosticLogView.h"
 #include "ui/settings/ExportModel.h"
 
 #include <QDateTime>
@@ -106,22 +107,20 @@ TEST(DiagnosticLogModel, RowTextsShowContextTimeAndALocalisedLevel)
     EXPECT_EQ(DiagnosticLogModel::emptySubtitleKey(DiagnosticLevel::error), QStringLiteral("Keine Ereignisse dieser Stufe vorhanden."));
 }
 
-// The log keeps the German text it was written with; the window shows it in its own language,
-// and a message the tables do not know (an older program's) as it was stored.
-TEST(DiagnosticLogModel, MessagesShowInTheWindowsLanguage)
+// A row shows an event's message as the log stored it, in every language, as it shows its
+// details: the log is read as the program wrote it.
+TEST(DiagnosticLogModel, MessagesShowAsStored)
 {
     const auto finished = event(DiagnosticLevel::info, "Scan abgeschlossen");
-    const auto unknown = event(DiagnosticLevel::warning, "Eine Meldung einer älteren Version");
-    {
-        LanguageScope en("en");
-        EXPECT_EQ(DiagnosticLogModel::messageText(finished), QStringLiteral("Scan finished"));
-        EXPECT_EQ(DiagnosticLogModel::messageText(unknown), QStringLiteral("Eine Meldung einer älteren Version"));
-        EXPECT_EQ(DiagnosticLogModel::accessibilityText(finished, QStringLiteral("9:05 AM")),
-                  QStringLiteral("Info: Scan finished, Scan, 9:05 AM"));
+    DiagnosticEventListModel model;
+    model.setEvents({finished});
+    for (const char* language : {"de", "en"}) {
+        LanguageScope scope(language);
+        EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("Scan abgeschlossen")) << language;
     }
-    LanguageScope de("de");
-    EXPECT_EQ(DiagnosticLogModel::messageText(finished), QStringLiteral("Scan abgeschlossen"));
-    EXPECT_EQ(finished.message, QStringLiteral("Scan abgeschlossen")) << "the event keeps its stored text";
+    LanguageScope en("en");
+    EXPECT_EQ(DiagnosticLogModel::accessibilityText(finished, QStringLiteral("9:05 AM")),
+              QStringLiteral("Info: Scan abgeschlossen, Scan, 9:05 AM"));
 }
 
 // A row shows an event's details as the log stored them, key "=" value, neither named nor looked
@@ -165,31 +164,3 @@ TEST(DiagnosticLogModel, DetailsShowAsStored)
         << DiagnosticLogger::formatEventLine(e).toStdString();
 }
 
-// A message written through the log's calls has its English text, so that an English window
-// does not show German events.
-TEST(DiagnosticLogModel, EveryMessageTheProgramLogsHasAnEnglishText)
-{
-    static const QRegularExpression call(QStringLiteral(
-        R"re((?:\.info|\.warning|logInfo|logWarning|logFailure|logActionFailure|warn)\s*\(\s*(?:m_services\s*,\s*)?QStringLiteral\("([^"]+)"\))re"));
-    const L10nBundle en = L10n::bundle(QLocale(QStringLiteral("en")));
-    QStringList missing;
-    int found = 0;
-    for (const char* folder : {"drovenkel", "app"}) {
-        QDirIterator it(QStringLiteral(DROVENKEL_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            const QString source = QString::fromUtf8(file.readAll());
-            for (auto m = call.globalMatch(source); m.hasNext();) {
-                const QString message = m.next().captured(1);
-                ++found;
-                if (!en.text(message))
-                    missing << message;
-            }
-        }
-    }
-    EXPECT_GT(found, 40) << "the pattern still finds the program's messages";
-    missing.removeDuplicates();
-    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(" | ")).toStdString();
-}

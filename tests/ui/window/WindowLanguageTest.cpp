@@ -151,9 +151,9 @@ TEST(WindowLanguage, WithoutQtsTranslationsItsDialogsStayEnglish)
     EXPECT_EQ(installed.installedLanguage(), QStringLiteral("de")) << "Qt's translations are installed with the program's packages";
 }
 
-// The diagnostic log tells an event's message in the window's language and shows its details as
-// stored, the same in every language.
-TEST(WindowLanguage, TheDiagnosticLogShowsEventDetailsAsStoredInEveryLanguage)
+// The diagnostic log shows an event's message and its details as stored, the same in every
+// language, also after the language changed while the log is on screen.
+TEST(WindowLanguage, TheDiagnosticLogShowsEventsAsStoredInEveryLanguage)
 {
     ScreenRegistry::registerBuiltScreens();
     StateFixture f;
@@ -187,7 +187,7 @@ TEST(WindowLanguage, TheDiagnosticLogShowsEventDetailsAsStoredInEveryLanguage)
         const char* details;
     };
     const Case cases[] = {
-        {"en", "Phase 4 group 2 – all deep analyses", "app_reste=0 junk_kategorien=3 phasen=7"},
+        {"en", "Phase 4 Gruppe 2 – Alle Tiefenanalysen", "app_reste=0 junk_kategorien=3 phasen=7"},
         {"de", "Phase 4 Gruppe 2 – Alle Tiefenanalysen", "app_reste=0 junk_kategorien=3 phasen=7"},
     };
     for (const Case& c : cases) {
