@@ -1020,10 +1020,17 @@ std::optional<FileSearchIndex> FileSearchIndexStore::load(std::optional<Date> ex
         return std::nullopt;
     if (index->rootPath != plainPath(*expectedRoot))
         return std::nullopt;
-    // An index written before the walk left the program's own folder out may name the files of
-    // the folder it lies in, which that run rewrote: they are no search result.
-    const QByteArray own = pathInWalk(m_folder, nativePathFromStored(index->rootPath));
-    if (!own.isEmpty()) {
+    // An index written before the walk left the program's own folders out may name the files
+    // of the folder it lies in and of the settings folder, which the program rewrites: they are
+    // no search result.
+    const QByteArray root = nativePathFromStored(index->rootPath);
+    QStringList ownFolders = AppPaths::ownFolders();
+    if (!ownFolders.contains(m_folder))
+        ownFolders.prepend(m_folder);
+    for (const QString& folder : ownFolders) {
+        const QByteArray own = pathInWalk(folder, root);
+        if (own.isEmpty())
+            continue;
         const QString ownText = storedPath(own);
         const bool plainOwn = !ownText.startsWith(QLatin1String("file://"));
         std::erase_if(index->entries, [&](const FileSearchIndexEntry& e) {

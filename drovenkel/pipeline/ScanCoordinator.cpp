@@ -264,11 +264,14 @@ void ScanCoordinator::clearPreviousResults()
     s.setIsVMInventoryAnalyzed(false);
 }
 
-QSet<QString> ScanCoordinator::ownDataFolders() const
+QSet<QString> ScanCoordinator::ownFolders() const
 {
     JSONFileStore* store = m_env.store ? m_env.store : &JSONFileStore::shared();
     FileSearchIndexStore* indexStore = m_env.searchIndexStore ? m_env.searchIndexStore : &FileSearchIndexStore::shared();
-    return {AppPaths::applicationSupportDirectory(), store->baseDirectory(), QFileInfo(indexStore->filePath()).path()};
+    QSet<QString> folders{store->baseDirectory(), QFileInfo(indexStore->filePath()).path()};
+    for (const QString& folder : AppPaths::ownFolders())
+        folders.insert(folder);
+    return folders;
 }
 
 void ScanCoordinator::startWalk()
@@ -279,9 +282,10 @@ void ScanCoordinator::startWalk()
     const QUrl root = m_root;
     const std::stop_token stop = m_task.stopToken();
     // The program's own folders stay out of the tree: this run rewrites what lies in them (the
-    // search index of a scan of "/" is hundreds of megabytes, its next version a few kilobytes),
-    // so no list could offer their files and no figure count them at the size the walk saw.
-    const QSet<QString> ownFolders = ownDataFolders();
+    // search index of a scan of "/" is hundreds of megabytes, its next version a few kilobytes;
+    // the settings file and its lock change whenever a setting does), so no list could offer
+    // their files and no figure count them at the size the walk saw.
+    const QSet<QString> ownFolders = this->ownFolders();
     auto mailbox = m_mailbox;
     // Reports come from the walker's threads one at a time, in order; each is posted to the
     // main thread and the walk never waits for it.

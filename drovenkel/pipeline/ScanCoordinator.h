@@ -99,8 +99,8 @@ public:
     static std::vector<FSNodePtr> storageMapRootNodes(const FSNodePtr& root);
 
 private:
-    // Where the program writes its own files: the application-support folder and the stores'.
-    QSet<QString> ownDataFolders() const;
+    // Where the program writes its own files: its data and settings folders and the stores'.
+    QSet<QString> ownFolders() const;
 
     struct Mailbox;
     struct CoreStage;

@@ -89,6 +89,11 @@ QString configDirectory()
     return xdg("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Drovenkel");
 }
 
+QStringList ownFolders()
+{
+    return {applicationSupportDirectory(), configDirectory()};
+}
+
 QString trashDirectory()
 {
     return xdg("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/Trash");

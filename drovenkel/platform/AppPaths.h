@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace drovenkel {
 
@@ -12,8 +13,12 @@ namespace AppPaths {
 QString applicationSupportDirectory();
 // $XDG_CACHE_HOME/Drovenkel (by default ~/.cache/Drovenkel).
 QString cachesDirectory();
-// $XDG_CONFIG_HOME/Drovenkel (by default ~/.config/Drovenkel): the preferences.
+// $XDG_CONFIG_HOME/Drovenkel (by default ~/.config/Drovenkel): the preferences
+// ("settings.json") and the lock file of their writers.
 QString configDirectory();
+// The program's own folders: its data folder and its settings folder. A scan leaves them out,
+// since the program rewrites what lies in them while its results are read.
+QStringList ownFolders();
 // The user's home folder.
 QString homeDirectory();
 // The user's caches folder ($XDG_CACHE_HOME, else ".cache" in `home`): where programs here keep

@@ -61,23 +61,29 @@ struct Restored {
 class InsideScannedFolder {
 public:
     explicit InsideScannedFolder(const QUrl& scanRoot)
-        : m_root(scanRoot.isLocalFile() ? absoluteNativePath(nativePathFromFileUrl(scanRoot), "/") : QByteArray()),
-          m_ownFolder(pathInWalk(AppPaths::applicationSupportDirectory(), m_root))
+        : m_root(scanRoot.isLocalFile() ? absoluteNativePath(nativePathFromFileUrl(scanRoot), "/") : QByteArray())
     {
+        for (const QString& folder : AppPaths::ownFolders())
+            if (QByteArray own = pathInWalk(folder, m_root); !own.isEmpty())
+                m_ownFolders.push_back(std::move(own));
     }
     bool operator()(const QString& storedPath) const
     {
         return !m_root.isEmpty() && TrashPlaces::isWithin(nativePathFromStored(storedPath), m_root);
     }
-    // Whether it lies in the program's own folder.
+    // Whether it lies in one of the program's own folders.
     bool inOwnFolder(const QString& storedPath) const
     {
-        return !m_ownFolder.isEmpty() && TrashPlaces::isWithin(nativePathFromStored(storedPath), m_ownFolder);
+        if (m_ownFolders.empty())
+            return false;
+        const QByteArray path = nativePathFromStored(storedPath);
+        return std::any_of(m_ownFolders.begin(), m_ownFolders.end(),
+                           [&](const QByteArray& own) { return TrashPlaces::isWithin(path, own); });
     }
 
 private:
     QByteArray m_root;
-    QByteArray m_ownFolder; // empty where the walk does not meet it
+    std::vector<QByteArray> m_ownFolders; // those the walk meets, as its paths name them
 };
 
 // A row of the large-file or forgotten-file list as the scan listed it: of its kind, and a
@@ -105,8 +111,8 @@ Restored convert(const ScanCache& cache)
     Restored r;
     const InsideScannedFolder inside(cache.scanRoot);
     // The rows of a list read from the scanned tree that lie inside it. Results saved before the
-    // walk left the program's own folder out may still name its files (its search index,
-    // rewritten by the very run that listed it): they are not offered either.
+    // walk left the program's own folders out may still name their files (its search index,
+    // rewritten by the very run that listed it; its settings): they are not offered either.
     const auto scanned = [&](const auto& rows, const auto& pathOf) {
         std::remove_cvref_t<decltype(rows)> kept;
         for (const auto& row : rows)

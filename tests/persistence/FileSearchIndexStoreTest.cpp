@@ -1,5 +1,7 @@
 #include "persistence/FileSearchIndexStore.h"
 
+#include "ScopedVariable.h"
+
 #include "core/FSNode.h"
 #include "persistence/PersistenceStoreError.h"
 #include "platform/AtomicFile.h"
@@ -586,13 +588,15 @@ TEST_F(FileSearchIndexStoreTest, NamesThatAreNotTextReadBackByteForByte)
     EXPECT_EQ(plain, 2);
 }
 
-// An index written before the walk left the program's own folder out may name the files of the
-// folder it lies in, which that run rewrote: a load leaves them out, by whole components, where
-// the scan went through a link to its folder and where a name is not text.
-TEST(FileSearchIndexStoreOwnFolder, AnOlderIndexOffersNoFileOfTheFolderItLiesIn)
+// An index written before the walk left the program's own folders out may name the files of the
+// folder it lies in, which that run rewrote, and of the settings folder: a load leaves them out,
+// by whole components, where the scan went through a link to its folder and where a name is not
+// text.
+TEST(FileSearchIndexStoreOwnFolder, AnOlderIndexOffersNoFileOfTheProgramsFolders)
 {
     QTemporaryDir home;
     const QString homePath = QDir(home.path()).canonicalPath();
+    const drovenkel::testing::ScopedVariable configHome("XDG_CONFIG_HOME", QFile::encodeName(homePath + QStringLiteral("/.config")));
     FileSearchIndexStore store(homePath + QStringLiteral("/.local/share/Drovenkel"));
     QTemporaryDir elsewhere;
     const QString link = elsewhere.filePath(QStringLiteral("home"));
@@ -607,6 +611,8 @@ TEST(FileSearchIndexStoreOwnFolder, AnOlderIndexOffersNoFileOfTheFolderItLiesIn)
         index.entries = {{own + QStringLiteral("/file-search-index.plist"), 228'000'000},
                          {root + QStringLiteral("/.local/share/Drovenkel-alt/old.bin"), 5},
                          {storedPath(QFile::encodeName(own) + "/history-\xff.json"), 7},
+                         {root + QStringLiteral("/.config/Drovenkel/settings.json"), 4096},
+                         {root + QStringLiteral("/.config/Drovenkel/.lock"), 0},
                          {root + QStringLiteral("/film.mkv"), 9}};
         store.save(index);
         const auto loaded = store.load(when, QUrl::fromLocalFile(root));

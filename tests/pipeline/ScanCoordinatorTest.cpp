@@ -1,7 +1,9 @@
 #include "pipeline/ScanCoordinator.h"
 
 #include "FileSizeLimit.h"
+#include "ScopedVariable.h"
 
+#include "analysis/files/FileSearchEngine.h"
 #include "core/CancellationError.h"
 #include "persistence/DiagnosticLogger.h"
 #include "persistence/FileSearchIndexStore.h"
@@ -15,6 +17,7 @@
 #include "state/ScanCacheBuilder.h"
 #include "state/ScanCacheRestorer.h"
 #include "core/JsonCoding.h"
+#include "platform/AppPaths.h"
 #include "platform/PathNormalization.h"
 #include "platform/Signpost.h"
 #include "platform/StorageNotices.h"
@@ -200,6 +203,17 @@ struct Pipeline {
         }
         states.push_back(std::make_unique<StateFixture>());
         StateFixture& f = *states.back();
+        // Searches run as the application's do: over the tree, or after a new start over the index.
+        f.services.searchTree = [](const FSNodePtr& root, const FileSearchQuery& query, int limit, const std::stop_token& stop) {
+            return FileSearchEngine::search(root, query, limit, stop);
+        };
+        f.services.searchIndex = [this](const std::optional<Date>& scanDate, const std::optional<QUrl>& scanRoot,
+                                        const FileSearchQuery& query, int limit, const std::stop_token& stop) {
+            const std::optional<FileSearchIndex> index = indexStore->load(scanDate, scanRoot);
+            if (!index)
+                throw FileSearchError::indexUnavailable();
+            return FileSearchEngine::searchIndex(index->entries, query, limit, stop);
+        };
         f.services.runScan = [this](AppState& state, const QUrl& folder, QUuid runID, TaskHandle task,
                                     std::function<void()> done) {
             ++runsStarted;
@@ -1387,9 +1401,9 @@ TEST(ScanCoordinator, AnIndexThatCannotBeRemovedLeavesTheScanComplete)
 
 namespace {
 
-// The allocated bytes of the files below `folder`, each counted once, those inside `leftOut`
-// not at all: what du counts of the files.
-qint64 allocatedBytesOfFiles(const QString& folder, const QString& leftOut)
+// The allocated bytes of the files below `folder`, each counted once, those inside one of
+// `leftOut` not at all: what du counts of the files.
+qint64 allocatedBytesOfFiles(const QString& folder, const QStringList& leftOut)
 {
     qint64 total = 0;
     std::set<std::pair<dev_t, ino_t>> seen;
@@ -1398,8 +1412,9 @@ qint64 allocatedBytesOfFiles(const QString& folder, const QString& leftOut)
     while (it.hasNext()) {
         const QString path = it.next();
         struct stat st;
-        if (pathIsWithin(path, leftOut) || ::lstat(QFile::encodeName(path).constData(), &st) != 0
-            || !S_ISREG(st.st_mode) || !seen.insert({st.st_dev, st.st_ino}).second)
+        if (std::any_of(leftOut.begin(), leftOut.end(), [&](const QString& f) { return pathIsWithin(path, f); })
+            || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+            || !seen.insert({st.st_dev, st.st_ino}).second)
             continue;
         total += static_cast<qint64>(st.st_blocks) * 512;
     }
@@ -1409,16 +1424,22 @@ qint64 allocatedBytesOfFiles(const QString& folder, const QString& leftOut)
 } // namespace
 
 // A scan of "/" leaves a search index of hundreds of megabytes in the program's data folder,
-// and the next scan of the home walks it before the same run rewrites it to a few kilobytes.
-// No list offers a file of that folder and no figure counts one: the home's "analysed" total
-// is what its other files take. The data folder lies in the download folder here, so that the
-// downloads meet it too; a folder whose name only begins the same way is the user's.
-TEST(ScanCoordinator, TheProgramsDataFolderIsInNoListAndNoFigure)
+// and the next scan of the home walks it before the same run rewrites it to a few kilobytes;
+// the settings folder holds the settings file and the lock of its writers, rewritten whenever
+// a setting changes. No list offers a file of either folder and no figure counts one: the
+// home's "analysed" total is what its other files take. The data folder lies in the download
+// folder here, so that the downloads meet it too; folders whose names only begin the same way
+// are the user's.
+TEST(ScanCoordinator, TheProgramsOwnFoldersAreInNoListAndNoFigure)
 {
     const QByteArray home = qgetenv("HOME");
     Pipeline p;
     p.populate();
-    p.storeFolder = p.tree.path(QStringLiteral("Downloads/Drovenkel"));
+    // The program's folders where the desktop names them.
+    const ScopedVariable dataHome("XDG_DATA_HOME", QFile::encodeName(p.tree.path(QStringLiteral("Downloads"))));
+    const ScopedVariable configHome("XDG_CONFIG_HOME", QFile::encodeName(p.tree.path(QStringLiteral(".config"))));
+    p.storeFolder = AppPaths::applicationSupportDirectory();
+    ASSERT_EQ(p.storeFolder, p.tree.path(QStringLiteral("Downloads/Drovenkel")));
     p.tree.mkdir(QStringLiteral("Downloads/Drovenkel"));
     // A copy set aside once, unused for two years, and two equal files: a forgotten file, a
     // large one and a group of copies, were they walked.
@@ -1429,6 +1450,21 @@ TEST(ScanCoordinator, TheProgramsDataFolderIsInNoListAndNoFigure)
                             p.tree.path(QStringLiteral("Downloads/Drovenkel/snapshots/b.json"))));
     p.tree.file(QStringLiteral("Downloads/Drovenkel-alt/old.bin"), 3001);
     p.tree.file(QStringLiteral("Downloads/setup.iso"), 3 * kMiB);
+    // The settings as the program writes them, beside the user's own.
+    const QString settingsFolder = AppPaths::configDirectory();
+    ASSERT_EQ(settingsFolder, p.tree.path(QStringLiteral(".config/Drovenkel")));
+    ASSERT_TRUE(SettingsStore(settingsFolder + QStringLiteral("/settings.json")).setString(QStringLiteral("drovenkel.language"), QStringLiteral("de")));
+    ASSERT_TRUE(QFile::exists(settingsFolder + QStringLiteral("/.lock")));
+    p.tree.file(QStringLiteral(".config/Drovenkel-alt/settings.json"), 3002);
+    p.tree.file(QStringLiteral(".config/editor/settings.json"), 5000);
+
+    // The program's own folders.
+    struct Own {
+        const char* what;
+        QString folder;
+    };
+    const Own ownFolders[] = {{"the data folder", p.storeFolder}, {"the settings folder", settingsFolder}};
+
     AppState& s = p.make();
     const int before = p.runsEnded;
     p.start(p.tree.path(QStringLiteral("media")));
@@ -1456,11 +1492,18 @@ TEST(ScanCoordinator, TheProgramsDataFolderIsInNoListAndNoFigure)
     ASSERT_EQ(::stat(QFile::encodeName(index).constData(), &indexAfter), 0);
     EXPECT_NE(indexAfter.st_ino, indexBefore.st_ino);
 
+    const ScanCacheKnowledgeLookup knowledge = [](const QString& id) { return KnowledgeBase::shared().object(id); };
     AppState& again = p.make();
     bool restored = false;
-    restoreScanCacheAtStartup(again, *p.store, [](const QString& id) { return KnowledgeBase::shared().object(id); },
-                              [&] { restored = true; });
+    restoreScanCacheAtStartup(again, *p.store, knowledge, [&] { restored = true; });
     ASSERT_TRUE(waitUntil([&] { return restored; }));
+    // A search for "json" would find files of both folders: the settings file, the stores' files.
+    for (AppState* searched : {&s, &again}) {
+        searched->setSearchText(QStringLiteral("json"));
+        searched->searchForSearchText();
+        ASSERT_TRUE(waitUntil([&] { return !searched->isComputingSearch(); }));
+        ASSERT_FALSE(searched->searchError());
+    }
 
     // Each list as paths, and the largest figure it shows.
     struct Listed {
@@ -1495,6 +1538,14 @@ TEST(ScanCoordinator, TheProgramsDataFolderIsInNoListAndNoFigure)
             figure = std::max(figure, total);
             return *this;
         }
+        Listed& addSaved(const AppState& restarted)
+        {
+            return add(restarted.largeFiles())
+                .add(restarted.forgottenFiles())
+                .add(restarted.downloadEntries())
+                .add(restarted.storageMapRootNodes())
+                .add(restarted.categoryResults());
+        }
     };
     struct Row {
         const char* list;
@@ -1512,6 +1563,8 @@ TEST(ScanCoordinator, TheProgramsDataFolderIsInNoListAndNoFigure)
         {"candidates for similar files", [&] { return Listed().add(s.fuzzySearchCandidates()); }},
         {"downloads", [&] { return Listed().add(s.downloadEntries()); }},
         {"the storage map", [&] { return Listed().add(s.storageMapRootNodes()); }},
+        {"file search hits", [&] { return Listed().add(s.searchResults()); }},
+        {"file search hits after a new start", [&] { return Listed().add(again.searchResults()); }},
         {"the search index", [&] {
              Listed l;
              const auto stored = p.indexStore->load(s.lastScanDate(), s.lastScanRoot());
@@ -1526,32 +1579,29 @@ TEST(ScanCoordinator, TheProgramsDataFolderIsInNoListAndNoFigure)
                                   s.latestSnapshot2() ? s.latestSnapshot2()->totalBytes : 0});
              return l;
          }},
-        {"saved results after a new start", [&] {
-             return Listed()
-                 .add(again.largeFiles())
-                 .add(again.forgottenFiles())
-                 .add(again.downloadEntries())
-                 .add(again.storageMapRootNodes())
-                 .add(again.categoryResults());
-         }},
+        {"saved results after a new start", [&] { return Listed().addSaved(again); }},
     };
-    const qint64 usersBytes = allocatedBytesOfFiles(p.tree.root(), p.storeFolder);
+    const qint64 usersBytes = allocatedBytesOfFiles(p.tree.root(), {p.storeFolder, settingsFolder});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.list);
         const Listed l = row.listed();
         EXPECT_FALSE(l.paths.isEmpty());
-        QStringList inDataFolder;
-        for (const QString& path : l.paths)
-            if (pathIsWithin(path, p.storeFolder))
-                inDataFolder << path;
-        EXPECT_EQ(inDataFolder, QStringList());
+        for (const Own& own : ownFolders) {
+            SCOPED_TRACE(own.what);
+            QStringList inside;
+            for (const QString& path : l.paths)
+                if (pathIsWithin(path, own.folder))
+                    inside << path;
+            EXPECT_EQ(inside, QStringList());
+        }
         EXPECT_LE(l.figure, usersBytes);
     }
     // What the Categories screen reads as analysed is what the home's other files take.
     EXPECT_EQ(Listed().add(s.categoryResults()).figure, usersBytes);
     ASSERT_TRUE(s.scanRootNode());
     EXPECT_EQ(s.scanRootNode()->size(), usersBytes);
-    EXPECT_TRUE(std::any_of(s.largeFiles().begin(), s.largeFiles().end(), [&](const FSNodePtr& n) {
-        return n->path() == p.tree.path(QStringLiteral("Downloads/Drovenkel-alt/old.bin"));
-    })) << "a folder whose name begins the same way is the user's";
+    for (const QString& users : {QStringLiteral("Downloads/Drovenkel-alt/old.bin"), QStringLiteral(".config/Drovenkel-alt/settings.json")})
+        EXPECT_TRUE(std::any_of(s.largeFiles().begin(), s.largeFiles().end(), [&](const FSNodePtr& n) {
+            return n->path() == p.tree.path(users);
+        })) << "a folder whose name begins the same way is the user's: " << users.toStdString();
 }
