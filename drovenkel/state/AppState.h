@@ -341,6 +341,11 @@ public:
     // move of it. `protectedFoldersChanged` tells them when the protected folders changed.
     bool isProtected(const QUrl& url) const;
     void protectedFoldersChanged();
+    // Takes `moved` out of every list of the results as a clean-up that moved it would: a row
+    // at or inside one leaves, a folder row above one holds what is left, ranked anew. Unlike
+    // after a clean-up, a new search still finds it. (The restore takes the program's own
+    // folders out of results that counted them this way; a search leaves them out on its own.)
+    void takeOutOfResults(const MovedItems& moved);
     void loadPersistedData(std::function<void()> done = {});
     // Edits of the stored protocol and history. The list on screen changes only after the
     // store wrote the change, so what is still on disk never vanishes from the screen only to

@@ -183,6 +183,15 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
 
 void AppState::pruneMovedRows(const MovedItems& moved)
 {
+    takeOutOfResults(moved);
+    // A new search over the scanned tree, or over the index a restart searches, still finds
+    // what moved: its hits are told by this record until the next scan.
+    if (!moved.paths().empty())
+        modifyMovedSinceScan([&](PathList& paths) { paths.insert(paths.end(), moved.paths().begin(), moved.paths().end()); });
+}
+
+void AppState::takeOutOfResults(const MovedItems& moved)
+{
     // A row at or inside a moved item names what is no longer there; a folder row above one
     // holds what is left. Each list is written once.
     const auto gone = [&](const QUrl& url) { return moved.isMovedOrInside(url); };
@@ -268,7 +277,16 @@ void AppState::pruneMovedRows(const MovedItems& moved)
         pruneRecords(l, [](const DownloadEntry& d) { return d.url; }, [](DownloadEntry& d) -> qint64& { return d.size; });
     });
     // The map's top entries lead into the scanned tree, which stays as the scan found it.
-    modifyStorageMapRootNodes([&](NodeList& l) { removeIf(l, nodeGone); });
+    // Restored ones, without a tree, hold what is left like any folder row; one that holds
+    // nothing any more is no top entry.
+    modifyStorageMapRootNodes([&](NodeList& l) {
+        if (m_scanRootNode) {
+            removeIf(l, nodeGone);
+            return;
+        }
+        pruneRanked(l);
+        removeIf(l, [](const FSNodePtr& n) { return n->size() <= 0; });
+    });
 
     std::vector<JunkCategory> junk;
     for (auto c : m_junkCategories) {
@@ -369,11 +387,6 @@ void AppState::pruneMovedRows(const MovedItems& moved)
         modifyIosBackupEntries([&](IOSBackupList& l) {
             pruneRecords(l, [](const IOSBackupEntry& e) { return e.url; }, [](IOSBackupEntry& e) -> qint64& { return e.size; });
         });
-
-    // A new search over the scanned tree, or over the index a restart searches, still finds
-    // what moved: its hits are told by this record until the next scan.
-    if (!moved.paths().empty())
-        modifyMovedSinceScan([&](PathList& paths) { paths.insert(paths.end(), moved.paths().begin(), moved.paths().end()); });
 }
 
 void AppState::saveResultsAfterCleanup()

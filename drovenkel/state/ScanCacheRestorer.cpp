@@ -3,7 +3,9 @@
 #include "knowledge/RecommendationScoring.h"
 
 #include "analysis/files/HashCache.h"
+#include "core/Grades.h"
 #include "core/Mapped.h"
+#include "core/SaturatingMath.h"
 #include "core/StablePathFingerprint.h"
 #include "history/PersonalInsightsEngine.h"
 #include "history/ScanHistory.h"
@@ -20,8 +22,10 @@
 #include "platform/TrashPlaces.h"
 #include "platform/UuidText.h"
 #include "state/AppState.h"
+#include "state/MovedItems.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -53,6 +57,8 @@ struct Restored {
     qint64 unknownCategories = 0;
     qint64 verifiedRemnants = 0;
     qint64 outsideScannedFolder = 0;
+    // The program's own folders, where the results counted them, at what they counted of them.
+    std::optional<MovedItems> countedOwnFolders;
 };
 
 // Whether a saved path lies inside the folder the saved scan walked, by whole components. A row
@@ -80,11 +86,56 @@ public:
         return std::any_of(m_ownFolders.begin(), m_ownFolders.end(),
                            [&](const QByteArray& own) { return TrashPlaces::isWithin(path, own); });
     }
+    // The program's own folders the walk meets.
+    const std::vector<QByteArray>& ownFolders() const { return m_ownFolders; }
 
 private:
     QByteArray m_root;
     std::vector<QByteArray> m_ownFolders; // those the walk meets, as its paths name them
 };
+
+// The program's own folders as moved items, each at the size that results which counted them
+// gave it: that of a row naming the folder itself, else what the rows inside it add up to
+// (each counted once, as moved items are). What no row names is not known, and not taken.
+MovedItems countedOwnFolders(const std::vector<QByteArray>& folders, const std::vector<std::pair<QString, qint64>>& rows)
+{
+    std::vector<QUrl> rowURLs;
+    std::vector<CleanupItem> rowItems;
+    QHash<QByteArray, qint64> named;
+    for (const auto& [path, size] : rows) {
+        rowURLs.push_back(storedFileUrl(path));
+        rowItems.emplace_back(rowURLs.back(), size);
+        qint64& largest = named[nativePathFromFileUrl(rowURLs.back().adjusted(QUrl::StripTrailingSlash))];
+        largest = std::max(largest, size);
+    }
+    const MovedItems listed(rowURLs, rowItems);
+    std::vector<QUrl> folderURLs;
+    std::vector<CleanupItem> folderItems;
+    for (const QByteArray& folder : folders) {
+        folderURLs.push_back(fileUrlFromNativePath(folder));
+        const auto own = named.constFind(folder);
+        folderItems.emplace_back(folderURLs.back(), own != named.cend() ? *own : listed.placeOf(folderURLs.back()).movedBelow);
+    }
+    return MovedItems(folderURLs, folderItems);
+}
+
+// The category totals less the files of the program's own folders that rows name, each in the
+// category of its extension, as a scan counts it; a category left with nothing is none, as a
+// scan lists only those that hold something.
+void takeOutOwnFiles(AppState::CategoryResultList& totals, const std::vector<FSNodePtr>& ownFiles)
+{
+    for (const FSNodePtr& file : ownFiles) {
+        const FileCategory category = fileCategoryForExtension(file->fileExtension().value_or(QString()));
+        for (FileCategoryResult& total : totals)
+            if (total.id == category) {
+                total.totalSize = std::max<qint64>(saturatingSubtract(total.totalSize, file->size()), 0);
+                total.fileCount = std::max<qint64>(total.fileCount - 1, 0);
+            }
+    }
+    std::erase_if(totals, [](const FileCategoryResult& r) { return r.totalSize <= 0; });
+    std::stable_sort(totals.begin(), totals.end(),
+                     [](const FileCategoryResult& a, const FileCategoryResult& b) { return a.totalSize > b.totalSize; });
+}
 
 // A row of the large-file or forgotten-file list as the scan listed it: of its kind, and a
 // folder with its category or, for one of the user's, the newest change the scan found in it.
@@ -110,19 +161,24 @@ Restored convert(const ScanCache& cache)
 {
     Restored r;
     const InsideScannedFolder inside(cache.scanRoot);
-    // The rows of a list read from the scanned tree that lie inside it. Results saved before the
-    // walk left the program's own folders out may still name their files (its search index,
-    // rewritten by the very run that listed it; its settings): they are not offered either.
-    const auto scanned = [&](const auto& rows, const auto& pathOf) {
+    // Results saved before the walk left the program's own folders out may still name their
+    // files (its search index, rewritten by the very run that listed it; its settings): they
+    // are not offered, and what they name is taken from the folders above them.
+    std::vector<std::pair<QString, qint64>> ownRows;
+    // The rows of a list read from the scanned tree that lie inside it.
+    const auto scanned = [&](const auto& rows, const auto& pathOf, const auto& sizeOf) {
         std::remove_cvref_t<decltype(rows)> kept;
         for (const auto& row : rows)
             if (!inside(pathOf(row)))
                 ++r.outsideScannedFolder;
-            else if (!inside.inOwnFolder(pathOf(row)))
+            else if (inside.inOwnFolder(pathOf(row)))
+                ownRows.emplace_back(pathOf(row), sizeOf(row));
+            else
                 kept.push_back(row);
         return kept;
     };
     const auto nodePath = [](const CachedNode& n) -> const QString& { return n.path; };
+    const auto nodeSize = [](const CachedNode& n) { return n.size; };
     // What a clean-up compares: an identity that cannot be compared on this boot is none, and
     // an item without one is refused.
     const std::optional<QString> boot = BootId::current();
@@ -161,9 +217,9 @@ Restored convert(const ScanCache& cache)
         return node;
     };
     const auto rowNode = [&](const CachedListNode& n) { return identify(restoredListNode(n, expected(n.identity)), n.path); };
-    r.largeFiles = mapped<FSNodePtr>(scanned(cache.largeFiles, nodePath), rowNode);
-    r.forgottenFiles = mapped<FSNodePtr>(scanned(cache.forgottenFiles, nodePath), rowNode);
-    r.storageMapRootNodes = mapped<FSNodePtr>(scanned(cache.storageMapRootNodes, nodePath),
+    r.largeFiles = mapped<FSNodePtr>(scanned(cache.largeFiles, nodePath, nodeSize), rowNode);
+    r.forgottenFiles = mapped<FSNodePtr>(scanned(cache.forgottenFiles, nodePath, nodeSize), rowNode);
+    r.storageMapRootNodes = mapped<FSNodePtr>(scanned(cache.storageMapRootNodes, nodePath, nodeSize),
                                               [](const CachedNode& n) { return n.fileNode(); });
 
     // A group that has shrunk below two members (after a clean-up) is no group any more. Groups
@@ -231,14 +287,16 @@ Restored convert(const ScanCache& cache)
                                                                   : VMInventory::legacyEntries(r.vmEntries);
 
     const auto downloadPath = [](const CachedDownloadEntry& d) -> const QString& { return d.path; };
-    r.downloadEntries = mapped<DownloadEntry>(scanned(cache.downloadEntries, downloadPath), [&](const CachedDownloadEntry& d) {
+    const auto downloadSize = [](const CachedDownloadEntry& d) { return d.size; };
+    r.downloadEntries = mapped<DownloadEntry>(scanned(cache.downloadEntries, downloadPath, downloadSize), [&](const CachedDownloadEntry& d) {
         DownloadEntry entry(storedFileUrl(d.path), d.name, d.size, d.lastModified, d.fileType);
         entry.identity = expected(d.identity);
         entry.fromSavedResults = true;
         return entry;
     });
     const auto targetPath = [](const CachedProjectFind& f) -> const QString& { return f.targetPath; };
-    r.projectFinds = mapped<ProjectFind>(scanned(cache.projectFinds, targetPath), [&](const CachedProjectFind& f) {
+    const auto targetSize = [](const CachedProjectFind& f) { return f.size; };
+    r.projectFinds = mapped<ProjectFind>(scanned(cache.projectFinds, targetPath, targetSize), [&](const CachedProjectFind& f) {
         ProjectFind find = f.projectFind();
         find.identity = expected(f.identity);
         find.fromSavedResults = true;
@@ -258,6 +316,36 @@ Restored convert(const ScanCache& cache)
         }
     }
     r.installedBundleIDs = AppState::StringSet(cache.installedBundleIDs.begin(), cache.installedBundleIDs.end());
+
+    // Results that counted the program's own folders: every folder row above one holds what
+    // lies beside it, as after a move of it, and the category totals lose the files that rows
+    // name. Results that left them out name none of their files, and lose nothing.
+    std::vector<FSNodePtr> ownFiles;
+    QSet<QString> seen;
+    const auto ownFile = [&](const QString& path) {
+        if (!inside.inOwnFolder(path) || !inside(path) || seen.contains(path))
+            return false;
+        seen.insert(path);
+        return true;
+    };
+    for (const auto* list : {&cache.largeFiles, &cache.forgottenFiles})
+        for (const CachedListNode& n : *list)
+            if (n.kind == CachedListNode::Kind::file && ownFile(n.path))
+                ownFiles.push_back(n.fileNode());
+    for (const CachedDownloadEntry& d : cache.downloadEntries)
+        if (ownFile(d.path))
+            ownFiles.push_back(FSNode::createIndexed(d.path, d.size));
+    // Whatever the form of their digests.
+    for (const auto& g : cache.duplicateGroups)
+        for (const QString& path : g.memberPaths)
+            if (ownFile(path)) {
+                ownFiles.push_back(FSNode::createIndexed(path, g.fileSize));
+                ownRows.emplace_back(path, g.fileSize);
+            }
+    if (!ownRows.empty()) {
+        takeOutOwnFiles(r.categoryResults, ownFiles);
+        r.countedOwnFolders = countedOwnFolders(inside.ownFolders(), ownRows);
+    }
     return r;
 }
 
@@ -360,6 +448,13 @@ bool restoreGuarded(AppState& state, const ScanCache& cache, std::vector<Storage
     write([&] { state.setCloudPlaceholderCount(cache.cloudPlaceholderCount); });
     write([&] { state.setCloudPlaceholderLogicalBytes(cache.cloudPlaceholderLogicalBytes); });
     write([&] { state.setMovedSinceScan(mapped<QByteArray>(cache.movedPaths, nativePathFromStored)); });
+    // Results that counted the program's own folders lose them as if they had moved; what
+    // follows is measured from the sources as they are then.
+    if (r.countedOwnFolders) {
+        write([&] { state.takeOutOfResults(*r.countedOwnFolders); });
+        if (current)
+            r.sources = state.storageSources();
+    }
     // What the history's explanations drill into, measured again from the restored sources.
     auto observations = ObservationNormalizer::normalize(r.sources, cache.scanRoot, cache.scanDate);
     auto resolutions = ObjectResolver::resolve(observations, knowledge).resolutions;

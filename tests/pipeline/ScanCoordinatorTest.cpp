@@ -3,6 +3,8 @@
 #include "FileSizeLimit.h"
 #include "ScopedVariable.h"
 
+#include "analysis/files/DownloadsScanner.h"
+#include "analysis/files/FileCategoryScanner.h"
 #include "analysis/files/FileSearchEngine.h"
 #include "core/CancellationError.h"
 #include "persistence/DiagnosticLogger.h"
@@ -1421,6 +1423,15 @@ qint64 allocatedBytesOfFiles(const QString& folder, const QStringList& leftOut)
     return total;
 }
 
+// The rows of a list as path and size, in no order.
+std::multiset<std::pair<QString, qint64>> rowsOf(const std::vector<FSNodePtr>& nodes)
+{
+    std::multiset<std::pair<QString, qint64>> rows;
+    for (const FSNodePtr& n : nodes)
+        rows.emplace(n->path(), n->size());
+    return rows;
+}
+
 } // namespace
 
 // A scan of "/" leaves a search index of hundreds of megabytes in the program's data folder,
@@ -1429,7 +1440,8 @@ qint64 allocatedBytesOfFiles(const QString& folder, const QStringList& leftOut)
 // a setting changes. No list offers a file of either folder and no figure counts one: the
 // home's "analysed" total is what its other files take. The data folder lies in the download
 // folder here, so that the downloads meet it too; folders whose names only begin the same way
-// are the user's.
+// are the user's. Results saved by a version that counted both folders read after a new start
+// as if the two had moved: no row of them, and every folder above them at what lies beside them.
 TEST(ScanCoordinator, TheProgramsOwnFoldersAreInNoListAndNoFigure)
 {
     const QByteArray home = qgetenv("HOME");
@@ -1484,6 +1496,20 @@ TEST(ScanCoordinator, TheProgramsOwnFoldersAreInNoListAndNoFigure)
 
     qputenv("HOME", p.tree.root().toUtf8());
     ASSERT_TRUE(p.scan());
+
+    // What a version that counted the two folders saved: the lists of a walk that enters them.
+    const FSNodePtr walked = ScanEngine(p.environment().engine).scan(QUrl::fromLocalFile(p.tree.root()), {}, {}).root;
+    StateFixture earlierFixture;
+    AppState& earlier = earlierFixture.make();
+    earlier.setLastScanRoot(s.lastScanRoot());
+    earlier.setLastScanDate(s.lastScanDate());
+    earlier.setLargeFiles(ScanEngine::largeFiles(walked, 50));
+    earlier.setForgottenFiles(ScanEngine::forgottenFiles(walked, 365, 500'000'000, 10000));
+    earlier.setDownloadEntries(DownloadsScanner::scanDirectory(walked));
+    earlier.setStorageMapRootNodes(ScanCoordinator::storageMapRootNodes(walked));
+    earlier.setCategoryResults(FileCategoryScanner().scan(walked));
+    const std::optional<ScanCache> earlierResults = buildScanCache(earlier);
+    ASSERT_TRUE(earlierResults);
     qputenv("HOME", home);
     ASSERT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
     ASSERT_EQ(s.lastScanRoot(), QUrl::fromLocalFile(p.tree.root()));
@@ -1497,6 +1523,9 @@ TEST(ScanCoordinator, TheProgramsOwnFoldersAreInNoListAndNoFigure)
     bool restored = false;
     restoreScanCacheAtStartup(again, *p.store, knowledge, [&] { restored = true; });
     ASSERT_TRUE(waitUntil([&] { return restored; }));
+    StateFixture afterEarlierFixture;
+    AppState& afterEarlier = afterEarlierFixture.make();
+    ASSERT_TRUE(restoreScanCache(afterEarlier, *earlierResults, std::nullopt, {}, knowledge));
     // A search for "json" would find files of both folders: the settings file, the stores' files.
     for (AppState* searched : {&s, &again}) {
         searched->setSearchText(QStringLiteral("json"));
@@ -1580,6 +1609,7 @@ TEST(ScanCoordinator, TheProgramsOwnFoldersAreInNoListAndNoFigure)
              return l;
          }},
         {"saved results after a new start", [&] { return Listed().addSaved(again); }},
+        {"results a version that counted the folders saved, after a new start", [&] { return Listed().addSaved(afterEarlier); }},
     };
     const qint64 usersBytes = allocatedBytesOfFiles(p.tree.root(), {p.storeFolder, settingsFolder});
     for (const Row& row : rows) {
@@ -1604,4 +1634,24 @@ TEST(ScanCoordinator, TheProgramsOwnFoldersAreInNoListAndNoFigure)
         EXPECT_TRUE(std::any_of(s.largeFiles().begin(), s.largeFiles().end(), [&](const FSNodePtr& n) {
             return n->path() == p.tree.path(users);
         })) << "a folder whose name begins the same way is the user's: " << users.toStdString();
+
+    // The earlier results held the folders above at what the two folders added to them; after
+    // a new start they read as this version's: the same rows at the same sizes, the same totals.
+    const auto savedSize = [&](const QString& relative) -> qint64 {
+        for (const CachedListNode& n : earlierResults->largeFiles)
+            if (n.path == p.tree.path(relative))
+                return n.size;
+        return -1;
+    };
+    EXPECT_GT(savedSize(QStringLiteral("Downloads")), indexBytes);
+    EXPECT_GT(savedSize(QStringLiteral(".config")), 8000);
+    EXPECT_EQ(rowsOf(afterEarlier.largeFiles()), rowsOf(again.largeFiles()));
+    EXPECT_EQ(rowsOf(afterEarlier.storageMapRootNodes()), rowsOf(again.storageMapRootNodes()));
+    const auto totals = [](const AppState& restarted) {
+        std::set<std::tuple<FileCategory, qint64, qint64>> out;
+        for (const FileCategoryResult& r : restarted.categoryResults())
+            out.emplace(r.id, r.totalSize, r.fileCount);
+        return out;
+    };
+    EXPECT_EQ(totals(afterEarlier), totals(again));
 }

@@ -1,5 +1,7 @@
 #include "AppStateTestSupport.h"
+#include "ScopedVariable.h"
 
+#include "analysis/files/FileCategoryScanner.h"
 #include "analysis/files/HashCache.h"
 #include "core/StablePathFingerprint.h"
 #include "history/HistoryFixtures.h"
@@ -20,6 +22,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
+#include <tuple>
 
 using namespace drovenkel;
 using namespace drovenkel::testing;
@@ -662,67 +666,161 @@ TEST(ScanCacheState, SavedRowsOutsideTheScannedFolderAreNotOffered)
     EXPECT_EQ(warnings[0].second.value(QStringLiteral("count")), QStringLiteral("8"));
 }
 
-// Results saved before the walk left the program's own folder out may still list its files (its
-// search index, rewritten by the very run that listed it): no list offers them after a restart.
-TEST(ScanCacheState, TheProgramsOwnFilesInOlderSavedResultsAreNotOffered)
+// Results saved by a version that counted the program's own folders (its search index, which
+// the very run that listed it rewrote; its settings file and their lock) name their files and
+// hold them in every folder row above. After a restart no list offers a file of them; every
+// folder row above them holds what lies beside them, ranked anew, as after a move of the two
+// folders; and the category totals leave their files out: what a scan that left them out
+// shows. Also where the scan went through a link to the home, and where the settings folder's
+// name is a link. Results saved again after that restart lose nothing more.
+TEST(ScanCacheState, ResultsThatCountedTheProgramsOwnFoldersReadAsIfTheyHadMoved)
 {
-    ScanCache doc = handWrittenDocument();
-    doc.scanRoot = QUrl::fromLocalFile(QStringLiteral("/"));
-    const QString dataFolder = AppPaths::applicationSupportDirectory();
-    const QString own = dataFolder + QStringLiteral("/file-search-index.bin");
-    CachedListNode index;
-    index.path = own;
-    index.name = QStringLiteral("file-search-index.bin");
-    index.size = 228'000'000;
-    CachedListNode film;
-    film.path = QStringLiteral("/home/anna/film.mkv");
-    film.name = QStringLiteral("film.mkv");
-    film.size = 9'000'000;
-    doc.largeFiles = {index, film};
-    doc.forgottenFiles = {index, film};
-    doc.downloadEntries = {{own, index.name, index.size, std::nullopt}, {film.path, film.name, film.size, std::nullopt}};
-    const QString copy = dataFolder + QStringLiteral("/snapshots/a.json");
-    doc.duplicateGroups = {{20, QStringLiteral("bb"), {copy, dataFolder + QStringLiteral("/snapshots/b.json")}},
-                           {30, QStringLiteral("cc"), {copy, QStringLiteral("/home/anna/a.json"), QStringLiteral("/home/anna/b.json")}}};
-    CachedProjectFind find;
-    find.targetPath = dataFolder + QStringLiteral("/web/node_modules");
-    find.projectPath = dataFolder + QStringLiteral("/web");
-    doc.projectFinds = {find};
-    doc.storageMapRootNodes = {CachedNode{dataFolder, QStringLiteral("Drovenkel"), index.size, {}, {}},
-                               CachedNode{QStringLiteral("/home"), QStringLiteral("home"), 5, {}, {}}};
-    StateFixture f;
-    std::vector<QString> warnings;
-    f.services.logWarning = [&](const QString& message, const QString&, const LogContext&) { warnings.push_back(message); };
-    AppState& s = f.make();
-    ASSERT_TRUE(restoreScanCache(s, doc, std::nullopt, {}, fakeKnowledge));
-    EXPECT_EQ(pathsOf(s.largeFiles()), std::vector<QString>{QStringLiteral("/home/anna/film.mkv")});
-    EXPECT_EQ(pathsOf(s.forgottenFiles()), std::vector<QString>{QStringLiteral("/home/anna/film.mkv")});
-    ASSERT_EQ(s.downloadEntries().size(), 1u);
-    EXPECT_EQ(s.downloadEntries()[0].url, QUrl::fromLocalFile(film.path));
-    // A group left with one member is no group; the other keeps the user's two copies.
-    ASSERT_EQ(s.duplicateGroups().size(), 1u);
-    EXPECT_EQ(pathsOf(s.duplicateGroups()[0].members()),
-              (std::vector<QString>{QStringLiteral("/home/anna/a.json"), QStringLiteral("/home/anna/b.json")}));
-    EXPECT_TRUE(s.projectFinds().empty());
-    EXPECT_EQ(pathsOf(s.storageMapRootNodes()), std::vector<QString>{QStringLiteral("/home")});
-    // Nothing of it lies outside the scanned folder.
-    EXPECT_TRUE(warnings.empty());
+    QTemporaryDir dir;
+    const QString home = QDir(dir.path()).canonicalPath() + QStringLiteral("/anna");
+    const QString configLink = dir.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.config/Drovenkel")));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.local/share/Drovenkel")));
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/.config"), configLink));
+    const ScopedVariable dataHome("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+    const ScopedVariable configHome("XDG_CONFIG_HOME", QFile::encodeName(configLink));
+    const QString homeLink = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QFile::link(home, homeLink));
 
-    // A scan of a link to the folder above it wrote the paths through the link.
-    const QFileInfo ownFolder(AppPaths::applicationSupportDirectory());
-    ASSERT_TRUE(QDir().mkpath(ownFolder.filePath()));
-    QTemporaryDir linkDir;
-    const QString link = linkDir.filePath(QStringLiteral("data"));
-    ASSERT_TRUE(QFile::link(ownFolder.absolutePath(), link));
-    doc.scanRoot = QUrl::fromLocalFile(link);
-    index.path = link + QLatin1Char('/') + ownFolder.fileName() + QStringLiteral("/file-search-index.bin");
-    film.path = link + QStringLiteral("/film.mkv");
-    doc.largeFiles = {index, film};
-    doc.forgottenFiles = {};
-    StateFixture g;
-    AppState& t = g.make();
-    ASSERT_TRUE(restoreScanCache(t, doc, std::nullopt, {}, fakeKnowledge));
-    EXPECT_EQ(pathsOf(t.largeFiles()), std::vector<QString>{film.path});
+    for (const QString& root : {home, homeLink}) {
+        SCOPED_TRACE(root.toStdString());
+        const QString data = root + QStringLiteral("/.local/share/Drovenkel");
+        const QString settings = root + QStringLiteral("/.config/Drovenkel");
+        struct File {
+            QString path;
+            qint64 size;
+            bool own;
+        };
+        const File files[] = {
+            {data + QStringLiteral("/file-search-index.plist"), 228'000'000, true},
+            {root + QStringLiteral("/Filme/film.mkv"), 9'000'000, false},
+            {root + QStringLiteral("/Fotos/a.jpg"), 61'440, false},
+            {root + QStringLiteral("/Fotos/b.jpg"), 61'440, false},
+            {data + QStringLiteral("/cache.bin"), 61'440, true},
+            {root + QStringLiteral("/.local/share/places.sqlite"), 32'768, false},
+            {root + QStringLiteral("/.config/editor/init.vim"), 24'576, false},
+            {data + QStringLiteral("/snapshots/a.json"), 20'480, true},
+            {data + QStringLiteral("/snapshots/b.json"), 20'480, true},
+            {root + QStringLiteral("/.local/share/recent.xbel"), 8'192, false},
+            {settings + QStringLiteral("/settings.json"), 4'096, true},
+            {root + QStringLiteral("/.config/notes.txt"), 2'048, false},
+            {settings + QStringLiteral("/.lock"), 0, true},
+        };
+        const auto row = [](const QString& path, qint64 size, CachedListNode::Kind kind) {
+            CachedListNode n;
+            n.path = path;
+            n.name = path.section(QLatin1Char('/'), -1);
+            n.size = size;
+            n.kind = kind;
+            return n;
+        };
+        // A folder as the scan measured it: what lies in it, with or without the program's.
+        const auto sizeBelow = [&](const QString& folder, bool withOwn) {
+            qint64 size = 0;
+            for (const File& f : files)
+                if (pathIsWithin(f.path, folder) && (withOwn || !f.own))
+                    size += f.size;
+            return size;
+        };
+        const QStringList topFolders{root + QStringLiteral("/.local"), root + QStringLiteral("/Filme"),
+                                     root + QStringLiteral("/Fotos"), root + QStringLiteral("/.config")};
+        // Fewer files than the list holds: every file, and the largest folders not inside one.
+        std::vector<CachedListNode> large;
+        std::vector<FSNodePtr> allFiles, usersFiles;
+        for (const File& f : files) {
+            large.push_back(row(f.path, f.size, CachedListNode::Kind::file));
+            allFiles.push_back(large.back().fileNode());
+            if (!f.own)
+                usersFiles.push_back(large.back().fileNode());
+        }
+        std::vector<CachedNode> map;
+        for (const QString& folder : topFolders) {
+            large.push_back(row(folder, sizeBelow(folder, true), CachedListNode::Kind::folder));
+            map.push_back(large.back());
+        }
+        const auto bySize = [](const auto& a, const auto& b) { return a.size > b.size; };
+        std::stable_sort(large.begin(), large.end(), bySize);
+        std::stable_sort(map.begin(), map.end(), bySize);
+
+        ScanCache doc = handWrittenDocument();
+        doc.scanRoot = QUrl::fromLocalFile(root);
+        doc.largeFiles = large;
+        doc.forgottenFiles = {row(data + QStringLiteral("/file-search-index.plist"), 228'000'000, CachedListNode::Kind::file)};
+        doc.downloadEntries = {{data + QStringLiteral("/cache.bin"), QStringLiteral("cache.bin"), 61'440, std::nullopt},
+                               {root + QStringLiteral("/Filme/film.mkv"), QStringLiteral("film.mkv"), 9'000'000, std::nullopt}};
+        doc.duplicateGroups = {{20'480, QStringLiteral("bb"), {data + QStringLiteral("/snapshots/a.json"), data + QStringLiteral("/snapshots/b.json")}},
+                               {61'440, QStringLiteral("cc"),
+                                {data + QStringLiteral("/cache.bin"), root + QStringLiteral("/Fotos/a.jpg"), root + QStringLiteral("/Fotos/b.jpg")}}};
+        CachedProjectFind find;
+        find.targetPath = data + QStringLiteral("/web/node_modules");
+        find.projectPath = data + QStringLiteral("/web");
+        doc.projectFinds = {find};
+        doc.storageMapRootNodes = map;
+        for (const FileCategoryResult& c : FileCategoryScanner().categorize(allFiles))
+            doc.categoryResults.push_back({rawValue(c.id), c.totalSize, c.fileCount});
+
+        // What a scan that left the two folders out lists.
+        std::vector<std::pair<QString, qint64>> expectedLarge, expectedMap;
+        for (const CachedListNode& n : large) {
+            const bool folder = n.kind == CachedListNode::Kind::folder;
+            if (folder || std::none_of(std::begin(files), std::end(files), [&](const File& f) { return f.path == n.path && f.own; }))
+                expectedLarge.emplace_back(n.path, folder ? sizeBelow(n.path, false) : n.size);
+            if (folder)
+                expectedMap.emplace_back(n.path, sizeBelow(n.path, false));
+        }
+        const auto byRowSize = [](const auto& a, const auto& b) { return a.second > b.second; };
+        std::stable_sort(expectedLarge.begin(), expectedLarge.end(), byRowSize);
+        std::stable_sort(expectedMap.begin(), expectedMap.end(), byRowSize);
+        const auto rows = [](const std::vector<FSNodePtr>& nodes) {
+            std::vector<std::pair<QString, qint64>> out;
+            for (const FSNodePtr& n : nodes)
+                out.emplace_back(n->path(), n->size());
+            return out;
+        };
+        const auto totals = [](const std::vector<FileCategoryResult>& categories) {
+            std::set<std::tuple<FileCategory, qint64, qint64>> out;
+            for (const FileCategoryResult& c : categories)
+                out.emplace(c.id, c.totalSize, c.fileCount);
+            return out;
+        };
+        const auto check = [&](const AppState& s) {
+            EXPECT_EQ(rows(s.largeFiles()), expectedLarge);
+            EXPECT_TRUE(s.forgottenFiles().empty());
+            EXPECT_EQ(rows(s.storageMapRootNodes()), expectedMap);
+            EXPECT_EQ(totals(s.categoryResults()), totals(FileCategoryScanner().categorize(usersFiles)));
+            ASSERT_EQ(s.downloadEntries().size(), 1u);
+            EXPECT_EQ(s.downloadEntries()[0].url, QUrl::fromLocalFile(root + QStringLiteral("/Filme/film.mkv")));
+            // A group left with one member is no group; the other keeps the user's two copies.
+            ASSERT_EQ(s.duplicateGroups().size(), 1u);
+            EXPECT_EQ(pathsOf(s.duplicateGroups()[0].members()),
+                      (std::vector<QString>{root + QStringLiteral("/Fotos/a.jpg"), root + QStringLiteral("/Fotos/b.jpg")}));
+            EXPECT_TRUE(s.projectFinds().empty());
+        };
+
+        StateFixture f;
+        std::vector<QString> warnings;
+        f.services.logWarning = [&](const QString& message, const QString&, const LogContext&) { warnings.push_back(message); };
+        AppState& s = f.make();
+        ASSERT_TRUE(restoreScanCache(s, doc, std::nullopt, {}, fakeKnowledge));
+        {
+            SCOPED_TRACE("after a new start");
+            check(s);
+        }
+        // Nothing of it lies outside the scanned folder.
+        EXPECT_TRUE(warnings.empty());
+
+        const std::optional<ScanCache> savedAgain = buildScanCache(s);
+        ASSERT_TRUE(savedAgain);
+        StateFixture g;
+        AppState& t = g.make();
+        ASSERT_TRUE(restoreScanCache(t, *savedAgain, std::nullopt, {}, fakeKnowledge));
+        SCOPED_TRACE("saved again and started again");
+        check(t);
+    }
 }
 
 // Duplicate groups saved with digests of the earlier form cannot be checked when a copy goes: they
