@@ -1,30 +1,14 @@
 #include "platform/AppPaths.h"
 
+#include "ScopedVariable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
-
-namespace {
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        value.isNull() ? qunsetenv(name) : qputenv(name, value);
-    }
-    ~ScopedVariable() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
-
-} // namespace
+using drovenkel::testing::ScopedVariable;
 
 // The download folder is the one the desktop's user folders name, wherever they keep it.
 TEST(AppPaths, TheDownloadFolderFollowsTheUserFolders)
