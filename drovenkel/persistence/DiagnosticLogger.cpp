@@ -283,6 +283,7 @@ void DiagnosticLogger::log(DiagnosticLevel level, const QString& component, cons
         if (!looksLikePath(it.value()))
             filtered.insert(it.key(), it.value());
 
+    std::shared_ptr<DeferredRunner> runner;
     {
         std::lock_guard lock(m_state->mutex);
         m_state->append({newUuid(), m_state->clock(), level, component, message, filtered});
@@ -290,14 +291,17 @@ void DiagnosticLogger::log(DiagnosticLevel level, const QString& component, cons
         if (m_state->pendingPersist)
             return; // the scheduled write carries this event as well
         m_state->pendingPersist = true;
-        if (!m_state->immediateFlush) {
-            std::weak_ptr<State> weak = m_state;
-            m_runner->runAfter(persistDelay, [weak] {
-                if (auto state = weak.lock())
-                    state->persistNow();
-            });
-            return;
-        }
+        if (!m_state->immediateFlush)
+            runner = m_runner;
+    }
+    // Outside the mutex: a runner without a thread to be had runs the write at once.
+    if (runner) {
+        std::weak_ptr<State> weak = m_state;
+        runner->runAfter(persistDelay, [weak] {
+            if (auto state = weak.lock())
+                state->persistNow();
+        });
+        return;
     }
     m_state->persistNow(); // outside the mutex: the folder is taken first
 }

@@ -11,6 +11,7 @@
 #include "platform/FileSystemError.h"
 #include "platform/PathNormalization.h"
 #include "platform/StorageNotices.h"
+#include "platform/ThreadStart.h"
 #include "platform/TrashPlaces.h"
 #include "core/JsonCoding.h"
 
@@ -618,8 +619,12 @@ void forEachRun(std::vector<IndexRun>& runs, const std::function<void(IndexRun&,
     {
         const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1;
         std::vector<std::jthread> threads;
-        for (unsigned h = 0; h < helpers && h + 1 < runs.size(); ++h)
-            threads.emplace_back(drain);
+        for (unsigned h = 0; h < helpers && h + 1 < runs.size(); ++h) {
+            auto thread = ThreadStart::tryStart(drain);
+            if (!thread)
+                break; // fewer threads, the same runs
+            threads.push_back(std::move(*thread));
+        }
         drain();
     }
     if (error)

@@ -1,19 +1,21 @@
 #include "pipeline/BackupAnalysisRun.h"
 
+#include "platform/ThreadStart.h"
+
 #include <QFileInfo>
-#include <future>
 
 namespace drovenkel {
 
 BackupScanResults BackupAnalysisRun::run(const Environment& environment, std::stop_token stop)
 {
     const bool hasTimeMachine = QFileInfo::exists(environment.timeMachine.statusProgram);
-    auto timeMachine = std::async(std::launch::async, [&environment, hasTimeMachine, stop]() -> TMScanResult {
+    // Where no thread can be had, each is looked at when its result is taken.
+    auto timeMachine = ThreadStart::async([&environment, hasTimeMachine, stop]() -> TMScanResult {
         if (!hasTimeMachine)
             return {};
         return TimeMachineScanner(environment.timeMachine).scan(stop);
     });
-    auto snapshots = std::async(std::launch::async, [&environment, stop] {
+    auto snapshots = ThreadStart::async([&environment, stop] {
         return APFSSnapshotScanner(environment.snapshots).scan(environment.snapshotVolume, stop);
     });
     const BackupScanCoordinator coordinator =

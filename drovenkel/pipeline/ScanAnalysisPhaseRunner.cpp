@@ -4,6 +4,7 @@
 #include "core/SaturatingMath.h"
 #include "persistence/DiagnosticLogger.h"
 #include "pipeline/ScanAnalysisConcurrencyLimiter.h"
+#include "platform/ThreadStart.h"
 
 #include <algorithm>
 #include <mutex>
@@ -141,7 +142,7 @@ ScanAnalysisResults run(const std::vector<AnyScanAnalysisPhase>& phases, const S
         std::vector<std::jthread> children;
         children.reserve(phases.size());
         for (const auto& phase : phases) {
-            children.emplace_back([&, phase, context] {
+            const auto child = [&, phase, context] {
                 auto e = runPhase(phase, context, group.get_token(), limiter, environment, logger);
                 std::lock_guard lock(mutex);
                 if (e) {
@@ -150,7 +151,13 @@ ScanAnalysisResults run(const std::vector<AnyScanAnalysisPhase>& phases, const S
                     anyCancelled = true;
                     group.request_stop();
                 }
-            });
+            };
+            // Where no thread can be had (a limit of processes), the phase runs here; a slot it
+            // waits for is held by a child that runs.
+            if (auto thread = ThreadStart::tryStart(child))
+                children.push_back(std::move(*thread));
+            else
+                child();
         }
     } // joins every child
 

@@ -25,7 +25,9 @@
 #include "platform/FreedMemory.h"
 #include "platform/Signpost.h"
 #include "platform/StorageNotices.h"
+#include "platform/ThreadStart.h"
 #include "platform/UuidText.h"
+#include "platform/WorkerPool.h"
 #include "scan/SourceMapper.h"
 #include "state/AppState.h"
 #include "state/ScanCacheBuilder.h"
@@ -33,7 +35,6 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QThreadPool>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -153,7 +154,7 @@ void ScanCoordinator::background(Work work, Then then)
 {
     using T = std::invoke_result_t<Work&>;
     auto mailbox = m_mailbox;
-    QThreadPool::globalInstance()->start([mailbox, work = std::move(work), then = std::move(then)]() mutable {
+    WorkerPool::background().start([mailbox, work = std::move(work), then = std::move(then)]() mutable {
         auto out = std::make_shared<Outcome<T>>();
         try {
             out->value.emplace(work());
@@ -353,7 +354,7 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
             // The disk figures, the cloud placeholders and the map's roots need only the tree:
             // they are worked out beside the phases, which read it too.
             std::exception_ptr figuresError;
-            std::jthread figures([&r, &figuresError, &capacityOf, &tree] {
+            const auto workOutFigures = [&r, &figuresError, &capacityOf, &tree] {
                 try {
                     Signpost::Scope scope("Phase4.CapacityCloudMap");
                     r.capacity = capacityOf(tree->path());
@@ -373,7 +374,9 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
                 } catch (...) {
                     figuresError = std::current_exception();
                 }
-            });
+            };
+            // Without a thread to be had (a limit of processes) they are worked out after the phases.
+            std::optional<std::jthread> figures = ThreadStart::tryStart(workOutFigures);
 
             QElapsedTimer step;
             step.start();
@@ -409,7 +412,10 @@ void ScanCoordinator::walkFinished(Outcome<ScanEngine::ScanResult> out)
             r.metrics.push_back(coreGroupMetric(step.elapsed(), core.metrics));
             r.core = std::move(core);
 
-            figures.join();
+            if (figures)
+                figures->join();
+            else
+                workOutFigures();
             if (figuresError)
                 std::rethrow_exception(figuresError);
             throwIfCancelled(stop);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QThreadPool>
+#include "platform/WorkerPool.h"
+
 #include <cstddef>
 #include <functional>
 #include <stop_token>
@@ -12,9 +13,11 @@ namespace drovenkel {
 // start a thread per item. The calling thread works along; a helper is taken only when a
 // pool thread is free at that moment, so a fan-out started from inside another (a bundle
 // whose folders are measured in parallel) never waits for a thread it is itself holding.
+// A helper counts only once it runs: where no thread can be had (a limit of processes), the
+// caller does all the work itself and waits for nobody.
 namespace BoundedFanOut {
 
-QThreadPool& sharedPool();
+WorkerPool& sharedPool();
 
 // Calls `work(i)` for every i in [0, count) and returns when all calls have ended. Items
 // are handed out in order; once `stop` is requested no further item starts. The first

@@ -1,5 +1,7 @@
 #include "platform/DeferredRunner.h"
 
+#include "platform/ThreadStart.h"
+
 #include <algorithm>
 
 namespace drovenkel {
@@ -17,15 +19,25 @@ ThreadDeferredRunner::~ThreadDeferredRunner()
 
 void ThreadDeferredRunner::runAfter(std::chrono::milliseconds delay, std::function<void()> task)
 {
+    bool queued = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return;
-        m_pending.push_back({std::chrono::steady_clock::now() + delay, std::move(task)});
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { loop(); });
+        if (!m_thread.joinable()) {
+            if (auto thread = ThreadStart::tryStart([this] { loop(); }))
+                m_thread = std::move(*thread);
+        }
+        queued = m_thread.joinable();
+        if (queued)
+            m_pending.push_back({std::chrono::steady_clock::now() + delay, std::move(task)});
     }
-    m_wake.notify_all();
+    if (queued) {
+        m_wake.notify_all();
+        return;
+    }
+    // No thread to be had (a limit of processes): it runs now rather than never.
+    task();
 }
 
 void ThreadDeferredRunner::loop()

@@ -18,7 +18,8 @@ public:
 };
 
 // Runs deferred tasks on one thread of its own (started on first use), so that it works
-// with or without an event loop. Tasks still waiting when it is destroyed are dropped.
+// with or without an event loop. Tasks still waiting when it is destroyed are dropped. Where
+// no thread can be had (a limit of processes), a task runs on the caller at once.
 class ThreadDeferredRunner final : public DeferredRunner {
 public:
     ThreadDeferredRunner() = default;
@@ -39,7 +40,7 @@ private:
     std::condition_variable m_wake;
     std::vector<Pending> m_pending;
     bool m_stopping = false;
-    std::thread m_thread;
+    std::jthread m_thread;
 };
 
 } // namespace drovenkel

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -14,7 +15,6 @@ namespace drovenkel {
 ThumbnailLoader::ThumbnailLoader(qint64 cacheBytes, QObject* parent)
     : QObject(parent), m_decode(&ThumbnailLoader::decodeThumbnail)
 {
-    m_pool.setMaxThreadCount(kMaxConcurrentDecodes);
     m_cache.setMaxCost(std::max<qint64>(cacheBytes / 1024, 1)); // cost in KiB
 }
 
@@ -106,10 +106,13 @@ ThumbnailLoader::Ticket ThumbnailLoader::request(const QString& path, QSize size
     job->tickets.push_back(ticket);
     m_jobs.insert(key, job);
     const Decoder decode = m_decode;
-    m_pool.start([this, job, decode, path, size, key] {
+    QThread* const home = thread();
+    m_pool.start([this, job, decode, path, size, key, home] {
         if (job->cancelled)
             return;
-        const QImage image = decode(path, size);
+        // Run here, where no thread can be had (a limit of processes), it decodes nothing: Qt's
+        // own scaling of large pictures waits for threads as well, and the window would hang.
+        const QImage image = QThread::currentThread() == home ? QImage() : decode(path, size);
         if (job->cancelled)
             return;
         QMetaObject::invokeMethod(this, [this, key, image] { finish(key, image); }, Qt::QueuedConnection);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WorkerPool.h"
+
 #include <QCache>
 #include <QHash>
 #include <QImage>
@@ -7,7 +9,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QSize>
-#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -64,7 +65,7 @@ private:
     static QString keyFor(const QString& path, QSize size);
     void finish(const QString& key, const QImage& image);
 
-    QThreadPool m_pool;
+    WorkerPool m_pool{kMaxConcurrentDecodes};
     QCache<QString, QImage> m_cache;
     QHash<QString, std::shared_ptr<Job>> m_jobs;
     QHash<Ticket, Waiter> m_waiters;

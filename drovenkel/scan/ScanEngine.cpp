@@ -6,6 +6,7 @@
 #include "platform/DiagnosticLog.h"
 #include "platform/AppPaths.h"
 #include "platform/PathNormalization.h"
+#include "platform/ThreadStart.h"
 #include "scan/ExclusionList.h"
 
 #include <QDir>
@@ -39,11 +40,9 @@ double steadySeconds()
 // hands them to a thread of their own and returns at once.
 void releaseInBackground(FSNodePtr root)
 {
-    try {
-        std::thread([tree = std::move(root)]() mutable { tree.reset(); }).detach();
-    } catch (const std::system_error&) {
-        // no thread to spare: the tree goes when `root` does
-    }
+    // With no thread to spare, the tree goes when `root` does.
+    if (auto thread = ThreadStart::tryStart([tree = std::move(root)]() mutable { tree.reset(); }))
+        thread->detach();
 }
 
 // An open directory the reads of its subdirectories start from: a directory deep down is then
@@ -292,11 +291,10 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     try {
         std::vector<std::jthread> helpers;
         for (int i = 1; i < walk.workerLimit; ++i) {
-            try {
-                helpers.emplace_back([&walk] { walk.work(); });
-            } catch (const std::system_error&) {
+            auto helper = ThreadStart::tryStart([&walk] { walk.work(); });
+            if (!helper)
                 break; // fewer readers, same walk
-            }
+            helpers.push_back(std::move(*helper));
         }
         walk.work();
         for (auto& t : helpers)

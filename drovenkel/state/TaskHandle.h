@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/WorkerPool.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -45,7 +46,8 @@ struct Outcome {
 
 // Runs `work` on the shared thread pool and hands its outcome to `done` on the thread of
 // `context` (the main thread for the state), always later through its event loop. Nothing
-// runs when `context` is gone by then.
+// runs when `context` is gone by then. Where no thread can be had (a limit of processes),
+// `work` runs on the caller, and `done` still comes later.
 //
 // The worker never touches `context`: it may be in its destructor on its own thread at that
 // very moment (checking a QPointer there and then posting to the object races with that).
@@ -66,7 +68,7 @@ void runInBackground(QObject* context, Work work, Done done)
     QObject* target = relay ? relay : app;
     QPointer<QObject> guard(context);
     auto job = std::make_shared<std::pair<Work, Done>>(std::move(work), std::move(done));
-    QThreadPool::globalInstance()->start([job, target, relay, guard] {
+    WorkerPool::background().start([job, target, relay, guard] {
         Outcome<T> out;
         try {
             out.value.emplace(job->first());

@@ -161,7 +161,7 @@ struct Pipeline {
         for (HoldPoint* g : gates)
             g->open();
         EXPECT_TRUE(waitUntil([this] { return runsEnded == runsStarted; }));
-        QThreadPool::globalInstance()->waitForDone();
+        WorkerPool::background().waitForDone();
         if (savedCaches.isNull())
             qunsetenv("XDG_CACHE_HOME");
         else
@@ -780,7 +780,7 @@ TEST(ScanCoordinator, CancelAfterTheFirstPublicationKeepsItAndEndsComplete)
     EXPECT_EQ(p.storedSnapshots().size(), snapshots);
     // The index written ahead is dropped once its hand-back reaches the event loop, which
     // may be after the run has ended.
-    QThreadPool::globalInstance()->waitForDone();
+    WorkerPool::background().waitForDone();
     EXPECT_TRUE(waitUntil([&] { return p.preparedLeftovers().isEmpty(); }));
     // The duplicate search did not run, so the third file's digest was never stored.
     EXPECT_EQ(p.store->loadHashCache().entries.size(), 2);
@@ -1034,7 +1034,7 @@ TEST(ScanCoordinator, ASupersededRunWritesNothing)
         EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::complete);
         EXPECT_EQ(s.lastScanRoot(), QUrl::fromLocalFile(other.root()));
         // The index the superseded run had written ahead is gone; the newer run's is in place.
-        QThreadPool::globalInstance()->waitForDone();
+        WorkerPool::background().waitForDone();
         EXPECT_TRUE(p.preparedLeftovers().isEmpty());
         const auto index = p.indexStore->load(s.lastScanDate(), s.lastScanRoot());
         ASSERT_TRUE(index);

@@ -201,7 +201,7 @@ TEST(AppStateOnDemand, AStaleRunDoesNotWriteIntoTheNextRun)
         a.cancel(s);
         first->open();
         // The first run's result now waits for the main thread; the next run starts first.
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+        ASSERT_TRUE(WorkerPool::background().waitForDone(std::chrono::seconds(20)));
         a.start(s);
         const auto run = a.runID(s);
         const auto task = a.task(s);
@@ -474,7 +474,7 @@ TEST(AppStateBackups, DoubleStartsCancelsAndTheBuildGate)
         s.cancelBackupAnalysis();
         first->open();
         // The first run's result is now waiting for the main thread; the next run starts first.
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+        ASSERT_TRUE(WorkerPool::background().waitForDone(std::chrono::seconds(20)));
         s.startBackupAnalysis();
         const auto task = s.backupScanTask();
         ASSERT_TRUE(task);

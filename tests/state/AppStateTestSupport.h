@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/SettingsStore.h"
+#include "platform/WorkerPool.h"
 #include "state/AppState.h"
 #include "TestLanguage.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -34,7 +34,7 @@ inline bool waitUntil(const std::function<bool()>& done, int deadlineMs = 20000)
 inline bool settle(int deadlineMs = 20000)
 {
     for (int round = 0; round < 4; ++round) {
-        if (!QThreadPool::globalInstance()->waitForDone(deadlineMs))
+        if (!WorkerPool::background().waitForDone(std::chrono::milliseconds(deadlineMs)))
             return false;
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

@@ -18,7 +18,7 @@ TEST(RunInBackground, AnswersLaterOnTheContextsThreadAndNeverAGoneContext)
         answered = out.value == 7;
         answeredOn = QThread::currentThread();
     });
-    QThreadPool::globalInstance()->waitForDone();
+    WorkerPool::background().waitForDone();
     EXPECT_FALSE(answered);
     ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_EQ(answeredOn, context->thread());

@@ -6,6 +6,7 @@
 #include "analysis/backups/RsyncScanner.h"
 #include "analysis/backups/SuperDuperScanner.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/ThreadStart.h"
 #include "platform/VolumeProbe.h"
 
 #include <QCollator>
@@ -116,8 +117,9 @@ BackupScanReport BackupScanCoordinator::scanAll(std::stop_token stop) const
     for (const auto& scanner : m_scanners) {
         auto run = std::make_shared<Run>();
         runs.push_back(run);
-        // Detached: a scanner stuck on a stalled volume must not hold the analysis.
-        std::thread([scanner, run] {
+        // Detached: a scanner stuck on a stalled volume must not hold the analysis. Where no
+        // thread can be had (a limit of processes) it runs here, before the wait.
+        const auto scan = [scanner, run] {
             BackupScanReport report;
             try {
                 report = scanner->scan(run->stop.get_token());
@@ -130,7 +132,13 @@ BackupScanReport BackupScanCoordinator::scanAll(std::stop_token stop) const
             run->report = std::move(report);
             run->done = true;
             run->finished.notify_all();
-        }).detach();
+        };
+        if (auto thread = ThreadStart::tryStart(scan)) {
+            thread->detach();
+        } else {
+            const std::stop_callback forward(stop, [run] { run->stop.request_stop(); });
+            scan();
+        }
     }
     const std::stop_callback forward(stop, [&runs] {
         for (const auto& run : runs)

@@ -3,6 +3,7 @@
 #include "core/CancellationError.h"
 #include "core/SaturatingMath.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/ThreadStart.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -40,33 +41,41 @@ std::vector<Result> runOnWorkers(const std::vector<size_t>& order, const std::ve
     std::vector<size_t> done; // unit indices in the order they finished
     done.reserve(units);
     size_t exited = 0;
-    const size_t workers = std::min(static_cast<size_t>(DuplicateFinder::workerCount()), units);
+    const size_t wanted = std::min(static_cast<size_t>(DuplicateFinder::workerCount()), units);
 
     std::vector<std::jthread> threads;
-    threads.reserve(workers);
-    for (size_t w = 0; w < workers; ++w) {
-        threads.emplace_back([&] {
-            for (;;) {
-                if (stop.stop_requested())
-                    break;
-                const size_t k = next.fetch_add(1);
-                if (k >= units)
-                    break;
-                const size_t i = order[k];
-                results[i] = work(i);
-                {
-                    std::lock_guard lock(mutex);
-                    done.push_back(i);
-                }
-                changed.notify_one();
-            }
+    threads.reserve(wanted);
+    const auto worker = [&] {
+        for (;;) {
+            if (stop.stop_requested())
+                break;
+            const size_t k = next.fetch_add(1);
+            if (k >= units)
+                break;
+            const size_t i = order[k];
+            results[i] = work(i);
             {
                 std::lock_guard lock(mutex);
-                ++exited;
+                done.push_back(i);
             }
             changed.notify_one();
-        });
+        }
+        {
+            std::lock_guard lock(mutex);
+            ++exited;
+        }
+        changed.notify_one();
+    };
+    for (size_t w = 0; w < wanted; ++w) {
+        auto thread = ThreadStart::tryStart(worker);
+        if (!thread)
+            break;
+        threads.push_back(std::move(*thread));
     }
+    // Without a thread to be had (a limit of processes) the caller reads them all itself.
+    const size_t workers = std::max<size_t>(threads.size(), 1);
+    if (threads.empty())
+        worker();
 
     size_t reported = 0;
     size_t finishedWeight = doneWeight;

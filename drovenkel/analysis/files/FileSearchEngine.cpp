@@ -3,6 +3,7 @@
 #include "analysis/files/PatternLiterals.h"
 #include "core/CancellationError.h"
 #include "core/PathExtension.h"
+#include "platform/ThreadStart.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -209,11 +210,10 @@ template <typename Work> void shareOut(size_t count, const WalkSharing& sharing,
                     continue;
                 called = true;
                 for (unsigned w = 1; w < sharing.threads; ++w) {
-                    try {
-                        helpers.emplace_back(drain, w);
-                    } catch (const std::system_error&) {
+                    auto helper = ThreadStart::tryStart([&drain, w] { drain(w); });
+                    if (!helper)
                         break; // fewer threads, same answer
-                    }
+                    helpers.push_back(std::move(*helper));
                 }
             }
         } catch (...) {

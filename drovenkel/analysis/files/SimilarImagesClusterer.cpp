@@ -1,5 +1,7 @@
 #include "analysis/files/SimilarImagesClusterer.h"
 
+#include "platform/ThreadStart.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -101,12 +103,16 @@ std::optional<std::vector<std::vector<size_t>>> cluster(const std::vector<std::o
         edges.insert(edges.end(), found.begin(), found.end());
     };
     const int n = std::max(1, std::min(threads, static_cast<int>(printed.size() / 64) + 1));
-    std::vector<std::thread> pool;
-    for (int t = 1; t < n; ++t)
-        pool.emplace_back(work);
-    work();
-    for (auto& t : pool)
-        t.join();
+    {
+        std::vector<std::jthread> pool;
+        for (int t = 1; t < n; ++t) {
+            auto helper = ThreadStart::tryStart(work);
+            if (!helper)
+                break; // fewer threads, the same pairs
+            pool.push_back(std::move(*helper));
+        }
+        work();
+    }
     if (stopped || stop.stop_requested())
         return std::nullopt;
 

@@ -5,6 +5,7 @@
 #include "platform/UuidText.h"
 #include "platform/FolderWalker.h"
 #include "platform/ExpectedFile.h"
+#include "platform/ThreadStart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -208,17 +209,24 @@ SimilarImagesScanner::Run SimilarImagesScanner::scan(std::vector<FSNodePtr> imag
             Qt::QueuedConnection);
     };
 
-    std::lock_guard lock(m_mutex);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    auto input = std::make_shared<std::vector<FSNodePtr>>(std::move(images));
+    const auto body = [this, input, threshold, stop, connection, deliver, finished] {
+        run(std::move(*input), threshold, stop.get_token(), deliver);
+        QObject::disconnect(*connection);
+        *finished = true;
+    };
+    std::unique_lock lock(m_mutex);
     // Runs that ended are joined here, at once since they are over.
     std::erase_if(m_runs, [](const RunThread& r) { return r.finished->load(); });
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    auto thread = std::make_unique<std::jthread>(
-        [this, images = std::move(images), threshold, stop, connection, deliver, finished](std::stop_token) mutable {
-            run(std::move(images), threshold, stop.get_token(), deliver);
-            QObject::disconnect(*connection);
-            *finished = true;
-        });
-    m_runs.push_back({stop, finished, std::move(thread)});
+    if (auto thread = ThreadStart::tryStart(body)) {
+        m_runs.push_back({stop, finished, std::make_unique<std::jthread>(std::move(*thread))});
+        return handle;
+    }
+    lock.unlock();
+    // No thread to be had (a limit of processes): the run is made here, and its records still
+    // arrive through the event loop.
+    body();
     return handle;
 }
 
@@ -282,8 +290,12 @@ void SimilarImagesScanner::run(std::vector<FSNodePtr> images, float threshold, s
     };
     {
         std::vector<std::jthread> workers;
-        for (int w = 1; w < std::min<qint64>(kPrintWindow, n); ++w)
-            workers.emplace_back(work);
+        for (int w = 1; w < std::min<qint64>(kPrintWindow, n); ++w) {
+            auto worker = ThreadStart::tryStart(work);
+            if (!worker)
+                break; // fewer pictures at a time, the same prints
+            workers.push_back(std::move(*worker));
+        }
         work();
     }
 

@@ -1,9 +1,12 @@
 #include "ui/shared/KnowledgeObjectsLoader.h"
 
 #include "knowledge/KnowledgeBase.h"
+#include "platform/WorkerPool.h"
 #include "ui/design/UiText.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
+#include <exception>
+#include <memory>
 
 namespace drovenkel::KnowledgeObjectsLoader {
 
@@ -21,8 +24,19 @@ QFuture<std::vector<KnowledgeObject>> loadAll()
 {
     if (source())
         return source()();
+    auto promise = std::make_shared<QPromise<std::vector<KnowledgeObject>>>();
+    QFuture<std::vector<KnowledgeObject>> future = promise->future();
+    promise->start();
     // In the window's language, taken here on the main thread.
-    return QtConcurrent::run([locale = UiText::locale()] { return KnowledgeBase::shared().allObjects(locale); });
+    WorkerPool::background().start([promise, locale = UiText::locale()] {
+        try {
+            promise->addResult(KnowledgeBase::shared().allObjects(locale));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
 }
 
 void setSource(std::function<QFuture<std::vector<KnowledgeObject>>()> s)
