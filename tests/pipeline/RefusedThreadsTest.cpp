@@ -51,8 +51,11 @@ struct ChildReport {
 struct ChildOutcome {
     bool ended = false; // within the deadline
     bool passed = false;
+    bool unlimited = false; // the child could not take another user or the limit
     QByteArray report;
 };
+
+constexpr int kCannotLimit = 77;
 
 // A user no account and, by its number, no other run of this test has: the limit of processes
 // counts every process of a user.
@@ -84,9 +87,9 @@ ChildOutcome runLimited(uid_t user, rlim_t threads, const std::function<void(Chi
         const bool privileged = ::geteuid() == 0;
         const bool limited = (!privileged || (::setgroups(0, nullptr) == 0 && ::setgid(gid_t(user)) == 0))
             && ::setrlimit(RLIMIT_NPROC, &limit) == 0 && (!privileged || ::setuid(user) == 0);
-        report.check(limited, "could not become a user with a limit of processes");
-        if (limited)
-            work(report);
+        if (!limited)
+            std::_Exit(kCannotLimit);
+        work(report);
         const QByteArray& lines = report.lines;
         for (qsizetype at = 0; at < lines.size();) {
             const ssize_t n = ::write(pipeFds[1], lines.constData() + at, size_t(lines.size() - at));
@@ -122,6 +125,7 @@ ChildOutcome runLimited(uid_t user, rlim_t threads, const std::function<void(Chi
     int status = 0;
     ::waitpid(child, &status, 0);
     outcome.passed = outcome.ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    outcome.unlimited = outcome.ended && WIFEXITED(status) && WEXITSTATUS(status) == kCannotLimit;
     return outcome;
 }
 
@@ -143,7 +147,7 @@ bool writeSmallFile(const QByteArray& path)
 }
 
 // Many items over the shared pool: each called once, all of them before it returns.
-void fanOut(ChildReport& report, const QByteArray&)
+void fanOutWithoutThreads(ChildReport& report)
 {
     constexpr size_t kItems = 5000;
     std::vector<std::atomic<int>> calls(kItems);
@@ -167,7 +171,7 @@ void fanOut(ChildReport& report, const QByteArray&)
 }
 
 // 50 files to the Trash through the clean-up engine, as a clean-up of the window makes it.
-void cleanup(ChildReport& report, const QByteArray& root, bool noThreadAtAll)
+void cleanupWithoutThreads(ChildReport& report, const QByteArray& root, bool noThreadAtAll)
 {
     const QByteArray work = root + "/work";
     const QByteArray trash = root + "/xdg/Trash";
@@ -209,7 +213,7 @@ void cleanup(ChildReport& report, const QByteArray& root, bool noThreadAtAll)
 }
 
 // A whole scan of a small home through the program's own services, to its end.
-void scan(ChildReport& report, const QByteArray& root)
+void scanWithoutThreads(ChildReport& report, const QByteArray& root)
 {
     // The program's own folders lie beside the home: it holds the six files alone.
     const QByteArray home = root + "/home";
@@ -265,9 +269,9 @@ TEST(RefusedThreads, WorkIsDoneByTheThreadsThereAreAndNothingWaitsForOneThatNeve
         const char* what;
         std::function<void(ChildReport&, const QByteArray& root, bool noThreadAtAll)> work;
     } rows[] = {
-        {"a fan-out", [](ChildReport& r, const QByteArray& root, bool) { fanOut(r, root); }},
-        {"a clean-up of 50 files", cleanup},
-        {"a scan of a small home", [](ChildReport& r, const QByteArray& root, bool) { scan(r, root); }},
+        {"a fan-out", [](ChildReport& r, const QByteArray&, bool) { fanOutWithoutThreads(r); }},
+        {"a clean-up of 50 files", cleanupWithoutThreads},
+        {"a scan of a small home", [](ChildReport& r, const QByteArray& root, bool) { scanWithoutThreads(r, root); }},
     };
     for (const rlim_t threads : {rlim_t(1), rlim_t(3)}) {
         for (const auto& row : rows) {
@@ -294,6 +298,8 @@ TEST(RefusedThreads, WorkIsDoneByTheThreadsThereAreAndNothingWaitsForOneThatNeve
                     row.work(report, root, threads == 1);
                 },
                 std::chrono::seconds(60));
+            if (outcome.unlimited)
+                GTEST_SKIP() << "a child cannot take another user with a limit of processes here";
             EXPECT_TRUE(outcome.ended) << "still running after the deadline: killed";
             EXPECT_TRUE(outcome.passed) << outcome.report.constData();
         }
