@@ -13,7 +13,7 @@
 namespace drovenkel {
 
 struct WorkerPool::State {
-    State(std::chrono::milliseconds idleFor) : expiry(idleFor) {}
+    explicit State(std::chrono::milliseconds idleFor) : expiry(idleFor) {}
 
     const std::chrono::milliseconds expiry;
     std::mutex mutex;
