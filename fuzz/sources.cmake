@@ -125,4 +125,5 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/TrashPlaces.cpp
   platform/UserFileOpen.cpp
   platform/VolumeProbe.cpp
+  platform/WorkerPool.cpp
 )
