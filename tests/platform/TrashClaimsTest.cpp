@@ -49,6 +49,16 @@ void inKilledChild(const std::function<void()>& work)
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 }
 
+// Moves `paths` in one batch, as a clean-up does; in a child, a move that fails ends it with
+// status 2, which `inKilledChild` reports. The batch ends with the last move.
+void moveAllInOneBatch(const FreedesktopTrash& t, const std::vector<QByteArray>& paths)
+{
+    const auto batch = t.prepare(paths);
+    for (const QByteArray& p : paths)
+        if (!t.moveToTrash(p).moved())
+            std::_Exit(2);
+}
+
 // The names in files/ and the names their info files give, which must be the same.
 struct TrashContent {
     QSet<QByteArray> items;
@@ -676,11 +686,7 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
                 if (renames == 30)
                     killed();
             };
-            const FreedesktopTrash t(env);
-            const auto batch = t.prepare(paths);
-            for (const QByteArray& p : paths)
-                if (!t.moveToTrash(p).moved())
-                    std::_Exit(2);
+            moveAllInOneBatch(FreedesktopTrash(env), paths);
         });
         const TrashContent killedAt = contentOf(trashAt);
         EXPECT_EQ(killedAt.items.size(), row.standIn ? 30 : 29);
@@ -763,11 +769,7 @@ TEST_F(TrashTest, ATrashMovedAwayMidBatchKeepsNoInfoFileWithoutItsItem)
                 if (renames == 500 && killedLater)
                     killed();
             };
-            const FreedesktopTrash t(env);
-            const auto batch = t.prepare(paths);
-            for (const QByteArray& p : paths)
-                if (!t.moveToTrash(p).moved())
-                    std::_Exit(2);
+            moveAllInOneBatch(FreedesktopTrash(env), paths);
         };
         if (killedLater)
             inKilledChild(moveAll);
