@@ -461,11 +461,11 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
         // ours: nothing it names is touched.
         for (const auto& [root, noted] : byTrash)
             for (const NotedStandIn& standIn : noted.standIns) {
-                const bool inFiles = standIn.folder == root + "/files" && standIn.name == standIn.trashName;
+                const bool inFiles = standIn.folder == root + "/files";
                 const bool infoNoted = std::any_of(noted.claims.begin(), noted.claims.end(), [&](const NotedClaim& c) {
                     return c.name == standIn.trashName && std::holds_alternative<NotedContent>(c.proof);
                 });
-                forged = forged || (!inFiles && !infoNoted);
+                forged = forged || (inFiles ? standIn.name != standIn.trashName : !infoNoted);
             }
         if (!forged)
             for (const auto& [root, noted] : byTrash) {

@@ -910,18 +910,24 @@ TEST_F(TrashTest, ARecordNamingPlacesOutsideTheTrashIsSetAsideAndTouchesNothing)
     const QByteArray keepMe = docs + "/.keep-me";
     const QByteArray project = docs + "/projects/new-project";
     const QByteArray content = "[Trash Info]\nPath=" + path("old.txt") + "\nDeletionDate=2026-12-14T10:00:00\n";
+    const QByteArray other = files + "/other.txt"; // another item in the Trash, empty
+    using Places = std::vector<std::tuple<QByteArray, QByteArray, bool>>; // folder, name, is a folder
+    const Places outside = {{docs, ".keep-me", false}, {docs + "/projects", "new-project", true}};
     const struct {
         const char* name;
         bool notesTheInfoFile; // the forged record notes the item's info file too, by its very bytes
+        Places standIns;
     } rows[] = {
-        {"stand-in lines alone", false},
-        {"stand-in lines beside the note of the item's info file, which restores elsewhere", true},
+        {"stand-in lines alone", false, outside},
+        {"stand-in lines beside the note of the item's info file, which restores elsewhere", true, outside},
+        {"a stand-in in files/ under another item's name", true, {{files, "other.txt", false}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(makeDir(path("xdg")) && makeDir(homeTrash()) && makeDir(files) && makeDir(info));
         ASSERT_TRUE(makeDir(docs) && makeDir(docs + "/projects") && makeDir(project) && writeFile(keepMe, ""));
         ASSERT_TRUE(writeFile(files + "/old.txt", "") && writeFile(info + "/old.txt.trashinfo", content));
+        ASSERT_TRUE(writeFile(other, "") && writeFile(info + "/other.txt.trashinfo", content));
         struct stat item;
         ASSERT_EQ(::stat((files + "/old.txt").constData(), &item), 0);
         {
@@ -930,8 +936,7 @@ TEST_F(TrashTest, ARecordNamingPlacesOutsideTheTrashIsSetAsideAndTouchesNothing)
             if (row.notesTheInfoFile) {
                 ASSERT_TRUE(record->note(homeTrash(), "old.txt", content));
             }
-            for (const auto& [folder, name, isFolder] :
-                 {std::tuple{docs, QByteArray(".keep-me"), false}, std::tuple{docs + "/projects", QByteArray("new-project"), true}}) {
+            for (const auto& [folder, name, isFolder] : row.standIns) {
                 const auto made = BornFile::at(AT_FDCWD, (folder + '/' + name).constData());
                 ASSERT_TRUE(made);
                 ASSERT_TRUE(record->noteStandInMade(homeTrash(), "old.txt", folder, name, isFolder, *made, item.st_dev,
@@ -949,6 +954,7 @@ TEST_F(TrashTest, ARecordNamingPlacesOutsideTheTrashIsSetAsideAndTouchesNothing)
         EXPECT_TRUE(exists(keepMe));
         EXPECT_TRUE(exists(project));
         EXPECT_TRUE(exists(files + "/old.txt") && exists(info + "/old.txt.trashinfo"));
+        EXPECT_TRUE(exists(other) && exists(info + "/other.txt.trashinfo"));
         removeTree(homeTrash());
         removeTree(docs);
         removeTree(claimsFolder());
