@@ -1,3 +1,4 @@
+#include "persistence/DiagnosticLogger.h"
 #include "ui/design/Typography.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 // a login item, a socket and caches where the XDG variables point.
 int main(int argc, char** argv)
 {
+    // The shared log is written and stopped before static objects go away, as the program does.
+    const drovenkel::DiagnosticLogger::ShutdownAtReturn logShutdown;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;

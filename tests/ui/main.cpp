@@ -1,3 +1,4 @@
+#include "persistence/DiagnosticLogger.h"
 #include "ui/design/Typography.h"
 
 #include <QApplication>
@@ -6,6 +7,8 @@
 // One application object for the run: widgets need it, services hand results back to it.
 int main(int argc, char** argv)
 {
+    // The shared log is written and stopped before static objects go away, as the program does.
+    const drovenkel::DiagnosticLogger::ShutdownAtReturn logShutdown;
     // Widgets are drawn offscreen, also when the tests are listed without the test environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
