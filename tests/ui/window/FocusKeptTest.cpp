@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -36,14 +37,19 @@ namespace {
 // The bounds are generous for a busy machine; a sound run meets them at once.
 constexpr int kSettleMs = 10000;
 
-// Waits until `holds` says yes about the focused control; the message names where the focus is.
+// Waits until `holds` says yes about the focused control and still does once the rebuilds of
+// that turn are done; the message names where the focus is. A rebuild that ends meanwhile may
+// park the focus for a turn or two before the control that took its place gets it back (slowly
+// on a busy machine), so a yes taken away is waited for again.
 ::testing::AssertionResult focusSettlesOn(const std::function<bool(QWidget*)>& holds)
 {
-    if (QTest::qWaitFor([&] { return holds(QApplication::focusWidget()); }, kSettleMs)) {
-        // And stays there once the rebuilds of this turn are done.
+    const QDeadlineTimer deadline(kSettleMs);
+    while (QTest::qWaitFor([&] { return holds(QApplication::focusWidget()); }, int(deadline.remainingTime()))) {
         QTest::qWait(150);
         if (holds(QApplication::focusWidget()))
             return ::testing::AssertionSuccess();
+        if (deadline.hasExpired())
+            break;
     }
     return ::testing::AssertionFailure() << "the focus is on " << focusDescription(QApplication::focusWidget()).toStdString();
 }
