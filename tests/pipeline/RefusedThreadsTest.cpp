@@ -245,16 +245,9 @@ void scanWithoutThreads(ChildReport& report, const QByteArray& root)
     report.check(state.scanPhase().kind() == ScanPhase::Kind::complete,
                  "the scan ended as " + QByteArray::number(int(state.scanPhase().kind())));
     qint64 files = 0;
-    if (const FSNodePtr node = state.scanRootNode()) {
-        std::vector<const FSNode*> stack{node.get()};
-        while (!stack.empty()) {
-            const FSNode* n = stack.back();
-            stack.pop_back();
-            files += n->isDirectory() ? 0 : 1;
-            for (const auto& c : n->children())
-                stack.push_back(c.get());
-        }
-    }
+    if (const FSNodePtr node = state.scanRootNode())
+        for (const FSNodePtr& leaf : node->leafNodes())
+            files += leaf->isDirectory() ? 0 : 1;
     report.check(files == 6, "the scan found " + QByteArray::number(files) + " files");
 }
 
