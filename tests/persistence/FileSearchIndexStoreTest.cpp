@@ -86,10 +86,12 @@ public:
     std::vector<LogContext> warnings;
 };
 
-// Sends the shared log to a recording one for the lifetime of the guard.
+// Sends the shared log to a recording one for the lifetime of the guard. Events logged while no
+// log was installed (by earlier tests) are handed to it on install: they are not this guard's.
 struct CapturedLog {
     RecordingLog log;
     DiagnosticLog* previous = DiagnosticLog::install(&log);
+    CapturedLog() { log.warnings.clear(); }
     ~CapturedLog() { DiagnosticLog::install(previous); }
 };
 
