@@ -1,9 +1,12 @@
 #include "platform/AppPaths.h"
 
 #include "platform/CappedFileReader.h"
+#include "platform/PathNormalization.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtGlobal>
+#include <sys/stat.h>
 
 namespace drovenkel::AppPaths {
 
@@ -92,6 +95,17 @@ QString configDirectory()
 QStringList ownFolders()
 {
     return {applicationSupportDirectory(), configDirectory()};
+}
+
+QString ownFolderInside(const QString& place)
+{
+    for (const QString& folder : ownFolders())
+        for (const QString& form : {folder, normalizedPath(folder)}) {
+            struct stat st;
+            if (form != place && pathIsWithin(form, place) && ::lstat(QFile::encodeName(form).constData(), &st) == 0)
+                return folder;
+        }
+    return {};
 }
 
 QString trashDirectory()

@@ -19,6 +19,9 @@ QString configDirectory();
 // The program's own folders: its data folder and its settings folder. A scan leaves them out,
 // since the program rewrites what lies in them while its results are read.
 QStringList ownFolders();
+// The one of the program's own folders that lies inside the folder `place` (a real path), as
+// written or as it resolves now: moving `place` would take it along. Empty where none is there.
+QString ownFolderInside(const QString& place);
 // The user's home folder.
 QString homeDirectory();
 // The user's caches folder ($XDG_CACHE_HOME, else ".cache" in `home`): where programs here keep

@@ -5,6 +5,7 @@
 #include "core/JsonCoding.h"
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
+#include "platform/AppPaths.h"
 #include "platform/BoundedFanOut.h"
 #include "platform/DirectoryAccess.h"
 #include "platform/DirectorySize.h"
@@ -61,6 +62,13 @@ QString mountInsideText(const QUrl& url)
 {
     return text(QStringLiteral("In \"%@\" ist ein anderer Datenträger eingehängt; er käme mit in den Papierkorb."),
                 {lastPathComponent(url)});
+}
+
+QString ownFolderInsideText(const QUrl& url, const QString& ownFolder)
+{
+    return text(QStringLiteral("\"%@\" enthält einen Ordner, in dem Drovenkel seine eigenen Dateien aufbewahrt (%@); "
+                               "er käme mit in den Papierkorb."),
+                {lastPathComponent(url), ownFolder});
 }
 
 QString inTrashText(const QUrl& url)
@@ -715,8 +723,8 @@ bool CleanupRequest::wentAlong(const ExpectedFile& file) const
 }
 
 // Just before the move: not protected by the user in the meantime, a kept copy still there, and
-// a folder holds nothing protected and no other drive, which would go into the Trash with it,
-// and a folder of the user's still what the scan found in it.
+// a folder holds nothing protected, none of the program's own folders and no other drive, which
+// would go into the Trash with it, and a folder of the user's still what the scan found in it.
 bool CleanupRequest::mayMove(size_t i, const ExpectedFile& now, QString& why, std::optional<qint64>& measured) const
 {
     const Item& item = items[i];
@@ -739,6 +747,12 @@ bool CleanupRequest::mayMove(size_t i, const ExpectedFile& now, QString& why, st
     if (env.guard.exclusions && env.guard.exclusions->holdsExcludedPath(place)) {
         why = text(QStringLiteral("\"%@\" enthält einen Ordner, den du vor dem Aufräumen geschützt hast."),
                    {lastPathComponent(item.url)});
+        return false;
+    }
+    // Before the content: a scan leaves the program's own folders out, so a folder holding one
+    // never matches what the scan found in it.
+    if (const QString own = AppPaths::ownFolderInside(place); !own.isEmpty()) {
+        why = ownFolderInsideText(item.url, own);
         return false;
     }
     const auto mounts = env.mountPoints ? env.mountPoints() : DirectoryAccess::system().mountPoints();

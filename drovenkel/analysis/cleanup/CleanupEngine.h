@@ -13,9 +13,10 @@ namespace drovenkel {
 
 // The only component that removes anything, and only by moving it to the Trash. Each item is
 // checked on its own: one refused by the path guard, gone, changed since the analysis saw it,
-// a folder holding a protected folder or another drive, or a copy whose kept copies are gone,
-// fails alone with its reason; the others move one by one, a failed move affecting only its
-// item, an item named twice moving once, and one protocol line records what really moved.
+// a folder holding a protected folder, one of the program's own folders or another drive, or a
+// copy whose kept copies are gone, fails alone with its reason; the others move one by one, a
+// failed move affecting only its item, an item named twice moving once, and one protocol line
+// records what really moved.
 // Never throws; one request at a time in the whole program.
 class CleanupEngine {
 public:

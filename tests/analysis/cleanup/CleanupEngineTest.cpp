@@ -2,7 +2,9 @@
 #include "analysis/files/ContentHasher.h"
 
 #include "platform/TrashFixture.h"
+#include "ScopedVariable.h"
 #include "core/JsonCoding.h"
+#include "platform/AppPaths.h"
 #include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
 #include "persistence/JSONFileStore.h"
@@ -487,6 +489,23 @@ TEST_F(CleanupEngineTest, AnItemThatChangedSinceTheAnalysisIsRefusedAlone)
 {
     const auto seen = [](const QByteArray& p) { return *ExpectedFile::capture(p); };
     const QString changed = QStringLiteral("\"%1\" hat sich seit der Analyse geändert. ");
+    const QString ownInside = QStringLiteral("\"%1\" enthält einen Ordner, in dem Drovenkel seine eigenen Dateien "
+                                             "aufbewahrt (%2); er käme mit in den Papierkorb.");
+    // The program's folders as a sandboxed install has them, the data folder named through a
+    // link; the rows that need them make them.
+    const QByteArray sandbox = path("home/.var/app/org.example.Notes");
+    const ScopedVariable config("XDG_CONFIG_HOME", sandbox + "/config");
+    const ScopedVariable data("XDG_DATA_HOME", path("home/notes-data"));
+    // A folder as a scan gives it for a clean-up, the program's own folders left out.
+    const auto scanned = [](const QByteArray& folder) {
+        QSet<QString> own;
+        for (const QString& f : AppPaths::ownFolders())
+            own.insert(f);
+        const FSNodePtr node = ScanEngine().scan(urlOf(folder), own, {}).root;
+        CleanupItem item(node->url(), node->size(), PathGuard::Purpose::general, node->expectedFile());
+        item.content = ScannedContent{node->size(), node->newestChangeBelow(), node->entriesBelow()};
+        return item;
+    };
     struct Row {
         const char* name;
         // Lays out the files, takes what the analysis saw, then changes the disk; gives the item.
@@ -549,6 +568,29 @@ TEST_F(CleanupEngineTest, AnItemThatChangedSinceTheAnalysisIsRefusedAlone)
          },
          QStringLiteral("\"project\" enthält einen Ordner, den du vor dem Aufräumen geschützt hast."),
          {{path("home/work/project/keep/notes.txt"), "mine"}}},
+        {"a folder that holds the program's settings folder",
+         [&] {
+             for (const QByteArray& dir : {path("home/.var"), path("home/.var/app"), sandbox, sandbox + "/config",
+                                           sandbox + "/config/Drovenkel"})
+                 makeDir(dir);
+             file(".var/app/org.example.Notes/config/notes.conf", "mine");
+             file(".var/app/org.example.Notes/config/Drovenkel/settings.json", "{}");
+             return scanned(sandbox + "/config");
+         },
+         ownInside.arg("config", QFile::decodeName(sandbox + "/config/Drovenkel")),
+         {{sandbox + "/config/notes.conf", "mine"}, {sandbox + "/config/Drovenkel/settings.json", "{}"}}},
+        {"a folder that holds the program's data folder, named through a link",
+         [&] {
+             for (const QByteArray& dir : {path("home/.var"), path("home/.var/app"), sandbox, sandbox + "/data",
+                                           sandbox + "/data/Drovenkel"})
+                 makeDir(dir);
+             ::symlink((sandbox + "/data").constData(), path("home/notes-data").constData());
+             file(".var/app/org.example.Notes/data/notes.db", "mine");
+             file(".var/app/org.example.Notes/data/Drovenkel/cleanup-history.json", "[]");
+             return scanned(sandbox + "/data");
+         },
+         ownInside.arg("data", QFile::decodeName(path("home/notes-data/Drovenkel"))),
+         {{sandbox + "/data/notes.db", "mine"}, {sandbox + "/data/Drovenkel/cleanup-history.json", "[]"}}},
         {"a parent replaced by a link to another project",
          [&] {
              makeDir(path("home/dev"));
@@ -631,6 +673,33 @@ TEST_F(CleanupEngineTest, AFolderWithADriveMountedInsideStays)
     EXPECT_EQ(out.failed[0].reason,
               QStringLiteral("In \"photos\" ist ein anderer Datenträger eingehängt; er käme mit in den Papierkorb."));
     EXPECT_EQ(readFile(path("home/work/photos/card/IMG_0001.JPG")), "on the card");
+}
+
+// The program makes its settings folder when it first saves a setting, which may be while a
+// clean-up runs: a folder that came to hold it after the first check stays at its move.
+TEST_F(CleanupEngineTest, AFolderThatCameToHoldTheProgramsFolderStaysAtItsMove)
+{
+    const QByteArray first = file("work/first", "first");
+    const QByteArray config = path("home/work/config");
+    ASSERT_TRUE(makeDir(config));
+    const ScopedVariable variable("XDG_CONFIG_HOME", config);
+    auto env = trashEnvironment();
+    // As the first item moves: after the folder's first check, before its move.
+    env.beforeRename = [&] {
+        if (exists(first) && makeDir(config + "/Drovenkel"))
+            writeFile(config + "/Drovenkel/settings.json", "{}");
+    };
+    const auto out = engine(env).cleanup(
+        {{urlOf(first), 5, PathGuard::Purpose::general, ExpectedFile::capture(first)},
+         {urlOf(config), 4, PathGuard::Purpose::general, ExpectedFile::capture(config)}},
+        QStringLiteral("downloads"), QStringLiteral("old-files"), QStringLiteral("Alte Dateien"));
+    EXPECT_THAT(out.trashed, ElementsAre(urlOf(first)));
+    ASSERT_EQ(out.failed.size(), 1u);
+    EXPECT_EQ(out.failed[0].reason,
+              QStringLiteral("\"config\" enthält einen Ordner, in dem Drovenkel seine eigenen Dateien aufbewahrt (%1); er "
+                             "käme mit in den Papierkorb.")
+                  .arg(QFile::decodeName(config + "/Drovenkel")));
+    EXPECT_EQ(readFile(config + "/Drovenkel/settings.json"), "{}");
 }
 
 // What changes as it moves stays where it is, with the reason; of the info files written ahead

@@ -1,3 +1,4 @@
+#include "ScopedVariable.h"
 #include "analysis/cleanup/ProjectScanner.h"
 #include "analysis/vm/VMTreeFixture.h"
 #include "core/DuplicateGroup.h"
@@ -12,22 +13,9 @@
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
+using drovenkel::testing::ScopedVariable;
 
 namespace {
-
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 bool isProjectMarker(const QString& folder)
 {
