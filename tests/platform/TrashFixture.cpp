@@ -41,16 +41,23 @@ void removeTree(const QByteArray& root)
         16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
-FuseMount::FuseMount(const QByteArray& backing, const QByteArray& at) : m_backing(backing), m_at(at)
+FuseMount::FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind)
+    : m_backing(backing), m_at(at), m_kind(kind)
 {
     makeDir(backing);
     makeDir(at);
     mount();
 }
 
+QByteArray FuseMount::command(const QByteArray& at) const
+{
+    const QByteArray tool = m_kind == Kind::bindfs ? "bindfs '" + m_backing + "'" : "unionfs '" + m_backing + "=RW'";
+    return tool + " '" + at + "' >/dev/null 2>&1";
+}
+
 bool FuseMount::mount()
 {
-    m_ran = ::system(("bindfs '" + m_backing + "' '" + m_at + "' >/dev/null 2>&1").constData()) == 0;
+    m_ran = ::system(command(m_at).constData()) == 0;
     struct statfs fs;
     m_mounted = m_ran && ::statfs(m_at.constData(), &fs) == 0 && fs.f_type == 0x65735546L;
     return m_mounted;
@@ -65,7 +72,7 @@ void unmountFuse(const QByteArray& at)
 
 } // namespace
 
-bool FuseMount::remount()
+bool FuseMount::remount(bool anotherDevice)
 {
     if (!m_ran)
         return false;
@@ -75,10 +82,10 @@ bool FuseMount::remount()
     unmountFuse(m_at);
     // Mounts of its own take device numbers until one has the number just freed, so that ours
     // gets another, as a drive mounted again after a restart may.
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; anotherDevice && i < 16; ++i) {
         const QByteArray hold = m_at + "-hold-" + QByteArray::number(i);
         makeDir(hold);
-        if (::system(("bindfs '" + m_backing + "' '" + hold + "' >/dev/null 2>&1").constData()) != 0)
+        if (::system(command(hold).constData()) != 0)
             break;
         m_holds << hold;
         struct stat held;

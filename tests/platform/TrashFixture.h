@@ -90,24 +90,30 @@ private:
     bool m_mounted = false;
 };
 
-// A FUSE file system (bindfs) showing `backing` at `at`, for one test, where the machine can
-// mount one; unmounted when the test ends.
+// A FUSE file system showing `backing` at `at`, for one test, where the machine can mount one;
+// unmounted when the test ends. bindfs passes the backing folder's inode numbers on; unionfs
+// hands out numbers of its own in the order entries are looked up.
 class FuseMount {
 public:
-    FuseMount(const QByteArray& backing, const QByteArray& at);
+    enum class Kind { bindfs, unionfs };
+    FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind = Kind::bindfs);
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;
 
     bool mounted() const { return m_mounted; }
-    // Unmounted and mounted again, as after a restart: the drive gets another device number.
-    bool remount();
+    // Unmounted and mounted again, as after a restart: with `anotherDevice` the drive gets another
+    // device number, else it is mounted again at once, where unionfs keeps its device number and
+    // numbers its inodes anew.
+    bool remount(bool anotherDevice = true);
 
 private:
     bool mount();
+    QByteArray command(const QByteArray& at) const;
 
     QByteArray m_backing;
     QByteArray m_at;
+    Kind m_kind;
     bool m_ran = false;
     bool m_mounted = false;
     QList<QByteArray> m_holds; // mounts that hold device numbers for `remount`
