@@ -140,7 +140,7 @@ FreedesktopTrash::Environment trashEnvironment(const QByteArray& root, const QBy
 }
 
 CleanupEngine trashEngine(const QByteArray& root, const QByteArray& claims, const QByteArray& fallback,
-                          std::function<void()> beforeRename, std::function<void()> standInMade = {})
+                          std::function<void()> beforeRename, std::function<void(bool)> standInMade = {})
 {
     FreedesktopTrash::Environment trashEnv = trashEnvironment(root, claims, fallback);
     trashEnv.beforeRename = std::move(beforeRename);
@@ -211,8 +211,8 @@ int runTrashKill(const std::vector<std::string>& args)
                 if (++renames == killAt && !atStandIn)
                     ::raise(SIGKILL);
             },
-            [&] {
-                if (renames == killAt && atStandIn)
+            [&](bool intoTrash) {
+                if (renames == killAt && atStandIn && intoTrash)
                     ::raise(SIGKILL);
             })
             .cleanup(items, QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("bench"));

@@ -12,7 +12,6 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,16 +31,6 @@ constexpr qsizetype kNameMax = 255;
 // A trash name leaves room for the info file's suffix.
 constexpr qsizetype kMaxTrashName = kNameMax - qsizetype(sizeof(TrashInfoFile::suffix) - 1);
 constexpr int kNumberedNames = 100;
-
-QByteArray realPathOf(const QByteArray& path)
-{
-    char* real = ::realpath(path.constData(), nullptr);
-    if (!real)
-        return {};
-    QByteArray result(real);
-    std::free(real);
-    return result;
-}
 
 std::optional<MountIdentity> mountAt(int dirFd, const char* name, bool followLinks)
 {
@@ -163,9 +152,11 @@ QByteArray TrashPathParts::trashDeletionDate(std::time_t now)
     return text;
 }
 
-bool TrashClaim::drop() const
+bool TrashClaim::drop(const TrashClaimRecord* record) const
 {
-    return TrashInfoFile::takeBack(trash->info.get(), name + TrashInfoFile::suffix, TrashInfoFile::Written::bytes(info, content));
+    const QByteArray infoName = name + TrashInfoFile::suffix;
+    return TrashInfoFile::takeBack(trash->info.get(), infoName, TrashInfoFile::Written::bytes(info, content),
+                                   record ? record->asideName(joined(trash->root, "info"), infoName) : QByteArray());
 }
 
 FreedesktopTrash::Environment FreedesktopTrash::Environment::current()
@@ -181,8 +172,9 @@ FreedesktopTrash::Environment FreedesktopTrash::Environment::current()
 
 TrashClaimRecord::Recovery FreedesktopTrash::recoverClaims(DiagnosticLog* log) const
 {
-    TrashClaimRecord::Recovery done = TrashClaimRecord::recover(m_env.claimsFolder, log);
-    done += TrashClaimRecord::recover(m_env.claimsFallbackFolder, log);
+    const TrashClaimRecord::Owner owner{m_env.homeTrash, m_env.uid};
+    TrashClaimRecord::Recovery done = TrashClaimRecord::recover(m_env.claimsFolder, owner, log);
+    done += TrashClaimRecord::recover(m_env.claimsFallbackFolder, owner, log);
     return done;
 }
 
@@ -352,7 +344,7 @@ void FreedesktopTrash::forget(const std::shared_ptr<TrashFolders>& folders) cons
             ++it;
             continue;
         }
-        if (!it->second.drop() && m_cache->plan)
+        if (!it->second.drop(m_cache->plan ? m_cache->plan->record.get() : nullptr) && m_cache->plan)
             m_cache->plan->leftUnsettled();
         it = m_cache->claims.erase(it);
     }
@@ -405,12 +397,15 @@ private:
     // entry there: 0, or the error number (EEXIST: the name is taken).
     int renameWithoutReplacing(int fromDir, const QByteArray& from, int toDir, const QByteArray& toFolder,
                                const QByteArray& to, bool folder);
-    // Notes the stand-in about to take `name` in `folder` for the item, where the batch keeps a
-    // record: on the disk before it is made.
-    void noteStandIn(const QByteArray& folder, const QByteArray& name, bool isFolder);
-    // Notes the stand-in just made with its own identity, on the disk before the item is renamed
-    // over it.
-    void noteStandInMade(const QByteArray& folder, const QByteArray& name, bool isFolder, const BornFile& standIn);
+    // Notes the stand-in about to take `name` in `folder` for the item, with its mark, where the
+    // batch keeps a record: on the disk before it is made.
+    void noteStandIn(const QByteArray& folder, const QByteArray& name, bool isFolder, qint64 mark);
+    // The name under which the entry `name` of `folder` is set aside as it is taken back: one the
+    // batch's record finds again after a kill, where there is a record.
+    QByteArray asideName(const QByteArray& folder, const QByteArray& name) const
+    {
+        return m_plan && m_plan->record ? m_plan->record->asideName(folder, name) : QByteArray();
+    }
     QByteArray filesFolder() const { return joined(trash().root, "files"); }
     void takeClaim(const QByteArray& clean);
     void dropClaim();
@@ -444,8 +439,9 @@ private:
     QByteArray m_name;
     bool m_claimed = false;
     BornFile m_infoMade;
-    // The stand-in for the name tried now is noted already (with its info file).
+    // The stand-in for the name tried now is noted already (with its info file), with this mark.
     bool m_standInNoted = false;
+    qint64 m_mark = 0;
     bool m_reopened = false;
 };
 
@@ -471,7 +467,7 @@ void FreedesktopTrash::Move::takeClaim(const QByteArray& clean)
 
 void FreedesktopTrash::Move::dropClaim()
 {
-    if (m_claim && !m_claim->drop())
+    if (m_claim && !m_claim->drop(m_plan ? m_plan->record.get() : nullptr))
         unsettled();
     m_claim.reset();
 }
@@ -513,33 +509,24 @@ int FreedesktopTrash::Move::writeOwnInfoFile()
     if (m_plan && m_plan->record) {
         // Where the Trash's file system is known to need a stand-in, it is noted along, in the
         // same flush.
+        m_mark = TrashClaimRecord::newMark();
         m_standInNoted = m_plan->record->note(trash().root, m_name, m_own->content()) && trash().standIns
-            && m_plan->record->noteStandIn(trash().root, m_name, filesFolder(), m_name, S_ISDIR(m_at.st.stx_mode),
-                                           m_at.now.identity.device, m_at.now.identity.inode);
+            && m_plan->record->noteStandIn(trash().root, m_name, filesFolder(), m_name, S_ISDIR(m_at.st.stx_mode), m_mark);
         m_standInNoted = m_plan->record->flush() && m_standInNoted;
     }
     return place(*m_own);
 }
 
-void FreedesktopTrash::Move::noteStandIn(const QByteArray& folder, const QByteArray& name, bool isFolder)
+void FreedesktopTrash::Move::noteStandIn(const QByteArray& folder, const QByteArray& name, bool isFolder, qint64 mark)
 {
     if (m_plan && m_plan->record)
-        (void)(m_plan->record->noteStandIn(trash().root, m_name, folder, name, isFolder, m_at.now.identity.device,
-                                           m_at.now.identity.inode)
-               && m_plan->record->flush());
-}
-
-void FreedesktopTrash::Move::noteStandInMade(const QByteArray& folder, const QByteArray& name, bool isFolder,
-                                             const BornFile& standIn)
-{
-    if (m_plan && m_plan->record)
-        (void)(m_plan->record->noteStandInMade(trash().root, m_name, folder, name, isFolder, standIn,
-                                               m_at.now.identity.device, m_at.now.identity.inode)
-               && m_plan->record->flush());
+        (void)(m_plan->record->noteStandIn(trash().root, m_name, folder, name, isFolder, mark) && m_plan->record->flush());
 }
 
 // Where the file system has no no-replace rename, the name is first taken with an empty file or
-// folder of our own, noted first, and only that stand-in is replaced.
+// folder of our own, noted first, and only that stand-in is replaced. What tells it from every
+// other entry, also after a kill and a remount (where device and inode numbers prove nothing), is
+// its mark: a modification time noted before it is made and set the moment it is.
 int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray& from, int toDir,
                                                    const QByteArray& toFolder, const QByteArray& to, bool folder)
 {
@@ -551,42 +538,73 @@ int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray
             return errno;
     }
     trash().standIns = true;
-    if (!(intoTrash && m_standInNoted))
-        noteStandIn(toFolder, to, folder);
+    const bool notedAlready = intoTrash && m_standInNoted;
+    const qint64 mark = notedAlready ? m_mark : TrashClaimRecord::newMark();
+    if (!notedAlready)
+        noteStandIn(toFolder, to, folder, mark);
+    // No flush between the two calls that make it and mark it: a kill in between leaves an empty
+    // entry that nothing proves ours, which a recovery then leaves. (Its access time is set too:
+    // some FUSE file systems set neither where one of them is left as it is.)
+    const struct timespec times[2] = {{mark, 0}, {mark, 0}};
+    bool marked = false;
     if (folder) {
         if (::mkdirat(toDir, to.constData(), 0700) != 0)
             return errno;
+        if (m_env.standInUnmarked)
+            m_env.standInUnmarked(intoTrash);
+        marked = ::utimensat(toDir, to.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
     } else {
-        const int made = ::openat(toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (made < 0)
+        const FileDescriptor made(::openat(toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!made.valid())
             return errno;
-        ::close(made);
+        if (m_env.standInUnmarked)
+            m_env.standInUnmarked(intoTrash);
+        marked = ::futimens(made.get(), times) == 0;
     }
-    // Its own identity is on the disk before the item is renamed over it: after a kill, only this
-    // very entry is ever taken back.
-    const auto standIn = BornFile::at(toDir, to.constData());
-    if (!standIn)
-        return errno;
-    noteStandInMade(toFolder, to, folder, *standIn);
-    if (intoTrash && m_env.standInMade)
-        m_env.standInMade();
-    const auto stillOurs = [&](int dir, const QByteArray& name) {
-        struct statx now;
-        if (::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                    STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &now)
-            != 0)
-            return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
-        const bool empty = folder ? S_ISDIR(now.stx_mode) : S_ISREG(now.stx_mode) && now.stx_size == 0;
-        return empty && !standIn->surelyOther(now) ? TrashEntryRemoval::Verdict::ours
-                                                   : TrashEntryRemoval::Verdict::notOurs;
+    const int markError = marked ? 0 : errno;
+    const auto look = [&](int dir, const QByteArray& name, struct statx& now) {
+        return ::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                       STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &now)
+            == 0;
     };
+    const auto isEmpty = [&](const struct statx& now) {
+        return folder ? S_ISDIR(now.stx_mode) : S_ISREG(now.stx_mode) && now.stx_size == 0;
+    };
+    struct statx made;
+    if (!look(toDir, to, made))
+        return errno == ENOENT ? EEXIST : errno; // taken away at once
+    const BornFile standIn = BornFile::of(made);
+    // The entry made a moment ago: empty, the very entry, and (`byMark`) carrying its mark.
+    const auto madeHere = [&](bool byMark) -> TrashEntryRemoval::Judge {
+        return [&, byMark](int dir, const QByteArray& name) {
+            struct statx now;
+            if (!look(dir, name, now))
+                return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
+            return isEmpty(now) && !standIn.surelyOther(now) && (!byMark || now.stx_mtime.tv_sec == mark)
+                ? TrashEntryRemoval::Verdict::ours
+                : TrashEntryRemoval::Verdict::notOurs;
+        };
+    };
+    const auto takeBack = [&](const TrashEntryRemoval::Judge& judge) {
+        if (TrashEntryRemoval::remove(toDir, to, folder, judge, asideName(toFolder, to))
+            == TrashEntryRemoval::Outcome::unsettled)
+            unsettled();
+    };
+    // Where the mark did not take (a file system that keeps no times set on it), nothing could
+    // tell the stand-in again after a kill: it goes at once, and the item stays where it is.
+    if (!marked || made.stx_mtime.tv_sec != mark || !isEmpty(made)) {
+        takeBack(madeHere(false));
+        return markError ? markError : ENOTSUP;
+    }
+    const auto stillOurs = madeHere(true);
+    if (m_env.standInMade)
+        m_env.standInMade(intoTrash);
     if (stillOurs(toDir, to) != TrashEntryRemoval::Verdict::ours)
         return EEXIST;
     if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0)
         return 0;
     const int error = errno;
-    if (TrashEntryRemoval::remove(toDir, to, folder, stillOurs) == TrashEntryRemoval::Outcome::unsettled)
-        unsettled();
+    takeBack(stillOurs);
     return error;
 }
 
@@ -606,7 +624,9 @@ void FreedesktopTrash::Move::dropInfoFile()
 {
     const int saved = errno;
     if (const QByteArray* content = infoContent();
-        content && !TrashInfoFile::takeBack(trash().info.get(), infoName(), TrashInfoFile::Written::bytes(m_infoMade, *content)))
+        content
+        && !TrashInfoFile::takeBack(trash().info.get(), infoName(), TrashInfoFile::Written::bytes(m_infoMade, *content),
+                                    asideName(joined(trash().root, "info"), infoName())))
         unsettled();
     if (m_claimed)
         m_claim.reset();

@@ -52,9 +52,14 @@ public:
         bool unnamedFiles = true;
         std::function<void()> beforeRename;
         std::function<void()> afterRename;
-        // Tests: run something once a stand-in holds the item's name in files/ (see above: no
-        // no-replace rename), right before the item is renamed over it.
-        std::function<void()> standInMade;
+        // Tests: run something once a stand-in (see above: no no-replace rename) is made, before
+        // it carries its mark, and once marked, right before the item is renamed over it.
+        // `intoTrash`: it holds the item's name in files/, else its place as the item is put back.
+        std::function<void(bool intoTrash)> standInUnmarked;
+        std::function<void(bool intoTrash)> standInMade;
+        // Tests: run as the batch's thread waits for the moves to catch up, with every info file
+        // it may write ahead of them written.
+        std::function<void()> writerWaits;
         // Tests: the error number an info file a move writes fails with, and the flush of its
         // folder after it got its name (0: none); whether no thread is to be had for a batch.
         std::function<int()> infoFileFails;

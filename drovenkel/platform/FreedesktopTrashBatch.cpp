@@ -122,7 +122,7 @@ void FreedesktopTrash::dropClaims(Cache& cache, uint64_t batch)
     if (cache.batch != batch)
         return;
     for (const auto& [path, claim] : cache.claims)
-        if (!claim.drop() && cache.plan)
+        if (!claim.drop(cache.plan ? cache.plan->record.get() : nullptr) && cache.plan)
             cache.plan->leftUnsettled();
     cache.claims.clear();
     cache.unclaimed.clear();
@@ -244,7 +244,7 @@ void FreedesktopTrash::settleRun(const Plan& plan, Run& run) const
     const bool current = m_cache->batch == plan.batch;
     for (auto it = claims.begin(); it != claims.end();) {
         if (!current || it->second.recorded.isEmpty() || it->second.trash->forgotten) {
-            if (!it->second.drop())
+            if (!it->second.drop(plan.record.get()))
                 plan.leftUnsettled();
             it = claims.erase(it);
         } else {
@@ -284,7 +284,7 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
     {
         std::lock_guard lock(m_cache->mutex);
         for (const auto& [path, claim] : m_cache->claims)
-            if (!claim.drop() && m_cache->plan)
+            if (!claim.drop(m_cache->plan ? m_cache->plan->record.get() : nullptr) && m_cache->plan)
                 m_cache->plan->leftUnsettled();
         m_cache->claims.clear();
         batch.m_id = plan->batch = ++m_cache->batch;
@@ -357,8 +357,11 @@ void FreedesktopTrash::writeAhead(std::shared_ptr<const Plan> plan, size_t first
                 std::unique_lock lock(cache.mutex);
                 cache.claimed.wait(lock, [&] {
                     const bool go = stop || cache.batch != plan->batch || to + 1 <= cache.reached + maxAhead;
-                    if (!go)
+                    if (!go) {
                         cache.awaited = to + 1 - maxAhead;
+                        if (m_env.writerWaits)
+                            m_env.writerWaits();
+                    }
                     return go;
                 });
                 if (stop || cache.batch != plan->batch)

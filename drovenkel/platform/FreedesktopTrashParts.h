@@ -84,9 +84,10 @@ struct TrashClaim {
     BornFile info;       // the info file we made: only that one is ever removed again
     QByteArray content;  // what it holds
 
-    // Removes its info file, when it is still the one the claim made. False when that is left
-    // unsettled (see TrashInfoFile::takeBack).
-    bool drop() const;
+    // Removes its info file, when it is still the one the claim made, set aside first under a name
+    // its batch's `record` (if any) finds again. False when that is left unsettled (see
+    // TrashInfoFile::takeBack).
+    bool drop(const TrashClaimRecord* record) const;
 };
 
 struct TrashPathHash {

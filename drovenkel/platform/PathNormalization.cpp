@@ -62,6 +62,11 @@ std::optional<QByteArray> realPath(const QByteArray& path)
 
 } // namespace
 
+QByteArray realPathOf(const QByteArray& path)
+{
+    return realPath(path).value_or(QByteArray());
+}
+
 QString normalizedPath(const QString& path)
 {
     const QString standard = standardizedPath(path);

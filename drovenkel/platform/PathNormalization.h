@@ -15,6 +15,9 @@ QString normalizedPath(const QUrl& fileUrl);
 // Where an open descriptor (O_PATH too) is now, as the kernel names it; empty without /proc or
 // when what it names can no longer be reached (removed).
 QByteArray realPathOfDescriptor(int fd);
+// The real path of an existing path (links resolved, the last one too); empty where it does not
+// exist or cannot be resolved.
+QByteArray realPathOf(const QByteArray& path);
 
 // The plain path of a file URL (or of any URL, its path part).
 QString filePathOf(const QUrl& url);

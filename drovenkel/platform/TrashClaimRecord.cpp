@@ -3,6 +3,7 @@
 #include "platform/BornFile.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/FileDescriptor.h"
+#include "platform/PathNormalization.h"
 #include "platform/Sha256.h"
 #include "platform/TrashEntryRemoval.h"
 #include "platform/TrashInfoFile.h"
@@ -11,14 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <tuple>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -37,6 +41,11 @@ constexpr char kRecordSuffix[] = ".claims";
 constexpr char kNewSuffix[] = ".new";
 // A record of a million claims is about 150 MB; anything larger is not ours.
 constexpr qint64 kMaxRecordSize = qint64(512) * 1024 * 1024;
+// Stand-in marks: even seconds from 1985-01-01 up to 2005-01-01 (UTC).
+constexpr qint64 kMarksFrom = 473385600;
+constexpr qint64 kMarksUntil = 1104537600;
+
+// ---- What a record notes ----
 
 // What a note says tells its info file apart: its content, or (version 1) its identity.
 struct NotedContent {
@@ -48,10 +57,15 @@ struct NotedClaim {
     std::variant<NotedContent, BornFile> proof;
 };
 
+bool isPlainName(const QByteArray& name)
+{
+    return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
+}
+
 std::optional<NotedClaim> parseClaimLine(const QList<QByteArray>& fields)
 {
     const QByteArray name = QByteArray::fromPercentEncoding(fields[1]);
-    if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
+    if (!isPlainName(name))
         return std::nullopt;
     if (fields.size() == 4) {
         bool ok = false;
@@ -67,60 +81,223 @@ std::optional<NotedClaim> parseClaimLine(const QList<QByteArray>& fields)
     return NotedClaim{name, *info};
 }
 
-// A stand-in noted before it was made (see TrashClaimRecord::noteStandIn), and once made with its
-// own identity (noteStandInMade).
+// A stand-in noted before it was made (see TrashClaimRecord::noteStandIn). Its mark tells it from
+// everything else; a note of an earlier version has none (it named the item's device and inode,
+// and once made the stand-in's, which prove nothing on FUSE) and proves nothing.
 struct NotedStandIn {
     QByteArray trashName;
     QByteArray folder;
     QByteArray name;
     bool isFolder = false;
-    dev_t device = 0; // the item's
-    ino_t inode = 0;
-    std::optional<BornFile> made; // the stand-in's own, once made
+    std::optional<qint64> mark;
 
     QByteArray place() const { return folder.endsWith('/') ? folder + name : folder + '/' + name; }
 };
+// "ROOT TRASHNAME marked-stand-in FOLDER NAME KIND MARK"; earlier versions wrote "ROOT TRASHNAME
+// stand-in FOLDER NAME KIND DEVICE INODE" and, once made, the same with "stand-in-made" and the
+// stand-in's identity after it.
+constexpr char kMarkedStandIn[] = "marked-stand-in";
 constexpr char kStandIn[] = "stand-in";
 constexpr char kStandInMade[] = "stand-in-made";
 
-// "ROOT TRASHNAME stand-in FOLDER NAME KIND DEVICE INODE", and once made the same with
-// "stand-in-made" and the stand-in's identity after it.
+bool isStandInLine(const QList<QByteArray>& fields)
+{
+    return fields.size() >= 3 && (fields[2] == kMarkedStandIn || fields[2] == kStandIn || fields[2] == kStandInMade);
+}
+
 std::optional<NotedStandIn> parseStandInLine(const QList<QByteArray>& fields)
 {
-    const auto plainName = [](const QByteArray& name) {
-        return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
-    };
-    const bool made = fields[2] == kStandInMade;
-    if (fields.size() != (made ? 11 : 8) && !(made && fields.size() == 12))
+    const QByteArray& kind = fields[2];
+    const bool marked = kind == kMarkedStandIn;
+    const bool made = kind == kStandInMade;
+    const bool sized = marked ? fields.size() == 7 : made ? fields.size() == 11 || fields.size() == 12 : fields.size() == 8;
+    if (!sized)
         return std::nullopt;
     NotedStandIn s;
     s.trashName = QByteArray::fromPercentEncoding(fields[1]);
     s.folder = QByteArray::fromPercentEncoding(fields[3]);
     s.name = QByteArray::fromPercentEncoding(fields[4]);
+    s.isFolder = fields[5] == "folder";
+    if (!isPlainName(s.trashName) || !isPlainName(s.name) || !s.folder.startsWith('/') || s.folder.contains("/../")
+        || s.folder.endsWith("/..") || (!s.isFolder && fields[5] != "file"))
+        return std::nullopt;
+    if (marked) {
+        bool ok = false;
+        s.mark = fields[6].toLongLong(&ok);
+        return ok && *s.mark >= kMarksFrom && *s.mark < kMarksUntil ? std::optional(s) : std::nullopt;
+    }
     bool deviceOk = false;
     bool inodeOk = false;
-    s.device = static_cast<dev_t>(fields[6].toULongLong(&deviceOk));
-    s.inode = static_cast<ino_t>(fields[7].toULongLong(&inodeOk));
-    s.isFolder = fields[5] == "folder";
+    fields[6].toULongLong(&deviceOk);
+    const qulonglong inode = fields[7].toULongLong(&inodeOk);
+    if (!deviceOk || !inodeOk || inode == 0)
+        return std::nullopt;
     if (made) {
-        s.made = BornFile::fromText(fields.mid(8).join(' '));
-        if (!s.made || s.made->inode == 0)
+        const auto identity = BornFile::fromText(fields.mid(8).join(' '));
+        if (!identity || identity->inode == 0)
             return std::nullopt;
     }
-    if (!plainName(s.trashName) || !plainName(s.name) || !s.folder.startsWith('/') || s.folder.contains("/../")
-        || s.folder.endsWith("/..") || !deviceOk || !inodeOk || s.inode == 0 || (!s.isFolder && fields[5] != "file"))
-        return std::nullopt;
     return s;
 }
 
+// What a record notes about one trash folder: the info files sorted by name, each name's notes
+// in the order written.
+struct TrashNotes {
+    std::vector<NotedClaim> claims;
+    std::vector<NotedStandIn> standIns;
+
+    std::pair<std::vector<NotedClaim>::const_iterator, std::vector<NotedClaim>::const_iterator>
+    claimsNamed(const QByteArray& name) const
+    {
+        const auto first = std::lower_bound(claims.begin(), claims.end(), name,
+                                            [](const NotedClaim& c, const QByteArray& n) { return c.name < n; });
+        auto last = first;
+        while (last != claims.end() && last->name == name)
+            ++last;
+        return {first, last};
+    }
+};
+using NotesByTrash = std::map<QByteArray, TrashNotes>;
+
+// ---- Reading a record ----
+
+struct ReadRecord {
+    enum class State { held, gone, unreadable, malformed, read };
+    State state = State::unreadable;
+    NotesByTrash notes;
+};
+
+// The notes of the record `name` in `dir`, unless its batch still runs (held) or just ended (gone).
+// Only the last line can be cut short (by a kill); a stand-in line before it must be whole.
+ReadRecord readRecord(int dir, const QByteArray& name, uid_t uid)
+{
+    ReadRecord out;
+    const FileDescriptor fd(::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0 && errno == ENOENT) {
+        out.state = ReadRecord::State::gone;
+        return out;
+    }
+    struct stat own;
+    const bool readable = fd.get() >= 0 && ::fstat(fd.get(), &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == uid;
+    // Held: its batch is still running. Gone once the lock was ours: its batch just ended.
+    if (readable && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        out.state = ReadRecord::State::held;
+        return out;
+    }
+    if (readable && ::fstat(fd.get(), &own) == 0 && own.st_nlink == 0) {
+        out.state = ReadRecord::State::gone;
+        return out;
+    }
+    const auto data = readable && own.st_size <= kMaxRecordSize ? readFrom(fd.get(), own.st_size) : std::nullopt;
+    const bool v1 = data && data->startsWith(kHeaderV1);
+    if (!data || !(v1 || data->startsWith(kHeader)))
+        return out;
+    out.state = ReadRecord::State::read;
+    const QList<QByteArray> lines = data->mid(qsizetype(sizeof(kHeader) - 1)).split('\n');
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        const QList<QByteArray> fields = lines[l].split(' ');
+        const QByteArray root = fields.size() >= 4 ? QByteArray::fromPercentEncoding(fields[0]) : QByteArray();
+        if (!v1 && isStandInLine(fields)) {
+            const auto standIn = root.startsWith('/') ? parseStandInLine(fields) : std::nullopt;
+            if (standIn)
+                out.notes[root].standIns.push_back(*standIn);
+            else if (l + 1 < lines.size())
+                out.state = ReadRecord::State::malformed;
+            continue;
+        }
+        if (!root.startsWith('/') || fields.size() > 6 || (v1 && fields.size() == 4))
+            continue;
+        if (const auto claim = parseClaimLine(fields))
+            out.notes[root].claims.push_back(*claim);
+    }
+    for (auto& [root, noted] : out.notes)
+        std::stable_sort(noted.claims.begin(), noted.claims.end(),
+                         [](const NotedClaim& a, const NotedClaim& b) { return a.name < b.name; });
+    return out;
+}
+
+// ---- What a record may name ----
+
+// Whether `path` is written as the program writes the paths of trash folders: absolute, without
+// an empty, "." or ".." component.
+bool isWrittenPlainly(const QByteArray& path)
+{
+    if (!path.startsWith('/'))
+        return false;
+    if (path == "/")
+        return true;
+    const QList<QByteArray> parts = path.mid(1).split('/');
+    return std::all_of(parts.begin(), parts.end(), [](const QByteArray& part) { return isPlainName(part); });
+}
+
+// Whether the folder `path` is the top of a mounted file system: its parent lies on another mount.
+bool isMountTop(const QByteArray& path)
+{
+    if (path == "/")
+        return true;
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray parent = slash <= 0 ? QByteArray("/") : path.left(slash);
+    struct statx here;
+    struct statx above;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+    if (::statx(AT_FDCWD, path.constData(), flags, STATX_TYPE | STATX_MNT_ID, &here) != 0
+        || ::statx(AT_FDCWD, parent.constData(), flags, STATX_TYPE | STATX_MNT_ID, &above) != 0 || !S_ISDIR(here.stx_mode))
+        return false;
+    if ((here.stx_mask & STATX_MNT_ID) && (above.stx_mask & STATX_MNT_ID))
+        return here.stx_mnt_id != above.stx_mnt_id;
+    return here.stx_dev_major != above.stx_dev_major || here.stx_dev_minor != above.stx_dev_minor;
+}
+
+// The trash folders a record of this user may name, as the program itself writes their paths.
+class OwnTrashes {
+public:
+    explicit OwnTrashes(const TrashClaimRecord::Owner& owner)
+        : m_home(owner.homeTrash), m_realHome(realPathOf(owner.homeTrash)), m_uid(QByteArray::number(owner.uid))
+    {
+    }
+
+    enum class Verdict { ours, outOfReach, other };
+    // The home trash by its real path, as a move writes it (as configured where it cannot be
+    // resolved: it is not there), or ".Trash-<uid>" or ".Trash/<uid>" at the top of a mounted file
+    // system, by its real path. A drive's trash folder that is not there now is out of reach: a
+    // drive not mounted.
+    Verdict of(const QByteArray& root) const
+    {
+        if (!isWrittenPlainly(root))
+            return Verdict::other;
+        if (root == m_realHome)
+            return Verdict::ours;
+        if (m_realHome.isEmpty() && root == m_home)
+            return Verdict::outOfReach;
+        QByteArray top;
+        for (const QByteArray& tail : {"/.Trash-" + m_uid, "/.Trash/" + m_uid})
+            if (root.endsWith(tail))
+                top = root.chopped(tail.size());
+        if (top.isNull())
+            return Verdict::other;
+        if (top.isEmpty())
+            top = "/";
+        struct stat st;
+        if (::lstat(root.constData(), &st) != 0)
+            return Verdict::outOfReach;
+        return realPathOf(root) == root && isMountTop(top) ? Verdict::ours : Verdict::other;
+    }
+
+private:
+    QByteArray m_home;
+    QByteArray m_realHome;
+    QByteArray m_uid;
+};
+
 // The info file of the Trash entry `trashName` as a record noted it: its content, while it still
 // holds exactly the bytes of one of the notes (their length and digest).
-std::optional<QByteArray> ourInfoContent(int infoDir, const QByteArray& trashName, const std::vector<NotedClaim>& claims)
+std::optional<QByteArray> ourInfoContent(int infoDir, const QByteArray& trashName, const TrashNotes& notes)
 {
     std::optional<QByteArray> content;
-    for (const NotedClaim& claim : claims) {
-        const auto* noted = std::get_if<NotedContent>(&claim.proof);
-        if (!noted || claim.name != trashName)
+    const auto [first, last] = notes.claimsNamed(trashName);
+    for (auto claim = first; claim != last; ++claim) {
+        const auto* noted = std::get_if<NotedContent>(&claim->proof);
+        if (!noted)
             continue;
         if (!content) {
             content = TrashInfoFile::read(infoDir, (trashName + TrashInfoFile::suffix).constData());
@@ -133,14 +310,7 @@ std::optional<QByteArray> ourInfoContent(int infoDir, const QByteArray& trashNam
     return std::nullopt;
 }
 
-// How a noted stand-in stands now. Only the very entry made goes: empty, ours, with the noted
-// device, inode and birth time, and only while the info file of its Trash entry is still ours. In
-// the item's own folder (a put-back cut short) only while the item lies in the Trash, where its
-// entry restores it. An entry that cannot be proven the one made stays: an empty file left in the
-// Trash is a small harm, a user's item removed is not.
-enum class StandInFate { none, removed, left, stuck };
-
-// The place a put-back's stand-in may hold: where the info file (ours) restores the item to.
+// The place the item of an info file (ours) restores to.
 std::optional<QByteArray> restoresTo(const QByteArray& root, const std::optional<QByteArray>& infoContent)
 {
     if (!infoContent)
@@ -151,66 +321,206 @@ std::optional<QByteArray> restoresTo(const QByteArray& root, const std::optional
     return TrashInfoFile::originalPath(root, *path);
 }
 
-StandInFate settleStandIn(const QByteArray& root, int filesDir, const NotedStandIn& standIn,
-                          const std::optional<QByteArray>& infoContent, uid_t uid)
+// Whether the record names only what a record of ours names: trash folders of the user's, a
+// stand-in in files/ of its Trash under its item's own name there, or one at the place that the
+// info file of a put-back (noted too, and ours by its bytes) restores to.
+bool namesOnlyItsOwnPlaces(const NotesByTrash& notes, const OwnTrashes& trashes)
 {
-    const FileDescriptor folder(::open(standIn.folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folder.get() < 0)
-        return StandInFate::none;
-    const auto looksMade = [&](const struct statx& st) {
-        const bool empty = standIn.isFolder ? S_ISDIR(st.stx_mode)
-                                            : S_ISREG(st.stx_mode) && st.stx_size == 0 && st.stx_nlink == 1;
-        return empty && st.stx_uid == uid;
-    };
-    const auto isItem = [&](const struct statx& at) {
-        return makedev(at.stx_dev_major, at.stx_dev_minor) == standIn.device && at.stx_ino == standIn.inode;
-    };
-    const auto look = [](int dir, const QByteArray& name, struct statx& st) {
-        return ::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                       STATX_TYPE | STATX_INO | STATX_NLINK | STATX_UID | STATX_SIZE | STATX_BTIME, &st)
-            == 0;
-    };
-    struct statx st;
-    if (!look(folder.get(), standIn.name, st))
-        return StandInFate::none;
-    // What stays and looks like a stand-in (and is not the item) is counted for the log.
-    const StandInFate otherwise = looksMade(st) && !isItem(st) ? StandInFate::left : StandInFate::none;
-    if (!standIn.made || !infoContent)
-        return otherwise;
-    if (standIn.folder != root + "/files") {
-        struct statx item;
-        if (!look(filesDir, standIn.trashName, item) || !isItem(item) || restoresTo(root, infoContent) != standIn.place())
-            return otherwise;
+    for (const auto& [root, noted] : notes) {
+        if (trashes.of(root) == OwnTrashes::Verdict::other)
+            return false;
+        const FileDescriptor info(::open((root + "/info").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        for (const NotedStandIn& standIn : noted.standIns) {
+            if (standIn.folder == root + "/files") {
+                if (standIn.name != standIn.trashName)
+                    return false;
+                continue;
+            }
+            const auto [first, last] = noted.claimsNamed(standIn.trashName);
+            const bool infoNoted = std::any_of(first, last, [](const NotedClaim& c) {
+                return std::holds_alternative<NotedContent>(c.proof);
+            });
+            if (!infoNoted)
+                return false;
+            if (info.get() < 0)
+                continue;
+            const auto to = restoresTo(root, ourInfoContent(info.get(), standIn.trashName, noted));
+            if (to && *to != standIn.place())
+                return false;
+        }
     }
-    const auto judge = [&](int dir, const QByteArray& name) {
-        struct statx now;
-        if (!look(dir, name, now))
-            return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
-        return looksMade(now) && !standIn.made->surelyOther(now) ? TrashEntryRemoval::Verdict::ours
-                                                                 : TrashEntryRemoval::Verdict::notOurs;
-    };
-    switch (TrashEntryRemoval::remove(folder.get(), standIn.name, standIn.isFolder, judge)) {
-    case TrashEntryRemoval::Outcome::removed: return StandInFate::removed;
-    case TrashEntryRemoval::Outcome::left: return otherwise;
-    case TrashEntryRemoval::Outcome::unsettled: break;
+    return true;
+}
+
+// ---- Settling what a record notes about one trash folder ----
+
+bool lookAt(int dir, const QByteArray& name, struct statx& st)
+{
+    return ::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                   STATX_TYPE | STATX_INO | STATX_NLINK | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st)
+        == 0;
+}
+
+bool isEmptyFolder(int dir, const QByteArray& name)
+{
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
     }
-    return StandInFate::stuck;
+    bool empty = true;
+    while (const dirent* e = ::readdir(d))
+        empty = empty && (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0);
+    ::closedir(d);
+    return empty;
+}
+
+// Whether the entry `name` of `dir` (`st`) is an empty file or folder of the user's: what a
+// stand-in is, or an empty item.
+bool isEmptyEntry(int dir, const QByteArray& name, const struct statx& st, bool folder, uid_t uid)
+{
+    if (st.stx_uid != uid)
+        return false;
+    return folder ? S_ISDIR(st.stx_mode) && isEmptyFolder(dir, name)
+                  : S_ISREG(st.stx_mode) && st.stx_size == 0 && st.stx_nlink == 1;
+}
+
+// The stand-ins noted for one place, by whichever notes named it.
+struct StandInPlace {
+    QByteArray trashName;
+    QByteArray folder;
+    QByteArray name;
+    std::vector<std::pair<bool, qint64>> marks; // kind (folder) and mark of each marked note
+    std::vector<bool> kinds;                    // of every note
+    bool marked() const { return !marks.empty(); }
+    QByteArray place() const { return folder.endsWith('/') ? folder + name : folder + '/' + name; }
+
+    bool isEmptyOfItsKind(int dir, const QByteArray& entry, const struct statx& st, uid_t uid) const
+    {
+        return std::any_of(kinds.begin(), kinds.end(), [&](bool folder) { return isEmptyEntry(dir, entry, st, folder, uid); });
+    }
+    // The very stand-in made: empty, the user's, of the kind noted and still carrying its mark.
+    bool proves(int dir, const QByteArray& entry, const struct statx& st, uid_t uid) const
+    {
+        return std::any_of(marks.begin(), marks.end(), [&](const auto& noted) {
+            return st.stx_mtime.tv_sec == noted.second && isEmptyEntry(dir, entry, st, noted.first, uid);
+        });
+    }
+};
+
+std::vector<StandInPlace> placesOf(const std::vector<NotedStandIn>& standIns)
+{
+    std::vector<StandInPlace> places;
+    std::map<std::tuple<QByteArray, QByteArray, QByteArray>, size_t> index;
+    for (const NotedStandIn& s : standIns) {
+        const auto [at, added] = index.try_emplace({s.trashName, s.folder, s.name}, places.size());
+        if (added)
+            places.push_back(StandInPlace{s.trashName, s.folder, s.name, {}, {}});
+        StandInPlace& place = places[at->second];
+        place.kinds.push_back(s.isFolder);
+        if (s.mark)
+            place.marks.emplace_back(s.isFolder, *s.mark);
+    }
+    return places;
+}
+
+TrashEntryRemoval::Verdict verdictOf(bool looked, bool ours)
+{
+    if (!looked)
+        return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
+    return ours ? TrashEntryRemoval::Verdict::ours : TrashEntryRemoval::Verdict::notOurs;
 }
 
 // How a noted info file stands now.
 enum class Judgement { absent, notOurs, itemArrived, ours, unjudged };
 
-Judgement judge(int infoDir, int filesDir, const NotedClaim& claim, uid_t uid, const QByteArray& infoName)
+// The settling of what one record notes about one trash folder, step by step.
+class TrashSettlement {
+public:
+    TrashSettlement(const QByteArray& recordName, const QByteArray& root, const TrashNotes& notes, uid_t uid,
+                    TrashClaimRecord::Recovery& done)
+        : m_record(recordName), m_root(root), m_notes(notes), m_places(placesOf(notes.standIns)), m_uid(uid), m_done(done)
+    {
+        m_info = FileDescriptor(::open((root + "/info").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        m_files = FileDescriptor(::open(filesPath().constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+
+    // Whether its folders are there. A trash folder out of reach (a drive not mounted now) is
+    // settled once it is back; one without its folders has no info files of ours left.
+    bool opened() const { return m_info.get() >= 0 && m_files.get() >= 0; }
+
+    void settleAsides();
+    void settleStandInsInTrash();
+    void settlePutBacks();
+    void settleInfoFiles();
+
+    // Something could not be judged or removed: the record stays for a later recovery.
+    bool keep() const { return m_unjudged || m_stuck; }
+    bool stuck() const { return m_stuck; }
+
+private:
+    QByteArray filesPath() const { return m_root + "/files"; }
+    QByteArray infoPath() const { return m_root + "/info"; }
+    QByteArray aside(const QByteArray& folder, const QByteArray& name) const
+    {
+        return TrashClaimRecord::asideName(m_record, folder, name);
+    }
+    void count(TrashEntryRemoval::Outcome outcome, int& removed)
+    {
+        if (outcome == TrashEntryRemoval::Outcome::removed)
+            ++removed;
+        else if (outcome == TrashEntryRemoval::Outcome::unsettled)
+            m_stuck = true;
+    }
+    Judgement judge(const NotedClaim& claim, const QByteArray& infoName) const;
+    TrashEntryRemoval::Judge claimJudge(const NotedClaim& claim) const;
+    TrashEntryRemoval::Judge standInJudge(const StandInPlace& place) const;
+    TrashEntryRemoval::Judge putBackJudge(const StandInPlace& place, std::optional<bool> itemIsFolder) const;
+
+    QByteArray m_record;
+    QByteArray m_root;
+    const TrashNotes& m_notes;
+    std::vector<StandInPlace> m_places;
+    uid_t m_uid;
+    TrashClaimRecord::Recovery& m_done;
+    FileDescriptor m_info;
+    FileDescriptor m_files;
+    // Names whose entry in files/ is not their item: the info file is judged as if it were gone.
+    QSet<QByteArray> m_notArrived;
+    bool m_unjudged = false;
+    bool m_stuck = false;
+};
+
+// An info file was noted before its name existed, so a note names either nothing (killed before
+// the name was taken, or the name was taken by someone else and the next one tried) or the file
+// as written. Then, for each way things may have gone since:
+// - its item never moved (killed before the rename, or put back after it): files/NAME is not
+//   there (or holds a stand-in that never became the item) and the info file is still the one
+//   written: it restores nothing, and goes;
+// - its item moved: files/NAME is there, and the info file stays with it;
+// - its item moved and the user restored it: a Trash viewer takes the info file away with it;
+//   one that left it behind leaves a file that restores nothing, and removing it is harmless;
+// - its item moved and the Trash was emptied: the info file is gone; a new one that another
+//   program wrote since under the same name describes another item (another path, another
+//   date) and stays;
+// - the info file was removed (a Trash emptied during the batch) and a fresh one written under
+//   a new name: that one was noted too and is judged the same way.
+// A note of the first version (an identity, no bytes) or an info file that cannot be read proves
+// nothing: its record is kept, and the log says so.
+Judgement TrashSettlement::judge(const NotedClaim& claim, const QByteArray& infoName) const
 {
     struct statx st;
-    if (::statx(infoDir, infoName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+    if (::statx(m_info.get(), infoName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                 STATX_TYPE | STATX_INO | STATX_NLINK | STATX_UID | STATX_SIZE | STATX_BTIME, &st)
         != 0)
         return Judgement::absent;
-    if (!S_ISREG(st.stx_mode) || st.stx_nlink != 1 || st.stx_uid != uid)
+    if (!S_ISREG(st.stx_mode) || st.stx_nlink != 1 || st.stx_uid != m_uid)
         return Judgement::notOurs;
     struct stat item;
-    if (::fstatat(filesDir, claim.name.constData(), &item, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    if (!m_notArrived.contains(claim.name)
+        && (::fstatat(m_files.get(), claim.name.constData(), &item, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT))
         return Judgement::itemArrived;
     // A note of the first version knows the file by its entry alone, which proves nothing: a
     // freed inode comes back at once, within one tick of the clock.
@@ -220,12 +530,149 @@ Judgement judge(int infoDir, int filesDir, const NotedClaim& claim, uid_t uid, c
     TrashInfoFile::Written written;
     written.length = content.length;
     written.digest = content.digest;
-    switch (TrashInfoFile::match(infoDir, infoName, written)) {
+    switch (TrashInfoFile::match(m_info.get(), infoName, written)) {
     case TrashInfoFile::Match::ours: return Judgement::ours;
     case TrashInfoFile::Match::notOurs: return Judgement::notOurs;
     case TrashInfoFile::Match::unreadable: break;
     }
     return Judgement::unjudged;
+}
+
+TrashEntryRemoval::Judge TrashSettlement::claimJudge(const NotedClaim& claim) const
+{
+    return [this, &claim](int, const QByteArray& infoName) {
+        switch (judge(claim, infoName)) {
+        case Judgement::ours: return TrashEntryRemoval::Verdict::ours;
+        case Judgement::unjudged: return TrashEntryRemoval::Verdict::unknown;
+        default: return TrashEntryRemoval::Verdict::notOurs;
+        }
+    };
+}
+
+TrashEntryRemoval::Judge TrashSettlement::standInJudge(const StandInPlace& place) const
+{
+    return [this, &place](int dir, const QByteArray& name) {
+        struct statx st;
+        const bool looked = lookAt(dir, name, st);
+        return verdictOf(looked, looked && place.proves(dir, name, st, m_uid));
+    };
+}
+
+// At a put-back's place, a note of this version stands for an empty entry of the item's kind:
+// the stand-in, or, killed in the instant between making it and marking it, the same unmarked.
+// `itemIsFolder`: the kind of the item that is to take its place.
+TrashEntryRemoval::Judge TrashSettlement::putBackJudge(const StandInPlace& place, std::optional<bool> itemIsFolder) const
+{
+    return [this, &place, itemIsFolder](int dir, const QByteArray& name) {
+        struct statx st;
+        const bool looked = lookAt(dir, name, st);
+        return verdictOf(looked, looked && place.marked() && (!itemIsFolder || S_ISDIR(st.stx_mode) == *itemIsFolder)
+                                     && place.isEmptyOfItsKind(dir, name, st, m_uid));
+    };
+}
+
+// A take-back killed half-way left its entry under the record's aside name: judged as the entry
+// it was, it goes, or gets its name back and is settled with the others.
+void TrashSettlement::settleAsides()
+{
+    for (const NotedClaim& claim : m_notes.claims) {
+        const QByteArray infoName = claim.name + TrashInfoFile::suffix;
+        count(TrashEntryRemoval::settleAside(m_info.get(), infoName, aside(infoPath(), infoName), claimJudge(claim)),
+              m_done.removed);
+    }
+    for (const StandInPlace& place : m_places) {
+        const FileDescriptor folder(::open(place.folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0)
+            continue;
+        const auto judge = place.folder == filesPath() ? standInJudge(place) : putBackJudge(place, std::nullopt);
+        count(TrashEntryRemoval::settleAside(folder.get(), place.name, aside(place.folder, place.name), judge),
+              m_done.standInsRemoved);
+    }
+}
+
+// A stand-in in files/ goes only as the very entry made (empty, still carrying its mark), and only
+// while the info file of its name still holds the bytes written. An empty entry there that
+// nothing proves the stand-in is left; where the item still lies at the place its info file
+// restores to, it never reached the Trash, and that info file goes (the empty entry may stay,
+// without one): no Trash entry restores onto an item still in place.
+void TrashSettlement::settleStandInsInTrash()
+{
+    for (const StandInPlace& place : m_places) {
+        if (place.folder != filesPath())
+            continue;
+        const auto content = ourInfoContent(m_info.get(), place.trashName, m_notes);
+        struct statx st;
+        if (!content || !lookAt(m_files.get(), place.name, st) || !place.isEmptyOfItsKind(m_files.get(), place.name, st, m_uid))
+            continue; // nothing there, the item, or another's: its info file is judged as it stands
+        if (place.proves(m_files.get(), place.name, st, m_uid)) {
+            const auto outcome = TrashEntryRemoval::remove(m_files.get(), place.name, S_ISDIR(st.stx_mode),
+                                                           standInJudge(place), aside(filesPath(), place.name));
+            count(outcome, m_done.standInsRemoved);
+            if (outcome != TrashEntryRemoval::Outcome::left)
+                continue;
+        }
+        // Nothing proves it the stand-in. With something at the item's place it is not the item.
+        const auto to = restoresTo(m_root, content);
+        struct stat there;
+        if (to && ::lstat(to->constData(), &there) == 0) {
+            ++m_done.standInsLeft;
+            m_notArrived.insert(place.trashName);
+        }
+    }
+}
+
+// A put-back cut short (an item found changed as it moved, on its way back): where its stand-in
+// holds the item's place while the item lies in the Trash with its info file, the item takes its
+// place again, as the put-back meant. Only an empty entry of the item's kind is replaced, set
+// aside first and judged there; one noted by an earlier version (no mark) stays, as does anything
+// with content. Where nothing holds the place, the item stays in the Trash with its info file.
+void TrashSettlement::settlePutBacks()
+{
+    for (const StandInPlace& place : m_places) {
+        if (place.folder == filesPath())
+            continue;
+        const auto content = ourInfoContent(m_info.get(), place.trashName, m_notes);
+        struct statx item;
+        if (!content || restoresTo(m_root, content) != place.place() || !lookAt(m_files.get(), place.trashName, item))
+            continue;
+        const FileDescriptor folder(::open(place.folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct statx st;
+        if (folder.get() < 0 || !lookAt(folder.get(), place.name, st)
+            || !place.isEmptyOfItsKind(folder.get(), place.name, st, m_uid))
+            continue;
+        if (!place.marked()) {
+            ++m_done.standInsLeft;
+            continue;
+        }
+        const bool itemIsFolder = S_ISDIR(item.stx_mode);
+        const auto outcome = TrashEntryRemoval::replace(folder.get(), place.name, itemIsFolder,
+                                                        putBackJudge(place, itemIsFolder),
+                                                        aside(place.folder, place.name), m_files.get(), place.trashName);
+        count(outcome, m_done.itemsPutBack);
+        if (outcome == TrashEntryRemoval::Outcome::left)
+            ++m_done.standInsLeft;
+    }
+}
+
+void TrashSettlement::settleInfoFiles()
+{
+    for (const NotedClaim& claim : m_notes.claims) {
+        const QByteArray infoName = claim.name + TrashInfoFile::suffix;
+        switch (judge(claim, infoName)) {
+        case Judgement::ours:
+            // Judged again where it was set aside: only that very entry goes.
+            count(TrashEntryRemoval::remove(m_info.get(), infoName, false, claimJudge(claim), aside(infoPath(), infoName)),
+                  m_done.removed);
+            break;
+        case Judgement::unjudged:
+            ++m_done.unjudged;
+            m_unjudged = true;
+            break;
+        case Judgement::absent:
+        case Judgement::notOurs:
+        case Judgement::itemArrived: break;
+        }
+    }
 }
 
 // Renames the record `name` in `dirFd` to "<name>.unreadable-<time>": looked at once, then kept
@@ -243,12 +690,25 @@ QByteArray setAside(int dirFd, const QByteArray& name)
     return {};
 }
 
+// A record that never got its name noted nothing: it goes once its maker no longer holds it.
+void removeUnfinished(int dir, const std::vector<QByteArray>& unfinished, uid_t uid)
+{
+    for (const QByteArray& name : unfinished) {
+        const FileDescriptor fd(::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == uid
+            && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dir, name.constData(), 0);
+    }
+}
+
 } // namespace
 
 TrashClaimRecord::Recovery& TrashClaimRecord::Recovery::operator+=(const Recovery& other)
 {
     removed += other.removed;
     standInsRemoved += other.standInsRemoved;
+    itemsPutBack += other.itemsPutBack;
     unjudged += other.unjudged;
     standInsLeft += other.standInsLeft;
     recordsDone += other.recordsDone;
@@ -323,12 +783,11 @@ bool TrashClaimRecord::note(const QByteArray& trashRoot, const QByteArray& name,
 }
 
 bool TrashClaimRecord::noteStandIn(const QByteArray& trashRoot, const QByteArray& trashName, const QByteArray& folder,
-                                   const QByteArray& name, bool isFolder, dev_t device, ino_t inode)
+                                   const QByteArray& name, bool isFolder, qint64 mark)
 {
-    const QByteArray line = trashRoot.toPercentEncoding() + ' ' + trashName.toPercentEncoding() + ' ' + kStandIn + ' '
-        + folder.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + (isFolder ? "folder" : "file") + ' '
-        + QByteArray::number(static_cast<qulonglong>(device)) + ' ' + QByteArray::number(static_cast<qulonglong>(inode))
-        + '\n';
+    const QByteArray line = trashRoot.toPercentEncoding() + ' ' + trashName.toPercentEncoding() + ' ' + kMarkedStandIn
+        + ' ' + folder.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + (isFolder ? "folder" : "file") + ' '
+        + QByteArray::number(mark) + '\n';
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return false;
@@ -336,19 +795,22 @@ bool TrashClaimRecord::noteStandIn(const QByteArray& trashRoot, const QByteArray
     return true;
 }
 
-bool TrashClaimRecord::noteStandInMade(const QByteArray& trashRoot, const QByteArray& trashName, const QByteArray& folder,
-                                       const QByteArray& name, bool isFolder, const BornFile& standIn, dev_t itemDevice,
-                                       ino_t itemInode)
+qint64 TrashClaimRecord::newMark()
 {
-    const QByteArray line = trashRoot.toPercentEncoding() + ' ' + trashName.toPercentEncoding() + ' ' + kStandInMade + ' '
-        + folder.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + (isFolder ? "folder" : "file") + ' '
-        + QByteArray::number(static_cast<qulonglong>(itemDevice)) + ' '
-        + QByteArray::number(static_cast<qulonglong>(itemInode)) + ' ' + standIn.text() + '\n';
-    std::lock_guard lock(m_mutex);
-    if (m_failed)
-        return false;
-    m_pending += line;
-    return true;
+    const auto evenSeconds = static_cast<quint64>((kMarksUntil - kMarksFrom) / 2);
+    return kMarksFrom + 2 * static_cast<qint64>(QRandomGenerator::global()->bounded(evenSeconds));
+}
+
+QByteArray TrashClaimRecord::asideName(const QByteArray& folder, const QByteArray& name) const
+{
+    return asideName(m_path.mid(m_path.lastIndexOf('/') + 1), folder, name);
+}
+
+QByteArray TrashClaimRecord::asideName(const QByteArray& recordName, const QByteArray& folder, const QByteArray& name)
+{
+    // The record's name is random: so is what follows from it.
+    const QByteArray digest = Sha256::digest(recordName + '\0' + folder + '\0' + name);
+    return ".drovenkel-aside-" + digest.left(8).toHex();
 }
 
 bool TrashClaimRecord::flush()
@@ -362,22 +824,7 @@ bool TrashClaimRecord::flush()
     return !m_failed;
 }
 
-// Which noted info files go. An info file was noted before its name existed, so a note names
-// either nothing (killed before the name was taken, or the name was taken by someone else and
-// the next one tried) or the file as written. Then, for each way things may have gone since:
-// - its item never moved (killed before the rename, or put back after it): files/NAME is not
-//   there and the info file is still the one written: it restores nothing, and goes;
-// - its item moved: files/NAME is there, and the info file stays with it;
-// - its item moved and the user restored it: a Trash viewer takes the info file away with it;
-//   one that left it behind leaves a file that restores nothing, and removing it is harmless;
-// - its item moved and the Trash was emptied: the info file is gone; a new one that another
-//   program wrote since under the same name describes another item (another path, another
-//   date) and stays;
-// - the info file was removed (a Trash emptied during the batch) and a fresh one written under
-//   a new name: that one was noted too and is judged the same way.
-// A note of the first version (an identity, no bytes) or an info file that cannot be read proves
-// nothing: its record is kept, and the log says so.
-TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, DiagnosticLog* log)
+TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, const Owner& owner, DiagnosticLog* log)
 {
     DiagnosticLog& out = log ? *log : DiagnosticLog::shared();
     Recovery done;
@@ -398,154 +845,47 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
         }
         ::closedir(d);
     }
-    const uid_t uid = ::geteuid();
-    // A record that never got its name noted nothing: it goes once its maker no longer holds it.
-    for (const QByteArray& name : unfinished) {
-        const FileDescriptor fd(::openat(dir.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st;
-        if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == uid
-            && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(dir.get(), name.constData(), 0);
-    }
+    removeUnfinished(dir.get(), unfinished, owner.uid);
+    const OwnTrashes trashes(owner);
     int outOfReach = 0;
     int notRemoved = 0;
     for (const QByteArray& recordName : records) {
-        const FileDescriptor fd(::openat(dir.get(), recordName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (fd.get() < 0 && errno == ENOENT)
-            continue; // its batch just ended
-        struct stat own;
-        const bool readable = fd.get() >= 0 && ::fstat(fd.get(), &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == uid;
-        // Held: its batch is still running. Gone once the lock was ours: its batch just ended.
-        if (readable && (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || (::fstat(fd.get(), &own) == 0 && own.st_nlink == 0)))
+        // Read and checked: a record that cannot be read, or that names a place no record of ours
+        // names, is set aside, and nothing it names is touched.
+        const ReadRecord read = readRecord(dir.get(), recordName, owner.uid);
+        if (read.state == ReadRecord::State::held || read.state == ReadRecord::State::gone)
             continue;
-        const auto data = readable && own.st_size <= kMaxRecordSize ? readFrom(fd.get(), own.st_size) : std::nullopt;
-        const bool v1 = data && data->startsWith(kHeaderV1);
-        if (!data || !(v1 || data->startsWith(kHeader))) {
+        const bool readable = read.state != ReadRecord::State::unreadable;
+        if (!readable || read.state == ReadRecord::State::malformed || !namesOnlyItsOwnPlaces(read.notes, trashes)) {
             const QByteArray aside = setAside(dir.get(), recordName);
             ++done.recordsSetAside;
-            out.warning(QStringLiteral("Unlesbare Notiz über Papierkorb-Einträge beiseitegelegt"), kComponent,
-                        {{QStringLiteral("file"), QFile::decodeName(recordName)},
-                         {QStringLiteral("aside"), QFile::decodeName(aside)}});
-            continue;
-        }
-        // Notes by trash folder; a line cut short by the kill is left out.
-        struct Noted {
-            std::vector<NotedClaim> claims;
-            std::vector<NotedStandIn> standIns;
-        };
-        std::map<QByteArray, Noted> byTrash;
-        const QList<QByteArray> lines = data->mid(qsizetype(sizeof(kHeader) - 1)).split('\n');
-        bool forged = false;
-        for (qsizetype l = 0; l < lines.size(); ++l) {
-            const QList<QByteArray> fields = lines[l].split(' ');
-            const QByteArray root = fields.size() >= 4 ? QByteArray::fromPercentEncoding(fields[0]) : QByteArray();
-            const bool standInLine = !v1 && fields.size() >= 3 && (fields[2] == kStandIn || fields[2] == kStandInMade);
-            if (standInLine) {
-                // Only the last line can be cut short; any other stand-in line must be whole.
-                const auto standIn = root.startsWith('/') ? parseStandInLine(fields) : std::nullopt;
-                if (standIn)
-                    byTrash[root].standIns.push_back(*standIn);
-                else if (l + 1 < lines.size())
-                    forged = true;
-                continue;
-            }
-            if (!root.startsWith('/'))
-                continue;
-            if (fields.size() > 6 || (v1 && fields.size() == 4))
-                continue;
-            if (const auto claim = parseClaimLine(fields))
-                byTrash[root].claims.push_back(*claim);
-        }
-        // A stand-in holds the item's name in files/ of its Trash, or its own place in a put-back,
-        // whose info file the record notes too. A record that names anything else is no record of
-        // ours: nothing it names is touched.
-        for (const auto& [root, noted] : byTrash)
-            for (const NotedStandIn& standIn : noted.standIns) {
-                const bool inFiles = standIn.folder == root + "/files";
-                const bool infoNoted = std::any_of(noted.claims.begin(), noted.claims.end(), [&](const NotedClaim& c) {
-                    return c.name == standIn.trashName && std::holds_alternative<NotedContent>(c.proof);
-                });
-                forged = forged || (inFiles ? standIn.name != standIn.trashName : !infoNoted);
-            }
-        if (!forged)
-            for (const auto& [root, noted] : byTrash) {
-                const FileDescriptor info(::open((root + "/info").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                for (const NotedStandIn& standIn : noted.standIns) {
-                    if (forged || info.get() < 0 || standIn.folder == root + "/files")
-                        continue;
-                    // The info file of the put-back restores the item to the very place noted.
-                    const auto to = restoresTo(root, ourInfoContent(info.get(), standIn.trashName, noted.claims));
-                    forged = to && *to != standIn.place();
-                }
-            }
-        if (forged) {
-            const QByteArray aside = setAside(dir.get(), recordName);
-            ++done.recordsSetAside;
-            out.warning(QStringLiteral("Notiz über Papierkorb-Einträge nennt Orte außerhalb des Papierkorbs; beiseitegelegt"),
+            out.warning(readable ? QStringLiteral("Notiz über Papierkorb-Einträge nennt Orte außerhalb des Papierkorbs; "
+                                                  "beiseitegelegt")
+                                 : QStringLiteral("Unlesbare Notiz über Papierkorb-Einträge beiseitegelegt"),
                         kComponent,
                         {{QStringLiteral("file"), QFile::decodeName(recordName)},
                          {QStringLiteral("aside"), QFile::decodeName(aside)}});
             continue;
         }
+        // Then each trash folder it names, each kind of note in its turn: what a take-back left
+        // aside, the stand-ins in the Trash, the put-backs cut short, and last the info files,
+        // which the steps before may have left without their item.
         bool keep = false;
         bool unreachable = false;
         bool stuck = false;
-        for (const auto& [root, noted] : byTrash) {
-            const FileDescriptor info(::open((root + "/info").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            const FileDescriptor files(::open((root + "/files").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (info.get() < 0 || files.get() < 0) {
-                // Out of reach (a drive not mounted now): settled once it is back. A trash folder
-                // without its folders has no info files of ours left.
+        for (const auto& [root, noted] : read.notes) {
+            TrashSettlement trash(recordName, root, noted, owner.uid, done);
+            if (!trash.opened()) {
                 if (::access(root.constData(), F_OK) != 0)
                     keep = unreachable = true;
                 continue;
             }
-            // A stand-in first: the info file of an item that never took its place goes next. A
-            // stand-in noted once made supersedes its note from before.
-            for (const NotedStandIn& standIn : noted.standIns) {
-                const bool superseded = !standIn.made
-                    && std::any_of(noted.standIns.begin(), noted.standIns.end(), [&](const NotedStandIn& other) {
-                           return other.made && other.trashName == standIn.trashName && other.place() == standIn.place();
-                       });
-                if (superseded)
-                    continue;
-                const auto infoContent = standIn.made ? ourInfoContent(info.get(), standIn.trashName, noted.claims)
-                                                      : std::nullopt;
-                switch (settleStandIn(root, files.get(), standIn, infoContent, uid)) {
-                case StandInFate::removed: ++done.standInsRemoved; break;
-                case StandInFate::left: ++done.standInsLeft; break;
-                case StandInFate::stuck: keep = stuck = true; break;
-                case StandInFate::none: break;
-                }
-            }
-            for (const NotedClaim& claim : noted.claims) {
-                switch (judge(info.get(), files.get(), claim, uid, claim.name + TrashInfoFile::suffix)) {
-                case Judgement::ours: {
-                    // Judged again where it was set aside: only that very entry goes.
-                    const auto again = [&](int, const QByteArray& infoName) {
-                        switch (judge(info.get(), files.get(), claim, uid, infoName)) {
-                        case Judgement::ours: return TrashEntryRemoval::Verdict::ours;
-                        case Judgement::unjudged: return TrashEntryRemoval::Verdict::unknown;
-                        default: return TrashEntryRemoval::Verdict::notOurs;
-                        }
-                    };
-                    switch (TrashEntryRemoval::remove(info.get(), claim.name + TrashInfoFile::suffix, false, again)) {
-                    case TrashEntryRemoval::Outcome::removed: ++done.removed; break;
-                    case TrashEntryRemoval::Outcome::left: break;
-                    case TrashEntryRemoval::Outcome::unsettled: keep = stuck = true; break; // tried again next time
-                    }
-                    break;
-                }
-                case Judgement::unjudged:
-                    ++done.unjudged;
-                    keep = true;
-                    break;
-                case Judgement::absent:
-                case Judgement::notOurs:
-                case Judgement::itemArrived:
-                    break;
-                }
-            }
+            trash.settleAsides();
+            trash.settleStandInsInTrash();
+            trash.settlePutBacks();
+            trash.settleInfoFiles();
+            keep = keep || trash.keep();
+            stuck = stuck || trash.stuck();
         }
         if (keep) {
             ++done.recordsKept;
@@ -560,6 +900,9 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, D
         out.info(QStringLiteral("Papierkorb-Einträge ohne Objekt entfernt"), kComponent,
                  {{QStringLiteral("count"), QString::number(done.removed)},
                   {QStringLiteral("standIns"), QString::number(done.standInsRemoved)}});
+    if (done.itemsPutBack > 0)
+        out.info(QStringLiteral("Abgebrochenes Zurücklegen abgeschlossen"), kComponent,
+                 {{QStringLiteral("count"), QString::number(done.itemsPutBack)}});
     if (done.standInsLeft > 0)
         out.info(QStringLiteral("Leere Platzhalter im Papierkorb belassen: nicht als eigene belegbar"), kComponent,
                  {{QStringLiteral("count"), QString::number(done.standInsLeft)}});

@@ -9,7 +9,6 @@
 namespace drovenkel {
 
 class DiagnosticLog;
-struct BornFile;
 
 // The info files a batch of moves to the Trash makes, noted in the program's own folder before
 // each gets its name: a batch cut short (the program killed, a crash, a power cut) would
@@ -35,19 +34,17 @@ public:
     bool note(const QByteArray& trashRoot, const QByteArray& name, const QByteArray& content);
     // Notes a stand-in about to be made where no rename can refuse to replace an entry (FUSE): an
     // empty file or folder named `name` in the folder `folder` (its real path), holding that name
-    // for the item (`device`, `inode`) that the Trash entry `trashName` of `trashRoot` is for, until
-    // the item is renamed over it: in files/ of the Trash, or, as the item is put back, in its own
-    // folder. Written with the next flush, which must come before the stand-in is made.
+    // for the item that the Trash entry `trashName` of `trashRoot` is for, until the item is
+    // renamed over it: in files/ of the Trash, or, as the item is put back, in its own folder.
+    // `mark` is the modification time it gets the moment it is made (see `newMark`): only an
+    // empty entry that still carries it is ever taken for the stand-in. Written with the next
+    // flush, which must come before the stand-in is made.
     bool noteStandIn(const QByteArray& trashRoot, const QByteArray& trashName, const QByteArray& folder,
-                     const QByteArray& name, bool isFolder, dev_t device, ino_t inode);
-    // Notes the stand-in of `noteStandIn` once made: its own identity (`standIn`, the birth time
-    // where the file system keeps one), on the disk before the item is renamed over it. Only that
-    // very entry is ever taken back, and only while the info file of the Trash entry is still ours
-    // by its bytes: a stand-in noted without its own identity stays where it is, as does one on a
-    // drive mounted again since (a device number is no identity across a remount).
-    bool noteStandInMade(const QByteArray& trashRoot, const QByteArray& trashName, const QByteArray& folder,
-                         const QByteArray& name, bool isFolder, const BornFile& standIn, dev_t itemDevice,
-                         ino_t itemInode);
+                     const QByteArray& name, bool isFolder, qint64 mark);
+    // A mark for a stand-in: a modification time in whole, even seconds (as FAT keeps them) taken
+    // at random from twenty years long past, which no file written since has and which survives
+    // a remount, where device and inode numbers prove nothing.
+    static qint64 newMark();
     // Writes the notes (all at once) and puts them on the disk. False when they could not be
     // written: then none of the noted info files may be made.
     bool flush();
@@ -56,25 +53,39 @@ public:
     // Something it notes could not be taken back (a read-only drive, say): the record stays when
     // the batch ends, for a later recovery to settle.
     void keep() { m_keep = true; }
+    // The name under which an entry `name` of `folder` that this batch notes is set aside while it
+    // is taken back (see TrashEntryRemoval): one of the record's own, which no one else makes and
+    // a recovery finds again after a kill.
+    QByteArray asideName(const QByteArray& folder, const QByteArray& name) const;
+    static QByteArray asideName(const QByteArray& recordName, const QByteArray& folder, const QByteArray& name);
 
     struct Recovery {
         int removed = 0;          // info files whose item never arrived
         int standInsRemoved = 0;  // stand-ins the item was never renamed over
+        int itemsPutBack = 0;     // items whose put-back a kill cut short, back at their place
         int unjudged = 0;         // not proven ours (noted by the first version, or unreadable): left alone
         int standInsLeft = 0;     // an empty entry where a stand-in was noted, not proven the one made: left
         int recordsDone = 0;      // records settled and removed
         int recordsKept = 0;      // a trash folder out of reach, an entry not judged or not removed: for later
-        int recordsSetAside = 0;  // unreadable, renamed "<name>.unreadable-<time>"
+        int recordsSetAside = 0;  // unreadable, or naming what no record names: "<name>.unreadable-<time>"
         Recovery& operator+=(const Recovery& other);
     };
-    // Settles the records that no running batch holds: a stand-in noted there is removed while it
-    // is still the very empty entry made (its noted device, inode and birth time) and the info file
-    // of its Trash entry still holds exactly the bytes written (in the item's own folder, only with
-    // the item in the Trash and only at the place that info file restores to); an info file noted
-    // there is removed when its item (files/NAME) is not in the Trash and it still holds exactly
-    // the bytes written (their length and digest); then the record goes. A record whose stand-in
-    // names any other place is set aside unread. Logged to `log` (the shared log when null).
-    static Recovery recover(const QByteArray& folder, DiagnosticLog* log = nullptr);
+    // The Trash folders of the user whose records are recovered: the home trash as configured
+    // ($XDG_DATA_HOME/Trash), and the user, whose ".Trash-<uid>" and ".Trash/<uid>" at the top of
+    // a mounted file system count too.
+    struct Owner {
+        QByteArray homeTrash;
+        uid_t uid = 0;
+    };
+    // Settles the records that no running batch holds, each in steps: what a take-back cut short
+    // left aside; the stand-ins in a Trash (removed only as an empty entry still carrying its
+    // mark, and only while the info file of its entry still holds exactly the bytes written);
+    // the put-backs cut short (the item takes its place again over its stand-in); then the info
+    // files whose item never arrived (removed while they still hold exactly the bytes written);
+    // then the record goes. A record that names a place no record of ours names (a folder that is
+    // no Trash of `owner`'s, a stand-in anywhere but where its item goes) is set aside unread.
+    // Logged to `log` (the shared log when null).
+    static Recovery recover(const QByteArray& folder, const Owner& owner, DiagnosticLog* log = nullptr);
 
 private:
     TrashClaimRecord(int fd, QByteArray path, bool onDisk) : m_fd(fd), m_path(std::move(path)), m_onDisk(onDisk) {}

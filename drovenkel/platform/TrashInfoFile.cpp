@@ -104,7 +104,7 @@ TrashInfoFile::Match TrashInfoFile::match(int infoDir, const QByteArray& infoNam
     return same ? Match::ours : Match::notOurs;
 }
 
-bool TrashInfoFile::takeBack(int infoDir, const QByteArray& infoName, const Written& written,
+bool TrashInfoFile::takeBack(int infoDir, const QByteArray& infoName, const Written& written, const QByteArray& aside,
                              const std::function<void()>& meanwhile)
 {
     const auto judge = [&written](int dir, const QByteArray& name) {
@@ -115,7 +115,8 @@ bool TrashInfoFile::takeBack(int infoDir, const QByteArray& infoName, const Writ
         }
         return TrashEntryRemoval::Verdict::unknown;
     };
-    return TrashEntryRemoval::remove(infoDir, infoName, false, judge, meanwhile) != TrashEntryRemoval::Outcome::unsettled;
+    return TrashEntryRemoval::remove(infoDir, infoName, false, judge, aside, meanwhile)
+        != TrashEntryRemoval::Outcome::unsettled;
 }
 
 bool TrashInfoFile::flushed(int fd)

@@ -59,6 +59,50 @@ void moveAllInOneBatch(const FreedesktopTrash& t, const std::vector<QByteArray>&
             std::_Exit(2);
 }
 
+// Gives the entry at `path` the modification time `mark`, as a move marks its stand-in.
+bool markAs(const QByteArray& path, qint64 mark)
+{
+    const struct timespec times[2] = {{mark, 0}, {mark, 0}};
+    return ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+QByteArray encoded(const QByteArray& path)
+{
+    return path.toPercentEncoding();
+}
+
+// The note of the info file `name` of the trash folder `root`, holding `content`, as a record
+// writes it.
+QByteArray claimLine(const QByteArray& root, const QByteArray& name, const QByteArray& content)
+{
+    return encoded(root) + ' ' + encoded(name) + ' ' + QByteArray::number(content.size()) + ' '
+        + Sha256::digest(content).toHex();
+}
+
+// A record with `lines`, as an earlier version wrote it (or someone by hand), left by a kill.
+bool writeRecord(const QByteArray& folder, const QList<QByteArray>& lines)
+{
+    QByteArray data = "drovenkel trash claims 2\n";
+    for (const QByteArray& line : lines)
+        data += line + '\n';
+    static int made = 0;
+    return makeDir(folder) && writeFile(folder + "/0000000" + QByteArray::number(++made) + ".claims", data);
+}
+
+// Empties the Trash and the work folder a row made in `base`: on a FUSE mount file by file (the
+// mount stays), elsewhere whole.
+void emptyTrashAndWork(const QByteArray& base, bool onFuse)
+{
+    if (!onFuse) {
+        removeTree(base + "/Trash");
+        removeTree(base + "/work");
+        return;
+    }
+    for (const char* folder : {"/Trash/files/", "/Trash/info/", "/work/"})
+        for (const QByteArray& name : namesIn(base + folder))
+            ::unlink((base + folder + name).constData());
+}
+
 // The names in files/ and the names their info files give, which must be the same.
 struct TrashContent {
     QSet<QByteArray> items;
@@ -180,7 +224,7 @@ TEST_F(TrashTest, ATakeBackRemovesOnlyTheEntryItJudged)
         TrashInfoFile file(dir.get(), content, true, false);
         ASSERT_EQ(file.name("thesis.txt"), 0);
         EXPECT_TRUE(TrashInfoFile::takeBack(dir.get(), "thesis.txt.trashinfo",
-                                            TrashInfoFile::Written::bytes(file.made(), content), row.meanwhile));
+                                            TrashInfoFile::Written::bytes(file.made(), content), {}, row.meanwhile));
         EXPECT_EQ(readFile(named), row.stays);
         EXPECT_EQ(exists(named), !row.stays.isEmpty());
         // Nothing is left aside.
@@ -285,20 +329,19 @@ TEST_F(TrashTest, ABatchWritesItsInfoFilesOnlySoFarAheadOfTheMoves)
         ASSERT_TRUE(writeFile(paths.back(), "x"));
     }
     inKilledChild([&] {
-        const FreedesktopTrash t = trash();
+        std::atomic<bool> waiting{false};
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+        env.writerWaits = [&] { waiting = true; };
+        const FreedesktopTrash t(env);
         const auto batch = t.prepare(paths);
         for (int i = 0; i < 10; ++i)
             if (!t.moveToTrash(paths[size_t(i)]).moved())
                 std::_Exit(2);
-        // Time for the batch's thread to write on, as far as it may: until its info files stop
-        // growing in number.
-        qsizetype written = -1;
-        for (int still = 0, round = 0; still < 3 && round < 100; ++round) {
-            ::usleep(100000);
-            const qsizetype now = namesIn(homeTrash() + "/info").size();
-            still = now == written ? still + 1 : 0;
-            written = now;
-        }
+        // The batch's thread writes on as far as it may, then waits for the moves.
+        for (int round = 0; !waiting && round < 6000; ++round)
+            ::usleep(10000);
+        if (!waiting)
+            std::_Exit(3);
         killed();
     });
     EXPECT_EQ(namesIn(homeTrash() + "/files").size(), 10);
@@ -623,52 +666,62 @@ TEST_F(TrashTest, WhatABatchCouldNotTakeBackStaysNotedUntilItIs)
 // its move, noted first where it can be. Killed there, it leaves at most the one in flight, and
 // the next clean-up leaves no info file without its item, no item without its info file, and no
 // item of the batch under another name. Where the file system has no no-replace rename (FUSE),
-// the kill comes once the stand-in holds the item's name in the Trash: the next start takes it
-// back with its info file, and the item then goes under its own name.
+// the kill comes once the stand-in holds the item's name in the Trash: its mark proves it, also
+// after the drive was mounted again (with another device number, or with the same one and its
+// inodes numbered anew), so the next start takes it back with its info file and the item then
+// goes under its own name; the items that reached the Trash stay, empty as they are. Killed in
+// the instant between making the stand-in and marking it, the item is still in place: its info
+// file goes, and the empty entry stays without one (the item takes the next name).
 TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCleanUp)
 {
-    const QByteArray fuseRoot = path("fuse");
-    FuseMount fuse(path("fuse-backing"), fuseRoot);
+    FuseMount bindfs(path("fuse-backing"), path("fuse"));
+    FuseMount unionfs(path("union-backing"), path("union"), FuseMount::Kind::unionfs);
+    enum class Kill { beforeRename, standInMarked, standInUnmarked };
+    enum class Remount { none, anotherDevice, sameDevice };
     const struct {
         const char* name;
         bool claimsFolderWritable;
         bool fallback;     // the runtime folder takes the note
         bool unnamedFiles; // the file system makes unnamed files
-        bool onFuse;
-        bool standIn; // no no-replace rename: killed with the stand-in in place
+        FuseMount* fuse;
+        Kill kill;
         qsizetype phantomsAfterNext; // info files without their item after the next clean-up
-        bool remounted = false;      // the drive mounted again before the start (its items empty files)
+        Remount remount = Remount::none; // the drive mounted again before the start (its items empty files)
     } rows[] = {
-        {"the data folder cannot be written", false, true, true, false, false, 0},
-        {"a file system without unnamed files", true, false, false, false, false, 0},
-        {"a real FUSE file system (bindfs)", true, false, true, true, true, 0},
-        {"FUSE with the data folder unwritable", false, true, true, true, true, 0},
-        {"without the no-replace rename, written ahead", true, false, true, false, true, 0},
+        {"the data folder cannot be written", false, true, true, nullptr, Kill::beforeRename, 0},
+        {"a file system without unnamed files", true, false, false, nullptr, Kill::beforeRename, 0},
+        {"a real FUSE file system (bindfs)", true, false, true, &bindfs, Kill::standInMarked, 0},
+        {"FUSE with the data folder unwritable", false, true, true, &bindfs, Kill::standInMarked, 0},
+        {"without the no-replace rename, written ahead", true, false, true, nullptr, Kill::standInMarked, 0},
         // Nothing can be noted anywhere: the one in flight stays, and its item gets the next name.
-        {"no folder takes a note", false, false, true, false, false, 1},
-        // Another device number: nothing proves the empty entries in the Trash ours. The items
-        // that reached it stay, and so does the stand-in, with its info file: its item goes under
-        // the next name.
-        {"FUSE mounted again after the kill, the items empty files", true, false, true, true, true, 0, true},
+        {"no folder takes a note", false, false, true, nullptr, Kill::beforeRename, 1},
+        {"FUSE mounted again with another device number, the items empty files", true, false, true, &bindfs,
+         Kill::standInMarked, 0, Remount::anotherDevice},
+        {"unionfs mounted again at once: the same device, its inodes numbered anew", true, false, true, &unionfs,
+         Kill::standInMarked, 0, Remount::sameDevice},
+        {"FUSE, killed between making the stand-in and marking it", true, false, true, &bindfs, Kill::standInUnmarked, 0},
+        {"without the no-replace rename, killed before the mark", true, false, true, nullptr, Kill::standInUnmarked, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.onFuse && !fuse.mounted())
+        if (row.fuse && !row.fuse->mounted())
             continue; // no FUSE here
-        const QByteArray base = row.onFuse ? fuseRoot : m_root;
+        const bool standIn = row.kill != Kill::beforeRename;
+        const bool unmarked = row.kill == Kill::standInUnmarked;
+        const QByteArray base = row.fuse == &bindfs ? path("fuse") : row.fuse == &unionfs ? path("union") : m_root;
         const QByteArray where = base + "/work";
         const QByteArray trashAt = base + "/Trash";
         ASSERT_TRUE(makeDir(where));
         std::vector<QByteArray> paths;
         for (int i = 0; i < 300; ++i) {
             paths.push_back(where + "/f-" + QByteArray::number(i));
-            ASSERT_TRUE(writeFile(paths.back(), row.remounted ? "" : "x"));
+            ASSERT_TRUE(writeFile(paths.back(), row.remount != Remount::none ? "" : "x"));
         }
         const auto environment = [&](bool killedRun) {
             FreedesktopTrash::Environment env = trashEnvironment(trashAt);
             env.claimsFallbackFolder = row.fallback ? path("runtime/claims") : QByteArray();
             env.unnamedFiles = row.unnamedFiles;
-            env.noReplaceRename = !(row.standIn && !row.onFuse);
+            env.noReplaceRename = !(standIn && !row.fuse);
             if (killedRun && !row.claimsFolderWritable)
                 env.claimsFolder = path("unwritable/claims");
             return env;
@@ -679,41 +732,46 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
             int renames = 0;
             FreedesktopTrash::Environment env = environment(true);
             env.beforeRename = [&] {
-                if (++renames == 30 && !row.standIn)
+                if (++renames == 30 && row.kill == Kill::beforeRename)
                     killed();
             };
-            env.standInMade = [&] {
-                if (renames == 30)
+            env.standInUnmarked = [&](bool) {
+                if (renames == 30 && unmarked)
+                    killed();
+            };
+            env.standInMade = [&](bool) {
+                if (renames == 30 && row.kill == Kill::standInMarked)
                     killed();
             };
             moveAllInOneBatch(FreedesktopTrash(env), paths);
         });
         const TrashContent killedAt = contentOf(trashAt);
-        EXPECT_EQ(killedAt.items.size(), row.standIn ? 30 : 29);
+        EXPECT_EQ(killedAt.items.size(), standIn ? 30 : 29);
         // Written ahead only where each can be taken back: a record on the disk, unnamed files.
-        const bool writtenAhead = row.claimsFolderWritable && row.unnamedFiles && !row.onFuse;
+        const bool writtenAhead = row.claimsFolderWritable && row.unnamedFiles && !row.fuse;
         if (!writtenAhead) {
             EXPECT_LE((killedAt.infos - killedAt.items).size(), 1);
         }
-        if (row.standIn) {
+        if (standIn) {
             EXPECT_EQ(readFile(trashAt + "/files/f-29"), "");
         }
 
-        if (row.remounted) {
+        if (row.remount != Remount::none) {
             struct stat before;
             struct stat now;
             ASSERT_EQ(::stat(trashAt.constData(), &before), 0);
-            ASSERT_TRUE(fuse.remount());
+            ASSERT_TRUE(row.fuse->remount(row.remount == Remount::anotherDevice));
             ASSERT_EQ(::stat(trashAt.constData(), &now), 0);
-            ASSERT_NE(before.st_dev, now.st_dev);
+            EXPECT_EQ(before.st_dev == now.st_dev, row.remount == Remount::sameDevice);
         }
-        const qsizetype standInsLeft = row.remounted ? 1 : 0;
         const FreedesktopTrash next(environment(false));
         next.recoverClaims();
-        // A start settles it: no empty stand-in, no info file without its item.
+        // A start settles it: no stand-in it can prove, no info file without its item, and no
+        // Trash entry of the item still in place.
         const TrashContent started = contentOf(trashAt);
-        EXPECT_EQ(started.items.size(), 29 + standInsLeft);
+        EXPECT_EQ(started.items.size(), 29 + (unmarked ? 1 : 0));
         EXPECT_EQ((started.infos - started.items).size(), row.phantomsAfterNext);
+        EXPECT_EQ(started.infos.contains("f-29"), row.phantomsAfterNext > 0);
         EXPECT_TRUE(exists(where + "/f-29"));
         std::vector<QByteArray> rest(paths.begin() + 29, paths.end());
         {
@@ -723,23 +781,69 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         }
         const TrashContent after = contentOf(trashAt);
         EXPECT_EQ((after.infos - after.items).size(), row.phantomsAfterNext);
-        EXPECT_EQ(after.items - after.infos, QSet<QByteArray>{});
-        EXPECT_EQ(after.items.size(), 300 + standInsLeft);
+        EXPECT_EQ(after.items - after.infos, unmarked ? QSet<QByteArray>{"f-29"} : QSet<QByteArray>{});
+        EXPECT_EQ(after.items.size(), 300 + (unmarked ? 1 : 0));
         qsizetype renamed = 0;
         for (const QByteArray& name : after.items)
             renamed += name.contains('.') ? 1 : 0;
-        EXPECT_EQ(renamed, row.phantomsAfterNext + standInsLeft);
+        EXPECT_EQ(renamed, row.phantomsAfterNext + (unmarked ? 1 : 0));
         ASSERT_EQ(::unlink(path("unwritable").constData()), 0);
         removeTree(path("claims"));
         removeTree(path("runtime"));
-        if (row.onFuse) {
-            for (const char* folder : {"/Trash/files/", "/Trash/info/", "/work/"})
-                for (const QByteArray& name : namesIn(base + folder))
-                    ::unlink((base + folder + name).constData());
-        } else {
-            removeTree(trashAt);
-            removeTree(where);
-        }
+        emptyTrashAndWork(base, row.fuse != nullptr);
+    }
+}
+
+// An item found changed as it landed in the Trash (edited as it moved) goes back; where no rename
+// refuses to replace an entry, a stand-in holds its place first. Killed there, before the stand-in
+// got its mark or after, the next start finishes the put-back: the document is whole at its place,
+// never an empty file there with the real one in the Trash.
+TEST_F(TrashTest, APutBackCutShortLeavesTheDocumentWholeInItsPlace)
+{
+    FuseMount bindfs(path("fuse-backing"), path("fuse"));
+    const struct {
+        const char* name;
+        bool onFuse;
+        bool marked; // killed once the stand-in carries its mark, else in the instant before
+    } rows[] = {
+        {"without the no-replace rename, killed before the mark", false, false},
+        {"without the no-replace rename, killed once marked", false, true},
+        {"on FUSE, killed before the mark", true, false},
+        {"on FUSE, killed once marked", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.onFuse && !bindfs.mounted())
+            continue; // no FUSE here
+        const QByteArray base = row.onFuse ? path("fuse") : m_root;
+        const QByteArray report = base + "/work/report.txt";
+        const QByteArray trashAt = base + "/Trash";
+        ASSERT_TRUE(makeDir(base + "/work") && writeFile(report, "draft"));
+        inKilledChild([&] {
+            FreedesktopTrash::Environment env = trashEnvironment(trashAt);
+            env.noReplaceRename = row.onFuse;
+            // The document is saved as it lands in the Trash: it goes back.
+            env.afterRename = [&] { (void)writeFile(trashAt + "/files/report.txt", "draft, edited"); };
+            const auto stopAt = [&](bool intoTrash, bool marked) {
+                if (!intoTrash && marked == row.marked)
+                    killed();
+            };
+            env.standInUnmarked = [&](bool intoTrash) { stopAt(intoTrash, false); };
+            env.standInMade = [&](bool intoTrash) { stopAt(intoTrash, true); };
+            moveAllInOneBatch(FreedesktopTrash(env), {report});
+        });
+        // Killed with the document in the Trash and an empty entry at its place.
+        EXPECT_EQ(readFile(trashAt + "/files/report.txt"), "draft, edited");
+        EXPECT_EQ(readFile(report), "");
+        FreedesktopTrash(trashEnvironment(trashAt)).recoverClaims();
+        EXPECT_EQ(readFile(report), "draft, edited");
+        const TrashContent after = contentOf(trashAt);
+        EXPECT_EQ(after.items, QSet<QByteArray>{});
+        EXPECT_EQ(after.infos, QSet<QByteArray>{});
+        EXPECT_EQ(namesIn(base + "/work"), QList<QByteArray>{"report.txt"});
+        EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+        removeTree(path("claims"));
+        emptyTrashAndWork(base, row.onFuse);
     }
 }
 
@@ -794,12 +898,14 @@ TEST_F(TrashTest, ATrashMovedAwayMidBatchKeepsNoInfoFileWithoutItsItem)
 }
 
 // A stand-in is the empty entry a move makes to hold a name where no rename refuses to replace
-// one. Noted before it is made and again with its own identity once made, it is taken back by a
-// recovery only as that very entry, still empty, and only while the info file of its Trash entry
-// still holds the bytes written; in the item's own folder (a put-back cut short) only while the
-// item lies in the Trash. Whatever cannot be proven the stand-in made stays: an empty item of the
-// user's that took its place, one on a drive mounted again since (another device number), one
-// that another program put there after the Trash was emptied.
+// one. Its mark (a modification time long past) is noted before it is made and set the moment it
+// is; a recovery takes it back only as an empty entry still carrying that mark, and only while
+// the info file of its Trash entry still holds the bytes written. Device and inode numbers prove
+// nothing: a drive mounted again may keep its device and number its inodes anew, and a freed
+// inode goes to the next entry made. An empty entry nothing proves the stand-in stays; where its
+// item still lies in place, the info file goes, so that no Trash entry restores onto it. A
+// put-back cut short (the item on its way back from the Trash) is finished: the item takes its
+// place again over an empty entry of its kind there, never over anything with content.
 TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
 {
     const QByteArray files = homeTrash() + "/files";
@@ -808,93 +914,143 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
     const QByteArray item = work + "/thesis";
     const QByteArray content = "[Trash Info]\nPath=" + item + "\nDeletionDate=2026-12-14T10:00:00\n";
     const QByteArray theirs = "[Trash Info]\nPath=" + path("elsewhere/thesis") + "\nDeletionDate=2026-12-14T11:00:00\n";
+    const qint64 mark = TrashClaimRecord::newMark();
     const auto nothing = [](const QByteArray&) {};
-    enum class Note { made, madeOnAnotherDevice, beforeMadeOnly, olderNoteOnAnotherDevice };
+    enum class Note {
+        marked,   // noted with its mark, which the stand-in got
+        unmarked, // noted with its mark, killed in the instant before the stand-in got it
+        older,    // by an earlier version: the item's device and inode, and once made the stand-in's
+    };
+    // What the stand-in's place holds afterwards.
+    enum class Place { gone, emptyEntry, theItem, theirs };
     const struct {
         const char* name;
         bool folder;  // the item and its stand-in
-        bool putBack; // the stand-in is in the item's own folder
+        bool putBack; // the stand-in is at the item's place, the item in the Trash
         Note note;
         std::function<void(const QByteArray& standIn)> meanwhile; // after the kill
-        bool standInGoes;
+        Place after;
         bool infoGoes;
     } rows[] = {
-        {"killed before the rename", false, false, Note::made, nothing, true, true},
-        {"killed before the rename of a folder", true, false, Note::made, nothing, true, true},
-        {"killed after the rename: the (empty) item is there", false, false, Note::made,
-         [&](const QByteArray& standIn) { ASSERT_EQ(::rename(item.constData(), standIn.constData()), 0); }, false, false},
-        {"written into since", false, false, Note::made,
-         [](const QByteArray& at) { ASSERT_TRUE(writeFile(at, "someone's")); }, false, false},
-        {"a folder stand-in with something in it since", true, false, Note::made,
-         [](const QByteArray& at) { ASSERT_TRUE(writeFile(at + "/inside", "")); }, false, false},
-        {"noted on a drive mounted again since: another device number", false, false, Note::madeOnAnotherDevice,
-         nothing, false, false},
-        {"noted only before it was made (killed in between)", false, false, Note::beforeMadeOnly, nothing, false, false},
-        {"an older note of the item alone, the (empty) item in the Trash of a drive mounted again", false, false,
-         Note::olderNoteOnAnotherDevice,
-         [&](const QByteArray& standIn) { ASSERT_EQ(::rename(item.constData(), standIn.constData()), 0); }, false, false},
-        {"another program's info file under the name", false, false, Note::made,
-         [&](const QByteArray&) { ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", theirs)); }, false, false},
-        {"the Trash emptied, then another program's empty file and info file under the name", false, false, Note::made,
+        {"killed before the rename", false, false, Note::marked, nothing, Place::gone, true},
+        {"killed before the rename of a folder", true, false, Note::marked, nothing, Place::gone, true},
+        {"killed after the rename: the (empty) item is there", false, false, Note::marked,
+         [&](const QByteArray& standIn) { ASSERT_EQ(::rename(item.constData(), standIn.constData()), 0); }, Place::emptyEntry,
+         false},
+        {"the same for a folder", true, false, Note::marked,
+         [&](const QByteArray& standIn) { ASSERT_EQ(::rename(item.constData(), standIn.constData()), 0); }, Place::emptyEntry,
+         false},
+        {"written into since", false, false, Note::marked, [](const QByteArray& at) { ASSERT_TRUE(writeFile(at, "someone's")); },
+         Place::theirs, false},
+        {"a folder stand-in with something in it since", true, false, Note::marked,
+         [](const QByteArray& at) { ASSERT_TRUE(writeFile(at + "/inside", "someone's")); }, Place::theirs, false},
+        {"killed between making it and marking it, the item in place", false, false, Note::unmarked, nothing,
+         Place::emptyEntry, true},
+        {"the same for a folder", true, false, Note::unmarked, nothing, Place::emptyEntry, true},
+        // The loss a remount caused: the first item's note, its stand-in's inode now the item's.
+        {"an older note of the stand-in's inode, the user's empty item on it after a remount", false, false, Note::older,
+         [&](const QByteArray& standIn) { ASSERT_EQ(::rename(item.constData(), standIn.constData()), 0); }, Place::emptyEntry,
+         false},
+        {"an older note, killed before the rename, the item in place", false, false, Note::older, nothing,
+         Place::emptyEntry, true},
+        {"another program's empty file in its place, on its freed inode", false, false, Note::marked,
          [&](const QByteArray& standIn) {
-             // Ours is kept aside, so its inode is not handed on.
-             ASSERT_EQ(::rename(standIn.constData(), path("kept").constData()), 0);
+             ASSERT_EQ(::unlink(standIn.constData()), 0);
+             ASSERT_TRUE(writeFile(standIn, ""));
+         },
+         Place::emptyEntry, true},
+        {"another program's info file under the name", false, false, Note::marked,
+         [&](const QByteArray&) { ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", theirs)); }, Place::emptyEntry, false},
+        {"the Trash emptied, then another program's empty file and info file under the name", false, false, Note::marked,
+         [&](const QByteArray& standIn) {
+             ASSERT_EQ(::unlink(standIn.constData()), 0);
              ASSERT_EQ(::unlink((info + "/thesis.trashinfo").constData()), 0);
              ASSERT_TRUE(writeFile(standIn, "") && writeFile(info + "/thesis.trashinfo", theirs));
          },
-         false, false},
-        {"a put-back killed before the rename", false, true, Note::made, nothing, true, false},
-        {"a put-back whose item is no longer in the Trash", false, true, Note::made,
+         Place::emptyEntry, false},
+        {"a put-back killed before the rename", false, true, Note::marked, nothing, Place::theItem, true},
+        {"a put-back of a folder killed before the rename", true, true, Note::marked, nothing, Place::theItem, true},
+        {"a put-back killed between making the stand-in and marking it", false, true, Note::unmarked, nothing,
+         Place::theItem, true},
+        {"a put-back noted by an earlier version", false, true, Note::older, nothing, Place::emptyEntry, false},
+        {"a put-back whose place holds content since", false, true, Note::marked,
+         [](const QByteArray& at) { ASSERT_TRUE(writeFile(at, "someone's")); }, Place::theirs, false},
+        {"a put-back whose item is no longer in the Trash", false, true, Note::marked,
          [&](const QByteArray&) {
              ASSERT_EQ(::rename((files + "/thesis").constData(), path("elsewhere").constData()), 0);
          },
-         false, true},
+         Place::emptyEntry, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(makeDir(work) && makeDir(path("xdg")) && makeDir(homeTrash()) && makeDir(files) && makeDir(info));
-        ASSERT_TRUE(row.folder ? makeDir(item) : writeFile(item, ""));
+        // The item: empty (a stand-in's twin) unless it is put back, where it holds the user's edits.
+        if (row.folder) {
+            ASSERT_TRUE(makeDir(item) && (!row.putBack || writeFile(item + "/chapter", "edited")));
+        } else {
+            ASSERT_TRUE(writeFile(item, row.putBack ? "edited" : ""));
+        }
         struct stat itemStat;
         ASSERT_EQ(::stat(item.constData(), &itemStat), 0);
         ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", content));
-        // A put-back is cut short with the item in the Trash and the stand-in in its folder.
         if (row.putBack) {
             ASSERT_EQ(::rename(item.constData(), (files + "/thesis").constData()), 0);
         }
-        const QByteArray standIn = (row.putBack ? work : files) + "/thesis";
+        const QByteArray folder = row.putBack ? work : files;
+        const QByteArray standIn = folder + "/thesis";
         ASSERT_TRUE(row.folder ? makeDir(standIn, 0700) : writeFile(standIn, ""));
-        {
+        if (row.note == Note::marked) {
+            ASSERT_TRUE(markAs(standIn, mark));
+        }
+        row.meanwhile(standIn);
+        if (row.note == Note::older) {
+            // What an earlier version noted once the stand-in was made: the identity the entry there
+            // has now.
+            const auto made = BornFile::at(AT_FDCWD, standIn.constData());
+            ASSERT_TRUE(made);
+            const QByteArray tail = encoded(folder) + " thesis " + (row.folder ? "folder " : "file ")
+                + QByteArray::number(qulonglong(itemStat.st_dev)) + ' '
+                + QByteArray::number(qulonglong(itemStat.st_ino) + 1000); // numbered anew since
+            ASSERT_TRUE(writeRecord(claimsFolder(), {claimLine(homeTrash(), "thesis", content),
+                                                     encoded(homeTrash()) + " thesis stand-in " + tail,
+                                                     encoded(homeTrash()) + " thesis stand-in-made " + tail + ' ' + made->text()}));
+        } else {
             auto record = TrashClaimRecord::create(claimsFolder());
             ASSERT_TRUE(record);
             ASSERT_TRUE(record->note(homeTrash(), "thesis", content));
-            const QByteArray folder = row.putBack ? work : files;
-            const dev_t itemDevice = itemStat.st_dev + (row.note == Note::olderNoteOnAnotherDevice ? 1 : 0);
-            ASSERT_TRUE(record->noteStandIn(homeTrash(), "thesis", folder, "thesis", row.folder, itemDevice,
-                                            itemStat.st_ino));
-            auto made = BornFile::at(AT_FDCWD, standIn.constData());
-            ASSERT_TRUE(made);
-            if (row.note == Note::madeOnAnotherDevice)
-                made->device += 1;
-            if (row.note == Note::made || row.note == Note::madeOnAnotherDevice) {
-                ASSERT_TRUE(record->noteStandInMade(homeTrash(), "thesis", folder, "thesis", row.folder, *made,
-                                                    itemStat.st_dev, itemStat.st_ino));
-            }
+            ASSERT_TRUE(record->noteStandIn(homeTrash(), "thesis", folder, "thesis", row.folder, mark));
             ASSERT_TRUE(record->flush());
             record->keep(); // as a kill leaves it
         }
-        row.meanwhile(standIn);
         trash().recoverClaims();
-        EXPECT_EQ(exists(standIn), !row.standInGoes);
+        switch (row.after) {
+        case Place::gone: EXPECT_FALSE(exists(standIn)); break;
+        case Place::emptyEntry:
+            EXPECT_TRUE(row.folder ? namesIn(standIn).isEmpty() && exists(standIn) : exists(standIn) && readFile(standIn).isEmpty());
+            break;
+        case Place::theItem:
+            EXPECT_EQ(readFile(row.folder ? standIn + "/chapter" : standIn), "edited");
+            EXPECT_FALSE(exists(files + "/thesis"));
+            break;
+        case Place::theirs:
+            EXPECT_EQ(readFile(row.folder ? standIn + "/inside" : standIn), "someone's");
+            break;
+        }
         EXPECT_EQ(exists(info + "/thesis.trashinfo"), !row.infoGoes);
         EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
-        if (row.putBack) {
-            EXPECT_FALSE(row.standInGoes && !exists(files + "/thesis")); // the item stays in the Trash
+        // Never the item in the Trash with an empty entry in its place and no way back.
+        if (row.putBack && exists(files + "/thesis")) {
+            EXPECT_TRUE(exists(info + "/thesis.trashinfo"));
+        }
+        // Nothing left aside.
+        for (const QByteArray& where : {files, info, work}) {
+            for (const QByteArray& name : namesIn(where))
+                EXPECT_FALSE(name.startsWith(".drovenkel-aside-")) << name.constData();
         }
         removeTree(homeTrash());
         removeTree(work);
         removeTree(path("elsewhere"));
         ::unlink(path("elsewhere").constData());
-        ::unlink(path("kept").constData());
     }
 }
 
@@ -928,19 +1084,17 @@ TEST_F(TrashTest, ARecordNamingPlacesOutsideTheTrashIsSetAsideAndTouchesNothing)
         ASSERT_TRUE(makeDir(docs) && makeDir(docs + "/projects") && makeDir(project) && writeFile(keepMe, ""));
         ASSERT_TRUE(writeFile(files + "/old.txt", "") && writeFile(info + "/old.txt.trashinfo", content));
         ASSERT_TRUE(writeFile(other, "") && writeFile(info + "/other.txt.trashinfo", content));
-        struct stat item;
-        ASSERT_EQ(::stat((files + "/old.txt").constData(), &item), 0);
         {
             auto record = TrashClaimRecord::create(claimsFolder());
             ASSERT_TRUE(record);
             if (row.notesTheInfoFile) {
                 ASSERT_TRUE(record->note(homeTrash(), "old.txt", content));
             }
+            // Each carries the mark noted: only what the record names tells them apart.
             for (const auto& [folder, name, isFolder] : row.standIns) {
-                const auto made = BornFile::at(AT_FDCWD, (folder + '/' + name).constData());
-                ASSERT_TRUE(made);
-                ASSERT_TRUE(record->noteStandInMade(homeTrash(), "old.txt", folder, name, isFolder, *made, item.st_dev,
-                                                    item.st_ino));
+                const qint64 mark = TrashClaimRecord::newMark();
+                ASSERT_TRUE(markAs(folder + '/' + name, mark));
+                ASSERT_TRUE(record->noteStandIn(homeTrash(), "old.txt", folder, name, isFolder, mark));
             }
             ASSERT_TRUE(record->flush());
             record->keep();
@@ -961,6 +1115,139 @@ TEST_F(TrashTest, ARecordNamingPlacesOutsideTheTrashIsSetAsideAndTouchesNothing)
     }
 }
 
+// A take-back moves the entry it removes aside first, under a name its batch's record finds
+// again: a kill between that move and the removal leaves the entry there, and the next recovery
+// judges it as the entry it was, removing it or giving it back its name.
+TEST_F(TrashTest, WhatATakeBackLeftAsideIsSettledByTheNextRecovery)
+{
+    const QByteArray files = homeTrash() + "/files";
+    const QByteArray info = homeTrash() + "/info";
+    const QByteArray work = path("work");
+    const QByteArray content = "[Trash Info]\nPath=" + work + "/thesis\nDeletionDate=2026-12-14T10:00:00\n";
+    const QByteArray theirs = "[Trash Info]\nPath=" + work + "/thesis\nDeletionDate=2026-12-14T11:00:00\n";
+    const qint64 mark = TrashClaimRecord::newMark();
+    enum class Kind { infoFile, standIn, putBackStandIn };
+    const struct {
+        const char* name;
+        Kind kind;
+        std::function<void(const QByteArray& aside)> make; // what lies aside, and what is around it
+        bool goes; // else it gets its name back
+    } rows[] = {
+        {"an info file whose item never arrived", Kind::infoFile,
+         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, content)); }, true},
+        {"an info file whose item lies in the Trash", Kind::infoFile,
+         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, content) && writeFile(files + "/thesis", "x")); },
+         false},
+        {"another program's info file", Kind::infoFile, [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, theirs)); },
+         false},
+        {"a stand-in still carrying its mark", Kind::standIn,
+         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, "") && markAs(aside, mark)); }, true},
+        {"an empty file without the mark", Kind::standIn, [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, "")); },
+         false},
+        {"a put-back's stand-in, the item back at its place", Kind::putBackStandIn,
+         [&](const QByteArray& aside) {
+             ASSERT_TRUE(writeFile(aside, "") && markAs(aside, mark) && writeFile(work + "/thesis", "x"));
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(makeDir(path("xdg")) && makeDir(homeTrash()) && makeDir(files) && makeDir(info) && makeDir(work));
+        const QByteArray folder = row.kind == Kind::infoFile ? info : row.kind == Kind::standIn ? files : work;
+        const QByteArray name = row.kind == Kind::infoFile ? "thesis.trashinfo" : "thesis";
+        QByteArray aside;
+        {
+            auto record = TrashClaimRecord::create(claimsFolder());
+            ASSERT_TRUE(record);
+            ASSERT_TRUE(record->note(homeTrash(), "thesis", content));
+            if (row.kind != Kind::infoFile) {
+                ASSERT_TRUE(record->noteStandIn(homeTrash(), "thesis", folder, "thesis", false, mark));
+            }
+            ASSERT_TRUE(record->flush());
+            record->keep();
+            aside = folder + '/' + record->asideName(folder, name);
+        }
+        if (row.kind == Kind::putBackStandIn) {
+            ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", content));
+        }
+        row.make(aside);
+        trash().recoverClaims();
+        EXPECT_FALSE(exists(aside));
+        // A put-back's place holds the item.
+        EXPECT_EQ(exists(folder + '/' + name), !row.goes || row.kind == Kind::putBackStandIn);
+        EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+        removeTree(homeTrash());
+        removeTree(work);
+    }
+}
+
+// A record acts only inside a Trash the program itself would move into for the user: the home
+// Trash (by the real path a move writes, also where the home is reached through a link), or a
+// ".Trash-<uid>" or ".Trash/<uid>" at the top of a mounted drive, named exactly as a move names it.
+// A record naming any other folder holding files/ and info/ (written by hand, say) is set aside,
+// and nothing in that folder is touched, though its files carry the very bytes and marks noted.
+TEST_F(TrashTest, ARecordActsOnlyInsideATrashOfTheUsers)
+{
+    const QByteArray uid = QByteArray::number(::geteuid());
+    const QByteArray docs = path("docs");
+    const QByteArray report = "[Trash Info]\nPath=" + path("report.txt") + "\nDeletionDate=2026-12-14T10:00:00\n";
+    const QByteArray keepMe = "[Trash Info]\nPath=" + path("keep-me") + "\nDeletionDate=2026-12-14T10:00:00\n";
+    const QByteArray volume = path("volume");
+    ASSERT_EQ(::symlink(path("xdg").constData(), path("link").constData()), 0);
+    const struct {
+        const char* name;
+        QByteArray at;    // where files/ and info/ lie
+        QByteArray named; // the root the record names
+        bool olderStandInLine; // the stand-in noted as an earlier version did, with no birth time
+        bool onVolume;
+        bool honoured;
+    } rows[] = {
+        {"a folder of the user's named as the Trash", docs, docs, false, false, false},
+        {"the same named through the Trash and \"..\"", docs, path("xdg/Trash/../../docs"), false, false, false},
+        {"the same with an older stand-in line without a birth time", docs, docs, true, false, false},
+        {"a \".Trash-<uid>\" in a folder that is no drive's top", docs + "/.Trash-" + uid, docs + "/.Trash-" + uid, false,
+         false, false},
+        {"the home Trash, its home reached through a link", homeTrash(), homeTrash(), false, false, true},
+        {"the home Trash named through the link", homeTrash(), path("link/Trash"), false, false, false},
+        {"a drive's \".Trash-<uid>\" at its top", volume + "/.Trash-" + uid, volume + "/.Trash-" + uid, false, true, true},
+        {"a drive's \".Trash/<uid>\"", volume + "/.Trash/" + uid, volume + "/.Trash/" + uid, false, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<ScratchVolume> drive;
+        if (row.onVolume) {
+            drive.emplace(volume);
+            if (!drive->mounted())
+                continue; // no drive of its own here
+            ASSERT_TRUE(makeDir(volume + "/.Trash", 01777));
+        }
+        ASSERT_TRUE(makeDir(path("xdg")) && makeDir(docs) && makeDir(row.at) && makeDir(row.at + "/files")
+                    && makeDir(row.at + "/info"));
+        ASSERT_TRUE(writeFile(row.at + "/info/report.txt.trashinfo", report));
+        ASSERT_TRUE(writeFile(row.at + "/files/keep-me", "") && writeFile(row.at + "/info/keep-me.trashinfo", keepMe));
+        const qint64 mark = TrashClaimRecord::newMark();
+        ASSERT_TRUE(markAs(row.at + "/files/keep-me", mark));
+        const QByteArray folder = encoded(row.named + "/files") + " keep-me file ";
+        const auto made = BornFile::at(AT_FDCWD, (row.at + "/files/keep-me").constData());
+        ASSERT_TRUE(made);
+        const QByteArray standIn = row.olderStandInLine
+            ? encoded(row.named) + " keep-me stand-in-made " + folder + "1 1 " + QByteArray::number(qulonglong(made->device))
+                + ' ' + QByteArray::number(qulonglong(made->inode)) + " -"
+            : encoded(row.named) + " keep-me marked-stand-in " + folder + QByteArray::number(mark);
+        ASSERT_TRUE(writeRecord(claimsFolder(), {claimLine(row.named, "report.txt", report),
+                                                 claimLine(row.named, "keep-me", keepMe), standIn}));
+        FreedesktopTrash::Environment env = trashEnvironment(path("link/Trash"));
+        const auto recovered = FreedesktopTrash(env).recoverClaims();
+        EXPECT_EQ(recovered.recordsSetAside, row.honoured ? 0 : 1);
+        EXPECT_EQ(exists(row.at + "/info/report.txt.trashinfo"), !row.honoured);
+        EXPECT_EQ(exists(row.at + "/files/keep-me"), !row.honoured);
+        EXPECT_EQ(exists(row.at + "/info/keep-me.trashinfo"), !row.honoured);
+        removeTree(docs);
+        removeTree(homeTrash());
+        removeTree(claimsFolder());
+    }
+}
+
 // A record is made whole and locked before a recovery can see it: a recovery running all the
 // while finds every batch with its record, and warns of nothing.
 TEST_F(TrashTest, ARecoveryBesideManyNewRecordsFindsEachWholeAndWarnsOfNothing)
@@ -971,7 +1258,7 @@ TEST_F(TrashTest, ARecoveryBesideManyNewRecordsFindsEachWholeAndWarnsOfNothing)
     TrashClaimRecord::Recovery recovered;
     std::thread recovering([&] {
         while (!done)
-            recovered += TrashClaimRecord::recover(claimsFolder(), &log);
+            recovered += TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid()}, &log);
     });
     int made = 0;
     for (int i = 0; i < kRecords; ++i) {
@@ -1005,13 +1292,13 @@ TEST_F(TrashTest, AnUnreadableRecordIsSetAsideOnce)
         ASSERT_TRUE(makeDir(claimsFolder()));
         ASSERT_TRUE(row.make(claimsFolder() + "/0123abcd.claims"));
         ClaimsLog first;
-        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), &first).recordsSetAside, 1);
+        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid()}, &first).recordsSetAside, 1);
         EXPECT_EQ(first.messages, QStringList{QStringLiteral("Unlesbare Notiz über Papierkorb-Einträge beiseitegelegt")});
         const QList<QByteArray> names = namesIn(claimsFolder());
         ASSERT_EQ(names.size(), 1);
         EXPECT_TRUE(names[0].startsWith("0123abcd.claims.unreadable-")) << names[0].constData();
         ClaimsLog second;
-        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), &second).recordsSetAside, 0);
+        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid()}, &second).recordsSetAside, 0);
         EXPECT_EQ(second.messages, QStringList{});
         removeTree(claimsFolder());
     }
