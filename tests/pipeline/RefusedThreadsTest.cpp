@@ -1,6 +1,7 @@
 // Work where the system refuses new threads (a limit of processes, a container's pids limit):
 // it is done by the threads there are, and nothing waits for a thread that never started.
 
+#include "LimitedChild.h"
 #include "analysis/cleanup/CleanupEngine.h"
 #include "core/FSNode.h"
 #include "pipeline/AppServicesStandard.h"
@@ -19,21 +20,16 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pwd.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace drovenkel;
+using namespace drovenkel::testing;
 
 namespace {
 
@@ -48,85 +44,27 @@ struct ChildReport {
     }
 };
 
-struct ChildOutcome {
-    bool ended = false; // within the deadline
-    bool passed = false;
-    bool unlimited = false; // the child could not take another user or the limit
-    QByteArray report;
-};
-
-constexpr int kCannotLimit = 77;
-
-// A user no account and, by its number, no other run of this test has: the limit of processes
-// counts every process of a user.
-uid_t unusedUser()
+// Runs `work` in a child process as `user` with at most `threads` processes for that user (see
+// runLimited); what it found wrong comes back on its error output.
+LimitedChildOutcome runReporting(uid_t user, rlim_t threads, const std::function<void(ChildReport&)>& work,
+                                 std::chrono::seconds deadline)
 {
-    uid_t uid = 61000 + uid_t(::getpid() % 3000);
-    while (::getpwuid(uid) || ::getgrgid(gid_t(uid)))
-        ++uid;
-    return uid;
-}
-
-// Runs `work` in a child process as `user` (when this process may change its user; otherwise
-// it is unprivileged already) with at most `threads` processes for that user, which the child
-// is one of; with 1 every new thread is refused. A child that does not end by the deadline is
-// killed.
-ChildOutcome runLimited(uid_t user, rlim_t threads, const std::function<void(ChildReport&)>& work,
-                        std::chrono::seconds deadline)
-{
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child < 0)
-        return {};
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        ChildReport report;
-        const rlimit limit{threads, threads};
-        const bool privileged = ::geteuid() == 0;
-        const bool limited = (!privileged || (::setgroups(0, nullptr) == 0 && ::setgid(gid_t(user)) == 0))
-            && ::setrlimit(RLIMIT_NPROC, &limit) == 0 && (!privileged || ::setuid(user) == 0);
-        if (!limited)
-            std::_Exit(kCannotLimit);
-        work(report);
-        const QByteArray& lines = report.lines;
-        for (qsizetype at = 0; at < lines.size();) {
-            const ssize_t n = ::write(pipeFds[1], lines.constData() + at, size_t(lines.size() - at));
-            if (n <= 0)
-                break;
-            at += n;
-        }
-        // No destructor, no handler at exit: this process only reports.
-        std::_Exit(lines.isEmpty() ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    ChildOutcome outcome;
-    const QDeadlineTimer until(deadline);
-    for (;;) {
-        pollfd p{pipeFds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(std::max<qint64>(until.remainingTime(), 0)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            break; // the deadline passed
-        char buffer[4096];
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n > 0) {
-            outcome.report.append(buffer, n);
-            continue;
-        }
-        outcome.ended = true; // the child's end of the pipe closed: it is gone
-        break;
-    }
-    ::close(pipeFds[0]);
-    if (!outcome.ended)
-        ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    outcome.passed = outcome.ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    outcome.unlimited = outcome.ended && WIFEXITED(status) && WEXITSTATUS(status) == kCannotLimit;
-    return outcome;
+    return runLimited(
+        user, threads,
+        [&work] {
+            ChildReport report;
+            work(report);
+            const QByteArray& lines = report.lines;
+            for (qsizetype at = 0; at < lines.size();) {
+                const ssize_t n = ::write(STDERR_FILENO, lines.constData() + at, size_t(lines.size() - at));
+                if (n <= 0)
+                    break;
+                at += n;
+            }
+            // No destructor, no handler at exit: this process only reports.
+            std::_Exit(lines.isEmpty() ? 0 : 1);
+        },
+        deadline);
 }
 
 qsizetype entriesIn(const QByteArray& dir)
@@ -276,7 +214,7 @@ TEST(RefusedThreads, WorkIsDoneByTheThreadsThereAreAndNothingWaitsForOneThatNeve
             if (::geteuid() == 0) {
                 ASSERT_EQ(::chown(root.constData(), user, gid_t(user)), 0);
             }
-            const ChildOutcome outcome = runLimited(
+            const LimitedChildOutcome outcome = runReporting(
                 user, threads,
                 [&](ChildReport& report) {
                     // The child really meets refused threads.
@@ -291,10 +229,10 @@ TEST(RefusedThreads, WorkIsDoneByTheThreadsThereAreAndNothingWaitsForOneThatNeve
                     row.work(report, root, threads == 1);
                 },
                 std::chrono::seconds(60));
-            if (outcome.unlimited)
+            if (outcome.unlimited())
                 GTEST_SKIP() << "a child cannot take another user with a limit of processes here";
             EXPECT_TRUE(outcome.ended) << "still running after the deadline: killed";
-            EXPECT_TRUE(outcome.passed) << outcome.report.constData();
+            EXPECT_TRUE(outcome.exitedWith(0)) << outcome.errorOutput.constData();
         }
     }
 }
