@@ -11,8 +11,12 @@
 #include "l10n/L10n.h"
 #include "persistence/DiagnosticLogger.h"
 #include "pipeline/AppServicesStandard.h"
+#include "platform/BoundedFanOut.h"
 #include "platform/SettingsStore.h"
 #include "platform/StandardOutput.h"
+#include "platform/ThreadHeadroom.h"
+#include "platform/ThumbnailLoader.h"
+#include "platform/WorkerPool.h"
 #include "state/AppState.h"
 #include "ui/design/Design.h"
 #include "ui/design/Emblem.h"
@@ -24,6 +28,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QMessageBox>
+#include <QThreadPool>
 #include <cstdio>
 
 using namespace drovenkel;
@@ -56,10 +61,27 @@ bool hasDisplay()
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// The threads the window may hold at once beside the main one. Qt waits for its own and never
+// learns that one was refused: the D-Bus connection's, the display's event reader and the
+// painting pool. The program's own pools would do a refused share on the main thread, and the
+// threads they hold are threads Qt may be refused later.
+int windowThreads()
+{
+    const int qtOwn = 2 + QThreadPool::globalInstance()->maxThreadCount();
+    const int programOwn = WorkerPool::backgroundThreadCount() + BoundedFanOut::sharedPool().maxThreadCount()
+        + ThumbnailLoader::kMaxConcurrentDecodes + 1; // the last: the log writer
+    return qtOwn + programOwn;
+}
+
 int runDesktop(int argc, char** argv, const LaunchOptions& options)
 {
     if (!hasDisplay()) {
         printError(text("desktop.noDisplay"));
+        return 1;
+    }
+    // Before anything starts a thread: the application object already does.
+    if (!ThreadHeadroom::available(windowThreads())) {
+        printError(text("desktop.tooFewThreads"));
         return 1;
     }
     QApplication app(argc, argv);

@@ -161,7 +161,7 @@ WorkerPool& WorkerPool::PerProcess::get()
 
 WorkerPool& WorkerPool::background()
 {
-    static PerProcess pool(QThread::idealThreadCount(), std::chrono::seconds(30));
+    static PerProcess pool(backgroundThreadCount(), std::chrono::seconds(30));
     static const bool waitedForAtExit = [] {
         // As the application ends, its background work ends first (as Qt's own pool does).
         qAddPostRoutine([] { WorkerPool::background().waitForDone(); });
@@ -169,6 +169,11 @@ WorkerPool& WorkerPool::background()
     }();
     (void)waitedForAtExit;
     return pool.get();
+}
+
+int WorkerPool::backgroundThreadCount()
+{
+    return QThread::idealThreadCount();
 }
 
 } // namespace drovenkel

@@ -32,8 +32,10 @@ public:
 
     int maxThreadCount() const { return m_maxThreads; }
 
-    // The pool for the program's background work (as many threads as cores), made on first use.
+    // The pool for the program's background work, made on first use.
     static WorkerPool& background();
+    // Its bound: as many threads as cores.
+    static int backgroundThreadCount();
 
     // A pool shared by a whole process, made on first use. A child forked from the process (a
     // test that ends a clean-up by a kill) has none of the parent's threads: it makes a pool of
