@@ -2,14 +2,17 @@
 # Moves COUNT small files (default 10,000) to the Trash with drovenkel-bench and, on a second
 # copy, with `gio trash`, each into a trash of its own (temporary XDG_DATA_HOME), and prints
 # both times and their ratio. Then checks that nothing failed and that trash-list lists every
-# item we moved under its original path. Median of ROUNDS rounds (default 3).
+# item we moved under its original path. Median of ROUNDS rounds (default 3). The files and both
+# trashes lie in a temporary folder inside DIR (default /tmp): a FUSE mount there times the
+# file-by-file path.
 #
-# usage: bench/compare-trash.sh [COUNT] [ROUNDS]   (BENCH=path/to/drovenkel-bench to override)
+# usage: bench/compare-trash.sh [COUNT] [ROUNDS] [DIR]   (BENCH=path/to/drovenkel-bench to override)
 # needs: gio (libglib2.0-bin) and trash-list (trash-cli), both installed by scripts/install-deps
 set -euo pipefail
 
 count=${1:-10000}
 rounds=${2:-3}
+within=${3:-/tmp}
 here=$(cd "$(dirname "$0")" && pwd)
 bench=${BENCH:-$here/../build/bench/drovenkel-bench}
 for tool in gio trash-list python3; do
@@ -17,7 +20,7 @@ for tool in gio trash-list python3; do
 done
 [ -x "$bench" ] || { echo "missing: $bench (build first)" >&2; exit 2; }
 
-work=$(mktemp -d /tmp/drovenkel-compare-trash-XXXXXX)
+work=$(mktemp -d "$within/drovenkel-compare-trash-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 exec python3 - "$bench" "$work" "$count" "$rounds" <<'PY'

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <sys/statfs.h>
@@ -776,8 +777,12 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         std::vector<QByteArray> rest(paths.begin() + 29, paths.end());
         {
             const auto batch = next.prepare(rest);
-            for (const QByteArray& p : rest)
-                ASSERT_TRUE(next.moveToTrash(p).moved()) << p.constData();
+            for (const QByteArray& p : rest) {
+                const auto moved = next.moveToTrash(p);
+                ASSERT_TRUE(moved.moved()) << p.constData() << ": problem " << int(moved.problem) << ", "
+                                           << std::strerror(moved.error) << ", put back " << int(moved.putBack)
+                                           << ", difference " << int(moved.difference);
+            }
         }
         const TrashContent after = contentOf(trashAt);
         EXPECT_EQ((after.infos - after.items).size(), row.phantomsAfterNext);

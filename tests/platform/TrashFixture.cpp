@@ -1,8 +1,10 @@
 #include "TrashFixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <ftw.h>
+#include <thread>
 #include <sys/statfs.h>
 
 namespace drovenkel::testing {
@@ -92,7 +94,18 @@ bool FuseMount::remount(bool anotherDevice)
         if (::stat(hold.constData(), &held) == 0 && held.st_dev == before.st_dev)
             break;
     }
-    return mount();
+    // Mounted again at once it gets the number just freed, unless another mount (a test running
+    // beside this one) took it meanwhile: then again once that one let it go.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (mount()) {
+        struct stat now;
+        if (anotherDevice || std::chrono::steady_clock::now() > giveUp
+            || (::stat(m_at.constData(), &now) == 0 && now.st_dev == before.st_dev))
+            return true;
+        unmountFuse(m_at);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 FuseMount::~FuseMount()

@@ -103,8 +103,8 @@ public:
 
     bool mounted() const { return m_mounted; }
     // Unmounted and mounted again, as after a restart: with `anotherDevice` the drive gets another
-    // device number, else it is mounted again at once, where unionfs keeps its device number and
-    // numbers its inodes anew.
+    // device number, else it is mounted again at once and gets its number back (while no other
+    // mount takes it meanwhile), where unionfs numbers its inodes anew.
     bool remount(bool anotherDevice = true);
 
 private:
