@@ -81,6 +81,12 @@ std::optional<NotedClaim> parseClaimLine(const QList<QByteArray>& fields)
     return NotedClaim{name, *info};
 }
 
+// Where a stand-in named `name` in `folder` lies.
+QByteArray placeOf(const QByteArray& folder, const QByteArray& name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
 // A stand-in noted before it was made (see TrashClaimRecord::noteStandIn). Its mark tells it from
 // everything else; a note of an earlier version has none (it named the item's device and inode,
 // and once made the stand-in's, which prove nothing on FUSE) and proves nothing.
@@ -91,7 +97,7 @@ struct NotedStandIn {
     bool isFolder = false;
     std::optional<qint64> mark;
 
-    QByteArray place() const { return folder.endsWith('/') ? folder + name : folder + '/' + name; }
+    QByteArray place() const { return placeOf(folder, name); }
 };
 // "ROOT TRASHNAME marked-stand-in FOLDER NAME KIND MARK"; earlier versions wrote "ROOT TRASHNAME
 // stand-in FOLDER NAME KIND DEVICE INODE" and, once made, the same with "stand-in-made" and the
@@ -395,7 +401,7 @@ struct StandInPlace {
     std::vector<std::pair<bool, qint64>> marks; // kind (folder) and mark of each marked note
     std::vector<bool> kinds;                    // of every note
     bool marked() const { return !marks.empty(); }
-    QByteArray place() const { return folder.endsWith('/') ? folder + name : folder + '/' + name; }
+    QByteArray place() const { return placeOf(folder, name); }
 
     bool isEmptyOfItsKind(int dir, const QByteArray& entry, const struct statx& st, uid_t uid) const
     {
@@ -443,7 +449,7 @@ public:
                     TrashClaimRecord::Recovery& done)
         : m_record(recordName), m_root(root), m_notes(notes), m_places(placesOf(notes.standIns)), m_uid(uid), m_done(done)
     {
-        m_info = FileDescriptor(::open((root + "/info").constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        m_info = FileDescriptor(::open(infoPath().constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         m_files = FileDescriptor(::open(filesPath().constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
 
@@ -773,21 +779,20 @@ TrashClaimRecord::~TrashClaimRecord()
 
 bool TrashClaimRecord::note(const QByteArray& trashRoot, const QByteArray& name, const QByteArray& content)
 {
-    const QByteArray line = trashRoot.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' '
-        + QByteArray::number(content.size()) + ' ' + Sha256::digest(content).toHex() + '\n';
-    std::lock_guard lock(m_mutex);
-    if (m_failed)
-        return false;
-    m_pending += line;
-    return true;
+    return add(trashRoot.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + QByteArray::number(content.size())
+               + ' ' + Sha256::digest(content).toHex() + '\n');
 }
 
 bool TrashClaimRecord::noteStandIn(const QByteArray& trashRoot, const QByteArray& trashName, const QByteArray& folder,
                                    const QByteArray& name, bool isFolder, qint64 mark)
 {
-    const QByteArray line = trashRoot.toPercentEncoding() + ' ' + trashName.toPercentEncoding() + ' ' + kMarkedStandIn
-        + ' ' + folder.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + (isFolder ? "folder" : "file") + ' '
-        + QByteArray::number(mark) + '\n';
+    return add(trashRoot.toPercentEncoding() + ' ' + trashName.toPercentEncoding() + ' ' + kMarkedStandIn + ' '
+               + folder.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + (isFolder ? "folder" : "file") + ' '
+               + QByteArray::number(mark) + '\n');
+}
+
+bool TrashClaimRecord::add(const QByteArray& line)
+{
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return false;

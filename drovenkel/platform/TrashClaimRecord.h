@@ -89,6 +89,8 @@ public:
 
 private:
     TrashClaimRecord(int fd, QByteArray path, bool onDisk) : m_fd(fd), m_path(std::move(path)), m_onDisk(onDisk) {}
+    // Adds a line to the notes the next flush writes; false once the record takes no more.
+    bool add(const QByteArray& line);
     std::mutex m_mutex;
     int m_fd = -1;
     QByteArray m_path;

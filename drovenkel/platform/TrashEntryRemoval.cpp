@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,18 +17,19 @@ bool takenAt(int dirFd, const QByteArray& name)
     return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-// The way aside: a rename that never replaces an entry. Where the file system has no such rename
-// (FUSE), the name is one of our own, which nothing else takes: looked at, then renamed. (A link
-// is not used: FUSE keeps showing the count of links the file had before.)
-int renameAside(int dirFd, const QByteArray& from, const QByteArray& to)
+// A rename that never replaces an entry. Where the file system has no such rename (FUSE), the
+// name is looked at, then renamed: for a name of our own aside, which nothing else takes, and for
+// the place an entry of ours was just taken from. (A link is not used: FUSE keeps showing the
+// count of links the file had before.)
+int renameIfFree(int fromDir, const QByteArray& from, int toDir, const QByteArray& to)
 {
-    if (::renameat2(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
-    if (takenAt(dirFd, to))
+    if (takenAt(toDir, to))
         return EEXIST;
-    return ::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0 ? 0 : errno;
+    return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : errno;
 }
 
 // The way back, never replacing what took the name meanwhile: a file by a link where the file
@@ -64,10 +66,10 @@ Outcome judgeAside(int dirFd, const QByteArray& name, const QByteArray& aside, b
     return verdict == Verdict::notOurs || filled ? Outcome::left : Outcome::unsettled;
 }
 
-} // namespace
-
-Outcome remove(int dirFd, const QByteArray& name, bool folder, const Judge& judge, const QByteArray& aside,
-               const std::function<void()>& meanwhile)
+// Sets the entry `name` aside under `aside` once `judge` accepts it: none once it lies there
+// (whatever had the name at the rename), else what came of it.
+std::optional<Outcome> setAside(int dirFd, const QByteArray& name, const Judge& judge, const QByteArray& aside,
+                                const std::function<void()>& meanwhile = {})
 {
     switch (judge(dirFd, name)) {
     case Verdict::notOurs: return Outcome::left;
@@ -76,37 +78,35 @@ Outcome remove(int dirFd, const QByteArray& name, bool folder, const Judge& judg
     }
     if (meanwhile)
         meanwhile();
+    if (const int e = renameIfFree(dirFd, name, dirFd, aside); e != 0)
+        return e == ENOENT ? Outcome::left : Outcome::unsettled;
+    return std::nullopt;
+}
+
+} // namespace
+
+Outcome remove(int dirFd, const QByteArray& name, bool folder, const Judge& judge, const QByteArray& aside,
+               const std::function<void()>& meanwhile)
+{
     const QByteArray asideName = aside.isEmpty()
         ? ".drovenkel-aside-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16)
         : aside;
-    if (const int e = renameAside(dirFd, name, asideName); e != 0)
-        return e == ENOENT ? Outcome::left : Outcome::unsettled;
-    // Whatever had the name at the rename is what lies aside now.
+    if (const auto outcome = setAside(dirFd, name, judge, asideName, meanwhile))
+        return *outcome;
     return judgeAside(dirFd, name, asideName, folder, judge);
 }
 
 Outcome replace(int dirFd, const QByteArray& name, bool folder, const Judge& judge, const QByteArray& aside, int fromDir,
                 const QByteArray& from)
 {
-    switch (judge(dirFd, name)) {
-    case Verdict::notOurs: return Outcome::left;
-    case Verdict::unknown: return Outcome::unsettled;
-    case Verdict::ours: break;
-    }
-    if (const int e = renameAside(dirFd, name, aside); e != 0)
-        return e == ENOENT ? Outcome::left : Outcome::unsettled;
+    if (const auto outcome = setAside(dirFd, name, judge, aside))
+        return *outcome;
     const Verdict verdict = judge(dirFd, aside);
     if (verdict != Verdict::ours) {
         renameBack(dirFd, aside, name, folder);
         return verdict == Verdict::notOurs ? Outcome::left : Outcome::unsettled;
     }
-    int e = 0;
-    if (::renameat2(fromDir, from.constData(), dirFd, name.constData(), RENAME_NOREPLACE) != 0) {
-        e = errno;
-        if (e == EINVAL || e == ENOSYS)
-            e = takenAt(dirFd, name) ? EEXIST : ::renameat(fromDir, from.constData(), dirFd, name.constData()) == 0 ? 0 : errno;
-    }
-    if (e != 0) {
+    if (const int e = renameIfFree(fromDir, from, dirFd, name); e != 0) {
         renameBack(dirFd, aside, name, folder);
         return e == EEXIST || e == ENOENT ? Outcome::left : Outcome::unsettled;
     }
