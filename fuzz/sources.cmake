@@ -103,8 +103,8 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/FileAttributes.cpp
   platform/FileTimes.cpp
   platform/FolderWalker.cpp
-  platform/FreedesktopTrash.cpp
-  platform/FreedesktopTrashBatch.cpp
+  platform/trash/FreedesktopTrash.cpp
+  platform/trash/FreedesktopTrashBatch.cpp
   platform/ImageDecoding.cpp
   platform/ImagePrint.cpp
   platform/JsonFields.cpp
@@ -118,11 +118,11 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/Sha256.cpp
   platform/SourceStatus.cpp
   platform/StorageNotices.cpp
-  platform/TrashClaimRecord.cpp
-  platform/TrashEntryRemoval.cpp
-  platform/TrashFolders.cpp
-  platform/TrashInfoFile.cpp
-  platform/TrashPlaces.cpp
+  platform/trash/TrashClaimRecord.cpp
+  platform/trash/TrashEntryRemoval.cpp
+  platform/trash/TrashFolders.cpp
+  platform/trash/TrashInfoFile.cpp
+  platform/trash/TrashPlaces.cpp
   platform/UserFileOpen.cpp
   platform/VolumeProbe.cpp
   platform/WorkerPool.cpp

@@ -1,7 +1,7 @@
 #include "core/DuplicateGroup.h"
 
 #include "core/SaturatingMath.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 
 #include <limits>
 

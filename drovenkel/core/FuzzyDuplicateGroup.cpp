@@ -1,7 +1,7 @@
 #include "core/FuzzyDuplicateGroup.h"
 
 #include "core/SaturatingMath.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 
 namespace drovenkel {
 

@@ -2,7 +2,7 @@
 
 #include "core/StandardizedPath.h"
 #include "platform/AppPaths.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 #include "platform/UuidText.h"
 
 #include <cerrno>

@@ -12,7 +12,7 @@
 #include "platform/PathNormalization.h"
 #include "platform/StorageNotices.h"
 #include "platform/ThreadStart.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 #include "core/JsonCoding.h"
 
 #include <QDir>

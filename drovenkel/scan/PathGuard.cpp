@@ -4,7 +4,7 @@
 #include "core/PathExtension.h"
 #include "platform/AppPaths.h"
 #include "platform/DirectoryAccess.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 #include "platform/PathNormalization.h"
 #include "scan/ExclusionList.h"
 

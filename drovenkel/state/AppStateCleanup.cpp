@@ -6,7 +6,7 @@
 #include "l10n/L10n.h"
 #include "platform/AppPaths.h"
 #include "platform/PathNormalization.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 #include "platform/UuidText.h"
 #include "state/MovedItems.h"
 #include "state/ScanCacheBuilder.h"

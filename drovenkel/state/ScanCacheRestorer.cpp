@@ -19,7 +19,7 @@
 #include "platform/AppPaths.h"
 #include "platform/BootId.h"
 #include "platform/PathNormalization.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 #include "platform/UuidText.h"
 #include "state/AppState.h"
 #include "state/MovedItems.h"

@@ -1,6 +1,6 @@
 // The info files of a trash folder, which every program using the trash writes.
 #include "FuzzTarget.h"
-#include "platform/FreedesktopTrash.h"
+#include "platform/trash/FreedesktopTrash.h"
 
 #include <QFile>
 

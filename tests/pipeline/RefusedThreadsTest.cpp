@@ -6,7 +6,7 @@
 #include "core/FSNode.h"
 #include "pipeline/AppServicesStandard.h"
 #include "platform/BoundedFanOut.h"
-#include "platform/FreedesktopTrash.h"
+#include "platform/trash/FreedesktopTrash.h"
 #include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
 #include "platform/ThreadStart.h"

@@ -1,5 +1,5 @@
 #include "TrashFixture.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -4,8 +4,8 @@
 #include "platform/DiagnosticLog.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Sha256.h"
-#include "platform/TrashClaimRecord.h"
-#include "platform/TrashInfoFile.h"
+#include "platform/trash/TrashClaimRecord.h"
+#include "platform/trash/TrashInfoFile.h"
 
 #include <QMap>
 #include <QRegularExpression>

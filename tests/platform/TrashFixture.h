@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FreedesktopTrash.h"
+#include "platform/trash/FreedesktopTrash.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

@@ -12,7 +12,7 @@
 #include "platform/FolderWalker.h"
 #include "platform/PathNormalization.h"
 #include "platform/SystemError.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 #include "platform/UuidText.h"
 #include "scan/ExclusionList.h"
 

@@ -3,7 +3,7 @@
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "platform/Date.h"
 #include "platform/DiagnosticLog.h"
-#include "platform/FreedesktopTrash.h"
+#include "platform/trash/FreedesktopTrash.h"
 #include "scan/PathGuard.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/CleanupRecord.h"
-#include "platform/FreedesktopTrash.h"
+#include "platform/trash/FreedesktopTrash.h"
 #include "scan/PathGuard.h"
 
 #include <QUrl>

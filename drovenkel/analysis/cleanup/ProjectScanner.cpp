@@ -3,7 +3,7 @@
 #include "core/SaturatingMath.h"
 #include "core/StablePathFingerprint.h"
 #include "platform/BoundedFanOut.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 #include "platform/PathNormalization.h"
 #include "platform/Sha256.h"
 

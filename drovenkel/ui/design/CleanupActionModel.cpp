@@ -3,7 +3,7 @@
 #include "core/VisibleText.h"
 #include "core/SaturatingMath.h"
 #include "l10n/L10n.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 #include "ui/design/UiText.h"
 
 namespace drovenkel::CleanupActionModel {

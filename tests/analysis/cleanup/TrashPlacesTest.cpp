@@ -4,7 +4,7 @@
 #include "core/DuplicateGroup.h"
 #include "core/FuzzyDuplicateGroup.h"
 #include "core/SkippedDirectory.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 #include "platform/SystemError.h"
 #include "scan/PathGuard.h"
 

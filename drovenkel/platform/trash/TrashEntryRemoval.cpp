@@ -1,4 +1,4 @@
-#include "platform/TrashEntryRemoval.h"
+#include "platform/trash/TrashEntryRemoval.h"
 
 #include <QRandomGenerator>
 #include <cerrno>

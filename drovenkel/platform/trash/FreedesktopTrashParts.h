@@ -3,9 +3,9 @@
 // The inner parts of FreedesktopTrash that its single move (FreedesktopTrash.cpp) and its batch
 // (FreedesktopTrashBatch.cpp) share. Not for use elsewhere.
 
-#include "platform/FreedesktopTrash.h"
-#include "platform/TrashFolders.h"
-#include "platform/TrashInfoFile.h"
+#include "platform/trash/FreedesktopTrash.h"
+#include "platform/trash/TrashFolders.h"
+#include "platform/trash/TrashInfoFile.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
-#include "platform/TrashInfoFile.h"
+#include "platform/trash/TrashInfoFile.h"
 
 #include "platform/Sha256.h"
-#include "platform/TrashEntryRemoval.h"
+#include "platform/trash/TrashEntryRemoval.h"
 #include "platform/UserFileOpen.h"
 
 #include <cerrno>

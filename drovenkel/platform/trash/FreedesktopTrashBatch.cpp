@@ -2,12 +2,12 @@
 // by a thread of their own and noted in a claims record, so that the flushes that keep an item
 // from lying in the Trash without its info file are paid a few times per batch, not per item.
 
-#include "platform/FreedesktopTrash.h"
+#include "platform/trash/FreedesktopTrash.h"
 
 #include "platform/BoundedFanOut.h"
 #include "platform/DiagnosticLog.h"
-#include "platform/FreedesktopTrashParts.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/FreedesktopTrashParts.h"
+#include "platform/trash/TrashPlaces.h"
 
 #include <QFile>
 #include <algorithm>

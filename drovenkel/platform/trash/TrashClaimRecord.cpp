@@ -1,12 +1,12 @@
-#include "platform/TrashClaimRecord.h"
+#include "platform/trash/TrashClaimRecord.h"
 
 #include "platform/BornFile.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/FileDescriptor.h"
 #include "platform/PathNormalization.h"
 #include "platform/Sha256.h"
-#include "platform/TrashEntryRemoval.h"
-#include "platform/TrashInfoFile.h"
+#include "platform/trash/TrashEntryRemoval.h"
+#include "platform/trash/TrashInfoFile.h"
 
 #include <QDateTime>
 #include <QDir>

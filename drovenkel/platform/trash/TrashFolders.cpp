@@ -1,4 +1,4 @@
-#include "platform/TrashFolders.h"
+#include "platform/trash/TrashFolders.h"
 
 #include "platform/PathNormalization.h"
 

@@ -1,4 +1,4 @@
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashPlaces.h"
 
 #include "platform/AppPaths.h"
 #include "platform/DirectoryAccess.h"

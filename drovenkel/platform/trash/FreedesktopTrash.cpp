@@ -1,11 +1,11 @@
-#include "platform/FreedesktopTrash.h"
+#include "platform/trash/FreedesktopTrash.h"
 
 #include "platform/AppPaths.h"
 #include "platform/FileDescriptor.h"
-#include "platform/FreedesktopTrashParts.h"
+#include "platform/trash/FreedesktopTrashParts.h"
 #include "platform/PathNormalization.h"
-#include "platform/TrashEntryRemoval.h"
-#include "platform/TrashPlaces.h"
+#include "platform/trash/TrashEntryRemoval.h"
+#include "platform/trash/TrashPlaces.h"
 #include "platform/UserFileOpen.h"
 
 #include <QFile>

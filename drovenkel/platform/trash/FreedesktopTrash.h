@@ -2,7 +2,7 @@
 
 #include "platform/DirectoryAccess.h"
 #include "platform/ExpectedFile.h"
-#include "platform/TrashClaimRecord.h"
+#include "platform/trash/TrashClaimRecord.h"
 
 #include <QByteArray>
 #include <QString>
