@@ -140,11 +140,12 @@ FreedesktopTrash::Environment trashEnvironment(const QByteArray& root, const QBy
 }
 
 CleanupEngine trashEngine(const QByteArray& root, const QByteArray& claims, const QByteArray& fallback,
-                          std::function<void()> beforeRename, std::function<void(bool)> standInMade = {})
+                          std::function<void()> beforeRename,
+                          std::function<void(FreedesktopTrash::Environment::StandInStep, bool)> standInStep = {})
 {
     FreedesktopTrash::Environment trashEnv = trashEnvironment(root, claims, fallback);
     trashEnv.beforeRename = std::move(beforeRename);
-    trashEnv.standInMade = std::move(standInMade);
+    trashEnv.standInStep = std::move(standInStep);
     CleanupEngine::Environment env;
     env.guard.homePath = QFile::decodeName(root);
     env.trash = FreedesktopTrash(trashEnv);
@@ -211,8 +212,8 @@ int runTrashKill(const std::vector<std::string>& args)
                 if (++renames == killAt && !atStandIn)
                     ::raise(SIGKILL);
             },
-            [&](bool intoTrash) {
-                if (renames == killAt && atStandIn && intoTrash)
+            [&](FreedesktopTrash::Environment::StandInStep step, bool intoTrash) {
+                if (renames == killAt && atStandIn && intoTrash && step == FreedesktopTrash::Environment::StandInStep::ready)
                     ::raise(SIGKILL);
             })
             .cleanup(items, QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("bench"));

@@ -287,7 +287,7 @@ TEST_F(TrashTest, ARaceAtTheRenameNeverMovesOrReplacesAnythingElse)
         ASSERT_EQ(::link(path("work/report.txt").constData(), path("scanned-link").constData()), 0);
         const ExpectedFile seen = *ExpectedFile::capture(path("work/report.txt"));
 
-        FreedesktopTrash::Environment env(homeTrash(), ::geteuid(), [] { return kNow; });
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
         env.noReplaceRename = mode.noReplaceRename;
         env.beforeRename = [&] { ASSERT_EQ(::rename(path("stranger").constData(), path("work/report.txt").constData()), 0); };
         const auto r = FreedesktopTrash(env).moveToTrash(path("work/report.txt"), &seen);
@@ -311,7 +311,7 @@ TEST_F(TrashTest, ARaceAtTheRenameNeverMovesOrReplacesAnythingElse)
             ASSERT_TRUE(makeDir(path("work/report.txt")));
         else
             ASSERT_TRUE(writeFile(path("work/report.txt"), "scanned"));
-        FreedesktopTrash::Environment env(homeTrash(), ::geteuid(), [] { return kNow; });
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
         env.noReplaceRename = false;
         env.beforeRename = [&] { ASSERT_TRUE(makeDir(homeTrash() + "/files/report.txt")); };
         const auto r = FreedesktopTrash(env).moveToTrash(path("work/report.txt"));
@@ -505,7 +505,7 @@ TEST_F(TrashTest, AFileEditedAsItMovesStaysWhereItWas)
         ASSERT_TRUE(setModified(item, {1000, 0}));
         const ExpectedFile seen = *ExpectedFile::capture(item);
 
-        FreedesktopTrash::Environment env(homeTrash(), ::geteuid(), [] { return kNow; });
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
         if (c.atTheRename)
             env.beforeRename = [&] { c.edit(item); };
         const auto r = FreedesktopTrash(env).moveToTrash(item, &seen, [&](const ExpectedFile&) {
@@ -541,7 +541,7 @@ TEST_F(TrashTest, AFolderWithADriveMountedInsideAsItMovesIsPutBack)
         ASSERT_TRUE(makeDir(path("work/photos/" + inner)));
         const ExpectedFile seen = *ExpectedFile::capture(path("work/photos"));
         std::optional<ScratchVolume> card;
-        FreedesktopTrash::Environment env(homeTrash(), ::geteuid(), [] { return kNow; });
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
         env.beforeRename = [&] {
             card.emplace(path("work/photos/" + inner));
             ASSERT_TRUE(writeFile(path("work/photos/" + inner + "/IMG_0001.JPG"), "on the card"));
@@ -606,7 +606,7 @@ TEST_F(TrashTest, WithoutTheNoReplaceRenameAnotherKindOfEntryInItsPlaceIsNamed)
             ASSERT_TRUE(makeDir(item));
         else
             ASSERT_TRUE(writeFile(item, "scanned"));
-        FreedesktopTrash::Environment env(homeTrash(), ::geteuid(), [] { return kNow; });
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
         env.noReplaceRename = false;
         env.beforeRename = [&] {
             ASSERT_EQ(::rename(item.constData(), path("kept").constData()), 0);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <sys/resource.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 
@@ -66,6 +67,9 @@ bool markAs(const QByteArray& path, qint64 mark)
     const struct timespec times[2] = {{mark, 0}, {mark, 0}};
     return ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
+
+// The name a take-back sets an entry aside under, where a record would derive one.
+const QByteArray kAside = ".drovenkel-aside-0123456789abcdef";
 
 QByteArray encoded(const QByteArray& path)
 {
@@ -183,7 +187,7 @@ TEST_F(TrashTest, AnInfoFileIsOursOnlyWithItsEntryAndItsBytes)
         EXPECT_EQ(TrashInfoFile::match(dir.get(), "thesis.txt.trashinfo", noted), row.byDigest);
         // Taken back only when ours; whatever else has the name stays as it is.
         const bool wasThere = exists(named);
-        EXPECT_TRUE(TrashInfoFile::takeBack(dir.get(), "thesis.txt.trashinfo", written));
+        EXPECT_TRUE(TrashInfoFile::takeBack(dir.get(), "thesis.txt.trashinfo", written, kAside));
         EXPECT_EQ(exists(named), wasThere && row.byBytes != Match::ours);
         ::unlink(path("aside").constData());
         removeTree(info);
@@ -225,7 +229,7 @@ TEST_F(TrashTest, ATakeBackRemovesOnlyTheEntryItJudged)
         TrashInfoFile file(dir.get(), content, true, false);
         ASSERT_EQ(file.name("thesis.txt"), 0);
         EXPECT_TRUE(TrashInfoFile::takeBack(dir.get(), "thesis.txt.trashinfo",
-                                            TrashInfoFile::Written::bytes(file.made(), content), {}, row.meanwhile));
+                                            TrashInfoFile::Written::bytes(file.made(), content), kAside, row.meanwhile));
         EXPECT_EQ(readFile(named), row.stays);
         EXPECT_EQ(exists(named), !row.stays.isEmpty());
         // Nothing is left aside.
@@ -382,26 +386,34 @@ TEST_F(TrashTest, WithoutAThreadABatchWritesNoMoreAheadThanItsFirstRun)
 
 // An info file that got its name but could not be put on the disk (its folder's flush failed)
 // is taken back before the move reports the failure: the Trash keeps no entry of an item that
-// stayed where it was.
+// stayed where it was. Where nothing can be noted (no folder takes a record), nothing is named at
+// all, and the result names the folder the notes go to.
 TEST_F(TrashTest, AnInfoFileThatCouldNotReachTheDiskIsTakenBack)
 {
     ASSERT_TRUE(makeDir(path("work")));
     ASSERT_TRUE(writeFile(path("work/thesis.txt"), "x"));
+    ASSERT_TRUE(writeFile(path("blocked"), "")); // a file where the data folder should be
     for (const bool noted : {true, false}) {
-        SCOPED_TRACE(noted ? "noted in a record" : "without a record");
+        SCOPED_TRACE(noted ? "noted in a record" : "no folder takes a record");
         FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
         if (!noted)
-            env.claimsFolder.clear();
+            env.claimsFolder = path("blocked/claims");
         env.infoFolderFlushFails = [] { return EIO; };
         const FreedesktopTrash t(env);
         // The info file a batch would write ahead is flushed in its run: the move writes its own.
         const auto r = t.moveToTrash(path("work/thesis.txt"));
-        EXPECT_EQ(r.problem, Problem::moveFailed);
-        EXPECT_EQ(r.error, EIO);
-        EXPECT_EQ(r.unwritableTrash, homeTrash());
+        if (noted) {
+            EXPECT_EQ(r.problem, Problem::moveFailed);
+            EXPECT_EQ(r.error, EIO);
+            EXPECT_EQ(r.unwritableTrash, homeTrash());
+        } else {
+            EXPECT_EQ(r.problem, Problem::notesUnwritable);
+            EXPECT_EQ(r.notesFolder, path("blocked/claims"));
+        }
         EXPECT_TRUE(exists(path("work/thesis.txt")));
         EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{});
         EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
+        EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
     }
 }
 
@@ -548,8 +560,7 @@ TEST_F(TrashTest, AnItemRenamedAfterItsInfoFileWentGetsItAgainOrGoesBack)
             ASSERT_TRUE(writeFile(paths.back(), "x"));
         }
         FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
-        if (!ahead)
-            env.claimsFolder.clear();
+        env.unnamedFiles = ahead; // without unnamed files nothing is written ahead
         int renames = 0;
         env.beforeRename = [&] {
             if (++renames != 10)
@@ -664,51 +675,50 @@ TEST_F(TrashTest, WhatABatchCouldNotTakeBackStaysNotedUntilItIs)
 }
 
 // A batch that cannot write ahead what it could not take back writes each info file right before
-// its move, noted first where it can be. Killed there, it leaves at most the one in flight, and
-// the next clean-up leaves no info file without its item, no item without its info file, and no
-// item of the batch under another name. Where the file system has no no-replace rename (FUSE),
-// the kill comes once the stand-in holds the item's name in the Trash: its mark proves it, also
-// after the drive was mounted again (with another device number, or with the same one and its
-// inodes numbered anew), so the next start takes it back with its info file and the item then
-// goes under its own name; the items that reached the Trash stay, empty as they are. Killed in
-// the instant between making the stand-in and marking it, the item is still in place: its info
-// file goes, and the empty entry stays without one (the item takes the next name).
+// its move, noted first. Killed there, it leaves at most the one in flight, and the next clean-up
+// leaves no info file without its item, no item without its info file, and no item of the batch
+// under another name. Where the file system has no no-replace rename (FUSE), the kill comes at a
+// step of making the stand-in that holds the item's name in the Trash: made and marked under a
+// name of our own, linked into its place, or alone there. Its mark proves it, also after the drive
+// was mounted again (with another device number, or with the same one and its inodes numbered
+// anew), so the next start takes it back with its info file and the item then goes under its own
+// name; the items that reached the Trash stay, empty as they are. Killed before the mark, it lies
+// only under our own name, which the next start derives and settles.
 TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCleanUp)
 {
     FuseMount bindfs(path("fuse-backing"), path("fuse"));
     FuseMount unionfs(path("union-backing"), path("union"), FuseMount::Kind::unionfs);
-    enum class Kill { beforeRename, standInMarked, standInUnmarked };
+    using Step = FreedesktopTrash::Environment::StandInStep;
     enum class Remount { none, anotherDevice, sameDevice };
     const struct {
         const char* name;
         bool claimsFolderWritable;
-        bool fallback;     // the runtime folder takes the note
         bool unnamedFiles; // the file system makes unnamed files
         FuseMount* fuse;
-        Kill kill;
-        qsizetype phantomsAfterNext; // info files without their item after the next clean-up
+        std::optional<Step> kill; // at this step of making the stand-in; none: right before a rename
         Remount remount = Remount::none; // the drive mounted again before the start (its items empty files)
     } rows[] = {
-        {"the data folder cannot be written", false, true, true, nullptr, Kill::beforeRename, 0},
-        {"a file system without unnamed files", true, false, false, nullptr, Kill::beforeRename, 0},
-        {"a real FUSE file system (bindfs)", true, false, true, &bindfs, Kill::standInMarked, 0},
-        {"FUSE with the data folder unwritable", false, true, true, &bindfs, Kill::standInMarked, 0},
-        {"without the no-replace rename, written ahead", true, false, true, nullptr, Kill::standInMarked, 0},
-        // Nothing can be noted anywhere: the one in flight stays, and its item gets the next name.
-        {"no folder takes a note", false, false, true, nullptr, Kill::beforeRename, 1},
-        {"FUSE mounted again with another device number, the items empty files", true, false, true, &bindfs,
-         Kill::standInMarked, 0, Remount::anotherDevice},
-        {"unionfs mounted again at once: the same device, its inodes numbered anew", true, false, true, &unionfs,
-         Kill::standInMarked, 0, Remount::sameDevice},
-        {"FUSE, killed between making the stand-in and marking it", true, false, true, &bindfs, Kill::standInUnmarked, 0},
-        {"without the no-replace rename, killed before the mark", true, false, true, nullptr, Kill::standInUnmarked, 0},
+        {"the data folder cannot be written", false, true, nullptr, std::nullopt},
+        {"a file system without unnamed files", true, false, nullptr, std::nullopt},
+        {"a real FUSE file system (bindfs)", true, true, &bindfs, Step::ready},
+        {"FUSE with the data folder unwritable", false, true, &bindfs, Step::ready},
+        {"without the no-replace rename, written ahead", true, true, nullptr, Step::ready},
+        {"FUSE mounted again with another device number, the items empty files", true, true, &bindfs, Step::ready,
+         Remount::anotherDevice},
+        {"unionfs mounted again at once: the same device, its inodes numbered anew", true, true, &unionfs, Step::ready,
+         Remount::sameDevice},
+        {"FUSE, killed between making the stand-in and marking it", true, true, &bindfs, Step::made},
+        {"FUSE, killed once marked, before it has its place", true, true, &bindfs, Step::marked},
+        {"FUSE, killed once linked into its place, under both names", true, true, &bindfs, Step::placed},
+        {"without the no-replace rename, killed before the mark", true, true, nullptr, Step::made},
+        {"without the no-replace rename, killed under both names", true, true, nullptr, Step::placed},
     };
+    QStringList skipped;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.fuse && !row.fuse->mounted())
             continue; // no FUSE here
-        const bool standIn = row.kill != Kill::beforeRename;
-        const bool unmarked = row.kill == Kill::standInUnmarked;
+        const bool standIn = row.kill.has_value();
         const QByteArray base = row.fuse == &bindfs ? path("fuse") : row.fuse == &unionfs ? path("union") : m_root;
         const QByteArray where = base + "/work";
         const QByteArray trashAt = base + "/Trash";
@@ -720,7 +730,7 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         }
         const auto environment = [&](bool killedRun) {
             FreedesktopTrash::Environment env = trashEnvironment(trashAt);
-            env.claimsFallbackFolder = row.fallback ? path("runtime/claims") : QByteArray();
+            env.claimsFallbackFolder = path("runtime/claims");
             env.unnamedFiles = row.unnamedFiles;
             env.noReplaceRename = !(standIn && !row.fuse);
             if (killedRun && !row.claimsFolderWritable)
@@ -733,21 +743,18 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
             int renames = 0;
             FreedesktopTrash::Environment env = environment(true);
             env.beforeRename = [&] {
-                if (++renames == 30 && row.kill == Kill::beforeRename)
+                if (++renames == 30 && !standIn)
                     killed();
             };
-            env.standInUnmarked = [&](bool) {
-                if (renames == 30 && unmarked)
-                    killed();
-            };
-            env.standInMade = [&](bool) {
-                if (renames == 30 && row.kill == Kill::standInMarked)
+            env.standInStep = [&](Step at, bool) {
+                if (renames == 30 && at == row.kill)
                     killed();
             };
             moveAllInOneBatch(FreedesktopTrash(env), paths);
         });
+        // Killed with the stand-in under a name of our own, and once linked, in its place too.
         const TrashContent killedAt = contentOf(trashAt);
-        EXPECT_EQ(killedAt.items.size(), standIn ? 30 : 29);
+        EXPECT_EQ(killedAt.items.size(), !standIn ? 29 : row.kill == Step::placed ? 31 : 30);
         // Written ahead only where each can be taken back: a record on the disk, unnamed files.
         const bool writtenAhead = row.claimsFolderWritable && row.unnamedFiles && !row.fuse;
         if (!writtenAhead) {
@@ -763,16 +770,24 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
             ASSERT_EQ(::stat(trashAt.constData(), &before), 0);
             ASSERT_TRUE(row.fuse->remount(row.remount == Remount::anotherDevice));
             ASSERT_EQ(::stat(trashAt.constData(), &now), 0);
+            if (row.remount == Remount::sameDevice && before.st_dev != now.st_dev) {
+                // Another mount (a test beside this one) kept the number: this row tells nothing.
+                skipped << QString::fromUtf8(row.name) + QStringLiteral(": the drive did not get its device number back");
+                ASSERT_EQ(::unlink(path("unwritable").constData()), 0);
+                removeTree(path("claims"));
+                removeTree(path("runtime"));
+                emptyTrashAndWork(base, true);
+                continue;
+            }
             EXPECT_EQ(before.st_dev == now.st_dev, row.remount == Remount::sameDevice);
         }
         const FreedesktopTrash next(environment(false));
         next.recoverClaims();
-        // A start settles it: no stand-in it can prove, no info file without its item, and no
-        // Trash entry of the item still in place.
+        // A start settles it: no stand-in it can prove, nothing under a name of our own, no info
+        // file without its item, and no Trash entry of the item still in place.
         const TrashContent started = contentOf(trashAt);
-        EXPECT_EQ(started.items.size(), 29 + (unmarked ? 1 : 0));
-        EXPECT_EQ((started.infos - started.items).size(), row.phantomsAfterNext);
-        EXPECT_EQ(started.infos.contains("f-29"), row.phantomsAfterNext > 0);
+        EXPECT_EQ(started.items.size(), 29);
+        EXPECT_EQ(started.infos, started.items);
         EXPECT_TRUE(exists(where + "/f-29"));
         std::vector<QByteArray> rest(paths.begin() + 29, paths.end());
         {
@@ -785,70 +800,122 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
             }
         }
         const TrashContent after = contentOf(trashAt);
-        EXPECT_EQ((after.infos - after.items).size(), row.phantomsAfterNext);
-        EXPECT_EQ(after.items - after.infos, unmarked ? QSet<QByteArray>{"f-29"} : QSet<QByteArray>{});
-        EXPECT_EQ(after.items.size(), 300 + (unmarked ? 1 : 0));
-        qsizetype renamed = 0;
+        EXPECT_EQ(after.infos, after.items);
+        EXPECT_EQ(after.items.size(), 300);
         for (const QByteArray& name : after.items)
-            renamed += name.contains('.') ? 1 : 0;
-        EXPECT_EQ(renamed, row.phantomsAfterNext + (unmarked ? 1 : 0));
+            EXPECT_FALSE(name.contains('.')) << name.constData();
+        EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+        EXPECT_EQ(namesIn(path("runtime/claims")), QList<QByteArray>{});
         ASSERT_EQ(::unlink(path("unwritable").constData()), 0);
         removeTree(path("claims"));
         removeTree(path("runtime"));
         emptyTrashAndWork(base, row.fuse != nullptr);
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
-// An item found changed as it landed in the Trash (edited as it moved) goes back; where no rename
-// refuses to replace an entry, a stand-in holds its place first. Killed there, before the stand-in
-// got its mark or after, the next start finishes the put-back: the document is whole at its place,
-// never an empty file there with the real one in the Trash.
+// An item found changed as it landed in the Trash goes back; where no rename refuses to replace an
+// entry, a file goes back by a link, which never replaces one, and a folder over a stand-in that
+// holds its place. Killed on the way, the next start finishes only what it can prove its own: the
+// file under both names loses the Trash's, the folder takes its place again over its marked
+// stand-in, and a marked stand-in whose item is no longer in the Trash goes. An empty entry that
+// nothing marks (the user's file, made where the document was; a stand-in killed before its mark)
+// stays, and the document stays in the Trash with its info file: never lost, never an empty entry
+// in its place with no way back.
 TEST_F(TrashTest, APutBackCutShortLeavesTheDocumentWholeInItsPlace)
 {
     FuseMount bindfs(path("fuse-backing"), path("fuse"));
+    using Step = FreedesktopTrash::Environment::StandInStep;
+    enum class Then { nothing, userMakesAnEmptyFile, trashEmptied };
+    enum class Place { document, usersEmptyFile, emptyFolder, free };
     const struct {
         const char* name;
-        bool onFuse;
-        bool marked; // killed once the stand-in carries its mark, else in the instant before
+        bool folder;
+        std::optional<Step> kill; // none: as it landed, before its way back began
+        Then then;
+        Place place;        // what its place holds after the start
+        bool stillInTrash;  // the document, with its info file
     } rows[] = {
-        {"without the no-replace rename, killed before the mark", false, false},
-        {"without the no-replace rename, killed once marked", false, true},
-        {"on FUSE, killed before the mark", true, false},
-        {"on FUSE, killed once marked", true, true},
+        {"a file killed before its way back began", false, std::nullopt, Then::nothing, Place::free, true},
+        {"the same, the user then made an empty file at its place", false, std::nullopt, Then::userMakesAnEmptyFile,
+         Place::usersEmptyFile, true},
+        {"a file killed once linked back, under both names", false, Step::linkedBack, Then::nothing, Place::document, false},
+        {"a folder killed before its stand-in got its mark", true, Step::made, Then::nothing, Place::emptyFolder, true},
+        {"a folder killed once its stand-in was marked", true, Step::ready, Then::nothing, Place::document, false},
+        {"the same, the Trash emptied since", true, Step::ready, Then::trashEmptied, Place::free, false},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        if (row.onFuse && !bindfs.mounted())
+    for (const bool onFuse : {false, true}) {
+        if (onFuse && !bindfs.mounted())
             continue; // no FUSE here
-        const QByteArray base = row.onFuse ? path("fuse") : m_root;
-        const QByteArray report = base + "/work/report.txt";
-        const QByteArray trashAt = base + "/Trash";
-        ASSERT_TRUE(makeDir(base + "/work") && writeFile(report, "draft"));
-        inKilledChild([&] {
-            FreedesktopTrash::Environment env = trashEnvironment(trashAt);
-            env.noReplaceRename = row.onFuse;
-            // The document is saved as it lands in the Trash: it goes back.
-            env.afterRename = [&] { (void)writeFile(trashAt + "/files/report.txt", "draft, edited"); };
-            const auto stopAt = [&](bool intoTrash, bool marked) {
-                if (!intoTrash && marked == row.marked)
-                    killed();
-            };
-            env.standInUnmarked = [&](bool intoTrash) { stopAt(intoTrash, false); };
-            env.standInMade = [&](bool intoTrash) { stopAt(intoTrash, true); };
-            moveAllInOneBatch(FreedesktopTrash(env), {report});
-        });
-        // Killed with the document in the Trash and an empty entry at its place.
-        EXPECT_EQ(readFile(trashAt + "/files/report.txt"), "draft, edited");
-        EXPECT_EQ(readFile(report), "");
-        FreedesktopTrash(trashEnvironment(trashAt)).recoverClaims();
-        EXPECT_EQ(readFile(report), "draft, edited");
-        const TrashContent after = contentOf(trashAt);
-        EXPECT_EQ(after.items, QSet<QByteArray>{});
-        EXPECT_EQ(after.infos, QSet<QByteArray>{});
-        EXPECT_EQ(namesIn(base + "/work"), QList<QByteArray>{"report.txt"});
-        EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
-        removeTree(path("claims"));
-        emptyTrashAndWork(base, row.onFuse);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(onFuse ? "on FUSE: " : "without the no-replace rename: ") + row.name);
+            const QByteArray base = onFuse ? path("fuse") : m_root;
+            const QByteArray report = base + "/work/report";
+            const QByteArray trashAt = base + "/Trash";
+            const QByteArray document = row.folder ? "report/chapter" : "report";
+            ASSERT_TRUE(makeDir(base + "/work"));
+            ASSERT_TRUE(row.folder ? makeDir(report) && writeFile(report + "/chapter", "draft") : writeFile(report, "draft"));
+            inKilledChild([&] {
+                FreedesktopTrash::Environment env = trashEnvironment(trashAt);
+                env.noReplaceRename = onFuse;
+                // A folder: another takes its place right before the rename, and that one goes
+                // back. A file: saved as it lands in the Trash, it goes back.
+                env.beforeRename = [&] {
+                    if (row.folder) {
+                        ASSERT_EQ(::rename(report.constData(), (report + ".old").constData()), 0);
+                        ASSERT_TRUE(makeDir(report) && writeFile(report + "/chapter", "draft, edited"));
+                    }
+                };
+                env.afterRename = [&] {
+                    if (!row.folder) {
+                        ASSERT_TRUE(writeFile(trashAt + "/files/report", "draft, edited"));
+                    }
+                    if (!row.kill)
+                        killed();
+                };
+                env.standInStep = [&](Step at, bool intoTrash) {
+                    if (!intoTrash && at == row.kill)
+                        killed();
+                };
+                moveAllInOneBatch(FreedesktopTrash(env), {report});
+            });
+            switch (row.then) {
+            case Then::nothing: break;
+            case Then::userMakesAnEmptyFile: ASSERT_TRUE(writeFile(report, "")); break;
+            case Then::trashEmptied:
+                ASSERT_EQ(::unlink((trashAt + "/files/report/chapter").constData()), 0);
+                ASSERT_EQ(::rmdir((trashAt + "/files/report").constData()), 0);
+                ASSERT_EQ(::unlink((trashAt + "/info/report.trashinfo").constData()), 0);
+                break;
+            }
+            FreedesktopTrash(trashEnvironment(trashAt)).recoverClaims();
+            switch (row.place) {
+            case Place::document: EXPECT_EQ(readFile(base + "/work/" + document), "draft, edited"); break;
+            case Place::usersEmptyFile: EXPECT_TRUE(exists(report) && readFile(report).isEmpty()); break;
+            case Place::emptyFolder: EXPECT_TRUE(exists(report) && namesIn(report).isEmpty()); break;
+            case Place::free: EXPECT_FALSE(exists(report)); break;
+            }
+            const TrashContent after = contentOf(trashAt);
+            const QSet<QByteArray> inTrash = row.stillInTrash ? QSet<QByteArray>{"report"} : QSet<QByteArray>{};
+            EXPECT_EQ(after.items, inTrash);
+            EXPECT_EQ(after.infos, inTrash);
+            if (row.stillInTrash) {
+                EXPECT_EQ(readFile(trashAt + "/files/" + document), "draft, edited");
+            }
+            QList<QByteArray> names = namesIn(base + "/work");
+            names.removeAll("report.old");
+            EXPECT_EQ(names, row.place == Place::free ? QList<QByteArray>{} : QList<QByteArray>{"report"});
+            EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+            removeTree(path("claims"));
+            if (row.folder && onFuse) {
+                for (const QByteArray& at : {base + "/work/report", base + "/work/report.old", trashAt + "/files/report"}) {
+                    ::unlink((at + "/chapter").constData());
+                    ::rmdir(at.constData());
+                }
+            }
+            emptyTrashAndWork(base, onFuse);
+        }
     }
 }
 
@@ -928,6 +995,9 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
     };
     // What the stand-in's place holds afterwards.
     enum class Place { gone, emptyEntry, theItem, theirs };
+    // Where a file stand-in lies: in its place, or (killed before it got there) only under the name
+    // of our own it is made and marked under, or under both once linked.
+    enum class Made { inPlace, ownNameOnly, bothNames };
     const struct {
         const char* name;
         bool folder;  // the item and its stand-in
@@ -936,6 +1006,7 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
         std::function<void(const QByteArray& standIn)> meanwhile; // after the kill
         Place after;
         bool infoGoes;
+        Made made = Made::inPlace;
     } rows[] = {
         {"killed before the rename", false, false, Note::marked, nothing, Place::gone, true},
         {"killed before the rename of a folder", true, false, Note::marked, nothing, Place::gone, true},
@@ -975,16 +1046,31 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
          Place::emptyEntry, false},
         {"a put-back killed before the rename", false, true, Note::marked, nothing, Place::theItem, true},
         {"a put-back of a folder killed before the rename", true, true, Note::marked, nothing, Place::theItem, true},
-        {"a put-back killed between making the stand-in and marking it", false, true, Note::unmarked, nothing,
-         Place::theItem, true},
+        // Nothing tells an empty file without the mark from one the user made where the document
+        // was: it stays, and the document stays in the Trash with its info file.
+        {"an empty file without the mark at a put-back's place", false, true, Note::unmarked, nothing, Place::emptyEntry,
+         false},
+        {"a put-back of a folder killed between making the stand-in and marking it", true, true, Note::unmarked, nothing,
+         Place::emptyEntry, false},
         {"a put-back noted by an earlier version", false, true, Note::older, nothing, Place::emptyEntry, false},
         {"a put-back whose place holds content since", false, true, Note::marked,
          [](const QByteArray& at) { ASSERT_TRUE(writeFile(at, "someone's")); }, Place::theirs, false},
+        // The Trash emptied since: the marked stand-in goes by its mark.
         {"a put-back whose item is no longer in the Trash", false, true, Note::marked,
          [&](const QByteArray&) {
              ASSERT_EQ(::rename((files + "/thesis").constData(), path("elsewhere").constData()), 0);
          },
-         Place::emptyEntry, true},
+         Place::gone, true},
+        {"killed before its mark, under the name it is made under", false, false, Note::unmarked, nothing, Place::gone, true,
+         Made::ownNameOnly},
+        {"killed once marked, before it has its place", false, false, Note::marked, nothing, Place::gone, true,
+         Made::ownNameOnly},
+        {"killed once linked into its place, under both names", false, false, Note::marked, nothing, Place::gone, true,
+         Made::bothNames},
+        {"a put-back's stand-in killed before its mark, under its own name", false, true, Note::unmarked, nothing,
+         Place::gone, false, Made::ownNameOnly},
+        {"a put-back's stand-in killed once linked, under both names", false, true, Note::marked, nothing, Place::theItem,
+         true, Made::bothNames},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1003,9 +1089,20 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
         }
         const QByteArray folder = row.putBack ? work : files;
         const QByteArray standIn = folder + "/thesis";
-        ASSERT_TRUE(row.folder ? makeDir(standIn, 0700) : writeFile(standIn, ""));
+        std::unique_ptr<TrashClaimRecord> record;
+        QByteArray ownName; // where a file stand-in is made and marked before it is linked into place
+        if (row.note != Note::older) {
+            record = TrashClaimRecord::create(claimsFolder());
+            ASSERT_TRUE(record);
+            ownName = folder + '/' + record->newEntryName(folder, "thesis");
+        }
+        const QByteArray madeAt = row.made == Made::inPlace ? standIn : ownName;
+        ASSERT_TRUE(row.folder ? makeDir(madeAt, 0700) : writeFile(madeAt, ""));
         if (row.note == Note::marked) {
-            ASSERT_TRUE(markAs(standIn, mark));
+            ASSERT_TRUE(markAs(madeAt, mark));
+        }
+        if (row.made == Made::bothNames) {
+            ASSERT_EQ(::link(ownName.constData(), standIn.constData()), 0);
         }
         row.meanwhile(standIn);
         if (row.note == Note::older) {
@@ -1020,14 +1117,16 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
                                                      encoded(homeTrash()) + " thesis stand-in " + tail,
                                                      encoded(homeTrash()) + " thesis stand-in-made " + tail + ' ' + made->text()}));
         } else {
-            auto record = TrashClaimRecord::create(claimsFolder());
-            ASSERT_TRUE(record);
             ASSERT_TRUE(record->note(homeTrash(), "thesis", content));
             ASSERT_TRUE(record->noteStandIn(homeTrash(), "thesis", folder, "thesis", row.folder, mark));
             ASSERT_TRUE(record->flush());
             record->keep(); // as a kill leaves it
+            record.reset();
         }
         trash().recoverClaims();
+        if (!ownName.isEmpty()) {
+            EXPECT_FALSE(exists(ownName));
+        }
         switch (row.after) {
         case Place::gone: EXPECT_FALSE(exists(standIn)); break;
         case Place::emptyEntry:
@@ -1056,6 +1155,42 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
         removeTree(work);
         removeTree(path("elsewhere"));
         ::unlink(path("elsewhere").constData());
+    }
+
+    // Where the record takes no more notes (its drive full or failing), a move names no info file
+    // and makes no stand-in: the item stays, and the result names the folder of the notes.
+    for (const bool writtenAhead : {true, false}) {
+        SCOPED_TRACE(writtenAhead ? "its info file written ahead" : "its info file written by the move");
+        ASSERT_TRUE(makeDir(work) && writeFile(item, "thesis"));
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+            env.noReplaceRename = false;
+            env.unnamedFiles = writtenAhead; // nothing is written ahead without unnamed files
+            const FreedesktopTrash t(env);
+            const auto batch = t.prepare({item});
+            // From here on no file may grow: the next notes cannot be written.
+            const QList<QByteArray> records = namesIn(claimsFolder());
+            struct stat record;
+            if (records.size() != 1 || ::stat((claimsFolder() + '/' + records[0]).constData(), &record) != 0)
+                std::_Exit(2);
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit{rlim_t(record.st_size), rlim_t(record.st_size)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const auto r = t.moveToTrash(item);
+            std::_Exit(r.problem == Problem::notesUnwritable && r.notesFolder == claimsFolder() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(readFile(item), "thesis");
+        EXPECT_EQ(namesIn(files), QList<QByteArray>{});
+        EXPECT_EQ(namesIn(info), QList<QByteArray>{});
+        trash().recoverClaims();
+        EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+        removeTree(homeTrash());
+        removeTree(work);
     }
 }
 
@@ -1122,7 +1257,10 @@ TEST_F(TrashTest, ARecordNamingPlacesOutsideTheTrashIsSetAsideAndTouchesNothing)
 
 // A take-back moves the entry it removes aside first, under a name its batch's record finds
 // again: a kill between that move and the removal leaves the entry there, and the next recovery
-// judges it as the entry it was, removing it or giving it back its name.
+// judges it as the entry it was, removing it or giving it back its name. Where that name was taken
+// again meanwhile, the entry stays aside and the record with it, until a later recovery can give
+// it back. A put-back the start finishes never lands on a place another program saved to
+// meanwhile: the document then stays in the Trash with its info file.
 TEST_F(TrashTest, WhatATakeBackLeftAsideIsSettledByTheNextRecovery)
 {
     const QByteArray files = homeTrash() + "/files";
@@ -1130,6 +1268,7 @@ TEST_F(TrashTest, WhatATakeBackLeftAsideIsSettledByTheNextRecovery)
     const QByteArray work = path("work");
     const QByteArray content = "[Trash Info]\nPath=" + work + "/thesis\nDeletionDate=2026-12-14T10:00:00\n";
     const QByteArray theirs = "[Trash Info]\nPath=" + work + "/thesis\nDeletionDate=2026-12-14T11:00:00\n";
+    const QByteArray newer = "[Trash Info]\nPath=" + work + "/thesis\nDeletionDate=2026-12-14T12:00:00\n";
     const qint64 mark = TrashClaimRecord::newMark();
     enum class Kind { infoFile, standIn, putBackStandIn };
     const struct {
@@ -1137,6 +1276,7 @@ TEST_F(TrashTest, WhatATakeBackLeftAsideIsSettledByTheNextRecovery)
         Kind kind;
         std::function<void(const QByteArray& aside)> make; // what lies aside, and what is around it
         bool goes; // else it gets its name back
+        std::function<void()> retake = {}; // takes the name again while the entry lies aside
     } rows[] = {
         {"an info file whose item never arrived", Kind::infoFile,
          [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, content)); }, true},
@@ -1145,10 +1285,16 @@ TEST_F(TrashTest, WhatATakeBackLeftAsideIsSettledByTheNextRecovery)
          false},
         {"another program's info file", Kind::infoFile, [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, theirs)); },
          false},
+        {"another program's info file, its name taken again meanwhile", Kind::infoFile,
+         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, theirs)); }, false,
+         [&] { ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", newer)); }},
         {"a stand-in still carrying its mark", Kind::standIn,
          [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, "") && markAs(aside, mark)); }, true},
         {"an empty file without the mark", Kind::standIn, [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, "")); },
          false},
+        {"an empty file without the mark, its name taken again meanwhile", Kind::standIn,
+         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, "")); }, false,
+         [&] { ASSERT_TRUE(writeFile(files + "/thesis", "another item")); }},
         {"a put-back's stand-in, the item back at its place", Kind::putBackStandIn,
          [&](const QByteArray& aside) {
              ASSERT_TRUE(writeFile(aside, "") && markAs(aside, mark) && writeFile(work + "/thesis", "x"));
@@ -1176,10 +1322,62 @@ TEST_F(TrashTest, WhatATakeBackLeftAsideIsSettledByTheNextRecovery)
             ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", content));
         }
         row.make(aside);
+        const QByteArray taken = folder + '/' + name;
+        if (row.retake) {
+            row.retake();
+            const QByteArray takenWith = readFile(taken);
+            trash().recoverClaims();
+            // It cannot go back yet: it stays aside, and the record stays for the next start.
+            EXPECT_TRUE(exists(aside));
+            EXPECT_EQ(readFile(taken), takenWith);
+            EXPECT_EQ(namesIn(claimsFolder()).size(), 1);
+            ASSERT_EQ(::unlink(taken.constData()), 0);
+        }
         trash().recoverClaims();
         EXPECT_FALSE(exists(aside));
         // A put-back's place holds the item.
-        EXPECT_EQ(exists(folder + '/' + name), !row.goes || row.kind == Kind::putBackStandIn);
+        EXPECT_EQ(exists(taken), !row.goes || row.kind == Kind::putBackStandIn);
+        EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+        removeTree(homeTrash());
+        removeTree(work);
+    }
+
+    // The start finishes a put-back cut short: its marked stand-in holds the document's place, the
+    // document lies in the Trash with its info file, and another program saves at the place just
+    // as the document would take it again.
+    for (const bool folderItem : {false, true}) {
+        SCOPED_TRACE(folderItem ? "a folder" : "a file");
+        ASSERT_TRUE(makeDir(path("xdg")) && makeDir(homeTrash()) && makeDir(files) && makeDir(info) && makeDir(work));
+        const QByteArray standIn = work + "/thesis";
+        ASSERT_TRUE(folderItem ? makeDir(files + "/thesis") && writeFile(files + "/thesis/chapter", "draft")
+                               : writeFile(files + "/thesis", "draft"));
+        ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", content));
+        ASSERT_TRUE((folderItem ? makeDir(standIn, 0700) : writeFile(standIn, "")) && markAs(standIn, mark));
+        {
+            auto record = TrashClaimRecord::create(claimsFolder());
+            ASSERT_TRUE(record);
+            ASSERT_TRUE(record->note(homeTrash(), "thesis", content));
+            ASSERT_TRUE(record->noteStandIn(homeTrash(), "thesis", work, "thesis", folderItem, mark));
+            ASSERT_TRUE(record->flush());
+            record->keep();
+        }
+        // What the other program saves replaces the stand-in, as an editor saves: written beside
+        // it, then renamed over it.
+        const auto save = [&] {
+            if (folderItem) {
+                ASSERT_TRUE(makeDir(path("saved")) && writeFile(path("saved/chapter"), "saved"));
+                ASSERT_EQ(::rename(path("saved").constData(), standIn.constData()), 0);
+            } else {
+                ASSERT_TRUE(writeFile(path("saved"), "saved"));
+                ASSERT_EQ(::rename(path("saved").constData(), standIn.constData()), 0);
+            }
+        };
+        const auto recovered = TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid(), save});
+        EXPECT_EQ(recovered.itemsPutBack, 0);
+        EXPECT_EQ(readFile(folderItem ? standIn + "/chapter" : standIn), "saved");
+        EXPECT_EQ(readFile(folderItem ? files + "/thesis/chapter" : files + "/thesis"), "draft");
+        EXPECT_EQ(readFile(info + "/thesis.trashinfo"), content);
+        EXPECT_EQ(namesIn(work), QList<QByteArray>{"thesis"});
         EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
         removeTree(homeTrash());
         removeTree(work);
@@ -1263,7 +1461,7 @@ TEST_F(TrashTest, ARecoveryBesideManyNewRecordsFindsEachWholeAndWarnsOfNothing)
     TrashClaimRecord::Recovery recovered;
     std::thread recovering([&] {
         while (!done)
-            recovered += TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid()}, &log);
+            recovered += TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid(), {}}, &log);
     });
     int made = 0;
     for (int i = 0; i < kRecords; ++i) {
@@ -1297,13 +1495,13 @@ TEST_F(TrashTest, AnUnreadableRecordIsSetAsideOnce)
         ASSERT_TRUE(makeDir(claimsFolder()));
         ASSERT_TRUE(row.make(claimsFolder() + "/0123abcd.claims"));
         ClaimsLog first;
-        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid()}, &first).recordsSetAside, 1);
+        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid(), {}}, &first).recordsSetAside, 1);
         EXPECT_EQ(first.messages, QStringList{QStringLiteral("Unlesbare Notiz über Papierkorb-Einträge beiseitegelegt")});
         const QList<QByteArray> names = namesIn(claimsFolder());
         ASSERT_EQ(names.size(), 1);
         EXPECT_TRUE(names[0].startsWith("0123abcd.claims.unreadable-")) << names[0].constData();
         ClaimsLog second;
-        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid()}, &second).recordsSetAside, 0);
+        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid(), {}}, &second).recordsSetAside, 0);
         EXPECT_EQ(second.messages, QStringList{});
         removeTree(claimsFolder());
     }

@@ -51,7 +51,12 @@ protected:
         return p.readAllStandardOutput();
     }
 
-    FreedesktopTrash realClockTrash() const { return FreedesktopTrash({homeTrash(), ::geteuid(), {}}); }
+    FreedesktopTrash realClockTrash() const
+    {
+        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+        env.now = {};
+        return FreedesktopTrash(env);
+    }
 
     // The date trash-list shows for an info file of ours.
     static QByteArray listedDate(const QByteArray& infoPath)

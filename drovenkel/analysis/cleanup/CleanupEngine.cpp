@@ -105,6 +105,14 @@ QString changedText(const QUrl& url, ExpectedFile::Difference difference, Expect
     return detail.isEmpty() ? head : head + QLatin1Char(' ') + detail;
 }
 
+// A drive that keeps no times set on its files: no stand-in could be told from an empty entry
+// of the user's, so nothing moves there.
+QString timesNotKeptText()
+{
+    return text(QStringLiteral("Dieser Datenträger behält die Zeiten nicht, die auf einer Datei gesetzt werden; deshalb "
+                               "lässt sich das Objekt dort nicht sicher in den Papierkorb verschieben."));
+}
+
 // Why the system would not move an item, in plain words.
 QString causeText(FreedesktopTrash::Problem problem, int error)
 {
@@ -125,6 +133,8 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
         default:
             return text(QStringLiteral("Dieser Datenträger hat keinen Papierkorb, der sich sicher nutzen lässt."));
         }
+    case Problem::timesNotKept:
+        return timesNotKeptText();
     case Problem::none:
     case Problem::notFound:
     case Problem::notSameFile:
@@ -133,6 +143,7 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     case Problem::moveFailed:
     case Problem::noInfoFile:
     case Problem::goneFromTrash:
+    case Problem::notesUnwritable:
         break;
     }
     switch (error) {
@@ -149,6 +160,31 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     default:
         return text(QStringLiteral("Das System hat das Verschieben abgelehnt (Fehler %lld)."), {qint64(error)});
     }
+}
+
+// Why nothing could be noted before the move: the drive of the folder the notes go to.
+QString notesText(int error, const QByteArray& folder)
+{
+    const QString where = QFile::decodeName(folder);
+    if (error == ENOSPC || error == EDQUOT)
+        return text(QStringLiteral("Auf dem Datenträger des Datenordners von Drovenkel (%@) ist kein Platz mehr für die "
+                                   "Notiz, ohne die Drovenkel nichts in den Papierkorb verschiebt."),
+                    {where});
+    return text(QStringLiteral("Drovenkel kann auf dem Datenträger seines Datenordners (%@) nicht festhalten, was es im "
+                               "Papierkorb anlegt; ohne diese Notiz verschiebt es nichts."),
+                {where});
+}
+
+// Why an item could not go back to its place where that place was not taken meanwhile, and where
+// it lies now.
+QString notBackText(const FreedesktopTrash::Result& result, const QString& inTrashAs)
+{
+    const QString cause = result.putBackProblem == FreedesktopTrash::Problem::timesNotKept
+        ? timesNotKeptText()
+        : notesText(0, result.notesFolder);
+    return text(QStringLiteral("Es konnte nicht an seinen Platz zurück: %@ Es liegt jetzt im Papierkorb-Ordner \"%@\", "
+                               "als \"%@\". Sonst wurde nichts angerührt."),
+                {cause, QFile::decodeName(result.strayInTrash.left(result.strayInTrash.lastIndexOf('/'))), inTrashAs});
 }
 
 // Why the Trash at `trash` could not take an item (its entry, or the item itself), by the
@@ -864,6 +900,12 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
     case Problem::vetoed:
         return veto;
     case Problem::mountInside:
+        if (result.putBack == PutBack::failed && result.putBackProblem != Problem::none)
+            return text(QStringLiteral("In \"%@\" wurde während des Verschiebens ein anderer Datenträger eingehängt."),
+                        {lastPathComponent(url)})
+                + QLatin1Char(' ') + notBackText(result, inTrashAs) + QLatin1Char(' ')
+                + text(QStringLiteral("Leere den Papierkorb erst, wenn du den Ordner zurückgelegt hast – das Leeren würde "
+                                      "auch den Datenträger leeren."));
         if (result.putBack == PutBack::failed)
             return text(QStringLiteral("In \"%@\" wurde während des Verschiebens ein anderer Datenträger eingehängt. Der "
                                        "Ordner konnte nicht zurück, weil an seinem Platz inzwischen etwas anderes liegt: Er "
@@ -881,6 +923,8 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
         // What the rename took was not the item as it was: something else in its stead, or
         // the item itself, changed as it moved.
         const bool ownItem = result.difference != ExpectedFile::Difference::replaced;
+        if (ownItem && result.putBack == PutBack::failed && result.putBackProblem != Problem::none)
+            return changed + QLatin1Char(' ') + notBackText(result, inTrashAs);
         if (ownItem && result.putBack == PutBack::failed)
             return changed + QLatin1Char(' ')
                 + text(QStringLiteral("Die Datei konnte nicht zurück, weil an ihrem Platz inzwischen etwas anderes liegt: "
@@ -905,6 +949,8 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
             + QLatin1Char(' ')
             + text(QStringLiteral("Sein Eintrag im Papierkorb verschwand beim Verschieben und ließ sich nicht neu schreiben:"))
             + QLatin1Char(' ') + cause + QLatin1Char(' ');
+        if (result.putBack == PutBack::failed && result.putBackProblem != Problem::none)
+            return head + notBackText(result, inTrashAs);
         if (result.putBack == PutBack::failed)
             return head
                 + text(QStringLiteral("Es konnte nicht zurück, weil an seinem Platz inzwischen etwas anderes liegt: Es liegt "
@@ -922,10 +968,13 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
     case Problem::otherFileSystem:
     case Problem::noUsableTrash:
     case Problem::moveFailed:
+    case Problem::timesNotKept:
+    case Problem::notesUnwritable:
         break;
     }
-    const QString cause = result.unwritableTrash.isEmpty() ? causeText(result.problem, result.error)
-                                                           : trashCauseText(result.error, result.unwritableTrash);
+    const QString cause = result.problem == Problem::notesUnwritable ? notesText(result.error, result.notesFolder)
+        : result.unwritableTrash.isEmpty()                           ? causeText(result.problem, result.error)
+                                                                     : trashCauseText(result.error, result.unwritableTrash);
     log.error(errorOf(result, cause), kCleanupEngineComponent);
     return text(QStringLiteral("Konnte \"%@\" nicht in den Papierkorb verschieben."), {lastPathComponent(url)})
         + QLatin1Char(' ') + cause;

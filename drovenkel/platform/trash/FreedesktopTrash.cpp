@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
@@ -172,7 +173,7 @@ FreedesktopTrash::Environment FreedesktopTrash::Environment::current()
 
 TrashClaimRecord::Recovery FreedesktopTrash::recoverClaims(DiagnosticLog* log) const
 {
-    const TrashClaimRecord::Owner owner{m_env.homeTrash, m_env.uid};
+    const TrashClaimRecord::Owner owner{m_env.homeTrash, m_env.uid, {}};
     TrashClaimRecord::Recovery done = TrashClaimRecord::recover(m_env.claimsFolder, owner, log);
     done += TrashClaimRecord::recover(m_env.claimsFallbackFolder, owner, log);
     return done;
@@ -350,9 +351,10 @@ void FreedesktopTrash::forget(const std::shared_ptr<TrashFolders>& folders) cons
     }
 }
 
-// One item's move, in its steps: hold the item, take its claim, give it a name in the Trash with
-// an info file, the caller's last word, the checks right before the rename, the rename, then the
-// checks of what landed and of its info file, and the put-back where one fails.
+// One item's move, in its steps: hold the item, take its claim, note what the move makes, give the
+// item a name in the Trash with an info file, the caller's last word, the checks right before the
+// rename, the rename, then the checks of what landed and of its info file, and the put-back where
+// one fails.
 class FreedesktopTrash::Move {
 public:
     Move(const FreedesktopTrash& trash, const ExpectedFile* expected, const Veto& mayMove)
@@ -363,6 +365,8 @@ public:
     Result run(const QByteArray& path);
 
 private:
+    using StandInStep = Environment::StandInStep;
+
     Result fail(Problem problem, int error = 0)
     {
         m_result.problem = problem;
@@ -385,6 +389,8 @@ private:
         return error == ENOENT || error == ENOTDIR ? Problem::notFound : other;
     }
     const TrashFolders& trash() const { return *m_at.trash; }
+    // Where the move notes what it makes: its batch's record, or one of its own.
+    TrashClaimRecord* record() const { return m_plan ? m_plan->record.get() : nullptr; }
     QByteArray infoName() const { return m_name + TrashInfoFile::suffix; }
     QByteArray trashedPath() const { return joined(joined(trash().root, "files"), m_name); }
     // What the info file of the name tried now holds: the claim's, or our own one's.
@@ -392,19 +398,39 @@ private:
     {
         return m_claimed ? &m_claim->content : m_own ? &m_own->content() : nullptr;
     }
+    void step(StandInStep at, bool intoTrash) const
+    {
+        if (m_env.standInStep)
+            m_env.standInStep(at, intoTrash);
+    }
 
+    // Nothing could be noted on the disk: nothing is named or made, and the result says where the
+    // notes go.
+    Result notesUnwritable(int error);
+    // Notes the stand-ins the item's move may need where the Trash's drive has no no-replace
+    // rename: in files/ under its name there, and at its own place should it have to go back.
+    bool noteStandIns();
     // Renames `from` in `fromDir` to `to` in `toDir` (the folder `toFolder`), never replacing an
-    // entry there: 0, or the error number (EEXIST: the name is taken).
+    // entry there: 0, or the error number (EEXIST: the name is taken), with `m_cause` where no
+    // error number tells why.
     int renameWithoutReplacing(int fromDir, const QByteArray& from, int toDir, const QByteArray& toFolder,
                                const QByteArray& to, bool folder);
-    // Notes the stand-in about to take `name` in `folder` for the item, with its mark, where the
-    // batch keeps a record: on the disk before it is made.
-    void noteStandIn(const QByteArray& folder, const QByteArray& name, bool isFolder, qint64 mark);
+    // Makes the stand-in `to` in `toDir` (see there): 0, or why not.
+    int makeStandIn(int toDir, const QByteArray& toFolder, const QByteArray& to, bool folder, qint64 mark,
+                    bool intoTrash, BornFile& made);
+    // Makes the empty file or folder `name` in `dir` (the folder `folderPath`) and marks it through
+    // the call that made it. `ownName`: a name of our own that the record derives.
+    int makeMarked(int dir, const QByteArray& folderPath, const QByteArray& name, bool ownName, bool folder, qint64 mark,
+                   bool intoTrash, BornFile& made);
+    bool setMark(int dir, const QByteArray& name, int fd, qint64 mark) const;
+    // Removes the entry `name` of `dir` (in `folder`) while `judge` finds it the one made.
+    void takeBack(int dir, const QByteArray& folder, const QByteArray& name, bool isFolder,
+                  const TrashEntryRemoval::Judge& judge);
     // The name under which the entry `name` of `folder` is set aside as it is taken back: one the
-    // batch's record finds again after a kill, where there is a record.
+    // record finds again after a kill.
     QByteArray asideName(const QByteArray& folder, const QByteArray& name) const
     {
-        return m_plan && m_plan->record ? m_plan->record->asideName(folder, name) : QByteArray();
+        return record() ? record()->asideName(folder, name) : QByteArray();
     }
     QByteArray filesFolder() const { return joined(trash().root, "files"); }
     void takeClaim(const QByteArray& clean);
@@ -420,6 +446,8 @@ private:
     Result landed(const struct statx& before);
     int keepInfoFile();
     void putBack(bool landedIsFolder);
+    // Whether files/ of the Trash is what refused a rename: found without making anything there.
+    bool trashRefuses() const;
     Result refused(int error);
 
     const FreedesktopTrash& m_trash;
@@ -428,7 +456,8 @@ private:
     const Veto& m_mayMove;
     Result m_result;
     Located m_at;
-    // The batch under way, whose record notes fresh info files too.
+    // The batch under way, whose record notes fresh info files too; for a move outside a batch, a
+    // plan of its own, with a record of its own.
     std::shared_ptr<const Plan> m_plan;
     // The info file the batch wrote ahead for the item, while it still fits.
     std::optional<TrashClaim> m_claim;
@@ -439,10 +468,14 @@ private:
     QByteArray m_name;
     bool m_claimed = false;
     BornFile m_infoMade;
-    // The stand-in for the name tried now is noted already (with its info file), with this mark.
-    bool m_standInNoted = false;
+    // The stand-ins for the name tried now are noted already, with these marks: in files/, and at
+    // the item's place.
+    bool m_standInsNoted = false;
     qint64 m_mark = 0;
+    qint64 m_putBackMark = 0;
     bool m_reopened = false;
+    // Why the last rename was refused, where no error number tells it.
+    Problem m_cause = Problem::none;
 };
 
 void FreedesktopTrash::Move::takeClaim(const QByteArray& clean)
@@ -467,7 +500,7 @@ void FreedesktopTrash::Move::takeClaim(const QByteArray& clean)
 
 void FreedesktopTrash::Move::dropClaim()
 {
-    if (m_claim && !m_claim->drop(m_plan ? m_plan->record.get() : nullptr))
+    if (m_claim && !m_claim->drop(record()))
         unsettled();
     m_claim.reset();
 }
@@ -494,8 +527,26 @@ bool FreedesktopTrash::Move::reopenTrash()
     return true;
 }
 
-// Noted first where the batch keeps a record, so that a kill right after leaves nothing that a
-// later recovery cannot take back.
+FreedesktopTrash::Result FreedesktopTrash::Move::notesUnwritable(int error)
+{
+    m_result.notesFolder = record()                      ? record()->folder()
+        : !m_env.claimsFolder.isEmpty() ? m_env.claimsFolder
+                                        : m_env.claimsFallbackFolder;
+    return fail(Problem::notesUnwritable, error);
+}
+
+bool FreedesktopTrash::Move::noteStandIns()
+{
+    const bool isFolder = S_ISDIR(m_at.st.stx_mode);
+    m_mark = TrashClaimRecord::newMark();
+    m_putBackMark = TrashClaimRecord::newMark();
+    return record()->noteStandIn(trash().root, m_name, filesFolder(), m_name, isFolder, m_mark)
+        && record()->noteStandIn(trash().root, m_name, m_at.realParent, m_at.name, isFolder, m_putBackMark);
+}
+
+// Noted first, and the note on the disk before the info file gets its name: a kill right after
+// leaves nothing that a later recovery cannot take back. Where the Trash's drive is known to need
+// stand-ins, they are noted along, in the same flush.
 int FreedesktopTrash::Move::writeOwnInfoFile()
 {
     if (m_env.infoFileFails)
@@ -506,30 +557,162 @@ int FreedesktopTrash::Move::writeOwnInfoFile()
                       TrashInfoFile::contentFor(encodePath(m_at.recorded),
                                                 trashDeletionDate(m_env.now ? m_env.now() : std::time(nullptr))),
                       trash().unnamedFiles, true);
-    if (m_plan && m_plan->record) {
-        // Where the Trash's file system is known to need a stand-in, it is noted along, in the
-        // same flush.
-        m_mark = TrashClaimRecord::newMark();
-        m_standInNoted = m_plan->record->note(trash().root, m_name, m_own->content()) && trash().standIns
-            && m_plan->record->noteStandIn(trash().root, m_name, filesFolder(), m_name, S_ISDIR(m_at.st.stx_mode), m_mark);
-        m_standInNoted = m_plan->record->flush() && m_standInNoted;
+    bool noted = record()->note(trash().root, m_name, m_own->content());
+    if (noted && trash().standIns)
+        m_standInsNoted = noted = noteStandIns();
+    if (!(record()->flush() && noted)) {
+        m_standInsNoted = false;
+        m_cause = Problem::notesUnwritable;
+        return errno ? errno : EIO;
     }
     return place(*m_own);
 }
 
-void FreedesktopTrash::Move::noteStandIn(const QByteArray& folder, const QByteArray& name, bool isFolder, qint64 mark)
+bool FreedesktopTrash::Move::setMark(int dir, const QByteArray& name, int fd, qint64 mark) const
 {
-    if (m_plan && m_plan->record)
-        (void)(m_plan->record->noteStandIn(trash().root, m_name, folder, name, isFolder, mark) && m_plan->record->flush());
+    using Times = Environment::Times;
+    const Times how = m_env.standInTimes ? m_env.standInTimes() : Times::kept;
+    if (how == Times::ignored)
+        return true;
+    if (how == Times::refused) {
+        errno = EPERM;
+        return false;
+    }
+    // Its access time is set too: some FUSE file systems set neither where one is left as it is.
+    struct timespec times[2] = {{mark, 0}, {mark, 0}};
+    if (how == Times::setToNow)
+        times[0].tv_nsec = times[1].tv_nsec = UTIME_NOW;
+    return fd >= 0 ? ::futimens(fd, times) == 0 : ::utimensat(dir, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+namespace {
+
+bool lookAtMade(int dir, const QByteArray& name, struct statx& now)
+{
+    return ::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                   STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &now)
+        == 0;
+}
+
+bool isEmptyMade(const struct statx& now, bool folder)
+{
+    return folder ? S_ISDIR(now.stx_mode) : S_ISREG(now.stx_mode) && now.stx_size == 0;
+}
+
+// The entry made a moment ago: empty, the very entry, and (with `mark`) carrying it.
+TrashEntryRemoval::Judge theOneMade(const BornFile& made, bool folder, std::optional<qint64> mark)
+{
+    return [made, folder, mark](int dir, const QByteArray& name) {
+        struct statx now;
+        if (!lookAtMade(dir, name, now))
+            return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
+        return isEmptyMade(now, folder) && !made.surelyOther(now) && (!mark || now.stx_mtime.tv_sec == *mark)
+            ? TrashEntryRemoval::Verdict::ours
+            : TrashEntryRemoval::Verdict::notOurs;
+    };
+}
+
+// A drive without hard links says so in one of these.
+bool makesNoLinks(int error)
+{
+    return error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+} // namespace
+
+void FreedesktopTrash::Move::takeBack(int dir, const QByteArray& folder, const QByteArray& name, bool isFolder,
+                                      const TrashEntryRemoval::Judge& judge)
+{
+    if (TrashEntryRemoval::remove(dir, name, isFolder, judge, asideName(folder, name)) == TrashEntryRemoval::Outcome::unsettled)
+        unsettled();
+}
+
+// No flush between the call that makes it and the one that marks it: a kill in between leaves an
+// empty entry that nothing proves ours. Where the mark does not take (a drive that keeps no times
+// set on its files), nothing could tell it again after a kill: it goes at once.
+int FreedesktopTrash::Move::makeMarked(int dir, const QByteArray& folderPath, const QByteArray& name, bool ownName,
+                                       bool folder, qint64 mark, bool intoTrash, BornFile& made)
+{
+    FileDescriptor file;
+    if (folder) {
+        if (::mkdirat(dir, name.constData(), 0700) != 0)
+            return errno;
+    } else {
+        file = FileDescriptor(::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file.valid())
+            return errno;
+    }
+    step(StandInStep::made, intoTrash);
+    const bool marked = setMark(dir, name, file.get(), mark);
+    const int markError = marked ? 0 : errno;
+    struct statx now;
+    const bool seen = file.valid() ? ::statx(file.get(), "", AT_EMPTY_PATH,
+                                             STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &now)
+                                         == 0
+                                   : lookAtMade(dir, name, now);
+    if (!seen)
+        return errno == ENOENT ? EEXIST : errno; // taken away at once
+    made = BornFile::of(now);
+    if (marked && now.stx_mtime.tv_sec == mark && isEmptyMade(now, folder))
+        return 0;
+    // Under a name of our own it is ours alone; in its place only as the very entry made.
+    if (ownName)
+        ::unlinkat(dir, name.constData(), 0);
+    else
+        takeBack(dir, folderPath, name, folder, theOneMade(made, folder, std::nullopt));
+    const bool timesNotKept = marked || markError == EPERM || markError == EACCES || markError == ENOTSUP
+        || markError == EOPNOTSUPP || markError == ENOSYS || markError == EINVAL;
+    if (!timesNotKept || !isEmptyMade(now, folder))
+        return markError ? markError : EEXIST;
+    m_cause = Problem::timesNotKept;
+    return ENOTSUP;
 }
 
 // Where the file system has no no-replace rename, the name is first taken with an empty file or
 // folder of our own, noted first, and only that stand-in is replaced. What tells it from every
 // other entry, also after a kill and a remount (where device and inode numbers prove nothing), is
-// its mark: a modification time noted before it is made and set the moment it is.
+// its mark. A file is made and marked under the name of our own that the record derives, then
+// linked into its place, which never replaces an entry: a kill leaves it only under that name,
+// or under both. A folder, which takes no links, is made in its place and marked at once.
+int FreedesktopTrash::Move::makeStandIn(int toDir, const QByteArray& toFolder, const QByteArray& to, bool folder,
+                                        qint64 mark, bool intoTrash, BornFile& made)
+{
+    if (folder)
+        return makeMarked(toDir, toFolder, to, false, true, mark, intoTrash, made);
+    const QByteArray own = record()->newEntryName(toFolder, to);
+    int e = makeMarked(toDir, toFolder, own, true, false, mark, intoTrash, made);
+    if (e == EEXIST) {
+        // Left by an earlier try of this batch: ours by its name.
+        struct statx there;
+        if (lookAtMade(toDir, own, there) && isEmptyMade(there, false) && ::unlinkat(toDir, own.constData(), 0) == 0)
+            e = makeMarked(toDir, toFolder, own, true, false, mark, intoTrash, made);
+    }
+    if (e != 0)
+        return e;
+    step(StandInStep::marked, intoTrash);
+    const bool linked = ::linkat(toDir, own.constData(), toDir, to.constData(), 0) == 0;
+    const int linkError = linked ? 0 : errno;
+    if (linked)
+        step(StandInStep::placed, intoTrash);
+    if (::unlinkat(toDir, own.constData(), 0) != 0)
+        unsettled(); // the next start finds it under that name
+    if (linked) {
+        // Known from here on by the entry in its place: a FUSE drive may number each name of a
+        // file on its own.
+        struct statx now;
+        if (!lookAtMade(toDir, to, now))
+            return errno == ENOENT ? EEXIST : errno;
+        made = BornFile::of(now);
+        return 0;
+    }
+    // A drive that makes no links: the stand-in is made in its place, and marked at once.
+    return makesNoLinks(linkError) ? makeMarked(toDir, toFolder, to, false, false, mark, intoTrash, made) : linkError;
+}
+
 int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray& from, int toDir,
                                                    const QByteArray& toFolder, const QByteArray& to, bool folder)
 {
+    m_cause = Problem::none;
     const bool intoTrash = toDir == trash().files.get();
     if (m_env.noReplaceRename) {
         if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
@@ -538,73 +721,38 @@ int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray
             return errno;
     }
     trash().standIns = true;
-    const bool notedAlready = intoTrash && m_standInNoted;
-    const qint64 mark = notedAlready ? m_mark : TrashClaimRecord::newMark();
-    if (!notedAlready)
-        noteStandIn(toFolder, to, folder, mark);
-    // No flush between the two calls that make it and mark it: a kill in between leaves an empty
-    // entry that nothing proves ours, which a recovery then leaves. (Its access time is set too:
-    // some FUSE file systems set neither where one of them is left as it is.)
-    const struct timespec times[2] = {{mark, 0}, {mark, 0}};
-    bool marked = false;
-    if (folder) {
-        if (::mkdirat(toDir, to.constData(), 0700) != 0)
-            return errno;
-        if (m_env.standInUnmarked)
-            m_env.standInUnmarked(intoTrash);
-        marked = ::utimensat(toDir, to.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-    } else {
-        const FileDescriptor made(::openat(toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!made.valid())
-            return errno;
-        if (m_env.standInUnmarked)
-            m_env.standInUnmarked(intoTrash);
-        marked = ::futimens(made.get(), times) == 0;
+    if (!m_standInsNoted) {
+        const bool noted = noteStandIns();
+        if (!(record()->flush() && noted)) {
+            m_cause = Problem::notesUnwritable;
+            return errno ? errno : EIO;
+        }
+        m_standInsNoted = true;
     }
-    const int markError = marked ? 0 : errno;
-    const auto look = [&](int dir, const QByteArray& name, struct statx& now) {
-        return ::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                       STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &now)
-            == 0;
-    };
-    const auto isEmpty = [&](const struct statx& now) {
-        return folder ? S_ISDIR(now.stx_mode) : S_ISREG(now.stx_mode) && now.stx_size == 0;
-    };
-    struct statx made;
-    if (!look(toDir, to, made))
-        return errno == ENOENT ? EEXIST : errno; // taken away at once
-    const BornFile standIn = BornFile::of(made);
-    // The entry made a moment ago: empty, the very entry, and (`byMark`) carrying its mark.
-    const auto madeHere = [&](bool byMark) -> TrashEntryRemoval::Judge {
-        return [&, byMark](int dir, const QByteArray& name) {
-            struct statx now;
-            if (!look(dir, name, now))
-                return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
-            return isEmpty(now) && !standIn.surelyOther(now) && (!byMark || now.stx_mtime.tv_sec == mark)
-                ? TrashEntryRemoval::Verdict::ours
-                : TrashEntryRemoval::Verdict::notOurs;
-        };
-    };
-    const auto takeBack = [&](const TrashEntryRemoval::Judge& judge) {
-        if (TrashEntryRemoval::remove(toDir, to, folder, judge, asideName(toFolder, to))
-            == TrashEntryRemoval::Outcome::unsettled)
-            unsettled();
-    };
-    // Where the mark did not take (a file system that keeps no times set on it), nothing could
-    // tell the stand-in again after a kill: it goes at once, and the item stays where it is.
-    if (!marked || made.stx_mtime.tv_sec != mark || !isEmpty(made)) {
-        takeBack(madeHere(false));
-        return markError ? markError : ENOTSUP;
+    // A file goes back to its place by a link, which never replaces what took the place
+    // meanwhile. Killed before its name in the Trash goes, it is one file under both names, and
+    // the next start takes the Trash's.
+    if (!intoTrash && !folder) {
+        if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) == 0) {
+            step(StandInStep::linkedBack, false);
+            if (::unlinkat(fromDir, from.constData(), 0) != 0)
+                unsettled();
+            return 0;
+        }
+        if (!makesNoLinks(errno))
+            return errno;
     }
-    const auto stillOurs = madeHere(true);
-    if (m_env.standInMade)
-        m_env.standInMade(intoTrash);
+    BornFile made;
+    if (const int e = makeStandIn(toDir, toFolder, to, folder, intoTrash ? m_mark : m_putBackMark, intoTrash, made); e != 0)
+        return e;
+    const auto stillOurs = theOneMade(made, folder, intoTrash ? m_mark : m_putBackMark);
+    step(StandInStep::ready, intoTrash);
     if (stillOurs(toDir, to) != TrashEntryRemoval::Verdict::ours)
         return EEXIST;
     if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0)
         return 0;
     const int error = errno;
-    takeBack(stillOurs);
+    takeBack(toDir, toFolder, to, folder, stillOurs);
     return error;
 }
 
@@ -704,8 +852,8 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
 }
 
 // The info file must still be there, and ours: a Trash emptied during the move took it, and an
-// item without it is one no Trash viewer lists or restores. Written again, on the disk before
-// the item counts as moved.
+// item without it is one no Trash viewer lists or restores. Written again (its note holds for it),
+// on the disk before the item counts as moved.
 int FreedesktopTrash::Move::keepInfoFile()
 {
     const QByteArray& content = *infoContent();
@@ -724,23 +872,45 @@ int FreedesktopTrash::Move::keepInfoFile()
     return 0;
 }
 
-// Where its name was taken meanwhile, it stays in the Trash, and the result says where.
+// Where its place was taken meanwhile (or nothing could be noted first), it stays in the Trash,
+// and the result says where.
 void FreedesktopTrash::Move::putBack(bool landedIsFolder)
 {
     if (renameWithoutReplacing(trash().files.get(), m_name, m_at.parent->get(), m_at.realParent, m_at.name, landedIsFolder)
         == 0) {
         dropInfoFile();
         m_result.putBack = Result::PutBack::done;
-    } else {
-        m_result.putBack = Result::PutBack::failed;
-        // Where files/ really is now, should it have been moved meanwhile.
-        m_result.strayInTrash = joined(realPathOfFdOr(trash().files.get(), filesFolder()), m_name);
+        return;
     }
+    m_result.putBack = Result::PutBack::failed;
+    m_result.putBackProblem = m_cause;
+    if (m_cause == Problem::notesUnwritable)
+        m_result.notesFolder = record()->folder();
+    // Where files/ really is now, should it have been moved meanwhile.
+    m_result.strayInTrash = joined(realPathOfFdOr(trash().files.get(), filesFolder()), m_name);
+}
+
+bool FreedesktopTrash::Move::trashRefuses() const
+{
+    struct statvfs drive;
+    if (::fstatvfs(trash().files.get(), &drive) == 0 && (drive.f_flag & ST_RDONLY))
+        return true;
+    struct statx st;
+    if (::statx(trash().files.get(), "", AT_EMPTY_PATH, STATX_TYPE, &st) == 0
+        && (st.stx_attributes & st.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)))
+        return true;
+    return ::faccessat(AT_FDCWD, filesFolder().constData(), W_OK | X_OK, AT_EACCESS) != 0
+        && (errno == EACCES || errno == EPERM || errno == EROFS);
 }
 
 // A rename the system refused, for another reason than a taken name.
 FreedesktopTrash::Result FreedesktopTrash::Move::refused(int e)
 {
+    if (m_cause == Problem::notesUnwritable)
+        return notesUnwritable(e);
+    // No permission or error number is claimed: the drive keeps no times set on its files.
+    if (m_cause == Problem::timesNotKept)
+        return fail(Problem::timesNotKept);
     const bool isFolder = S_ISDIR(m_at.st.stx_mode);
     // Without the no-replace rename the name is first taken with an entry of the item's kind: a
     // rename that fails on the kind found another kind of entry at the item's name.
@@ -750,15 +920,9 @@ FreedesktopTrash::Result FreedesktopTrash::Move::refused(int e)
             return differs(S_ISDIR(there.stx_mode) != isFolder ? ExpectedFile::Difference::type
                                                                : ExpectedFile::Difference::replaced);
     }
-    if (e == EACCES || e == EPERM || e == EROFS) {
-        // Which side refused: the item's folder, or files/ of the Trash? A folder made and
-        // removed again in files/ tells.
-        const QByteArray probe = ".drovenkel-probe-" + QByteArray::number(::getpid());
-        if (::mkdirat(trash().files.get(), probe.constData(), 0700) == 0)
-            ::unlinkat(trash().files.get(), probe.constData(), AT_REMOVEDIR);
-        else if (errno == EACCES || errno == EPERM || errno == EROFS)
-            m_result.unwritableTrash = trash().root;
-    }
+    // Which side refused: the item's folder, or files/ of the Trash?
+    if ((e == EACCES || e == EPERM || e == EROFS) && trashRefuses())
+        m_result.unwritableTrash = trash().root;
     return fail(e == EXDEV ? Problem::otherFileSystem : missingOr(e, Problem::moveFailed), e);
 }
 
@@ -772,6 +936,15 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
         dropClaim();
         return m_result;
     }
+    // Outside a batch the move notes what it makes in a record of its own. Where nothing can be
+    // noted, nothing is made.
+    if (!m_plan) {
+        auto own = std::make_shared<Plan>();
+        own->record = m_trash.newRecord();
+        m_plan = std::move(own);
+    }
+    if (!record())
+        return notesUnwritable(errno);
     // A claim made for another place or another Trash than the item's now records a wrong path.
     if (m_claim && (m_claim->trash != m_at.trash || m_claim->recorded != m_at.recorded))
         dropClaim();
@@ -780,10 +953,13 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         m_claimed = m_claim.has_value();
         m_name = m_claimed ? m_claim->name : trashName(m_at.name, attempt);
-        m_standInNoted = false;
+        m_standInsNoted = false;
+        m_cause = Problem::none;
         if (m_claimed) {
             m_infoMade = m_claim->info;
         } else if (const int e = writeOwnInfoFile(); e != 0) {
+            if (m_cause == Problem::notesUnwritable)
+                return notesUnwritable(e); // nothing was named
             // The info file claims the name before anything moves.
             if (e == EEXIST)
                 continue;
@@ -834,7 +1010,7 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
             return landed(before);
         errno = e;
         dropInfoFile();
-        if (e == EEXIST || e == ENOTEMPTY)
+        if ((e == EEXIST || e == ENOTEMPTY) && m_cause == Problem::none)
             continue;
         return refused(e);
     }

@@ -15,6 +15,36 @@
 #include <sys/types.h>
 #include <vector>
 
+// The Trash, as one piece. A move makes entries where the user and other programs see them: an
+// info file in info/, and, on a drive whose rename cannot refuse to replace an entry (FUSE), a
+// stand-in, an empty entry that holds a name for the item until the item is renamed over it, in
+// files/ or, as an item goes back, at its own place. A kill at any instant must leave nothing
+// that the next start cannot prove its own and settle, and nothing of the user's may ever be
+// taken for the program's. So every move keeps to one protocol:
+// 1. Note. What the move is about to make (an info file's name and bytes, each stand-in's place
+//    and mark) is noted in the record of its batch (TrashClaimRecord), and the note is on the
+//    disk before anything is named or made. Without that, nothing is: the item stays.
+// 2. Mark. A stand-in carries a mark of its own, a modification time long past taken at random.
+//    Only the mark tells it from an empty entry of the user's: device and inode numbers prove
+//    nothing on FUSE. A drive that keeps no times set on its files gets no stand-ins.
+// 3. Make. A file stand-in is made and marked under a name of the program's own that its note
+//    derives, and only then linked into its place (a link never replaces). An info file is
+//    written whole before it gets its name.
+// 4. Move. The item is renamed into the Trash without replacing anything, or over its own judged
+//    stand-in. What landed is looked at, and what is not the item as it was goes back: a file by
+//    a link, which never replaces what took its place meanwhile.
+// 5. Prove. Every entry counts as the program's own only by its note: an info file by its bytes,
+//    a stand-in by its mark, a name by its derivation from the record.
+// 6. Settle. The next start reads the records no batch holds (TrashClaimRecord::recover) and,
+//    in each Trash of the user's they name, sets what it removes aside under a derived name,
+//    judges it there and removes it or gives it its name back (TrashEntryRemoval); finishes the
+//    put-backs cut short; and takes back the info files whose item never arrived. A record stays
+//    until all it names is settled.
+// The parts: FreedesktopTrash (one move; FreedesktopTrashBatch.cpp the batch that writes info
+// files ahead), TrashFolders (one Trash's folders), TrashInfoFile, TrashClaimRecord (notes and
+// their recovery), TrashEntryRemoval (removing, and putting back, only the very entry judged) and
+// TrashPlaces (which paths are a Trash).
+
 namespace drovenkel {
 
 struct TrashFolders;
@@ -39,12 +69,13 @@ public:
         uid_t uid = 0;
         // The moment written as the deletion date.
         std::function<std::time_t()> now;
-        // Where a batch notes the info files it makes until its items moved, so that a batch cut
-        // short can be settled later; none: not noted (nothing is written ahead then).
+        // Where a batch (or a move outside one) notes what it makes in the Trash until its items
+        // moved, so that one cut short can be settled later. Where nothing can be noted, nothing
+        // moves.
         QByteArray claimsFolder;
         // Where they are noted when `claimsFolder` cannot be written (the runtime folder): it
         // outlives a kill of the program, not a restart of the system, so nothing is written
-        // ahead there either.
+        // ahead there.
         QByteArray claimsFallbackFolder;
         // Tests: act as on a file system without the no-replace rename, or without unnamed
         // files, and run something just before and right after the item is renamed.
@@ -52,11 +83,20 @@ public:
         bool unnamedFiles = true;
         std::function<void()> beforeRename;
         std::function<void()> afterRename;
-        // Tests: run something once a stand-in (see above: no no-replace rename) is made, before
-        // it carries its mark, and once marked, right before the item is renamed over it.
-        // `intoTrash`: it holds the item's name in files/, else its place as the item is put back.
-        std::function<void(bool intoTrash)> standInUnmarked;
-        std::function<void(bool intoTrash)> standInMade;
+        // Tests: run something at each step of making a stand-in (see above: no no-replace
+        // rename). `intoTrash`: it holds the item's name in files/, else its place as the item is
+        // put back.
+        enum class StandInStep {
+            made,       // made, not marked yet (a file under the name of our own it is made under)
+            marked,     // marked, not in its place yet (a file: not linked yet)
+            placed,     // a file linked into its place, still under that other name too
+            ready,      // in its place alone, right before the item is renamed over it
+            linkedBack, // not a stand-in: a file put back by a link, still in files/ too
+        };
+        std::function<void(StandInStep, bool intoTrash)> standInStep;
+        // Tests: how the drive treats the times set on a stand-in (its mark).
+        enum class Times { kept, ignored, setToNow, refused };
+        std::function<Times()> standInTimes;
         // Tests: run as the batch's thread waits for the moves to catch up, with every info file
         // it may write ahead of them written.
         std::function<void()> writerWaits;
@@ -88,6 +128,8 @@ public:
         mountInside,     // a drive turned out to be mounted inside the folder as it moved
         noInfoFile,      // its info file vanished as it moved and could not be written again (see `error`)
         goneFromTrash,   // it reached the Trash and was taken out at once (the Trash emptied meanwhile)
+        timesNotKept,    // the drive keeps no times set on its files: no stand-in can be told from the user's
+        notesUnwritable, // what the move makes could not be noted on the disk first (see `notesFolder`)
     };
 
     struct Result {
@@ -105,8 +147,12 @@ public:
         enum class PutBack { none, done, failed };
         PutBack putBack = PutBack::none;
         // When it could not go back: where it is in the Trash (with an info file that restores it,
-        // except after `noInfoFile`).
+        // except after `noInfoFile`), and why, where its place was not taken meanwhile
+        // (`timesNotKept`, `notesUnwritable`).
         QByteArray strayInTrash;
+        Problem putBackProblem = Problem::none;
+        // `notesUnwritable`: the folder where the notes go.
+        QByteArray notesFolder;
         bool moved() const { return problem == Problem::none; }
     };
 
@@ -218,6 +264,9 @@ private:
     static void dropClaims(Cache& cache, uint64_t batch);
     // Trash folders found moved or replaced: opened again by the next move that needs them.
     void forget(const std::shared_ptr<TrashFolders>& folders) const;
+    // A record for the notes of a batch (or of a move outside one): in the claims folder, else in
+    // the fallback folder; none where neither can be written.
+    std::shared_ptr<TrashClaimRecord> newRecord() const;
     Environment m_env;
     // The trash folders opened so far, shared by copies: one request sets them up once.
     std::shared_ptr<Cache> m_cache;

@@ -268,16 +268,8 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
             plan->paths.push_back(*clean);
         }
     plan->date = trashDeletionDate(m_env.now ? m_env.now() : std::time(nullptr));
-    if (!plan->paths.empty() && !m_env.claimsFolder.isEmpty()) {
-        plan->record = TrashClaimRecord::create(m_env.claimsFolder);
-        if (!plan->record) {
-            DiagnosticLog::shared().warning(QStringLiteral("Papierkorb-Einträge können nicht vorgemerkt werden"),
-                                            QStringLiteral("FreedesktopTrash"),
-                                            {{QStringLiteral("folder"), QFile::decodeName(m_env.claimsFolder)}});
-            if (!m_env.claimsFallbackFolder.isEmpty())
-                plan->record = TrashClaimRecord::create(m_env.claimsFallbackFolder, false);
-        }
-    }
+    if (!plan->paths.empty())
+        plan->record = newRecord();
 
     Batch batch;
     batch.m_cache = m_cache;
@@ -324,6 +316,21 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
         handBack(*plan, first);
     }
     return batch;
+}
+
+std::shared_ptr<TrashClaimRecord> FreedesktopTrash::newRecord() const
+{
+    std::shared_ptr<TrashClaimRecord> record;
+    if (!m_env.claimsFolder.isEmpty())
+        record = TrashClaimRecord::create(m_env.claimsFolder);
+    if (record)
+        return record;
+    DiagnosticLog::shared().warning(QStringLiteral("Papierkorb-Einträge können nicht vorgemerkt werden"),
+                                    QStringLiteral("FreedesktopTrash"),
+                                    {{QStringLiteral("folder"), QFile::decodeName(m_env.claimsFolder)}});
+    if (!m_env.claimsFallbackFolder.isEmpty())
+        record = TrashClaimRecord::create(m_env.claimsFallbackFolder, false);
+    return record;
 }
 
 void FreedesktopTrash::handBack(const Plan& plan, size_t from) const

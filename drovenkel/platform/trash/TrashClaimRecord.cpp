@@ -384,13 +384,14 @@ bool isEmptyFolder(int dir, const QByteArray& name)
 }
 
 // Whether the entry `name` of `dir` (`st`) is an empty file or folder of the user's: what a
-// stand-in is, or an empty item.
-bool isEmptyEntry(int dir, const QByteArray& name, const struct statx& st, bool folder, uid_t uid)
+// stand-in is, or an empty item. `oneName`: a file under no other name as well (a stand-in marked
+// under a name of our own shows two names until that goes).
+bool isEmptyEntry(int dir, const QByteArray& name, const struct statx& st, bool folder, uid_t uid, bool oneName = true)
 {
     if (st.stx_uid != uid)
         return false;
     return folder ? S_ISDIR(st.stx_mode) && isEmptyFolder(dir, name)
-                  : S_ISREG(st.stx_mode) && st.stx_size == 0 && st.stx_nlink == 1;
+                  : S_ISREG(st.stx_mode) && st.stx_size == 0 && (!oneName || st.stx_nlink == 1);
 }
 
 // The stand-ins noted for one place, by whichever notes named it.
@@ -400,7 +401,6 @@ struct StandInPlace {
     QByteArray name;
     std::vector<std::pair<bool, qint64>> marks; // kind (folder) and mark of each marked note
     std::vector<bool> kinds;                    // of every note
-    bool marked() const { return !marks.empty(); }
     QByteArray place() const { return placeOf(folder, name); }
 
     bool isEmptyOfItsKind(int dir, const QByteArray& entry, const struct statx& st, uid_t uid) const
@@ -411,7 +411,7 @@ struct StandInPlace {
     bool proves(int dir, const QByteArray& entry, const struct statx& st, uid_t uid) const
     {
         return std::any_of(marks.begin(), marks.end(), [&](const auto& noted) {
-            return st.stx_mtime.tv_sec == noted.second && isEmptyEntry(dir, entry, st, noted.first, uid);
+            return st.stx_mtime.tv_sec == noted.second && isEmptyEntry(dir, entry, st, noted.first, uid, false);
         });
     }
 };
@@ -445,9 +445,10 @@ enum class Judgement { absent, notOurs, itemArrived, ours, unjudged };
 // The settling of what one record notes about one trash folder, step by step.
 class TrashSettlement {
 public:
-    TrashSettlement(const QByteArray& recordName, const QByteArray& root, const TrashNotes& notes, uid_t uid,
-                    TrashClaimRecord::Recovery& done)
-        : m_record(recordName), m_root(root), m_notes(notes), m_places(placesOf(notes.standIns)), m_uid(uid), m_done(done)
+    TrashSettlement(const QByteArray& recordName, const QByteArray& root, const TrashNotes& notes,
+                    const TrashClaimRecord::Owner& owner, TrashClaimRecord::Recovery& done)
+        : m_record(recordName), m_root(root), m_notes(notes), m_places(placesOf(notes.standIns)), m_owner(owner),
+          m_uid(owner.uid), m_done(done)
     {
         m_info = FileDescriptor(::open(infoPath().constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         m_files = FileDescriptor(::open(filesPath().constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -457,12 +458,14 @@ public:
     // settled once it is back; one without its folders has no info files of ours left.
     bool opened() const { return m_info.get() >= 0 && m_files.get() >= 0; }
 
+    void settleNewEntries();
     void settleAsides();
     void settleStandInsInTrash();
     void settlePutBacks();
     void settleInfoFiles();
 
-    // Something could not be judged or removed: the record stays for a later recovery.
+    // Something could not be judged or removed, or lies aside still: the record stays for a
+    // later recovery.
     bool keep() const { return m_unjudged || m_stuck; }
     bool stuck() const { return m_stuck; }
 
@@ -483,12 +486,13 @@ private:
     Judgement judge(const NotedClaim& claim, const QByteArray& infoName) const;
     TrashEntryRemoval::Judge claimJudge(const NotedClaim& claim) const;
     TrashEntryRemoval::Judge standInJudge(const StandInPlace& place) const;
-    TrashEntryRemoval::Judge putBackJudge(const StandInPlace& place, std::optional<bool> itemIsFolder) const;
+    void settlePutBack(const StandInPlace& place, int folder);
 
     QByteArray m_record;
     QByteArray m_root;
     const TrashNotes& m_notes;
     std::vector<StandInPlace> m_places;
+    const TrashClaimRecord::Owner& m_owner;
     uid_t m_uid;
     TrashClaimRecord::Recovery& m_done;
     FileDescriptor m_info;
@@ -555,6 +559,7 @@ TrashEntryRemoval::Judge TrashSettlement::claimJudge(const NotedClaim& claim) co
     };
 }
 
+// A stand-in, in the Trash or at an item's place, is ours only by its mark.
 TrashEntryRemoval::Judge TrashSettlement::standInJudge(const StandInPlace& place) const
 {
     return [this, &place](int dir, const QByteArray& name) {
@@ -564,21 +569,34 @@ TrashEntryRemoval::Judge TrashSettlement::standInJudge(const StandInPlace& place
     };
 }
 
-// At a put-back's place, a note of this version stands for an empty entry of the item's kind:
-// the stand-in, or, killed in the instant between making it and marking it, the same unmarked.
-// `itemIsFolder`: the kind of the item that is to take its place.
-TrashEntryRemoval::Judge TrashSettlement::putBackJudge(const StandInPlace& place, std::optional<bool> itemIsFolder) const
+// A file stand-in is made and marked under a name of our own, which the record derives, then
+// linked into its place: a kill before the link leaves it only there, marked or not, and after
+// the link under both names. That name is ours alone: an empty entry under it goes.
+void TrashSettlement::settleNewEntries()
 {
-    return [this, &place, itemIsFolder](int dir, const QByteArray& name) {
+    for (const StandInPlace& place : m_places) {
+        const FileDescriptor folder(::open(place.folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const QByteArray made = TrashClaimRecord::newEntryName(m_record, place.folder, place.name);
         struct statx st;
-        const bool looked = lookAt(dir, name, st);
-        return verdictOf(looked, looked && place.marked() && (!itemIsFolder || S_ISDIR(st.stx_mode) == *itemIsFolder)
-                                     && place.isEmptyOfItsKind(dir, name, st, m_uid));
-    };
+        if (folder.get() < 0 || !lookAt(folder.get(), made, st)) {
+            m_stuck = m_stuck || (folder.get() >= 0 && errno != ENOENT);
+            continue;
+        }
+        const bool empty = std::any_of(place.kinds.begin(), place.kinds.end(), [&](bool isFolder) {
+            return isEmptyEntry(folder.get(), made, st, isFolder, m_uid, false);
+        });
+        if (!empty)
+            continue;
+        if (::unlinkat(folder.get(), made.constData(), S_ISDIR(st.stx_mode) ? AT_REMOVEDIR : 0) == 0)
+            ++m_done.standInsRemoved;
+        else
+            m_stuck = true;
+    }
 }
 
 // A take-back killed half-way left its entry under the record's aside name: judged as the entry
-// it was, it goes, or gets its name back and is settled with the others.
+// it was, it goes, or gets its name back and is settled with the others. One whose name was taken
+// again meanwhile stays aside, and so does the record, for the next start.
 void TrashSettlement::settleAsides()
 {
     for (const NotedClaim& claim : m_notes.claims) {
@@ -590,8 +608,7 @@ void TrashSettlement::settleAsides()
         const FileDescriptor folder(::open(place.folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.get() < 0)
             continue;
-        const auto judge = place.folder == filesPath() ? standInJudge(place) : putBackJudge(place, std::nullopt);
-        count(TrashEntryRemoval::settleAside(folder.get(), place.name, aside(place.folder, place.name), judge),
+        count(TrashEntryRemoval::settleAside(folder.get(), place.name, aside(place.folder, place.name), standInJudge(place)),
               m_done.standInsRemoved);
     }
 }
@@ -608,8 +625,8 @@ void TrashSettlement::settleStandInsInTrash()
             continue;
         const auto content = ourInfoContent(m_info.get(), place.trashName, m_notes);
         struct statx st;
-        if (!content || !lookAt(m_files.get(), place.name, st) || !place.isEmptyOfItsKind(m_files.get(), place.name, st, m_uid))
-            continue; // nothing there, the item, or another's: its info file is judged as it stands
+        if (!content || !lookAt(m_files.get(), place.name, st))
+            continue; // nothing there, or its info file is another's: judged as it stands
         if (place.proves(m_files.get(), place.name, st, m_uid)) {
             const auto outcome = TrashEntryRemoval::remove(m_files.get(), place.name, S_ISDIR(st.stx_mode),
                                                            standInJudge(place), aside(filesPath(), place.name));
@@ -617,6 +634,8 @@ void TrashSettlement::settleStandInsInTrash()
             if (outcome != TrashEntryRemoval::Outcome::left)
                 continue;
         }
+        if (!lookAt(m_files.get(), place.name, st) || !place.isEmptyOfItsKind(m_files.get(), place.name, st, m_uid))
+            continue; // the item, or another's
         // Nothing proves it the stand-in. With something at the item's place it is not the item.
         const auto to = restoresTo(m_root, content);
         struct stat there;
@@ -627,37 +646,72 @@ void TrashSettlement::settleStandInsInTrash()
     }
 }
 
-// A put-back cut short (an item found changed as it moved, on its way back): where its stand-in
-// holds the item's place while the item lies in the Trash with its info file, the item takes its
-// place again, as the put-back meant. Only an empty entry of the item's kind is replaced, set
-// aside first and judged there; one noted by an earlier version (no mark) stays, as does anything
-// with content. Where nothing holds the place, the item stays in the Trash with its info file.
+// A put-back cut short (an item found changed as it moved, on its way back): see settlePutBack.
 void TrashSettlement::settlePutBacks()
 {
     for (const StandInPlace& place : m_places) {
         if (place.folder == filesPath())
             continue;
-        const auto content = ourInfoContent(m_info.get(), place.trashName, m_notes);
-        struct statx item;
-        if (!content || restoresTo(m_root, content) != place.place() || !lookAt(m_files.get(), place.trashName, item))
-            continue;
         const FileDescriptor folder(::open(place.folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct statx st;
-        if (folder.get() < 0 || !lookAt(folder.get(), place.name, st)
-            || !place.isEmptyOfItsKind(folder.get(), place.name, st, m_uid))
-            continue;
-        if (!place.marked()) {
-            ++m_done.standInsLeft;
-            continue;
-        }
-        const bool itemIsFolder = S_ISDIR(item.stx_mode);
-        const auto outcome = TrashEntryRemoval::replace(folder.get(), place.name, itemIsFolder,
-                                                        putBackJudge(place, itemIsFolder),
-                                                        aside(place.folder, place.name), m_files.get(), place.trashName);
-        count(outcome, m_done.itemsPutBack);
-        if (outcome == TrashEntryRemoval::Outcome::left)
-            ++m_done.standInsLeft;
+        if (folder.get() >= 0)
+            settlePutBack(place, folder.get());
     }
+}
+
+// Where the item lies in the Trash with its info file and its marked stand-in holds its place, the
+// item takes its place again, as the put-back meant, never over anything else: a file by a link,
+// once its stand-in is set aside and judged there, a folder by a rename over its judged, empty
+// stand-in. Killed after that link, the item is at its place and in the Trash, one file under two
+// names: the Trash's goes. Where the item is no longer in the Trash (emptied since), its marked
+// stand-in goes. An empty entry without the mark stays, and so does the item in the Trash with
+// its info file: nothing tells that entry from one the user made. Where nothing holds the place,
+// the item stays in the Trash with its info file too.
+void TrashSettlement::settlePutBack(const StandInPlace& place, int folder)
+{
+    const QByteArray infoName = place.trashName + TrashInfoFile::suffix;
+    const auto content = ourInfoContent(m_info.get(), place.trashName, m_notes);
+    struct statx info;
+    if (!content && lookAt(m_info.get(), infoName, info) && S_ISREG(info.stx_mode)
+        && info.stx_size <= quint64(TrashInfoFile::maxSize) && !TrashInfoFile::read(m_info.get(), infoName.constData())) {
+        m_unjudged = true; // there, but it cannot be read: nothing can be told yet
+        return;
+    }
+    const bool entryOurs = content && restoresTo(m_root, content) == place.place();
+    struct statx item;
+    const bool inTrash = lookAt(m_files.get(), place.trashName, item);
+    if (!inTrash && errno != ENOENT) {
+        m_stuck = true;
+        return;
+    }
+    if (inTrash && TrashEntryRemoval::sameFile(folder, place.name, m_files.get(), place.trashName)) {
+        // Linked back, killed before its name in the Trash went: only that name goes.
+        if (::unlinkat(m_files.get(), place.trashName.constData(), 0) == 0)
+            ++m_done.itemsPutBack;
+        else
+            m_stuck = true;
+        return;
+    }
+    // Without its mark the entry there (the item itself, where no put-back began) is not ours.
+    struct statx st;
+    if (!lookAt(folder, place.name, st) || !place.proves(folder, place.name, st, m_uid))
+        return;
+    const bool isFolder = S_ISDIR(st.stx_mode);
+    if (!entryOurs || !inTrash) {
+        // Nothing of ours to put back: the stand-in alone goes, by its mark.
+        count(TrashEntryRemoval::remove(folder, place.name, isFolder, standInJudge(place), aside(place.folder, place.name)),
+              m_done.standInsRemoved);
+        return;
+    }
+    if (S_ISDIR(item.stx_mode) != isFolder) {
+        ++m_done.standInsLeft;
+        return;
+    }
+    const auto outcome = TrashEntryRemoval::putBack(folder, place.name, isFolder, standInJudge(place),
+                                                    aside(place.folder, place.name), m_files.get(), place.trashName,
+                                                    m_owner.putBackMeanwhile);
+    count(outcome, m_done.itemsPutBack);
+    if (outcome == TrashEntryRemoval::Outcome::left)
+        ++m_done.standInsLeft;
 }
 
 void TrashSettlement::settleInfoFiles()
@@ -818,6 +872,17 @@ QByteArray TrashClaimRecord::asideName(const QByteArray& recordName, const QByte
     return ".drovenkel-aside-" + digest.left(8).toHex();
 }
 
+QByteArray TrashClaimRecord::newEntryName(const QByteArray& folder, const QByteArray& name) const
+{
+    return newEntryName(m_path.mid(m_path.lastIndexOf('/') + 1), folder, name);
+}
+
+QByteArray TrashClaimRecord::newEntryName(const QByteArray& recordName, const QByteArray& folder, const QByteArray& name)
+{
+    const QByteArray digest = Sha256::digest("new\0" + recordName + '\0' + folder + '\0' + name);
+    return ".drovenkel-new-" + digest.left(8).toHex();
+}
+
 bool TrashClaimRecord::flush()
 {
     std::lock_guard lock(m_mutex);
@@ -872,19 +937,21 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, c
                          {QStringLiteral("aside"), QFile::decodeName(aside)}});
             continue;
         }
-        // Then each trash folder it names, each kind of note in its turn: what a take-back left
-        // aside, the stand-ins in the Trash, the put-backs cut short, and last the info files,
-        // which the steps before may have left without their item.
+        // Then each trash folder it names, each kind of note in its turn: the stand-ins left under
+        // the names they are made under, what a take-back left aside, the stand-ins in the Trash,
+        // the put-backs cut short, and last the info files, which the steps before may have left
+        // without their item.
         bool keep = false;
         bool unreachable = false;
         bool stuck = false;
         for (const auto& [root, noted] : read.notes) {
-            TrashSettlement trash(recordName, root, noted, owner.uid, done);
+            TrashSettlement trash(recordName, root, noted, owner, done);
             if (!trash.opened()) {
                 if (::access(root.constData(), F_OK) != 0)
                     keep = unreachable = true;
                 continue;
             }
+            trash.settleNewEntries();
             trash.settleAsides();
             trash.settleStandInsInTrash();
             trash.settlePutBacks();

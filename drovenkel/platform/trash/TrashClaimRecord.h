@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/types.h>
@@ -58,6 +59,13 @@ public:
     // a recovery finds again after a kill.
     QByteArray asideName(const QByteArray& folder, const QByteArray& name) const;
     static QByteArray asideName(const QByteArray& recordName, const QByteArray& folder, const QByteArray& name);
+    // The name under which the stand-in noted for `name` of `folder` is made and marked before it
+    // is linked into its place: a kill meanwhile leaves it only under that name, which a recovery
+    // derives and settles.
+    QByteArray newEntryName(const QByteArray& folder, const QByteArray& name) const;
+    static QByteArray newEntryName(const QByteArray& recordName, const QByteArray& folder, const QByteArray& name);
+    // The folder the record lies in: where a clean-up says it could not note what it makes.
+    QByteArray folder() const { return m_path.left(m_path.lastIndexOf('/')); }
 
     struct Recovery {
         int removed = 0;          // info files whose item never arrived
@@ -76,15 +84,20 @@ public:
     struct Owner {
         QByteArray homeTrash;
         uid_t uid = 0;
+        // Tests: runs as a put-back cut short is finished, right before the item takes its place.
+        std::function<void()> putBackMeanwhile;
     };
-    // Settles the records that no running batch holds, each in steps: what a take-back cut short
-    // left aside; the stand-ins in a Trash (removed only as an empty entry still carrying its
-    // mark, and only while the info file of its entry still holds exactly the bytes written);
-    // the put-backs cut short (the item takes its place again over its stand-in); then the info
-    // files whose item never arrived (removed while they still hold exactly the bytes written);
-    // then the record goes. A record that names a place no record of ours names (a folder that is
-    // no Trash of `owner`'s, a stand-in anywhere but where its item goes) is set aside unread.
-    // Logged to `log` (the shared log when null).
+    // Settles the records that no running batch holds, each in steps: the stand-ins a kill left
+    // under the names they are made under; what a take-back cut short left aside; the stand-ins in
+    // a Trash (removed only as an empty entry still carrying its mark, and only while the info
+    // file of its entry still holds exactly the bytes written); the put-backs cut short (the item
+    // takes its place again where its marked stand-in holds it; the stand-in goes by its mark also
+    // where the item is no longer in the Trash); then the info files whose item never arrived
+    // (removed while they still hold exactly the bytes written); then the record goes, once
+    // nothing it names lies aside or is left to judge. An empty entry without its mark is never
+    // removed, replaced or moved over: it may be the user's. A record that names a place no
+    // record of ours names (a folder that is no Trash of `owner`'s, a stand-in anywhere but where
+    // its item goes) is set aside unread. Logged to `log` (the shared log when null).
     static Recovery recover(const QByteArray& folder, const Owner& owner, DiagnosticLog* log = nullptr);
 
 private:

@@ -1,6 +1,5 @@
 #include "platform/trash/TrashEntryRemoval.h"
 
-#include <QRandomGenerator>
 #include <cerrno>
 #include <optional>
 #include <fcntl.h>
@@ -18,18 +17,17 @@ bool takenAt(int dirFd, const QByteArray& name)
 }
 
 // A rename that never replaces an entry. Where the file system has no such rename (FUSE), the
-// name is looked at, then renamed: for a name of our own aside, which nothing else takes, and for
-// the place an entry of ours was just taken from. (A link is not used: FUSE keeps showing the
-// count of links the file had before.)
-int renameIfFree(int fromDir, const QByteArray& from, int toDir, const QByteArray& to)
+// name is looked at, then renamed: only ever for a name of our own aside, which nothing else
+// takes. (A link is not used: FUSE keeps showing the count of links the file had before.)
+int renameAside(int dirFd, const QByteArray& from, const QByteArray& aside)
 {
-    if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(dirFd, from.constData(), dirFd, aside.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
-    if (takenAt(toDir, to))
+    if (takenAt(dirFd, aside))
         return EEXIST;
-    return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : errno;
+    return ::renameat(dirFd, from.constData(), dirFd, aside.constData()) == 0 ? 0 : errno;
 }
 
 // The way back, never replacing what took the name meanwhile: a file by a link where the file
@@ -51,8 +49,15 @@ int renameBack(int dirFd, const QByteArray& from, const QByteArray& to, bool fol
     return ::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0 ? 0 : errno;
 }
 
+// What lies aside and is not ours goes back under its name; while that cannot be (the name was
+// taken again meanwhile) it stays aside, and that is left for later.
+Outcome giveBack(int dirFd, const QByteArray& aside, const QByteArray& name, bool folder, Outcome otherwise)
+{
+    return renameBack(dirFd, aside, name, folder) == 0 ? otherwise : Outcome::unsettled;
+}
+
 // Judged where it lies aside, which no one else knows of: removed when ours, else given back its
-// name (where that was taken again meanwhile, it stays aside rather than replace what took it).
+// name.
 Outcome judgeAside(int dirFd, const QByteArray& name, const QByteArray& aside, bool folder, const Judge& judge)
 {
     const Verdict verdict = judge(dirFd, aside);
@@ -62,8 +67,8 @@ Outcome judgeAside(int dirFd, const QByteArray& name, const QByteArray& aside, b
             return Outcome::removed;
         filled = folder && (errno == ENOTEMPTY || errno == EEXIST);
     }
-    renameBack(dirFd, aside, name, folder);
-    return verdict == Verdict::notOurs || filled ? Outcome::left : Outcome::unsettled;
+    return giveBack(dirFd, aside, name, folder,
+                    verdict == Verdict::notOurs || filled ? Outcome::left : Outcome::unsettled);
 }
 
 // Sets the entry `name` aside under `aside` once `judge` accepts it: none once it lies there
@@ -71,6 +76,8 @@ Outcome judgeAside(int dirFd, const QByteArray& name, const QByteArray& aside, b
 std::optional<Outcome> setAside(int dirFd, const QByteArray& name, const Judge& judge, const QByteArray& aside,
                                 const std::function<void()>& meanwhile = {})
 {
+    if (aside.isEmpty())
+        return Outcome::unsettled;
     switch (judge(dirFd, name)) {
     case Verdict::notOurs: return Outcome::left;
     case Verdict::unknown: return Outcome::unsettled;
@@ -78,9 +85,14 @@ std::optional<Outcome> setAside(int dirFd, const QByteArray& name, const Judge& 
     }
     if (meanwhile)
         meanwhile();
-    if (const int e = renameIfFree(dirFd, name, dirFd, aside); e != 0)
+    if (const int e = renameAside(dirFd, name, aside); e != 0)
         return e == ENOENT ? Outcome::left : Outcome::unsettled;
     return std::nullopt;
+}
+
+bool lookAt(int dirFd, const QByteArray& name, struct statx& st)
+{
+    return ::statx(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &st) == 0;
 }
 
 } // namespace
@@ -88,31 +100,46 @@ std::optional<Outcome> setAside(int dirFd, const QByteArray& name, const Judge& 
 Outcome remove(int dirFd, const QByteArray& name, bool folder, const Judge& judge, const QByteArray& aside,
                const std::function<void()>& meanwhile)
 {
-    const QByteArray asideName = aside.isEmpty()
-        ? ".drovenkel-aside-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16)
-        : aside;
-    if (const auto outcome = setAside(dirFd, name, judge, asideName, meanwhile))
+    if (const auto outcome = setAside(dirFd, name, judge, aside, meanwhile))
         return *outcome;
-    return judgeAside(dirFd, name, asideName, folder, judge);
+    return judgeAside(dirFd, name, aside, folder, judge);
 }
 
-Outcome replace(int dirFd, const QByteArray& name, bool folder, const Judge& judge, const QByteArray& aside, int fromDir,
-                const QByteArray& from)
+Outcome putBack(int dirFd, const QByteArray& name, bool folder, const Judge& judge, const QByteArray& aside, int fromDir,
+                const QByteArray& from, const std::function<void()>& meanwhile)
 {
+    if (folder) {
+        // A rename onto a folder replaces only an empty one: never anything with content, never a
+        // file, whatever came meanwhile.
+        if (judge(dirFd, name) != Verdict::ours)
+            return Outcome::left;
+        if (meanwhile)
+            meanwhile();
+        if (::renameat(fromDir, from.constData(), dirFd, name.constData()) == 0)
+            return Outcome::removed;
+        return errno == ENOTEMPTY || errno == EEXIST || errno == ENOTDIR || errno == ENOENT ? Outcome::left
+                                                                                             : Outcome::unsettled;
+    }
     if (const auto outcome = setAside(dirFd, name, judge, aside))
         return *outcome;
-    const Verdict verdict = judge(dirFd, aside);
-    if (verdict != Verdict::ours) {
-        renameBack(dirFd, aside, name, folder);
-        return verdict == Verdict::notOurs ? Outcome::left : Outcome::unsettled;
+    if (judge(dirFd, aside) != Verdict::ours)
+        return giveBack(dirFd, aside, name, false, Outcome::left);
+    if (meanwhile)
+        meanwhile();
+    // The stand-in lies aside, judged ours: the place is the item's again only as long as nothing
+    // took it meanwhile, and a link never replaces what did.
+    if (::linkat(fromDir, from.constData(), dirFd, name.constData(), 0) != 0) {
+        // Taken meanwhile, or a drive that makes no links: the item stays in the Trash.
+        const Outcome outcome = errno == EEXIST || errno == EPERM || errno == EMLINK || errno == ENOTSUP
+                || errno == ENOSYS || errno == ENOENT
+            ? Outcome::left
+            : Outcome::unsettled;
+        return ::unlinkat(dirFd, aside.constData(), 0) == 0 ? outcome : Outcome::unsettled;
     }
-    if (const int e = renameIfFree(fromDir, from, dirFd, name); e != 0) {
-        renameBack(dirFd, aside, name, folder);
-        return e == EEXIST || e == ENOENT ? Outcome::left : Outcome::unsettled;
-    }
-    // Filled meanwhile, it stays aside: its name holds the entry moved there now.
-    ::unlinkat(dirFd, aside.constData(), folder ? AT_REMOVEDIR : 0);
-    return Outcome::removed;
+    // A kill here leaves the item under both names, one file: the next start takes the Trash's.
+    const bool gone = ::unlinkat(fromDir, from.constData(), 0) == 0;
+    const bool standInGone = ::unlinkat(dirFd, aside.constData(), 0) == 0;
+    return gone && standInGone ? Outcome::removed : Outcome::unsettled;
 }
 
 Outcome settleAside(int dirFd, const QByteArray& name, const QByteArray& aside, const Judge& judge)
@@ -121,6 +148,15 @@ Outcome settleAside(int dirFd, const QByteArray& name, const QByteArray& aside, 
     if (::fstatat(dirFd, aside.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Outcome::left : Outcome::unsettled;
     return judgeAside(dirFd, name, aside, S_ISDIR(st.st_mode), judge);
+}
+
+bool sameFile(int aDir, const QByteArray& a, int bDir, const QByteArray& b)
+{
+    struct statx first;
+    struct statx second;
+    return lookAt(aDir, a, first) && lookAt(bDir, b, second) && S_ISREG(first.stx_mode) && S_ISREG(second.stx_mode)
+        && first.stx_ino == second.stx_ino && first.stx_dev_major == second.stx_dev_major
+        && first.stx_dev_minor == second.stx_dev_minor;
 }
 
 } // namespace drovenkel::TrashEntryRemoval

@@ -59,9 +59,9 @@ public:
     static Match match(int infoDir, const QByteArray& infoName, const Written& written);
     // Removes it when it is ours, and only the very entry judged so, set aside first under `aside`
     // (see TrashEntryRemoval). False when that is left unsettled: it could not be read, or not
-    // removed (a read-only drive, say). `meanwhile` (tests) runs between the first look and the
-    // removal.
-    static bool takeBack(int infoDir, const QByteArray& infoName, const Written& written, const QByteArray& aside = {},
+    // removed (a read-only drive, say), or something still lies aside. `meanwhile` (tests) runs
+    // between the first look and the removal.
+    static bool takeBack(int infoDir, const QByteArray& infoName, const Written& written, const QByteArray& aside,
                          const std::function<void()>& meanwhile = {});
 
     // Whether the info files `names` in `infoDir`, and the folder's entries, are on the disk:

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 
 #include <gmock/gmock.h>
@@ -253,14 +254,22 @@ TEST_F(CleanupEngineTest, ALongRequestRefusesEachItemForItsOwnReason)
     EXPECT_TRUE(exists(path("home/work/kept/own")));
 }
 
-// A Trash whose files/ cannot be written is named as the cause, not the item's own folder.
+// A Trash whose files/ cannot be written is named as the cause, not the item's own folder. Which
+// side refused is found without making anything in the Trash: nothing of ours is made there even
+// for an instant, so a kill at the refusal leaves nothing there either.
 TEST_F(CleanupEngineTest, ATrashThatCannotBeWrittenIsNamedAsTheCause)
 {
     const QByteArray a = file("work/a.bin");
     ASSERT_TRUE(clean({{urlOf(file("work/first")), 1}}).failed.empty()); // the Trash exists now
     if (!lock(userTrash() + "/files"))
         GTEST_SKIP() << "this file system cannot make a folder read-only for root";
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (userTrash() + "/files").constData(), IN_CREATE | IN_MOVED_TO), 0);
     const auto out = clean({{urlOf(a), 300}});
+    char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "something was made in files/ of the Trash";
+    ::close(watch);
     unlock();
     ASSERT_EQ(out.failed.size(), 1u);
     EXPECT_TRUE(out.failed[0].reason.contains(QStringLiteral("in den Papierkorb (") + QFile::decodeName(userTrash())))
@@ -270,10 +279,17 @@ TEST_F(CleanupEngineTest, ATrashThatCannotBeWrittenIsNamedAsTheCause)
 }
 
 // An entry the Trash cannot take says why, by the system's error number, in the language shown:
-// a full drive is "no room", not "cannot be written to".
+// a full drive is "no room", not "cannot be written to"; a drive that keeps no times set on its
+// files says so, not a permission it never refused.
 TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
 {
-    enum class Step { infoFile, trashFolder, afterRename };
+    static constexpr char kTimesNotKept[] = "Dieser Datenträger behält die Zeiten nicht, die auf einer Datei gesetzt "
+                                            "werden; deshalb lässt sich das Objekt dort nicht sicher in den Papierkorb "
+                                            "verschieben.";
+    static constexpr char kTimesNotKeptEnglish[] = "This drive does not keep the times set on a file, so the item cannot "
+                                                   "be moved to its Trash safely there.";
+    enum class Step { infoFile, trashFolder, afterRename, standInTimes };
+    using Times = FreedesktopTrash::Environment::Times;
     const QByteArray theirs = "[Trash Info]\nPath=/elsewhere/a.bin\nDeletionDate=2024-01-01T00:00:00\n";
     const QByteArray info = userTrash() + "/info";
     const struct {
@@ -304,6 +320,11 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
         {Step::afterRename, 0, "\"a.bin\" kam in den Papierkorb, war dort aber gleich wieder fort: Der Papierkorb wurde "
                                "währenddessen geleert",
          "\"a.bin\" reached the Trash but was gone from it at once: the Trash was emptied", false, false},
+        // A drive without the no-replace rename that keeps no times set on its files (they are
+        // ignored, set to the present, or refused): no stand-in could be told from the user's.
+        {Step::standInTimes, int(Times::ignored), kTimesNotKept, kTimesNotKeptEnglish, false, true},
+        {Step::standInTimes, int(Times::setToNow), kTimesNotKept, kTimesNotKeptEnglish, false, true},
+        {Step::standInTimes, int(Times::refused), kTimesNotKept, kTimesNotKeptEnglish, false, true},
     };
     for (const auto& row : rows) {
         for (const bool english : {false, true}) {
@@ -311,12 +332,16 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
             const QByteArray a = file("work/a.bin");
             QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
                                         : QLocale(QLocale::German, QLocale::Germany));
-            // Nothing written ahead: the move writes the info file itself.
+            // Nothing written ahead (that needs unnamed files): the move writes the info file itself.
             FreedesktopTrash::Environment env = trashEnvironment();
-            env.claimsFolder.clear();
+            env.unnamedFiles = false;
             switch (row.step) {
             case Step::infoFile: env.infoFileFails = [&] { return row.error; }; break;
             case Step::trashFolder: env.trashFolderFails = [&] { return row.error; }; break;
+            case Step::standInTimes:
+                env.noReplaceRename = false;
+                env.standInTimes = [&] { return Times(row.error); };
+                break;
             case Step::afterRename:
                 env.afterRename = [&] {
                     if (row.error == EEXIST) {
@@ -340,6 +365,12 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
                 EXPECT_THAT(reason.toStdString(), HasSubstr(userTrash().toStdString()));
             }
             EXPECT_EQ(exists(a), row.itemStays);
+            if (row.step == Step::standInTimes) {
+                // No permission and no error number is claimed.
+                EXPECT_THAT(reason.toStdString(), ::testing::Not(HasSubstr(english ? "(error" : "(Fehler")));
+                EXPECT_THAT(reason.toStdString(), ::testing::Not(HasSubstr(english ? "permission" : "Berechtigung")));
+            }
+            EXPECT_EQ(namesIn(userTrash() + "/files"), QList<QByteArray>{});
             // No entry of ours is left for an item that is not in the Trash.
             for (const QByteArray& name : namesIn(info))
                 EXPECT_EQ(readFile(info + '/' + name), theirs);
@@ -1199,7 +1230,7 @@ TEST_F(CleanupEngineTest, KeptCopiesAreCheckedAtEachMoveByEntry)
         auto items = copies(keepOf(keeper), {a, b});
         CleanupEngine::Environment env;
         env.guard = {QFile::decodeName(home()), &m_exclusions, nullptr};
-        FreedesktopTrash::Environment trashEnv{userTrash(), ::geteuid(), [] { return kNow; }};
+        FreedesktopTrash::Environment trashEnv = trashEnvironment();
         trashEnv.beforeRename = [&] { ::unlink(keeper.constData()); };
         env.trash = FreedesktopTrash(trashEnv);
         env.log = &m_log;
