@@ -750,6 +750,25 @@ QByteArray setAside(int dirFd, const QByteArray& name)
     return {};
 }
 
+// Gives a record made as `made` its name `path`, never replacing an entry. Where the file system
+// has no no-replace rename (FUSE), by a link, else (no links either) by a rename once the name
+// is seen free: both names are random ones of our own.
+bool nameRecord(const QByteArray& made, const QByteArray& path)
+{
+    if (::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(made.constData(), path.constData()) == 0) {
+        ::unlink(made.constData()); // else a later recovery takes that name, once nothing holds it
+        return true;
+    }
+    struct stat st;
+    if (errno == EEXIST || ::lstat(path.constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    return ::rename(made.constData(), path.constData()) == 0;
+}
+
 // A record that never got its name noted nothing: it goes once its maker no longer holds it.
 void removeUnfinished(int dir, const std::vector<QByteArray>& unfinished, uid_t uid)
 {
@@ -814,8 +833,7 @@ std::unique_ptr<TrashClaimRecord> TrashClaimRecord::create(const QByteArray& fol
         if (::fstat(fd.get(), &st) != 0 || st.st_nlink == 0)
             continue;
         const QByteArray path = base + kRecordSuffix;
-        if (!writeAll(fd.get(), kHeader) || ::fdatasync(fd.get()) != 0
-            || ::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) != 0) {
+        if (!writeAll(fd.get(), kHeader) || ::fdatasync(fd.get()) != 0 || !nameRecord(made, path)) {
             ::unlink(made.constData());
             return nullptr;
         }
