@@ -1,5 +1,6 @@
 #include "app/MenuBarMenu.h"
 
+#include "l10n/DrovenkelErrorText.h"
 #include "l10n/L10n.h"
 #include "l10n/RelativeDate.h"
 #include "state/AppState.h"
@@ -23,7 +24,7 @@ QString labelled(const char* key, const QString& value) { return UiText::t(key) 
 std::vector<Item> items(const AppState& state, Date now)
 {
     if (state.isScanning())
-        return {info(UiText::t("menubar.scanning")), info(UiText::t(state.scanPhase().description())), separator(),
+        return {info(UiText::t("menubar.scanning")), info(scanPhaseText(state.scanPhase(), UiText::locale())), separator(),
                 action("menubar.action.cancel", Action::cancelScan), separator(),
                 action("menubar.action.open", Action::openWindow)};
 

@@ -54,7 +54,7 @@ void AppState::startScan(const QUrl& folder)
         // No pipeline in this build: the run fails openly, with the reason where a failed scan shows it.
         const ErrorInfo reason = ServiceUnavailableError(QStringLiteral("ScanCoordinator")).info();
         setLastError(DrovenkelError::unknown(reason));
-        finishScanRun(runID, ScanPhase::failed(reason));
+        finishScanRun(runID, ScanPhase::failed(DrovenkelError::unknown(reason)));
         finished();
         return;
     }

@@ -128,8 +128,9 @@ void scanInProgress(AppState& state)
 
 void failedFirstScan(AppState& state)
 {
-    state.setLastError(DrovenkelError::accessDenied(home(QStringLiteral("Archiv"))));
-    state.setScanPhase(ScanPhase::failed(DrovenkelError::accessDenied(home(QStringLiteral("Archiv"))).info()));
+    const DrovenkelError error = DrovenkelError::accessDenied(home(QStringLiteral("Archiv")));
+    state.setLastError(error);
+    state.setScanPhase(ScanPhase::failed(error));
 }
 
 void scannedHome(AppState& state)

@@ -1,5 +1,6 @@
 #include "ui/scan/ScanStartView.h"
 
+#include "l10n/DrovenkelErrorText.h"
 #include "state/AppState.h"
 #include "ui/design/Banners.h"
 #include "ui/design/Design.h"
@@ -145,7 +146,7 @@ void ScanStartView::refreshError()
     const auto& error = m_state.lastError();
     m_notice->setHidden(!error);
     if (error)
-        m_noticeText->setText(error->errorDescription());
+        m_noticeText->setText(drovenkelErrorText(*error, UiText::locale()));
 }
 
 } // namespace drovenkel
