@@ -1,5 +1,6 @@
 #include "app/MenuBarMenu.h"
 
+#include "l10n/DrovenkelErrorText.h"
 #include "l10n/L10n.h"
 #include "l10n/RelativeDate.h"
 #include "state/AppState.h"
@@ -17,13 +18,20 @@ Item info(const QString& title) { return {K::information, title, Action::none}; 
 Item action(const char* key, Action a) { return {K::action, UiText::t(key), a}; }
 Item separator() { return {K::separator, {}, Action::none}; }
 QString labelled(const char* key, const QString& value) { return UiText::t(key) + QStringLiteral(": ") + value; }
+// The status line of a scan that failed, until the next one starts; none otherwise.
+std::optional<QString> failureLine(const AppState& state)
+{
+    if (state.isScanning() || state.scanPhase().kind() != ScanPhase::Kind::failed)
+        return std::nullopt;
+    return scanPhaseText(state.scanPhase(), UiText::locale());
+}
 
 } // namespace
 
 std::vector<Item> items(const AppState& state, Date now)
 {
     if (state.isScanning())
-        return {info(UiText::t("menubar.scanning")), info(UiText::t(state.scanPhase().description())), separator(),
+        return {info(UiText::t("menubar.scanning")), info(scanPhaseText(state.scanPhase(), UiText::locale())), separator(),
                 action("menubar.action.cancel", Action::cancelScan), separator(),
                 action("menubar.action.open", Action::openWindow)};
 
@@ -33,6 +41,8 @@ std::vector<Item> items(const AppState& state, Date now)
         menu.push_back(info(labelled("menubar.last.scan.label", L10n::relativeDateTime(*last, now, locale))));
     else
         menu.push_back(info(UiText::t("menubar.last.scan.never")));
+    if (const auto failure = failureLine(state))
+        menu.push_back(info(*failure));
     if (state.reclaimableBytes() > 0)
         menu.push_back(info(UiText::t("menubar.reclaimable.label") + QStringLiteral(": ~")
                             + UiText::bytes(state.reclaimableBytes())));
@@ -61,6 +71,8 @@ Look look(const AppState& state)
         l.toolTip += QLatin1Char('\n') + UiText::t("menubar.scanning");
     else if (state.hasScanResult())
         l.toolTip += QLatin1Char('\n') + labelled("menubar.free.label", UiText::bytes(state.availableDiskSpace()));
+    if (const auto failure = failureLine(state))
+        l.toolTip += QLatin1Char('\n') + *failure;
     return l;
 }
 

@@ -23,13 +23,14 @@ struct Item {
     bool operator==(const Item&) const = default;
 };
 
-// The menu at this moment: the scanning menu while a scan runs, else the idle one, with the
-// texts in the window's language and dates relative to `now`.
+// The menu at this moment: the scanning menu while a scan runs, else the idle one (with the
+// failed scan's status line until the next one starts), with the texts in the window's language
+// and dates relative to `now`.
 std::vector<Item> items(const AppState& state, Date now);
 
 struct Look {
     bool scanning = false; // the circular arrows instead of the emblem
-    QString toolTip;       // trays show no title: the free space goes into the tool tip
+    QString toolTip;       // trays show no title: the free space goes into the tool tip, and a failed scan's status line
 
     bool operator==(const Look&) const = default;
 };

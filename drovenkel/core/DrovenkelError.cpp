@@ -17,7 +17,9 @@ QString DrovenkelError::errorDescription() const
     switch (m_kind) {
     case Kind::accessDenied:
         return QStringLiteral("Kein Zugriff auf ") + quoted
-            + QStringLiteral(". Bitte überprüfe die Berechtigungen in den Systemeinstellungen.");
+            // This system has no settings app for file access: what can be checked is the
+            // folder's permissions and those of the folders above it.
+            + QStringLiteral(". Bitte überprüfe die Berechtigungen des Ordners und der Ordner darüber.");
     case Kind::pathNotFound:
         return QStringLiteral("Der Pfad ") + quoted + QStringLiteral(" existiert nicht (mehr).");
     case Kind::trashFailed:

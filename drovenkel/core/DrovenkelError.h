@@ -7,7 +7,8 @@
 
 namespace drovenkel {
 
-// The system's own error, with a German message for the user.
+// The system's own error. Its message here is the German one; screens show it through the
+// language tables (l10n/DrovenkelErrorText.h), which hold the same German text.
 class DrovenkelError : public Error {
 public:
     enum class Kind { accessDenied, pathNotFound, trashFailed, unknown, scanCancelled, insufficientStorage };
@@ -48,18 +49,28 @@ public:
     ScanPhase() = default;
     ScanPhase(Kind kind) : m_kind(kind) {} // NOLINT: cases read like the enumeration
     static ScanPhase failed(ErrorInfo error) { ScanPhase p(Kind::failed); p.m_error = std::move(error); return p; }
+    // Keeps the error itself, so that its message can be told in the user's language.
+    static ScanPhase failed(const DrovenkelError& error)
+    {
+        ScanPhase p = failed(error.info());
+        p.m_failure = error;
+        return p;
+    }
 
     Kind kind() const { return m_kind; }
     const std::optional<ErrorInfo>& error() const { return m_error; }
+    // The system's own error of a failed run; none for any other error or phase.
+    const std::optional<DrovenkelError>& failure() const { return m_failure; }
 
     // A scan is in progress while it walks, maps, analyses or winds down.
     bool isInProgress() const;
-    // The status line shown by the scan screen and the menu bar.
+    // The status line in German; screens show it through the language tables.
     QString description() const;
 
 private:
     Kind m_kind = Kind::idle;
     std::optional<ErrorInfo> m_error;
+    std::optional<DrovenkelError> m_failure;
 };
 
 // The last path component of a URL, also for a folder URL that ends in a slash.

@@ -26,12 +26,13 @@ FullDiskAccessStatus check(const QString& home, const DirectoryLister& lister)
     static const char* const candidates[] = {"Library/Mail", "Library/Safari", "Library/Messages"};
     bool anyExists = false;
     for (const char* relative : candidates) {
-        const QString path = home + QLatin1Char('/') + QLatin1String(relative) + QLatin1Char('/');
+        const QString path = home + QLatin1Char('/') + QLatin1String(relative);
+        // Whatever exists there counts, a plain file too: its listing fails, which says denied.
         if (!QFileInfo::exists(path))
             continue;
         anyExists = true;
         try {
-            if (lister && lister(path))
+            if (lister && lister(path + QLatin1Char('/')))
                 return FullDiskAccessStatus::granted;
         } catch (...) {
             // A failing listing counts as refused.

@@ -17,8 +17,8 @@ using DirectoryLister = std::function<bool(const QString& path)>;
 bool listDirectory(const QString& path);
 
 // Tries "Library/Mail", "Library/Safari" and "Library/Messages" under `home` in this order:
-// `unknown` when none exists, `granted` as soon as one existing folder can be listed, else
-// `denied`. Probes afresh on every call; never throws.
+// `unknown` when none exists (as anything: a plain file there exists too), `granted` as soon as
+// one existing candidate can be listed, else `denied`. Probes afresh on every call; never throws.
 FullDiskAccessStatus check(const QString& home, const DirectoryLister& lister = listDirectory);
 
 } // namespace FullDiskAccessChecker

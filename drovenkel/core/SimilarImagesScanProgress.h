@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DrovenkelError.h"
 #include "core/SimilarImageGroup.h"
 
 #include <QString>
@@ -22,10 +23,19 @@ struct SimilarImagesScanProgress {
             p.m_message = std::move(message);
             return p;
         }
+        // Keeps the error itself, so that its message can be told in the user's language.
+        static Phase failed(const DrovenkelError& error)
+        {
+            Phase p = failed(error.errorDescription());
+            p.m_failure = error;
+            return p;
+        }
 
         Kind kind() const { return m_kind; }
         // The failure message; empty for every other stage.
         const QString& message() const { return m_message; }
+        // The system's own error of a failed run; none for any other failure or stage.
+        const std::optional<DrovenkelError>& failure() const { return m_failure; }
 
         friend bool operator==(const Phase& a, const Phase& b)
         {
@@ -35,6 +45,7 @@ struct SimilarImagesScanProgress {
     private:
         Kind m_kind = Kind::collecting;
         QString m_message;
+        std::optional<DrovenkelError> m_failure;
     };
 
     Phase phase;

@@ -962,7 +962,7 @@ void ScanCoordinator::fail(std::exception_ptr error)
     } catch (...) {
     }
     m_state->setLastError(failure);
-    m_state->finishScanRun(m_runID, ScanPhase::failed(failure.info()));
+    m_state->finishScanRun(m_runID, ScanPhase::failed(failure));
     end();
 }
 

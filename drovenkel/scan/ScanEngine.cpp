@@ -304,14 +304,14 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     } catch (const std::exception& e) {
         releaseInBackground(std::move(root));
         const ErrorInfo info = errorInfoOf(e);
-        walk.progress.phase = ScanPhase::failed(DrovenkelError::unknown(info).info());
+        walk.progress.phase = ScanPhase::failed(DrovenkelError::unknown(info));
         walk.report();
         log.error(info, kScanEngineComponent);
         throw DrovenkelError::unknown(info);
     }
 
     if (walk.cancelled) {
-        walk.progress.phase = ScanPhase::failed(DrovenkelError::scanCancelled().info());
+        walk.progress.phase = ScanPhase::failed(DrovenkelError::scanCancelled());
         walk.report();
         releaseInBackground(std::move(root));
         throw CancellationError();
@@ -324,7 +324,7 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
         const DrovenkelError failure = s.posixCode == ENOENT || s.reason == SkipReason::missing
             ? DrovenkelError::pathNotFound(rootURL)
             : DrovenkelError::accessDenied(rootURL);
-        walk.progress.phase = ScanPhase::failed(failure.info());
+        walk.progress.phase = ScanPhase::failed(failure);
         walk.report();
         log.warning(QStringLiteral("Scan-Ordner nicht lesbar"), kScanEngineComponent,
                     {{QStringLiteral("errorCode"), QString::number(s.errorCode)}});

@@ -423,8 +423,11 @@ bool AppState::isShowingCachedResults() const
 {
     if (m_cacheDate)
         return true;
-    // An earlier run's results stay on screen while a scan walks; once this run has published
-    // its own (complete while its tail still runs) they are no saved results.
+    // An earlier run's results stay on screen while a scan walks, and after one that failed
+    // before it had its own; once a run has published (complete while its tail still runs)
+    // they are no saved results.
+    if (m_failedScan && m_scanPhase.kind() == ScanPhase::Kind::failed)
+        return m_failedScan->keptEarlierResults;
     return isScanning() && m_lastScanDate.has_value() && m_scanPhase.kind() != ScanPhase::Kind::complete;
 }
 

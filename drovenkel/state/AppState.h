@@ -56,6 +56,7 @@
 #include "platform/ErrorInfo.h"
 #include "platform/SourceStatus.h"
 #include "core/SystemServicesResult.h"
+#include "state/FailedScan.h"
 #include "history/GrowthRecord.h"
 #include "history/PersonalInsight.h"
 #include "history/ScanChangeSummary.h"
@@ -110,6 +111,7 @@ public:
     using OptionalTask = std::optional<TaskHandle>;
     using OptionalUuid = std::optional<QUuid>;
     using OptionalError = std::optional<DrovenkelError>;
+    using OptionalFailedScan = std::optional<FailedScan>;
     using OptionalDate = std::optional<Date>;
     using OptionalUrl = std::optional<QUrl>;
     using OptionalString = std::optional<QString>;

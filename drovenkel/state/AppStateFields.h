@@ -11,6 +11,8 @@
     /* the folder the current run scans; none between runs */ \
     SILENT(OptionalUrl, activeScanRoot, ActiveScanRoot, {}) \
     NOTIFY(OptionalError, lastError, LastError, {}) \
+    /* the last run when it failed; none from the next start on */ \
+    SILENT(OptionalFailedScan, failedScan, FailedScan, {}) \
     SILENT(OptionalDate, lastScanDate, LastScanDate, {}) \
     SILENT(OptionalUrl, lastScanRoot, LastScanRoot, {}) \
     SILENT(OptionalDate, cacheDate, CacheDate, {}) \

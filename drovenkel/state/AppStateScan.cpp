@@ -31,6 +31,7 @@ void AppState::startScan(const QUrl& folder)
     setActiveScanRoot(folder);
     setActiveScanRunID(runID);
     setLastError(std::nullopt);
+    setFailedScan(std::nullopt);
     setIsSkippedDirectoriesBannerDismissed(false);
     // What earlier browser clean-ups did belongs to the results this scan replaces.
     setBrowserCleanupResults({});
@@ -54,7 +55,7 @@ void AppState::startScan(const QUrl& folder)
         // No pipeline in this build: the run fails openly, with the reason where a failed scan shows it.
         const ErrorInfo reason = ServiceUnavailableError(QStringLiteral("ScanCoordinator")).info();
         setLastError(DrovenkelError::unknown(reason));
-        finishScanRun(runID, ScanPhase::failed(reason));
+        finishScanRun(runID, ScanPhase::failed(DrovenkelError::unknown(reason)));
         finished();
         return;
     }
@@ -76,6 +77,12 @@ void AppState::finishScanRun(std::optional<QUuid> runID, std::optional<ScanPhase
 {
     if (!isCurrentScanRun(runID))
         return;
+    if (phase && phase->kind() == ScanPhase::Kind::failed) {
+        // A run publishes with the phase `complete`; one that fails before leaves the earlier
+        // results on screen, which stay named as such.
+        const bool published = m_scanPhase.kind() == ScanPhase::Kind::complete;
+        setFailedScan(FailedScan{m_activeScanRoot.value_or(QUrl()), !published && m_lastScanDate.has_value()});
+    }
     if (phase)
         setScanPhase(*phase);
     if (m_scanTask)
@@ -180,6 +187,7 @@ void AppState::deleteAnalysisCache(std::function<void()> done)
             setCurrentObservations({});
             setCurrentResolutions({});
             setCurrentCoverage(std::nullopt);
+            setFailedScan(std::nullopt);
             setScanPhase(ScanPhase::Kind::idle);
             if (done)
                 done();

@@ -56,6 +56,13 @@ void AppState::startSimilarImagesScan(const QUrl& folder)
                                                                              : std::make_unique<SimilarImagesScanner>();
             // A folder that cannot be walked ends the scan with its reason.
             if (!entries.ok()) {
+                try {
+                    std::rethrow_exception(entries.error);
+                } catch (const DrovenkelError& e) {
+                    finish({SimilarImagesScanProgress::Phase::failed(e), 0, 0, {}});
+                    return;
+                } catch (...) {
+                }
                 finish({SimilarImagesScanProgress::Phase::failed(errorInfoOf(entries.error).description), 0, 0, {}});
                 return;
             }

@@ -51,7 +51,16 @@ struct TrayFixture {
         state().setScanPhase(ScanPhase::Kind::complete);
         state().setAvailableDiskSpace(187300000000);
     }
+    // A run that failed with `error`, as the state keeps it until the next one starts.
+    void failed(const DrovenkelError& error)
+    {
+        state().setLastError(error);
+        state().setFailedScan(FailedScan{error.url(), state().lastScanDate().has_value()});
+        state().setScanPhase(ScanPhase::failed(error));
+    }
 };
+
+const QString kNoAccess = QStringLiteral("Error: No access to \"Privat\". Please check the permissions of the folder and the folders above it.");
 
 } // namespace
 
@@ -90,6 +99,16 @@ TEST(TrayMenu, ItemsFollowTheStateAlone)
              t.state().setScanSchedule(s);
          },
          QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|i:Next analysis: now|-|a:Analyse Again …|") + quitTail},
+        {"a scan of a folder that may not be read failed, over earlier results", [](TrayFixture& t) {
+             t.scanned();
+             t.failed(DrovenkelError::accessDenied(QUrl::fromLocalFile(QStringLiteral("/home/anna/Privat"))));
+         },
+         QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|i:") + kNoAccess + QStringLiteral("|-|a:Analyse Again …|") + quitTail},
+        {"the first scan failed: the folder is gone", [](TrayFixture& t) {
+             t.failed(DrovenkelError::pathNotFound(QUrl::fromLocalFile(QStringLiteral("/media/anna/Archiv"))));
+         },
+         QStringLiteral("i:Free: 0 KB|i:No analysis yet|i:Error: The path \"Archiv\" no longer exists.|-|a:Analyse a Folder …|")
+             + quitTail},
         {"scanning", [](TrayFixture& t) {
              t.scanned();
              t.state().setScanPhase(ScanPhase::Kind::scanning);
@@ -122,6 +141,12 @@ TEST(TrayMenu, ActionsOfTheItemsAndTheLook)
     EXPECT_EQ(MenuBarMenu::look(fresh.state()), (MenuBarMenu::Look{false, QStringLiteral("Drovenkel")}));
     fresh.state().setScanPhase(ScanPhase::Kind::scanning);
     EXPECT_EQ(MenuBarMenu::look(fresh.state()), (MenuBarMenu::Look{true, QStringLiteral("Drovenkel\nAnalysis in progress")}));
+    // A failed scan says so in the tool tip too, until the next one starts.
+    t.failed(DrovenkelError::accessDenied(QUrl::fromLocalFile(QStringLiteral("/home/anna/Privat"))));
+    EXPECT_EQ(MenuBarMenu::look(t.state()), (MenuBarMenu::Look{false, QStringLiteral("Drovenkel\nFree: 187 GB\n") + kNoAccess}));
+    t.state().setScanPhase(ScanPhase::Kind::scanning);
+    EXPECT_EQ(MenuBarMenu::look(t.state()).toolTip, QStringLiteral("Drovenkel\nAnalysis in progress"));
+    t.state().setScanPhase(ScanPhase::Kind::complete);
 
     // The controller's items open the window first and then the section.
     MenuBarController tray;

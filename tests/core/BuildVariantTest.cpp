@@ -53,6 +53,7 @@ TEST(FullDiskAccessChecker, ProbesTheProtectedFoldersInOrder)
         std::set<QString> refused;
         FullDiskAccessStatus expected;
         std::vector<QString> probed;
+        std::vector<QString> plainFiles = {}; // candidates that exist as a file, not a folder
     };
     const QString mail = QStringLiteral("Mail"), safari = QStringLiteral("Safari"), messages = QStringLiteral("Messages");
     const Case cases[] = {
@@ -61,11 +62,17 @@ TEST(FullDiskAccessChecker, ProbesTheProtectedFoldersInOrder)
         {"all existing refuse", {mail, messages}, {mail, messages}, FullDiskAccessStatus::denied, {mail, messages}},
         {"empty messages listable", {messages}, {}, FullDiskAccessStatus::granted, {messages}},
         {"first success stops", {mail, safari, messages}, {}, FullDiskAccessStatus::granted, {mail}},
+        {"safari a plain file", {}, {}, FullDiskAccessStatus::denied, {safari}, {safari}},
     };
     for (const auto& c : cases) {
         QTemporaryDir home;
         for (const auto& folder : c.existing)
             QDir(home.path()).mkpath(QStringLiteral("Library/") + folder);
+        for (const auto& file : c.plainFiles) {
+            QDir(home.path()).mkpath(QStringLiteral("Library"));
+            QFile f(home.path() + QStringLiteral("/Library/") + file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
         RefusingLister lister{c.refused, {}};
         EXPECT_EQ(FullDiskAccessChecker::check(home.path(), std::cref(lister)), c.expected) << c.name;
         EXPECT_EQ(lister.asked, c.probed) << c.name;
@@ -76,11 +83,11 @@ TEST(FullDiskAccessChecker, RealListerAndOddCandidates)
 {
     QTemporaryDir home;
     QDir(home.path()).mkpath(QStringLiteral("Library"));
-    // A plain file where a folder is expected is not a folder to probe.
+    // A plain file where a folder is expected exists, and cannot be listed.
     QFile f(home.path() + QStringLiteral("/Library/Mail"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    EXPECT_EQ(FullDiskAccessChecker::check(home.path()), FullDiskAccessStatus::unknown);
+    EXPECT_EQ(FullDiskAccessChecker::check(home.path()), FullDiskAccessStatus::denied);
 
     QDir(home.path()).mkpath(QStringLiteral("Library/Messages"));
     EXPECT_EQ(FullDiskAccessChecker::check(home.path()), FullDiskAccessStatus::granted);

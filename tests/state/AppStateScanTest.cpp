@@ -105,6 +105,47 @@ TEST(AppStateScan, StartAfterAFailedScanBeginsAFreshRun)
     EXPECT_EQ(s.scanPhase().kind(), ScanPhase::Kind::scanning);
 }
 
+// A failed run keeps its folder until the next start. The results on screen count as earlier
+// ones only where the run failed before it published its own.
+TEST(AppStateScan, AFailedRunKeepsItsFolderAndWhetherTheEarlierResultsStayed)
+{
+    struct Case {
+        const char* name;
+        bool earlierResults;
+        bool publishedBeforeFailing;
+        bool earlierShown;
+    };
+    const Case cases[] = {
+        {"over earlier results", true, false, true},
+        {"no earlier results", false, false, false},
+        {"after it published its own", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateFixture f;
+        auto pipeline = fakePipeline(f);
+        AppState& s = f.make();
+        if (c.earlierResults) {
+            s.setLastScanDate(Date(10));
+            s.setLastScanRoot(QUrl::fromLocalFile(QStringLiteral("/home/u")));
+        }
+        const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/home/u/Privat"));
+        s.startScan(folder);
+        if (c.publishedBeforeFailing)
+            s.setScanPhase(ScanPhase::Kind::complete);
+        s.finishScanRun(pipeline->runs.at(0), ScanPhase::failed(DrovenkelError::accessDenied(folder)));
+        ASSERT_TRUE(s.failedScan());
+        EXPECT_EQ(s.failedScan()->folder, folder);
+        EXPECT_EQ(s.failedScan()->keptEarlierResults, c.earlierShown);
+        EXPECT_EQ(s.isShowingCachedResults(), c.earlierShown);
+        ASSERT_TRUE(s.scanPhase().failure());
+        EXPECT_EQ(s.scanPhase().failure()->kind(), DrovenkelError::Kind::accessDenied);
+
+        s.startScan(folder);
+        EXPECT_FALSE(s.failedScan());
+    }
+}
+
 // Access to the chosen folder is asked for in the store build only, and given back exactly
 // once after the pipeline is done, and only when it was granted.
 TEST(AppStateScan, FolderAccessIsPairedInTheStoreBuild)

@@ -95,9 +95,9 @@ private:
 };
 
 // The real window over the standard services (`adjust` may replace some), past the first
-// run, after a whole scan of `home`; `scanned` says whether the scan ended in time.
-struct ScannedWindow {
-    explicit ScannedWindow(const QString& home, const std::function<void(AppServices&)>& adjust = {})
+// run, shown; nothing scanned yet.
+struct StandardWindow {
+    explicit StandardWindow(const std::function<void(AppServices&)>& adjust = {})
     {
         ScreenRegistry::registerBuiltScreens();
         fixture.services = standardAppServices();
@@ -107,13 +107,22 @@ struct ScannedWindow {
         s.setHasCompletedOnboarding(true);
         window = std::make_unique<MainWindow>(s);
         window->show();
-        s.startScan(QUrl::fromLocalFile(home));
-        scanned = waitUntil([&] { return !s.isScanning(); }, 120000);
     }
     AppState& state() { return *fixture.state; }
 
     StateFixture fixture;
     std::unique_ptr<MainWindow> window;
+};
+
+// The same after a whole scan of `home`; `scanned` says whether the scan ended in time.
+struct ScannedWindow : StandardWindow {
+    explicit ScannedWindow(const QString& home, const std::function<void(AppServices&)>& adjust = {}) : StandardWindow(adjust)
+    {
+        AppState& s = state();
+        s.startScan(QUrl::fromLocalFile(home));
+        scanned = waitUntil([&] { return !s.isScanning(); }, 120000);
+    }
+
     bool scanned = false;
 };
 

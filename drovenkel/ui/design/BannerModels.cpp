@@ -1,5 +1,6 @@
 #include "ui/design/BannerModels.h"
 
+#include "l10n/DrovenkelErrorText.h"
 #include "l10n/L10n.h"
 #include "ui/design/UiText.h"
 #include "core/VisibleText.h"
@@ -47,6 +48,17 @@ CacheBanner cacheBanner(const std::optional<Date>& shown, Date now, const std::o
 QString trashBannerText(qint64 trashBytes)
 {
     return UiText::t("trash.banner.title") + QStringLiteral(": ") + UiText::bytes(trashBytes);
+}
+
+ScanFailureNotice scanFailureNotice(const std::optional<FailedScan>& failed, const DrovenkelError& error)
+{
+    const QString reason = drovenkelErrorText(error, UiText::locale());
+    if (!failed || failed->folder.isEmpty())
+        return {reason, {}};
+    const QUrl& folder = failed->folder;
+    const QString name = visibleControlCharacters(lastPathComponent(folder));
+    return {L10n::format(UiText::t("scan.failure.notice"), {name, reason}),
+            visibleControlCharacters(folder.isLocalFile() ? folder.toLocalFile() : folder.toString())};
 }
 
 SkippedBanner skippedBanner(const std::vector<SkippedDirectory>& visible)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/DrovenkelError.h"
 #include "core/SkippedDirectory.h"
 #include "platform/Date.h"
+#include "state/FailedScan.h"
 #include "ui/design/DKBadgeTone.h"
 
 #include <QString>
@@ -31,6 +33,15 @@ struct CacheBanner {
 CacheBanner cacheBanner(const std::optional<Date>& shown, Date now, const std::optional<QUrl>& shownRoot,
                         const std::optional<QUrl>& scanningRoot);
 QString trashBannerText(qint64 trashBytes);
+
+// The notice of a failed scan, in the window's language: the folder by its last component and
+// the error's message; the message alone where the folder is not known. The tool tip names the
+// folder by its full path.
+struct ScanFailureNotice {
+    QString text;
+    QString toolTip;
+};
+ScanFailureNotice scanFailureNotice(const std::optional<FailedScan>& failed, const DrovenkelError& error);
 
 struct SkippedBanner {
     qint64 visibleCount = 0;

@@ -88,6 +88,28 @@ void CacheResultsBanner::refresh()
     m_rescan->setEnabled(!m_state.isScanning());
 }
 
+// ---------------------------------------------------------------- ScanFailureBanner
+
+ScanFailureBanner::ScanFailureBanner(AppState& state, QWidget* parent) : BannerStrip(parent), m_state(state)
+{
+    setIcon(DKIcon::alert, Design::color(R::danger));
+    setColors(Design::color(R::danger, 0.08), Design::color(R::danger, 0.25));
+    connect(&m_state, &AppState::changed, this, [this](AppState::Field f) {
+        if (f == AppState::Field::lastError || f == AppState::Field::failedScan)
+            refresh();
+    });
+    refresh();
+}
+
+void ScanFailureBanner::refresh()
+{
+    if (!m_state.lastError())
+        return; // the pane takes the banner away with the failure
+    const auto notice = BannerModels::scanFailureNotice(m_state.failedScan(), *m_state.lastError());
+    setText(notice.text);
+    setTextToolTip(notice.toolTip);
+}
+
 // ---------------------------------------------------------------- TrashInfoBanner
 
 TrashInfoBanner::TrashInfoBanner(AppState& state, QWidget* parent) : BannerStrip(parent)

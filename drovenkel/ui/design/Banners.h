@@ -35,6 +35,17 @@ private:
     QTimer* m_timer;
 };
 
+// The last scan failed: the folder and why, in the window's language, until the next scan starts.
+class ScanFailureBanner : public BannerStrip {
+    Q_OBJECT
+public:
+    explicit ScanFailureBanner(AppState& state, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+    AppState& m_state;
+};
+
 // The Trash holds data: how much, and a button that opens it (or says why it cannot).
 class TrashInfoBanner : public BannerStrip {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "ui/files/SimilarImagesModel.h"
 
+#include "l10n/DrovenkelErrorText.h"
 #include "l10n/L10n.h"
 #include "state/AppState.h"
 
@@ -41,7 +42,8 @@ Screen make(bool isScanning, bool hasRun, const std::optional<SimilarImagesScanP
     if (last == Kind::failed) {
         // A scan that broke off says why; it never passes for one that found nothing.
         s.results = Results::failed;
-        s.failure = L10n::text(progress->phase.message(), bundle);
+        const auto& failure = progress->phase.failure();
+        s.failure = failure ? drovenkelErrorText(*failure, locale) : L10n::text(progress->phase.message(), bundle);
         return s;
     }
     if (last == Kind::cancelled) {

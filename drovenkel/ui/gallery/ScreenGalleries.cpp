@@ -126,10 +126,40 @@ void scanInProgress(AppState& state)
     });
 }
 
+namespace {
+
+// A run of `folder` that failed with `error`, as the state keeps it once the run has ended.
+void failedScanOf(AppState& state, const QUrl& folder, const DrovenkelError& error, bool keptEarlierResults)
+{
+    state.setLastError(error);
+    state.setFailedScan(FailedScan{folder, keptEarlierResults});
+    state.setScanPhase(ScanPhase::failed(error));
+}
+
+} // namespace
+
 void failedFirstScan(AppState& state)
 {
-    state.setLastError(DrovenkelError::accessDenied(home(QStringLiteral("Archiv"))));
-    state.setScanPhase(ScanPhase::failed(DrovenkelError::accessDenied(home(QStringLiteral("Archiv"))).info()));
+    const QUrl folder = home(QStringLiteral("Archiv"));
+    failedScanOf(state, folder, DrovenkelError::accessDenied(folder), false);
+}
+
+void failedScanOverSavedResults(AppState& state)
+{
+    scannedHome(state);
+    const Date saved = Date::fromSecondsSinceReference(Date::now().secondsSinceReferenceDate() - 16 * 60);
+    state.setLastScanDate(saved);
+    state.setCacheDate(saved);
+    const QUrl folder = home(QStringLiteral("Privat"));
+    failedScanOf(state, folder, DrovenkelError::accessDenied(folder), true);
+}
+
+void failedScanOfGoneFolder(AppState& state)
+{
+    scannedHome(state);
+    state.setLastScanDate(Date::fromSecondsSinceReference(Date::now().secondsSinceReferenceDate() - 5 * 60));
+    const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/media/anna/Archiv"));
+    failedScanOf(state, folder, DrovenkelError::pathNotFound(folder), true);
 }
 
 void scannedHome(AppState& state)

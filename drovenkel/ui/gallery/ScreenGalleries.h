@@ -16,6 +16,10 @@ namespace ScreenGalleries {
 void scanInProgress(AppState& state);
 // The first scan failed: no result, the error kept.
 void failedFirstScan(AppState& state);
+// Saved results of the home on screen; a scan of a folder the user may not read failed.
+void failedScanOverSavedResults(AppState& state);
+// The home's results of five minutes ago on screen; a scan of a drive no longer there failed.
+void failedScanOfGoneFolder(AppState& state);
 // A finished scan of a home folder: the disk, sources, recommendations, large files,
 // duplicates, projects, a change since the last scan, pinned favourites and the run's metrics.
 void scannedHome(AppState& state);

@@ -1,6 +1,7 @@
 #include "ui/scan/ScanStartView.h"
 
 #include "state/AppState.h"
+#include "ui/design/BannerModels.h"
 #include "ui/design/Banners.h"
 #include "ui/design/Design.h"
 #include "ui/design/DrovenkelAnimatedGlyph.h"
@@ -25,6 +26,10 @@ namespace {
 // The screen may stay open for hours: the logo moves while someone is at the window and holds
 // still after this long without input.
 constexpr std::chrono::seconds kGlyphRestsAfter{60};
+
+// The error notice: its width, and what is left of it for the text beside the symbol.
+constexpr int kNoticeWidth = 440;
+constexpr int kNoticeTextWidth = kNoticeWidth - 2 * 12 - 14 - 8;
 
 // The logo on a rounded square in the signal colour.
 class GlyphButton : public QAbstractButton {
@@ -121,15 +126,17 @@ ScanStartView::ScanStartView(AppState& state, QWidget* parent) : QWidget(parent)
                                  .arg(onSignal.name(), Design::color(R::signal).name(), Design::color(R::signalDeep).name()));
     column->addWidget(m_analyze, 0, Qt::AlignHCenter);
 
+    // As wide as a short paragraph, under the button, not across the whole pane.
     m_notice = new ErrorNotice(m_noticeText, this);
-    column->addWidget(m_notice);
+    m_notice->setFixedWidth(kNoticeWidth);
+    column->addWidget(m_notice, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
     const auto choose = [this] { FolderChooser::chooseFolderAndScan(m_state, window()); };
     connect(m_glyph, &QAbstractButton::clicked, this, choose);
     connect(m_analyze, &QPushButton::clicked, this, choose);
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
-        if (f == AppState::Field::lastError)
+        if (f == AppState::Field::lastError || f == AppState::Field::failedScan)
             refreshError();
     });
     refreshError();
@@ -144,8 +151,14 @@ void ScanStartView::refreshError()
 {
     const auto& error = m_state.lastError();
     m_notice->setHidden(!error);
-    if (error)
-        m_noticeText->setText(error->errorDescription());
+    if (!error)
+        return;
+    const auto notice = BannerModels::scanFailureNotice(m_state.failedScan(), *error);
+    m_noticeText->setText(notice.text);
+    m_noticeText->setToolTip(UiText::plainToolTip(notice.toolTip));
+    // The screen is sized by its hints, not by height for width: the text's lines are counted here.
+    m_noticeText->ensurePolished();
+    m_noticeText->setMinimumHeight(m_noticeText->heightForWidth(kNoticeTextWidth));
 }
 
 } // namespace drovenkel

@@ -1,5 +1,6 @@
 #include "ui/shared/ScanProgressModel.h"
 
+#include "l10n/DrovenkelErrorText.h"
 #include "l10n/L10n.h"
 #include "ui/design/UiText.h"
 
@@ -44,7 +45,7 @@ StepState stepState(int position, int currentIndex)
 
 QString statusText(const ScanPhase& phase)
 {
-    return UiText::t(phase.description());
+    return scanPhaseText(phase, UiText::locale());
 }
 
 QString pathText(const ScanProgress& progress)

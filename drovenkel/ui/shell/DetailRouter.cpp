@@ -57,6 +57,7 @@ Decision decide(const Inputs& in)
     d.body = Body::section;
     d.scrollsItself = scrollsItself(d.section);
     d.banner = banner(in.isShowingCachedResults, in.hasVisibleSkippedDirectories, in.isSkippedBannerDismissed, in.trashSize);
+    d.showsScanFailure = in.hasScanFailure;
     return d;
 }
 

@@ -21,11 +21,13 @@ struct Inputs {
     bool hasVisibleSkippedDirectories = false;
     bool isSkippedBannerDismissed = false;
     qint64 trashSize = 0;
+    bool hasScanFailure = false; // the last scan failed and no other runs
 };
 
 struct Decision {
     Body body = Body::section;
     Banner banner = Banner::none;           // only above a section screen
+    bool showsScanFailure = false;          // above the banner, only above a section screen
     AppSection section = AppSection::overview;
     std::optional<NavigationTarget> fallback; // for an unavailable section
     bool showsHeader = true;                // everything but a detail report

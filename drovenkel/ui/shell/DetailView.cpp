@@ -47,6 +47,8 @@ DetailView::DetailView(AppState& state, QWidget* parent) : QWidget(parent), m_st
         case F::lastScanDate:
         case F::lastScanRoot:
         case F::scanPhase:
+        case F::lastError:
+        case F::failedScan:
         case F::activeScanRunID:
         case F::cacheDate:
         case F::skippedDirectories:
@@ -73,6 +75,7 @@ DetailRouter::Inputs DetailView::inputs(const AppState& state)
     in.hasVisibleSkippedDirectories = !state.visibleSkippedDirectories().empty();
     in.isSkippedBannerDismissed = state.isSkippedDirectoriesBannerDismissed();
     in.trashSize = state.trashSize();
+    in.hasScanFailure = !state.isScanning() && state.scanPhase().kind() == ScanPhase::Kind::failed && state.lastError();
     return in;
 }
 
@@ -89,7 +92,7 @@ void DetailView::update(bool force)
     const DetailRouter::Decision next = DetailRouter::decide(in);
     const bool sameScreen = m_built && next.body == m_decision.body && next.section == m_decision.section
                             && in.target == m_target && next.fallback == m_decision.fallback;
-    if (!force && sameScreen && next.banner == m_decision.banner)
+    if (!force && sameScreen && next.banner == m_decision.banner && next.showsScanFailure == m_decision.showsScanFailure)
         return;
 
     // The banner alone changed: the screen keeps its state.
@@ -98,6 +101,7 @@ void DetailView::update(bool force)
     // opened group) or a change of the state leaves it where the user is.
     const bool targetChanged = m_built && !(in.target == m_target);
     discard(m_banner);
+    discard(m_failureNotice);
     if (rebuildBody) {
         discard(m_body);
         discard(m_header);
@@ -128,8 +132,13 @@ void DetailView::update(bool force)
         case DetailRouter::Banner::trash: m_banner = new TrashInfoBanner(m_state, this); break;
         case DetailRouter::Banner::none: break;
         }
+        const int below = m_header ? 2 : 0;
         if (m_banner)
-            m_column->insertWidget(m_header ? 2 : 0, m_banner);
+            m_column->insertWidget(below, m_banner);
+        if (next.showsScanFailure) {
+            m_failureNotice = new ScanFailureBanner(m_state, this);
+            m_column->insertWidget(below, m_failureNotice);
+        }
     }
     if (!rebuildBody)
         return;

@@ -69,6 +69,8 @@ void registerBuiltScreens()
     registerScreenshot({QStringLiteral("scan-start-error"), G::failedFirstScan, overview, {}});
     registerScreenshot({QStringLiteral("scan-progress"), G::scanInProgress, overview, {}});
     registerScreenshot({QStringLiteral("overview"), G::scannedHome, overview, {}});
+    registerScreenshot({QStringLiteral("overview-scan-failed"), G::failedScanOverSavedResults, overview, {}});
+    registerScreenshot({QStringLiteral("overview-scan-failed-gone"), G::failedScanOfGoneFolder, overview, {}});
     registerScreenshot({QStringLiteral("overview-scheduled-scan"), G::scheduledScanDue, overview, {}});
     registerScreenshot({QStringLiteral("sheet-knowledge"), G::scannedHome, std::nullopt, G::knowledgeSheet});
     registerScreenshot({QStringLiteral("sheet-drilldown"), G::scannedHome, std::nullopt, G::drillDownSheet});
