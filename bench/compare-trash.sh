@@ -4,9 +4,11 @@
 # both times and their ratio. Then checks that nothing failed and that trash-list lists every
 # item we moved under its original path. Median of ROUNDS rounds (default 3). The files and both
 # trashes lie in a temporary folder inside DIR (default /tmp): a FUSE mount there times the
-# file-by-file path.
+# file-by-file path. With DATA=local the data folders (XDG_DATA_HOME, where the program keeps its
+# notes) lie in /tmp instead, as a user's home beside a FUSE drive, and their Trash is a link to a
+# folder inside DIR.
 #
-# usage: bench/compare-trash.sh [COUNT] [ROUNDS] [DIR]   (BENCH=path/to/drovenkel-bench to override)
+# usage: [DATA=local] bench/compare-trash.sh [COUNT] [ROUNDS] [DIR]   (BENCH=path/to/drovenkel-bench to override)
 # needs: gio (libglib2.0-bin) and trash-list (trash-cli), both installed by scripts/install-deps
 set -euo pipefail
 
@@ -21,12 +23,14 @@ done
 [ -x "$bench" ] || { echo "missing: $bench (build first)" >&2; exit 2; }
 
 work=$(mktemp -d "$within/drovenkel-compare-trash-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+data=$work
+[ "${DATA:-}" = local ] && data=$(mktemp -d /tmp/drovenkel-compare-trash-data-XXXXXX)
+trap 'rm -rf "$work" "$data"' EXIT
 
-exec python3 - "$bench" "$work" "$count" "$rounds" <<'PY'
+exec python3 - "$bench" "$work" "$count" "$rounds" "$data" <<'PY'
 import json, os, statistics, subprocess, sys, time
 
-bench, work, count, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+bench, work, count, rounds, data = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
 
 def fill(folder):
     os.makedirs(folder)
@@ -38,9 +42,13 @@ def fill(folder):
 def env(name, rnd):
     e = dict(os.environ)
     e["HOME"] = os.path.join(work, "home")
-    e["XDG_DATA_HOME"] = os.path.join(work, "xdg-%s-%d" % (name, rnd))
+    e["XDG_DATA_HOME"] = os.path.join(data, "xdg-%s-%d" % (name, rnd))
     # gio expects the data folder to exist; both start from the same state.
     os.makedirs(e["XDG_DATA_HOME"], exist_ok=True)
+    trash = os.path.join(e["XDG_DATA_HOME"], "Trash")
+    if data != work and not os.path.lexists(trash):
+        os.makedirs(os.path.join(work, "trash-%s-%d" % (name, rnd)))
+        os.symlink(os.path.join(work, "trash-%s-%d" % (name, rnd)), trash)
     os.makedirs(e["HOME"], exist_ok=True)
     return e
 

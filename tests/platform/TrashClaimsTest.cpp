@@ -678,12 +678,12 @@ TEST_F(TrashTest, WhatABatchCouldNotTakeBackStaysNotedUntilItIs)
 // its move, noted first. Killed there, it leaves at most the one in flight, and the next clean-up
 // leaves no info file without its item, no item without its info file, and no item of the batch
 // under another name. Where the file system has no no-replace rename (FUSE), the kill comes at a
-// step of making the stand-in that holds the item's name in the Trash: made and marked under a
-// name of our own, linked into its place, or alone there. Its mark proves it, also after the drive
-// was mounted again (with another device number, or with the same one and its inodes numbered
-// anew), so the next start takes it back with its info file and the item then goes under its own
-// name; the items that reached the Trash stay, empty as they are. Killed before the mark, it lies
-// only under our own name, which the next start derives and settles.
+// step of making the stand-in that holds the item's name in the Trash: a link, in its place, to
+// the batch's own empty file beside files/, which is made and marked at the first stand-in. Its
+// mark proves it, also after the drive was mounted again (with another device number, or with the
+// same one and its inodes numbered anew), so the next start takes it back with its info file and
+// the item then goes under its own name; the items that reached the Trash stay, empty as they are.
+// The batch's file, marked or not, lies under a name the record derives, and the start takes it.
 TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCleanUp)
 {
     FuseMount bindfs(path("fuse-backing"), path("fuse"));
@@ -707,11 +707,11 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
          Remount::anotherDevice},
         {"unionfs mounted again at once: the same device, its inodes numbered anew", true, true, &unionfs, Step::ready,
          Remount::sameDevice},
-        {"FUSE, killed between making the stand-in and marking it", true, true, &bindfs, Step::made},
-        {"FUSE, killed once marked, before it has its place", true, true, &bindfs, Step::marked},
-        {"FUSE, killed once linked into its place, under both names", true, true, &bindfs, Step::placed},
+        {"FUSE, killed between making the file its stand-ins link to and marking it", true, true, &bindfs, Step::made},
+        {"FUSE, killed once that file is marked, before its first link", true, true, &bindfs, Step::marked},
+        {"FUSE, killed once a stand-in is linked into its place", true, true, &bindfs, Step::placed},
         {"without the no-replace rename, killed before the mark", true, true, nullptr, Step::made},
-        {"without the no-replace rename, killed under both names", true, true, nullptr, Step::placed},
+        {"without the no-replace rename, killed once a stand-in is linked", true, true, nullptr, Step::placed},
     };
     QStringList skipped;
     for (const auto& row : rows) {
@@ -719,6 +719,10 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         if (row.fuse && !row.fuse->mounted())
             continue; // no FUSE here
         const bool standIn = row.kill.has_value();
+        // The batch's file its stand-ins link to is made at its first stand-in: killed making it,
+        // the batch dies at its first move, else at its 30th.
+        const int killAt = row.kill == Step::made || row.kill == Step::marked ? 1 : 30;
+        const QByteArray last = "f-" + QByteArray::number(killAt - 1); // the item in flight
         const QByteArray base = row.fuse == &bindfs ? path("fuse") : row.fuse == &unionfs ? path("union") : m_root;
         const QByteArray where = base + "/work";
         const QByteArray trashAt = base + "/Trash";
@@ -743,25 +747,25 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
             int renames = 0;
             FreedesktopTrash::Environment env = environment(true);
             env.beforeRename = [&] {
-                if (++renames == 30 && !standIn)
+                if (++renames == killAt && !standIn)
                     killed();
             };
             env.standInStep = [&](Step at, bool) {
-                if (renames == 30 && at == row.kill)
+                if (renames == killAt && at == row.kill)
                     killed();
             };
             moveAllInOneBatch(FreedesktopTrash(env), paths);
         });
-        // Killed with the stand-in under a name of our own, and once linked, in its place too.
+        // Killed with the stand-in in its place, or before the batch's file had any link.
         const TrashContent killedAt = contentOf(trashAt);
-        EXPECT_EQ(killedAt.items.size(), !standIn ? 29 : row.kill == Step::placed ? 31 : 30);
+        EXPECT_EQ(killedAt.items.size(), killAt - (standIn && killAt > 1 ? 0 : 1));
         // Written ahead only where each can be taken back: a record on the disk, unnamed files.
         const bool writtenAhead = row.claimsFolderWritable && row.unnamedFiles && !row.fuse;
         if (!writtenAhead) {
             EXPECT_LE((killedAt.infos - killedAt.items).size(), 1);
         }
         if (standIn) {
-            EXPECT_EQ(readFile(trashAt + "/files/f-29"), "");
+            EXPECT_EQ(readFile(trashAt + "/files/" + last), "");
         }
 
         if (row.remount != Remount::none) {
@@ -786,10 +790,13 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         // A start settles it: no stand-in it can prove, nothing under a name of our own, no info
         // file without its item, and no Trash entry of the item still in place.
         const TrashContent started = contentOf(trashAt);
-        EXPECT_EQ(started.items.size(), 29);
+        EXPECT_EQ(started.items.size(), killAt - 1);
         EXPECT_EQ(started.infos, started.items);
-        EXPECT_TRUE(exists(where + "/f-29"));
-        std::vector<QByteArray> rest(paths.begin() + 29, paths.end());
+        EXPECT_TRUE(exists(where + '/' + last));
+        QList<QByteArray> trashFolder = namesIn(trashAt);
+        trashFolder.removeAll("directorysizes");
+        EXPECT_EQ(trashFolder, (QList<QByteArray>{"files", "info"}));
+        std::vector<QByteArray> rest(paths.begin() + (killAt - 1), paths.end());
         {
             const auto batch = next.prepare(rest);
             for (const QByteArray& p : rest) {
@@ -995,9 +1002,9 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
     };
     // What the stand-in's place holds afterwards.
     enum class Place { gone, emptyEntry, theItem, theirs };
-    // Where a file stand-in lies: in its place, or (killed before it got there) only under the name
-    // of our own it is made and marked under, or under both once linked.
-    enum class Made { inPlace, ownNameOnly, bothNames };
+    // Where a stand-in file in the Trash lies: in its place (made there, on a drive without links),
+    // or as a link to the batch's own file beside files/, which a kill may leave alone there.
+    enum class Made { inPlace, sourceOnly, linked };
     const struct {
         const char* name;
         bool folder;  // the item and its stand-in
@@ -1061,16 +1068,13 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
              ASSERT_EQ(::rename((files + "/thesis").constData(), path("elsewhere").constData()), 0);
          },
          Place::gone, true},
-        {"killed before its mark, under the name it is made under", false, false, Note::unmarked, nothing, Place::gone, true,
-         Made::ownNameOnly},
-        {"killed once marked, before it has its place", false, false, Note::marked, nothing, Place::gone, true,
-         Made::ownNameOnly},
-        {"killed once linked into its place, under both names", false, false, Note::marked, nothing, Place::gone, true,
-         Made::bothNames},
-        {"a put-back's stand-in killed before its mark, under its own name", false, true, Note::unmarked, nothing,
-         Place::gone, false, Made::ownNameOnly},
-        {"a put-back's stand-in killed once linked, under both names", false, true, Note::marked, nothing, Place::theItem,
-         true, Made::bothNames},
+        {"the batch's file killed before its mark, no stand-in linked yet", false, false, Note::unmarked, nothing,
+         Place::gone, true, Made::sourceOnly},
+        {"the batch's file marked, no stand-in linked yet", false, false, Note::marked, nothing, Place::gone, true,
+         Made::sourceOnly},
+        {"a stand-in linked to the batch's file", false, false, Note::marked, nothing, Place::gone, true, Made::linked},
+        {"a stand-in linked to the batch's file, written into since", false, false, Note::marked,
+         [](const QByteArray& at) { ASSERT_TRUE(writeFile(at, "someone's")); }, Place::theirs, false, Made::linked},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1090,19 +1094,19 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
         const QByteArray folder = row.putBack ? work : files;
         const QByteArray standIn = folder + "/thesis";
         std::unique_ptr<TrashClaimRecord> record;
-        QByteArray ownName; // where a file stand-in is made and marked before it is linked into place
+        QByteArray source; // the batch's file its stand-ins in files/ are links to
         if (row.note != Note::older) {
             record = TrashClaimRecord::create(claimsFolder());
             ASSERT_TRUE(record);
-            ownName = folder + '/' + record->newEntryName(folder, "thesis");
+            source = homeTrash() + '/' + record->sourceName(homeTrash());
         }
-        const QByteArray madeAt = row.made == Made::inPlace ? standIn : ownName;
+        const QByteArray madeAt = row.made == Made::inPlace ? standIn : source;
         ASSERT_TRUE(row.folder ? makeDir(madeAt, 0700) : writeFile(madeAt, ""));
         if (row.note == Note::marked) {
             ASSERT_TRUE(markAs(madeAt, mark));
         }
-        if (row.made == Made::bothNames) {
-            ASSERT_EQ(::link(ownName.constData(), standIn.constData()), 0);
+        if (row.made == Made::linked) {
+            ASSERT_EQ(::link(source.constData(), standIn.constData()), 0);
         }
         row.meanwhile(standIn);
         if (row.note == Note::older) {
@@ -1124,8 +1128,8 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
             record.reset();
         }
         trash().recoverClaims();
-        if (!ownName.isEmpty()) {
-            EXPECT_FALSE(exists(ownName));
+        if (!source.isEmpty() && row.after != Place::theirs) {
+            EXPECT_FALSE(exists(source));
         }
         switch (row.after) {
         case Place::gone: EXPECT_FALSE(exists(standIn)); break;

@@ -417,11 +417,12 @@ private:
                                const QByteArray& to, bool folder);
     // Makes the stand-in `to` in `toDir` (see there): 0, or why not.
     int makeStandIn(int toDir, const QByteArray& toFolder, const QByteArray& to, bool folder, qint64 mark,
-                    bool intoTrash, BornFile& made);
+                    bool intoTrash, std::optional<BornFile>& made);
+    void dropSpoiledSource(const QByteArray& to);
     // Makes the empty file or folder `name` in `dir` (the folder `folderPath`) and marks it through
     // the call that made it. `ownName`: a name of our own that the record derives.
     int makeMarked(int dir, const QByteArray& folderPath, const QByteArray& name, bool ownName, bool folder, qint64 mark,
-                   bool intoTrash, BornFile& made);
+                   bool intoTrash, std::optional<BornFile>& made);
     bool setMark(int dir, const QByteArray& name, int fd, qint64 mark) const;
     // Removes the entry `name` of `dir` (in `folder`) while `judge` finds it the one made.
     void takeBack(int dir, const QByteArray& folder, const QByteArray& name, bool isFolder,
@@ -538,7 +539,8 @@ FreedesktopTrash::Result FreedesktopTrash::Move::notesUnwritable(int error)
 bool FreedesktopTrash::Move::noteStandIns()
 {
     const bool isFolder = S_ISDIR(m_at.st.stx_mode);
-    m_mark = TrashClaimRecord::newMark();
+    // A file's stand-in in files/ carries the mark of the batch's file it is a link to.
+    m_mark = isFolder ? TrashClaimRecord::newMark() : m_plan->sourceFor(m_at.trash, m_plan->lockSources()).mark;
     m_putBackMark = TrashClaimRecord::newMark();
     return record()->noteStandIn(trash().root, m_name, filesFolder(), m_name, isFolder, m_mark)
         && record()->noteStandIn(trash().root, m_name, m_at.realParent, m_at.name, isFolder, m_putBackMark);
@@ -599,14 +601,15 @@ bool isEmptyMade(const struct statx& now, bool folder)
     return folder ? S_ISDIR(now.stx_mode) : S_ISREG(now.stx_mode) && now.stx_size == 0;
 }
 
-// The entry made a moment ago: empty, the very entry, and (with `mark`) carrying it.
-TrashEntryRemoval::Judge theOneMade(const BornFile& made, bool folder, std::optional<qint64> mark)
+// The entry made a moment ago: empty, the very entry (where it is known), and (with `mark`)
+// carrying it.
+TrashEntryRemoval::Judge theOneMade(const std::optional<BornFile>& made, bool folder, std::optional<qint64> mark)
 {
     return [made, folder, mark](int dir, const QByteArray& name) {
         struct statx now;
         if (!lookAtMade(dir, name, now))
             return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
-        return isEmptyMade(now, folder) && !made.surelyOther(now) && (!mark || now.stx_mtime.tv_sec == *mark)
+        return isEmptyMade(now, folder) && !(made && made->surelyOther(now)) && (!mark || now.stx_mtime.tv_sec == *mark)
             ? TrashEntryRemoval::Verdict::ours
             : TrashEntryRemoval::Verdict::notOurs;
     };
@@ -631,7 +634,7 @@ void FreedesktopTrash::Move::takeBack(int dir, const QByteArray& folder, const Q
 // empty entry that nothing proves ours. Where the mark does not take (a drive that keeps no times
 // set on its files), nothing could tell it again after a kill: it goes at once.
 int FreedesktopTrash::Move::makeMarked(int dir, const QByteArray& folderPath, const QByteArray& name, bool ownName,
-                                       bool folder, qint64 mark, bool intoTrash, BornFile& made)
+                                       bool folder, qint64 mark, bool intoTrash, std::optional<BornFile>& made)
 {
     FileDescriptor file;
     if (folder) {
@@ -671,42 +674,55 @@ int FreedesktopTrash::Move::makeMarked(int dir, const QByteArray& folderPath, co
 // Where the file system has no no-replace rename, the name is first taken with an empty file or
 // folder of our own, noted first, and only that stand-in is replaced. What tells it from every
 // other entry, also after a kill and a remount (where device and inode numbers prove nothing), is
-// its mark. A file is made and marked under the name of our own that the record derives, then
-// linked into its place, which never replaces an entry: a kill leaves it only under that name,
-// or under both. A folder, which takes no links, is made in its place and marked at once.
+// its mark. In files/ a stand-in file is a link to the batch's own empty file, made and marked
+// once beside files/ under a name the record derives: it has its mark from the instant it has its
+// place, and a link never replaces an entry. A folder, which takes no links, is made in its place
+// and marked at once, as is a file on a drive that makes no links.
 int FreedesktopTrash::Move::makeStandIn(int toDir, const QByteArray& toFolder, const QByteArray& to, bool folder,
-                                        qint64 mark, bool intoTrash, BornFile& made)
+                                        qint64 mark, bool intoTrash, std::optional<BornFile>& made)
 {
-    if (folder)
-        return makeMarked(toDir, toFolder, to, false, true, mark, intoTrash, made);
-    const QByteArray own = record()->newEntryName(toFolder, to);
-    int e = makeMarked(toDir, toFolder, own, true, false, mark, intoTrash, made);
-    if (e == EEXIST) {
-        // Left by an earlier try of this batch: ours by its name.
-        struct statx there;
-        if (lookAtMade(toDir, own, there) && isEmptyMade(there, false) && ::unlinkat(toDir, own.constData(), 0) == 0)
-            e = makeMarked(toDir, toFolder, own, true, false, mark, intoTrash, made);
+    if (!folder && intoTrash) {
+        const auto lock = m_plan->lockSources();
+        Plan::StandInSource& source = m_plan->sourceFor(m_at.trash, lock);
+        for (int attempt = 0; attempt < 2 && !source.noLinks && source.root.valid(); ++attempt) {
+            if (!source.made) {
+                if (const int e = makeMarked(source.root.get(), trash().root, source.name, true, false, source.mark,
+                                             intoTrash, made))
+                    return e;
+                source.made = true;
+                step(StandInStep::marked, intoTrash);
+            }
+            if (::linkat(source.root.get(), source.name.constData(), toDir, to.constData(), 0) == 0) {
+                step(StandInStep::placed, intoTrash);
+                // Known by its mark alone: a FUSE drive may number each name of a file on its own.
+                made.reset();
+                return 0;
+            }
+            if (errno == EEXIST)
+                return EEXIST;
+            // Taken away meanwhile: made again. A drive without links: each is made in its place.
+            const int e = errno;
+            ::unlinkat(source.root.get(), source.name.constData(), 0);
+            source.made = false;
+            source.noLinks = makesNoLinks(e);
+            if (e != ENOENT && !source.noLinks)
+                return e;
+        }
     }
-    if (e != 0)
-        return e;
-    step(StandInStep::marked, intoTrash);
-    const bool linked = ::linkat(toDir, own.constData(), toDir, to.constData(), 0) == 0;
-    const int linkError = linked ? 0 : errno;
-    if (linked)
-        step(StandInStep::placed, intoTrash);
-    if (::unlinkat(toDir, own.constData(), 0) != 0)
-        unsettled(); // the next start finds it under that name
-    if (linked) {
-        // Known from here on by the entry in its place: a FUSE drive may number each name of a
-        // file on its own.
-        struct statx now;
-        if (!lookAtMade(toDir, to, now))
-            return errno == ENOENT ? EEXIST : errno;
-        made = BornFile::of(now);
-        return 0;
-    }
-    // A drive that makes no links: the stand-in is made in its place, and marked at once.
-    return makesNoLinks(linkError) ? makeMarked(toDir, toFolder, to, false, false, mark, intoTrash, made) : linkError;
+    return makeMarked(toDir, toFolder, to, false, folder, mark, intoTrash, made);
+}
+
+// The batch's file that its stand-ins are links to is no longer empty and marked (written into):
+// the link just made goes, as does that file, and the next stand-in is a link to a new one.
+void FreedesktopTrash::Move::dropSpoiledSource(const QByteArray& to)
+{
+    const auto lock = m_plan->lockSources();
+    Plan::StandInSource& source = m_plan->sourceFor(m_at.trash, lock);
+    if (!source.made || !TrashEntryRemoval::sameFile(source.root.get(), source.name, trash().files.get(), to))
+        return;
+    ::unlinkat(trash().files.get(), to.constData(), 0);
+    ::unlinkat(source.root.get(), source.name.constData(), 0);
+    source.made = false;
 }
 
 int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray& from, int toDir,
@@ -742,13 +758,16 @@ int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray
         if (!makesNoLinks(errno))
             return errno;
     }
-    BornFile made;
+    std::optional<BornFile> made;
     if (const int e = makeStandIn(toDir, toFolder, to, folder, intoTrash ? m_mark : m_putBackMark, intoTrash, made); e != 0)
         return e;
     const auto stillOurs = theOneMade(made, folder, intoTrash ? m_mark : m_putBackMark);
     step(StandInStep::ready, intoTrash);
-    if (stillOurs(toDir, to) != TrashEntryRemoval::Verdict::ours)
+    if (stillOurs(toDir, to) != TrashEntryRemoval::Verdict::ours) {
+        if (!made)
+            dropSpoiledSource(to);
         return EEXIST;
+    }
     if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0)
         return 0;
     const int error = errno;

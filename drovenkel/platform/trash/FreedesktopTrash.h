@@ -27,9 +27,10 @@
 // 2. Mark. A stand-in carries a mark of its own, a modification time long past taken at random.
 //    Only the mark tells it from an empty entry of the user's: device and inode numbers prove
 //    nothing on FUSE. A drive that keeps no times set on its files gets no stand-ins.
-// 3. Make. A file stand-in is made and marked under a name of the program's own that its note
-//    derives, and only then linked into its place (a link never replaces). An info file is
-//    written whole before it gets its name.
+// 3. Make. A stand-in file in files/ is a link to one empty file of the batch's own, made and
+//    marked once beside files/ under a name its record derives: it carries its mark the instant
+//    it has its place, and a link never replaces an entry. An info file is written whole before
+//    it gets its name.
 // 4. Move. The item is renamed into the Trash without replacing anything, or over its own judged
 //    stand-in. What landed is looked at, and what is not the item as it was goes back: a file by
 //    a link, which never replaces what took its place meanwhile.

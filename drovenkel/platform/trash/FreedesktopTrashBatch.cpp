@@ -10,6 +10,8 @@
 #include "platform/trash/TrashPlaces.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <future>
 #include <system_error>
@@ -49,6 +51,31 @@ bool FreedesktopTrash::Plan::insideAnother(QByteArray path) const
             return true;
     }
     return false;
+}
+
+FreedesktopTrash::Plan::StandInSource& FreedesktopTrash::Plan::sourceFor(const std::shared_ptr<TrashFolders>& trash,
+                                                                        const std::unique_lock<std::mutex>&) const
+{
+    for (const auto& source : m_sources)
+        if (source->trash == trash)
+            return *source;
+    auto source = std::make_unique<StandInSource>();
+    source->trash = trash;
+    source->root = FileDescriptor(::open(trash->root.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    source->name = record->sourceName(trash->root);
+    source->mark = TrashClaimRecord::newMark();
+    m_sources.push_back(std::move(source));
+    return *m_sources.back();
+}
+
+FreedesktopTrash::Plan::~Plan()
+{
+    // Ours alone by its name: it goes with the batch. Kept where the record is kept, for the
+    // recovery that takes it away.
+    for (const auto& source : m_sources)
+        if (source->made && source->root.valid() && ::unlinkat(source->root.get(), source->name.constData(), 0) != 0
+            && errno != ENOENT)
+            leftUnsettled();
 }
 
 FreedesktopTrash::Batch::Batch() = default;

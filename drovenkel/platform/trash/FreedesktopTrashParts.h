@@ -119,6 +119,27 @@ struct FreedesktopTrash::Plan {
     {
         return record && record->onDisk() && trash.unnamedFiles;
     }
+
+    // Where a Trash's drive has no no-replace rename, the stand-ins a batch puts in its files/ are
+    // links to one empty file of the batch's own: made and marked once, beside files/ and info/
+    // (where no viewer looks) under a name the record derives, and taken away when the batch
+    // ends. Each of them carries its mark from the instant it has its place.
+    struct StandInSource {
+        std::shared_ptr<TrashFolders> trash;
+        FileDescriptor root; // the Trash's folder
+        QByteArray name;
+        qint64 mark = 0;
+        bool made = false;
+        bool noLinks = false; // a drive that makes no links: each stand-in is made in its place
+    };
+    // The source for `trash`, with its mark chosen (not made yet where it is new); under `lock`.
+    StandInSource& sourceFor(const std::shared_ptr<TrashFolders>& trash, const std::unique_lock<std::mutex>& lock) const;
+    std::unique_lock<std::mutex> lockSources() const { return std::unique_lock(m_sourcesMutex); }
+    ~Plan();
+
+private:
+    mutable std::mutex m_sourcesMutex;
+    mutable std::vector<std::unique_ptr<StandInSource>> m_sources;
 };
 
 struct FreedesktopTrash::Cache {

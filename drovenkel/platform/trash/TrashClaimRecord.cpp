@@ -458,7 +458,7 @@ public:
     // settled once it is back; one without its folders has no info files of ours left.
     bool opened() const { return m_info.get() >= 0 && m_files.get() >= 0; }
 
-    void settleNewEntries();
+    void settleStandInSource();
     void settleAsides();
     void settleStandInsInTrash();
     void settlePutBacks();
@@ -569,29 +569,24 @@ TrashEntryRemoval::Judge TrashSettlement::standInJudge(const StandInPlace& place
     };
 }
 
-// A file stand-in is made and marked under a name of our own, which the record derives, then
-// linked into its place: a kill before the link leaves it only there, marked or not, and after
-// the link under both names. That name is ours alone: an empty entry under it goes.
-void TrashSettlement::settleNewEntries()
+// A batch's stand-ins in files/ are links to one empty file of its own, made and marked beside
+// files/ and info/ under a name the record derives: a kill leaves it there, marked or not (killed
+// in the instant between making it and marking it), and it goes. That name is ours alone.
+void TrashSettlement::settleStandInSource()
 {
-    for (const StandInPlace& place : m_places) {
-        const FileDescriptor folder(::open(place.folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const QByteArray made = TrashClaimRecord::newEntryName(m_record, place.folder, place.name);
-        struct statx st;
-        if (folder.get() < 0 || !lookAt(folder.get(), made, st)) {
-            m_stuck = m_stuck || (folder.get() >= 0 && errno != ENOENT);
-            continue;
-        }
-        const bool empty = std::any_of(place.kinds.begin(), place.kinds.end(), [&](bool isFolder) {
-            return isEmptyEntry(folder.get(), made, st, isFolder, m_uid, false);
-        });
-        if (!empty)
-            continue;
-        if (::unlinkat(folder.get(), made.constData(), S_ISDIR(st.stx_mode) ? AT_REMOVEDIR : 0) == 0)
-            ++m_done.standInsRemoved;
-        else
-            m_stuck = true;
+    const FileDescriptor root(::open(m_root.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const QByteArray source = TrashClaimRecord::sourceName(m_record, m_root);
+    struct statx st;
+    if (root.get() < 0 || !lookAt(root.get(), source, st)) {
+        m_stuck = m_stuck || (root.get() >= 0 && errno != ENOENT);
+        return;
     }
+    if (!isEmptyEntry(root.get(), source, st, false, m_uid, false))
+        return;
+    if (::unlinkat(root.get(), source.constData(), 0) == 0)
+        ++m_done.standInsRemoved;
+    else
+        m_stuck = true;
 }
 
 // A take-back killed half-way left its entry under the record's aside name: judged as the entry
@@ -890,15 +885,15 @@ QByteArray TrashClaimRecord::asideName(const QByteArray& recordName, const QByte
     return ".drovenkel-aside-" + digest.left(8).toHex();
 }
 
-QByteArray TrashClaimRecord::newEntryName(const QByteArray& folder, const QByteArray& name) const
+QByteArray TrashClaimRecord::sourceName(const QByteArray& trashRoot) const
 {
-    return newEntryName(m_path.mid(m_path.lastIndexOf('/') + 1), folder, name);
+    return sourceName(m_path.mid(m_path.lastIndexOf('/') + 1), trashRoot);
 }
 
-QByteArray TrashClaimRecord::newEntryName(const QByteArray& recordName, const QByteArray& folder, const QByteArray& name)
+QByteArray TrashClaimRecord::sourceName(const QByteArray& recordName, const QByteArray& trashRoot)
 {
-    const QByteArray digest = Sha256::digest("new\0" + recordName + '\0' + folder + '\0' + name);
-    return ".drovenkel-new-" + digest.left(8).toHex();
+    const QByteArray digest = Sha256::digest("stand-ins\0" + recordName + '\0' + trashRoot);
+    return ".drovenkel-stand-ins-" + digest.left(8).toHex();
 }
 
 bool TrashClaimRecord::flush()
@@ -955,8 +950,8 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, c
                          {QStringLiteral("aside"), QFile::decodeName(aside)}});
             continue;
         }
-        // Then each trash folder it names, each kind of note in its turn: the stand-ins left under
-        // the names they are made under, what a take-back left aside, the stand-ins in the Trash,
+        // Then each trash folder it names, each kind of note in its turn: the file its stand-ins are
+        // links to, what a take-back left aside, the stand-ins in the Trash,
         // the put-backs cut short, and last the info files, which the steps before may have left
         // without their item.
         bool keep = false;
@@ -969,7 +964,7 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, c
                     keep = unreachable = true;
                 continue;
             }
-            trash.settleNewEntries();
+            trash.settleStandInSource();
             trash.settleAsides();
             trash.settleStandInsInTrash();
             trash.settlePutBacks();

@@ -59,11 +59,11 @@ public:
     // a recovery finds again after a kill.
     QByteArray asideName(const QByteArray& folder, const QByteArray& name) const;
     static QByteArray asideName(const QByteArray& recordName, const QByteArray& folder, const QByteArray& name);
-    // The name under which the stand-in noted for `name` of `folder` is made and marked before it
-    // is linked into its place: a kill meanwhile leaves it only under that name, which a recovery
-    // derives and settles.
-    QByteArray newEntryName(const QByteArray& folder, const QByteArray& name) const;
-    static QByteArray newEntryName(const QByteArray& recordName, const QByteArray& folder, const QByteArray& name);
+    // The name of the empty file, made and marked in the Trash folder `trashRoot` (beside files/
+    // and info/), whose links are this batch's stand-ins in files/: a kill leaves it under that
+    // name, which a recovery derives and takes away.
+    QByteArray sourceName(const QByteArray& trashRoot) const;
+    static QByteArray sourceName(const QByteArray& recordName, const QByteArray& trashRoot);
     // The folder the record lies in: where a clean-up says it could not note what it makes.
     QByteArray folder() const { return m_path.left(m_path.lastIndexOf('/')); }
 
@@ -87,8 +87,8 @@ public:
         // Tests: runs as a put-back cut short is finished, right before the item takes its place.
         std::function<void()> putBackMeanwhile;
     };
-    // Settles the records that no running batch holds, each in steps: the stand-ins a kill left
-    // under the names they are made under; what a take-back cut short left aside; the stand-ins in
+    // Settles the records that no running batch holds, each in steps: the file a batch's stand-ins
+    // are links to (see sourceName); what a take-back cut short left aside; the stand-ins in
     // a Trash (removed only as an empty entry still carrying its mark, and only while the info
     // file of its entry still holds exactly the bytes written); the put-backs cut short (the item
     // takes its place again where its marked stand-in holds it; the stand-in goes by its mark also

@@ -288,7 +288,7 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
                                             "verschieben.";
     static constexpr char kTimesNotKeptEnglish[] = "This drive does not keep the times set on a file, so the item cannot "
                                                    "be moved to its Trash safely there.";
-    enum class Step { infoFile, trashFolder, afterRename, standInTimes };
+    enum class Step { infoFile, trashFolder, afterRename, standInTimes, notes };
     using Times = FreedesktopTrash::Environment::Times;
     const QByteArray theirs = "[Trash Info]\nPath=/elsewhere/a.bin\nDeletionDate=2024-01-01T00:00:00\n";
     const QByteArray info = userTrash() + "/info";
@@ -325,6 +325,10 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
         {Step::standInTimes, int(Times::ignored), kTimesNotKept, kTimesNotKeptEnglish, false, true},
         {Step::standInTimes, int(Times::setToNow), kTimesNotKept, kTimesNotKeptEnglish, false, true},
         {Step::standInTimes, int(Times::refused), kTimesNotKept, kTimesNotKeptEnglish, false, true},
+        // Nothing can be noted before the move (no folder takes the notes): nothing moves, and
+        // the reason names the folder of the notes.
+        {Step::notes, 0, "Drovenkel kann auf dem Datenträger seines Datenordners (",
+         "Drovenkel cannot note on the drive of its data folder (", false, true},
     };
     for (const auto& row : rows) {
         for (const bool english : {false, true}) {
@@ -341,6 +345,10 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
             case Step::standInTimes:
                 env.noReplaceRename = false;
                 env.standInTimes = [&] { return Times(row.error); };
+                break;
+            case Step::notes:
+                ASSERT_TRUE(writeFile(path("blocked"), "")); // a file where the data folder should be
+                env.claimsFolder = path("blocked/claims");
                 break;
             case Step::afterRename:
                 env.afterRename = [&] {
@@ -365,6 +373,9 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
                 EXPECT_THAT(reason.toStdString(), HasSubstr(userTrash().toStdString()));
             }
             EXPECT_EQ(exists(a), row.itemStays);
+            if (row.step == Step::notes) {
+                EXPECT_THAT(reason.toStdString(), HasSubstr(path("blocked/claims").toStdString()));
+            }
             if (row.step == Step::standInTimes) {
                 // No permission and no error number is claimed.
                 EXPECT_THAT(reason.toStdString(), ::testing::Not(HasSubstr(english ? "(error" : "(Fehler")));
