@@ -686,8 +686,17 @@ int FreedesktopTrash::Move::makeStandIn(int toDir, const QByteArray& toFolder, c
         Plan::StandInSource& source = m_plan->sourceFor(m_at.trash, lock);
         for (int attempt = 0; attempt < 2 && !source.noLinks && source.root.valid(); ++attempt) {
             if (!source.made) {
-                if (const int e = makeMarked(source.root.get(), trash().root, source.name, true, false, source.mark,
-                                             intoTrash, made))
+                int e = makeMarked(source.root.get(), trash().root, source.name, true, false, source.mark, intoTrash, made);
+                struct statx there;
+                if (e == EEXIST && lookAtMade(source.root.get(), source.name, there) && isEmptyMade(there, false)
+                    && ::unlinkat(source.root.get(), source.name.constData(), 0) == 0)
+                    e = makeMarked(source.root.get(), trash().root, source.name, true, false, source.mark, intoTrash,
+                                   made); // left by this batch: ours by its name
+                if (e == EEXIST && m_cause == Problem::none) {
+                    source.noLinks = true; // its name holds something else: each stand-in in its place
+                    break;
+                }
+                if (e != 0)
                     return e;
                 source.made = true;
                 step(StandInStep::marked, intoTrash);
@@ -712,15 +721,19 @@ int FreedesktopTrash::Move::makeStandIn(int toDir, const QByteArray& toFolder, c
     return makeMarked(toDir, toFolder, to, false, folder, mark, intoTrash, made);
 }
 
-// The batch's file that its stand-ins are links to is no longer empty and marked (written into):
-// the link just made goes, as does that file, and the next stand-in is a link to a new one.
+// A stand-in just linked is not what it was: where the batch's file it links to is gone or no
+// longer empty and marked (written into), that file goes (its name is ours alone), with the link
+// where it is provably one, and the next stand-in is a link to a new one.
 void FreedesktopTrash::Move::dropSpoiledSource(const QByteArray& to)
 {
     const auto lock = m_plan->lockSources();
     Plan::StandInSource& source = m_plan->sourceFor(m_at.trash, lock);
-    if (!source.made || !TrashEntryRemoval::sameFile(source.root.get(), source.name, trash().files.get(), to))
-        return;
-    ::unlinkat(trash().files.get(), to.constData(), 0);
+    struct statx st;
+    const bool seen = source.made && lookAtMade(source.root.get(), source.name, st);
+    if (!source.made || (seen && isEmptyMade(st, false) && st.stx_mtime.tv_sec == source.mark))
+        return; // whole: something else took the stand-in's place
+    if (seen && TrashEntryRemoval::sameFile(source.root.get(), source.name, trash().files.get(), to))
+        ::unlinkat(trash().files.get(), to.constData(), 0);
     ::unlinkat(source.root.get(), source.name.constData(), 0);
     source.made = false;
 }
