@@ -384,8 +384,8 @@ bool isEmptyFolder(int dir, const QByteArray& name)
 }
 
 // Whether the entry `name` of `dir` (`st`) is an empty file or folder of the user's: what a
-// stand-in is, or an empty item. `oneName`: a file under no other name as well (a stand-in marked
-// under a name of our own shows two names until that goes).
+// stand-in is, or an empty item. `oneName`: a file under no other name as well (a stand-in in
+// files/ is a link to its batch's own file, which a kill may leave).
 bool isEmptyEntry(int dir, const QByteArray& name, const struct statx& st, bool folder, uid_t uid, bool oneName = true)
 {
     if (st.stx_uid != uid)

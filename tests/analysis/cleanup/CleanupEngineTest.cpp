@@ -1348,6 +1348,9 @@ TEST_F(CleanupEngineTest, APutBackThatFailsSaysWhereTheItemIsNow)
         std::function<void()> duringTheMove; // right before the rename
         bool nameTaken;                      // right after it
         QString reason;
+        // A drive without the no-replace rename whose times are kept on the way in only: the
+        // stand-in of the way back cannot be marked.
+        bool timesRefusedOnTheWayBack = false;
     } rows[] = {
         {"another file took its place, the name taken again", false,
          [&] {
@@ -1376,6 +1379,16 @@ TEST_F(CleanupEngineTest, APutBackThatFailsSaysWhereTheItemIsNow)
                         "eingehängten Datenträger im Papierkorb, als \"report\"; sonst wurde nichts angerührt. Leere den "
                         "Papierkorb erst, wenn du den Ordner zurückgelegt hast – das Leeren würde auch den Datenträger "
                         "leeren.")},
+        {"a drive mounted inside the folder, a stand-in of the way back not marked", true,
+         [&] { card.emplace(item + "/card"); }, false,
+         QStringLiteral("In \"report\" wurde während des Verschiebens ein anderer Datenträger eingehängt. Es konnte nicht "
+                        "an seinen Platz zurück: Dieser Datenträger behält die Zeiten nicht, die auf einer Datei gesetzt "
+                        "werden; deshalb lässt sich das Objekt dort nicht sicher in den Papierkorb verschieben. Es liegt "
+                        "jetzt im Papierkorb-Ordner \"")
+             + QFile::decodeName(userTrash())
+             + QStringLiteral("/files\", als \"report\". Sonst wurde nichts angerührt. Leere den Papierkorb erst, wenn du "
+                              "den Ordner zurückgelegt hast – das Leeren würde auch den Datenträger leeren."),
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1387,6 +1400,14 @@ TEST_F(CleanupEngineTest, APutBackThatFailsSaysWhereTheItemIsNow)
         ASSERT_EQ(::utimensat(AT_FDCWD, item.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
         auto env = trashEnvironment();
         env.beforeRename = row.duringTheMove;
+        int marks = 0;
+        if (row.timesRefusedOnTheWayBack) {
+            env.noReplaceRename = false;
+            env.standInTimes = [&] {
+                return ++marks == 1 ? FreedesktopTrash::Environment::Times::kept
+                                    : FreedesktopTrash::Environment::Times::refused;
+            };
+        }
         env.afterRename = [&] {
             if (row.nameTaken) {
                 ASSERT_TRUE(writeFile(item, "new"));
