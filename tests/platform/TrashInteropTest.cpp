@@ -5,7 +5,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace drovenkel;
@@ -21,21 +23,33 @@ protected:
         ASSERT_TRUE(makeDir(path("home")));
     }
 
-    // Runs a tool with this test's home and trash; its standard output, or none on failure.
+    // Runs a tool with this test's home and trash; its standard output, or none on failure. The
+    // trash tools look into every mounted drive's Trash: where a private view of the mounts can be
+    // had, they see none of the drives that other programs (tests beside this one) mount and take
+    // away meanwhile, only this test's own and the system's.
     std::optional<QByteArray> run(const QString& tool, const QStringList& args, const QByteArray& input = {},
                                   const QByteArray& workingDir = {})
     {
-        const QString program = QStandardPaths::findExecutable(tool);
+        QString program = QStandardPaths::findExecutable(tool);
         if (program.isEmpty())
             return std::nullopt;
+        QStringList arguments = args;
+        if (tool.startsWith(QStringLiteral("trash")) && privateMountsWork()) {
+            arguments = QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                    QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(kOwnMountsOnly),
+                                    QStringLiteral("sh"), program}
+                + args;
+            program = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        }
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), QFile::decodeName(path("home")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), QFile::decodeName(path("xdg")));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("DROVENKEL_TEST_ROOT"), QFile::decodeName(m_root));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(QFile::decodeName(workingDir.isEmpty() ? m_root : workingDir));
-        p.start(program, args);
+        p.start(program, arguments);
         if (!p.waitForStarted(10000))
             return std::nullopt;
         p.write(input);
@@ -49,6 +63,28 @@ protected:
             return std::nullopt;
         }
         return p.readAllStandardOutput();
+    }
+
+    // In a mount namespace of its own: every drive mounted in a temporary or runtime folder is
+    // taken away but this test's own, then the tool runs.
+    static constexpr char kOwnMountsOnly[] =
+        "awk '{print $2}' /proc/self/mounts | while read -r at; do case \"$at\" in "
+        "\"$DROVENKEL_TEST_ROOT\"|\"$DROVENKEL_TEST_ROOT\"/*) ;; "
+        "/tmp/*|/var/tmp/*|/run/*|/mnt/*|/media/*) umount -l \"$at\" 2>/dev/null ;; esac; done; exec \"$@\"";
+
+    // Whether this process may have a private view of the mounts (root, where the system allows it).
+    static bool privateMountsWork()
+    {
+        static const bool works = [] {
+            const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+            if (unshare.isEmpty() || ::geteuid() != 0)
+                return false;
+            QProcess p;
+            p.start(unshare, {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                              QStringLiteral("true")});
+            return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        }();
+        return works;
     }
 
     FreedesktopTrash realClockTrash() const
@@ -77,6 +113,18 @@ TEST_F(TrashInterop, TrashCliListsAndRestoresWhatWeMoved)
 {
     REQUIRE_TOOL("trash-list");
     REQUIRE_TOOL("trash-restore");
+    // A drive mounted outside this test whose Trash the tools cannot read (its info/ a file, as
+    // when another program's Trash vanishes while they look at it) fails neither of them.
+    QTemporaryDir elsewhere(QStringLiteral("/tmp/drovenkel-elsewhere-XXXXXX"));
+    std::optional<ScratchVolume> other;
+    if (elsewhere.isValid()) {
+        const QByteArray at = QFile::encodeName(elsewhere.path());
+        other.emplace(at);
+        const QByteArray otherTrash = at + "/.Trash-" + QByteArray::number(::geteuid());
+        if (other->mounted()) {
+            ASSERT_TRUE(makeDir(otherTrash, 0700) && writeFile(otherTrash + "/info", ""));
+        }
+    }
     ASSERT_TRUE(makeDir(path("one")));
     ASSERT_TRUE(makeDir(path("two")));
     ASSERT_TRUE(makeDir(path("two/folder")));
