@@ -177,7 +177,7 @@ TEST_F(TrashTest, AnInfoFileIsOursOnlyWithItsEntryAndItsBytes)
         ASSERT_TRUE(makeDir(info));
         const FileDescriptor dir(::open(info.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         TrashInfoFile file(dir.get(), content, true, false);
-        ASSERT_EQ(file.name("thesis.txt"), 0);
+        ASSERT_EQ(file.name("thesis.txt", kAside), 0);
         row.meanwhile();
         const auto written = TrashInfoFile::Written::bytes(file.made(), content);
         EXPECT_EQ(TrashInfoFile::match(dir.get(), "thesis.txt.trashinfo", written), row.byBytes);
@@ -227,7 +227,7 @@ TEST_F(TrashTest, ATakeBackRemovesOnlyTheEntryItJudged)
         ASSERT_TRUE(makeDir(info));
         const FileDescriptor dir(::open(info.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         TrashInfoFile file(dir.get(), content, true, false);
-        ASSERT_EQ(file.name("thesis.txt"), 0);
+        ASSERT_EQ(file.name("thesis.txt", kAside), 0);
         EXPECT_TRUE(TrashInfoFile::takeBack(dir.get(), "thesis.txt.trashinfo",
                                             TrashInfoFile::Written::bytes(file.made(), content), kAside, row.meanwhile));
         EXPECT_EQ(readFile(named), row.stays);
@@ -793,9 +793,20 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         EXPECT_EQ(started.items.size(), killAt - 1);
         EXPECT_EQ(started.infos, started.items);
         EXPECT_TRUE(exists(where + '/' + last));
+        // The file the stand-ins link to goes only as made and marked: killed in the instant
+        // between the two, nothing proves it the one made, and it stays beside files/ and info/.
         QList<QByteArray> trashFolder = namesIn(trashAt);
         trashFolder.removeAll("directorysizes");
+        QList<QByteArray> unmarked;
+        for (const QByteArray& name : trashFolder)
+            if (name.startsWith(".drovenkel-stand-ins-")) {
+                unmarked << name;
+                EXPECT_EQ(readFile(trashAt + '/' + name), "");
+                ::unlink((trashAt + '/' + name).constData());
+            }
+        trashFolder.removeAll(unmarked.value(0));
         EXPECT_EQ(trashFolder, (QList<QByteArray>{"files", "info"}));
+        EXPECT_EQ(unmarked.size(), row.kill == Step::made ? 1 : 0);
         std::vector<QByteArray> rest(paths.begin() + (killAt - 1), paths.end());
         {
             const auto batch = next.prepare(rest);
@@ -823,41 +834,64 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
 }
 
 // An item found changed as it landed in the Trash goes back; where no rename refuses to replace an
-// entry, a file goes back by a link, which never replaces one, and a folder over a stand-in that
-// holds its place. Killed on the way, the next start finishes only what it can prove its own: the
-// file under both names loses the Trash's, the folder takes its place again over its marked
-// stand-in, and a marked stand-in whose item is no longer in the Trash goes. An empty entry that
-// nothing marks (the user's file, made where the document was; a stand-in killed before its mark)
-// stays, and the document stays in the Trash with its info file: never lost, never an empty entry
-// in its place with no way back.
+// entry, a file goes back by a link from its name in the Trash set aside, which never replaces
+// anything, and a folder is exchanged with a stand-in that holds its place (over it, where the
+// drive cannot exchange). Killed on the way, the next start finishes only what it can prove its
+// own: the file under both names (told by its bytes where a drive numbers each name on its own)
+// loses the Trash's, the folder takes its place again from its marked stand-in, and a marked
+// stand-in whose item is no longer in the Trash goes. An empty entry that nothing marks (the
+// user's file, made where the document was; a stand-in killed before its mark) stays, and the
+// document stays in the Trash with its info file: never lost, never an empty entry in its place
+// with no way back. What another program puts in the Trash, or at the place, meanwhile stays.
 TEST_F(TrashTest, APutBackCutShortLeavesTheDocumentWholeInItsPlace)
 {
     FuseMount bindfs(path("fuse-backing"), path("fuse"));
+    FuseMount unionfs(path("union-backing"), path("union"), FuseMount::Kind::unionfs);
     using Step = FreedesktopTrash::Environment::StandInStep;
     enum class Then { nothing, userMakesAnEmptyFile, trashEmptied };
-    enum class Place { document, usersEmptyFile, emptyFolder, free };
+    enum class Place { document, usersEmptyFile, emptyFolder, theirEmptyFolder, free };
+    // What another program does at the step, where the put-back is not killed there.
+    enum class Meanwhile {
+        nothing,
+        trashNameRetaken,  // the Trash emptied, and another item trashed under the document's name
+        emptyFolderInPlace // the stand-in at the document's place replaced by an empty folder of its own
+    };
     const struct {
         const char* name;
         bool folder;
         std::optional<Step> kill; // none: as it landed, before its way back began
         Then then;
-        Place place;        // what its place holds after the start
-        bool stillInTrash;  // the document, with its info file
+        Place place;       // what its place holds after the start
+        bool stillInTrash; // the document, with its info file
+        Meanwhile meanwhile = Meanwhile::nothing;
+        bool exchanges = true; // the drive can exchange two entries
     } rows[] = {
         {"a file killed before its way back began", false, std::nullopt, Then::nothing, Place::free, true},
         {"the same, the user then made an empty file at its place", false, std::nullopt, Then::userMakesAnEmptyFile,
          Place::usersEmptyFile, true},
         {"a file killed once linked back, under both names", false, Step::linkedBack, Then::nothing, Place::document, false},
+        {"a file linked back while the Trash was emptied and another item took its name there", false, Step::linkedBack,
+         Then::nothing, Place::document, false, Meanwhile::trashNameRetaken},
         {"a folder killed before its stand-in got its mark", true, Step::made, Then::nothing, Place::emptyFolder, true},
         {"a folder killed once its stand-in was marked", true, Step::ready, Then::nothing, Place::document, false},
         {"the same, the Trash emptied since", true, Step::ready, Then::trashEmptied, Place::free, false},
+        {"a folder killed once exchanged with its stand-in", true, Step::exchanged, Then::nothing, Place::document, false},
+        {"a folder whose stand-in another program replaced with an empty folder of its own", true, Step::ready,
+         Then::nothing, Place::theirEmptyFolder, true, Meanwhile::emptyFolderInPlace},
+        {"the same on a drive that cannot exchange two entries: that empty folder is replaced", true, Step::ready,
+         Then::nothing, Place::document, false, Meanwhile::emptyFolderInPlace, false},
     };
-    for (const bool onFuse : {false, true}) {
-        if (onFuse && !bindfs.mounted())
+    const QByteArray theirs = "[Trash Info]\nPath=/elsewhere/report\nDeletionDate=2026-12-14T11:00:00\n";
+    for (FuseMount* fuse : {static_cast<FuseMount*>(nullptr), &bindfs, &unionfs}) {
+        if (fuse && !fuse->mounted())
             continue; // no FUSE here
         for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(onFuse ? "on FUSE: " : "without the no-replace rename: ") + row.name);
-            const QByteArray base = onFuse ? path("fuse") : m_root;
+            const std::string drive = !fuse ? "without the no-replace rename: " : fuse == &bindfs ? "on bindfs: " : "on unionfs: ";
+            SCOPED_TRACE(drive + row.name);
+            // FUSE drives here exchange nothing.
+            if (fuse && (row.kill == Step::exchanged || (row.meanwhile == Meanwhile::emptyFolderInPlace && row.exchanges)))
+                continue;
+            const QByteArray base = fuse == &bindfs ? path("fuse") : fuse == &unionfs ? path("union") : m_root;
             const QByteArray report = base + "/work/report";
             const QByteArray trashAt = base + "/Trash";
             const QByteArray document = row.folder ? "report/chapter" : "report";
@@ -865,7 +899,8 @@ TEST_F(TrashTest, APutBackCutShortLeavesTheDocumentWholeInItsPlace)
             ASSERT_TRUE(row.folder ? makeDir(report) && writeFile(report + "/chapter", "draft") : writeFile(report, "draft"));
             inKilledChild([&] {
                 FreedesktopTrash::Environment env = trashEnvironment(trashAt);
-                env.noReplaceRename = onFuse;
+                env.noReplaceRename = fuse != nullptr;
+                env.exchangeRename = row.exchanges;
                 // A folder: another takes its place right before the rename, and that one goes
                 // back. A file: saved as it lands in the Trash, it goes back.
                 env.beforeRename = [&] {
@@ -882,10 +917,27 @@ TEST_F(TrashTest, APutBackCutShortLeavesTheDocumentWholeInItsPlace)
                         killed();
                 };
                 env.standInStep = [&](Step at, bool intoTrash) {
-                    if (!intoTrash && at == row.kill)
-                        killed();
+                    if (intoTrash || at != row.kill)
+                        return;
+                    switch (row.meanwhile) {
+                    case Meanwhile::nothing: killed(); break;
+                    case Meanwhile::trashNameRetaken:
+                        ASSERT_EQ(::unlink((trashAt + "/info/report.trashinfo").constData()), 0);
+                        ASSERT_TRUE(writeFile(trashAt + "/files/report", "another item"));
+                        ASSERT_TRUE(writeFile(trashAt + "/info/report.trashinfo", theirs));
+                        break;
+                    case Meanwhile::emptyFolderInPlace:
+                        ASSERT_EQ(::rmdir(report.constData()), 0);
+                        ASSERT_TRUE(makeDir(report, 0755));
+                        break;
+                    }
                 };
-                moveAllInOneBatch(FreedesktopTrash(env), {report});
+                const FreedesktopTrash t(env);
+                {
+                    const auto batch = t.prepare({report});
+                    t.moveToTrash(report);
+                }
+                killed();
             });
             switch (row.then) {
             case Then::nothing: break;
@@ -901,27 +953,37 @@ TEST_F(TrashTest, APutBackCutShortLeavesTheDocumentWholeInItsPlace)
             case Place::document: EXPECT_EQ(readFile(base + "/work/" + document), "draft, edited"); break;
             case Place::usersEmptyFile: EXPECT_TRUE(exists(report) && readFile(report).isEmpty()); break;
             case Place::emptyFolder: EXPECT_TRUE(exists(report) && namesIn(report).isEmpty()); break;
+            case Place::theirEmptyFolder:
+                EXPECT_TRUE(exists(report) && namesIn(report).isEmpty());
+                EXPECT_EQ(modeOf(report), 0755u);
+                break;
             case Place::free: EXPECT_FALSE(exists(report)); break;
             }
             const TrashContent after = contentOf(trashAt);
-            const QSet<QByteArray> inTrash = row.stillInTrash ? QSet<QByteArray>{"report"} : QSet<QByteArray>{};
+            const bool trashNameTaken = row.meanwhile == Meanwhile::trashNameRetaken;
+            const QSet<QByteArray> inTrash = row.stillInTrash || trashNameTaken ? QSet<QByteArray>{"report"} : QSet<QByteArray>{};
             EXPECT_EQ(after.items, inTrash);
             EXPECT_EQ(after.infos, inTrash);
             if (row.stillInTrash) {
                 EXPECT_EQ(readFile(trashAt + "/files/" + document), "draft, edited");
+            }
+            // The other program's item keeps its name and its info file.
+            if (trashNameTaken) {
+                EXPECT_EQ(readFile(trashAt + "/files/report"), "another item");
+                EXPECT_EQ(readFile(trashAt + "/info/report.trashinfo"), theirs);
             }
             QList<QByteArray> names = namesIn(base + "/work");
             names.removeAll("report.old");
             EXPECT_EQ(names, row.place == Place::free ? QList<QByteArray>{} : QList<QByteArray>{"report"});
             EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
             removeTree(path("claims"));
-            if (row.folder && onFuse) {
+            if (row.folder && fuse) {
                 for (const QByteArray& at : {base + "/work/report", base + "/work/report.old", trashAt + "/files/report"}) {
                     ::unlink((at + "/chapter").constData());
                     ::rmdir(at.constData());
                 }
             }
-            emptyTrashAndWork(base, onFuse);
+            emptyTrashAndWork(base, fuse != nullptr);
         }
     }
 }
@@ -1068,8 +1130,8 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
              ASSERT_EQ(::rename((files + "/thesis").constData(), path("elsewhere").constData()), 0);
          },
          Place::gone, true},
-        {"the batch's file killed before its mark, no stand-in linked yet", false, false, Note::unmarked, nothing,
-         Place::gone, true, Made::sourceOnly},
+        {"the batch's file killed before its mark, no stand-in linked yet: nothing proves it the one made", false,
+         false, Note::unmarked, nothing, Place::gone, true, Made::sourceOnly},
         {"the batch's file marked, no stand-in linked yet", false, false, Note::marked, nothing, Place::gone, true,
          Made::sourceOnly},
         {"a stand-in linked to the batch's file", false, false, Note::marked, nothing, Place::gone, true, Made::linked},
@@ -1128,8 +1190,10 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
             record.reset();
         }
         trash().recoverClaims();
-        if (!source.isEmpty() && row.after != Place::theirs) {
-            EXPECT_FALSE(exists(source));
+        // The batch's file goes only as made: empty and marked. One written into, or killed
+        // before its mark, stays.
+        if (row.made != Made::inPlace) {
+            EXPECT_EQ(exists(source), row.after == Place::theirs || row.note != Note::marked);
         }
         switch (row.after) {
         case Place::gone: EXPECT_FALSE(exists(standIn)); break;
@@ -1159,6 +1223,105 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
         removeTree(work);
         removeTree(path("elsewhere"));
         ::unlink(path("elsewhere").constData());
+    }
+
+    // Another program writes into a stand-in right after it is linked into files/, or into the
+    // batch's file it is a link to, before or after that link. What it wrote is its own: it stays
+    // on the drive under the names it has, in files/ with the info file, and the item stays where
+    // it is with its reason (no second name is tried); the next item moves under its own name,
+    // linked to a new file of the batch, which goes when the batch ends. A start leaves all that:
+    // no name in files/ is without its info file.
+    FuseMount bindfs(path("fuse-backing"), path("fuse"));
+    using Step = FreedesktopTrash::Environment::StandInStep;
+    enum class Into { standIn, batchFile, batchFileBeforeItsFirstLink };
+    const QByteArray line = "a line of another program's\n";
+    for (const bool onFuse : {false, true}) {
+        if (onFuse && !bindfs.mounted())
+            continue; // no FUSE here
+        for (const Into into : {Into::standIn, Into::batchFile, Into::batchFileBeforeItsFirstLink}) {
+            SCOPED_TRACE(std::string(onFuse ? "on FUSE, " : "without the no-replace rename, ")
+                         + (into == Into::standIn       ? "written into the stand-in"
+                                : into == Into::batchFile ? "written into the batch's file"
+                                                          : "written into the batch's file before its first link"));
+            const QByteArray base = onFuse ? path("fuse") : m_root;
+            const QByteArray trashAt = base + "/Trash";
+            const QByteArray list = base + "/work/list.txt";
+            const QByteArray report = base + "/work/report.txt";
+            ASSERT_TRUE(makeDir(base + "/work") && writeFile(list, "list") && writeFile(report, "report"));
+            FreedesktopTrash::Environment env = trashEnvironment(trashAt);
+            env.noReplaceRename = onFuse;
+            bool wrote = false;
+            const auto append = [&](const QByteArray& at) {
+                const int fd = ::open(at.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                ASSERT_GE(fd, 0) << at.constData();
+                ASSERT_EQ(::write(fd, line.constData(), size_t(line.size())), line.size());
+                ::close(fd);
+                wrote = true;
+            };
+            const auto batchFile = [&] {
+                for (const QByteArray& name : namesIn(trashAt))
+                    if (name.startsWith(".drovenkel-stand-ins-"))
+                        return trashAt + '/' + name;
+                return QByteArray();
+            };
+            env.standInStep = [&](Step at, bool intoTrash) {
+                if (!intoTrash || wrote)
+                    return;
+                if (into == Into::standIn && at == Step::placed)
+                    append(trashAt + "/files/list.txt");
+                else if (into == Into::batchFile && at == Step::placed)
+                    append(batchFile());
+                else if (into == Into::batchFileBeforeItsFirstLink && at == Step::marked)
+                    append(batchFile());
+            };
+            const FreedesktopTrash t(env);
+            // Written through the batch's file after the link, a FUSE drive may show the stand-in as
+            // it was until the item is renamed over it: the item then moves, and the line stays in
+            // that file alone.
+            bool itemMoved = false;
+            {
+                const auto batch = t.prepare({list, report});
+                const auto first = t.moveToTrash(list);
+                itemMoved = first.moved();
+                if (!itemMoved || into != Into::batchFile) {
+                    EXPECT_EQ(first.problem, Problem::standInWritten);
+                }
+                const auto second = t.moveToTrash(report);
+                ASSERT_TRUE(second.moved());
+                EXPECT_EQ(second.trashedPath, trashAt + "/files/report.txt");
+            }
+            EXPECT_TRUE(wrote);
+            for (const bool started : {false, true}) {
+                SCOPED_TRACE(started ? "after a start" : "as the batch ended");
+                if (started)
+                    FreedesktopTrash(trashEnvironment(trashAt)).recoverClaims();
+                EXPECT_EQ(exists(list), !itemMoved);
+                EXPECT_EQ(readFile(itemMoved ? trashAt + "/files/list.txt" : list), "list");
+                if (!itemMoved) {
+                    EXPECT_EQ(readFile(trashAt + "/files/list.txt"), line);
+                }
+                EXPECT_EQ(readFile(trashAt + "/files/report.txt"), "report");
+                const TrashContent content = contentOf(trashAt);
+                EXPECT_EQ(content.items, (QSet<QByteArray>{"list.txt", "report.txt"}));
+                EXPECT_EQ(content.infos, content.items);
+                // The batch's file written into stays as it is; the one made after it is gone.
+                QList<QByteArray> batchFiles;
+                for (const QByteArray& name : namesIn(trashAt))
+                    if (name.startsWith(".drovenkel-stand-ins-"))
+                        batchFiles << name;
+                ASSERT_EQ(batchFiles.size(), 1);
+                EXPECT_EQ(readFile(trashAt + '/' + batchFiles[0]), line);
+                EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+            }
+            if (onFuse) {
+                emptyTrashAndWork(base, true);
+                for (const QByteArray& name : namesIn(trashAt))
+                    ::unlink((trashAt + '/' + name).constData());
+            } else {
+                removeTree(trashAt);
+                removeTree(base + "/work");
+            }
+        }
     }
 
     // Where the record takes no more notes (its drive full or failing), a move names no info file

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <functional>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -92,10 +93,12 @@ private:
 
 // A FUSE file system showing `backing` at `at`, for one test, where the machine can mount one;
 // unmounted when the test ends. bindfs passes the backing folder's inode numbers on; unionfs
-// hands out numbers of its own in the order entries are looked up.
+// hands out numbers of its own in the order entries are looked up; fusefat shows a FAT image
+// (`backing` is then the image file, made here): no links, no no-replace rename, times in steps
+// of two seconds.
 class FuseMount {
 public:
-    enum class Kind { bindfs, unionfs };
+    enum class Kind { bindfs, unionfs, fusefat };
     FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind = Kind::bindfs);
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
@@ -118,6 +121,13 @@ private:
     bool m_mounted = false;
     QList<QByteArray> m_holds; // mounts that hold device numbers for `remount`
 };
+
+// Runs `work` in a child that is killed right after its `call`th call that changes a file system
+// (makes, names, renames, removes, writes to or flushes an entry, or sets its times), counted over
+// all its threads: the syscall has taken effect, and nothing after it runs. `finished` where the
+// work made fewer such calls.
+enum class CallKill { killed, finished, broken };
+CallKill killedAfterCall(int call, const std::function<void()>& work);
 
 #define SKIP_UNLESS_MOUNTED(volume)                                                                     \
     if (!(volume).mounted())                                                                            \

@@ -113,6 +113,14 @@ QString timesNotKeptText()
                                "lässt sich das Objekt dort nicht sicher in den Papierkorb verschieben."));
 }
 
+// The drive makes no links: a file that moved goes back only by one, which never replaces what may
+// have taken its place meanwhile.
+QString noLinksText()
+{
+    return text(QStringLiteral("Dieser Datenträger legt keine festen Verknüpfungen an, und nur über eine ließe es sich "
+                               "zurücklegen, ohne zu ersetzen, was inzwischen an seinem Platz liegen könnte."));
+}
+
 // Why the system would not move an item, in plain words.
 QString causeText(FreedesktopTrash::Problem problem, int error)
 {
@@ -135,6 +143,10 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
         }
     case Problem::timesNotKept:
         return timesNotKeptText();
+    case Problem::standInWritten:
+        return text(QStringLiteral("Ein anderes Programm hat in den leeren Eintrag geschrieben, der ihm im Papierkorb den "
+                                   "Namen freihielt; dieser Eintrag bleibt mit dem Geschriebenen im Papierkorb, und das "
+                                   "Objekt blieb an seinem Platz."));
     case Problem::none:
     case Problem::notFound:
     case Problem::notSameFile:
@@ -144,6 +156,7 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     case Problem::noInfoFile:
     case Problem::goneFromTrash:
     case Problem::notesUnwritable:
+    case Problem::noLinks:
         break;
     }
     switch (error) {
@@ -179,9 +192,9 @@ QString notesText(int error, const QByteArray& folder)
 // it lies now.
 QString notBackText(const FreedesktopTrash::Result& result, const QString& inTrashAs)
 {
-    const QString cause = result.putBackProblem == FreedesktopTrash::Problem::timesNotKept
-        ? timesNotKeptText()
-        : notesText(0, result.notesFolder);
+    const QString cause = result.putBackProblem == FreedesktopTrash::Problem::timesNotKept ? timesNotKeptText()
+        : result.putBackProblem == FreedesktopTrash::Problem::noLinks                   ? noLinksText()
+                                                                                        : notesText(0, result.notesFolder);
     return text(QStringLiteral("Es konnte nicht an seinen Platz zurück: %@ Es liegt jetzt im Papierkorb-Ordner \"%@\", "
                                "als \"%@\". Sonst wurde nichts angerührt."),
                 {cause, QFile::decodeName(result.strayInTrash.left(result.strayInTrash.lastIndexOf('/'))), inTrashAs});
@@ -970,6 +983,8 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
     case Problem::moveFailed:
     case Problem::timesNotKept:
     case Problem::notesUnwritable:
+    case Problem::standInWritten:
+    case Problem::noLinks:
         break;
     }
     const QString cause = result.problem == Problem::notesUnwritable ? notesText(result.error, result.notesFolder)

@@ -410,15 +410,18 @@ private:
     // Notes the stand-ins the item's move may need where the Trash's drive has no no-replace
     // rename: in files/ under its name there, and at its own place should it have to go back.
     bool noteStandIns();
-    // Renames `from` in `fromDir` to `to` in `toDir` (the folder `toFolder`), never replacing an
-    // entry there: 0, or the error number (EEXIST: the name is taken), with `m_cause` where no
-    // error number tells why.
-    int renameWithoutReplacing(int fromDir, const QByteArray& from, int toDir, const QByteArray& toFolder,
-                               const QByteArray& to, bool folder);
+    // Renames `from` in `fromDir` (the folder `fromFolder`) to `to` in `toDir` (the folder
+    // `toFolder`), never replacing an entry there: 0, or the error number (EEXIST: the name is
+    // taken), with `m_cause` where no error number tells why.
+    int renameWithoutReplacing(int fromDir, const QByteArray& fromFolder, const QByteArray& from, int toDir,
+                               const QByteArray& toFolder, const QByteArray& to, bool folder);
     // Makes the stand-in `to` in `toDir` (see there): 0, or why not.
-    int makeStandIn(int toDir, const QByteArray& toFolder, const QByteArray& to, bool folder, qint64 mark,
-                    bool intoTrash, std::optional<BornFile>& made);
-    void dropSpoiledSource(const QByteArray& to);
+    int makeStandIn(int toDir, const QByteArray& toFolder, const QByteArray& to, bool folder, bool intoTrash,
+                    std::optional<BornFile>& made);
+    // A stand-in `to` in files/ found not as made: EEXIST, with `m_cause` where it was written into.
+    int standInSpoiled(const QByteArray& to, const std::optional<BornFile>& made);
+    bool sourceWhole(const Plan::StandInSource& source, struct statx* seen = nullptr) const;
+    TrashEntryRemoval::Verdict isWhatLanded(int dir, const QByteArray& name) const;
     // Makes the empty file or folder `name` in `dir` (the folder `folderPath`) and marks it through
     // the call that made it. `ownName`: a name of our own that the record derives.
     int makeMarked(int dir, const QByteArray& folderPath, const QByteArray& name, bool ownName, bool folder, qint64 mark,
@@ -477,6 +480,11 @@ private:
     bool m_reopened = false;
     // Why the last rename was refused, where no error number tells it.
     Problem m_cause = Problem::none;
+    // The stand-in made for the last rename is a link to the batch's file.
+    bool m_linkedStandIn = false;
+    // What landed in the Trash, as it was looked at.
+    struct statx m_landed {};
+    bool m_landedSeen = false;
 };
 
 void FreedesktopTrash::Move::takeClaim(const QByteArray& clean)
@@ -539,9 +547,11 @@ FreedesktopTrash::Result FreedesktopTrash::Move::notesUnwritable(int error)
 bool FreedesktopTrash::Move::noteStandIns()
 {
     const bool isFolder = S_ISDIR(m_at.st.stx_mode);
-    // A file's stand-in in files/ carries the mark of the batch's file it is a link to.
+    // A file's stand-in in files/ carries the mark of the batch's file it is a link to. A folder's
+    // stand-in may be exchanged with the folder, in either direction: one mark tells it in both
+    // places.
     m_mark = isFolder ? TrashClaimRecord::newMark() : m_plan->sourceFor(m_at.trash, m_plan->lockSources()).mark;
-    m_putBackMark = TrashClaimRecord::newMark();
+    m_putBackMark = isFolder ? m_mark : TrashClaimRecord::newMark();
     return record()->noteStandIn(trash().root, m_name, filesFolder(), m_name, isFolder, m_mark)
         && record()->noteStandIn(trash().root, m_name, m_at.realParent, m_at.name, isFolder, m_putBackMark);
 }
@@ -592,13 +602,18 @@ namespace {
 bool lookAtMade(int dir, const QByteArray& name, struct statx& now)
 {
     return ::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                   STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &now)
+                   STATX_TYPE | STATX_INO | STATX_NLINK | STATX_SIZE | STATX_MTIME | STATX_BTIME, &now)
         == 0;
 }
 
 bool isEmptyMade(const struct statx& now, bool folder)
 {
     return folder ? S_ISDIR(now.stx_mode) : S_ISREG(now.stx_mode) && now.stx_size == 0;
+}
+
+TrashEntryRemoval::Verdict unseen()
+{
+    return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
 }
 
 // The entry made a moment ago: empty, the very entry (where it is known), and (with `mark`)
@@ -608,7 +623,7 @@ TrashEntryRemoval::Judge theOneMade(const std::optional<BornFile>& made, bool fo
     return [made, folder, mark](int dir, const QByteArray& name) {
         struct statx now;
         if (!lookAtMade(dir, name, now))
-            return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
+            return unseen();
         return isEmptyMade(now, folder) && !(made && made->surelyOther(now)) && (!mark || now.stx_mtime.tv_sec == *mark)
             ? TrashEntryRemoval::Verdict::ours
             : TrashEntryRemoval::Verdict::notOurs;
@@ -658,11 +673,22 @@ int FreedesktopTrash::Move::makeMarked(int dir, const QByteArray& folderPath, co
     made = BornFile::of(now);
     if (marked && now.stx_mtime.tv_sec == mark && isEmptyMade(now, folder))
         return 0;
-    // Under a name of our own it is ours alone; in its place only as the very entry made.
-    if (ownName)
-        ::unlinkat(dir, name.constData(), 0);
-    else
+    // Under a name of our own, as the very file this descriptor holds, empty and under no other
+    // name; in its place only as the very entry made, set aside first.
+    if (ownName) {
+        const auto theFileMade = [made](int at, const QByteArray& entry) {
+            struct statx there;
+            if (!lookAtMade(at, entry, there))
+                return unseen();
+            return isEmptyMade(there, false) && there.stx_nlink == 1 && !made->surelyOther(there)
+                ? TrashEntryRemoval::Verdict::ours
+                : TrashEntryRemoval::Verdict::notOurs;
+        };
+        if (TrashEntryRemoval::removeOwn(dir, name, theFileMade) == TrashEntryRemoval::Outcome::unsettled)
+            unsettled();
+    } else {
         takeBack(dir, folderPath, name, folder, theOneMade(made, folder, std::nullopt));
+    }
     const bool timesNotKept = marked || markError == EPERM || markError == EACCES || markError == ENOTSUP
         || markError == EOPNOTSUPP || markError == ENOSYS || markError == EINVAL;
     if (!timesNotKept || !isEmptyMade(now, folder))
@@ -679,22 +705,36 @@ int FreedesktopTrash::Move::makeMarked(int dir, const QByteArray& folderPath, co
 // place, and a link never replaces an entry. A folder, which takes no links, is made in its place
 // and marked at once, as is a file on a drive that makes no links.
 int FreedesktopTrash::Move::makeStandIn(int toDir, const QByteArray& toFolder, const QByteArray& to, bool folder,
-                                        qint64 mark, bool intoTrash, std::optional<BornFile>& made)
+                                        bool intoTrash, std::optional<BornFile>& made)
 {
-    if (!folder && intoTrash) {
+    if (!folder && intoTrash && !trash().noLinks) {
         const auto lock = m_plan->lockSources();
         Plan::StandInSource& source = m_plan->sourceFor(m_at.trash, lock);
-        for (int attempt = 0; attempt < 2 && !source.noLinks && source.root.valid(); ++attempt) {
+        for (int attempt = 0; attempt < 2 && source.root.valid(); ++attempt) {
+            // The stand-in was noted with the mark of the file it links to. Where that one was given
+            // up since, the stand-in is noted again with the mark of the next, before it is made.
+            if (source.mark != m_mark) {
+                m_mark = source.mark;
+                const bool noted = record()->noteStandIn(trash().root, m_name, filesFolder(), m_name, false, m_mark);
+                if (!(record()->flush() && noted)) {
+                    m_cause = Problem::notesUnwritable;
+                    return errno ? errno : EIO;
+                }
+            }
+            // Looked at anew before each link (a FUSE drive may remember it as it was before another
+            // name of it was written to): one written into or touched is given up, and the next
+            // made.
+            if (source.made && !sourceWhole(source)) {
+                m_plan->nextSource(source, lock);
+                continue;
+            }
             if (!source.made) {
-                int e = makeMarked(source.root.get(), trash().root, source.name, true, false, source.mark, intoTrash, made);
-                struct statx there;
-                if (e == EEXIST && lookAtMade(source.root.get(), source.name, there) && isEmptyMade(there, false)
-                    && ::unlinkat(source.root.get(), source.name.constData(), 0) == 0)
-                    e = makeMarked(source.root.get(), trash().root, source.name, true, false, source.mark, intoTrash,
-                                   made); // left by this batch: ours by its name
+                const int e = makeMarked(source.root.get(), trash().root, source.name, true, false, source.mark, intoTrash,
+                                         made);
                 if (e == EEXIST && m_cause == Problem::none) {
-                    source.noLinks = true; // its name holds something else: each stand-in in its place
-                    break;
+                    // Its name holds what is not ours: the next one, noted first.
+                    m_plan->nextSource(source, lock);
+                    continue;
                 }
                 if (e != 0)
                     return e;
@@ -705,45 +745,88 @@ int FreedesktopTrash::Move::makeStandIn(int toDir, const QByteArray& toFolder, c
                 step(StandInStep::placed, intoTrash);
                 // Known by its mark alone: a FUSE drive may number each name of a file on its own.
                 made.reset();
+                m_linkedStandIn = true;
                 return 0;
             }
-            if (errno == EEXIST)
-                return EEXIST;
-            // Taken away meanwhile: made again. A drive without links: each is made in its place.
             const int e = errno;
-            ::unlinkat(source.root.get(), source.name.constData(), 0);
-            source.made = false;
-            source.noLinks = makesNoLinks(e);
-            if (e != ENOENT && !source.noLinks)
+            if (e == EEXIST)
+                return EEXIST;
+            if (makesNoLinks(e)) {
+                trash().noLinks = true; // each stand-in is made in its place
+                break;
+            }
+            if (e != ENOENT)
                 return e;
+            source.made = false; // taken away meanwhile: made again under its name
         }
     }
-    return makeMarked(toDir, toFolder, to, false, folder, mark, intoTrash, made);
+    return makeMarked(toDir, toFolder, to, false, folder, intoTrash ? m_mark : m_putBackMark, intoTrash, made);
 }
 
-// A stand-in just linked is not what it was: where the batch's file it links to is gone or no
-// longer empty and marked (written into), that file goes (its name is ours alone), with the link
-// where it is provably one, and the next stand-in is a link to a new one.
-void FreedesktopTrash::Move::dropSpoiledSource(const QByteArray& to)
+// A stand-in in files/ that is not what it was made as: written into (a link to the batch's file
+// shares its bytes, so that is written into too), or another entry in its place. What was written
+// is another program's: the stand-in keeps its name and its info file, the item stays where it is
+// (naming another entry would leave the written one without its info file), and the batch's file
+// is given up for a new one. Another entry in its place holds the name: the next one is tried.
+int FreedesktopTrash::Move::standInSpoiled(const QByteArray& to, const std::optional<BornFile>& made)
 {
-    const auto lock = m_plan->lockSources();
-    Plan::StandInSource& source = m_plan->sourceFor(m_at.trash, lock);
-    struct statx st;
-    const bool seen = source.made && lookAtMade(source.root.get(), source.name, st);
-    if (!source.made || (seen && isEmptyMade(st, false) && st.stx_mtime.tv_sec == source.mark))
-        return; // whole: something else took the stand-in's place
-    if (seen && TrashEntryRemoval::sameFile(source.root.get(), source.name, trash().files.get(), to))
-        ::unlinkat(trash().files.get(), to.constData(), 0);
-    ::unlinkat(source.root.get(), source.name.constData(), 0);
-    source.made = false;
+    struct statx there;
+    if (!lookAtMade(trash().files.get(), to, there))
+        return EEXIST;
+    const bool holdsSomething = S_ISREG(there.stx_mode) ? there.stx_size > 0
+        : S_ISDIR(there.stx_mode)                        ? !TrashEntryRemoval::isEmptyFolder(trash().files.get(), to)
+                                                         : false;
+    bool ours = false; // the very entry made, or a link to the batch's file
+    if (m_linkedStandIn) {
+        // Whatever became of the batch's file, it is given up: nothing more is linked to it, and it
+        // goes at the batch's end only as made.
+        const auto lock = m_plan->lockSources();
+        Plan::StandInSource& source = m_plan->sourceFor(m_at.trash, lock);
+        struct statx st;
+        ours = source.made && (!sourceWhole(source, &st) || trashIdentityOf(st) == trashIdentityOf(there));
+        m_plan->nextSource(source, lock);
+    } else {
+        ours = made && !made->surelyOther(there);
+    }
+    if (ours && holdsSomething)
+        m_cause = Problem::standInWritten;
+    return EEXIST;
 }
 
-int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray& from, int toDir,
-                                                   const QByteArray& toFolder, const QByteArray& to, bool folder)
+// Whether the batch's file is still as made, empty and marked, looked at anew.
+bool FreedesktopTrash::Move::sourceWhole(const Plan::StandInSource& source, struct statx* seen) const
+{
+    struct statx st;
+    struct statx& now = seen ? *seen : st;
+    return ::statx(source.root.get(), source.name.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                   STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, &now)
+        == 0
+        && isEmptyMade(now, false) && now.stx_mtime.tv_sec == source.mark;
+}
+
+// Whether the entry `name` of `dir` is what landed in the Trash: the same entry, or where a drive
+// numbers it anew, a file of the same size and modification time.
+TrashEntryRemoval::Verdict FreedesktopTrash::Move::isWhatLanded(int dir, const QByteArray& name) const
+{
+    struct statx now;
+    if (!trashStatAt(dir, name.constData(), now))
+        return unseen();
+    if (!S_ISREG(now.stx_mode))
+        return TrashEntryRemoval::Verdict::notOurs;
+    const bool same = !m_landedSeen || trashIdentityOf(now) == trashIdentityOf(m_landed)
+        || (now.stx_size == m_landed.stx_size && now.stx_mtime.tv_sec == m_landed.stx_mtime.tv_sec
+            && now.stx_mtime.tv_nsec == m_landed.stx_mtime.tv_nsec);
+    return same ? TrashEntryRemoval::Verdict::ours : TrashEntryRemoval::Verdict::notOurs;
+}
+
+int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray& fromFolder, const QByteArray& from,
+                                                   int toDir, const QByteArray& toFolder, const QByteArray& to, bool folder)
 {
     m_cause = Problem::none;
+    m_linkedStandIn = false;
     const bool intoTrash = toDir == trash().files.get();
-    if (m_env.noReplaceRename) {
+    // A drive found without it is not asked again: on FUSE each refusal costs a round trip.
+    if (m_env.noReplaceRename && !trash().standIns) {
         if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
             return 0;
         if (errno != EINVAL && errno != ENOSYS)
@@ -758,28 +841,65 @@ int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray
         }
         m_standInsNoted = true;
     }
-    // A file goes back to its place by a link, which never replaces what took the place
-    // meanwhile. Killed before its name in the Trash goes, it is one file under both names, and
-    // the next start takes the Trash's.
+    // A file goes back to its place by a link, which never replaces what took the place meanwhile,
+    // made from its name in the Trash set aside under a name the record derives: nothing another
+    // program puts under that name meanwhile is taken for it.
     if (!intoTrash && !folder) {
-        if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) == 0) {
-            step(StandInStep::linkedBack, false);
-            if (::unlinkat(fromDir, from.constData(), 0) != 0)
-                unsettled();
-            return 0;
+        if (trash().noLinks) {
+            m_cause = Problem::noLinks;
+            return ENOTSUP;
         }
-        if (!makesNoLinks(errno))
-            return errno;
+        const auto back = TrashEntryRemoval::linkBack(
+            fromDir, from, asideName(fromFolder, from),
+            [this](int dir, const QByteArray& name) { return isWhatLanded(dir, name); }, toDir, to,
+            [this] { step(StandInStep::linkedBack, false); });
+        if (back.outcome == TrashEntryRemoval::Outcome::unsettled)
+            unsettled();
+        if (back.placed)
+            return 0;
+        if (makesNoLinks(back.error)) {
+            trash().noLinks = true;
+            m_cause = Problem::noLinks;
+        }
+        return back.error ? back.error : EEXIST;
     }
     std::optional<BornFile> made;
-    if (const int e = makeStandIn(toDir, toFolder, to, folder, intoTrash ? m_mark : m_putBackMark, intoTrash, made); e != 0)
+    if (const int e = makeStandIn(toDir, toFolder, to, folder, intoTrash, made); e != 0)
         return e;
-    const auto stillOurs = theOneMade(made, folder, intoTrash ? m_mark : m_putBackMark);
+    const qint64 mark = intoTrash ? m_mark : m_putBackMark;
+    const auto stillOurs = theOneMade(made, folder, mark);
+    if (stillOurs(toDir, to) != TrashEntryRemoval::Verdict::ours)
+        return intoTrash ? standInSpoiled(to, made) : EEXIST;
     step(StandInStep::ready, intoTrash);
-    if (stillOurs(toDir, to) != TrashEntryRemoval::Verdict::ours) {
-        if (!made)
-            dropSpoiledSource(to);
-        return EEXIST;
+    // A folder is exchanged with its stand-in where the drive can: what came out where the folder
+    // was must be that stand-in, or the two go back. Nothing else ever leaves its place.
+    if (folder && m_env.exchangeRename) {
+        const int e = TrashEntryRemoval::exchange(fromDir, from, toDir, to);
+        if (e == 0) {
+            // An exchange takes any kind of entry: what went must be a folder, as a rename would
+            // have refused anything else.
+            struct statx went;
+            const bool wentFolder = trashStatAt(toDir, to.constData(), went) && S_ISDIR(went.stx_mode);
+            const auto cameOut = theOneMade(std::nullopt, true, mark);
+            if (wentFolder && cameOut(fromDir, from) == TrashEntryRemoval::Verdict::ours
+                && TrashEntryRemoval::isEmptyFolder(fromDir, from)) {
+                step(StandInStep::exchanged, intoTrash);
+                takeBack(fromDir, fromFolder, from, true, cameOut);
+                return 0;
+            }
+            if (TrashEntryRemoval::exchange(fromDir, from, toDir, to) == 0) {
+                if (wentFolder)
+                    return EEXIST;
+                takeBack(toDir, toFolder, to, folder, stillOurs);
+                return ENOTDIR;
+            }
+            unsettled();
+            return 0; // it stays where it went; what took the other place is left there
+        }
+        if (e != EINVAL && e != ENOSYS && e != ENOTSUP) {
+            takeBack(toDir, toFolder, to, folder, stillOurs);
+            return e;
+        }
     }
     if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0)
         return 0;
@@ -790,7 +910,7 @@ int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray
 
 int FreedesktopTrash::Move::place(TrashInfoFile& file)
 {
-    if (const int e = file.name(m_name); e != 0)
+    if (const int e = file.name(m_name, asideName(joined(trash().root, "info"), infoName())); e != 0)
         return e;
     m_infoMade = file.made();
     if (m_env.infoFolderFlushFails)
@@ -844,8 +964,8 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
     if (m_env.afterRename)
         m_env.afterRename();
     const bool isFolder = S_ISDIR(m_at.st.stx_mode);
-    struct statx landed;
-    const bool seen = trashStatAt(trash().files.get(), m_name.constData(), landed);
+    struct statx& landed = m_landed;
+    const bool seen = m_landedSeen = trashStatAt(trash().files.get(), m_name.constData(), landed);
     if (!seen && errno == ENOENT) {
         // Nothing has the name: the item arrived and went again, with a Trash emptied meanwhile.
         dropInfoFile();
@@ -873,10 +993,19 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
             return fail(Problem::mountInside);
         }
     }
+    if (m_env.landedLooked)
+        m_env.landedLooked();
     if (const int e = keepInfoFile(); e != 0) {
         putBack(isFolder);
         m_result.unwritableTrash = trash().root;
         return fail(Problem::noInfoFile, e);
+    }
+    // Counted only once seen in the Trash after the last write: taken out meanwhile (the Trash
+    // emptied), it leaves no info file behind.
+    struct statx still;
+    if (!trashStatAt(trash().files.get(), m_name.constData(), still) && errno == ENOENT) {
+        dropInfoFile();
+        return fail(Problem::goneFromTrash);
     }
     m_result.trashedPath = trashedPath();
     m_result.infoPath = joined(joined(trash().root, "info"), infoName());
@@ -908,7 +1037,8 @@ int FreedesktopTrash::Move::keepInfoFile()
 // and the result says where.
 void FreedesktopTrash::Move::putBack(bool landedIsFolder)
 {
-    if (renameWithoutReplacing(trash().files.get(), m_name, m_at.parent->get(), m_at.realParent, m_at.name, landedIsFolder)
+    if (renameWithoutReplacing(trash().files.get(), filesFolder(), m_name, m_at.parent->get(), m_at.realParent, m_at.name,
+                               landedIsFolder)
         == 0) {
         dropInfoFile();
         m_result.putBack = Result::PutBack::done;
@@ -927,9 +1057,10 @@ bool FreedesktopTrash::Move::trashRefuses() const
     struct statvfs drive;
     if (::fstatvfs(trash().files.get(), &drive) == 0 && (drive.f_flag & ST_RDONLY))
         return true;
+    // An append-only folder still takes a rename into it: only an immutable one refuses.
     struct statx st;
     if (::statx(trash().files.get(), "", AT_EMPTY_PATH, STATX_TYPE, &st) == 0
-        && (st.stx_attributes & st.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)))
+        && (st.stx_attributes & st.stx_attributes_mask & STATX_ATTR_IMMUTABLE))
         return true;
     return ::faccessat(AT_FDCWD, filesFolder().constData(), W_OK | X_OK, AT_EACCESS) != 0
         && (errno == EACCES || errno == EPERM || errno == EROFS);
@@ -1036,10 +1167,14 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
             attempt = -1;
             continue;
         }
-        const int e = renameWithoutReplacing(m_at.parent->get(), m_at.name, trash().files.get(), filesFolder(), m_name,
-                                             S_ISDIR(m_at.st.stx_mode));
+        const int e = renameWithoutReplacing(m_at.parent->get(), m_at.realParent, m_at.name, trash().files.get(),
+                                             filesFolder(), m_name, S_ISDIR(m_at.st.stx_mode));
         if (e == 0)
             return landed(before);
+        // What another program wrote into the stand-in stays there with the info file, and so does
+        // the item: no second name is tried.
+        if (m_cause == Problem::standInWritten)
+            return fail(Problem::standInWritten);
         errno = e;
         dropInfoFile();
         if ((e == EEXIST || e == ENOTEMPTY) && m_cause == Problem::none)

@@ -31,11 +31,15 @@
 //    marked once beside files/ under a name its record derives: it carries its mark the instant
 //    it has its place, and a link never replaces an entry. An info file is written whole before
 //    it gets its name.
-// 4. Move. The item is renamed into the Trash without replacing anything, or over its own judged
+// 4. Move. The item is renamed into the Trash without replacing anything, or onto its own judged
+//    stand-in: a folder is exchanged with it where the drive can, and what came out must be the
 //    stand-in. What landed is looked at, and what is not the item as it was goes back: a file by
-//    a link, which never replaces what took its place meanwhile.
+//    a link from its name in the Trash set aside, which never replaces what took its place
+//    meanwhile. A stand-in someone wrote into is theirs: it stays, and so does the item. The move
+//    counts only once the item and its info file are seen in the Trash after the last write.
 // 5. Prove. Every entry counts as the program's own only by its note: an info file by its bytes,
-//    a stand-in by its mark, a name by its derivation from the record.
+//    a stand-in by its mark, a name by its derivation from the record. Nothing is removed by its
+//    name alone (TrashEntryRemoval).
 // 6. Settle. The next start reads the records no batch holds (TrashClaimRecord::recover) and,
 //    in each Trash of the user's they name, sets what it removes aside under a derived name,
 //    judges it there and removes it or gives it its name back (TrashEntryRemoval); finishes the
@@ -82,8 +86,13 @@ public:
         // files, and run something just before and right after the item is renamed.
         bool noReplaceRename = true;
         bool unnamedFiles = true;
+        // Tests: act as a drive that cannot exchange two entries (renameat2's RENAME_EXCHANGE).
+        bool exchangeRename = true;
         std::function<void()> beforeRename;
         std::function<void()> afterRename;
+        // Tests: run once what landed in the Trash was looked at and found the item, right before
+        // its info file is looked at again.
+        std::function<void()> landedLooked;
         // Tests: run something at each step of making a stand-in (see above: no no-replace
         // rename). `intoTrash`: it holds the item's name in files/, else its place as the item is
         // put back.
@@ -91,8 +100,9 @@ public:
             made,       // made, not marked yet (a file under the name of our own it is made under)
             marked,     // marked, not in its place yet (a file: not linked yet)
             placed,     // a file linked into its place, still under that other name too
-            ready,      // in its place alone, right before the item is renamed over it
-            linkedBack, // not a stand-in: a file put back by a link, still in files/ too
+            ready,      // in its place alone and judged, right before the item is renamed over it
+            exchanged,  // a folder's, exchanged with the folder: where the folder was, not gone yet
+            linkedBack, // not a stand-in: a file put back by a link, still in files/ too (set aside there)
         };
         std::function<void(StandInStep, bool intoTrash)> standInStep;
         // Tests: how the drive treats the times set on a stand-in (its mark).
@@ -131,6 +141,8 @@ public:
         goneFromTrash,   // it reached the Trash and was taken out at once (the Trash emptied meanwhile)
         timesNotKept,    // the drive keeps no times set on its files: no stand-in can be told from the user's
         notesUnwritable, // what the move makes could not be noted on the disk first (see `notesFolder`)
+        standInWritten,  // another program wrote into the entry that held its name in the Trash: that stays
+        noLinks,         // (as `putBackProblem`) the drive makes no links, by which alone a file goes back safely
     };
 
     struct Result {
@@ -149,7 +161,7 @@ public:
         PutBack putBack = PutBack::none;
         // When it could not go back: where it is in the Trash (with an info file that restores it,
         // except after `noInfoFile`), and why, where its place was not taken meanwhile
-        // (`timesNotKept`, `notesUnwritable`).
+        // (`timesNotKept`, `notesUnwritable`, `noLinks`).
         QByteArray strayInTrash;
         Problem putBackProblem = Problem::none;
         // `notesUnwritable`: the folder where the notes go.

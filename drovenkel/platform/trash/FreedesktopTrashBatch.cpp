@@ -7,6 +7,7 @@
 #include "platform/BoundedFanOut.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/trash/FreedesktopTrashParts.h"
+#include "platform/trash/TrashEntryRemoval.h"
 #include "platform/trash/TrashPlaces.h"
 
 #include <QFile>
@@ -64,18 +65,38 @@ FreedesktopTrash::Plan::StandInSource& FreedesktopTrash::Plan::sourceFor(const s
     source->root = FileDescriptor(::open(trash->root.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     source->name = record->sourceName(trash->root);
     source->mark = TrashClaimRecord::newMark();
+    record->noteSource(trash->root, 0, source->mark);
     m_sources.push_back(std::move(source));
     return *m_sources.back();
 }
 
+void FreedesktopTrash::Plan::nextSource(StandInSource& source, const std::unique_lock<std::mutex>&) const
+{
+    if (source.made)
+        source.earlier.emplace_back(source.name, source.mark);
+    source.made = false;
+    ++source.generation;
+    source.name = record->sourceName(source.trash->root, source.generation);
+    source.mark = TrashClaimRecord::newMark();
+    record->noteSource(source.trash->root, source.generation, source.mark);
+}
+
 FreedesktopTrash::Plan::~Plan()
 {
-    // Ours alone by its name: it goes with the batch. Kept where the record is kept, for the
-    // recovery that takes it away.
-    for (const auto& source : m_sources)
-        if (source->made && source->root.valid() && ::unlinkat(source->root.get(), source->name.constData(), 0) != 0
-            && errno != ENOENT)
-            leftUnsettled();
+    // Ours alone by its name: it goes with the batch while it is still empty, marked and under no
+    // other name. One written into is another program's and stays; one that cannot be judged or
+    // removed now is left, with the record, for the recovery.
+    for (const auto& source : m_sources) {
+        if (!source->root.valid())
+            continue;
+        auto made = source->earlier;
+        if (source->made)
+            made.emplace_back(source->name, source->mark);
+        for (const auto& [name, mark] : made)
+            if (TrashEntryRemoval::removeOwn(source->root.get(), name, TrashClaimRecord::sourceJudge(mark, ::geteuid()))
+                == TrashEntryRemoval::Outcome::unsettled)
+                leftUnsettled();
+    }
 }
 
 FreedesktopTrash::Batch::Batch() = default;
@@ -236,7 +257,9 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
         std::vector<BornFile> made(noted.size());
         BoundedFanOut::forEach(noted.size(), [&](size_t i) {
             TrashInfoFile file(noted[i].trash->info.get(), noted[i].content, true, false);
-            failed[i] = file.name(noted[i].name);
+            const QByteArray& root = noted[i].trash->root;
+            failed[i] = file.name(noted[i].name,
+                                  plan.record->asideName(joined(root, "info"), noted[i].name + TrashInfoFile::suffix));
             made[i] = file.made();
         });
         for (size_t i = 0; i < noted.size(); ++i) {

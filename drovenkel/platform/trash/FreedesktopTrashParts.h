@@ -122,18 +122,25 @@ struct FreedesktopTrash::Plan {
 
     // Where a Trash's drive has no no-replace rename, the stand-ins a batch puts in its files/ are
     // links to one empty file of the batch's own: made and marked once, beside files/ and info/
-    // (where no viewer looks) under a name the record derives, and taken away when the batch
-    // ends. Each of them carries its mark from the instant it has its place.
+    // (where no viewer looks) under a name the record derives and notes first, and taken away when
+    // the batch ends, while it is still empty, marked and under no other name. Each stand-in carries
+    // its mark from the instant it has its place. One found written into is another program's: it
+    // stays as it is, and the next stand-in links to a new one, a generation on.
     struct StandInSource {
         std::shared_ptr<TrashFolders> trash;
         FileDescriptor root; // the Trash's folder
+        int generation = 0;
         QByteArray name;
         qint64 mark = 0;
         bool made = false;
-        bool noLinks = false; // a drive that makes no links: each stand-in is made in its place
+        // Those of earlier generations that were made, for the batch's end: (name, mark).
+        std::vector<std::pair<QByteArray, qint64>> earlier;
     };
-    // The source for `trash`, with its mark chosen (not made yet where it is new); under `lock`.
+    // The source for `trash`, with its mark chosen and noted (not made yet where it is new; the note
+    // goes to the disk with the next flush); under `lock`.
     StandInSource& sourceFor(const std::shared_ptr<TrashFolders>& trash, const std::unique_lock<std::mutex>& lock) const;
+    // Gives up `source` for good (its name holds what is not ours): the next generation, noted.
+    void nextSource(StandInSource& source, const std::unique_lock<std::mutex>& lock) const;
     std::unique_lock<std::mutex> lockSources() const { return std::unique_lock(m_sourcesMutex); }
     ~Plan();
 

@@ -105,6 +105,31 @@ struct NotedStandIn {
 constexpr char kMarkedStandIn[] = "marked-stand-in";
 constexpr char kStandIn[] = "stand-in";
 constexpr char kStandInMade[] = "stand-in-made";
+// "ROOT - stand-in-file GENERATION MARK": the file a batch's stand-ins in files/ link to.
+constexpr char kSourceFile[] = "stand-in-file";
+constexpr int kMaxGenerations = 1 << 20;
+
+bool isMark(qint64 mark)
+{
+    return mark >= kMarksFrom && mark < kMarksUntil;
+}
+
+struct NotedSource {
+    int generation = 0;
+    qint64 mark = 0;
+};
+
+std::optional<NotedSource> parseSourceLine(const QList<QByteArray>& fields)
+{
+    if (fields.size() != 5 || fields[1] != "-")
+        return std::nullopt;
+    bool generationOk = false;
+    bool markOk = false;
+    const NotedSource s{fields[3].toInt(&generationOk), fields[4].toLongLong(&markOk)};
+    if (!generationOk || !markOk || s.generation < 0 || s.generation >= kMaxGenerations || !isMark(s.mark))
+        return std::nullopt;
+    return s;
+}
 
 bool isStandInLine(const QList<QByteArray>& fields)
 {
@@ -130,7 +155,7 @@ std::optional<NotedStandIn> parseStandInLine(const QList<QByteArray>& fields)
     if (marked) {
         bool ok = false;
         s.mark = fields[6].toLongLong(&ok);
-        return ok && *s.mark >= kMarksFrom && *s.mark < kMarksUntil ? std::optional(s) : std::nullopt;
+        return ok && isMark(*s.mark) ? std::optional(s) : std::nullopt;
     }
     bool deviceOk = false;
     bool inodeOk = false;
@@ -151,6 +176,7 @@ std::optional<NotedStandIn> parseStandInLine(const QList<QByteArray>& fields)
 struct TrashNotes {
     std::vector<NotedClaim> claims;
     std::vector<NotedStandIn> standIns;
+    std::vector<NotedSource> sources;
 
     std::pair<std::vector<NotedClaim>::const_iterator, std::vector<NotedClaim>::const_iterator>
     claimsNamed(const QByteArray& name) const
@@ -203,6 +229,14 @@ ReadRecord readRecord(int dir, const QByteArray& name, uid_t uid)
     for (qsizetype l = 0; l < lines.size(); ++l) {
         const QList<QByteArray> fields = lines[l].split(' ');
         const QByteArray root = fields.size() >= 4 ? QByteArray::fromPercentEncoding(fields[0]) : QByteArray();
+        if (!v1 && fields.size() >= 3 && fields[2] == kSourceFile) {
+            const auto source = root.startsWith('/') ? parseSourceLine(fields) : std::nullopt;
+            if (source)
+                out.notes[root].sources.push_back(*source);
+            else if (l + 1 < lines.size())
+                out.state = ReadRecord::State::malformed;
+            continue;
+        }
         if (!v1 && isStandInLine(fields)) {
             const auto standIn = root.startsWith('/') ? parseStandInLine(fields) : std::nullopt;
             if (standIn)
@@ -367,22 +401,6 @@ bool lookAt(int dir, const QByteArray& name, struct statx& st)
         == 0;
 }
 
-bool isEmptyFolder(int dir, const QByteArray& name)
-{
-    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!d) {
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    bool empty = true;
-    while (const dirent* e = ::readdir(d))
-        empty = empty && (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0);
-    ::closedir(d);
-    return empty;
-}
-
 // Whether the entry `name` of `dir` (`st`) is an empty file or folder of the user's: what a
 // stand-in is, or an empty item. `oneName`: a file under no other name as well (a stand-in in
 // files/ is a link to its batch's own file, which a kill may leave).
@@ -390,7 +408,7 @@ bool isEmptyEntry(int dir, const QByteArray& name, const struct statx& st, bool 
 {
     if (st.stx_uid != uid)
         return false;
-    return folder ? S_ISDIR(st.stx_mode) && isEmptyFolder(dir, name)
+    return folder ? S_ISDIR(st.stx_mode) && TrashEntryRemoval::isEmptyFolder(dir, name)
                   : S_ISREG(st.stx_mode) && st.stx_size == 0 && (!oneName || st.stx_nlink == 1);
 }
 
@@ -486,6 +504,13 @@ private:
     Judgement judge(const NotedClaim& claim, const QByteArray& infoName) const;
     TrashEntryRemoval::Judge claimJudge(const NotedClaim& claim) const;
     TrashEntryRemoval::Judge standInJudge(const StandInPlace& place) const;
+    // The place a Trash entry goes back to, where a put-back of it is noted.
+    const StandInPlace* putBackPlaceOf(const QByteArray& trashName) const;
+    // For the Trash entry's own name (`place` in files/): its stand-in, or the item itself once it
+    // is back at its place by a link, one file under both names.
+    TrashEntryRemoval::Judge trashNameJudge(const StandInPlace& place) const;
+    // Whether `at` holds the marked stand-in of the way back of the Trash entry `trashName`.
+    bool holdsStandIn(const QByteArray& trashName, const QByteArray& at) const;
     void settlePutBack(const StandInPlace& place, int folder);
 
     QByteArray m_record;
@@ -569,24 +594,54 @@ TrashEntryRemoval::Judge TrashSettlement::standInJudge(const StandInPlace& place
     };
 }
 
+const StandInPlace* TrashSettlement::putBackPlaceOf(const QByteArray& trashName) const
+{
+    for (const StandInPlace& place : m_places)
+        if (place.folder != filesPath() && place.trashName == trashName)
+            return &place;
+    return nullptr;
+}
+
+TrashEntryRemoval::Judge TrashSettlement::trashNameJudge(const StandInPlace& place) const
+{
+    const StandInPlace* back = putBackPlaceOf(place.trashName);
+    return [this, &place, back](int dir, const QByteArray& name) {
+        const TrashEntryRemoval::Verdict verdict = standInJudge(place)(dir, name);
+        if (verdict != TrashEntryRemoval::Verdict::notOurs || !back)
+            return verdict;
+        const FileDescriptor folder(::open(back->folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        return folder.get() >= 0 && TrashEntryRemoval::sameFile(dir, name, folder.get(), back->name)
+            ? TrashEntryRemoval::Verdict::ours
+            : TrashEntryRemoval::Verdict::notOurs;
+    };
+}
+
 // A batch's stand-ins in files/ are links to one empty file of its own, made and marked beside
-// files/ and info/ under a name the record derives: a kill leaves it there, marked or not (killed
-// in the instant between making it and marking it), and it goes. That name is ours alone.
+// files/ and info/ under a name the record derives and notes: a kill leaves it there, and it goes
+// while it is still empty, marked and under no other name (its stand-ins in files/ settled before).
+// One written into is another program's, and stays; so does one killed in the instant between
+// making it and marking it, as nothing proves it the one made. A record of an earlier version
+// notes none: its file is judged by the marks of the stand-ins noted in files/.
 void TrashSettlement::settleStandInSource()
 {
     const FileDescriptor root(::open(m_root.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    const QByteArray source = TrashClaimRecord::sourceName(m_record, m_root);
-    struct statx st;
-    if (root.get() < 0 || !lookAt(root.get(), source, st)) {
-        m_stuck = m_stuck || (root.get() >= 0 && errno != ENOENT);
+    if (root.get() < 0)
         return;
+    std::vector<NotedSource> sources = m_notes.sources;
+    if (sources.empty())
+        for (const StandInPlace& place : m_places)
+            if (place.folder == filesPath())
+                for (const auto& [isFolder, mark] : place.marks)
+                    if (!isFolder)
+                        sources.push_back({0, mark});
+    for (const NotedSource& source : sources) {
+        const QByteArray name = TrashClaimRecord::sourceName(m_record, m_root, source.generation);
+        switch (TrashEntryRemoval::removeOwn(root.get(), name, TrashClaimRecord::sourceJudge(source.mark, m_uid))) {
+        case TrashEntryRemoval::Outcome::removed: ++m_done.standInsRemoved; break;
+        case TrashEntryRemoval::Outcome::unsettled: m_stuck = true; break;
+        case TrashEntryRemoval::Outcome::left: break;
+        }
     }
-    if (!isEmptyEntry(root.get(), source, st, false, m_uid, false))
-        return;
-    if (::unlinkat(root.get(), source.constData(), 0) == 0)
-        ++m_done.standInsRemoved;
-    else
-        m_stuck = true;
 }
 
 // A take-back killed half-way left its entry under the record's aside name: judged as the entry
@@ -603,7 +658,9 @@ void TrashSettlement::settleAsides()
         const FileDescriptor folder(::open(place.folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.get() < 0)
             continue;
-        count(TrashEntryRemoval::settleAside(folder.get(), place.name, aside(place.folder, place.name), standInJudge(place)),
+        const bool inFiles = place.folder == filesPath();
+        count(TrashEntryRemoval::settleAside(folder.get(), place.name, aside(place.folder, place.name),
+                                             inFiles ? trashNameJudge(place) : standInJudge(place)),
               m_done.standInsRemoved);
     }
 }
@@ -631,14 +688,25 @@ void TrashSettlement::settleStandInsInTrash()
         }
         if (!lookAt(m_files.get(), place.name, st) || !place.isEmptyOfItsKind(m_files.get(), place.name, st, m_uid))
             continue; // the item, or another's
-        // Nothing proves it the stand-in. With something at the item's place it is not the item.
+        // Nothing proves it the stand-in. With something at the item's place it is not the item,
+        // unless that something is the marked stand-in of the item's way back.
         const auto to = restoresTo(m_root, content);
         struct stat there;
-        if (to && ::lstat(to->constData(), &there) == 0) {
+        if (to && ::lstat(to->constData(), &there) == 0 && !holdsStandIn(place.trashName, *to)) {
             ++m_done.standInsLeft;
             m_notArrived.insert(place.trashName);
         }
     }
+}
+
+bool TrashSettlement::holdsStandIn(const QByteArray& trashName, const QByteArray& at) const
+{
+    const StandInPlace* back = putBackPlaceOf(trashName);
+    if (!back || back->place() != at)
+        return false;
+    const FileDescriptor folder(::open(back->folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct statx st;
+    return folder.get() >= 0 && lookAt(folder.get(), back->name, st) && back->proves(folder.get(), back->name, st, m_uid);
 }
 
 // A put-back cut short (an item found changed as it moved, on its way back): see settlePutBack.
@@ -678,12 +746,13 @@ void TrashSettlement::settlePutBack(const StandInPlace& place, int folder)
         m_stuck = true;
         return;
     }
+    const QByteArray trashAside = aside(filesPath(), place.trashName);
     if (inTrash && TrashEntryRemoval::sameFile(folder, place.name, m_files.get(), place.trashName)) {
-        // Linked back, killed before its name in the Trash went: only that name goes.
-        if (::unlinkat(m_files.get(), place.trashName.constData(), 0) == 0)
-            ++m_done.itemsPutBack;
-        else
-            m_stuck = true;
+        // Linked back by an earlier version, killed before its name in the Trash went: that name
+        // goes, set aside and judged there as the very file at the place.
+        const auto outcome = TrashEntryRemoval::remove(m_files.get(), place.trashName, false, trashNameJudge(place),
+                                                       trashAside);
+        count(outcome, m_done.itemsPutBack);
         return;
     }
     // Without its mark the entry there (the item itself, where no put-back began) is not ours.
@@ -703,7 +772,7 @@ void TrashSettlement::settlePutBack(const StandInPlace& place, int folder)
     }
     const auto outcome = TrashEntryRemoval::putBack(folder, place.name, isFolder, standInJudge(place),
                                                     aside(place.folder, place.name), m_files.get(), place.trashName,
-                                                    m_owner.putBackMeanwhile);
+                                                    trashAside, m_owner.putBackMeanwhile);
     count(outcome, m_done.itemsPutBack);
     if (outcome == TrashEntryRemoval::Outcome::left)
         ++m_done.standInsLeft;
@@ -885,15 +954,38 @@ QByteArray TrashClaimRecord::asideName(const QByteArray& recordName, const QByte
     return ".drovenkel-aside-" + digest.left(8).toHex();
 }
 
-QByteArray TrashClaimRecord::sourceName(const QByteArray& trashRoot) const
+QByteArray TrashClaimRecord::sourceName(const QByteArray& trashRoot, int generation) const
 {
-    return sourceName(m_path.mid(m_path.lastIndexOf('/') + 1), trashRoot);
+    return sourceName(m_path.mid(m_path.lastIndexOf('/') + 1), trashRoot, generation);
 }
 
-QByteArray TrashClaimRecord::sourceName(const QByteArray& recordName, const QByteArray& trashRoot)
+QByteArray TrashClaimRecord::sourceName(const QByteArray& recordName, const QByteArray& trashRoot, int generation)
 {
-    const QByteArray digest = Sha256::digest("stand-ins\0" + recordName + '\0' + trashRoot);
-    return ".drovenkel-stand-ins-" + digest.left(8).toHex();
+    QByteArray seed = "stand-ins" + recordName + '\0' + trashRoot;
+    if (generation > 0)
+        seed += '\0' + QByteArray::number(generation);
+    return ".drovenkel-stand-ins-" + Sha256::digest(seed).left(8).toHex();
+}
+
+bool TrashClaimRecord::noteSource(const QByteArray& trashRoot, int generation, qint64 mark)
+{
+    return add(trashRoot.toPercentEncoding() + " - " + kSourceFile + ' ' + QByteArray::number(generation) + ' '
+               + QByteArray::number(mark) + '\n');
+}
+
+TrashEntryRemoval::Judge TrashClaimRecord::sourceJudge(qint64 mark, uid_t uid)
+{
+    return [mark, uid](int dir, const QByteArray& name) {
+        struct statx st;
+        if (::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_FORCE_SYNC,
+                    STATX_TYPE | STATX_NLINK | STATX_UID | STATX_SIZE | STATX_MTIME, &st)
+            != 0)
+            return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
+        return S_ISREG(st.stx_mode) && st.stx_size == 0 && st.stx_nlink == 1 && st.stx_uid == uid
+                && st.stx_mtime.tv_sec == mark
+            ? TrashEntryRemoval::Verdict::ours
+            : TrashEntryRemoval::Verdict::notOurs;
+    };
 }
 
 bool TrashClaimRecord::flush()
@@ -950,10 +1042,9 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, c
                          {QStringLiteral("aside"), QFile::decodeName(aside)}});
             continue;
         }
-        // Then each trash folder it names, each kind of note in its turn: the file its stand-ins are
-        // links to, what a take-back left aside, the stand-ins in the Trash,
-        // the put-backs cut short, and last the info files, which the steps before may have left
-        // without their item.
+        // Then each trash folder it names, each kind of note in its turn: what a take-back left
+        // aside, the stand-ins in the Trash, the file those are links to, the put-backs cut short,
+        // and last the info files, which the steps before may have left without their item.
         bool keep = false;
         bool unreachable = false;
         bool stuck = false;
@@ -964,9 +1055,9 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, c
                     keep = unreachable = true;
                 continue;
             }
-            trash.settleStandInSource();
             trash.settleAsides();
             trash.settleStandInsInTrash();
+            trash.settleStandInSource();
             trash.settlePutBacks();
             trash.settleInfoFiles();
             keep = keep || trash.keep();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/trash/TrashEntryRemoval.h"
+
 #include <QByteArray>
 #include <atomic>
 #include <functional>
@@ -61,9 +63,16 @@ public:
     static QByteArray asideName(const QByteArray& recordName, const QByteArray& folder, const QByteArray& name);
     // The name of the empty file, made and marked in the Trash folder `trashRoot` (beside files/
     // and info/), whose links are this batch's stand-ins in files/: a kill leaves it under that
-    // name, which a recovery derives and takes away.
-    QByteArray sourceName(const QByteArray& trashRoot) const;
-    static QByteArray sourceName(const QByteArray& recordName, const QByteArray& trashRoot);
+    // name, which a recovery derives and takes away while it is still empty, marked and under no
+    // other name. One found written into is given up for good, and the next `generation` made.
+    QByteArray sourceName(const QByteArray& trashRoot, int generation = 0) const;
+    static QByteArray sourceName(const QByteArray& recordName, const QByteArray& trashRoot, int generation = 0);
+    // Notes that file of `generation`, about to be made with the modification time `mark`.
+    // Written with the next flush, which must come before it is made.
+    bool noteSource(const QByteArray& trashRoot, int generation, qint64 mark);
+    // Whether such a file is still the program's own right now: empty, marked, under no other name
+    // (looked at anew, not as a FUSE drive remembers it) and `uid`'s.
+    static TrashEntryRemoval::Judge sourceJudge(qint64 mark, uid_t uid);
     // The folder the record lies in: where a clean-up says it could not note what it makes.
     QByteArray folder() const { return m_path.left(m_path.lastIndexOf('/')); }
 

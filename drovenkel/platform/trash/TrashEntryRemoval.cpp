@@ -1,7 +1,14 @@
 #include "platform/trash/TrashEntryRemoval.h"
 
+#include "platform/FileDescriptor.h"
+#include "platform/UserFileOpen.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,8 +37,9 @@ int renameAside(int dirFd, const QByteArray& from, const QByteArray& aside)
     return ::renameat(dirFd, from.constData(), dirFd, aside.constData()) == 0 ? 0 : errno;
 }
 
-// The way back, never replacing what took the name meanwhile: a file by a link where the file
-// system has no no-replace rename, anything else by a plain rename only while the name is free.
+// The way back from a name of our own aside, never replacing what took the name meanwhile: a file
+// by a link where the file system has no no-replace rename (the aside, ours alone, then goes),
+// anything else by a plain rename only while the name is free.
 int renameBack(int dirFd, const QByteArray& from, const QByteArray& to, bool folder)
 {
     if (::renameat2(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
@@ -92,7 +100,26 @@ std::optional<Outcome> setAside(int dirFd, const QByteArray& name, const Judge& 
 
 bool lookAt(int dirFd, const QByteArray& name, struct statx& st)
 {
-    return ::statx(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &st) == 0;
+    return ::statx(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                   STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, &st)
+        == 0;
+}
+
+// Whether the two open files hold the same bytes, read side by side.
+bool sameBytes(int a, int b, quint64 size)
+{
+    constexpr qint64 kChunk = 1 << 20;
+    for (quint64 at = 0; at < size;) {
+        const qint64 want = qint64(std::min<quint64>(kChunk, size - at));
+        QByteArray first(want, Qt::Uninitialized);
+        QByteArray second(want, Qt::Uninitialized);
+        const ssize_t n = ::pread(a, first.data(), size_t(want), off_t(at));
+        const ssize_t m = ::pread(b, second.data(), size_t(want), off_t(at));
+        if (n != want || m != want || std::memcmp(first.constData(), second.constData(), size_t(want)) != 0)
+            return false;
+        at += quint64(want);
+    }
+    return true;
 }
 
 } // namespace
@@ -105,16 +132,70 @@ Outcome remove(int dirFd, const QByteArray& name, bool folder, const Judge& judg
     return judgeAside(dirFd, name, aside, folder, judge);
 }
 
+Outcome removeOwn(int dirFd, const QByteArray& name, const Judge& judge)
+{
+    switch (judge(dirFd, name)) {
+    case Verdict::notOurs: return Outcome::left;
+    case Verdict::unknown: return Outcome::unsettled;
+    case Verdict::ours: break;
+    }
+    return ::unlinkat(dirFd, name.constData(), 0) == 0 || errno == ENOENT ? Outcome::removed : Outcome::unsettled;
+}
+
+LinkBack linkBack(int fromDir, const QByteArray& from, const QByteArray& fromAside, const Judge& isItem, int toDir,
+                  const QByteArray& to, const std::function<void()>& linked)
+{
+    LinkBack result;
+    if (const auto outcome = setAside(fromDir, from, isItem, fromAside)) {
+        result.outcome = *outcome;
+        return result;
+    }
+    if (::linkat(fromDir, fromAside.constData(), toDir, to.constData(), 0) != 0) {
+        // The place taken meanwhile, or a drive that makes no links: the item keeps its name in the
+        // Trash.
+        result.error = errno;
+        result.outcome = giveBack(fromDir, fromAside, from, false, Outcome::left);
+        return result;
+    }
+    if (linked)
+        linked();
+    // Its name in the Trash goes only while the place holds the very file: where another program
+    // replaced it meanwhile, the aside is the item's only name, and it goes back into the Trash.
+    if (sameFile(fromDir, fromAside, toDir, to)) {
+        result.placed = true;
+        result.outcome = ::unlinkat(fromDir, fromAside.constData(), 0) == 0 ? Outcome::removed : Outcome::unsettled;
+        return result;
+    }
+    result.error = EEXIST;
+    result.outcome = giveBack(fromDir, fromAside, from, false, Outcome::left);
+    return result;
+}
+
+int exchange(int aDir, const QByteArray& a, int bDir, const QByteArray& b)
+{
+    return ::renameat2(aDir, a.constData(), bDir, b.constData(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
 Outcome putBack(int dirFd, const QByteArray& name, bool folder, const Judge& judge, const QByteArray& aside, int fromDir,
-                const QByteArray& from, const std::function<void()>& meanwhile)
+                const QByteArray& from, const QByteArray& fromAside, const std::function<void()>& meanwhile)
 {
     if (folder) {
-        // A rename onto a folder replaces only an empty one: never anything with content, never a
-        // file, whatever came meanwhile.
         if (judge(dirFd, name) != Verdict::ours)
             return Outcome::left;
         if (meanwhile)
             meanwhile();
+        // Exchanged, what came out in the Trash is judged: only the stand-in leaves the place.
+        const int e = exchange(fromDir, from, dirFd, name);
+        if (e == 0) {
+            if (judge(fromDir, from) == Verdict::ours)
+                return remove(fromDir, from, true, judge, fromAside) == Outcome::unsettled ? Outcome::unsettled
+                                                                                           : Outcome::removed;
+            return exchange(fromDir, from, dirFd, name) == 0 ? Outcome::left : Outcome::unsettled;
+        }
+        if (e != EINVAL && e != ENOSYS && e != ENOTSUP)
+            return e == ENOENT ? Outcome::left : Outcome::unsettled;
+        // A drive that cannot exchange: a rename onto a folder replaces only an empty one, never
+        // anything with content, never a file.
         if (::renameat(fromDir, from.constData(), dirFd, name.constData()) == 0)
             return Outcome::removed;
         return errno == ENOTEMPTY || errno == EEXIST || errno == ENOTDIR || errno == ENOENT ? Outcome::left
@@ -128,18 +209,17 @@ Outcome putBack(int dirFd, const QByteArray& name, bool folder, const Judge& jud
         meanwhile();
     // The stand-in lies aside, judged ours: the place is the item's again only as long as nothing
     // took it meanwhile, and a link never replaces what did.
-    if (::linkat(fromDir, from.constData(), dirFd, name.constData(), 0) != 0) {
-        // Taken meanwhile, or a drive that makes no links: the item stays in the Trash.
-        const Outcome outcome = errno == EEXIST || errno == EPERM || errno == EMLINK || errno == ENOTSUP
-                || errno == ENOSYS || errno == ENOENT
-            ? Outcome::left
-            : Outcome::unsettled;
-        return ::unlinkat(dirFd, aside.constData(), 0) == 0 ? outcome : Outcome::unsettled;
-    }
-    // A kill here leaves the item under both names, one file: the next start takes the Trash's.
-    const bool gone = ::unlinkat(fromDir, from.constData(), 0) == 0;
-    const bool standInGone = ::unlinkat(dirFd, aside.constData(), 0) == 0;
-    return gone && standInGone ? Outcome::removed : Outcome::unsettled;
+    const auto isFile = [](int dir, const QByteArray& entry) {
+        struct stat st;
+        if (::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? Verdict::notOurs : Verdict::unknown;
+        return S_ISREG(st.st_mode) ? Verdict::ours : Verdict::notOurs;
+    };
+    const LinkBack back = linkBack(fromDir, from, fromAside, isFile, dirFd, name);
+    const Outcome standIn = judgeAside(dirFd, name, aside, false, judge);
+    if (back.outcome == Outcome::unsettled || standIn == Outcome::unsettled)
+        return Outcome::unsettled;
+    return back.outcome;
 }
 
 Outcome settleAside(int dirFd, const QByteArray& name, const QByteArray& aside, const Judge& judge)
@@ -150,13 +230,37 @@ Outcome settleAside(int dirFd, const QByteArray& name, const QByteArray& aside, 
     return judgeAside(dirFd, name, aside, S_ISDIR(st.st_mode), judge);
 }
 
+bool isEmptyFolder(int dirFd, const QByteArray& name)
+{
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* e = ::readdir(d))
+        empty = empty && (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0);
+    ::closedir(d);
+    return empty;
+}
+
 bool sameFile(int aDir, const QByteArray& a, int bDir, const QByteArray& b)
 {
     struct statx first;
     struct statx second;
-    return lookAt(aDir, a, first) && lookAt(bDir, b, second) && S_ISREG(first.stx_mode) && S_ISREG(second.stx_mode)
-        && first.stx_ino == second.stx_ino && first.stx_dev_major == second.stx_dev_major
-        && first.stx_dev_minor == second.stx_dev_minor;
+    if (!lookAt(aDir, a, first) || !lookAt(bDir, b, second) || !S_ISREG(first.stx_mode) || !S_ISREG(second.stx_mode))
+        return false;
+    if (first.stx_ino == second.stx_ino && first.stx_dev_major == second.stx_dev_major
+        && first.stx_dev_minor == second.stx_dev_minor)
+        return true;
+    if (first.stx_size != second.stx_size || first.stx_mtime.tv_sec != second.stx_mtime.tv_sec
+        || first.stx_mtime.tv_nsec != second.stx_mtime.tv_nsec)
+        return false;
+    const FileDescriptor one(UserFileOpen::openAt(aDir, a.constData(), O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    const FileDescriptor other(UserFileOpen::openAt(bDir, b.constData(), O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    return one.valid() && other.valid() && sameBytes(one.get(), other.get(), first.stx_size);
 }
 
 } // namespace drovenkel::TrashEntryRemoval

@@ -21,6 +21,9 @@ struct TrashFolders {
     // Whether a rename into it needed a stand-in: the file system has no no-replace rename (FUSE),
     // and each move notes its stand-in along with its info file.
     mutable std::atomic<bool> standIns{false};
+    // Whether a link into it was refused as the drive makes none (fusefat): a stand-in file is then
+    // made in its place, and a file does not go back from it.
+    mutable std::atomic<bool> noLinks{false};
     // Found moved or replaced since it was opened: nothing more is written into it.
     mutable std::atomic<bool> forgotten{false};
 

@@ -46,7 +46,7 @@ void TrashInfoFile::writeUnnamed()
         m_failure = errno ? errno : EIO;
 }
 
-int TrashInfoFile::name(const QByteArray& trashName)
+int TrashInfoFile::name(const QByteArray& trashName, const QByteArray& aside)
 {
     // A file linked once cannot be linked again after its name went.
     if (m_linked)
@@ -67,8 +67,18 @@ int TrashInfoFile::name(const QByteArray& trashName)
     const bool ok = made && writeAll(file.get(), m_content) && (!m_flush || flushed(file.get()))
         && ::close(file.release()) == 0;
     if (!ok) {
+        // Cut short: taken back as the very file made, holding no more than a part of our bytes.
         const int e = errno ? errno : EIO;
-        ::unlinkat(m_infoDir, infoName.constData(), 0);
+        const auto theFileMade = [&](int dir, const QByteArray& name) {
+            struct statx st;
+            if (::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &st)
+                != 0)
+                return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
+            return made && S_ISREG(st.stx_mode) && !made->surelyOther(st) && st.stx_size <= quint64(m_content.size())
+                ? TrashEntryRemoval::Verdict::ours
+                : TrashEntryRemoval::Verdict::notOurs;
+        };
+        TrashEntryRemoval::remove(m_infoDir, infoName, false, theFileMade, aside);
         return e;
     }
     // Made under its name: what tells it for ours is its content, not a birth time.

@@ -30,8 +30,9 @@ public:
 
     // Gives it the name `trashName` + suffix, never replacing an entry: 0, or the error number
     // (EEXIST: the name is taken). Anything the caller notes about it comes first. Named again
-    // (its first name dropped), it is written anew.
-    int name(const QByteArray& trashName);
+    // (its first name dropped), it is written anew. Made under its name and cut short, it is taken
+    // back set aside under `aside` (see TrashEntryRemoval); without one it stays.
+    int name(const QByteArray& trashName, const QByteArray& aside);
     // After `name`: the file made.
     const BornFile& made() const { return m_made; }
     const QByteArray& content() const { return m_content; }

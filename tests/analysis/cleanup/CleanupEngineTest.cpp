@@ -142,12 +142,14 @@ protected:
             setImmutable(dir, false);
         m_locked.clear();
     }
-    static bool setImmutable(const QByteArray& dir, bool on)
+    static bool setImmutable(const QByteArray& dir, bool on) { return setAttribute(dir, FS_IMMUTABLE_FL, on); }
+    // Sets or clears an attribute such as immutable or append-only of a file or folder.
+    static bool setAttribute(const QByteArray& path, int attribute, bool on)
     {
-        const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         int flags = 0;
         bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        flags = on ? (flags | attribute) : (flags & ~attribute);
         ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
         if (fd >= 0)
             ::close(fd);
@@ -288,7 +290,7 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
                                             "verschieben.";
     static constexpr char kTimesNotKeptEnglish[] = "This drive does not keep the times set on a file, so the item cannot "
                                                    "be moved to its Trash safely there.";
-    enum class Step { infoFile, trashFolder, afterRename, standInTimes, notes };
+    enum class Step { infoFile, trashFolder, afterRename, landedLooked, standInTimes, notes, attributes };
     using Times = FreedesktopTrash::Environment::Times;
     const QByteArray theirs = "[Trash Info]\nPath=/elsewhere/a.bin\nDeletionDate=2024-01-01T00:00:00\n";
     const QByteArray info = userTrash() + "/info";
@@ -320,6 +322,11 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
         {Step::afterRename, 0, "\"a.bin\" kam in den Papierkorb, war dort aber gleich wieder fort: Der Papierkorb wurde "
                                "währenddessen geleert",
          "\"a.bin\" reached the Trash but was gone from it at once: the Trash was emptied", false, false},
+        // Emptied between the look at what landed and the look at its info file, which is then
+        // written again: the item is not counted, and that info file goes.
+        {Step::landedLooked, 0, "\"a.bin\" kam in den Papierkorb, war dort aber gleich wieder fort: Der Papierkorb wurde "
+                                "währenddessen geleert",
+         "\"a.bin\" reached the Trash but was gone from it at once: the Trash was emptied", false, false},
         // A drive without the no-replace rename that keeps no times set on its files (they are
         // ignored, set to the present, or refused): no stand-in could be told from the user's.
         {Step::standInTimes, int(Times::ignored), kTimesNotKept, kTimesNotKeptEnglish, false, true},
@@ -329,6 +336,10 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
         // the reason names the folder of the notes.
         {Step::notes, 0, "Drovenkel kann auf dem Datenträger seines Datenordners (",
          "Drovenkel cannot note on the drive of its data folder (", false, true},
+        // An immutable item cannot leave its folder; an append-only files/ takes a rename, so the
+        // Trash is not the side that refused.
+        {Step::attributes, 0, "Keine Berechtigung, es aus seinem Ordner zu entfernen.",
+         "No permission to take it out of its folder.", false, true},
     };
     for (const auto& row : rows) {
         for (const bool english : {false, true}) {
@@ -350,6 +361,23 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
                 ASSERT_TRUE(writeFile(path("blocked"), "")); // a file where the data folder should be
                 env.claimsFolder = path("blocked/claims");
                 break;
+            case Step::landedLooked:
+                env.landedLooked = [&] {
+                    ASSERT_EQ(::unlink((userTrash() + "/files/a.bin").constData()), 0);
+                    ASSERT_EQ(::unlink((info + "/a.bin.trashinfo").constData()), 0);
+                };
+                break;
+            case Step::attributes:
+                ASSERT_TRUE(makeDir(path("home/.local")) && makeDir(path("home/.local/share"))
+                            && makeDir(userTrash(), 0700) && makeDir(userTrash() + "/files", 0700) && makeDir(info, 0700));
+                if (::geteuid() != 0 || !setAttribute(userTrash() + "/files", FS_APPEND_FL, true)
+                    || !setAttribute(a, FS_IMMUTABLE_FL, true)) {
+                    setAttribute(a, FS_IMMUTABLE_FL, false);
+                    setAttribute(userTrash() + "/files", FS_APPEND_FL, false);
+                    removeTree(userTrash());
+                    continue; // needs root, on a drive that keeps these attributes
+                }
+                break;
             case Step::afterRename:
                 env.afterRename = [&] {
                     if (row.error == EEXIST) {
@@ -366,6 +394,10 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
                 break;
             }
             const auto out = engine(env).cleanup({{urlOf(a), 4}}, QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("d"));
+            if (row.step == Step::attributes) {
+                setAttribute(a, FS_IMMUTABLE_FL, false);
+                setAttribute(userTrash() + "/files", FS_APPEND_FL, false);
+            }
             ASSERT_EQ(out.failed.size(), 1u);
             const QString reason = out.failed[0].reason;
             EXPECT_THAT(reason.toStdString(), HasSubstr(english ? row.english : row.german));
@@ -375,6 +407,9 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
             EXPECT_EQ(exists(a), row.itemStays);
             if (row.step == Step::notes) {
                 EXPECT_THAT(reason.toStdString(), HasSubstr(path("blocked/claims").toStdString()));
+            }
+            if (row.step == Step::attributes) {
+                EXPECT_THAT(reason.toStdString(), ::testing::Not(HasSubstr(userTrash().toStdString())));
             }
             if (row.step == Step::standInTimes) {
                 // No permission and no error number is claimed.
@@ -1632,4 +1667,146 @@ TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
                                    QStringLiteral("Alte Dateien"));
     EXPECT_TRUE(none.trashed.empty());
     EXPECT_TRUE(store.loadCleanupRecords().empty());
+}
+
+// On a drive that makes no links and keeps times in steps of two seconds (FAT through FUSE), a
+// clean-up of a text file, an empty file and a folder is killed right after each call that changes
+// the drive, then the program starts again and cleans up again. The two files are found changed as
+// they land in the Trash (as the drive's coarse times make a file just written look), so each is
+// to go back; without links nothing guards their place on the way back, so they stay in the Trash
+// with their info files, and the clean-up says why. Whatever the call: every item is at its place
+// or in the Trash with its info file, no info file is without its item, none belongs to a stand-in
+// or restores onto one, nothing is left under a name of the program's own, and what lies in the
+// Trash's files without an info file is at most an empty stand-in a kill cut off before its mark.
+TEST_F(CleanupEngineTest, OnADriveWithoutLinksAKillAtAnyCallLosesNoItemFromView)
+{
+    FuseMount fat(path("card.img"), path("home/card"), FuseMount::Kind::fusefat);
+    if (!fat.mounted())
+        GTEST_SKIP() << "fusefat cannot be mounted here (scripts/install-deps installs it; it needs FUSE)";
+    const QByteArray work = path("home/card/work");
+    const QByteArray trashAt = path("home/card/.Trash-" + QByteArray::number(::geteuid()));
+    constexpr qint64 kScanned = 1600000000; // even: FAT keeps it as it is
+    constexpr qint64 kChanged = kScanned + 2;
+    const auto setTime = [](const QByteArray& at, qint64 seconds) {
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        return ::utimensat(AT_FDCWD, at.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const auto setUp = [&] {
+        ASSERT_TRUE(makeDir(work));
+        ASSERT_TRUE(writeFile(work + "/a", "text") && writeFile(work + "/b", "") && makeDir(work + "/c"));
+        for (const char* name : {"a", "b", "c"})
+            ASSERT_TRUE(setTime(work + '/' + name, kScanned));
+    };
+    const auto items = [&] {
+        std::vector<CleanupItem> out;
+        for (const char* name : {"a", "b", "c"})
+            if (exists(work + '/' + name))
+                out.push_back({urlOf(work + '/' + name), 1, PathGuard::Purpose::general,
+                               ExpectedFile::capture(work + '/' + name)});
+        return out;
+    };
+    // The files change as they land.
+    const auto changingEnvironment = [&] {
+        auto env = trashEnvironment();
+        env.afterRename = [&] {
+            for (const char* name : {"/files/a", "/files/b"})
+                setTime(trashAt + name, kChanged);
+        };
+        return env;
+    };
+    const auto cleanUp = [&](const FreedesktopTrash::Environment& env) {
+        return engine(env).cleanup(items(), QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("d"));
+    };
+    // The user's item `name` at `at`: a's text, b an empty file and c a folder without a mark (the
+    // drive sets the present time on what it renames into another folder).
+    const auto isMarked = [&](const QByteArray& at) {
+        struct stat st;
+        return ::lstat(at.constData(), &st) == 0 && st.st_mtime < 1200000000; // a mark: 1985 to 2004
+    };
+    const auto isItem = [&](const QByteArray& at, char name) {
+        struct stat st;
+        if (::lstat(at.constData(), &st) != 0 || isMarked(at))
+            return false;
+        switch (name) {
+        case 'a': return S_ISREG(st.st_mode) && readFile(at) == "text";
+        case 'b': return S_ISREG(st.st_mode) && st.st_size == 0;
+        default: return S_ISDIR(st.st_mode);
+        }
+    };
+    const auto isEmptyEntry = [&](const QByteArray& at) {
+        struct stat st;
+        return ::lstat(at.constData(), &st) == 0
+            && (S_ISDIR(st.st_mode) ? namesIn(at).isEmpty() : S_ISREG(st.st_mode) && st.st_size == 0);
+    };
+    const auto expectNothingLostFromView = [&] {
+        const auto entries = FreedesktopTrash::entries(trashAt);
+        for (const char name : {'a', 'b', 'c'}) {
+            const QByteArray place = work + '/' + name;
+            const bool trashed = std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
+                return e.originalPath == place && isItem(e.trashedPath, name);
+            });
+            EXPECT_TRUE(isItem(place, name) || trashed) << name << " is neither at its place nor in the Trash";
+        }
+        for (const auto& e : entries) {
+            EXPECT_TRUE(exists(e.trashedPath)) << "an info file without its item: " << e.trashedPath.constData();
+            EXPECT_FALSE(isMarked(e.trashedPath)) << "an info file for a stand-in: " << e.trashedPath.constData();
+            EXPECT_FALSE(isMarked(e.originalPath)) << "an info file restoring onto a stand-in: " << e.originalPath.constData();
+        }
+        for (const QByteArray& folder : {trashAt, trashAt + "/files", trashAt + "/info", work})
+            for (const QByteArray& name : namesIn(folder))
+                EXPECT_FALSE(name.startsWith(".drovenkel-aside-")) << folder.constData() << '/' << name.constData();
+        for (const QByteArray& name : namesIn(trashAt + "/files"))
+            if (!exists(trashAt + "/info/" + name + ".trashinfo")) {
+                EXPECT_TRUE(isEmptyEntry(trashAt + "/files/" + name) && !isMarked(trashAt + "/files/" + name))
+                    << "files/" << name.constData() << " is without its info file";
+            }
+    };
+    const auto emptyAll = [&] {
+        for (const QByteArray& folder : {trashAt + "/files", trashAt + "/info", trashAt, work})
+            for (const QByteArray& name : namesIn(folder)) {
+                ::unlink((folder + '/' + name).constData());
+                ::rmdir((folder + '/' + name).constData());
+            }
+        removeTree(claimsFolder());
+    };
+
+    int calls = 0;
+    for (int call = 1;; ++call) {
+        SCOPED_TRACE("killed after call " + std::to_string(call));
+        setUp();
+        const auto killed = killedAfterCall(call, [&] { cleanUp(changingEnvironment()); });
+        ASSERT_NE(killed, CallKill::broken);
+        if (killed == CallKill::finished)
+            break;
+        calls = call;
+        FreedesktopTrash(trashEnvironment()).recoverClaims();
+        {
+            SCOPED_TRACE("after the start");
+            expectNothingLostFromView();
+        }
+        cleanUp(trashEnvironment());
+        {
+            SCOPED_TRACE("after the next clean-up");
+            expectNothingLostFromView();
+        }
+        emptyAll();
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(calls, 20);
+
+    // Not killed: the files stay in the Trash with their info files, and the clean-up says why.
+    setUp();
+    const auto out = cleanUp(changingEnvironment());
+    EXPECT_TRUE(out.trashed.empty());
+    ASSERT_EQ(out.failed.size(), 3u);
+    for (const auto& failed : out.failed)
+        if (!failed.url.path().endsWith(QStringLiteral("/c"))) {
+            EXPECT_THAT(failed.reason.toStdString(),
+                        HasSubstr("Dieser Datenträger legt keine festen Verknüpfungen an, und nur über eine ließe es sich "
+                                  "zurücklegen, ohne zu ersetzen, was inzwischen an seinem Platz liegen könnte. Es liegt "
+                                  "jetzt im Papierkorb-Ordner"));
+        }
+    expectNothingLostFromView();
+    emptyAll();
 }
