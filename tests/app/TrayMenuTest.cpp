@@ -3,6 +3,7 @@
 #include "app/MenuBarMenu.h"
 #include "ui/design/UiText.h"
 #include "ui/shared/SystemTray.h"
+#include "ui/shell/SidebarModel.h"
 
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -74,9 +75,9 @@ TEST(TrayMenu, ItemsFollowTheStateAlone)
     };
     const std::vector<Case> cases{
         {"no scan yet", [](TrayFixture&) {},
-         QStringLiteral("i:Free: 0 KB|i:No analysis yet|-|a:Analyse a Folder …|") + quitTail},
+         QStringLiteral("i:Free: 0 KB|i:No analysis yet|-|a:Analyse a folder …|") + quitTail},
         {"after a scan", [](TrayFixture& t) { t.scanned(); },
-         QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|-|a:Analyse Again …|") + quitTail},
+         QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|-|a:Analyse again …|") + quitTail},
         {"two of twelve insights unseen, schedule on", [](TrayFixture& t) {
              t.scanned();
              t.state().setCurrentInsights(insights(12));
@@ -87,7 +88,7 @@ TEST(TrayMenu, ItemsFollowTheStateAlone)
              s.lastBackgroundScanDate = kNow.addingSeconds(-2 * 86400);
              t.state().setScanSchedule(s);
          },
-         QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|a:2 insights|i:Next analysis: in 5 days|-|a:Analyse Again …|")
+         QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|a:2 insights|i:Next analysis: in 5 days|-|a:Analyse again …|")
              + quitTail},
         {"more seen than current, an overdue schedule", [](TrayFixture& t) {
              t.scanned();
@@ -98,28 +99,46 @@ TEST(TrayMenu, ItemsFollowTheStateAlone)
              s.lastBackgroundScanDate = kNow.addingSeconds(-30 * 86400);
              t.state().setScanSchedule(s);
          },
-         QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|i:Next analysis: now|-|a:Analyse Again …|") + quitTail},
+         QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|i:Next analysis: now|-|a:Analyse again …|") + quitTail},
         {"a scan of a folder that may not be read failed, over earlier results", [](TrayFixture& t) {
              t.scanned();
              t.failed(DrovenkelError::accessDenied(QUrl::fromLocalFile(QStringLiteral("/home/anna/Privat"))));
          },
-         QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|i:") + kNoAccess + QStringLiteral("|-|a:Analyse Again …|") + quitTail},
+         QStringLiteral("i:Free: 187 GB|i:Last analysis: 2 hours ago|i:") + kNoAccess + QStringLiteral("|-|a:Analyse again …|") + quitTail},
         {"the first scan failed: the folder is gone", [](TrayFixture& t) {
              t.failed(DrovenkelError::pathNotFound(QUrl::fromLocalFile(QStringLiteral("/media/anna/Archiv"))));
          },
-         QStringLiteral("i:Free: 0 KB|i:No analysis yet|i:Error: The path \"Archiv\" no longer exists.|-|a:Analyse a Folder …|")
+         QStringLiteral("i:Free: 0 KB|i:No analysis yet|i:Error: The path \"Archiv\" no longer exists.|-|a:Analyse a folder …|")
              + quitTail},
         {"scanning", [](TrayFixture& t) {
              t.scanned();
              t.state().setScanPhase(ScanPhase::Kind::scanning);
          },
-         QStringLiteral("i:Analysis in progress|i:%1|-|a:Cancel Analysis|-|a:Open Drovenkel")
+         QStringLiteral("i:Analysis in progress|i:%1|-|a:Cancel analysis|-|a:Open Drovenkel")
              .arg(UiText::t(ScanPhase(ScanPhase::Kind::scanning).description()))},
     };
     for (const Case& c : cases) {
         TrayFixture t;
         c.arrange(t);
         EXPECT_EQ(lines(t.state()).join(QLatin1Char('|')), c.menu) << c.name;
+    }
+}
+
+// After a scan the tray's entry does what the sidebar's button does: it reads the same in
+// each language, with the ellipsis of menu entries that open a panel.
+TEST(TrayMenu, AnalyseAgainReadsAsTheSidebarsButton)
+{
+    for (const char* language : {"de", "en"}) {
+        TrayFixture t;
+        t.state().setLanguageCode(QString::fromLatin1(language));
+        QLocale::setDefault(QLocale(QString::fromLatin1(language)));
+        t.scanned();
+        const auto button = SidebarModel::scanButton(t.state().scanPhase().kind(), t.state().isScanning(), t.state().hasScanResult());
+        QStringList scanEntries;
+        for (const auto& item : MenuBarMenu::items(t.state(), kNow))
+            if (item.action == Action::scan)
+                scanEntries << item.title;
+        EXPECT_EQ(scanEntries, QStringList{UiText::t(button.titleKey) + QStringLiteral(" …")}) << language;
     }
 }
 

@@ -50,15 +50,30 @@ QString trashBannerText(qint64 trashBytes)
     return UiText::t("trash.banner.title") + QStringLiteral(": ") + UiText::bytes(trashBytes);
 }
 
+namespace {
+
+QString failedFolderPath(const std::optional<FailedScan>& failed)
+{
+    if (!failed || failed->folder.isEmpty())
+        return {};
+    const QUrl& folder = failed->folder;
+    return visibleControlCharacters(folder.isLocalFile() ? folder.toLocalFile() : folder.toString());
+}
+
+} // namespace
+
 ScanFailureNotice scanFailureNotice(const std::optional<FailedScan>& failed, const DrovenkelError& error)
 {
     const QString reason = drovenkelErrorText(error, UiText::locale());
     if (!failed || failed->folder.isEmpty())
         return {reason, {}};
-    const QUrl& folder = failed->folder;
-    const QString name = visibleControlCharacters(lastPathComponent(folder));
-    return {L10n::format(UiText::t("scan.failure.notice"), {name, reason}),
-            visibleControlCharacters(folder.isLocalFile() ? folder.toLocalFile() : folder.toString())};
+    const QString name = visibleControlCharacters(lastPathComponent(failed->folder));
+    return {L10n::format(UiText::t("scan.failure.notice"), {name, reason}), failedFolderPath(failed)};
+}
+
+ScanFailureNotice startScreenFailureNotice(const std::optional<FailedScan>& failed, const DrovenkelError& error)
+{
+    return {drovenkelErrorText(error, UiText::locale()), failedFolderPath(failed)};
 }
 
 SkippedBanner skippedBanner(const std::vector<SkippedDirectory>& visible)

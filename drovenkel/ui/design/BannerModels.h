@@ -34,14 +34,18 @@ CacheBanner cacheBanner(const std::optional<Date>& shown, Date now, const std::o
                         const std::optional<QUrl>& scanningRoot);
 QString trashBannerText(qint64 trashBytes);
 
-// The notice of a failed scan, in the window's language: the folder by its last component and
-// the error's message; the message alone where the folder is not known. The tool tip names the
-// folder by its full path.
+// The notice of a failed scan, in the window's language. Over earlier results it names the
+// folder by its last component and says the analysis failed before the error's message, as the
+// results shown are not this run's; the message alone where the folder is not known. The tool
+// tip names the folder by its full path.
 struct ScanFailureNotice {
     QString text;
     QString toolTip;
 };
 ScanFailureNotice scanFailureNotice(const std::optional<FailedScan>& failed, const DrovenkelError& error);
+// The same on the start screen, where no results are shown: the error's message alone, which
+// names the folder itself.
+ScanFailureNotice startScreenFailureNotice(const std::optional<FailedScan>& failed, const DrovenkelError& error);
 
 struct SkippedBanner {
     qint64 visibleCount = 0;

@@ -153,7 +153,7 @@ void ScanStartView::refreshError()
     m_notice->setHidden(!error);
     if (!error)
         return;
-    const auto notice = BannerModels::scanFailureNotice(m_state.failedScan(), *error);
+    const auto notice = BannerModels::startScreenFailureNotice(m_state.failedScan(), *error);
     m_noticeText->setText(notice.text);
     m_noticeText->setToolTip(UiText::plainToolTip(notice.toolTip));
     // The screen is sized by its hints, not by height for width: the text's lines are counted here.

@@ -1,6 +1,7 @@
 #include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "state/AppStateTestSupport.h"
+#include "ui/design/Banners.h"
 #include "ui/design/Design.h"
 #include "ui/design/DrovenkelAnimatedGlyph.h"
 #include "ui/design/FolderChooser.h"
@@ -148,6 +149,50 @@ TEST(ScanStartView, TheNoticeShowsExactlyWhileThereIsAnErrorAndACancelledPanelCh
     EXPECT_TRUE(scanned.empty());
     EXPECT_FALSE(s.isScanning());
     EXPECT_FALSE(s.lastScanBookmarkURL());
+}
+
+// On the start screen no results are shown, so the error's own message is the notice: it names
+// the folder itself. Over earlier results the notice first says that this run of the folder
+// failed, as the results shown are not its own.
+TEST(ScanStartView, TheNoticeIsTheErrorsOwnMessageAndOnlyTheOneOverEarlierResultsSaysTheRunFailed)
+{
+    struct Case {
+        const char* language;
+        QString folder;
+        DrovenkelError error;
+        QString startScreen;
+        QString overResults;
+    };
+    const QUrl privat = QUrl::fromLocalFile(QStringLiteral("/home/anna/Privat"));
+    const QUrl archiv = QUrl::fromLocalFile(QStringLiteral("/media/anna/Archiv"));
+    const std::vector<Case> cases{
+        {"de", privat.toLocalFile(), DrovenkelError::accessDenied(privat),
+         QStringLiteral("Kein Zugriff auf \"Privat\". Bitte überprüfe die Berechtigungen des Ordners und der Ordner darüber."),
+         QStringLiteral("Die Analyse von \"Privat\" ist fehlgeschlagen. Kein Zugriff auf \"Privat\". Bitte überprüfe die "
+                        "Berechtigungen des Ordners und der Ordner darüber.")},
+        {"en", privat.toLocalFile(), DrovenkelError::accessDenied(privat),
+         QStringLiteral("No access to \"Privat\". Please check the permissions of the folder and the folders above it."),
+         QStringLiteral("The analysis of \"Privat\" failed. No access to \"Privat\". Please check the permissions of the folder "
+                        "and the folders above it.")},
+        {"en", archiv.toLocalFile(), DrovenkelError::pathNotFound(archiv), QStringLiteral("The path \"Archiv\" no longer exists."),
+         QStringLiteral("The analysis of \"Archiv\" failed. The path \"Archiv\" no longer exists.")},
+        // A message that does not name the folder stays as it is on the start screen too.
+        {"de", QStringLiteral("/home/anna"), DrovenkelError::insufficientStorage(),
+         QStringLiteral("Nicht genug freier Speicher für temporäre Dateien."),
+         QStringLiteral("Die Analyse von \"anna\" ist fehlgeschlagen. Nicht genug freier Speicher für temporäre Dateien.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.startScreen.toStdString());
+        LanguageScope language(c.language);
+        StateFixture f;
+        AppState& s = f.make();
+        ScanStartView start(s);
+        s.setLastError(c.error);
+        s.setFailedScan(FailedScan{QUrl::fromLocalFile(c.folder), false});
+        s.setScanPhase(ScanPhase::failed(c.error));
+        EXPECT_EQ(start.errorText(), c.startScreen);
+        EXPECT_EQ(ScanFailureBanner(s).text(), c.overResults);
+    }
 }
 
 // The start screen may be left open for hours: its logo holds still (no timer, no repaint)

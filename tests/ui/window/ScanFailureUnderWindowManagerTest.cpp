@@ -27,18 +27,25 @@ bool mayListFolder(const QString& path)
     return dir != nullptr;
 }
 
-// The notice of a failed scan of `name`, as the window says it in `language`.
-QString failureNotice(const char* language, const QString& name, bool gone)
+// Why the scan of `name` failed, as the error says it in `language`: the folder may not be
+// read, or it is gone.
+QString errorMessage(const char* language, const QString& name, bool gone)
 {
     if (QLatin1String(language) == QLatin1String("de"))
-        return gone ? QStringLiteral("Die Analyse von \"%1\" ist fehlgeschlagen. Der Pfad \"%1\" existiert nicht (mehr).").arg(name)
-                    : QStringLiteral("Die Analyse von \"%1\" ist fehlgeschlagen. Kein Zugriff auf \"%1\". Bitte überprüfe die "
-                                     "Berechtigungen des Ordners und der Ordner darüber.")
+        return gone ? QStringLiteral("Der Pfad \"%1\" existiert nicht (mehr).").arg(name)
+                    : QStringLiteral("Kein Zugriff auf \"%1\". Bitte überprüfe die Berechtigungen des Ordners und der Ordner darüber.")
                           .arg(name);
-    return gone ? QStringLiteral("The analysis of \"%1\" failed. The path \"%1\" no longer exists.").arg(name)
-                : QStringLiteral("The analysis of \"%1\" failed. No access to \"%1\". Please check the permissions of the folder "
-                                 "and the folders above it.")
-                      .arg(name);
+    return gone ? QStringLiteral("The path \"%1\" no longer exists.").arg(name)
+                : QStringLiteral("No access to \"%1\". Please check the permissions of the folder and the folders above it.").arg(name);
+}
+
+// The notice over earlier results: that this run failed, since the results shown are not its own.
+QString failureNotice(const char* language, const QString& name, bool gone)
+{
+    const QString run = QLatin1String(language) == QLatin1String("de")
+                            ? QStringLiteral("Die Analyse von \"%1\" ist fehlgeschlagen. ").arg(name)
+                            : QStringLiteral("The analysis of \"%1\" failed. ").arg(name);
+    return run + errorMessage(language, name, gone);
 }
 
 // A folder of mode 000, given back its permissions at the end so that it can be removed.
@@ -87,10 +94,11 @@ struct ChosenFolder {
 
 // Runs on an X server with a window manager (scripts/with-window-manager), in a process that may
 // not read past permissions (scripts/without-read-override). In German and in English the user
-// picks, from the keyboard, a folder they may not read: on the start screen it says which folder
-// and why, in the window's language, with what can be checked on this system. After a scan of
-// another folder, the same choice leaves those results on screen, named as earlier results,
-// under a notice that names the folder; a folder that is gone is named the same way.
+// picks, from the keyboard, a folder they may not read: on the start screen the error's own
+// message says which folder and why, in the window's language, with what can be checked on this
+// system. After a scan of another folder, the same choice leaves those results on screen, named
+// as earlier results, under a notice that says this run of the folder failed and why; a folder
+// that is gone is named the same way.
 TEST(ScanFailureUnderWindowManager, AFolderThatCannotBeReadIsNamedInTheWindowsLanguageAlsoOverEarlierResults)
 {
     if (!underWindowManager())
@@ -122,7 +130,8 @@ TEST(ScanFailureUnderWindowManager, AFolderThatCannotBeReadIsNamedInTheWindowsLa
         ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == start->analyzeButton(); }, 40));
         ASSERT_TRUE(scanFromTheKeyboard(s, true));
         ASSERT_TRUE(QTest::qWaitFor([&] { return (start = shownScreen<ScanStartView>(w)) != nullptr; }, kFailureSettleMs));
-        EXPECT_EQ(start->errorText(), failureNotice(language, QStringLiteral("Privat"), false));
+        // No results to tell apart from this run's: the error's own message, which names the folder.
+        EXPECT_EQ(start->errorText(), errorMessage(language, QStringLiteral("Privat"), false));
         EXPECT_TRUE(start->errorNotice()->isVisible());
 
         // A folder that can be read: its results, and the notice gone with the new start.
