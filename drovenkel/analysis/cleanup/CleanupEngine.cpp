@@ -143,6 +143,10 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
         }
     case Problem::timesNotKept:
         return timesNotKeptText();
+    case Problem::folderNotRenamedOver:
+        return text(QStringLiteral("Dieser Datenträger lässt keinen Ordner an die Stelle des leeren Ordners treten, der "
+                                   "ihm im Papierkorb den Namen freihält; deshalb lässt sich der Ordner dort nicht "
+                                   "sicher in den Papierkorb verschieben."));
     case Problem::standInWritten:
         return text(QStringLiteral("Ein anderes Programm hat in den leeren Eintrag geschrieben, der ihm im Papierkorb den "
                                    "Namen freihielt; dieser Eintrag bleibt mit dem Geschriebenen im Papierkorb, und das "
@@ -984,6 +988,7 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
     case Problem::timesNotKept:
     case Problem::notesUnwritable:
     case Problem::standInWritten:
+    case Problem::folderNotRenamedOver:
     case Problem::noLinks:
         break;
     }

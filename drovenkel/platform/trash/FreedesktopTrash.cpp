@@ -452,6 +452,9 @@ private:
     void putBack(bool landedIsFolder);
     // Whether files/ of the Trash is what refused a rename: found without making anything there.
     bool trashRefuses() const;
+    // Whether the item's side refused it: its drive read-only, it or its folder immutable or
+    // append-only, or its folder not writable for this user.
+    bool itemRefuses() const;
     Result refused(int error);
 
     const FreedesktopTrash& m_trash;
@@ -480,8 +483,10 @@ private:
     bool m_reopened = false;
     // Why the last rename was refused, where no error number tells it.
     Problem m_cause = Problem::none;
-    // The stand-in made for the last rename is a link to the batch's file.
+    // The stand-in made for the last rename is a link to the batch's file; the last rename went
+    // onto a stand-in.
     bool m_linkedStandIn = false;
+    bool m_overStandIn = false;
     // What landed in the Trash, as it was looked at.
     struct statx m_landed {};
     bool m_landedSeen = false;
@@ -824,6 +829,7 @@ int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray
 {
     m_cause = Problem::none;
     m_linkedStandIn = false;
+    m_overStandIn = false;
     const bool intoTrash = toDir == trash().files.get();
     // A drive found without it is not asked again: on FUSE each refusal costs a round trip.
     if (m_env.noReplaceRename && !trash().standIns) {
@@ -904,6 +910,7 @@ int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray
     if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0)
         return 0;
     const int error = errno;
+    m_overStandIn = true;
     takeBack(toDir, toFolder, to, folder, stillOurs);
     return error;
 }
@@ -1083,10 +1090,37 @@ FreedesktopTrash::Result FreedesktopTrash::Move::refused(int e)
             return differs(S_ISDIR(there.stx_mode) != isFolder ? ExpectedFile::Difference::type
                                                                : ExpectedFile::Difference::replaced);
     }
-    // Which side refused: the item's folder, or files/ of the Trash?
+    // Which side refused: the item's folder, or files/ of the Trash? Where neither does, a folder
+    // was refused its stand-in's place by the drive itself (FAT through FUSE).
     if ((e == EACCES || e == EPERM || e == EROFS) && trashRefuses())
         m_result.unwritableTrash = trash().root;
+    else if (e == EPERM && isFolder && m_overStandIn && !itemRefuses())
+        return fail(Problem::folderNotRenamedOver);
     return fail(e == EXDEV ? Problem::otherFileSystem : missingOr(e, Problem::moveFailed), e);
+}
+
+bool FreedesktopTrash::Move::itemRefuses() const
+{
+    const int folder = m_at.parent->get();
+    struct statvfs drive;
+    if (::fstatvfs(folder, &drive) == 0 && (drive.f_flag & ST_RDONLY))
+        return true;
+    // An immutable or append-only folder keeps its entries, and such an entry stays in it.
+    struct statx dir;
+    struct statx item;
+    const bool seenDir = ::statx(folder, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID, &dir) == 0;
+    const bool seenItem = trashStatAt(folder, m_at.name.constData(), item);
+    const auto fixed = [](const struct statx& st) {
+        return (st.stx_attributes & st.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
+    };
+    if ((seenDir && fixed(dir)) || (seenItem && fixed(item)))
+        return true;
+    // A sticky folder lets only the owners of the entry or of the folder take it out.
+    const uid_t me = ::geteuid();
+    if (seenDir && seenItem && (dir.stx_mode & S_ISVTX) && me != 0 && item.stx_uid != me && dir.stx_uid != me)
+        return true;
+    return ::faccessat(AT_FDCWD, m_at.realParent.constData(), W_OK | X_OK, AT_EACCESS) != 0
+        && (errno == EACCES || errno == EPERM || errno == EROFS);
 }
 
 FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)

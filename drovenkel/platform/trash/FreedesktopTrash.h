@@ -142,6 +142,7 @@ public:
         timesNotKept,    // the drive keeps no times set on its files: no stand-in can be told from the user's
         notesUnwritable, // what the move makes could not be noted on the disk first (see `notesFolder`)
         standInWritten,  // another program wrote into the entry that held its name in the Trash: that stays
+        folderNotRenamedOver, // the drive lets no folder take the place of the empty one holding its name
         noLinks,         // (as `putBackProblem`) the drive makes no links, by which alone a file goes back safely
     };
 

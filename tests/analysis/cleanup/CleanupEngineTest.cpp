@@ -1674,7 +1674,8 @@ TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
 // the drive, then the program starts again and cleans up again. The two files are found changed as
 // they land in the Trash (as the drive's coarse times make a file just written look), so each is
 // to go back; without links nothing guards their place on the way back, so they stay in the Trash
-// with their info files, and the clean-up says why. Whatever the call: every item is at its place
+// with their info files, and the clean-up says why (and why the folder stays: the drive lets no
+// folder take the place of its stand-in). Whatever the call: every item is at its place
 // or in the Trash with its info file, no info file is without its item, none belongs to a stand-in
 // or restores onto one, nothing is left under a name of the program's own, and what lies in the
 // Trash's files without an info file is at most an empty stand-in a kill cut off before its mark.
@@ -1800,13 +1801,20 @@ TEST_F(CleanupEngineTest, OnADriveWithoutLinksAKillAtAnyCallLosesNoItemFromView)
     const auto out = cleanUp(changingEnvironment());
     EXPECT_TRUE(out.trashed.empty());
     ASSERT_EQ(out.failed.size(), 3u);
+    // The folder stays where it is: the drive lets no folder take the place of another, empty one.
     for (const auto& failed : out.failed)
-        if (!failed.url.path().endsWith(QStringLiteral("/c"))) {
+        if (failed.url.path().endsWith(QStringLiteral("/c"))) {
+            EXPECT_EQ(failed.reason, QStringLiteral("Konnte \"c\" nicht in den Papierkorb verschieben. Dieser Datenträger "
+                                                    "lässt keinen Ordner an die Stelle des leeren Ordners treten, der ihm "
+                                                    "im Papierkorb den Namen freihält; deshalb lässt sich der Ordner dort "
+                                                    "nicht sicher in den Papierkorb verschieben."));
+        } else {
             EXPECT_THAT(failed.reason.toStdString(),
                         HasSubstr("Dieser Datenträger legt keine festen Verknüpfungen an, und nur über eine ließe es sich "
                                   "zurücklegen, ohne zu ersetzen, was inzwischen an seinem Platz liegen könnte. Es liegt "
                                   "jetzt im Papierkorb-Ordner"));
         }
+    EXPECT_TRUE(exists(work + "/c"));
     expectNothingLostFromView();
     emptyAll();
 }
