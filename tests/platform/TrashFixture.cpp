@@ -73,7 +73,10 @@ bool FuseMount::mount()
 {
     // A FAT image of its own, made once.
     if (m_kind == Kind::fusefat && !exists(m_backing)
-        && ::system(("truncate -s 32M '" + m_backing + "' && mkfs.vfat '" + m_backing + "' >/dev/null 2>&1").constData()) != 0)
+        && ::system(("truncate -s 32M '" + m_backing + "' && PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.vfat '" + m_backing
+                     + "' >/dev/null 2>&1")
+                        .constData())
+            != 0)
         return false;
     m_ran = ::system(command(m_at).constData()) == 0;
     struct statfs fs;
@@ -203,9 +206,10 @@ CallKill killedAfterCall(int call, const std::function<void()>& work)
     }
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        const bool untraceable = WIFEXITED(status) && WEXITSTATUS(status) == 71;
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
-        return CallKill::broken;
+        return untraceable ? CallKill::unavailable : CallKill::broken;
     }
     ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
     ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
@@ -253,7 +257,7 @@ CallKill killedAfterCall(int call, const std::function<void()>& work)
 #else
     (void)call;
     (void)work;
-    return CallKill::broken;
+    return CallKill::unavailable;
 #endif
 }
 

@@ -125,8 +125,9 @@ private:
 // Runs `work` in a child that is killed right after its `call`th call that changes a file system
 // (makes, names, renames, removes, writes to or flushes an entry, or sets its times), counted over
 // all its threads: the syscall has taken effect, and nothing after it runs. `finished` where the
-// work made fewer such calls.
-enum class CallKill { killed, finished, broken };
+// work made fewer such calls; `unavailable` where its calls cannot be followed here (no ptrace, or
+// a processor whose calls this does not read).
+enum class CallKill { killed, finished, broken, unavailable };
 CallKill killedAfterCall(int call, const std::function<void()>& work);
 
 #define SKIP_UNLESS_MOUNTED(volume)                                                                     \

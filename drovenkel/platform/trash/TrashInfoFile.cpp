@@ -70,13 +70,14 @@ int TrashInfoFile::name(const QByteArray& trashName, const QByteArray& aside)
         // Cut short: taken back as the very file made, holding no more than a part of our bytes.
         const int e = errno ? errno : EIO;
         const auto theFileMade = [&](int dir, const QByteArray& name) {
+            const FileDescriptor fd(UserFileOpen::openAt(dir, name.constData(), O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
             struct statx st;
-            if (::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &st)
-                != 0)
+            if (!fd.valid() || ::statx(fd.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &st) != 0)
                 return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
-            return made && S_ISREG(st.stx_mode) && !made->surelyOther(st) && st.stx_size <= quint64(m_content.size())
-                ? TrashEntryRemoval::Verdict::ours
-                : TrashEntryRemoval::Verdict::notOurs;
+            if (!made || !S_ISREG(st.stx_mode) || made->surelyOther(st) || st.stx_size > quint64(m_content.size()))
+                return TrashEntryRemoval::Verdict::notOurs;
+            const auto data = readFrom(fd.get(), qint64(st.stx_size));
+            return data && m_content.startsWith(*data) ? TrashEntryRemoval::Verdict::ours : TrashEntryRemoval::Verdict::notOurs;
         };
         TrashEntryRemoval::remove(m_infoDir, infoName, false, theFileMade, aside);
         return e;

@@ -439,10 +439,21 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
     while (::write(fill, block.constData(), size_t(block.size())) > 0) {
     }
     ::close(fill);
-    const auto out = clean({{urlOf(second), 4}});
-    ASSERT_EQ(out.failed.size(), 1u);
-    EXPECT_THAT(out.failed[0].reason.toStdString(), HasSubstr("ist kein Platz mehr für den Papierkorb-Eintrag."));
-    EXPECT_TRUE(exists(second));
+    // Written unnamed, its info file never gets a name; made under its name (no unnamed files),
+    // it is cut short as it is written, and taken back as the very file made, set aside first.
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "written unnamed" : "made under its name");
+        FreedesktopTrash::Environment env = trashEnvironment();
+        env.unnamedFiles = unnamed;
+        const auto out = engine(env).cleanup({{urlOf(second), 4}}, QStringLiteral("s"), QStringLiteral("c"),
+                                             QStringLiteral("d"));
+        ASSERT_EQ(out.failed.size(), 1u);
+        EXPECT_THAT(out.failed[0].reason.toStdString(), HasSubstr("ist kein Platz mehr für den Papierkorb-Eintrag."));
+        EXPECT_TRUE(exists(second));
+        const QByteArray cardTrash = path("home/work/card/.Trash-" + QByteArray::number(::geteuid()));
+        EXPECT_EQ(namesIn(cardTrash + "/info"), QList<QByteArray>{"first.trashinfo"});
+        EXPECT_EQ(namesIn(cardTrash + "/files"), QList<QByteArray>{"first"});
+    }
 }
 
 TEST_F(CleanupEngineTest, AFailedMoveAffectsOnlyItsItemAndTheRecordCountsWhatMoved)
@@ -1776,6 +1787,8 @@ TEST_F(CleanupEngineTest, OnADriveWithoutLinksAKillAtAnyCallLosesNoItemFromView)
         SCOPED_TRACE("killed after call " + std::to_string(call));
         setUp();
         const auto killed = killedAfterCall(call, [&] { cleanUp(changingEnvironment()); });
+        if (killed == CallKill::unavailable)
+            GTEST_SKIP() << "a child's calls cannot be followed here (ptrace)";
         ASSERT_NE(killed, CallKill::broken);
         if (killed == CallKill::finished)
             break;
