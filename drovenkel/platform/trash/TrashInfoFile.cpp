@@ -69,17 +69,11 @@ int TrashInfoFile::name(const QByteArray& trashName, const QByteArray& aside)
     if (!ok) {
         // Cut short: taken back as the very file made, holding no more than a part of our bytes.
         const int e = errno ? errno : EIO;
-        const auto theFileMade = [&](int dir, const QByteArray& name) {
-            const FileDescriptor fd(UserFileOpen::openAt(dir, name.constData(), O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-            struct statx st;
-            if (!fd.valid() || ::statx(fd.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &st) != 0)
-                return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
-            if (!made || !S_ISREG(st.stx_mode) || made->surelyOther(st) || st.stx_size > quint64(m_content.size()))
-                return TrashEntryRemoval::Verdict::notOurs;
-            const auto data = readFrom(fd.get(), qint64(st.stx_size));
-            return data && m_content.startsWith(*data) ? TrashEntryRemoval::Verdict::ours : TrashEntryRemoval::Verdict::notOurs;
-        };
-        TrashEntryRemoval::remove(m_infoDir, infoName, false, theFileMade, aside);
+        if (made) {
+            auto cutShort = Written::bytes(*made, m_content);
+            cutShort.orItsStart = true;
+            takeBack(m_infoDir, infoName, cutShort, aside);
+        }
         return e;
     }
     // Made under its name: what tells it for ours is its content, not a birth time.
@@ -105,13 +99,16 @@ TrashInfoFile::Match TrashInfoFile::match(int infoDir, const QByteArray& infoNam
     struct statx st;
     if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &st) != 0)
         return Match::unreadable;
+    const quint64 length = static_cast<quint64>(written.length);
     if (!S_ISREG(st.stx_mode) || (written.made && written.made->surelyOther(st))
-        || st.stx_size != static_cast<quint64>(written.length))
+        || (written.orItsStart ? st.stx_size > length : st.stx_size != length))
         return Match::notOurs;
-    const auto data = readFrom(fd.get(), written.length);
+    const auto data = readFrom(fd.get(), qint64(st.stx_size));
     if (!data)
         return Match::unreadable;
-    const bool same = written.content ? *data == *written.content : Sha256::digest(*data) == written.digest;
+    const bool same = written.orItsStart ? written.content && written.content->startsWith(*data)
+        : written.content                ? *data == *written.content
+                                         : Sha256::digest(*data) == written.digest;
     return same ? Match::ours : Match::notOurs;
 }
 

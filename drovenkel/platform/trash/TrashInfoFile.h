@@ -44,6 +44,8 @@ public:
         qint64 length = 0;
         const QByteArray* content = nullptr; // none: compared by `digest`
         QByteArray digest;                   // SHA-256, raw
+        // Cut short as it was written: any start of `content` will do.
+        bool orItsStart = false;
         static Written bytes(const BornFile& made, const QByteArray& content)
         {
             return {&made, content.size(), &content, {}};
@@ -55,8 +57,9 @@ public:
         unreadable // it could not be looked at or read: nothing can be told
     };
     // Whether the entry `infoName` in `infoDir` is an info file we wrote: a regular file, the very
-    // entry we made (where known), of the same size and with the same bytes. Its birth time can
-    // tell at once that it is another file, never alone that it is ours.
+    // entry we made (where known), of the same size and with the same bytes (or, `orItsStart`, with
+    // no more than their start). Its birth time can tell at once that it is another file, never
+    // alone that it is ours.
     static Match match(int infoDir, const QByteArray& infoName, const Written& written);
     // Removes it when it is ours, and only the very entry judged so, set aside first under `aside`
     // (see TrashEntryRemoval). False when that is left unsettled: it could not be read, or not
