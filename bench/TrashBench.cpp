@@ -99,7 +99,7 @@ struct TrashTally {
     qsizetype infos = 0;
     qsizetype infoWithoutItem = 0;
     qsizetype itemWithoutInfo = 0;
-    qsizetype renamed = 0; // items under a "NAME.2"-style name
+    qsizetype twice = 0; // entries restoring to a place another entry restores to as well
 };
 TrashTally tallyOf(const QByteArray& trash)
 {
@@ -112,8 +112,12 @@ TrashTally tallyOf(const QByteArray& trash)
     t.infos = entryNames(trash + "/info").size();
     t.infoWithoutItem = (described - items).size();
     t.itemWithoutInfo = (items - described).size();
-    for (const QByteArray& name : items)
-        t.renamed += name.contains('.') ? 1 : 0;
+    QSet<QByteArray> places;
+    for (const auto& entry : FreedesktopTrash::entries(trash))
+        if (places.contains(entry.originalPath))
+            ++t.twice;
+        else
+            places << entry.originalPath;
     return t;
 }
 
@@ -140,39 +144,32 @@ FreedesktopTrash::Environment trashEnvironment(const QByteArray& root, const QBy
 }
 
 CleanupEngine trashEngine(const QByteArray& root, const QByteArray& claims, const QByteArray& fallback,
-                          std::function<void()> beforeRename,
-                          std::function<void(FreedesktopTrash::Environment::StandInStep, bool)> standInStep = {})
+                          std::function<void()> beforeRename)
 {
     FreedesktopTrash::Environment trashEnv = trashEnvironment(root, claims, fallback);
     trashEnv.beforeRename = std::move(beforeRename);
-    trashEnv.standInStep = std::move(standInStep);
     CleanupEngine::Environment env;
     env.guard.homePath = QFile::decodeName(root);
     env.trash = FreedesktopTrash(trashEnv);
     return CleanupEngine([](const CleanupRecord&) {}, std::move(env));
 }
 
-// drovenkel-bench trash-kill [COUNT] [KILL_AT] [--data-folder-unwritable] [--in DIR] [--at-stand-in]:
-// a clean-up of COUNT small files (20,000 by default) into a Trash of its own, killed (SIGKILL) at
-// the KILL_AT-th move (5,000), then a start (the recovery of what the kill left), then the next
-// clean-up of what is left; checks that after the start no info file lacks its item and no empty
-// stand-in is left, and after the next clean-up that every info file has its item, every item
-// its info file and no item of the batch got another name, as one JSON line. Fails when not.
+// drovenkel-bench trash-kill [COUNT] [KILL_AT] [--data-folder-unwritable] [--in DIR]: a clean-up of
+// COUNT small files (20,000 by default) into a Trash of its own, killed (SIGKILL) at the KILL_AT-th
+// move (5,000), then a start (the recovery of what the kill left), then the next clean-up of what
+// is left; checks that after the start no info file lacks its item and no item its info file, and
+// after the next clean-up that every info file has its item, every item its info file and no
+// item of the batch is in the Trash twice, as one JSON line. Fails when not.
 // --data-folder-unwritable: the killed clean-up cannot write its claims folder (it notes in the
-// runtime folder instead); --in DIR: the files and the Trash lie in DIR (a FUSE mount, say);
-// --at-stand-in: killed once the stand-in holds the item's name in the Trash, right before the
-// rename (on a file system without the no-replace rename).
+// runtime folder instead); --in DIR: the files and the Trash lie in DIR (a FUSE mount, say).
 int runTrashKill(const std::vector<std::string>& args)
 {
     std::vector<std::string> numbers;
     bool unwritable = false;
-    bool atStandIn = false;
     QString in;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--data-folder-unwritable")
             unwritable = true;
-        else if (args[i] == "--at-stand-in")
-            atStandIn = true;
         else if (args[i] == "--in" && i + 1 < args.size())
             in = QString::fromStdString(args[++i]);
         else
@@ -181,8 +178,7 @@ int runTrashKill(const std::vector<std::string>& args)
     const int count = numbers.size() > 0 ? std::atoi(numbers[0].c_str()) : 20000;
     const int killAt = numbers.size() > 1 ? std::atoi(numbers[1].c_str()) : 5000;
     if (count <= 0 || killAt <= 0 || killAt > count) {
-        std::fprintf(stderr, "usage: drovenkel-bench trash-kill [COUNT] [KILL_AT] [--data-folder-unwritable] [--in DIR] "
-                             "[--at-stand-in]\n");
+        std::fprintf(stderr, "usage: drovenkel-bench trash-kill [COUNT] [KILL_AT] [--data-folder-unwritable] [--in DIR]\n");
         return 2;
     }
     QTemporaryDir dir((in.isEmpty() ? QDir::tempPath() : in) + QStringLiteral("/drovenkel-trash-kill-XXXXXX"));
@@ -206,16 +202,11 @@ int runTrashKill(const std::vector<std::string>& args)
     const pid_t child = ::fork();
     if (child == 0) {
         int renames = 0;
-        trashEngine(
-            root, claims, fallback,
-            [&] {
-                if (++renames == killAt && !atStandIn)
-                    ::raise(SIGKILL);
-            },
-            [&](FreedesktopTrash::Environment::StandInStep step, bool intoTrash) {
-                if (renames == killAt && atStandIn && intoTrash && step == FreedesktopTrash::Environment::StandInStep::ready)
-                    ::raise(SIGKILL);
-            })
+        trashEngine(root, claims, fallback,
+                    [&] {
+                        if (++renames == killAt)
+                            ::raise(SIGKILL);
+                    })
             .cleanup(items, QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("bench"));
         std::_Exit(3);
     }
@@ -224,13 +215,9 @@ int runTrashKill(const std::vector<std::string>& args)
     const TrashTally killed = tallyOf(trash);
     if (unwritable)
         QFile::remove(QFile::decodeName(claims));
-    // The next start settles what the kill left; the test files all hold one byte, so an empty
-    // one in files/ is a stand-in.
+    // The next start settles what the kill left.
     FreedesktopTrash(trashEnvironment(root, claims, fallback)).recoverClaims();
     const TrashTally started = tallyOf(trash);
-    qsizetype emptyStandIns = 0;
-    for (const QByteArray& name : entryNames(trash + "/files"))
-        emptyStandIns += QFileInfo(QFile::decodeName(trash + "/files/" + name)).size() == 0 ? 1 : 0;
     std::vector<CleanupItem> rest;
     for (const auto& item : items)
         if (QFileInfo::exists(item.url.toLocalFile()))
@@ -247,24 +234,23 @@ int runTrashKill(const std::vector<std::string>& args)
                         {"killed", wasKilled},
                         {"moved_before_kill", killed.items},
                         {"info_files_after_kill", killed.infos},
-                        {"at_stand_in", atStandIn},
                         {"info_without_item_after_kill", killed.infoWithoutItem},
                         {"info_without_item_after_start", started.infoWithoutItem},
-                        {"empty_stand_ins_after_start", emptyStandIns},
+                        {"item_without_info_after_start", started.itemWithoutInfo},
                         {"moved_after", outcome.trashed.size()},
                         {"info_without_item", after.infoWithoutItem},
                         {"item_without_info", after.itemWithoutInfo},
-                        {"renamed", after.renamed},
+                        {"twice", after.twice},
                         {"seconds", seconds}};
     std::printf("%s\n", line.dump().c_str());
     // Written ahead no further than the stated bound.
     const bool bounded = killed.infoWithoutItem <= qsizetype(FreedesktopTrash::maxAhead);
-    const bool whole = wasKilled && bounded && emptyStandIns == 0 && started.itemWithoutInfo == 0
-        && after.items == count && after.infoWithoutItem == 0 && after.itemWithoutInfo == 0 && after.renamed == 0;
+    const bool whole = wasKilled && bounded && started.infoWithoutItem == 0 && started.itemWithoutInfo == 0
+        && after.items == count && after.infoWithoutItem == 0 && after.itemWithoutInfo == 0 && after.twice == 0;
     return whole ? 0 : 1;
 }
 
-const BenchRegistration trashKillRegistration("trash-kill", "[COUNT] [KILL_AT] [--data-folder-unwritable] [--in DIR] [--at-stand-in]",
+const BenchRegistration trashKillRegistration("trash-kill", "[COUNT] [KILL_AT] [--data-folder-unwritable] [--in DIR]",
                                               runTrashKill);
 
 // drovenkel-bench trash-emptied [COUNT] [AT]: a clean-up of COUNT small files (20), during which

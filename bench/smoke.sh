@@ -53,13 +53,12 @@ run "$bench" export-speed
 run "$bench" trash-kill 20000 5000
 run "$bench" trash-kill 20000 3000 --data-folder-unwritable
 run "$bench" trash-emptied 20 10
-# On a FUSE file system (no unnamed files, no birth times), where the machine can mount one.
+# On a FUSE file system (no unnamed files, no no-replace rename), where the machine can mount one.
 fuse="$work/fuse"
 mkdir -p "$fuse/source" "$fuse/mount"
 if command -v bindfs >/dev/null && bindfs "$fuse/source" "$fuse/mount" 2>/dev/null; then
     run "$bench" trash-kill 2000 300 --in "$fuse/mount"
-    run "$bench" trash-kill 2000 300 --in "$fuse/mount" --at-stand-in
-    run "$bench" trash-kill 2000 300 --in "$fuse/mount" --at-stand-in --data-folder-unwritable
+    run "$bench" trash-kill 2000 300 --in "$fuse/mount" --data-folder-unwritable
     fusermount -u "$fuse/mount" 2>/dev/null || umount "$fuse/mount" || true
 else
     echo "skipped: trash-kill on FUSE (bindfs cannot mount here)"

@@ -270,16 +270,13 @@ TEST_F(TrashTest, TheExpectedFileIsMovedWhenItIsStillThere)
 }
 
 // Between the last look and the rename another file takes the item's name: the rename moves
-// that one, sees it in the Trash, puts it back and fails. Without the no-replace rename an entry
-// that appears in the Trash meanwhile is never replaced.
+// that one and sees it in the Trash. Where the rename can refuse to replace, it goes back to its
+// place and the move fails; where it cannot, nothing goes back: the stranger's file stays in the
+// Trash with its info file, and the result says where. Nothing is replaced either way.
 TEST_F(TrashTest, ARaceAtTheRenameNeverMovesOrReplacesAnythingElse)
 {
-    const struct {
-        const char* name;
-        bool noReplaceRename;
-    } modes[] = {{"no-replace rename", true}, {"plain rename", false}};
-    for (const auto& mode : modes) {
-        SCOPED_TRACE(mode.name);
+    for (const bool noReplaceRename : {true, false}) {
+        SCOPED_TRACE(noReplaceRename ? "no-replace rename" : "plain rename, names with a random part");
         ASSERT_TRUE(makeDir(path("work")));
         ASSERT_TRUE(writeFile(path("work/report.txt"), "scanned"));
         ASSERT_TRUE(writeFile(path("stranger"), "someone else's"));
@@ -288,42 +285,100 @@ TEST_F(TrashTest, ARaceAtTheRenameNeverMovesOrReplacesAnythingElse)
         const ExpectedFile seen = *ExpectedFile::capture(path("work/report.txt"));
 
         FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
-        env.noReplaceRename = mode.noReplaceRename;
+        env.noReplaceRename = noReplaceRename;
         env.beforeRename = [&] { ASSERT_EQ(::rename(path("stranger").constData(), path("work/report.txt").constData()), 0); };
         const auto r = FreedesktopTrash(env).moveToTrash(path("work/report.txt"), &seen);
         EXPECT_EQ(r.problem, Problem::notSameFile);
         EXPECT_EQ(r.difference, ExpectedFile::Difference::replaced);
-        EXPECT_TRUE(r.strayInTrash.isEmpty());
-        EXPECT_EQ(readFile(path("work/report.txt")), "someone else's");
         EXPECT_EQ(readFile(path("scanned-link")), "scanned");
-        EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
-        EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{});
+        if (noReplaceRename) {
+            EXPECT_EQ(r.putBack, PutBack::done);
+            EXPECT_TRUE(r.strayInTrash.isEmpty());
+            EXPECT_EQ(readFile(path("work/report.txt")), "someone else's");
+            EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
+            EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{});
+        } else {
+            EXPECT_EQ(r.putBack, PutBack::failed);
+            EXPECT_EQ(r.putBackProblem, Problem::noPutBackHere);
+            EXPECT_FALSE(exists(path("work/report.txt")));
+            EXPECT_EQ(readFile(r.strayInTrash), "someone else's");
+            const auto listed = FreedesktopTrash::entries(homeTrash());
+            ASSERT_EQ(listed.size(), 1u);
+            EXPECT_EQ(listed[0].trashedPath, r.strayInTrash);
+            EXPECT_EQ(listed[0].originalPath, path("work/report.txt"));
+        }
+        removeTree(homeTrash());
         removeTree(path("work"));
         ::rmdir(path("work").constData());
         ::unlink(path("scanned-link").constData());
     }
 
-    // An entry that appears in files/ under the item's name after the info file claimed it.
-    for (const bool folder : {false, true}) {
-        SCOPED_TRACE(folder ? "a folder" : "a file");
-        ASSERT_TRUE(makeDir(path("work")));
-        if (folder)
-            ASSERT_TRUE(makeDir(path("work/report.txt")));
-        else
-            ASSERT_TRUE(writeFile(path("work/report.txt"), "scanned"));
-        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
-        env.noReplaceRename = false;
-        env.beforeRename = [&] { ASSERT_TRUE(makeDir(homeTrash() + "/files/report.txt")); };
-        const auto r = FreedesktopTrash(env).moveToTrash(path("work/report.txt"));
+    // An entry that appears in files/ under the name tried after the info file claimed it is
+    // never replaced: the item takes the next name.
+    for (const bool noReplaceRename : {true, false})
+        for (const bool folder : {false, true}) {
+            SCOPED_TRACE(std::string(folder ? "a folder" : "a file") + (noReplaceRename ? ", its own name" : ", a random name"));
+            ASSERT_TRUE(makeDir(path("work")));
+            if (folder)
+                ASSERT_TRUE(makeDir(path("work/report.txt")));
+            else
+                ASSERT_TRUE(writeFile(path("work/report.txt"), "scanned"));
+            FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+            env.noReplaceRename = noReplaceRename;
+            QByteArray taken;
+            env.beforeRename = [&] {
+                if (!taken.isEmpty())
+                    return;
+                const QList<QByteArray> infos = namesIn(homeTrash() + "/info");
+                ASSERT_EQ(infos.size(), 1);
+                taken = infos[0].chopped(int(strlen(".trashinfo")));
+                ASSERT_TRUE(makeDir(homeTrash() + "/files/" + taken));
+            };
+            const auto r = FreedesktopTrash(env).moveToTrash(path("work/report.txt"));
+            ASSERT_TRUE(r.moved());
+            ASSERT_TRUE(taken.startsWith("report.txt"));
+            EXPECT_NE(r.trashedPath, homeTrash() + "/files/" + taken);
+            if (noReplaceRename) {
+                EXPECT_EQ(r.trashedPath, homeTrash() + "/files/report.txt.2");
+            }
+            const auto listed = FreedesktopTrash::entries(homeTrash());
+            ASSERT_EQ(listed.size(), 1u);
+            EXPECT_EQ(listed[0].trashedPath, r.trashedPath);
+            struct stat st;
+            ASSERT_EQ(::lstat((homeTrash() + "/files/" + taken).constData(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode)); // the stranger's entry, untouched
+            EXPECT_EQ(namesIn(homeTrash() + "/files/" + taken), QList<QByteArray>{});
+            removeTree(homeTrash());
+            removeTree(path("work"));
+        }
+}
+
+// Where the drive's rename cannot refuse to replace, each name in files/ is the item's own name
+// with a random part of 64 bits, which no other program can know; its info file holds it.
+TEST_F(TrashTest, WithoutTheNoReplaceRenameEachNameCarriesARandomPart)
+{
+    ASSERT_TRUE(makeDir(path("work")));
+    FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+    env.noReplaceRename = false;
+    const FreedesktopTrash t(env);
+    QSet<QByteArray> names;
+    for (const QByteArray& name : {QByteArray("report.txt"), QByteArray("report.txt"), QByteArray(250, 'n')}) {
+        ASSERT_TRUE(writeFile(path("work/" + name), "x"));
+        const auto r = t.moveToTrash(path("work/" + name));
         ASSERT_TRUE(r.moved());
-        EXPECT_EQ(r.trashedPath, homeTrash() + "/files/report.txt.2");
-        EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{"report.txt.2.trashinfo"});
-        struct stat st;
-        ASSERT_EQ(::lstat((homeTrash() + "/files/report.txt").constData(), &st), 0);
-        EXPECT_TRUE(S_ISDIR(st.st_mode)); // the stranger's entry, untouched
-        removeTree(homeTrash());
-        removeTree(path("work"));
+        const QByteArray inTrash = r.trashedPath.mid(r.trashedPath.lastIndexOf('/') + 1);
+        // Cut to leave room for the suffix and for ".trashinfo".
+        EXPECT_LE(inTrash.size() + qsizetype(strlen(".trashinfo")), 255);
+        const qsizetype dot = inTrash.lastIndexOf('.');
+        EXPECT_TRUE(name.startsWith(inTrash.left(dot))) << inTrash.constData();
+        EXPECT_EQ(inTrash.size() - dot - 1, 16) << inTrash.constData();
+        bool hex = false;
+        inTrash.mid(dot + 1).toULongLong(&hex, 16);
+        EXPECT_TRUE(hex) << inTrash.constData();
+        EXPECT_TRUE(exists(r.infoPath));
+        names << inTrash;
     }
+    EXPECT_EQ(names.size(), 3);
 }
 
 TEST_F(TrashTest, AReadOnlyFolderKeepsItsItemAndNoInfoFileRemains)
@@ -593,41 +648,52 @@ TEST_F(TrashTest, AnItemIsJudgedWhereItIsAfterItsFolderMoved)
     }
 }
 
-// Without the no-replace rename the name in the Trash is first taken with an entry of the
-// item's kind; an entry of the other kind put in the item's place then fails the rename, and
-// that is what the move reports, not a missing item.
-TEST_F(TrashTest, WithoutTheNoReplaceRenameAnotherKindOfEntryInItsPlaceIsNamed)
+// Another kind of entry put in the item's place right before the rename is what moved: the move
+// names the kind. It goes back where the rename can refuse to replace, and stays in the Trash with
+// its info file where it cannot.
+TEST_F(TrashTest, AnotherKindOfEntryInItsPlaceAtTheRenameIsNamed)
 {
-    for (const bool folder : {false, true}) {
-        SCOPED_TRACE(folder ? "a folder swapped for a file" : "a file swapped for a folder");
-        ASSERT_TRUE(makeDir(path("work")));
-        const QByteArray item = path("work/report");
-        if (folder)
-            ASSERT_TRUE(makeDir(item));
-        else
-            ASSERT_TRUE(writeFile(item, "scanned"));
-        FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
-        env.noReplaceRename = false;
-        env.beforeRename = [&] {
-            ASSERT_EQ(::rename(item.constData(), path("kept").constData()), 0);
+    for (const bool noReplaceRename : {true, false})
+        for (const bool folder : {false, true}) {
+            SCOPED_TRACE(std::string(folder ? "a folder swapped for a file" : "a file swapped for a folder")
+                         + (noReplaceRename ? "" : ", a drive without the no-replace rename"));
+            ASSERT_TRUE(makeDir(path("work")));
+            const QByteArray item = path("work/report");
             if (folder)
-                ASSERT_TRUE(writeFile(item, "someone else's"));
-            else
                 ASSERT_TRUE(makeDir(item));
-        };
-        const auto r = FreedesktopTrash(env).moveToTrash(item);
-        EXPECT_EQ(r.problem, Problem::notSameFile);
-        EXPECT_EQ(r.difference, ExpectedFile::Difference::type);
-        EXPECT_TRUE(exists(path("kept")));
-        EXPECT_TRUE(exists(item));
-        EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
-        EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{});
-        removeTree(homeTrash());
-        removeTree(path("work"));
-        removeTree(path("kept"));
-        ::rmdir(path("kept").constData());
-        ::unlink(path("kept").constData());
-    }
+            else
+                ASSERT_TRUE(writeFile(item, "scanned"));
+            FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+            env.noReplaceRename = noReplaceRename;
+            env.beforeRename = [&] {
+                ASSERT_EQ(::rename(item.constData(), path("kept").constData()), 0);
+                if (folder)
+                    ASSERT_TRUE(writeFile(item, "someone else's"));
+                else
+                    ASSERT_TRUE(makeDir(item));
+            };
+            const auto r = FreedesktopTrash(env).moveToTrash(item);
+            EXPECT_EQ(r.problem, Problem::notSameFile);
+            EXPECT_EQ(r.difference, ExpectedFile::Difference::type);
+            EXPECT_TRUE(exists(path("kept")));
+            if (noReplaceRename) {
+                EXPECT_TRUE(exists(item));
+                EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
+                EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{});
+            } else {
+                EXPECT_FALSE(exists(item));
+                EXPECT_EQ(r.putBackProblem, Problem::noPutBackHere);
+                const auto listed = FreedesktopTrash::entries(homeTrash());
+                ASSERT_EQ(listed.size(), 1u);
+                EXPECT_EQ(listed[0].trashedPath, r.strayInTrash);
+                EXPECT_EQ(listed[0].originalPath, item);
+            }
+            removeTree(homeTrash());
+            removeTree(path("work"));
+            removeTree(path("kept"));
+            ::rmdir(path("kept").constData());
+            ::unlink(path("kept").constData());
+        }
 }
 
 // A batch writes the info files of its items before the first move; what no move used is
@@ -780,6 +846,7 @@ TEST_F(TrashTest, APutBackThatFailsSaysWhereTheItemIs)
         Problem problem;
         PutBack putBack;
         QByteArray inTheTrash; // what the Trash holds then (a file's content)
+        bool noReplaceRename = true;
     } rows[] = {
         {"another file took its place, the name taken again", false,
          [&](const QByteArray& item) {
@@ -797,6 +864,12 @@ TEST_F(TrashTest, APutBackThatFailsSaysWhereTheItemIs)
          [&](const QByteArray& item) { ASSERT_TRUE(writeFile(item, QByteArray(100 * 1024, 'e'))); }, true,
          Problem::notSameFile, PutBack::failed, QByteArray(100 * 1024, 'e')},
         {"a drive mounted inside the folder, its name taken", true, {}, true, Problem::mountInside, PutBack::failed, {}},
+        // Without the no-replace rename nothing goes back, its place taken or not.
+        {"the user's file edited as it moved, on a drive without the no-replace rename", false,
+         [&](const QByteArray& item) { ASSERT_TRUE(writeFile(item, QByteArray(100 * 1024, 'e'))); }, false,
+         Problem::notSameFile, PutBack::failed, QByteArray(100 * 1024, 'e'), false},
+        {"a drive mounted inside the folder, on a drive without the no-replace rename", true, {}, false,
+         Problem::mountInside, PutBack::failed, {}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -810,6 +883,7 @@ TEST_F(TrashTest, APutBackThatFailsSaysWhereTheItemIs)
         const ExpectedFile seen = *ExpectedFile::capture(item);
         std::optional<ScratchVolume> card;
         FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+        env.noReplaceRename = row.noReplaceRename;
         env.beforeRename = [&] {
             if (row.folder)
                 card.emplace(item + "/card");
@@ -829,8 +903,13 @@ TEST_F(TrashTest, APutBackThatFailsSaysWhereTheItemIs)
         }
         EXPECT_EQ(r.problem, row.problem);
         EXPECT_EQ(r.putBack, row.putBack);
+        EXPECT_EQ(r.putBackProblem, row.noReplaceRename ? Problem::none : Problem::noPutBackHere);
         if (row.putBack == PutBack::failed) {
-            EXPECT_EQ(r.strayInTrash, homeTrash() + "/files/report");
+            if (row.noReplaceRename) {
+                EXPECT_EQ(r.strayInTrash, homeTrash() + "/files/report");
+            } else {
+                EXPECT_TRUE(r.strayInTrash.startsWith(homeTrash() + "/files/report.")) << r.strayInTrash.constData();
+            }
             if (!row.folder) {
                 EXPECT_EQ(readFile(r.strayInTrash), row.inTheTrash);
             }
@@ -838,14 +917,17 @@ TEST_F(TrashTest, APutBackThatFailsSaysWhereTheItemIs)
             ASSERT_EQ(listed.size(), 1u);
             EXPECT_EQ(listed[0].trashedPath, r.strayInTrash);
             EXPECT_EQ(listed[0].originalPath, item);
-            EXPECT_EQ(readFile(item), "new");
+            EXPECT_EQ(exists(item), row.nameTaken);
+            if (row.nameTaken) {
+                EXPECT_EQ(readFile(item), "new");
+            }
         } else {
             EXPECT_TRUE(r.strayInTrash.isEmpty());
             EXPECT_EQ(namesIn(homeTrash() + "/files"), QList<QByteArray>{});
             EXPECT_EQ(namesIn(homeTrash() + "/info"), QList<QByteArray>{});
         }
-        if (card)
-            ::umount2((homeTrash() + "/files/report/card").constData(), MNT_DETACH);
+        if (card && !r.strayInTrash.isEmpty())
+            ::umount2((r.strayInTrash + "/card").constData(), MNT_DETACH);
         card.reset();
         removeTree(homeTrash());
         removeTree(path("work"));
@@ -978,8 +1060,9 @@ TEST_F(TrashTest, OnFuseTheInfoFilesAreFlushedOneByOne)
         removeTree(homeTrash());
     }
 
-    // A real FUSE file system, where there is one to mount: it has no unnamed files, so nothing
-    // is written ahead there; each move writes and flushes its own info file.
+    // A real FUSE file system, where there is one to mount: it has no unnamed files, but each name
+    // carries a random part there, under which a part of our bytes is ours too: the info files are
+    // written ahead and flushed one by one.
     const QByteArray fuseTrash = path("fuse/Trash");
     const FuseMount fuse(path("fuse-backing"), path("fuse"));
     if (!fuse.mounted())
@@ -996,12 +1079,12 @@ TEST_F(TrashTest, OnFuseTheInfoFilesAreFlushedOneByOne)
     const FreedesktopTrash t(env);
     {
         const auto batch = t.prepare(onFuse);
-        EXPECT_EQ(batch.unused(), 0u);
         for (const QByteArray& p : onFuse) {
             EXPECT_TRUE(t.moveToTrash(p).moved());
         }
+        EXPECT_EQ(batch.unused(), 0u);
     }
-    EXPECT_EQ(each, std::vector<bool>{});
+    EXPECT_EQ(each, (std::vector<bool>{true, true}));
     EXPECT_EQ(namesIn(fuseTrash + "/info").size(), 20);
     EXPECT_EQ(namesIn(fuseTrash + "/files").size(), 20);
 }

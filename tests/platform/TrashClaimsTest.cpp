@@ -61,7 +61,7 @@ void moveAllInOneBatch(const FreedesktopTrash& t, const std::vector<QByteArray>&
             std::_Exit(2);
 }
 
-// Gives the entry at `path` the modification time `mark`, as a move marks its stand-in.
+// Gives the entry at `path` the modification time `mark`, as an earlier version marked its stand-ins.
 bool markAs(const QByteArray& path, qint64 mark)
 {
     const struct timespec times[2] = {{mark, 0}, {mark, 0}};
@@ -84,14 +84,17 @@ QByteArray claimLine(const QByteArray& root, const QByteArray& name, const QByte
         + Sha256::digest(content).toHex();
 }
 
-// A record with `lines`, as an earlier version wrote it (or someone by hand), left by a kill.
-bool writeRecord(const QByteArray& folder, const QList<QByteArray>& lines)
+// A record with `lines`, as an earlier version wrote it (or someone by hand), left by a kill; named
+// `name` where one is given.
+bool writeRecord(const QByteArray& folder, const QList<QByteArray>& lines, QByteArray name = {})
 {
     QByteArray data = "drovenkel trash claims 2\n";
     for (const QByteArray& line : lines)
         data += line + '\n';
     static int made = 0;
-    return makeDir(folder) && writeFile(folder + "/0000000" + QByteArray::number(++made) + ".claims", data);
+    if (name.isEmpty())
+        name = "0000000" + QByteArray::number(++made) + ".claims";
+    return makeDir(folder) && writeFile(folder + '/' + name, data);
 }
 
 // Empties the Trash and the work folder a row made in `base`: on a FUSE mount file by file (the
@@ -674,55 +677,44 @@ TEST_F(TrashTest, WhatABatchCouldNotTakeBackStaysNotedUntilItIs)
     EXPECT_EQ(after.items, after.infos);
 }
 
-// A batch that cannot write ahead what it could not take back writes each info file right before
-// its move, noted first. Killed there, it leaves at most the one in flight, and the next clean-up
-// leaves no info file without its item, no item without its info file, and no item of the batch
-// under another name. Where the file system has no no-replace rename (FUSE), the kill comes at a
-// step of making the stand-in that holds the item's name in the Trash: a link, in its place, to
-// the batch's own empty file beside files/, which is made and marked at the first stand-in. Its
-// mark proves it, also after the drive was mounted again (with another device number, or with the
-// same one and its inodes numbered anew), so the next start takes it back with its info file and
-// the item then goes under its own name; the items that reached the Trash stay, empty as they are.
-// The batch's file, marked or not, lies under a name the record derives, and the start takes it.
-TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCleanUp)
+// A batch killed right before its 30th rename, then a start, then the next clean-up of what is
+// left, on every kind of drive and record: the data folder unwritable (the notes in the runtime
+// folder, nothing written ahead), a file system without unnamed files, one without the no-replace
+// rename (names with a random part, written ahead), and real FUSE drives, also mounted again
+// before the start (with another device number, or with the same one and its inodes numbered
+// anew). After the start every info file has its item and every item its info file, the item in
+// flight is at its place and nothing else of ours is in the Trash's folder; after the next
+// clean-up every item is in the Trash once.
+TEST_F(TrashTest, AKilledBatchLeavesNothingAfterTheNextCleanUp)
 {
     FuseMount bindfs(path("fuse-backing"), path("fuse"));
     FuseMount unionfs(path("union-backing"), path("union"), FuseMount::Kind::unionfs);
-    using Step = FreedesktopTrash::Environment::StandInStep;
     enum class Remount { none, anotherDevice, sameDevice };
     const struct {
         const char* name;
         bool claimsFolderWritable;
         bool unnamedFiles; // the file system makes unnamed files
+        bool noReplaceRename;
         FuseMount* fuse;
-        std::optional<Step> kill; // at this step of making the stand-in; none: right before a rename
-        Remount remount = Remount::none; // the drive mounted again before the start (its items empty files)
+        Remount remount = Remount::none; // the drive mounted again before the start
     } rows[] = {
-        {"the data folder cannot be written", false, true, nullptr, std::nullopt},
-        {"a file system without unnamed files", true, false, nullptr, std::nullopt},
-        {"a real FUSE file system (bindfs)", true, true, &bindfs, Step::ready},
-        {"FUSE with the data folder unwritable", false, true, &bindfs, Step::ready},
-        {"without the no-replace rename, written ahead", true, true, nullptr, Step::ready},
-        {"FUSE mounted again with another device number, the items empty files", true, true, &bindfs, Step::ready,
-         Remount::anotherDevice},
-        {"unionfs mounted again at once: the same device, its inodes numbered anew", true, true, &unionfs, Step::ready,
+        {"the data folder cannot be written", false, true, true, nullptr},
+        {"a file system without unnamed files", true, false, true, nullptr},
+        {"without the no-replace rename, written ahead", true, true, false, nullptr},
+        {"without the no-replace rename and the data folder unwritable", false, true, false, nullptr},
+        {"a real FUSE file system (bindfs)", true, true, true, &bindfs},
+        {"FUSE with the data folder unwritable", false, true, true, &bindfs},
+        {"FUSE mounted again with another device number", true, true, true, &bindfs, Remount::anotherDevice},
+        {"unionfs mounted again at once: the same device, its inodes numbered anew", true, true, true, &unionfs,
          Remount::sameDevice},
-        {"FUSE, killed between making the file its stand-ins link to and marking it", true, true, &bindfs, Step::made},
-        {"FUSE, killed once that file is marked, before its first link", true, true, &bindfs, Step::marked},
-        {"FUSE, killed once a stand-in is linked into its place", true, true, &bindfs, Step::placed},
-        {"without the no-replace rename, killed before the mark", true, true, nullptr, Step::made},
-        {"without the no-replace rename, killed once a stand-in is linked", true, true, nullptr, Step::placed},
     };
+    constexpr int kKillAt = 30;
     QStringList skipped;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.fuse && !row.fuse->mounted())
             continue; // no FUSE here
-        const bool standIn = row.kill.has_value();
-        // The batch's file its stand-ins link to is made at its first stand-in: killed making it,
-        // the batch dies at its first move, else at its 30th.
-        const int killAt = row.kill == Step::made || row.kill == Step::marked ? 1 : 30;
-        const QByteArray last = "f-" + QByteArray::number(killAt - 1); // the item in flight
+        const QByteArray last = "f-" + QByteArray::number(kKillAt - 1); // the item in flight
         const QByteArray base = row.fuse == &bindfs ? path("fuse") : row.fuse == &unionfs ? path("union") : m_root;
         const QByteArray where = base + "/work";
         const QByteArray trashAt = base + "/Trash";
@@ -730,13 +722,13 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         std::vector<QByteArray> paths;
         for (int i = 0; i < 300; ++i) {
             paths.push_back(where + "/f-" + QByteArray::number(i));
-            ASSERT_TRUE(writeFile(paths.back(), row.remount != Remount::none ? "" : "x"));
+            ASSERT_TRUE(writeFile(paths.back(), "x"));
         }
         const auto environment = [&](bool killedRun) {
             FreedesktopTrash::Environment env = trashEnvironment(trashAt);
             env.claimsFallbackFolder = path("runtime/claims");
             env.unnamedFiles = row.unnamedFiles;
-            env.noReplaceRename = !(standIn && !row.fuse);
+            env.noReplaceRename = row.noReplaceRename;
             if (killedRun && !row.claimsFolderWritable)
                 env.claimsFolder = path("unwritable/claims");
             return env;
@@ -747,25 +739,21 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
             int renames = 0;
             FreedesktopTrash::Environment env = environment(true);
             env.beforeRename = [&] {
-                if (++renames == killAt && !standIn)
-                    killed();
-            };
-            env.standInStep = [&](Step at, bool) {
-                if (renames == killAt && at == row.kill)
+                if (++renames == kKillAt)
                     killed();
             };
             moveAllInOneBatch(FreedesktopTrash(env), paths);
         });
-        // Killed with the stand-in in its place, or before the batch's file had any link.
         const TrashContent killedAt = contentOf(trashAt);
-        EXPECT_EQ(killedAt.items.size(), killAt - (standIn && killAt > 1 ? 0 : 1));
-        // Written ahead only where each can be taken back: a record on the disk, unnamed files.
-        const bool writtenAhead = row.claimsFolderWritable && row.unnamedFiles && !row.fuse;
-        if (!writtenAhead) {
+        EXPECT_EQ(killedAt.items.size(), kKillAt - 1);
+        // Written ahead only where each can be taken back: a record on the disk, and unnamed files
+        // or names with a random part.
+        const bool randomNames = !row.noReplaceRename || row.fuse;
+        const bool writtenAhead = row.claimsFolderWritable && (row.unnamedFiles || randomNames);
+        if (writtenAhead) {
+            EXPECT_GT((killedAt.infos - killedAt.items).size(), 1);
+        } else {
             EXPECT_LE((killedAt.infos - killedAt.items).size(), 1);
-        }
-        if (standIn) {
-            EXPECT_EQ(readFile(trashAt + "/files/" + last), "");
         }
 
         if (row.remount != Remount::none) {
@@ -787,27 +775,14 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         }
         const FreedesktopTrash next(environment(false));
         next.recoverClaims();
-        // A start settles it: no stand-in it can prove, nothing under a name of our own, no info
-        // file without its item, and no Trash entry of the item still in place.
         const TrashContent started = contentOf(trashAt);
-        EXPECT_EQ(started.items.size(), killAt - 1);
+        EXPECT_EQ(started.items.size(), kKillAt - 1);
         EXPECT_EQ(started.infos, started.items);
         EXPECT_TRUE(exists(where + '/' + last));
-        // The file the stand-ins link to goes only as made and marked: killed in the instant
-        // between the two, nothing proves it the one made, and it stays beside files/ and info/.
         QList<QByteArray> trashFolder = namesIn(trashAt);
         trashFolder.removeAll("directorysizes");
-        QList<QByteArray> unmarked;
-        for (const QByteArray& name : trashFolder)
-            if (name.startsWith(".drovenkel-stand-ins-")) {
-                unmarked << name;
-                EXPECT_EQ(readFile(trashAt + '/' + name), "");
-                ::unlink((trashAt + '/' + name).constData());
-            }
-        trashFolder.removeAll(unmarked.value(0));
         EXPECT_EQ(trashFolder, (QList<QByteArray>{"files", "info"}));
-        EXPECT_EQ(unmarked.size(), row.kill == Step::made ? 1 : 0);
-        std::vector<QByteArray> rest(paths.begin() + (killAt - 1), paths.end());
+        std::vector<QByteArray> rest(paths.begin() + (kKillAt - 1), paths.end());
         {
             const auto batch = next.prepare(rest);
             for (const QByteArray& p : rest) {
@@ -820,8 +795,10 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
         const TrashContent after = contentOf(trashAt);
         EXPECT_EQ(after.infos, after.items);
         EXPECT_EQ(after.items.size(), 300);
-        for (const QByteArray& name : after.items)
-            EXPECT_FALSE(name.contains('.')) << name.constData();
+        QSet<QByteArray> restoring;
+        for (const auto& entry : FreedesktopTrash::entries(trashAt))
+            restoring << entry.originalPath;
+        EXPECT_EQ(restoring, QSet<QByteArray>(paths.begin(), paths.end()));
         EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
         EXPECT_EQ(namesIn(path("runtime/claims")), QList<QByteArray>{});
         ASSERT_EQ(::unlink(path("unwritable").constData()), 0);
@@ -831,161 +808,6 @@ TEST_F(TrashTest, AKilledBatchThatCouldNotWriteAheadLeavesNothingAfterTheNextCle
     }
     if (!skipped.isEmpty())
         GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
-}
-
-// An item found changed as it landed in the Trash goes back; where no rename refuses to replace an
-// entry, a file goes back by a link from its name in the Trash set aside, which never replaces
-// anything, and a folder is exchanged with a stand-in that holds its place (over it, where the
-// drive cannot exchange). Killed on the way, the next start finishes only what it can prove its
-// own: the file under both names (told by its bytes where a drive numbers each name on its own)
-// loses the Trash's, the folder takes its place again from its marked stand-in, and a marked
-// stand-in whose item is no longer in the Trash goes. An empty entry that nothing marks (the
-// user's file, made where the document was; a stand-in killed before its mark) stays, and the
-// document stays in the Trash with its info file: never lost, never an empty entry in its place
-// with no way back. What another program puts in the Trash, or at the place, meanwhile stays.
-TEST_F(TrashTest, APutBackCutShortLeavesTheDocumentWholeInItsPlace)
-{
-    FuseMount bindfs(path("fuse-backing"), path("fuse"));
-    FuseMount unionfs(path("union-backing"), path("union"), FuseMount::Kind::unionfs);
-    using Step = FreedesktopTrash::Environment::StandInStep;
-    enum class Then { nothing, userMakesAnEmptyFile, trashEmptied };
-    enum class Place { document, usersEmptyFile, emptyFolder, theirEmptyFolder, free };
-    // What another program does at the step, where the put-back is not killed there.
-    enum class Meanwhile {
-        nothing,
-        trashNameRetaken,  // the Trash emptied, and another item trashed under the document's name
-        emptyFolderInPlace // the stand-in at the document's place replaced by an empty folder of its own
-    };
-    const struct {
-        const char* name;
-        bool folder;
-        std::optional<Step> kill; // none: as it landed, before its way back began
-        Then then;
-        Place place;       // what its place holds after the start
-        bool stillInTrash; // the document, with its info file
-        Meanwhile meanwhile = Meanwhile::nothing;
-        bool exchanges = true; // the drive can exchange two entries
-    } rows[] = {
-        {"a file killed before its way back began", false, std::nullopt, Then::nothing, Place::free, true},
-        {"the same, the user then made an empty file at its place", false, std::nullopt, Then::userMakesAnEmptyFile,
-         Place::usersEmptyFile, true},
-        {"a file killed once linked back, under both names", false, Step::linkedBack, Then::nothing, Place::document, false},
-        {"a file linked back while the Trash was emptied and another item took its name there", false, Step::linkedBack,
-         Then::nothing, Place::document, false, Meanwhile::trashNameRetaken},
-        {"a folder killed before its stand-in got its mark", true, Step::made, Then::nothing, Place::emptyFolder, true},
-        {"a folder killed once its stand-in was marked", true, Step::ready, Then::nothing, Place::document, false},
-        {"the same, the Trash emptied since", true, Step::ready, Then::trashEmptied, Place::free, false},
-        {"a folder killed once exchanged with its stand-in", true, Step::exchanged, Then::nothing, Place::document, false},
-        {"a folder whose stand-in another program replaced with an empty folder of its own", true, Step::ready,
-         Then::nothing, Place::theirEmptyFolder, true, Meanwhile::emptyFolderInPlace},
-        {"the same on a drive that cannot exchange two entries: that empty folder is replaced", true, Step::ready,
-         Then::nothing, Place::document, false, Meanwhile::emptyFolderInPlace, false},
-    };
-    const QByteArray theirs = "[Trash Info]\nPath=/elsewhere/report\nDeletionDate=2026-12-14T11:00:00\n";
-    for (FuseMount* fuse : {static_cast<FuseMount*>(nullptr), &bindfs, &unionfs}) {
-        if (fuse && !fuse->mounted())
-            continue; // no FUSE here
-        for (const auto& row : rows) {
-            const std::string drive = !fuse ? "without the no-replace rename: " : fuse == &bindfs ? "on bindfs: " : "on unionfs: ";
-            SCOPED_TRACE(drive + row.name);
-            // FUSE drives here exchange nothing.
-            if (fuse && (row.kill == Step::exchanged || (row.meanwhile == Meanwhile::emptyFolderInPlace && row.exchanges)))
-                continue;
-            const QByteArray base = fuse == &bindfs ? path("fuse") : fuse == &unionfs ? path("union") : m_root;
-            const QByteArray report = base + "/work/report";
-            const QByteArray trashAt = base + "/Trash";
-            const QByteArray document = row.folder ? "report/chapter" : "report";
-            ASSERT_TRUE(makeDir(base + "/work"));
-            ASSERT_TRUE(row.folder ? makeDir(report) && writeFile(report + "/chapter", "draft") : writeFile(report, "draft"));
-            inKilledChild([&] {
-                FreedesktopTrash::Environment env = trashEnvironment(trashAt);
-                env.noReplaceRename = fuse != nullptr;
-                env.exchangeRename = row.exchanges;
-                // A folder: another takes its place right before the rename, and that one goes
-                // back. A file: saved as it lands in the Trash, it goes back.
-                env.beforeRename = [&] {
-                    if (row.folder) {
-                        ASSERT_EQ(::rename(report.constData(), (report + ".old").constData()), 0);
-                        ASSERT_TRUE(makeDir(report) && writeFile(report + "/chapter", "draft, edited"));
-                    }
-                };
-                env.afterRename = [&] {
-                    if (!row.folder) {
-                        ASSERT_TRUE(writeFile(trashAt + "/files/report", "draft, edited"));
-                    }
-                    if (!row.kill)
-                        killed();
-                };
-                env.standInStep = [&](Step at, bool intoTrash) {
-                    if (intoTrash || at != row.kill)
-                        return;
-                    switch (row.meanwhile) {
-                    case Meanwhile::nothing: killed(); break;
-                    case Meanwhile::trashNameRetaken:
-                        ASSERT_EQ(::unlink((trashAt + "/info/report.trashinfo").constData()), 0);
-                        ASSERT_TRUE(writeFile(trashAt + "/files/report", "another item"));
-                        ASSERT_TRUE(writeFile(trashAt + "/info/report.trashinfo", theirs));
-                        break;
-                    case Meanwhile::emptyFolderInPlace:
-                        ASSERT_EQ(::rmdir(report.constData()), 0);
-                        ASSERT_TRUE(makeDir(report, 0755));
-                        break;
-                    }
-                };
-                const FreedesktopTrash t(env);
-                {
-                    const auto batch = t.prepare({report});
-                    t.moveToTrash(report);
-                }
-                killed();
-            });
-            switch (row.then) {
-            case Then::nothing: break;
-            case Then::userMakesAnEmptyFile: ASSERT_TRUE(writeFile(report, "")); break;
-            case Then::trashEmptied:
-                ASSERT_EQ(::unlink((trashAt + "/files/report/chapter").constData()), 0);
-                ASSERT_EQ(::rmdir((trashAt + "/files/report").constData()), 0);
-                ASSERT_EQ(::unlink((trashAt + "/info/report.trashinfo").constData()), 0);
-                break;
-            }
-            FreedesktopTrash(trashEnvironment(trashAt)).recoverClaims();
-            switch (row.place) {
-            case Place::document: EXPECT_EQ(readFile(base + "/work/" + document), "draft, edited"); break;
-            case Place::usersEmptyFile: EXPECT_TRUE(exists(report) && readFile(report).isEmpty()); break;
-            case Place::emptyFolder: EXPECT_TRUE(exists(report) && namesIn(report).isEmpty()); break;
-            case Place::theirEmptyFolder:
-                EXPECT_TRUE(exists(report) && namesIn(report).isEmpty());
-                EXPECT_EQ(modeOf(report), 0755u);
-                break;
-            case Place::free: EXPECT_FALSE(exists(report)); break;
-            }
-            const TrashContent after = contentOf(trashAt);
-            const bool trashNameTaken = row.meanwhile == Meanwhile::trashNameRetaken;
-            const QSet<QByteArray> inTrash = row.stillInTrash || trashNameTaken ? QSet<QByteArray>{"report"} : QSet<QByteArray>{};
-            EXPECT_EQ(after.items, inTrash);
-            EXPECT_EQ(after.infos, inTrash);
-            if (row.stillInTrash) {
-                EXPECT_EQ(readFile(trashAt + "/files/" + document), "draft, edited");
-            }
-            // The other program's item keeps its name and its info file.
-            if (trashNameTaken) {
-                EXPECT_EQ(readFile(trashAt + "/files/report"), "another item");
-                EXPECT_EQ(readFile(trashAt + "/info/report.trashinfo"), theirs);
-            }
-            QList<QByteArray> names = namesIn(base + "/work");
-            names.removeAll("report.old");
-            EXPECT_EQ(names, row.place == Place::free ? QList<QByteArray>{} : QList<QByteArray>{"report"});
-            EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
-            removeTree(path("claims"));
-            if (row.folder && fuse) {
-                for (const QByteArray& at : {base + "/work/report", base + "/work/report.old", trashAt + "/files/report"}) {
-                    ::unlink((at + "/chapter").constData());
-                    ::rmdir(at.constData());
-                }
-            }
-            emptyTrashAndWork(base, fuse != nullptr);
-        }
-    }
 }
 
 // A Trash moved away in the middle of a batch gets no more info files: the batch writes the next
@@ -1038,16 +860,15 @@ TEST_F(TrashTest, ATrashMovedAwayMidBatchKeepsNoInfoFileWithoutItsItem)
     }
 }
 
-// A stand-in is the empty entry a move makes to hold a name where no rename refuses to replace
-// one. Its mark (a modification time long past) is noted before it is made and set the moment it
-// is; a recovery takes it back only as an empty entry still carrying that mark, and only while
-// the info file of its Trash entry still holds the bytes written. Device and inode numbers prove
-// nothing: a drive mounted again may keep its device and number its inodes anew, and a freed
-// inode goes to the next entry made. An empty entry nothing proves the stand-in stays; where its
-// item still lies in place, the info file goes, so that no Trash entry restores onto it. A
-// put-back cut short (the item on its way back from the Trash) is finished: the item takes its
-// place again over an empty entry of its kind there, never over anything with content.
-TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
+// Earlier versions held a name with a stand-in, an empty entry carrying a mark (a modification time
+// long past) noted before it was made, in files/ (often a link to one empty, marked file of the
+// batch's beside files/) or, as an item went back, at the item's own place. A start still settles
+// their records: a stand-in in files/ goes only as an empty entry still carrying its mark, and only
+// while the info file of its Trash entry still holds the bytes written; the batch's file goes only
+// as empty, marked and under one name. Anything else is left as it is: an empty entry without the
+// mark (it may be the item, or the user's), and every stand-in at an item's own place, which lies
+// outside any Trash. No info file that may belong to an item in the Trash is removed.
+TEST_F(TrashTest, AStartSettlesTheStandInsOfAnEarlierVersionOnlyAsTheVeryEntriesMade)
 {
     const QByteArray files = homeTrash() + "/files";
     const QByteArray info = homeTrash() + "/info";
@@ -1055,7 +876,7 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
     const QByteArray item = work + "/thesis";
     const QByteArray content = "[Trash Info]\nPath=" + item + "\nDeletionDate=2026-12-14T10:00:00\n";
     const QByteArray theirs = "[Trash Info]\nPath=" + path("elsewhere/thesis") + "\nDeletionDate=2026-12-14T11:00:00\n";
-    const qint64 mark = TrashClaimRecord::newMark();
+    const qint64 mark = 600000000; // in 1989: a mark
     const auto nothing = [](const QByteArray&) {};
     enum class Note {
         marked,   // noted with its mark, which the stand-in got
@@ -1063,7 +884,7 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
         older,    // by an earlier version: the item's device and inode, and once made the stand-in's
     };
     // What the stand-in's place holds afterwards.
-    enum class Place { gone, emptyEntry, theItem, theirs };
+    enum class Place { gone, emptyEntry, theirs };
     // Where a stand-in file in the Trash lies: in its place (made there, on a drive without links),
     // or as a link to the batch's own file beside files/, which a kill may leave alone there.
     enum class Made { inPlace, sourceOnly, linked };
@@ -1090,20 +911,20 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
         {"a folder stand-in with something in it since", true, false, Note::marked,
          [](const QByteArray& at) { ASSERT_TRUE(writeFile(at + "/inside", "someone's")); }, Place::theirs, false},
         {"killed between making it and marking it, the item in place", false, false, Note::unmarked, nothing,
-         Place::emptyEntry, true},
-        {"the same for a folder", true, false, Note::unmarked, nothing, Place::emptyEntry, true},
+         Place::emptyEntry, false},
+        {"the same for a folder", true, false, Note::unmarked, nothing, Place::emptyEntry, false},
         // The loss a remount caused: the first item's note, its stand-in's inode now the item's.
         {"an older note of the stand-in's inode, the user's empty item on it after a remount", false, false, Note::older,
          [&](const QByteArray& standIn) { ASSERT_EQ(::rename(item.constData(), standIn.constData()), 0); }, Place::emptyEntry,
          false},
         {"an older note, killed before the rename, the item in place", false, false, Note::older, nothing,
-         Place::emptyEntry, true},
+         Place::emptyEntry, false},
         {"another program's empty file in its place, on its freed inode", false, false, Note::marked,
          [&](const QByteArray& standIn) {
              ASSERT_EQ(::unlink(standIn.constData()), 0);
              ASSERT_TRUE(writeFile(standIn, ""));
          },
-         Place::emptyEntry, true},
+         Place::emptyEntry, false},
         {"another program's info file under the name", false, false, Note::marked,
          [&](const QByteArray&) { ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", theirs)); }, Place::emptyEntry, false},
         {"the Trash emptied, then another program's empty file and info file under the name", false, false, Note::marked,
@@ -1113,10 +934,10 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
              ASSERT_TRUE(writeFile(standIn, "") && writeFile(info + "/thesis.trashinfo", theirs));
          },
          Place::emptyEntry, false},
-        {"a put-back killed before the rename", false, true, Note::marked, nothing, Place::theItem, true},
-        {"a put-back of a folder killed before the rename", true, true, Note::marked, nothing, Place::theItem, true},
-        // Nothing tells an empty file without the mark from one the user made where the document
-        // was: it stays, and the document stays in the Trash with its info file.
+        // At the item's own place nothing is touched: the document stays in the Trash with its info
+        // file.
+        {"a put-back killed before the rename", false, true, Note::marked, nothing, Place::emptyEntry, false},
+        {"a put-back of a folder killed before the rename", true, true, Note::marked, nothing, Place::emptyEntry, false},
         {"an empty file without the mark at a put-back's place", false, true, Note::unmarked, nothing, Place::emptyEntry,
          false},
         {"a put-back of a folder killed between making the stand-in and marking it", true, true, Note::unmarked, nothing,
@@ -1124,12 +945,12 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
         {"a put-back noted by an earlier version", false, true, Note::older, nothing, Place::emptyEntry, false},
         {"a put-back whose place holds content since", false, true, Note::marked,
          [](const QByteArray& at) { ASSERT_TRUE(writeFile(at, "someone's")); }, Place::theirs, false},
-        // The Trash emptied since: the marked stand-in goes by its mark.
+        // The Trash emptied since: its info file, without its item, goes; the stand-in stays.
         {"a put-back whose item is no longer in the Trash", false, true, Note::marked,
          [&](const QByteArray&) {
              ASSERT_EQ(::rename((files + "/thesis").constData(), path("elsewhere").constData()), 0);
          },
-         Place::gone, true},
+         Place::emptyEntry, true},
         {"the batch's file killed before its mark, no stand-in linked yet: nothing proves it the one made", false,
          false, Note::unmarked, nothing, Place::gone, true, Made::sourceOnly},
         {"the batch's file marked, no stand-in linked yet", false, false, Note::marked, nothing, Place::gone, true,
@@ -1155,13 +976,9 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
         }
         const QByteArray folder = row.putBack ? work : files;
         const QByteArray standIn = folder + "/thesis";
-        std::unique_ptr<TrashClaimRecord> record;
-        QByteArray source; // the batch's file its stand-ins in files/ are links to
-        if (row.note != Note::older) {
-            record = TrashClaimRecord::create(claimsFolder());
-            ASSERT_TRUE(record);
-            source = homeTrash() + '/' + record->sourceName(homeTrash());
-        }
+        const QByteArray recordName = "0123456789abcdef.claims";
+        // The batch's file its stand-ins in files/ are links to.
+        const QByteArray source = homeTrash() + '/' + TrashClaimRecord::sourceName(recordName, homeTrash());
         const QByteArray madeAt = row.made == Made::inPlace ? standIn : source;
         ASSERT_TRUE(row.folder ? makeDir(madeAt, 0700) : writeFile(madeAt, ""));
         if (row.note == Note::marked) {
@@ -1183,11 +1000,13 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
                                                      encoded(homeTrash()) + " thesis stand-in " + tail,
                                                      encoded(homeTrash()) + " thesis stand-in-made " + tail + ' ' + made->text()}));
         } else {
-            ASSERT_TRUE(record->note(homeTrash(), "thesis", content));
-            ASSERT_TRUE(record->noteStandIn(homeTrash(), "thesis", folder, "thesis", row.folder, mark));
-            ASSERT_TRUE(record->flush());
-            record->keep(); // as a kill leaves it
-            record.reset();
+            const QByteArray kind = row.folder ? "folder" : "file";
+            QList<QByteArray> lines{claimLine(homeTrash(), "thesis", content),
+                                    encoded(homeTrash()) + " thesis marked-stand-in " + encoded(folder) + " thesis " + kind
+                                        + ' ' + QByteArray::number(mark)};
+            if (row.made != Made::inPlace)
+                lines << encoded(homeTrash()) + " - stand-in-file 0 " + QByteArray::number(mark);
+            ASSERT_TRUE(writeRecord(claimsFolder(), lines, recordName));
         }
         trash().recoverClaims();
         // The batch's file goes only as made: empty and marked. One written into, or killed
@@ -1200,18 +1019,14 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
         case Place::emptyEntry:
             EXPECT_TRUE(row.folder ? namesIn(standIn).isEmpty() && exists(standIn) : exists(standIn) && readFile(standIn).isEmpty());
             break;
-        case Place::theItem:
-            EXPECT_EQ(readFile(row.folder ? standIn + "/chapter" : standIn), "edited");
-            EXPECT_FALSE(exists(files + "/thesis"));
-            break;
         case Place::theirs:
             EXPECT_EQ(readFile(row.folder ? standIn + "/inside" : standIn), "someone's");
             break;
         }
         EXPECT_EQ(exists(info + "/thesis.trashinfo"), !row.infoGoes);
         EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
-        // Never the item in the Trash with an empty entry in its place and no way back.
-        if (row.putBack && exists(files + "/thesis")) {
+        // Never an item in the Trash without its info file.
+        if (exists(files + "/thesis")) {
             EXPECT_TRUE(exists(info + "/thesis.trashinfo"));
         }
         // Nothing left aside.
@@ -1225,125 +1040,32 @@ TEST_F(TrashTest, ARecoveryTakesBackAStandInOnlyAsTheVeryEntryMade)
         ::unlink(path("elsewhere").constData());
     }
 
-    // Another program writes into a stand-in right after it is linked into files/, or into the
-    // batch's file it is a link to, before or after that link. What it wrote is its own: it stays
-    // on the drive under the names it has, in files/ with the info file, and the item stays where
-    // it is with its reason (no second name is tried); the next item moves under its own name,
-    // linked to a new file of the batch, which goes when the batch ends. A start leaves all that:
-    // no name in files/ is without its info file.
-    FuseMount bindfs(path("fuse-backing"), path("fuse"));
-    using Step = FreedesktopTrash::Environment::StandInStep;
-    enum class Into { standIn, batchFile, batchFileBeforeItsFirstLink };
-    const QByteArray line = "a line of another program's\n";
-    for (const bool onFuse : {false, true}) {
-        if (onFuse && !bindfs.mounted())
-            continue; // no FUSE here
-        for (const Into into : {Into::standIn, Into::batchFile, Into::batchFileBeforeItsFirstLink}) {
-            SCOPED_TRACE(std::string(onFuse ? "on FUSE, " : "without the no-replace rename, ")
-                         + (into == Into::standIn       ? "written into the stand-in"
-                                : into == Into::batchFile ? "written into the batch's file"
-                                                          : "written into the batch's file before its first link"));
-            const QByteArray base = onFuse ? path("fuse") : m_root;
-            const QByteArray trashAt = base + "/Trash";
-            const QByteArray list = base + "/work/list.txt";
-            const QByteArray report = base + "/work/report.txt";
-            ASSERT_TRUE(makeDir(base + "/work") && writeFile(list, "list") && writeFile(report, "report"));
-            FreedesktopTrash::Environment env = trashEnvironment(trashAt);
-            env.noReplaceRename = onFuse;
-            bool wrote = false;
-            const auto append = [&](const QByteArray& at) {
-                const int fd = ::open(at.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-                ASSERT_GE(fd, 0) << at.constData();
-                ASSERT_EQ(::write(fd, line.constData(), size_t(line.size())), line.size());
-                ::close(fd);
-                wrote = true;
-            };
-            const auto batchFile = [&] {
-                for (const QByteArray& name : namesIn(trashAt))
-                    if (name.startsWith(".drovenkel-stand-ins-"))
-                        return trashAt + '/' + name;
-                return QByteArray();
-            };
-            env.standInStep = [&](Step at, bool intoTrash) {
-                if (!intoTrash || wrote)
-                    return;
-                if (into == Into::standIn && at == Step::placed)
-                    append(trashAt + "/files/list.txt");
-                else if (into == Into::batchFile && at == Step::placed)
-                    append(batchFile());
-                else if (into == Into::batchFileBeforeItsFirstLink && at == Step::marked)
-                    append(batchFile());
-            };
-            const FreedesktopTrash t(env);
-            // Written through the batch's file after the link, a FUSE drive may show the stand-in as
-            // it was until the item is renamed over it: the item then moves, and the line stays in
-            // that file alone.
-            bool itemMoved = false;
-            {
-                const auto batch = t.prepare({list, report});
-                const auto first = t.moveToTrash(list);
-                itemMoved = first.moved();
-                if (!itemMoved || into != Into::batchFile) {
-                    EXPECT_EQ(first.problem, Problem::standInWritten);
-                }
-                const auto second = t.moveToTrash(report);
-                ASSERT_TRUE(second.moved());
-                EXPECT_EQ(second.trashedPath, trashAt + "/files/report.txt");
-            }
-            EXPECT_TRUE(wrote);
-            for (const bool started : {false, true}) {
-                SCOPED_TRACE(started ? "after a start" : "as the batch ended");
-                if (started)
-                    FreedesktopTrash(trashEnvironment(trashAt)).recoverClaims();
-                EXPECT_EQ(exists(list), !itemMoved);
-                EXPECT_EQ(readFile(itemMoved ? trashAt + "/files/list.txt" : list), "list");
-                if (!itemMoved) {
-                    EXPECT_EQ(readFile(trashAt + "/files/list.txt"), line);
-                }
-                EXPECT_EQ(readFile(trashAt + "/files/report.txt"), "report");
-                const TrashContent content = contentOf(trashAt);
-                EXPECT_EQ(content.items, (QSet<QByteArray>{"list.txt", "report.txt"}));
-                EXPECT_EQ(content.infos, content.items);
-                // The batch's file written into stays as it is; the one made after it is gone.
-                QList<QByteArray> batchFiles;
-                for (const QByteArray& name : namesIn(trashAt))
-                    if (name.startsWith(".drovenkel-stand-ins-"))
-                        batchFiles << name;
-                ASSERT_EQ(batchFiles.size(), 1);
-                EXPECT_EQ(readFile(trashAt + '/' + batchFiles[0]), line);
-                EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
-            }
-            if (onFuse) {
-                emptyTrashAndWork(base, true);
-                for (const QByteArray& name : namesIn(trashAt))
-                    ::unlink((trashAt + '/' + name).constData());
-            } else {
-                removeTree(trashAt);
-                removeTree(base + "/work");
-            }
-        }
-    }
-
-    // Where the record takes no more notes (its drive full or failing), a move names no info file
-    // and makes no stand-in: the item stays, and the result names the folder of the notes.
-    for (const bool writtenAhead : {true, false}) {
-        SCOPED_TRACE(writtenAhead ? "its info file written ahead" : "its info file written by the move");
+    // Where the record takes no more notes (its drive full or failing), a move names no info file:
+    // the item stays, and the result names the folder of the notes. Also where no record can be
+    // made at all, under names with a random part as under the item's own.
+    for (const bool inABatch : {true, false}) {
+        SCOPED_TRACE(inABatch ? "a batch's record full" : "no record to be made, names with a random part");
         ASSERT_TRUE(makeDir(work) && writeFile(item, "thesis"));
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
-            env.noReplaceRename = false;
-            env.unnamedFiles = writtenAhead; // nothing is written ahead without unnamed files
+            // Nothing is written ahead without unnamed files or names with a random part.
+            env.unnamedFiles = false;
+            env.noReplaceRename = inABatch;
             const FreedesktopTrash t(env);
-            const auto batch = t.prepare({item});
+            std::optional<FreedesktopTrash::Batch> batch;
+            if (inABatch)
+                batch.emplace(t.prepare({item}));
             // From here on no file may grow: the next notes cannot be written.
             const QList<QByteArray> records = namesIn(claimsFolder());
             struct stat record;
-            if (records.size() != 1 || ::stat((claimsFolder() + '/' + records[0]).constData(), &record) != 0)
+            if (records.size() != (inABatch ? 1 : 0)
+                || (inABatch && ::stat((claimsFolder() + '/' + records[0]).constData(), &record) != 0))
                 std::_Exit(2);
             ::signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit limit{rlim_t(record.st_size), rlim_t(record.st_size)};
+            const rlim_t size = inABatch ? rlim_t(record.st_size) : 0;
+            const struct rlimit limit{size, size};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             const auto r = t.moveToTrash(item);
             std::_Exit(r.problem == Problem::notesUnwritable && r.notesFolder == claimsFolder() ? 0 : 1);
@@ -1392,19 +1114,19 @@ TEST_F(TrashTest, ARecordNamingPlacesOutsideTheTrashIsSetAsideAndTouchesNothing)
         ASSERT_TRUE(writeFile(files + "/old.txt", "") && writeFile(info + "/old.txt.trashinfo", content));
         ASSERT_TRUE(writeFile(other, "") && writeFile(info + "/other.txt.trashinfo", content));
         {
-            auto record = TrashClaimRecord::create(claimsFolder());
-            ASSERT_TRUE(record);
-            if (row.notesTheInfoFile) {
-                ASSERT_TRUE(record->note(homeTrash(), "old.txt", content));
-            }
-            // Each carries the mark noted: only what the record names tells them apart.
+            QList<QByteArray> lines;
+            if (row.notesTheInfoFile)
+                lines << claimLine(homeTrash(), "old.txt", content);
+            // Each carries the mark noted, as an earlier version noted its stand-ins: only what the
+            // record names tells them apart.
+            qint64 mark = 600000000;
             for (const auto& [folder, name, isFolder] : row.standIns) {
-                const qint64 mark = TrashClaimRecord::newMark();
+                mark += 2;
                 ASSERT_TRUE(markAs(folder + '/' + name, mark));
-                ASSERT_TRUE(record->noteStandIn(homeTrash(), "old.txt", folder, name, isFolder, mark));
+                lines << encoded(homeTrash()) + " old.txt marked-stand-in " + encoded(folder) + ' ' + encoded(name)
+                        + (isFolder ? " folder " : " file ") + QByteArray::number(mark);
             }
-            ASSERT_TRUE(record->flush());
-            record->keep();
+            ASSERT_TRUE(writeRecord(claimsFolder(), lines));
         }
         ClaimsLog log;
         const auto recovered = trash().recoverClaims(&log);
@@ -1426,8 +1148,8 @@ TEST_F(TrashTest, ARecordNamingPlacesOutsideTheTrashIsSetAsideAndTouchesNothing)
 // again: a kill between that move and the removal leaves the entry there, and the next recovery
 // judges it as the entry it was, removing it or giving it back its name. Where that name was taken
 // again meanwhile, the entry stays aside and the record with it, until a later recovery can give
-// it back. A put-back the start finishes never lands on a place another program saved to
-// meanwhile: the document then stays in the Trash with its info file.
+// it back. What an earlier version set aside at an item's own place (a stand-in on the item's way
+// back) lies outside any Trash: it is left there.
 TEST_F(TrashTest, WhatATakeBackLeftAsideIsSettledByTheNextRecovery)
 {
     const QByteArray files = homeTrash() + "/files";
@@ -1436,55 +1158,51 @@ TEST_F(TrashTest, WhatATakeBackLeftAsideIsSettledByTheNextRecovery)
     const QByteArray content = "[Trash Info]\nPath=" + work + "/thesis\nDeletionDate=2026-12-14T10:00:00\n";
     const QByteArray theirs = "[Trash Info]\nPath=" + work + "/thesis\nDeletionDate=2026-12-14T11:00:00\n";
     const QByteArray newer = "[Trash Info]\nPath=" + work + "/thesis\nDeletionDate=2026-12-14T12:00:00\n";
-    const qint64 mark = TrashClaimRecord::newMark();
+    const qint64 mark = 600000000;
     enum class Kind { infoFile, standIn, putBackStandIn };
+    enum class Aside { goes, givenBack, stays };
     const struct {
         const char* name;
         Kind kind;
         std::function<void(const QByteArray& aside)> make; // what lies aside, and what is around it
-        bool goes; // else it gets its name back
+        Aside fate;
         std::function<void()> retake = {}; // takes the name again while the entry lies aside
     } rows[] = {
         {"an info file whose item never arrived", Kind::infoFile,
-         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, content)); }, true},
+         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, content)); }, Aside::goes},
         {"an info file whose item lies in the Trash", Kind::infoFile,
          [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, content) && writeFile(files + "/thesis", "x")); },
-         false},
+         Aside::givenBack},
         {"another program's info file", Kind::infoFile, [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, theirs)); },
-         false},
+         Aside::givenBack},
         {"another program's info file, its name taken again meanwhile", Kind::infoFile,
-         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, theirs)); }, false,
+         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, theirs)); }, Aside::givenBack,
          [&] { ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", newer)); }},
-        {"a stand-in still carrying its mark", Kind::standIn,
-         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, "") && markAs(aside, mark)); }, true},
+        {"an earlier version's stand-in still carrying its mark", Kind::standIn,
+         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, "") && markAs(aside, mark)); }, Aside::goes},
         {"an empty file without the mark", Kind::standIn, [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, "")); },
-         false},
+         Aside::givenBack},
         {"an empty file without the mark, its name taken again meanwhile", Kind::standIn,
-         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, "")); }, false,
+         [&](const QByteArray& aside) { ASSERT_TRUE(writeFile(aside, "")); }, Aside::givenBack,
          [&] { ASSERT_TRUE(writeFile(files + "/thesis", "another item")); }},
-        {"a put-back's stand-in, the item back at its place", Kind::putBackStandIn,
+        {"a put-back's stand-in at the item's place, the item back there", Kind::putBackStandIn,
          [&](const QByteArray& aside) {
              ASSERT_TRUE(writeFile(aside, "") && markAs(aside, mark) && writeFile(work + "/thesis", "x"));
          },
-         true},
+         Aside::stays},
     };
+    const QByteArray recordName = "0123456789abcdef.claims";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(makeDir(path("xdg")) && makeDir(homeTrash()) && makeDir(files) && makeDir(info) && makeDir(work));
         const QByteArray folder = row.kind == Kind::infoFile ? info : row.kind == Kind::standIn ? files : work;
         const QByteArray name = row.kind == Kind::infoFile ? "thesis.trashinfo" : "thesis";
-        QByteArray aside;
-        {
-            auto record = TrashClaimRecord::create(claimsFolder());
-            ASSERT_TRUE(record);
-            ASSERT_TRUE(record->note(homeTrash(), "thesis", content));
-            if (row.kind != Kind::infoFile) {
-                ASSERT_TRUE(record->noteStandIn(homeTrash(), "thesis", folder, "thesis", false, mark));
-            }
-            ASSERT_TRUE(record->flush());
-            record->keep();
-            aside = folder + '/' + record->asideName(folder, name);
-        }
+        QList<QByteArray> lines{claimLine(homeTrash(), "thesis", content)};
+        if (row.kind != Kind::infoFile)
+            lines << encoded(homeTrash()) + " thesis marked-stand-in " + encoded(folder) + " thesis file "
+                    + QByteArray::number(mark);
+        ASSERT_TRUE(writeRecord(claimsFolder(), lines, recordName));
+        const QByteArray aside = folder + '/' + TrashClaimRecord::asideName(recordName, folder, name);
         if (row.kind == Kind::putBackStandIn) {
             ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", content));
         }
@@ -1501,50 +1219,11 @@ TEST_F(TrashTest, WhatATakeBackLeftAsideIsSettledByTheNextRecovery)
             ASSERT_EQ(::unlink(taken.constData()), 0);
         }
         trash().recoverClaims();
-        EXPECT_FALSE(exists(aside));
-        // A put-back's place holds the item.
-        EXPECT_EQ(exists(taken), !row.goes || row.kind == Kind::putBackStandIn);
-        EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
-        removeTree(homeTrash());
-        removeTree(work);
-    }
-
-    // The start finishes a put-back cut short: its marked stand-in holds the document's place, the
-    // document lies in the Trash with its info file, and another program saves at the place just
-    // as the document would take it again.
-    for (const bool folderItem : {false, true}) {
-        SCOPED_TRACE(folderItem ? "a folder" : "a file");
-        ASSERT_TRUE(makeDir(path("xdg")) && makeDir(homeTrash()) && makeDir(files) && makeDir(info) && makeDir(work));
-        const QByteArray standIn = work + "/thesis";
-        ASSERT_TRUE(folderItem ? makeDir(files + "/thesis") && writeFile(files + "/thesis/chapter", "draft")
-                               : writeFile(files + "/thesis", "draft"));
-        ASSERT_TRUE(writeFile(info + "/thesis.trashinfo", content));
-        ASSERT_TRUE((folderItem ? makeDir(standIn, 0700) : writeFile(standIn, "")) && markAs(standIn, mark));
-        {
-            auto record = TrashClaimRecord::create(claimsFolder());
-            ASSERT_TRUE(record);
-            ASSERT_TRUE(record->note(homeTrash(), "thesis", content));
-            ASSERT_TRUE(record->noteStandIn(homeTrash(), "thesis", work, "thesis", folderItem, mark));
-            ASSERT_TRUE(record->flush());
-            record->keep();
+        EXPECT_EQ(exists(aside), row.fate == Aside::stays);
+        EXPECT_EQ(exists(taken), row.fate != Aside::goes);
+        if (row.kind == Kind::putBackStandIn) {
+            EXPECT_EQ(readFile(taken), "x");
         }
-        // What the other program saves replaces the stand-in, as an editor saves: written beside
-        // it, then renamed over it.
-        const auto save = [&] {
-            if (folderItem) {
-                ASSERT_TRUE(makeDir(path("saved")) && writeFile(path("saved/chapter"), "saved"));
-                ASSERT_EQ(::rename(path("saved").constData(), standIn.constData()), 0);
-            } else {
-                ASSERT_TRUE(writeFile(path("saved"), "saved"));
-                ASSERT_EQ(::rename(path("saved").constData(), standIn.constData()), 0);
-            }
-        };
-        const auto recovered = TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid(), save});
-        EXPECT_EQ(recovered.itemsPutBack, 0);
-        EXPECT_EQ(readFile(folderItem ? standIn + "/chapter" : standIn), "saved");
-        EXPECT_EQ(readFile(folderItem ? files + "/thesis/chapter" : files + "/thesis"), "draft");
-        EXPECT_EQ(readFile(info + "/thesis.trashinfo"), content);
-        EXPECT_EQ(namesIn(work), QList<QByteArray>{"thesis"});
         EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
         removeTree(homeTrash());
         removeTree(work);
@@ -1595,7 +1274,7 @@ TEST_F(TrashTest, ARecordActsOnlyInsideATrashOfTheUsers)
                     && makeDir(row.at + "/info"));
         ASSERT_TRUE(writeFile(row.at + "/info/report.txt.trashinfo", report));
         ASSERT_TRUE(writeFile(row.at + "/files/keep-me", "") && writeFile(row.at + "/info/keep-me.trashinfo", keepMe));
-        const qint64 mark = TrashClaimRecord::newMark();
+        const qint64 mark = 600000000;
         ASSERT_TRUE(markAs(row.at + "/files/keep-me", mark));
         const QByteArray folder = encoded(row.named + "/files") + " keep-me file ";
         const auto made = BornFile::at(AT_FDCWD, (row.at + "/files/keep-me").constData());
@@ -1628,7 +1307,7 @@ TEST_F(TrashTest, ARecoveryBesideManyNewRecordsFindsEachWholeAndWarnsOfNothing)
     TrashClaimRecord::Recovery recovered;
     std::thread recovering([&] {
         while (!done)
-            recovered += TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid(), {}}, &log);
+            recovered += TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid()}, &log);
     });
     int made = 0;
     for (int i = 0; i < kRecords; ++i) {
@@ -1662,13 +1341,13 @@ TEST_F(TrashTest, AnUnreadableRecordIsSetAsideOnce)
         ASSERT_TRUE(makeDir(claimsFolder()));
         ASSERT_TRUE(row.make(claimsFolder() + "/0123abcd.claims"));
         ClaimsLog first;
-        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid(), {}}, &first).recordsSetAside, 1);
+        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid()}, &first).recordsSetAside, 1);
         EXPECT_EQ(first.messages, QStringList{QStringLiteral("Unlesbare Notiz über Papierkorb-Einträge beiseitegelegt")});
         const QList<QByteArray> names = namesIn(claimsFolder());
         ASSERT_EQ(names.size(), 1);
         EXPECT_TRUE(names[0].startsWith("0123abcd.claims.unreadable-")) << names[0].constData();
         ClaimsLog second;
-        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid(), {}}, &second).recordsSetAside, 0);
+        EXPECT_EQ(TrashClaimRecord::recover(claimsFolder(), {homeTrash(), ::geteuid()}, &second).recordsSetAside, 0);
         EXPECT_EQ(second.messages, QStringList{});
         removeTree(claimsFolder());
     }

@@ -105,20 +105,54 @@ QString changedText(const QUrl& url, ExpectedFile::Difference difference, Expect
     return detail.isEmpty() ? head : head + QLatin1Char(' ') + detail;
 }
 
-// A drive that keeps no times set on its files: no stand-in could be told from an empty entry
-// of the user's, so nothing moves there.
-QString timesNotKeptText()
+// Where the drive's rename cannot refuse to replace an entry, nothing goes back to its place: the
+// rename might replace what took the place meanwhile.
+QString noPutBackHereText()
 {
-    return text(QStringLiteral("Dieser Datenträger behält die Zeiten nicht, die auf einer Datei gesetzt werden; deshalb "
-                               "lässt sich das Objekt dort nicht sicher in den Papierkorb verschieben."));
+    return text(QStringLiteral("Auf diesem Datenträger kann Drovenkel nichts an seinen Platz zurücklegen, ohne zu riskieren, "
+                               "dass es ersetzt, was inzwischen dort liegt."));
 }
 
-// The drive makes no links: a file that moved goes back only by one, which never replaces what may
-// have taken its place meanwhile.
-QString noLinksText()
+// What the drive could not do, in plain words, where the error is one a drive gives for a move or
+// a write; none for another.
+std::optional<QString> driveErrorText(int error)
 {
-    return text(QStringLiteral("Dieser Datenträger legt keine festen Verknüpfungen an, und nur über eine ließe es sich "
-                               "zurücklegen, ohne zu ersetzen, was inzwischen an seinem Platz liegen könnte."));
+    switch (error) {
+    case EIO:
+        return text(QStringLiteral("Der Datenträger meldete einen Lese- oder Schreibfehler."));
+    case EINVAL:
+    case ENOSYS:
+    case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+        return text(QStringLiteral("Der Datenträger beherrscht diesen Schritt nicht."));
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENETDOWN:
+        return text(QStringLiteral("Die Verbindung zum Datenträger ist unterbrochen."));
+    case ESTALE:
+        return text(QStringLiteral("Der Datenträger kennt das Objekt nicht mehr; es wurde wohl anderswo verschoben oder "
+                                   "gelöscht."));
+    case ENAMETOOLONG:
+        return text(QStringLiteral("Der Name ist für diesen Datenträger zu lang."));
+    case ELOOP:
+        return text(QStringLiteral("Auf dem Weg dorthin liegen zu viele symbolische Links."));
+    case EAGAIN:
+    case EINTR:
+    case EDEADLK:
+        return text(QStringLiteral("Der Datenträger war gerade beschäftigt; ein neuer Versuch kann gelingen."));
+    case ENOMEM:
+        return text(QStringLiteral("Dem System fehlte gerade der Speicher dafür."));
+    case EMLINK:
+        return text(QStringLiteral("Der Ordner fasst keine weiteren Einträge."));
+    default:
+        return std::nullopt;
+    }
 }
 
 // Why the system would not move an item, in plain words.
@@ -141,16 +175,9 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
         default:
             return text(QStringLiteral("Dieser Datenträger hat keinen Papierkorb, der sich sicher nutzen lässt."));
         }
-    case Problem::timesNotKept:
-        return timesNotKeptText();
-    case Problem::folderNotRenamedOver:
-        return text(QStringLiteral("Dieser Datenträger lässt keinen Ordner an die Stelle des leeren Ordners treten, der "
-                                   "ihm im Papierkorb den Namen freihält; deshalb lässt sich der Ordner dort nicht "
-                                   "sicher in den Papierkorb verschieben."));
-    case Problem::standInWritten:
-        return text(QStringLiteral("Ein anderes Programm hat in den leeren Eintrag geschrieben, der ihm im Papierkorb den "
-                                   "Namen freihielt; dieser Eintrag bleibt mit dem Geschriebenen im Papierkorb, und das "
-                                   "Objekt blieb an seinem Platz."));
+    case Problem::folderLosesContent:
+        return text(QStringLiteral("Dieser Datenträger verliert beim Umbenennen eines Ordners, was darin liegt; deshalb "
+                                   "verschiebt Drovenkel dort keine Ordner in den Papierkorb."));
     case Problem::none:
     case Problem::notFound:
     case Problem::notSameFile:
@@ -160,7 +187,7 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     case Problem::noInfoFile:
     case Problem::goneFromTrash:
     case Problem::notesUnwritable:
-    case Problem::noLinks:
+    case Problem::noPutBackHere:
         break;
     }
     switch (error) {
@@ -174,8 +201,11 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     case ENOSPC:
     case EDQUOT:
         return text(QStringLiteral("Auf dem Datenträger ist kein Platz mehr für den Papierkorb-Eintrag."));
+    case EEXIST:
+        return text(QStringLiteral("Im Papierkorb war kein freier Name für das Objekt zu finden."));
     default:
-        return text(QStringLiteral("Das System hat das Verschieben abgelehnt (Fehler %lld)."), {qint64(error)});
+        return driveErrorText(error).value_or(
+            text(QStringLiteral("Das System hat das Verschieben abgelehnt, ohne einen Grund zu nennen, den Drovenkel kennt.")));
     }
 }
 
@@ -196,9 +226,8 @@ QString notesText(int error, const QByteArray& folder)
 // it lies now.
 QString notBackText(const FreedesktopTrash::Result& result, const QString& inTrashAs)
 {
-    const QString cause = result.putBackProblem == FreedesktopTrash::Problem::timesNotKept ? timesNotKeptText()
-        : result.putBackProblem == FreedesktopTrash::Problem::noLinks                   ? noLinksText()
-                                                                                        : notesText(0, result.notesFolder);
+    const QString cause = result.putBackProblem == FreedesktopTrash::Problem::noPutBackHere ? noPutBackHereText()
+                                                                                         : notesText(0, result.notesFolder);
     return text(QStringLiteral("Es konnte nicht an seinen Platz zurück: %@ Es liegt jetzt im Papierkorb-Ordner \"%@\", "
                                "als \"%@\". Sonst wurde nichts angerührt."),
                 {cause, QFile::decodeName(result.strayInTrash.left(result.strayInTrash.lastIndexOf('/'))), inTrashAs});
@@ -225,7 +254,8 @@ QString trashCauseText(int error, const QByteArray& trash)
         return text(QStringLiteral("Der Ordner der Einträge des Papierkorbs (%@) ist verschwunden oder wurde ersetzt."),
                     {folder});
     default:
-        return text(QStringLiteral("Der Papierkorb (%@) lässt sich nicht beschreiben (Fehler %lld)."), {folder, qint64(error)});
+        return text(QStringLiteral("Der Papierkorb (%@) lässt sich nicht beschreiben:"), {folder}) + QLatin1Char(' ')
+            + driveErrorText(error).value_or(text(QStringLiteral("Das System nannte keinen Grund, den Drovenkel kennt.")));
     }
 }
 
@@ -985,11 +1015,9 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
     case Problem::otherFileSystem:
     case Problem::noUsableTrash:
     case Problem::moveFailed:
-    case Problem::timesNotKept:
     case Problem::notesUnwritable:
-    case Problem::standInWritten:
-    case Problem::folderNotRenamedOver:
-    case Problem::noLinks:
+    case Problem::noPutBackHere:
+    case Problem::folderLosesContent:
         break;
     }
     const QString cause = result.problem == Problem::notesUnwritable ? notesText(result.error, result.notesFolder)

@@ -128,13 +128,13 @@ std::optional<QByteArray> TrashPathParts::cleanAbsolute(const QByteArray& path)
     return out.isEmpty() ? QByteArray("/") : out;
 }
 
-QByteArray TrashPathParts::trashName(const QByteArray& name, int attempt)
+QByteArray TrashPathParts::trashName(const QByteArray& name, int attempt, bool random)
 {
     QByteArray suffix;
-    if (attempt > 0 && attempt <= kNumberedNames)
+    if (random || attempt > kNumberedNames)
+        suffix = '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+    else if (attempt > 0)
         suffix = '.' + QByteArray::number(attempt + 1);
-    else if (attempt > kNumberedNames)
-        suffix = '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     const qsizetype room = kMaxTrashName - suffix.size();
     qsizetype keep = std::min(name.size(), room);
     while (keep > 0 && keep < name.size() && (static_cast<uchar>(name[keep]) & 0xC0) == 0x80)
@@ -156,7 +156,7 @@ QByteArray TrashPathParts::trashDeletionDate(std::time_t now)
 bool TrashClaim::drop(const TrashClaimRecord* record) const
 {
     const QByteArray infoName = name + TrashInfoFile::suffix;
-    return TrashInfoFile::takeBack(trash->info.get(), infoName, TrashInfoFile::Written::bytes(info, content),
+    return TrashInfoFile::takeBack(trash->info.get(), infoName, writtenInto(*trash, info, content),
                                    record ? record->asideName(joined(trash->root, "info"), infoName) : QByteArray());
 }
 
@@ -173,7 +173,7 @@ FreedesktopTrash::Environment FreedesktopTrash::Environment::current()
 
 TrashClaimRecord::Recovery FreedesktopTrash::recoverClaims(DiagnosticLog* log) const
 {
-    const TrashClaimRecord::Owner owner{m_env.homeTrash, m_env.uid, {}};
+    const TrashClaimRecord::Owner owner{m_env.homeTrash, m_env.uid};
     TrashClaimRecord::Recovery done = TrashClaimRecord::recover(m_env.claimsFolder, owner, log);
     done += TrashClaimRecord::recover(m_env.claimsFallbackFolder, owner, log);
     return done;
@@ -328,6 +328,8 @@ bool FreedesktopTrash::trashFor(const Located& at, const MountIdentity& itemMoun
                                                                  : 0;
     folders->learnFileSystem(type);
     folders->unnamedFiles = folders->unnamedFiles && m_env.unnamedFiles;
+    if (!m_env.noReplaceRename)
+        folders->randomNames = true;
     c.opened.emplace_back(itemMount, folders);
     out = std::move(folders);
     return true;
@@ -351,10 +353,9 @@ void FreedesktopTrash::forget(const std::shared_ptr<TrashFolders>& folders) cons
     }
 }
 
-// One item's move, in its steps: hold the item, take its claim, note what the move makes, give the
-// item a name in the Trash with an info file, the caller's last word, the checks right before the
-// rename, the rename, then the checks of what landed and of its info file, and the put-back where
-// one fails.
+// One item's move, in its steps: hold the item, take its claim, note the info file, give the item a
+// name in the Trash with its info file, the caller's last word, the checks right before the rename,
+// the rename, then the checks of what landed and of its info file, and the way back where one fails.
 class FreedesktopTrash::Move {
 public:
     Move(const FreedesktopTrash& trash, const ExpectedFile* expected, const Veto& mayMove)
@@ -365,8 +366,6 @@ public:
     Result run(const QByteArray& path);
 
 private:
-    using StandInStep = Environment::StandInStep;
-
     Result fail(Problem problem, int error = 0)
     {
         m_result.problem = problem;
@@ -392,51 +391,24 @@ private:
     // Where the move notes what it makes: its batch's record, or one of its own.
     TrashClaimRecord* record() const { return m_plan ? m_plan->record.get() : nullptr; }
     QByteArray infoName() const { return m_name + TrashInfoFile::suffix; }
-    QByteArray trashedPath() const { return joined(joined(trash().root, "files"), m_name); }
+    QByteArray filesFolder() const { return joined(trash().root, "files"); }
+    QByteArray trashedPath() const { return joined(filesFolder(), m_name); }
     // What the info file of the name tried now holds: the claim's, or our own one's.
     const QByteArray* infoContent() const
     {
         return m_claimed ? &m_claim->content : m_own ? &m_own->content() : nullptr;
     }
-    void step(StandInStep at, bool intoTrash) const
+    TrashInfoFile::Written written() const { return writtenInto(trash(), m_infoMade, *infoContent()); }
+    // The name under which the info file is set aside as it is taken back: one the record finds
+    // again after a kill.
+    QByteArray infoAside() const
     {
-        if (m_env.standInStep)
-            m_env.standInStep(at, intoTrash);
+        return record() ? record()->asideName(joined(trash().root, "info"), infoName()) : QByteArray();
     }
 
     // Nothing could be noted on the disk: nothing is named or made, and the result says where the
     // notes go.
     Result notesUnwritable(int error);
-    // Notes the stand-ins the item's move may need where the Trash's drive has no no-replace
-    // rename: in files/ under its name there, and at its own place should it have to go back.
-    bool noteStandIns();
-    // Renames `from` in `fromDir` (the folder `fromFolder`) to `to` in `toDir` (the folder
-    // `toFolder`), never replacing an entry there: 0, or the error number (EEXIST: the name is
-    // taken), with `m_cause` where no error number tells why.
-    int renameWithoutReplacing(int fromDir, const QByteArray& fromFolder, const QByteArray& from, int toDir,
-                               const QByteArray& toFolder, const QByteArray& to, bool folder);
-    // Makes the stand-in `to` in `toDir` (see there): 0, or why not.
-    int makeStandIn(int toDir, const QByteArray& toFolder, const QByteArray& to, bool folder, bool intoTrash,
-                    std::optional<BornFile>& made);
-    // A stand-in `to` in files/ found not as made: EEXIST, with `m_cause` where it was written into.
-    int standInSpoiled(const QByteArray& to, const std::optional<BornFile>& made);
-    bool sourceWhole(const Plan::StandInSource& source, struct statx* seen = nullptr) const;
-    TrashEntryRemoval::Verdict isWhatLanded(int dir, const QByteArray& name) const;
-    // Makes the empty file or folder `name` in `dir` (the folder `folderPath`) and marks it through
-    // the call that made it. `ownName`: a name of our own that the record derives.
-    int makeMarked(int dir, const QByteArray& folderPath, const QByteArray& name, bool ownName, bool folder, qint64 mark,
-                   bool intoTrash, std::optional<BornFile>& made);
-    bool setMark(int dir, const QByteArray& name, int fd, qint64 mark) const;
-    // Removes the entry `name` of `dir` (in `folder`) while `judge` finds it the one made.
-    void takeBack(int dir, const QByteArray& folder, const QByteArray& name, bool isFolder,
-                  const TrashEntryRemoval::Judge& judge);
-    // The name under which the entry `name` of `folder` is set aside as it is taken back: one the
-    // record finds again after a kill.
-    QByteArray asideName(const QByteArray& folder, const QByteArray& name) const
-    {
-        return record() ? record()->asideName(folder, name) : QByteArray();
-    }
-    QByteArray filesFolder() const { return joined(trash().root, "files"); }
     void takeClaim(const QByteArray& clean);
     void dropClaim();
     // The Trash's folders were moved or replaced since they were opened: opened again, once, for
@@ -446,15 +418,17 @@ private:
     // Gives `file` the name tried now and puts its folder's entry on the disk: 0 or the error.
     int place(TrashInfoFile& file);
     void dropInfoFile();
+    // Whether `now` is the item held: the same entry, or on FUSE one of the same kind.
+    bool isItem(const struct statx& now) const;
     bool stillAsHeld(struct statx& before);
+    // Renames the item onto the name tried now without replacing anything: 0, or the error number
+    // (EEXIST: the name is taken).
+    int moveIn();
     Result landed(const struct statx& before);
     int keepInfoFile();
-    void putBack(bool landedIsFolder);
+    void putBack();
     // Whether files/ of the Trash is what refused a rename: found without making anything there.
     bool trashRefuses() const;
-    // Whether the item's side refused it: its drive read-only, it or its folder immutable or
-    // append-only, or its folder not writable for this user.
-    bool itemRefuses() const;
     Result refused(int error);
 
     const FreedesktopTrash& m_trash;
@@ -475,21 +449,9 @@ private:
     QByteArray m_name;
     bool m_claimed = false;
     BornFile m_infoMade;
-    // The stand-ins for the name tried now are noted already, with these marks: in files/, and at
-    // the item's place.
-    bool m_standInsNoted = false;
-    qint64 m_mark = 0;
-    qint64 m_putBackMark = 0;
     bool m_reopened = false;
-    // Why the last rename was refused, where no error number tells it.
-    Problem m_cause = Problem::none;
-    // The stand-in made for the last rename is a link to the batch's file; the last rename went
-    // onto a stand-in.
-    bool m_linkedStandIn = false;
-    bool m_overStandIn = false;
-    // What landed in the Trash, as it was looked at.
-    struct statx m_landed {};
-    bool m_landedSeen = false;
+    // The drive refused the no-replace rename just now: names with a random part from here on.
+    bool m_namesTurnedRandom = false;
 };
 
 void FreedesktopTrash::Move::takeClaim(const QByteArray& clean)
@@ -549,21 +511,8 @@ FreedesktopTrash::Result FreedesktopTrash::Move::notesUnwritable(int error)
     return fail(Problem::notesUnwritable, error);
 }
 
-bool FreedesktopTrash::Move::noteStandIns()
-{
-    const bool isFolder = S_ISDIR(m_at.st.stx_mode);
-    // A file's stand-in in files/ carries the mark of the batch's file it is a link to. A folder's
-    // stand-in may be exchanged with the folder, in either direction: one mark tells it in both
-    // places.
-    m_mark = isFolder ? TrashClaimRecord::newMark() : m_plan->sourceFor(m_at.trash, m_plan->lockSources()).mark;
-    m_putBackMark = isFolder ? m_mark : TrashClaimRecord::newMark();
-    return record()->noteStandIn(trash().root, m_name, filesFolder(), m_name, isFolder, m_mark)
-        && record()->noteStandIn(trash().root, m_name, m_at.realParent, m_at.name, isFolder, m_putBackMark);
-}
-
 // Noted first, and the note on the disk before the info file gets its name: a kill right after
-// leaves nothing that a later recovery cannot take back. Where the Trash's drive is known to need
-// stand-ins, they are noted along, in the same flush.
+// leaves nothing that a later recovery cannot take back.
 int FreedesktopTrash::Move::writeOwnInfoFile()
 {
     if (m_env.infoFileFails)
@@ -574,350 +523,15 @@ int FreedesktopTrash::Move::writeOwnInfoFile()
                       TrashInfoFile::contentFor(encodePath(m_at.recorded),
                                                 trashDeletionDate(m_env.now ? m_env.now() : std::time(nullptr))),
                       trash().unnamedFiles, true);
-    bool noted = record()->note(trash().root, m_name, m_own->content());
-    if (noted && trash().standIns)
-        m_standInsNoted = noted = noteStandIns();
-    if (!(record()->flush() && noted)) {
-        m_standInsNoted = false;
-        m_cause = Problem::notesUnwritable;
-        return errno ? errno : EIO;
-    }
+    const bool noted = record()->note(trash().root, m_name, m_own->content(), trash().randomNames);
+    if (!(record()->flush() && noted))
+        return -(errno ? errno : EIO);
     return place(*m_own);
-}
-
-bool FreedesktopTrash::Move::setMark(int dir, const QByteArray& name, int fd, qint64 mark) const
-{
-    using Times = Environment::Times;
-    const Times how = m_env.standInTimes ? m_env.standInTimes() : Times::kept;
-    if (how == Times::ignored)
-        return true;
-    if (how == Times::refused) {
-        errno = EPERM;
-        return false;
-    }
-    // Its access time is set too: some FUSE file systems set neither where one is left as it is.
-    struct timespec times[2] = {{mark, 0}, {mark, 0}};
-    if (how == Times::setToNow)
-        times[0].tv_nsec = times[1].tv_nsec = UTIME_NOW;
-    return fd >= 0 ? ::futimens(fd, times) == 0 : ::utimensat(dir, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-namespace {
-
-bool lookAtMade(int dir, const QByteArray& name, struct statx& now)
-{
-    return ::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                   STATX_TYPE | STATX_INO | STATX_NLINK | STATX_SIZE | STATX_MTIME | STATX_BTIME, &now)
-        == 0;
-}
-
-bool isEmptyMade(const struct statx& now, bool folder)
-{
-    return folder ? S_ISDIR(now.stx_mode) : S_ISREG(now.stx_mode) && now.stx_size == 0;
-}
-
-TrashEntryRemoval::Verdict unseen()
-{
-    return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
-}
-
-// The entry made a moment ago: empty, the very entry (where it is known), and (with `mark`)
-// carrying it.
-TrashEntryRemoval::Judge theOneMade(const std::optional<BornFile>& made, bool folder, std::optional<qint64> mark)
-{
-    return [made, folder, mark](int dir, const QByteArray& name) {
-        struct statx now;
-        if (!lookAtMade(dir, name, now))
-            return unseen();
-        return isEmptyMade(now, folder) && !(made && made->surelyOther(now)) && (!mark || now.stx_mtime.tv_sec == *mark)
-            ? TrashEntryRemoval::Verdict::ours
-            : TrashEntryRemoval::Verdict::notOurs;
-    };
-}
-
-// A drive without hard links says so in one of these.
-bool makesNoLinks(int error)
-{
-    return error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
-}
-
-} // namespace
-
-void FreedesktopTrash::Move::takeBack(int dir, const QByteArray& folder, const QByteArray& name, bool isFolder,
-                                      const TrashEntryRemoval::Judge& judge)
-{
-    if (TrashEntryRemoval::remove(dir, name, isFolder, judge, asideName(folder, name)) == TrashEntryRemoval::Outcome::unsettled)
-        unsettled();
-}
-
-// No flush between the call that makes it and the one that marks it: a kill in between leaves an
-// empty entry that nothing proves ours. Where the mark does not take (a drive that keeps no times
-// set on its files), nothing could tell it again after a kill: it goes at once.
-int FreedesktopTrash::Move::makeMarked(int dir, const QByteArray& folderPath, const QByteArray& name, bool ownName,
-                                       bool folder, qint64 mark, bool intoTrash, std::optional<BornFile>& made)
-{
-    FileDescriptor file;
-    if (folder) {
-        if (::mkdirat(dir, name.constData(), 0700) != 0)
-            return errno;
-    } else {
-        file = FileDescriptor(::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!file.valid())
-            return errno;
-    }
-    step(StandInStep::made, intoTrash);
-    const bool marked = setMark(dir, name, file.get(), mark);
-    const int markError = marked ? 0 : errno;
-    struct statx now;
-    const bool seen = file.valid() ? ::statx(file.get(), "", AT_EMPTY_PATH,
-                                             STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &now)
-                                         == 0
-                                   : lookAtMade(dir, name, now);
-    if (!seen)
-        return errno == ENOENT ? EEXIST : errno; // taken away at once
-    made = BornFile::of(now);
-    if (marked && now.stx_mtime.tv_sec == mark && isEmptyMade(now, folder))
-        return 0;
-    // Under a name of our own, as the very file this descriptor holds, empty and under no other
-    // name; in its place only as the very entry made, set aside first.
-    if (ownName) {
-        const auto theFileMade = [made](int at, const QByteArray& entry) {
-            struct statx there;
-            if (!lookAtMade(at, entry, there))
-                return unseen();
-            return isEmptyMade(there, false) && there.stx_nlink == 1 && !made->surelyOther(there)
-                ? TrashEntryRemoval::Verdict::ours
-                : TrashEntryRemoval::Verdict::notOurs;
-        };
-        if (TrashEntryRemoval::removeOwn(dir, name, theFileMade) == TrashEntryRemoval::Outcome::unsettled)
-            unsettled();
-    } else {
-        takeBack(dir, folderPath, name, folder, theOneMade(made, folder, std::nullopt));
-    }
-    const bool timesNotKept = marked || markError == EPERM || markError == EACCES || markError == ENOTSUP
-        || markError == EOPNOTSUPP || markError == ENOSYS || markError == EINVAL;
-    if (!timesNotKept || !isEmptyMade(now, folder))
-        return markError ? markError : EEXIST;
-    m_cause = Problem::timesNotKept;
-    return ENOTSUP;
-}
-
-// Where the file system has no no-replace rename, the name is first taken with an empty file or
-// folder of our own, noted first, and only that stand-in is replaced. What tells it from every
-// other entry, also after a kill and a remount (where device and inode numbers prove nothing), is
-// its mark. In files/ a stand-in file is a link to the batch's own empty file, made and marked
-// once beside files/ under a name the record derives: it has its mark from the instant it has its
-// place, and a link never replaces an entry. A folder, which takes no links, is made in its place
-// and marked at once, as is a file on a drive that makes no links.
-int FreedesktopTrash::Move::makeStandIn(int toDir, const QByteArray& toFolder, const QByteArray& to, bool folder,
-                                        bool intoTrash, std::optional<BornFile>& made)
-{
-    if (!folder && intoTrash && !trash().noLinks) {
-        const auto lock = m_plan->lockSources();
-        Plan::StandInSource& source = m_plan->sourceFor(m_at.trash, lock);
-        for (int attempt = 0; attempt < 2 && source.root.valid(); ++attempt) {
-            // The stand-in was noted with the mark of the file it links to. Where that one was given
-            // up since, the stand-in is noted again with the mark of the next, before it is made.
-            if (source.mark != m_mark) {
-                m_mark = source.mark;
-                const bool noted = record()->noteStandIn(trash().root, m_name, filesFolder(), m_name, false, m_mark);
-                if (!(record()->flush() && noted)) {
-                    m_cause = Problem::notesUnwritable;
-                    return errno ? errno : EIO;
-                }
-            }
-            // Looked at anew before each link (a FUSE drive may remember it as it was before another
-            // name of it was written to): one written into or touched is given up, and the next
-            // made.
-            if (source.made && !sourceWhole(source)) {
-                m_plan->nextSource(source, lock);
-                continue;
-            }
-            if (!source.made) {
-                const int e = makeMarked(source.root.get(), trash().root, source.name, true, false, source.mark, intoTrash,
-                                         made);
-                if (e == EEXIST && m_cause == Problem::none) {
-                    // Its name holds what is not ours: the next one, noted first.
-                    m_plan->nextSource(source, lock);
-                    continue;
-                }
-                if (e != 0)
-                    return e;
-                source.made = true;
-                step(StandInStep::marked, intoTrash);
-            }
-            if (::linkat(source.root.get(), source.name.constData(), toDir, to.constData(), 0) == 0) {
-                step(StandInStep::placed, intoTrash);
-                // Known by its mark alone: a FUSE drive may number each name of a file on its own.
-                made.reset();
-                m_linkedStandIn = true;
-                return 0;
-            }
-            const int e = errno;
-            if (e == EEXIST)
-                return EEXIST;
-            if (makesNoLinks(e)) {
-                trash().noLinks = true; // each stand-in is made in its place
-                break;
-            }
-            if (e != ENOENT)
-                return e;
-            source.made = false; // taken away meanwhile: made again under its name
-        }
-    }
-    return makeMarked(toDir, toFolder, to, false, folder, intoTrash ? m_mark : m_putBackMark, intoTrash, made);
-}
-
-// A stand-in in files/ that is not what it was made as: written into (a link to the batch's file
-// shares its bytes, so that is written into too), or another entry in its place. What was written
-// is another program's: the stand-in keeps its name and its info file, the item stays where it is
-// (naming another entry would leave the written one without its info file), and the batch's file
-// is given up for a new one. Another entry in its place holds the name: the next one is tried.
-int FreedesktopTrash::Move::standInSpoiled(const QByteArray& to, const std::optional<BornFile>& made)
-{
-    struct statx there;
-    if (!lookAtMade(trash().files.get(), to, there))
-        return EEXIST;
-    const bool holdsSomething = S_ISREG(there.stx_mode) ? there.stx_size > 0
-        : S_ISDIR(there.stx_mode)                        ? !TrashEntryRemoval::isEmptyFolder(trash().files.get(), to)
-                                                         : false;
-    bool ours = false; // the very entry made, or a link to the batch's file
-    if (m_linkedStandIn) {
-        // Whatever became of the batch's file, it is given up: nothing more is linked to it, and it
-        // goes at the batch's end only as made.
-        const auto lock = m_plan->lockSources();
-        Plan::StandInSource& source = m_plan->sourceFor(m_at.trash, lock);
-        struct statx st;
-        ours = source.made && (!sourceWhole(source, &st) || trashIdentityOf(st) == trashIdentityOf(there));
-        m_plan->nextSource(source, lock);
-    } else {
-        ours = made && !made->surelyOther(there);
-    }
-    if (ours && holdsSomething)
-        m_cause = Problem::standInWritten;
-    return EEXIST;
-}
-
-// Whether the batch's file is still as made, empty and marked, looked at anew.
-bool FreedesktopTrash::Move::sourceWhole(const Plan::StandInSource& source, struct statx* seen) const
-{
-    struct statx st;
-    struct statx& now = seen ? *seen : st;
-    return ::statx(source.root.get(), source.name.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
-                   STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, &now)
-        == 0
-        && isEmptyMade(now, false) && now.stx_mtime.tv_sec == source.mark;
-}
-
-// Whether the entry `name` of `dir` is what landed in the Trash: the same entry, or where a drive
-// numbers it anew, a file of the same size and modification time.
-TrashEntryRemoval::Verdict FreedesktopTrash::Move::isWhatLanded(int dir, const QByteArray& name) const
-{
-    struct statx now;
-    if (!trashStatAt(dir, name.constData(), now))
-        return unseen();
-    if (!S_ISREG(now.stx_mode))
-        return TrashEntryRemoval::Verdict::notOurs;
-    const bool same = !m_landedSeen || trashIdentityOf(now) == trashIdentityOf(m_landed)
-        || (now.stx_size == m_landed.stx_size && now.stx_mtime.tv_sec == m_landed.stx_mtime.tv_sec
-            && now.stx_mtime.tv_nsec == m_landed.stx_mtime.tv_nsec);
-    return same ? TrashEntryRemoval::Verdict::ours : TrashEntryRemoval::Verdict::notOurs;
-}
-
-int FreedesktopTrash::Move::renameWithoutReplacing(int fromDir, const QByteArray& fromFolder, const QByteArray& from,
-                                                   int toDir, const QByteArray& toFolder, const QByteArray& to, bool folder)
-{
-    m_cause = Problem::none;
-    m_linkedStandIn = false;
-    m_overStandIn = false;
-    const bool intoTrash = toDir == trash().files.get();
-    // A drive found without it is not asked again: on FUSE each refusal costs a round trip.
-    if (m_env.noReplaceRename && !trash().standIns) {
-        if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
-            return 0;
-        if (errno != EINVAL && errno != ENOSYS)
-            return errno;
-    }
-    trash().standIns = true;
-    if (!m_standInsNoted) {
-        const bool noted = noteStandIns();
-        if (!(record()->flush() && noted)) {
-            m_cause = Problem::notesUnwritable;
-            return errno ? errno : EIO;
-        }
-        m_standInsNoted = true;
-    }
-    // A file goes back to its place by a link, which never replaces what took the place meanwhile,
-    // made from its name in the Trash set aside under a name the record derives: nothing another
-    // program puts under that name meanwhile is taken for it.
-    if (!intoTrash && !folder) {
-        if (trash().noLinks) {
-            m_cause = Problem::noLinks;
-            return ENOTSUP;
-        }
-        const auto back = TrashEntryRemoval::linkBack(
-            fromDir, from, asideName(fromFolder, from),
-            [this](int dir, const QByteArray& name) { return isWhatLanded(dir, name); }, toDir, to,
-            [this] { step(StandInStep::linkedBack, false); });
-        if (back.outcome == TrashEntryRemoval::Outcome::unsettled)
-            unsettled();
-        if (back.placed)
-            return 0;
-        if (makesNoLinks(back.error)) {
-            trash().noLinks = true;
-            m_cause = Problem::noLinks;
-        }
-        return back.error ? back.error : EEXIST;
-    }
-    std::optional<BornFile> made;
-    if (const int e = makeStandIn(toDir, toFolder, to, folder, intoTrash, made); e != 0)
-        return e;
-    const qint64 mark = intoTrash ? m_mark : m_putBackMark;
-    const auto stillOurs = theOneMade(made, folder, mark);
-    if (stillOurs(toDir, to) != TrashEntryRemoval::Verdict::ours)
-        return intoTrash ? standInSpoiled(to, made) : EEXIST;
-    step(StandInStep::ready, intoTrash);
-    // A folder is exchanged with its stand-in where the drive can: what came out where the folder
-    // was must be that stand-in, or the two go back. Nothing else ever leaves its place.
-    if (folder && m_env.exchangeRename) {
-        const int e = TrashEntryRemoval::exchange(fromDir, from, toDir, to);
-        if (e == 0) {
-            // An exchange takes any kind of entry: what went must be a folder, as a rename would
-            // have refused anything else.
-            struct statx went;
-            const bool wentFolder = trashStatAt(toDir, to.constData(), went) && S_ISDIR(went.stx_mode);
-            const auto cameOut = theOneMade(std::nullopt, true, mark);
-            if (wentFolder && cameOut(fromDir, from) == TrashEntryRemoval::Verdict::ours
-                && TrashEntryRemoval::isEmptyFolder(fromDir, from)) {
-                step(StandInStep::exchanged, intoTrash);
-                takeBack(fromDir, fromFolder, from, true, cameOut);
-                return 0;
-            }
-            if (TrashEntryRemoval::exchange(fromDir, from, toDir, to) == 0) {
-                if (wentFolder)
-                    return EEXIST;
-                takeBack(toDir, toFolder, to, folder, stillOurs);
-                return ENOTDIR;
-            }
-            unsettled();
-            return 0; // it stays where it went; what took the other place is left there
-        }
-        if (e != EINVAL && e != ENOSYS && e != ENOTSUP) {
-            takeBack(toDir, toFolder, to, folder, stillOurs);
-            return e;
-        }
-    }
-    if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0)
-        return 0;
-    const int error = errno;
-    m_overStandIn = true;
-    takeBack(toDir, toFolder, to, folder, stillOurs);
-    return error;
 }
 
 int FreedesktopTrash::Move::place(TrashInfoFile& file)
 {
-    if (const int e = file.name(m_name, asideName(joined(trash().root, "info"), infoName())); e != 0)
+    if (const int e = file.name(m_name, infoAside()); e != 0)
         return e;
     m_infoMade = file.made();
     if (m_env.infoFolderFlushFails)
@@ -930,14 +544,20 @@ int FreedesktopTrash::Move::place(TrashInfoFile& file)
 void FreedesktopTrash::Move::dropInfoFile()
 {
     const int saved = errno;
-    if (const QByteArray* content = infoContent();
-        content
-        && !TrashInfoFile::takeBack(trash().info.get(), infoName(), TrashInfoFile::Written::bytes(m_infoMade, *content),
-                                    asideName(joined(trash().root, "info"), infoName())))
+    if (infoContent() && !TrashInfoFile::takeBack(trash().info.get(), infoName(), written(), infoAside()))
         unsettled();
     if (m_claimed)
         m_claim.reset();
     errno = saved;
+}
+
+bool FreedesktopTrash::Move::isItem(const struct statx& now) const
+{
+    const struct statx& held = m_at.st;
+    if ((now.stx_mode & S_IFMT) != (held.stx_mode & S_IFMT))
+        return false;
+    // On FUSE another entry of the same kind is told only by what it holds: an edit or not.
+    return trash().numbersProveNothing || trashIdentityOf(now) == trashIdentityOf(held);
 }
 
 // Still the item checked when it was held, and as it was: anything written to it meanwhile
@@ -949,8 +569,9 @@ bool FreedesktopTrash::Move::stillAsHeld(struct statx& before)
         fail(missingOr(e, Problem::moveFailed), e);
         return false;
     }
-    if (trashIdentityOf(before) != m_at.now.identity) {
-        differs(ExpectedFile::Difference::replaced);
+    if (!isItem(before)) {
+        differs(S_ISDIR(before.stx_mode) != S_ISDIR(m_at.st.stx_mode) ? ExpectedFile::Difference::type
+                                                                       : ExpectedFile::Difference::replaced);
         return false;
     }
     if (m_expected) {
@@ -964,27 +585,53 @@ bool FreedesktopTrash::Move::stillAsHeld(struct statx& before)
     return true;
 }
 
+int FreedesktopTrash::Move::moveIn()
+{
+    m_namesTurnedRandom = false;
+    if (m_env.renameFails)
+        if (const int e = m_env.renameFails())
+            return e;
+    const int from = m_at.parent->get();
+    if (!trash().randomNames) {
+        if (::renameat2(from, m_at.name.constData(), trash().files.get(), m_name.constData(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        trash().randomNames = true;
+        m_namesTurnedRandom = true;
+        return EEXIST;
+    }
+    // Only the info file holds the name, and no other program knows it: one look that it is free.
+    struct stat there;
+    if (::fstatat(trash().files.get(), m_name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::renameat(from, m_at.name.constData(), trash().files.get(), m_name.constData()) == 0 ? 0 : errno;
+}
+
 // Whatever the name named at the rename is what moved. Anything but the item as it was goes
-// back where it was, as does the item when its info file cannot be had.
+// back where it was, where the drive allows, as does the item when its info file cannot be had.
 FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& before)
 {
     if (m_env.afterRename)
         m_env.afterRename();
     const bool isFolder = S_ISDIR(m_at.st.stx_mode);
-    struct statx& landed = m_landed;
-    const bool seen = m_landedSeen = trashStatAt(trash().files.get(), m_name.constData(), landed);
+    struct statx landed;
+    const bool seen = trashStatAt(trash().files.get(), m_name.constData(), landed);
     if (!seen && errno == ENOENT) {
         // Nothing has the name: the item arrived and went again, with a Trash emptied meanwhile.
         dropInfoFile();
         return fail(Problem::goneFromTrash);
     }
-    if (!seen || trashIdentityOf(landed) != m_at.now.identity) {
-        putBack(seen && S_ISDIR(landed.stx_mode));
-        return differs(ExpectedFile::Difference::replaced);
+    if (!seen || !isItem(landed)) {
+        putBack();
+        return differs(seen && S_ISDIR(landed.stx_mode) != isFolder ? ExpectedFile::Difference::type
+                                                                    : ExpectedFile::Difference::replaced);
     }
     // The rename itself changes the change time; size and modification time it leaves.
     if (!isFolder && trashContentMoved(before, landed)) {
-        putBack(false);
+        putBack();
         return differs(ExpectedFile::Difference::edited);
     }
     // A drive mounted inside the folder after the last look went along with it: emptying the
@@ -996,14 +643,14 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
             return point != trashed && isWithin(point, trashed);
         });
         if (holdsMount) {
-            putBack(true);
+            putBack();
             return fail(Problem::mountInside);
         }
     }
     if (m_env.landedLooked)
         m_env.landedLooked();
     if (const int e = keepInfoFile(); e != 0) {
-        putBack(isFolder);
+        putBack();
         m_result.unwritableTrash = trash().root;
         return fail(Problem::noInfoFile, e);
     }
@@ -1024,10 +671,8 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
 // on the disk before the item counts as moved.
 int FreedesktopTrash::Move::keepInfoFile()
 {
-    const QByteArray& content = *infoContent();
-    if (TrashInfoFile::match(trash().info.get(), infoName(), TrashInfoFile::Written::bytes(m_infoMade, content))
-        != TrashInfoFile::Match::ours) {
-        TrashInfoFile again(trash().info.get(), content, trash().unnamedFiles, true);
+    if (TrashInfoFile::match(trash().info.get(), infoName(), written()) != TrashInfoFile::Match::ours) {
+        TrashInfoFile again(trash().info.get(), *infoContent(), trash().unnamedFiles, true);
         if (const int e = place(again); e != 0)
             return e;
     }
@@ -1040,21 +685,23 @@ int FreedesktopTrash::Move::keepInfoFile()
     return 0;
 }
 
-// Where its place was taken meanwhile (or nothing could be noted first), it stays in the Trash,
-// and the result says where.
-void FreedesktopTrash::Move::putBack(bool landedIsFolder)
+// Back to its place by the rename that never replaces an entry. Where its place was taken
+// meanwhile, or the drive has no such rename, it stays in the Trash, and the result says where.
+void FreedesktopTrash::Move::putBack()
 {
-    if (renameWithoutReplacing(trash().files.get(), filesFolder(), m_name, m_at.parent->get(), m_at.realParent, m_at.name,
-                               landedIsFolder)
-        == 0) {
-        dropInfoFile();
-        m_result.putBack = Result::PutBack::done;
-        return;
+    if (!trash().randomNames) {
+        if (::renameat2(trash().files.get(), m_name.constData(), m_at.parent->get(), m_at.name.constData(),
+                        RENAME_NOREPLACE)
+            == 0) {
+            dropInfoFile();
+            m_result.putBack = Result::PutBack::done;
+            return;
+        }
+        if (errno == EINVAL || errno == ENOSYS)
+            trash().randomNames = true;
     }
     m_result.putBack = Result::PutBack::failed;
-    m_result.putBackProblem = m_cause;
-    if (m_cause == Problem::notesUnwritable)
-        m_result.notesFolder = record()->folder();
+    m_result.putBackProblem = trash().randomNames ? Problem::noPutBackHere : Problem::none;
     // Where files/ really is now, should it have been moved meanwhile.
     m_result.strayInTrash = joined(realPathOfFdOr(trash().files.get(), filesFolder()), m_name);
 }
@@ -1076,51 +723,10 @@ bool FreedesktopTrash::Move::trashRefuses() const
 // A rename the system refused, for another reason than a taken name.
 FreedesktopTrash::Result FreedesktopTrash::Move::refused(int e)
 {
-    if (m_cause == Problem::notesUnwritable)
-        return notesUnwritable(e);
-    // No permission or error number is claimed: the drive keeps no times set on its files.
-    if (m_cause == Problem::timesNotKept)
-        return fail(Problem::timesNotKept);
-    const bool isFolder = S_ISDIR(m_at.st.stx_mode);
-    // Without the no-replace rename the name is first taken with an entry of the item's kind: a
-    // rename that fails on the kind found another kind of entry at the item's name.
-    if (e == ENOTDIR || e == EISDIR) {
-        struct statx there;
-        if (trashStatAt(m_at.parent->get(), m_at.name.constData(), there) && trashIdentityOf(there) != m_at.now.identity)
-            return differs(S_ISDIR(there.stx_mode) != isFolder ? ExpectedFile::Difference::type
-                                                               : ExpectedFile::Difference::replaced);
-    }
-    // Which side refused: the item's folder, or files/ of the Trash? Where neither does, a folder
-    // was refused its stand-in's place by the drive itself (FAT through FUSE).
+    // Which side refused: the item's folder, or files/ of the Trash?
     if ((e == EACCES || e == EPERM || e == EROFS) && trashRefuses())
         m_result.unwritableTrash = trash().root;
-    else if (e == EPERM && isFolder && m_overStandIn && !itemRefuses())
-        return fail(Problem::folderNotRenamedOver);
     return fail(e == EXDEV ? Problem::otherFileSystem : missingOr(e, Problem::moveFailed), e);
-}
-
-bool FreedesktopTrash::Move::itemRefuses() const
-{
-    const int folder = m_at.parent->get();
-    struct statvfs drive;
-    if (::fstatvfs(folder, &drive) == 0 && (drive.f_flag & ST_RDONLY))
-        return true;
-    // An immutable or append-only folder keeps its entries, and such an entry stays in it.
-    struct statx dir;
-    struct statx item;
-    const bool seenDir = ::statx(folder, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID, &dir) == 0;
-    const bool seenItem = trashStatAt(folder, m_at.name.constData(), item);
-    const auto fixed = [](const struct statx& st) {
-        return (st.stx_attributes & st.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
-    };
-    if ((seenDir && fixed(dir)) || (seenItem && fixed(item)))
-        return true;
-    // A sticky folder lets only the owners of the entry or of the folder take it out.
-    const uid_t me = ::geteuid();
-    if (seenDir && seenItem && (dir.stx_mode & S_ISVTX) && me != 0 && item.stx_uid != me && dir.stx_uid != me)
-        return true;
-    return ::faccessat(AT_FDCWD, m_at.realParent.constData(), W_OK | X_OK, AT_EACCESS) != 0
-        && (errno == EACCES || errno == EPERM || errno == EROFS);
 }
 
 FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
@@ -1145,18 +751,24 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
     // A claim made for another place or another Trash than the item's now records a wrong path.
     if (m_claim && (m_claim->trash != m_at.trash || m_claim->recorded != m_at.recorded))
         dropClaim();
+    if (S_ISDIR(m_at.st.stx_mode) && trash().foldersLoseContent) {
+        dropClaim();
+        return fail(Problem::folderLosesContent);
+    }
 
     bool asked = false;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        // A claim written ahead under a name of the item's own serves no drive found without the
+        // no-replace rename since.
+        if (m_claim && trash().randomNames && !m_claim->random)
+            dropClaim();
         m_claimed = m_claim.has_value();
-        m_name = m_claimed ? m_claim->name : trashName(m_at.name, attempt);
-        m_standInsNoted = false;
-        m_cause = Problem::none;
+        m_name = m_claimed ? m_claim->name : trashName(m_at.name, attempt, trash().randomNames);
         if (m_claimed) {
             m_infoMade = m_claim->info;
         } else if (const int e = writeOwnInfoFile(); e != 0) {
-            if (m_cause == Problem::notesUnwritable)
-                return notesUnwritable(e); // nothing was named
+            if (e < 0)
+                return notesUnwritable(-e); // nothing was named
             // The info file claims the name before anything moves.
             if (e == EEXIST)
                 continue;
@@ -1176,8 +788,7 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
         // The claim written ahead must still be there and ours: a Trash emptied meanwhile took
         // it (and another program may have made a new file with its name, even its inode). The
         // item then gets a fresh one, from the first name on.
-        if (const auto match = m_claimed ? TrashInfoFile::match(trash().info.get(), infoName(),
-                                                                 TrashInfoFile::Written::bytes(m_claim->info, m_claim->content))
+        if (const auto match = m_claimed ? TrashInfoFile::match(trash().info.get(), infoName(), written())
                                          : TrashInfoFile::Match::ours;
             match != TrashInfoFile::Match::ours) {
             if (match == TrashInfoFile::Match::unreadable)
@@ -1201,17 +812,16 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
             attempt = -1;
             continue;
         }
-        const int e = renameWithoutReplacing(m_at.parent->get(), m_at.realParent, m_at.name, trash().files.get(),
-                                             filesFolder(), m_name, S_ISDIR(m_at.st.stx_mode));
+        const int e = moveIn();
         if (e == 0)
             return landed(before);
-        // What another program wrote into the stand-in stays there with the info file, and so does
-        // the item: no second name is tried.
-        if (m_cause == Problem::standInWritten)
-            return fail(Problem::standInWritten);
         errno = e;
         dropInfoFile();
-        if ((e == EEXIST || e == ENOTEMPTY) && m_cause == Problem::none)
+        if (m_namesTurnedRandom) {
+            attempt = -1;
+            continue;
+        }
+        if (e == EEXIST || e == ENOTEMPTY)
             continue;
         return refused(e);
     }

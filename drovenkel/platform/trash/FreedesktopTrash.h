@@ -15,40 +15,34 @@
 #include <sys/types.h>
 #include <vector>
 
-// The Trash, as one piece. A move makes entries where the user and other programs see them: an
-// info file in info/, and, on a drive whose rename cannot refuse to replace an entry (FUSE), a
-// stand-in, an empty entry that holds a name for the item until the item is renamed over it, in
-// files/ or, as an item goes back, at its own place. A kill at any instant must leave nothing
-// that the next start cannot prove its own and settle, and nothing of the user's may ever be
-// taken for the program's. So every move keeps to one protocol:
-// 1. Note. What the move is about to make (an info file's name and bytes, each stand-in's place
-//    and mark) is noted in the record of its batch (TrashClaimRecord), and the note is on the
-//    disk before anything is named or made. Without that, nothing is: the item stays.
-// 2. Mark. A stand-in carries a mark of its own, a modification time long past taken at random.
-//    Only the mark tells it from an empty entry of the user's: device and inode numbers prove
-//    nothing on FUSE. A drive that keeps no times set on its files gets no stand-ins.
-// 3. Make. A stand-in file in files/ is a link to one empty file of the batch's own, made and
-//    marked once beside files/ under a name its record derives: it carries its mark the instant
-//    it has its place, and a link never replaces an entry. An info file is written whole before
-//    it gets its name.
-// 4. Move. The item is renamed into the Trash without replacing anything, or onto its own judged
-//    stand-in: a folder is exchanged with it where the drive can, and what came out must be the
-//    stand-in. What landed is looked at, and what is not the item as it was goes back: a file by
-//    a link from its name in the Trash set aside, which never replaces what took its place
-//    meanwhile. A stand-in someone wrote into is theirs: it stays, and so does the item. The move
-//    counts only once the item and its info file are seen in the Trash after the last write.
-// 5. Prove. Every entry counts as the program's own only by its note: an info file by its bytes,
-//    a stand-in by its mark, a name by its derivation from the record. Nothing is removed by its
-//    name alone (TrashEntryRemoval).
-// 6. Settle. The next start reads the records no batch holds (TrashClaimRecord::recover) and,
-//    in each Trash of the user's they name, sets what it removes aside under a derived name,
-//    judges it there and removes it or gives it its name back (TrashEntryRemoval); finishes the
-//    put-backs cut short; and takes back the info files whose item never arrived. A record stays
-//    until all it names is settled.
+// The Trash, as one piece. A move makes one entry where the user and other programs see it, the
+// info file in info/, before its item arrives in files/. A kill at any instant must leave nothing
+// that the next start cannot prove its own and settle, and nothing of the user's may ever be taken
+// for the program's. So every move keeps to one protocol:
+// 1. Note. The info file's name and bytes are noted in the record of its batch
+//    (TrashClaimRecord), and the note is on the disk before the name exists. Without that,
+//    nothing is named: the item stays.
+// 2. Reserve. The info file is written whole before it gets its name (an unnamed file linked
+//    into place), or made under its name with O_EXCL and written at once: no program that
+//    follows the freedesktop rules takes a name whose info file exists.
+// 3. Move. Where the drive's rename can refuse to replace an entry (ext4, btrfs, xfs, tmpfs), the
+//    item is renamed into files/ under its own name (or name.2, …) without replacing anything.
+//    Where it cannot (FUSE, network file systems), only the info file holds the name: the name
+//    carries a random part of 64 bits that no other program can know, and the item is renamed
+//    onto it after one look that it is free.
+// 4. Judge. What landed is looked at (on FUSE by its kind, size and times, never by inode
+//    numbers). What is not the item as it was goes back to its place by the no-replace rename,
+//    or, where that would replace what took the place or the drive has none, stays in the Trash
+//    with its info file, and the result says where. The move counts only once the item and its
+//    info file are seen in the Trash after the last write.
+// 5. Settle. Nothing is removed by its name alone (TrashEntryRemoval). The next start reads the
+//    records no batch holds (TrashClaimRecord::recover) and takes back the info files whose item
+//    never arrived, each set aside under a name its record derives and judged there by its bytes.
+//    A record stays until all it names is settled.
 // The parts: FreedesktopTrash (one move; FreedesktopTrashBatch.cpp the batch that writes info
 // files ahead), TrashFolders (one Trash's folders), TrashInfoFile, TrashClaimRecord (notes and
-// their recovery), TrashEntryRemoval (removing, and putting back, only the very entry judged) and
-// TrashPlaces (which paths are a Trash).
+// their recovery), TrashEntryRemoval (removing only the very entry judged) and TrashPlaces (which
+// paths are a Trash).
 
 namespace drovenkel {
 
@@ -86,34 +80,19 @@ public:
         // files, and run something just before and right after the item is renamed.
         bool noReplaceRename = true;
         bool unnamedFiles = true;
-        // Tests: act as a drive that cannot exchange two entries (renameat2's RENAME_EXCHANGE).
-        bool exchangeRename = true;
         std::function<void()> beforeRename;
         std::function<void()> afterRename;
         // Tests: run once what landed in the Trash was looked at and found the item, right before
         // its info file is looked at again.
         std::function<void()> landedLooked;
-        // Tests: run something at each step of making a stand-in (see above: no no-replace
-        // rename). `intoTrash`: it holds the item's name in files/, else its place as the item is
-        // put back.
-        enum class StandInStep {
-            made,       // made, not marked yet (a file under the name of our own it is made under)
-            marked,     // marked, not in its place yet (a file: not linked yet)
-            placed,     // a file linked into its place, still under that other name too
-            ready,      // in its place alone and judged, right before the item is renamed over it
-            exchanged,  // a folder's, exchanged with the folder: where the folder was, not gone yet
-            linkedBack, // not a stand-in: a file put back by a link, still in files/ too (set aside there)
-        };
-        std::function<void(StandInStep, bool intoTrash)> standInStep;
-        // Tests: how the drive treats the times set on a stand-in (its mark).
-        enum class Times { kept, ignored, setToNow, refused };
-        std::function<Times()> standInTimes;
         // Tests: run as the batch's thread waits for the moves to catch up, with every info file
         // it may write ahead of them written.
         std::function<void()> writerWaits;
-        // Tests: the error number an info file a move writes fails with, and the flush of its
-        // folder after it got its name (0: none); whether no thread is to be had for a batch.
+        // Tests: the error number an info file a move writes fails with, the flush of its folder
+        // after it got its name, and the item's rename (0: none); whether no thread is to be had
+        // for a batch.
         std::function<int()> infoFileFails;
+        std::function<int()> renameFails;
         std::function<int()> infoFolderFlushFails;
         std::function<bool()> threadRefused;
         // Tests: the error number opening (or making) a trash folder fails with (0: none).
@@ -139,11 +118,11 @@ public:
         mountInside,     // a drive turned out to be mounted inside the folder as it moved
         noInfoFile,      // its info file vanished as it moved and could not be written again (see `error`)
         goneFromTrash,   // it reached the Trash and was taken out at once (the Trash emptied meanwhile)
-        timesNotKept,    // the drive keeps no times set on its files: no stand-in can be told from the user's
         notesUnwritable, // what the move makes could not be noted on the disk first (see `notesFolder`)
-        standInWritten,  // another program wrote into the entry that held its name in the Trash: that stays
-        folderNotRenamedOver, // the drive lets no folder take the place of the empty one holding its name
-        noLinks,         // (as `putBackProblem`) the drive makes no links, by which alone a file goes back safely
+        // (as `putBackProblem`) the drive's rename cannot refuse to replace an entry: nothing goes
+        // back there, as it might replace what took the item's place meanwhile
+        noPutBackHere,
+        folderLosesContent, // a folder, on a drive known to lose what a folder holds when it renames it
     };
 
     struct Result {
@@ -162,7 +141,7 @@ public:
         PutBack putBack = PutBack::none;
         // When it could not go back: where it is in the Trash (with an info file that restores it,
         // except after `noInfoFile`), and why, where its place was not taken meanwhile
-        // (`timesNotKept`, `notesUnwritable`, `noLinks`).
+        // (`notesUnwritable`, `noPutBackHere`).
         QByteArray strayInTrash;
         Problem putBackProblem = Problem::none;
         // `notesUnwritable`: the folder where the notes go.
@@ -187,7 +166,7 @@ public:
     // Moves the item at the absolute `path` (raw bytes; never followed if it is a link). With
     // `expected`, only while the path names that file, checked in full right before the rename;
     // a file whose size or modification time changed as it moved, or a folder with a drive
-    // mounted inside it by then, is put back. `mayMove` is asked once its info file is written,
+    // mounted inside it by then, is put back where the drive's rename can refuse to replace. `mayMove` is asked once its info file is written,
     // right before the rename. Once renamed, the item counts as moved only with its info file
     // there: one taken away meanwhile (a Trash emptied) is written again, else the item goes back.
     Result moveToTrash(const QByteArray& path, const ExpectedFile* expected = nullptr, const Veto& mayMove = {}) const;
@@ -226,8 +205,8 @@ public:
     // without their item; a move of a path waits for its run. Each run is noted in the claims
     // folder, and the note is on the disk, before any of its info files gets its name; the note
     // goes when the batch ends. Only where every info file can be taken back after a kill (the
-    // note on the disk, a file system with unnamed files) is anything written ahead: elsewhere
-    // each move writes its own, noted first where a note can be kept.
+    // note on the disk, and unnamed files or random names) is anything written ahead: elsewhere
+    // each move writes its own, noted first.
     [[nodiscard]] Batch prepare(const std::vector<QByteArray>& paths) const;
     static constexpr size_t maxAhead = 2048;
 

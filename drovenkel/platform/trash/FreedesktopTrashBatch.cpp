@@ -7,7 +7,6 @@
 #include "platform/BoundedFanOut.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/trash/FreedesktopTrashParts.h"
-#include "platform/trash/TrashEntryRemoval.h"
 #include "platform/trash/TrashPlaces.h"
 
 #include <QFile>
@@ -40,6 +39,7 @@ struct PendingClaim {
     QByteArray content;
     int attempt = 0;
     QByteArray name; // the name in the Trash tried now
+    bool random = false;
 };
 
 } // namespace
@@ -52,51 +52,6 @@ bool FreedesktopTrash::Plan::insideAnother(QByteArray path) const
             return true;
     }
     return false;
-}
-
-FreedesktopTrash::Plan::StandInSource& FreedesktopTrash::Plan::sourceFor(const std::shared_ptr<TrashFolders>& trash,
-                                                                        const std::unique_lock<std::mutex>&) const
-{
-    for (const auto& source : m_sources)
-        if (source->trash == trash)
-            return *source;
-    auto source = std::make_unique<StandInSource>();
-    source->trash = trash;
-    source->root = FileDescriptor(::open(trash->root.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    source->name = record->sourceName(trash->root);
-    source->mark = TrashClaimRecord::newMark();
-    record->noteSource(trash->root, 0, source->mark);
-    m_sources.push_back(std::move(source));
-    return *m_sources.back();
-}
-
-void FreedesktopTrash::Plan::nextSource(StandInSource& source, const std::unique_lock<std::mutex>&) const
-{
-    if (source.made)
-        source.earlier.emplace_back(source.name, source.mark);
-    source.made = false;
-    ++source.generation;
-    source.name = record->sourceName(source.trash->root, source.generation);
-    source.mark = TrashClaimRecord::newMark();
-    record->noteSource(source.trash->root, source.generation, source.mark);
-}
-
-FreedesktopTrash::Plan::~Plan()
-{
-    // Ours alone by its name: it goes with the batch while it is still empty, marked and under no
-    // other name. One written into is another program's and stays; one that cannot be judged or
-    // removed now is left, with the record, for the recovery.
-    for (const auto& source : m_sources) {
-        if (!source->root.valid())
-            continue;
-        auto made = source->earlier;
-        if (source->made)
-            made.emplace_back(source->name, source->mark);
-        for (const auto& [name, mark] : made)
-            if (TrashEntryRemoval::removeOwn(source->root.get(), name, TrashClaimRecord::sourceJudge(mark, ::geteuid()))
-                == TrashEntryRemoval::Outcome::unsettled)
-                leftUnsettled();
-    }
 }
 
 FreedesktopTrash::Batch::Batch() = default;
@@ -243,8 +198,9 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
     while (!pending.empty() && !(stop && *stop)) {
         std::vector<PendingClaim> noted;
         for (PendingClaim& p : pending) {
-            p.name = trashName(p.itemName, p.attempt);
-            if (!plan.record->note(p.trash->root, p.name, p.content))
+            p.random = p.trash->randomNames;
+            p.name = trashName(p.itemName, p.attempt, p.random);
+            if (!plan.record->note(p.trash->root, p.name, p.content, p.random))
                 break;
             noted.push_back(std::move(p));
         }
@@ -256,7 +212,7 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
         std::vector<int> failed(noted.size(), 0);
         std::vector<BornFile> made(noted.size());
         BoundedFanOut::forEach(noted.size(), [&](size_t i) {
-            TrashInfoFile file(noted[i].trash->info.get(), noted[i].content, true, false);
+            TrashInfoFile file(noted[i].trash->info.get(), noted[i].content, noted[i].trash->unnamedFiles, false);
             const QByteArray& root = noted[i].trash->root;
             failed[i] = file.name(noted[i].name,
                                   plan.record->asideName(joined(root, "info"), noted[i].name + TrashInfoFile::suffix));
@@ -266,7 +222,7 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
             PendingClaim& p = noted[i];
             const int e = failed[i];
             if (e == 0) {
-                run.claims.emplace(p.path, TrashClaim{p.trash, p.name, p.recorded, made[i], p.content});
+                run.claims.emplace(p.path, TrashClaim{p.trash, p.name, p.recorded, made[i], p.content, p.random});
                 run.written[p.trash.get()].push_back(p.name + TrashInfoFile::suffix);
             } else if (e == EEXIST && ++p.attempt < kNameAttempts) {
                 // An item in files/ without an info file is rare: its name is stepped around.

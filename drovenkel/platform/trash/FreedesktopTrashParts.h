@@ -36,8 +36,9 @@ inline QByteArray joined(const QByteArray& dir, const QByteArray& name)
 std::optional<QByteArray> cleanAbsolute(const QByteArray& path);
 
 // The name in the trash for attempt `n`: the item's own name, then "name.2", "name.3", …,
-// then random suffixes; cut to fit beside the info suffix, on a character boundary.
-QByteArray trashName(const QByteArray& name, int attempt);
+// then random suffixes; with `random` a random suffix of 64 bits from the first attempt on. Cut
+// to fit beside the info suffix, on a character boundary.
+QByteArray trashName(const QByteArray& name, int attempt, bool random = false);
 constexpr int kNameAttempts = 200;
 
 // "YYYY-MM-DDThh:mm:ss" in local time, as info files give the deletion date.
@@ -50,6 +51,16 @@ inline QByteArray recordedPath(const TrashFolders& trash, const QByteArray& item
     if (trash.topdir.isEmpty())
         return itemPath;
     return trash.topdir == "/" ? itemPath.mid(1) : itemPath.mid(trash.topdir.size() + 1);
+}
+
+// What we wrote into an info file of `trash`, to be told again: on FUSE by its bytes alone, as the
+// drive may number it anew.
+inline TrashInfoFile::Written writtenInto(const TrashFolders& trash, const BornFile& made, const QByteArray& content)
+{
+    TrashInfoFile::Written written = TrashInfoFile::Written::bytes(made, content);
+    if (trash.numbersProveNothing)
+        written.made = nullptr;
+    return written;
 }
 
 } // namespace TrashPathParts
@@ -83,6 +94,7 @@ struct TrashClaim {
     QByteArray recorded; // what its info file restores to, before encoding
     BornFile info;       // the info file we made: only that one is ever removed again
     QByteArray content;  // what it holds
+    bool random = false; // the name carries a random part
 
     // Removes its info file, when it is still the one the claim made, set aside first under a name
     // its batch's `record` (if any) finds again. False when that is left unsettled (see
@@ -113,40 +125,14 @@ struct FreedesktopTrash::Plan {
             record->keep();
     }
     // Whether info files for `trash` may be written ahead of their moves: only where each can be
-    // taken back after a kill or a power cut (a record on the disk, and unnamed files, so that
-    // no half-written one is ever left).
+    // taken back after a kill or a power cut (a record on the disk, and either unnamed files, so
+    // that no half-written one is ever left, or names no other program can know, under which a
+    // part of our bytes is ours).
     bool writesAheadInto(const TrashFolders& trash) const
     {
-        return record && record->onDisk() && trash.unnamedFiles;
+        return record && record->onDisk() && (trash.unnamedFiles || trash.randomNames);
     }
 
-    // Where a Trash's drive has no no-replace rename, the stand-ins a batch puts in its files/ are
-    // links to one empty file of the batch's own: made and marked once, beside files/ and info/
-    // (where no viewer looks) under a name the record derives and notes first, and taken away when
-    // the batch ends, while it is still empty, marked and under no other name. Each stand-in carries
-    // its mark from the instant it has its place. One found written into is another program's: it
-    // stays as it is, and the next stand-in links to a new one, a generation on.
-    struct StandInSource {
-        std::shared_ptr<TrashFolders> trash;
-        FileDescriptor root; // the Trash's folder
-        int generation = 0;
-        QByteArray name;
-        qint64 mark = 0;
-        bool made = false;
-        // Those of earlier generations that were made, for the batch's end: (name, mark).
-        std::vector<std::pair<QByteArray, qint64>> earlier;
-    };
-    // The source for `trash`, with its mark chosen and noted (not made yet where it is new; the note
-    // goes to the disk with the next flush); under `lock`.
-    StandInSource& sourceFor(const std::shared_ptr<TrashFolders>& trash, const std::unique_lock<std::mutex>& lock) const;
-    // Gives up `source` for good (its name holds what is not ours): the next generation, noted.
-    void nextSource(StandInSource& source, const std::unique_lock<std::mutex>& lock) const;
-    std::unique_lock<std::mutex> lockSources() const { return std::unique_lock(m_sourcesMutex); }
-    ~Plan();
-
-private:
-    mutable std::mutex m_sourcesMutex;
-    mutable std::vector<std::unique_ptr<StandInSource>> m_sources;
 };
 
 struct FreedesktopTrash::Cache {

@@ -51,6 +51,9 @@ constexpr qint64 kMarksUntil = 1104537600;
 struct NotedContent {
     qint64 length = 0;
     QByteArray digest; // raw
+    // The bytes themselves, noted for a name with a random part: a start of them, left by a kill
+    // as the file was written, is ours too.
+    std::optional<QByteArray> bytes;
 };
 struct NotedClaim {
     QByteArray name;
@@ -62,18 +65,28 @@ bool isPlainName(const QByteArray& name)
     return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
 }
 
+// "ROOT NAME random-name BYTES": an info file under a name with a random part.
+constexpr char kRandomName[] = "random-name";
+
 std::optional<NotedClaim> parseClaimLine(const QList<QByteArray>& fields)
 {
     const QByteArray name = QByteArray::fromPercentEncoding(fields[1]);
     if (!isPlainName(name))
         return std::nullopt;
+    if (fields.size() == 4 && fields[2] == kRandomName) {
+        QByteArray bytes = QByteArray::fromPercentEncoding(fields[3]);
+        if (bytes.isEmpty() || bytes.size() > TrashInfoFile::maxSize)
+            return std::nullopt;
+        NotedContent content{bytes.size(), Sha256::digest(bytes), std::move(bytes)};
+        return NotedClaim{name, std::move(content)};
+    }
     if (fields.size() == 4) {
         bool ok = false;
         const qint64 length = fields[2].toLongLong(&ok);
         const QByteArray digest = QByteArray::fromHex(fields[3]);
         if (!ok || length < 0 || length > TrashInfoFile::maxSize || digest.size() != 32)
             return std::nullopt;
-        return NotedClaim{name, NotedContent{length, digest}};
+        return NotedClaim{name, NotedContent{length, digest, std::nullopt}};
     }
     const auto info = BornFile::fromText(fields.mid(2).join(' '));
     if (!info)
@@ -87,9 +100,11 @@ QByteArray placeOf(const QByteArray& folder, const QByteArray& name)
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-// A stand-in noted before it was made (see TrashClaimRecord::noteStandIn). Its mark tells it from
-// everything else; a note of an earlier version has none (it named the item's device and inode,
-// and once made the stand-in's, which prove nothing on FUSE) and proves nothing.
+// A stand-in an earlier version noted before it made it: an empty entry holding a name for an item
+// until the item was renamed over it, in files/ of the Trash or, as the item went back, at the
+// item's own place. Its mark (a modification time long past) tells it from everything else; a
+// note of a still earlier version has none (it named device and inode numbers, which prove
+// nothing on FUSE) and proves nothing.
 struct NotedStandIn {
     QByteArray trashName;
     QByteArray folder;
@@ -363,7 +378,8 @@ std::optional<QByteArray> restoresTo(const QByteArray& root, const std::optional
 
 // Whether the record names only what a record of ours names: trash folders of the user's, a
 // stand-in in files/ of its Trash under its item's own name there, or one at the place that the
-// info file of a put-back (noted too, and ours by its bytes) restores to.
+// info file of a put-back (noted too, and ours by its bytes) restores to. (A stand-in at an item's
+// own place is never acted on; a record naming another place is not one of ours.)
 bool namesOnlyItsOwnPlaces(const NotesByTrash& notes, const OwnTrashes& trashes)
 {
     for (const auto& [root, noted] : notes) {
@@ -402,14 +418,13 @@ bool lookAt(int dir, const QByteArray& name, struct statx& st)
 }
 
 // Whether the entry `name` of `dir` (`st`) is an empty file or folder of the user's: what a
-// stand-in is, or an empty item. `oneName`: a file under no other name as well (a stand-in in
-// files/ is a link to its batch's own file, which a kill may leave).
-bool isEmptyEntry(int dir, const QByteArray& name, const struct statx& st, bool folder, uid_t uid, bool oneName = true)
+// stand-in is, or an empty item.
+bool isEmptyEntry(int dir, const QByteArray& name, const struct statx& st, bool folder, uid_t uid)
 {
     if (st.stx_uid != uid)
         return false;
     return folder ? S_ISDIR(st.stx_mode) && TrashEntryRemoval::isEmptyFolder(dir, name)
-                  : S_ISREG(st.stx_mode) && st.stx_size == 0 && (!oneName || st.stx_nlink == 1);
+                  : S_ISREG(st.stx_mode) && st.stx_size == 0;
 }
 
 // The stand-ins noted for one place, by whichever notes named it.
@@ -429,7 +444,7 @@ struct StandInPlace {
     bool proves(int dir, const QByteArray& entry, const struct statx& st, uid_t uid) const
     {
         return std::any_of(marks.begin(), marks.end(), [&](const auto& noted) {
-            return st.stx_mtime.tv_sec == noted.second && isEmptyEntry(dir, entry, st, noted.first, uid, false);
+            return st.stx_mtime.tv_sec == noted.second && isEmptyEntry(dir, entry, st, noted.first, uid);
         });
     }
 };
@@ -450,11 +465,21 @@ std::vector<StandInPlace> placesOf(const std::vector<NotedStandIn>& standIns)
     return places;
 }
 
-TrashEntryRemoval::Verdict verdictOf(bool looked, bool ours)
+// The file a batch's stand-ins in files/ were links to: still the program's own right now while
+// empty, marked, under no other name (looked at anew, not as a FUSE drive remembers it) and `uid`'s.
+TrashEntryRemoval::Judge sourceJudge(qint64 mark, uid_t uid)
 {
-    if (!looked)
-        return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
-    return ours ? TrashEntryRemoval::Verdict::ours : TrashEntryRemoval::Verdict::notOurs;
+    return [mark, uid](int dir, const QByteArray& name) {
+        struct statx st;
+        if (::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_FORCE_SYNC,
+                    STATX_TYPE | STATX_NLINK | STATX_UID | STATX_SIZE | STATX_MTIME, &st)
+            != 0)
+            return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
+        return S_ISREG(st.stx_mode) && st.stx_size == 0 && st.stx_nlink == 1 && st.stx_uid == uid
+                && st.stx_mtime.tv_sec == mark
+            ? TrashEntryRemoval::Verdict::ours
+            : TrashEntryRemoval::Verdict::notOurs;
+    };
 }
 
 // How a noted info file stands now.
@@ -463,10 +488,9 @@ enum class Judgement { absent, notOurs, itemArrived, ours, unjudged };
 // The settling of what one record notes about one trash folder, step by step.
 class TrashSettlement {
 public:
-    TrashSettlement(const QByteArray& recordName, const QByteArray& root, const TrashNotes& notes,
-                    const TrashClaimRecord::Owner& owner, TrashClaimRecord::Recovery& done)
-        : m_record(recordName), m_root(root), m_notes(notes), m_places(placesOf(notes.standIns)), m_owner(owner),
-          m_uid(owner.uid), m_done(done)
+    TrashSettlement(const QByteArray& recordName, const QByteArray& root, const TrashNotes& notes, uid_t uid,
+                    TrashClaimRecord::Recovery& done)
+        : m_record(recordName), m_root(root), m_notes(notes), m_places(placesOf(notes.standIns)), m_uid(uid), m_done(done)
     {
         m_info = FileDescriptor(::open(infoPath().constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         m_files = FileDescriptor(::open(filesPath().constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -476,10 +500,10 @@ public:
     // settled once it is back; one without its folders has no info files of ours left.
     bool opened() const { return m_info.get() >= 0 && m_files.get() >= 0; }
 
-    void settleStandInSource();
     void settleAsides();
     void settleStandInsInTrash();
-    void settlePutBacks();
+    void settleStandInSource();
+    void leaveStandInsElsewhere();
     void settleInfoFiles();
 
     // Something could not be judged or removed, or lies aside still: the record stays for a
@@ -490,6 +514,7 @@ public:
 private:
     QByteArray filesPath() const { return m_root + "/files"; }
     QByteArray infoPath() const { return m_root + "/info"; }
+    bool inFiles(const StandInPlace& place) const { return place.folder == filesPath(); }
     QByteArray aside(const QByteArray& folder, const QByteArray& name) const
     {
         return TrashClaimRecord::asideName(m_record, folder, name);
@@ -504,26 +529,15 @@ private:
     Judgement judge(const NotedClaim& claim, const QByteArray& infoName) const;
     TrashEntryRemoval::Judge claimJudge(const NotedClaim& claim) const;
     TrashEntryRemoval::Judge standInJudge(const StandInPlace& place) const;
-    // The place a Trash entry goes back to, where a put-back of it is noted.
-    const StandInPlace* putBackPlaceOf(const QByteArray& trashName) const;
-    // For the Trash entry's own name (`place` in files/): its stand-in, or the item itself once it
-    // is back at its place by a link, one file under both names.
-    TrashEntryRemoval::Judge trashNameJudge(const StandInPlace& place) const;
-    // Whether `at` holds the marked stand-in of the way back of the Trash entry `trashName`.
-    bool holdsStandIn(const QByteArray& trashName, const QByteArray& at) const;
-    void settlePutBack(const StandInPlace& place, int folder);
 
     QByteArray m_record;
     QByteArray m_root;
     const TrashNotes& m_notes;
     std::vector<StandInPlace> m_places;
-    const TrashClaimRecord::Owner& m_owner;
     uid_t m_uid;
     TrashClaimRecord::Recovery& m_done;
     FileDescriptor m_info;
     FileDescriptor m_files;
-    // Names whose entry in files/ is not their item: the info file is judged as if it were gone.
-    QSet<QByteArray> m_notArrived;
     bool m_unjudged = false;
     bool m_stuck = false;
 };
@@ -532,8 +546,9 @@ private:
 // the name was taken, or the name was taken by someone else and the next one tried) or the file
 // as written. Then, for each way things may have gone since:
 // - its item never moved (killed before the rename, or put back after it): files/NAME is not
-//   there (or holds a stand-in that never became the item) and the info file is still the one
-//   written: it restores nothing, and goes;
+//   there and the info file is still the one written: it restores nothing, and goes; so does one
+//   cut short under a name with a random part, which no one else can know, while it holds a start
+//   of the bytes;
 // - its item moved: files/NAME is there, and the info file stays with it;
 // - its item moved and the user restored it: a Trash viewer takes the info file away with it;
 //   one that left it behind leaves a file that restores nothing, and removing it is harmless;
@@ -554,8 +569,7 @@ Judgement TrashSettlement::judge(const NotedClaim& claim, const QByteArray& info
     if (!S_ISREG(st.stx_mode) || st.stx_nlink != 1 || st.stx_uid != m_uid)
         return Judgement::notOurs;
     struct stat item;
-    if (!m_notArrived.contains(claim.name)
-        && (::fstatat(m_files.get(), claim.name.constData(), &item, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT))
+    if (::fstatat(m_files.get(), claim.name.constData(), &item, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
         return Judgement::itemArrived;
     // A note of the first version knows the file by its entry alone, which proves nothing: a
     // freed inode comes back at once, within one tick of the clock.
@@ -565,6 +579,10 @@ Judgement TrashSettlement::judge(const NotedClaim& claim, const QByteArray& info
     TrashInfoFile::Written written;
     written.length = content.length;
     written.digest = content.digest;
+    if (content.bytes) {
+        written.content = &*content.bytes;
+        written.orItsStart = true;
+    }
     switch (TrashInfoFile::match(m_info.get(), infoName, written)) {
     case TrashInfoFile::Match::ours: return Judgement::ours;
     case TrashInfoFile::Match::notOurs: return Judgement::notOurs;
@@ -584,69 +602,21 @@ TrashEntryRemoval::Judge TrashSettlement::claimJudge(const NotedClaim& claim) co
     };
 }
 
-// A stand-in, in the Trash or at an item's place, is ours only by its mark.
+// A stand-in is ours only by its mark.
 TrashEntryRemoval::Judge TrashSettlement::standInJudge(const StandInPlace& place) const
 {
     return [this, &place](int dir, const QByteArray& name) {
         struct statx st;
-        const bool looked = lookAt(dir, name, st);
-        return verdictOf(looked, looked && place.proves(dir, name, st, m_uid));
+        if (!lookAt(dir, name, st))
+            return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
+        return place.proves(dir, name, st, m_uid) ? TrashEntryRemoval::Verdict::ours : TrashEntryRemoval::Verdict::notOurs;
     };
-}
-
-const StandInPlace* TrashSettlement::putBackPlaceOf(const QByteArray& trashName) const
-{
-    for (const StandInPlace& place : m_places)
-        if (place.folder != filesPath() && place.trashName == trashName)
-            return &place;
-    return nullptr;
-}
-
-TrashEntryRemoval::Judge TrashSettlement::trashNameJudge(const StandInPlace& place) const
-{
-    const StandInPlace* back = putBackPlaceOf(place.trashName);
-    return [this, &place, back](int dir, const QByteArray& name) {
-        const TrashEntryRemoval::Verdict verdict = standInJudge(place)(dir, name);
-        if (verdict != TrashEntryRemoval::Verdict::notOurs || !back)
-            return verdict;
-        const FileDescriptor folder(::open(back->folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        return folder.get() >= 0 && TrashEntryRemoval::sameFile(dir, name, folder.get(), back->name)
-            ? TrashEntryRemoval::Verdict::ours
-            : TrashEntryRemoval::Verdict::notOurs;
-    };
-}
-
-// A batch's stand-ins in files/ are links to one empty file of its own, made and marked beside
-// files/ and info/ under a name the record derives and notes: a kill leaves it there, and it goes
-// while it is still empty, marked and under no other name (its stand-ins in files/ settled before).
-// One written into is another program's, and stays; so does one killed in the instant between
-// making it and marking it, as nothing proves it the one made. A record of an earlier version
-// notes none: its file is judged by the marks of the stand-ins noted in files/.
-void TrashSettlement::settleStandInSource()
-{
-    const FileDescriptor root(::open(m_root.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (root.get() < 0)
-        return;
-    std::vector<NotedSource> sources = m_notes.sources;
-    if (sources.empty())
-        for (const StandInPlace& place : m_places)
-            if (place.folder == filesPath())
-                for (const auto& [isFolder, mark] : place.marks)
-                    if (!isFolder)
-                        sources.push_back({0, mark});
-    for (const NotedSource& source : sources) {
-        const QByteArray name = TrashClaimRecord::sourceName(m_record, m_root, source.generation);
-        switch (TrashEntryRemoval::removeOwn(root.get(), name, TrashClaimRecord::sourceJudge(source.mark, m_uid))) {
-        case TrashEntryRemoval::Outcome::removed: ++m_done.standInsRemoved; break;
-        case TrashEntryRemoval::Outcome::unsettled: m_stuck = true; break;
-        case TrashEntryRemoval::Outcome::left: break;
-        }
-    }
 }
 
 // A take-back killed half-way left its entry under the record's aside name: judged as the entry
 // it was, it goes, or gets its name back and is settled with the others. One whose name was taken
-// again meanwhile stays aside, and so does the record, for the next start.
+// again meanwhile stays aside, and so does the record, for the next start. What an earlier
+// version set aside at an item's own place is left there.
 void TrashSettlement::settleAsides()
 {
     for (const NotedClaim& claim : m_notes.claims) {
@@ -654,30 +624,23 @@ void TrashSettlement::settleAsides()
         count(TrashEntryRemoval::settleAside(m_info.get(), infoName, aside(infoPath(), infoName), claimJudge(claim)),
               m_done.removed);
     }
-    for (const StandInPlace& place : m_places) {
-        const FileDescriptor folder(::open(place.folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folder.get() < 0)
-            continue;
-        const bool inFiles = place.folder == filesPath();
-        count(TrashEntryRemoval::settleAside(folder.get(), place.name, aside(place.folder, place.name),
-                                             inFiles ? trashNameJudge(place) : standInJudge(place)),
-              m_done.standInsRemoved);
-    }
+    for (const StandInPlace& place : m_places)
+        if (inFiles(place))
+            count(TrashEntryRemoval::settleAside(m_files.get(), place.name, aside(place.folder, place.name),
+                                                 standInJudge(place)),
+                  m_done.standInsRemoved);
 }
 
 // A stand-in in files/ goes only as the very entry made (empty, still carrying its mark), and only
 // while the info file of its name still holds the bytes written. An empty entry there that
-// nothing proves the stand-in is left; where the item still lies at the place its info file
-// restores to, it never reached the Trash, and that info file goes (the empty entry may stay,
-// without one): no Trash entry restores onto an item still in place.
+// nothing proves the stand-in is left, with its info file: it may be the item.
 void TrashSettlement::settleStandInsInTrash()
 {
     for (const StandInPlace& place : m_places) {
-        if (place.folder != filesPath())
+        if (!inFiles(place))
             continue;
-        const auto content = ourInfoContent(m_info.get(), place.trashName, m_notes);
         struct statx st;
-        if (!content || !lookAt(m_files.get(), place.name, st))
+        if (!ourInfoContent(m_info.get(), place.trashName, m_notes) || !lookAt(m_files.get(), place.name, st))
             continue; // nothing there, or its info file is another's: judged as it stands
         if (place.proves(m_files.get(), place.name, st, m_uid)) {
             const auto outcome = TrashEntryRemoval::remove(m_files.get(), place.name, S_ISDIR(st.stx_mode),
@@ -686,96 +649,48 @@ void TrashSettlement::settleStandInsInTrash()
             if (outcome != TrashEntryRemoval::Outcome::left)
                 continue;
         }
-        if (!lookAt(m_files.get(), place.name, st) || !place.isEmptyOfItsKind(m_files.get(), place.name, st, m_uid))
-            continue; // the item, or another's
-        // Nothing proves it the stand-in. With something at the item's place it is not the item,
-        // unless that something is the marked stand-in of the item's way back.
-        const auto to = restoresTo(m_root, content);
-        struct stat there;
-        if (to && ::lstat(to->constData(), &there) == 0 && !holdsStandIn(place.trashName, *to)) {
+        if (lookAt(m_files.get(), place.name, st) && place.isEmptyOfItsKind(m_files.get(), place.name, st, m_uid))
             ++m_done.standInsLeft;
-            m_notArrived.insert(place.trashName);
-        }
     }
 }
 
-bool TrashSettlement::holdsStandIn(const QByteArray& trashName, const QByteArray& at) const
+// The empty file a batch's stand-ins in files/ were links to, beside files/ and info/ under a name
+// the record derives and notes: it goes while it is still empty, marked and under no other name
+// (its stand-ins in files/ settled before). One written into is another program's, and stays. A
+// record of a still earlier version notes none: its file is judged by the marks of the stand-ins
+// noted in files/.
+void TrashSettlement::settleStandInSource()
 {
-    const StandInPlace* back = putBackPlaceOf(trashName);
-    if (!back || back->place() != at)
-        return false;
-    const FileDescriptor folder(::open(back->folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct statx st;
-    return folder.get() >= 0 && lookAt(folder.get(), back->name, st) && back->proves(folder.get(), back->name, st, m_uid);
+    const FileDescriptor root(::open(m_root.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (root.get() < 0)
+        return;
+    std::vector<NotedSource> sources = m_notes.sources;
+    if (sources.empty())
+        for (const StandInPlace& place : m_places)
+            if (inFiles(place))
+                for (const auto& [isFolder, mark] : place.marks)
+                    if (!isFolder)
+                        sources.push_back({0, mark});
+    for (const NotedSource& source : sources) {
+        const QByteArray name = TrashClaimRecord::sourceName(m_record, m_root, source.generation);
+        count(TrashEntryRemoval::removeOwn(root.get(), name, sourceJudge(source.mark, m_uid)), m_done.standInsRemoved);
+    }
 }
 
-// A put-back cut short (an item found changed as it moved, on its way back): see settlePutBack.
-void TrashSettlement::settlePutBacks()
+// A stand-in at an item's own place, and anything an earlier version set aside there, is outside
+// any Trash: what is there may be the user's, and nothing tells for sure. It is left, and counted
+// for the log.
+void TrashSettlement::leaveStandInsElsewhere()
 {
     for (const StandInPlace& place : m_places) {
-        if (place.folder == filesPath())
+        if (inFiles(place))
             continue;
         const FileDescriptor folder(::open(place.folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folder.get() >= 0)
-            settlePutBack(place, folder.get());
+        struct statx st;
+        for (const QByteArray& name : {place.name, aside(place.folder, place.name)})
+            if (folder.get() >= 0 && lookAt(folder.get(), name, st) && place.proves(folder.get(), name, st, m_uid))
+                ++m_done.standInsLeft;
     }
-}
-
-// Where the item lies in the Trash with its info file and its marked stand-in holds its place, the
-// item takes its place again, as the put-back meant, never over anything else: a file by a link,
-// once its stand-in is set aside and judged there, a folder by a rename over its judged, empty
-// stand-in. Killed after that link, the item is at its place and in the Trash, one file under two
-// names: the Trash's goes. Where the item is no longer in the Trash (emptied since), its marked
-// stand-in goes. An empty entry without the mark stays, and so does the item in the Trash with
-// its info file: nothing tells that entry from one the user made. Where nothing holds the place,
-// the item stays in the Trash with its info file too.
-void TrashSettlement::settlePutBack(const StandInPlace& place, int folder)
-{
-    const QByteArray infoName = place.trashName + TrashInfoFile::suffix;
-    const auto content = ourInfoContent(m_info.get(), place.trashName, m_notes);
-    struct statx info;
-    if (!content && lookAt(m_info.get(), infoName, info) && S_ISREG(info.stx_mode)
-        && info.stx_size <= quint64(TrashInfoFile::maxSize) && !TrashInfoFile::read(m_info.get(), infoName.constData())) {
-        m_unjudged = true; // there, but it cannot be read: nothing can be told yet
-        return;
-    }
-    const bool entryOurs = content && restoresTo(m_root, content) == place.place();
-    struct statx item;
-    const bool inTrash = lookAt(m_files.get(), place.trashName, item);
-    if (!inTrash && errno != ENOENT) {
-        m_stuck = true;
-        return;
-    }
-    const QByteArray trashAside = aside(filesPath(), place.trashName);
-    if (inTrash && TrashEntryRemoval::sameFile(folder, place.name, m_files.get(), place.trashName)) {
-        // Linked back by an earlier version, killed before its name in the Trash went: that name
-        // goes, set aside and judged there as the very file at the place.
-        const auto outcome = TrashEntryRemoval::remove(m_files.get(), place.trashName, false, trashNameJudge(place),
-                                                       trashAside);
-        count(outcome, m_done.itemsPutBack);
-        return;
-    }
-    // Without its mark the entry there (the item itself, where no put-back began) is not ours.
-    struct statx st;
-    if (!lookAt(folder, place.name, st) || !place.proves(folder, place.name, st, m_uid))
-        return;
-    const bool isFolder = S_ISDIR(st.stx_mode);
-    if (!entryOurs || !inTrash) {
-        // Nothing of ours to put back: the stand-in alone goes, by its mark.
-        count(TrashEntryRemoval::remove(folder, place.name, isFolder, standInJudge(place), aside(place.folder, place.name)),
-              m_done.standInsRemoved);
-        return;
-    }
-    if (S_ISDIR(item.stx_mode) != isFolder) {
-        ++m_done.standInsLeft;
-        return;
-    }
-    const auto outcome = TrashEntryRemoval::putBack(folder, place.name, isFolder, standInJudge(place),
-                                                    aside(place.folder, place.name), m_files.get(), place.trashName,
-                                                    trashAside, m_owner.putBackMeanwhile);
-    count(outcome, m_done.itemsPutBack);
-    if (outcome == TrashEntryRemoval::Outcome::left)
-        ++m_done.standInsLeft;
 }
 
 void TrashSettlement::settleInfoFiles()
@@ -851,7 +766,6 @@ TrashClaimRecord::Recovery& TrashClaimRecord::Recovery::operator+=(const Recover
 {
     removed += other.removed;
     standInsRemoved += other.standInsRemoved;
-    itemsPutBack += other.itemsPutBack;
     unjudged += other.unjudged;
     standInsLeft += other.standInsLeft;
     recordsDone += other.recordsDone;
@@ -913,18 +827,14 @@ TrashClaimRecord::~TrashClaimRecord()
     ::close(m_fd);
 }
 
-bool TrashClaimRecord::note(const QByteArray& trashRoot, const QByteArray& name, const QByteArray& content)
+bool TrashClaimRecord::note(const QByteArray& trashRoot, const QByteArray& name, const QByteArray& content,
+                            bool randomName)
 {
+    if (randomName)
+        return add(trashRoot.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + kRandomName + ' '
+                   + content.toPercentEncoding() + '\n');
     return add(trashRoot.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + QByteArray::number(content.size())
                + ' ' + Sha256::digest(content).toHex() + '\n');
-}
-
-bool TrashClaimRecord::noteStandIn(const QByteArray& trashRoot, const QByteArray& trashName, const QByteArray& folder,
-                                   const QByteArray& name, bool isFolder, qint64 mark)
-{
-    return add(trashRoot.toPercentEncoding() + ' ' + trashName.toPercentEncoding() + ' ' + kMarkedStandIn + ' '
-               + folder.toPercentEncoding() + ' ' + name.toPercentEncoding() + ' ' + (isFolder ? "folder" : "file") + ' '
-               + QByteArray::number(mark) + '\n');
 }
 
 bool TrashClaimRecord::add(const QByteArray& line)
@@ -934,12 +844,6 @@ bool TrashClaimRecord::add(const QByteArray& line)
         return false;
     m_pending += line;
     return true;
-}
-
-qint64 TrashClaimRecord::newMark()
-{
-    const auto evenSeconds = static_cast<quint64>((kMarksUntil - kMarksFrom) / 2);
-    return kMarksFrom + 2 * static_cast<qint64>(QRandomGenerator::global()->bounded(evenSeconds));
 }
 
 QByteArray TrashClaimRecord::asideName(const QByteArray& folder, const QByteArray& name) const
@@ -954,38 +858,12 @@ QByteArray TrashClaimRecord::asideName(const QByteArray& recordName, const QByte
     return ".drovenkel-aside-" + digest.left(8).toHex();
 }
 
-QByteArray TrashClaimRecord::sourceName(const QByteArray& trashRoot, int generation) const
-{
-    return sourceName(m_path.mid(m_path.lastIndexOf('/') + 1), trashRoot, generation);
-}
-
 QByteArray TrashClaimRecord::sourceName(const QByteArray& recordName, const QByteArray& trashRoot, int generation)
 {
     QByteArray seed = "stand-ins" + recordName + '\0' + trashRoot;
     if (generation > 0)
         seed += '\0' + QByteArray::number(generation);
     return ".drovenkel-stand-ins-" + Sha256::digest(seed).left(8).toHex();
-}
-
-bool TrashClaimRecord::noteSource(const QByteArray& trashRoot, int generation, qint64 mark)
-{
-    return add(trashRoot.toPercentEncoding() + " - " + kSourceFile + ' ' + QByteArray::number(generation) + ' '
-               + QByteArray::number(mark) + '\n');
-}
-
-TrashEntryRemoval::Judge TrashClaimRecord::sourceJudge(qint64 mark, uid_t uid)
-{
-    return [mark, uid](int dir, const QByteArray& name) {
-        struct statx st;
-        if (::statx(dir, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_FORCE_SYNC,
-                    STATX_TYPE | STATX_NLINK | STATX_UID | STATX_SIZE | STATX_MTIME, &st)
-            != 0)
-            return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
-        return S_ISREG(st.stx_mode) && st.stx_size == 0 && st.stx_nlink == 1 && st.stx_uid == uid
-                && st.stx_mtime.tv_sec == mark
-            ? TrashEntryRemoval::Verdict::ours
-            : TrashEntryRemoval::Verdict::notOurs;
-    };
 }
 
 bool TrashClaimRecord::flush()
@@ -1043,13 +921,13 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, c
             continue;
         }
         // Then each trash folder it names, each kind of note in its turn: what a take-back left
-        // aside, the stand-ins in the Trash, the file those are links to, the put-backs cut short,
-        // and last the info files, which the steps before may have left without their item.
+        // aside, the stand-ins of an earlier version in the Trash and the file those were links
+        // to, and last the info files, which the steps before may have left without their item.
         bool keep = false;
         bool unreachable = false;
         bool stuck = false;
         for (const auto& [root, noted] : read.notes) {
-            TrashSettlement trash(recordName, root, noted, owner, done);
+            TrashSettlement trash(recordName, root, noted, owner.uid, done);
             if (!trash.opened()) {
                 if (::access(root.constData(), F_OK) != 0)
                     keep = unreachable = true;
@@ -1058,7 +936,7 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, c
             trash.settleAsides();
             trash.settleStandInsInTrash();
             trash.settleStandInSource();
-            trash.settlePutBacks();
+            trash.leaveStandInsElsewhere();
             trash.settleInfoFiles();
             keep = keep || trash.keep();
             stuck = stuck || trash.stuck();
@@ -1076,11 +954,8 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, c
         out.info(QStringLiteral("Papierkorb-Einträge ohne Objekt entfernt"), kComponent,
                  {{QStringLiteral("count"), QString::number(done.removed)},
                   {QStringLiteral("standIns"), QString::number(done.standInsRemoved)}});
-    if (done.itemsPutBack > 0)
-        out.info(QStringLiteral("Abgebrochenes Zurücklegen abgeschlossen"), kComponent,
-                 {{QStringLiteral("count"), QString::number(done.itemsPutBack)}});
     if (done.standInsLeft > 0)
-        out.info(QStringLiteral("Leere Platzhalter im Papierkorb belassen: nicht als eigene belegbar"), kComponent,
+        out.info(QStringLiteral("Platzhalter einer früheren Version belassen: nicht sicher als eigene belegbar"), kComponent,
                  {{QStringLiteral("count"), QString::number(done.standInsLeft)}});
     if (done.unjudged > 0)
         out.info(QStringLiteral("Papierkorb-Einträge, die sich nicht als eigene belegen ließen, belassen"), kComponent,

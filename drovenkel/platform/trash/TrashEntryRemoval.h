@@ -8,8 +8,8 @@
 // unlink by that name another program can put something else there. A name taken away is first
 // renamed aside under a name its record of claims derives (which no one else makes, and a recovery
 // finds again after a kill; see TrashClaimRecord::asideName), judged there, and then removed or
-// given back. Only a name that is the program's alone (the file a batch's stand-ins link to) is
-// removed where it lies, once judged its own right then.
+// given back. Only a name that is the program's alone (the file an earlier version's stand-ins
+// were links to) is removed where it lies, once judged its own right then.
 
 namespace drovenkel::TrashEntryRemoval {
 
@@ -21,7 +21,7 @@ enum class Verdict {
 };
 
 enum class Outcome {
-    removed,  // it was ours, and it is gone (or, for `putBack`, the item holds its place again)
+    removed,  // it was ours, and it is gone
     left,     // it is not ours, or the item's place is another's: everything stays where it was
     unsettled // it could not be judged or not removed (a read-only drive), or something still lies
               // aside: for later
@@ -39,37 +39,6 @@ Outcome remove(int dirFd, const QByteArray& name, bool folder, const Judge& judg
 // then.
 Outcome removeOwn(int dirFd, const QByteArray& name, const Judge& judge);
 
-// A file in the Trash goes back to its place by a link, which never replaces what took the place
-// meanwhile: its name there, `from` of `fromDir`, is set aside under `fromAside` once `isItem`
-// accepts it, the link is made from there to `to` of `toDir`, and the aside goes only where the two
-// are one file (see `sameFile`); else it gets its name back. `error`: why no link was made (EEXIST:
-// the place was taken; a drive that makes no links says so too). `linked` (tests) runs once the link
-// is made. A kill at any instant leaves the item under the aside name, at its place, or both, which
-// the next start settles.
-struct LinkBack {
-    Outcome outcome = Outcome::left; // `removed` once the item is back and its name in the Trash gone
-    int error = 0;
-    bool placed = false; // the item holds its place (its aside may still be left, `unsettled`)
-};
-LinkBack linkBack(int fromDir, const QByteArray& from, const QByteArray& fromAside, const Judge& isItem, int toDir,
-                  const QByteArray& to, const std::function<void()>& linked = {});
-
-// Puts the item `from` of `fromDir` back at its place, the entry `name` of `dirFd`, which holds the
-// stand-in that `judge` accepts (empty, and carrying its mark). Never over anything else: a file goes
-// back by `linkBack` once its stand-in lies aside under `aside` (and judged there); a folder is
-// exchanged with its judged stand-in where the drive can exchange two entries, and what came out
-// in the Trash must be that stand-in, or the two are exchanged back; elsewhere it is renamed over
-// the stand-in, which replaces nothing but an empty folder. `removed` once the item holds its place
-// and its name in the Trash is gone; `left` where the place holds another's entry (or the drive
-// makes no links): the item stays in the Trash. `meanwhile` (tests) runs right before the item
-// takes its place.
-Outcome putBack(int dirFd, const QByteArray& name, bool folder, const Judge& judge, const QByteArray& aside, int fromDir,
-                const QByteArray& from, const QByteArray& fromAside, const std::function<void()>& meanwhile = {});
-
-// Exchanges the folders `a` of `aDir` and `b` of `bDir`, where the drive can: 0, else the error
-// (EINVAL: the drive cannot).
-int exchange(int aDir, const QByteArray& a, int bDir, const QByteArray& b);
-
 // Settles what a removal killed half-way left under the name `aside`: removed where `judge` finds
 // it ours, else given back its name `name` where that is free. `unsettled` while it still lies
 // aside (its name taken again meanwhile); `left` also where nothing lies aside.
@@ -77,10 +46,5 @@ Outcome settleAside(int dirFd, const QByteArray& name, const QByteArray& aside, 
 
 // Whether the entry `name` of `dirFd` is a folder with nothing in it.
 bool isEmptyFolder(int dirFd, const QByteArray& name);
-
-// Whether the entries `a` of `aDir` and `b` of `bDir` are one file under two names: regular files
-// with the same inode, or, on a drive that numbers each name of a file on its own, with the same
-// size, modification time and bytes.
-bool sameFile(int aDir, const QByteArray& a, int bDir, const QByteArray& b);
 
 } // namespace drovenkel::TrashEntryRemoval

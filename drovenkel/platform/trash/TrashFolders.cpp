@@ -1,9 +1,13 @@
 #include "platform/trash/TrashFolders.h"
 
 #include "platform/PathNormalization.h"
+#include "platform/VolumeProbe.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -12,15 +16,66 @@ namespace drovenkel {
 
 namespace {
 
-// FUSE file systems are not asked to flush by syncfs: their info files are flushed one by one.
-constexpr long kFuseMagic = 0x65735546;
+constexpr long kFuseMagic = 0x65735546; // fuseblk too
+// Network file systems: their renames cannot be trusted to refuse to replace an entry.
+constexpr long kNetworkMagics[] = {
+    0x6969,               // NFS
+    0xFF534D42,           // CIFS
+    0xFE534D42,           // SMB2
+    0x517B,               // SMB
+    0x01021997,           // 9p
+    0x00C36400,           // Ceph
+    0x564c,               // NCP
+    0x73757245,           // Coda
+    0x5346414F,           // AFS
+    0x6B414653,           // kAFS
+};
+
+// FUSE drives whose rename of a folder drops what the folder holds.
+constexpr const char* kFoldersLoseContent[] = {"fuse.fusefat"};
+
+// The type the mount table gives the FUSE drive of `fd` ("fuse.sshfs", "fuseblk").
+QString fuseTypeOf(int fd)
+{
+    struct stat st;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (::fstat(fd, &st) != 0 || !table.open(QIODevice::ReadOnly))
+        return {};
+    for (const VolumeProbe::Mount& mount : VolumeProbe::parseMountInfo(table.readAll()))
+        if (mount.major == major(st.st_dev) && mount.minor == minor(st.st_dev))
+            return mount.fsType;
+    return {};
+}
+
+// What a drive does with the modes it is given, learnt once per trash folder opened.
+struct ModeKeeping {
+    std::optional<bool> kept;
+};
+
+// Whether the drive keeps the mode a folder is given: the folder `name` in `parentFd`, which reads
+// `seen`, is given 0700 and read back, then given its mode again. A drive that keeps no Unix
+// permissions (FAT, exFAT, NTFS without a permission mapping) shows every entry with the mount's
+// modes, whatever it is given, or refuses to be given any.
+bool keepsModes(int parentFd, const char* name, mode_t seen)
+{
+    if (::fchmodat(parentFd, name, 0700, 0) != 0)
+        return errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS;
+    struct stat now;
+    const bool kept = ::fstatat(parentFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && (now.st_mode & 07777) == 0700;
+    if (kept)
+        ::fchmodat(parentFd, name, seen & 07777, 0);
+    return kept;
+}
 
 // Opens the folder `name` in `parentFd`, making it (0700) when it is missing. With `strict` it
 // must belong to `uid` and be writable by no one else: in a shared place another user could
-// have made it first, or put a link there.
-FileDescriptor openOrMakeDir(int parentFd, const char* name, bool strict, uid_t uid, int* error, int access = O_PATH)
+// have made it first, or put a link there. Writable by others is asked only where the drive
+// keeps the modes it is given.
+FileDescriptor openOrMakeDir(int parentFd, const char* name, bool strict, uid_t uid, ModeKeeping& modes, int* error,
+                             int access = O_PATH)
 {
-    if (::mkdirat(parentFd, name, 0700) != 0 && errno != EEXIST) {
+    const bool made = ::mkdirat(parentFd, name, 0700) == 0;
+    if (!made && errno != EEXIST) {
         *error = errno;
         return {};
     }
@@ -32,7 +87,18 @@ FileDescriptor openOrMakeDir(int parentFd, const char* name, bool strict, uid_t 
         *error = errno;
         return {};
     }
-    if (!S_ISDIR(st.st_mode) || (strict && (st.st_uid != uid || (st.st_mode & (S_IWGRP | S_IWOTH))))) {
+    if (!S_ISDIR(st.st_mode) || (strict && st.st_uid != uid)) {
+        *error = EPERM;
+        return {};
+    }
+    if (!strict || !(st.st_mode & (S_IWGRP | S_IWOTH)))
+        return fd;
+    // Made 0700 a moment ago and read otherwise: the drive keeps no modes.
+    if (made && !modes.kept)
+        modes.kept = false;
+    if (!modes.kept)
+        modes.kept = keepsModes(parentFd, name, st.st_mode);
+    if (*modes.kept) {
         *error = EPERM;
         return {};
     }
@@ -56,32 +122,26 @@ bool makePath(const QByteArray& path, int* error)
     return true;
 }
 
-bool openSubfolders(int rootFd, bool strict, uid_t uid, TrashFolders& out, int* error)
+bool openSubfolders(int rootFd, bool strict, uid_t uid, ModeKeeping& modes, TrashFolders& out, int* error)
 {
-    out.files = openOrMakeDir(rootFd, "files", strict, uid, error);
+    out.files = openOrMakeDir(rootFd, "files", strict, uid, modes, error);
     if (!out.files.valid())
         return false;
-    out.info = openOrMakeDir(rootFd, "info", strict, uid, error, O_RDONLY);
+    out.info = openOrMakeDir(rootFd, "info", strict, uid, modes, error, O_RDONLY);
     return out.info.valid();
 }
 
-bool hold(int fd, QByteArray path, TrashFolders::Held& out)
+// Whether the entry at `path` (a link at the end not followed) is the folder held open as `fd`,
+// both looked at now: a FUSE drive may number an entry anew once the kernel forgets it, never
+// while it is held.
+bool isHeldFolder(const QByteArray& path, int fd)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return false;
-    out = {std::move(path), st.st_dev, st.st_ino};
-    return true;
-}
-
-// Notes where root, files/ and info/ are, once `out.root` is known.
-bool holdAll(int rootFd, TrashFolders& out, int* error)
-{
-    if (hold(rootFd, out.root, out.heldRoot) && hold(out.files.get(), out.root + "/files", out.heldFiles)
-        && hold(out.info.get(), out.root + "/info", out.heldInfo))
-        return true;
-    *error = errno;
-    return false;
+    struct statx there;
+    struct statx held;
+    return ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &there) == 0
+        && ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &held) == 0 && S_ISDIR(there.stx_mode)
+        && there.stx_ino == held.stx_ino && there.stx_dev_major == held.stx_dev_major
+        && there.stx_dev_minor == held.stx_dev_minor;
 }
 
 } // namespace
@@ -91,15 +151,16 @@ bool TrashFolders::openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders
     if (!makePath(homeTrash, error))
         return false;
     // The home trash may be a link the user made; the folders inside it may not.
-    FileDescriptor root(::open(homeTrash.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!root.valid()) {
+    out.rootFolder = FileDescriptor(::open(homeTrash.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!out.rootFolder.valid()) {
         *error = errno;
         return false;
     }
-    out.root = realPathOfDescriptor(root.get());
+    out.root = realPathOfDescriptor(out.rootFolder.get());
     if (out.root.isEmpty())
         out.root = homeTrash;
-    return openSubfolders(root.get(), false, uid, out, error) && holdAll(root.get(), out, error);
+    ModeKeeping modes;
+    return openSubfolders(out.rootFolder.get(), false, uid, modes, out, error);
 }
 
 bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders& out, int* error)
@@ -112,47 +173,50 @@ bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders&
     out.topdir = topdir;
     const QByteArray uidName = QByteArray::number(uid);
     const QByteArray base = topdir.endsWith('/') ? topdir : topdir + '/';
+    ModeKeeping modes;
 
     // An administrator's shared ".Trash" counts only as a real folder with the sticky bit.
     FileDescriptor shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (shared.valid() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         int ignored = 0;
-        FileDescriptor mine = openOrMakeDir(shared.get(), uidName.constData(), true, uid, &ignored);
-        if (mine.valid() && openSubfolders(mine.get(), true, uid, out, &ignored)) {
+        FileDescriptor mine = openOrMakeDir(shared.get(), uidName.constData(), true, uid, modes, &ignored);
+        if (mine.valid() && openSubfolders(mine.get(), true, uid, modes, out, &ignored)) {
             out.root = base + ".Trash/" + uidName;
-            return holdAll(mine.get(), out, error);
+            out.rootFolder = std::move(mine);
+            return true;
         }
     }
 
     const QByteArray ownName = ".Trash-" + uidName;
-    FileDescriptor mine = openOrMakeDir(top.get(), ownName.constData(), true, uid, error);
-    if (!mine.valid() || !openSubfolders(mine.get(), true, uid, out, error))
+    FileDescriptor mine = openOrMakeDir(top.get(), ownName.constData(), true, uid, modes, error);
+    if (!mine.valid() || !openSubfolders(mine.get(), true, uid, modes, out, error))
         return false;
     out.root = base + ownName;
-    return holdAll(mine.get(), out, error);
+    out.rootFolder = std::move(mine);
+    return true;
 }
 
 bool TrashFolders::stillInPlace() const
 {
     // The home trash may be a link, which viewers follow: there files/ and info/ tell. A drive's
     // trash folder that is a link is one no viewer takes.
-    for (const Held* held : {&heldFiles, &heldInfo, topdir.isEmpty() ? nullptr : &heldRoot}) {
-        if (!held)
-            continue;
-        struct statx st;
-        if (::statx(AT_FDCWD, held->path.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &st)
-                != 0
-            || !S_ISDIR(st.stx_mode) || st.stx_ino != held->inode
-            || makedev(st.stx_dev_major, st.stx_dev_minor) != held->device)
-            return false;
-    }
-    return true;
+    return isHeldFolder(root + "/files", files.get()) && isHeldFolder(root + "/info", info.get())
+        && (topdir.isEmpty() || isHeldFolder(root, rootFolder.get()));
 }
 
 void TrashFolders::learnFileSystem(long type)
 {
-    flushEachFile = type == kFuseMagic;
+    flushEachFile = numbersProveNothing = type == kFuseMagic;
+    bool network = false;
+    for (const long magic : kNetworkMagics)
+        network = network || type == magic;
+    randomNames = numbersProveNothing || network;
+    if (numbersProveNothing) {
+        const QString fuseType = fuseTypeOf(info.get());
+        for (const char* losing : kFoldersLoseContent)
+            foldersLoseContent = foldersLoseContent || fuseType == QLatin1String(losing);
+    }
     // An unnamed file made and dropped again; it would be linked into place through /proc.
     FileDescriptor probe(::openat(info.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(probe.get());

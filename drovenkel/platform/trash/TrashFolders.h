@@ -8,22 +8,29 @@
 
 namespace drovenkel {
 
-// One trash folder, opened: files/ and info/ held, and what its file system allows.
+// One trash folder, opened: the folder itself, files/ and info/ held, and what its file system
+// allows.
 struct TrashFolders {
     QByteArray root;   // the trash folder: files/ and info/ lie in it
     QByteArray topdir; // the volume's top folder; empty for the home trash
+    FileDescriptor rootFolder;
     FileDescriptor files;
     FileDescriptor info;
     bool flushEachFile = false; // a file system that syncfs does not reach (FUSE)
     // Whether the file system makes unnamed files: an info file is then written whole before it
     // gets its name, and never left half-written by a kill.
     bool unnamedFiles = false;
-    // Whether a rename into it needed a stand-in: the file system has no no-replace rename (FUSE),
-    // and each move notes its stand-in along with its info file.
-    mutable std::atomic<bool> standIns{false};
-    // Whether a link into it was refused as the drive makes none (fusefat): a stand-in file is then
-    // made in its place, and a file does not go back from it.
-    mutable std::atomic<bool> noLinks{false};
+    // FUSE: device and inode numbers tell nothing (a listing and a look may disagree, a number
+    // changes once the kernel forgets the entry or the drive renames it). What lands is judged by
+    // its kind, size and times, an info file by its bytes.
+    bool numbersProveNothing = false;
+    // A drive whose rename cannot refuse to replace an entry (FUSE, network file systems, or one
+    // that answered the no-replace rename with EINVAL or ENOSYS): only the info file holds a
+    // name there, and each name in files/ carries a random part no other program can know.
+    mutable std::atomic<bool> randomNames{false};
+    // A drive known to lose what a folder holds when it renames the folder (FAT through fusefat):
+    // no folder is moved into it.
+    bool foldersLoseContent = false;
     // Found moved or replaced since it was opened: nothing more is written into it.
     mutable std::atomic<bool> forgotten{false};
 
@@ -39,16 +46,6 @@ struct TrashFolders {
     static bool openVolume(const QByteArray& topdir, uid_t uid, TrashFolders& out, int* error);
     // Learns what the file system of info/ allows: `type` is its statfs type.
     void learnFileSystem(long type);
-
-    // What was opened, to be found again by `stillInPlace`.
-    struct Held {
-        QByteArray path;
-        dev_t device = 0;
-        ino_t inode = 0;
-    };
-    Held heldRoot;
-    Held heldFiles;
-    Held heldInfo;
 };
 
 } // namespace drovenkel

@@ -285,13 +285,7 @@ TEST_F(CleanupEngineTest, ATrashThatCannotBeWrittenIsNamedAsTheCause)
 // files says so, not a permission it never refused.
 TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
 {
-    static constexpr char kTimesNotKept[] = "Dieser Datenträger behält die Zeiten nicht, die auf einer Datei gesetzt "
-                                            "werden; deshalb lässt sich das Objekt dort nicht sicher in den Papierkorb "
-                                            "verschieben.";
-    static constexpr char kTimesNotKeptEnglish[] = "This drive does not keep the times set on a file, so the item cannot "
-                                                   "be moved to its Trash safely there.";
-    enum class Step { infoFile, trashFolder, afterRename, landedLooked, standInTimes, notes, attributes };
-    using Times = FreedesktopTrash::Environment::Times;
+    enum class Step { infoFile, trashFolder, rename, afterRename, landedLooked, notes, attributes };
     const QByteArray theirs = "[Trash Info]\nPath=/elsewhere/a.bin\nDeletionDate=2024-01-01T00:00:00\n";
     const QByteArray info = userTrash() + "/info";
     const struct {
@@ -307,7 +301,20 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
         {Step::infoFile, EACCES, "Keine Berechtigung, in den Papierkorb (", "No permission to write to the Trash (", true, true},
         {Step::infoFile, EPERM, "Keine Berechtigung, in den Papierkorb (", "No permission to write to the Trash (", true, true},
         {Step::infoFile, EROFS, ") liegt auf einem schreibgeschützten Datenträger.", ") is on a read-only drive.", true, true},
-        {Step::infoFile, EIO, ") lässt sich nicht beschreiben (Fehler 5).", ") cannot be written to (error 5).", true, true},
+        // What the drive could not do, in words, never an error number.
+        {Step::infoFile, EIO, ") lässt sich nicht beschreiben: Der Datenträger meldete einen Lese- oder Schreibfehler.",
+         ") cannot be written to: The drive reported a read or write error.", true, true},
+        {Step::infoFile, ENOTCONN, ") lässt sich nicht beschreiben: Die Verbindung zum Datenträger ist unterbrochen.",
+         ") cannot be written to: The connection to the drive is broken.", true, true},
+        {Step::infoFile, EBADE, ") lässt sich nicht beschreiben: Das System nannte keinen Grund, den Drovenkel kennt.",
+         ") cannot be written to: The system gave no reason Drovenkel knows.", true, true},
+        {Step::rename, EIO, "Konnte \"a.bin\" nicht in den Papierkorb verschieben. Der Datenträger meldete einen Lese- oder "
+                            "Schreibfehler.",
+         "Could not move \"a.bin\" to the Trash. The drive reported a read or write error.", false, true},
+        {Step::rename, EOPNOTSUPP, "Der Datenträger beherrscht diesen Schritt nicht.", "The drive does not support this step.",
+         false, true},
+        {Step::rename, EBADE, "Das System hat das Verschieben abgelehnt, ohne einen Grund zu nennen, den Drovenkel kennt.",
+         "The system refused the move without giving a reason Drovenkel knows.", false, true},
         // No Trash could be made on the item's drive, and why.
         {Step::trashFolder, EROFS, "Der Datenträger ist schreibgeschützt; auf ihm lässt sich kein Papierkorb anlegen.",
          "The drive is read-only; no Trash can be made on it.", false, true},
@@ -327,11 +334,6 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
         {Step::landedLooked, 0, "\"a.bin\" kam in den Papierkorb, war dort aber gleich wieder fort: Der Papierkorb wurde "
                                 "währenddessen geleert",
          "\"a.bin\" reached the Trash but was gone from it at once: the Trash was emptied", false, false},
-        // A drive without the no-replace rename that keeps no times set on its files (they are
-        // ignored, set to the present, or refused): no stand-in could be told from the user's.
-        {Step::standInTimes, int(Times::ignored), kTimesNotKept, kTimesNotKeptEnglish, false, true},
-        {Step::standInTimes, int(Times::setToNow), kTimesNotKept, kTimesNotKeptEnglish, false, true},
-        {Step::standInTimes, int(Times::refused), kTimesNotKept, kTimesNotKeptEnglish, false, true},
         // Nothing can be noted before the move (no folder takes the notes): nothing moves, and
         // the reason names the folder of the notes.
         {Step::notes, 0, "Drovenkel kann auf dem Datenträger seines Datenordners (",
@@ -353,10 +355,7 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
             switch (row.step) {
             case Step::infoFile: env.infoFileFails = [&] { return row.error; }; break;
             case Step::trashFolder: env.trashFolderFails = [&] { return row.error; }; break;
-            case Step::standInTimes:
-                env.noReplaceRename = false;
-                env.standInTimes = [&] { return Times(row.error); };
-                break;
+            case Step::rename: env.renameFails = [&] { return row.error; }; break;
             case Step::notes:
                 ASSERT_TRUE(writeFile(path("blocked"), "")); // a file where the data folder should be
                 env.claimsFolder = path("blocked/claims");
@@ -411,11 +410,7 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
             if (row.step == Step::attributes) {
                 EXPECT_THAT(reason.toStdString(), ::testing::Not(HasSubstr(userTrash().toStdString())));
             }
-            if (row.step == Step::standInTimes) {
-                // No permission and no error number is claimed.
-                EXPECT_THAT(reason.toStdString(), ::testing::Not(HasSubstr(english ? "(error" : "(Fehler")));
-                EXPECT_THAT(reason.toStdString(), ::testing::Not(HasSubstr(english ? "permission" : "Berechtigung")));
-            }
+            EXPECT_THAT(reason.toStdString(), ::testing::Not(::testing::ContainsRegex("[0-9]")));
             EXPECT_EQ(namesIn(userTrash() + "/files"), QList<QByteArray>{});
             // No entry of ours is left for an item that is not in the Trash.
             for (const QByteArray& name : namesIn(info))
@@ -806,7 +801,7 @@ TEST_F(CleanupEngineTest, WhatChangesAsItMovesStaysAndSaysWhy)
     } cases[] = {
         {"a drive mounted inside the folder", true, true, [&] { card.emplace(photos + "/card"); },
          QStringLiteral("In \"photos\" ist ein anderer Datenträger eingehängt; er käme mit in den Papierkorb.")},
-        {"a file swapped for a folder without the no-replace rename", false, false,
+        {"a file swapped for a folder as it moves", false, true,
          [&] {
              ASSERT_EQ(::rename(photos.constData(), path("kept").constData()), 0);
              ASSERT_TRUE(makeDir(photos));
@@ -1394,9 +1389,7 @@ TEST_F(CleanupEngineTest, APutBackThatFailsSaysWhereTheItemIsNow)
         std::function<void()> duringTheMove; // right before the rename
         bool nameTaken;                      // right after it
         QString reason;
-        // A drive without the no-replace rename whose times are kept on the way in only: the
-        // stand-in of the way back cannot be marked.
-        bool timesRefusedOnTheWayBack = false;
+        bool randomNames = false; // a drive without the no-replace rename
     } rows[] = {
         {"another file took its place, the name taken again", false,
          [&] {
@@ -1425,14 +1418,22 @@ TEST_F(CleanupEngineTest, APutBackThatFailsSaysWhereTheItemIsNow)
                         "eingehängten Datenträger im Papierkorb, als \"report\"; sonst wurde nichts angerührt. Leere den "
                         "Papierkorb erst, wenn du den Ordner zurückgelegt hast – das Leeren würde auch den Datenträger "
                         "leeren.")},
-        {"a drive mounted inside the folder, a stand-in of the way back not marked", true,
+        // On a drive without the no-replace rename nothing goes back: it stays in the Trash under
+        // its name there (shown as NAME), which carries a random part.
+        {"the user's file edited as it moved, on a drive without the no-replace rename", false,
+         [&] { ASSERT_TRUE(writeFile(item, QByteArray(100 * 1024, 'e'))); }, false,
+         changed + "Die Datei wurde seitdem bearbeitet. Es konnte nicht an seinen Platz zurück: Auf diesem Datenträger kann "
+                   "Drovenkel nichts an seinen Platz zurücklegen, ohne zu riskieren, dass es ersetzt, was inzwischen dort "
+                   "liegt. Es liegt jetzt im Papierkorb-Ordner \""
+             + QFile::decodeName(userTrash()) + "/files\", als \"NAME\". Sonst wurde nichts angerührt.",
+         true},
+        {"a drive mounted inside the folder, on a drive without the no-replace rename", true,
          [&] { card.emplace(item + "/card"); }, false,
          QStringLiteral("In \"report\" wurde während des Verschiebens ein anderer Datenträger eingehängt. Es konnte nicht "
-                        "an seinen Platz zurück: Dieser Datenträger behält die Zeiten nicht, die auf einer Datei gesetzt "
-                        "werden; deshalb lässt sich das Objekt dort nicht sicher in den Papierkorb verschieben. Es liegt "
-                        "jetzt im Papierkorb-Ordner \"")
+                        "an seinen Platz zurück: Auf diesem Datenträger kann Drovenkel nichts an seinen Platz zurücklegen, "
+                        "ohne zu riskieren, dass es ersetzt, was inzwischen dort liegt. Es liegt jetzt im Papierkorb-Ordner \"")
              + QFile::decodeName(userTrash())
-             + QStringLiteral("/files\", als \"report\". Sonst wurde nichts angerührt. Leere den Papierkorb erst, wenn du "
+             + QStringLiteral("/files\", als \"NAME\". Sonst wurde nichts angerührt. Leere den Papierkorb erst, wenn du "
                               "den Ordner zurückgelegt hast – das Leeren würde auch den Datenträger leeren."),
          true},
     };
@@ -1446,14 +1447,7 @@ TEST_F(CleanupEngineTest, APutBackThatFailsSaysWhereTheItemIsNow)
         ASSERT_EQ(::utimensat(AT_FDCWD, item.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
         auto env = trashEnvironment();
         env.beforeRename = row.duringTheMove;
-        int marks = 0;
-        if (row.timesRefusedOnTheWayBack) {
-            env.noReplaceRename = false;
-            env.standInTimes = [&] {
-                return ++marks == 1 ? FreedesktopTrash::Environment::Times::kept
-                                    : FreedesktopTrash::Environment::Times::refused;
-            };
-        }
+        env.noReplaceRename = !row.randomNames;
         env.afterRename = [&] {
             if (row.nameTaken) {
                 ASSERT_TRUE(writeFile(item, "new"));
@@ -1470,9 +1464,20 @@ TEST_F(CleanupEngineTest, APutBackThatFailsSaysWhereTheItemIsNow)
         }
         EXPECT_TRUE(out.trashed.empty());
         ASSERT_EQ(out.failed.size(), 1u);
-        EXPECT_EQ(out.failed[0].reason, row.reason);
+        QByteArray inTrash = userTrash() + "/files/report";
+        QString reason = row.reason;
+        if (row.randomNames) {
+            const auto entries = FreedesktopTrash::entries(userTrash());
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].originalPath, item);
+            inTrash = entries[0].trashedPath;
+            EXPECT_TRUE(inTrash.startsWith(userTrash() + "/files/report.")) << inTrash.constData();
+            reason.replace(QStringLiteral("\"NAME\""),
+                           QLatin1Char('"') + QFile::decodeName(inTrash.mid(inTrash.lastIndexOf('/') + 1)) + QLatin1Char('"'));
+        }
+        EXPECT_EQ(out.failed[0].reason, reason);
         if (card)
-            ::umount2((userTrash() + "/files/report/card").constData(), MNT_DETACH);
+            ::umount2((inTrash + "/card").constData(), MNT_DETACH);
         card.reset();
         removeTree(path("home/work"));
         removeTree(userTrash());
@@ -1680,154 +1685,189 @@ TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
     EXPECT_TRUE(store.loadCleanupRecords().empty());
 }
 
-// On a drive that makes no links and keeps times in steps of two seconds (FAT through FUSE), a
-// clean-up of a text file, an empty file and a folder is killed right after each call that changes
-// the drive, then the program starts again and cleans up again. The two files are found changed as
-// they land in the Trash (as the drive's coarse times make a file just written look), so each is
-// to go back; without links nothing guards their place on the way back, so they stay in the Trash
-// with their info files, and the clean-up says why (and why the folder stays: the drive lets no
-// folder take the place of its stand-in). Whatever the call: every item is at its place
-// or in the Trash with its info file, no info file is without its item, none belongs to a stand-in
-// or restores onto one, nothing is left under a name of the program's own, and what lies in the
-// Trash's files without an info file is at most an empty stand-in a kill cut off before its mark.
-TEST_F(CleanupEngineTest, OnADriveWithoutLinksAKillAtAnyCallLosesNoItemFromView)
+// A clean-up of a text file, an empty file and a folder, killed right after each call that changes
+// a drive, then a start, then another clean-up, on each kind of drive: a local one, where the rename
+// refuses to replace, and FUSE drives, where it cannot. The two files are found changed as they land
+// in the Trash (as a drive's coarse times make a file just written look): where the rename refuses
+// to replace they go back to their places, elsewhere they stay in the Trash with their info files,
+// and the clean-up says why. Whatever the call: every item is at its place or in the Trash with its
+// info file, no info file is without its item, no item in the Trash without its info file, and
+// nothing else of the program's is left in the Trash's folder or beside the items. FAT through
+// fusefat drops what a folder holds when it renames the folder: no folder moves there.
+TEST_F(CleanupEngineTest, AKillAtAnyCallLosesNothingOnAnyDrive)
 {
-    FuseMount fat(path("card.img"), path("home/card"), FuseMount::Kind::fusefat);
-    if (!fat.mounted())
-        GTEST_SKIP() << "fusefat cannot be mounted here (scripts/install-deps installs it; it needs FUSE)";
-    const QByteArray work = path("home/card/work");
-    const QByteArray trashAt = path("home/card/.Trash-" + QByteArray::number(::geteuid()));
+    struct Drive {
+        const char* name;
+        std::optional<FuseMount::Kind> fuse;
+    };
+    const Drive drives[] = {
+        {"a local drive", std::nullopt},
+        {"bindfs", FuseMount::Kind::bindfs},
+    };
     constexpr qint64 kScanned = 1600000000; // even: FAT keeps it as it is
     constexpr qint64 kChanged = kScanned + 2;
     const auto setTime = [](const QByteArray& at, qint64 seconds) {
         const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
         return ::utimensat(AT_FDCWD, at.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
     };
-    const auto setUp = [&] {
-        ASSERT_TRUE(makeDir(work));
-        ASSERT_TRUE(writeFile(work + "/a", "text") && writeFile(work + "/b", "") && makeDir(work + "/c"));
-        for (const char* name : {"a", "b", "c"})
-            ASSERT_TRUE(setTime(work + '/' + name, kScanned));
-    };
-    const auto items = [&] {
-        std::vector<CleanupItem> out;
-        for (const char* name : {"a", "b", "c"})
-            if (exists(work + '/' + name))
-                out.push_back({urlOf(work + '/' + name), 1, PathGuard::Purpose::general,
-                               ExpectedFile::capture(work + '/' + name)});
-        return out;
-    };
-    // The files change as they land.
-    const auto changingEnvironment = [&] {
-        auto env = trashEnvironment();
-        env.afterRename = [&] {
-            for (const char* name : {"/files/a", "/files/b"})
-                setTime(trashAt + name, kChanged);
+    QStringList skipped;
+    for (const Drive& drive : drives) {
+        SCOPED_TRACE(drive.name);
+        std::optional<FuseMount> mount;
+        if (drive.fuse) {
+            mount.emplace(path(QByteArray("backing-") + QByteArray::number(int(*drive.fuse))), path("home/card"), *drive.fuse);
+            if (!mount->mounted()) {
+                skipped << QString::fromUtf8(drive.name) + QStringLiteral(" cannot be mounted here");
+                continue;
+            }
+        }
+        const QByteArray base = drive.fuse ? path("home/card") : path("home");
+        const QByteArray work = base + "/work";
+        const QByteArray trashAt = drive.fuse ? base + "/.Trash-" + QByteArray::number(::geteuid()) : userTrash();
+        const bool putsBack = !drive.fuse;
+        const bool foldersStay = drive.fuse == FuseMount::Kind::fusefat;
+        const auto setUp = [&] {
+            ASSERT_TRUE(makeDir(work));
+            ASSERT_TRUE(writeFile(work + "/a", "text") && writeFile(work + "/b", "") && makeDir(work + "/c")
+                        && writeFile(work + "/c/inside", "inside"));
+            for (const char* name : {"a", "b", "c"})
+                ASSERT_TRUE(setTime(work + '/' + name, kScanned));
         };
-        return env;
-    };
-    const auto cleanUp = [&](const FreedesktopTrash::Environment& env) {
-        return engine(env).cleanup(items(), QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("d"));
-    };
-    // The user's item `name` at `at`: a's text, b an empty file and c a folder without a mark (the
-    // drive sets the present time on what it renames into another folder).
-    const auto isMarked = [&](const QByteArray& at) {
-        struct stat st;
-        return ::lstat(at.constData(), &st) == 0 && st.st_mtime < 1200000000; // a mark: 1985 to 2004
-    };
-    const auto isItem = [&](const QByteArray& at, char name) {
-        struct stat st;
-        if (::lstat(at.constData(), &st) != 0 || isMarked(at))
-            return false;
-        switch (name) {
-        case 'a': return S_ISREG(st.st_mode) && readFile(at) == "text";
-        case 'b': return S_ISREG(st.st_mode) && st.st_size == 0;
-        default: return S_ISDIR(st.st_mode);
-        }
-    };
-    const auto isEmptyEntry = [&](const QByteArray& at) {
-        struct stat st;
-        return ::lstat(at.constData(), &st) == 0
-            && (S_ISDIR(st.st_mode) ? namesIn(at).isEmpty() : S_ISREG(st.st_mode) && st.st_size == 0);
-    };
-    const auto expectNothingLostFromView = [&] {
-        const auto entries = FreedesktopTrash::entries(trashAt);
-        for (const char name : {'a', 'b', 'c'}) {
-            const QByteArray place = work + '/' + name;
-            const bool trashed = std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
-                return e.originalPath == place && isItem(e.trashedPath, name);
-            });
-            EXPECT_TRUE(isItem(place, name) || trashed) << name << " is neither at its place nor in the Trash";
-        }
-        for (const auto& e : entries) {
-            EXPECT_TRUE(exists(e.trashedPath)) << "an info file without its item: " << e.trashedPath.constData();
-            EXPECT_FALSE(isMarked(e.trashedPath)) << "an info file for a stand-in: " << e.trashedPath.constData();
-            EXPECT_FALSE(isMarked(e.originalPath)) << "an info file restoring onto a stand-in: " << e.originalPath.constData();
-        }
-        for (const QByteArray& folder : {trashAt, trashAt + "/files", trashAt + "/info", work})
-            for (const QByteArray& name : namesIn(folder))
-                EXPECT_FALSE(name.startsWith(".drovenkel-aside-")) << folder.constData() << '/' << name.constData();
-        for (const QByteArray& name : namesIn(trashAt + "/files"))
-            if (!exists(trashAt + "/info/" + name + ".trashinfo")) {
-                EXPECT_TRUE(isEmptyEntry(trashAt + "/files/" + name) && !isMarked(trashAt + "/files/" + name))
-                    << "files/" << name.constData() << " is without its info file";
+        const auto items = [&] {
+            std::vector<CleanupItem> out;
+            for (const char* name : {"a", "b", "c"})
+                if (exists(work + '/' + name))
+                    out.push_back({urlOf(work + '/' + name), 1, PathGuard::Purpose::general,
+                                   ExpectedFile::capture(work + '/' + name)});
+            return out;
+        };
+        // The files change as they land, under whatever name they have there.
+        const auto changingEnvironment = [&] {
+            auto env = trashEnvironment();
+            env.afterRename = [&] {
+                for (const QByteArray& name : namesIn(trashAt + "/files"))
+                    if (name == "a" || name == "b" || name.startsWith("a.") || name.startsWith("b."))
+                        setTime(trashAt + "/files/" + name, kChanged);
+            };
+            return env;
+        };
+        const auto cleanUp = [&](const FreedesktopTrash::Environment& env) {
+            return engine(env).cleanup(items(), QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("d"));
+        };
+        const auto isItem = [&](const QByteArray& at, char name) {
+            struct stat st;
+            if (::lstat(at.constData(), &st) != 0)
+                return false;
+            switch (name) {
+            case 'a': return S_ISREG(st.st_mode) && readFile(at) == "text";
+            case 'b': return S_ISREG(st.st_mode) && st.st_size == 0;
+            default: return S_ISDIR(st.st_mode) && readFile(at + "/inside") == "inside";
             }
-    };
-    const auto emptyAll = [&] {
-        for (const QByteArray& folder : {trashAt + "/files", trashAt + "/info", trashAt, work})
-            for (const QByteArray& name : namesIn(folder)) {
-                ::unlink((folder + '/' + name).constData());
-                ::rmdir((folder + '/' + name).constData());
+        };
+        // What the drive and the claims folder hold, for a check that fails.
+        const auto holdings = [&] {
+            std::string out;
+            for (const QByteArray& folder : {work, trashAt, trashAt + "/files", trashAt + "/info", claimsFolder()})
+                out += "\n  " + folder.toStdString() + ": " + namesIn(folder).join(' ').toStdString();
+            return out;
+        };
+        const auto expectNothingLost = [&] {
+            const auto entries = FreedesktopTrash::entries(trashAt);
+            for (const char name : {'a', 'b', 'c'}) {
+                const QByteArray place = work + '/' + name;
+                const bool trashed = std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
+                    return e.originalPath == place && isItem(e.trashedPath, name);
+                });
+                EXPECT_TRUE(isItem(place, name) != trashed)
+                    << name << " is not at its place or in the Trash once; the drive holds:" << holdings();
             }
-        removeTree(claimsFolder());
-    };
+            for (const auto& e : entries)
+                EXPECT_TRUE(exists(e.trashedPath)) << "an info file without its item: " << e.trashedPath.constData();
+            for (const QByteArray& name : namesIn(trashAt + "/files"))
+                EXPECT_TRUE(exists(trashAt + "/info/" + name + ".trashinfo")) << "files/" << name.constData()
+                                                                              << " is without its info file";
+            QList<QByteArray> trashFolder = namesIn(trashAt);
+            trashFolder.removeAll("directorysizes");
+            trashFolder.removeAll("files");
+            trashFolder.removeAll("info");
+            EXPECT_EQ(trashFolder, QList<QByteArray>{});
+            for (const QByteArray& folder : {trashAt + "/files", trashAt + "/info", work})
+                for (const QByteArray& name : namesIn(folder))
+                    EXPECT_FALSE(name.startsWith(".drovenkel-")) << folder.constData() << '/' << name.constData();
+        };
+        const auto emptyAll = [&] {
+            removeTree(trashAt);
+            removeTree(work);
+            removeTree(claimsFolder());
+        };
 
-    int calls = 0;
-    for (int call = 1;; ++call) {
-        SCOPED_TRACE("killed after call " + std::to_string(call));
+        int calls = 0;
+        for (int call = 1;; ++call) {
+            SCOPED_TRACE("killed after call " + std::to_string(call));
+            setUp();
+            const auto killed = killedAfterCall(call, [&] { cleanUp(changingEnvironment()); });
+            if (killed == CallKill::unavailable) {
+                skipped << QStringLiteral("a child's calls cannot be followed here (ptrace)");
+                break;
+            }
+            ASSERT_NE(killed, CallKill::broken);
+            if (killed == CallKill::finished)
+                break;
+            calls = call;
+            FreedesktopTrash(trashEnvironment()).recoverClaims();
+            {
+                SCOPED_TRACE("after the start");
+                expectNothingLost();
+            }
+            cleanUp(trashEnvironment());
+            {
+                SCOPED_TRACE("after the next clean-up");
+                expectNothingLost();
+                for (const char name : {'a', 'b', 'c'})
+                    EXPECT_EQ(exists(work + '/' + name), name == 'c' && foldersStay) << name;
+            }
+            // Stopped at the first failure with the drive as it was.
+            if (::testing::Test::HasFailure())
+                return;
+            emptyAll();
+        }
+        if (calls > 0) {
+            EXPECT_GT(calls, 15);
+        }
+
+        // Not killed: the folder moves; the files go back where the drive allows, else they stay in
+        // the Trash with their info files, and the clean-up says why.
         setUp();
-        const auto killed = killedAfterCall(call, [&] { cleanUp(changingEnvironment()); });
-        if (killed == CallKill::unavailable)
-            GTEST_SKIP() << "a child's calls cannot be followed here (ptrace)";
-        ASSERT_NE(killed, CallKill::broken);
-        if (killed == CallKill::finished)
-            break;
-        calls = call;
-        FreedesktopTrash(trashEnvironment()).recoverClaims();
-        {
-            SCOPED_TRACE("after the start");
-            expectNothingLostFromView();
-        }
-        cleanUp(trashEnvironment());
-        {
-            SCOPED_TRACE("after the next clean-up");
-            expectNothingLostFromView();
-        }
-        emptyAll();
-        if (::testing::Test::HasFailure())
-            break;
-    }
-    EXPECT_GT(calls, 20);
-
-    // Not killed: the files stay in the Trash with their info files, and the clean-up says why.
-    setUp();
-    const auto out = cleanUp(changingEnvironment());
-    EXPECT_TRUE(out.trashed.empty());
-    ASSERT_EQ(out.failed.size(), 3u);
-    // The folder stays where it is: the drive lets no folder take the place of another, empty one.
-    for (const auto& failed : out.failed)
-        if (failed.url.path().endsWith(QStringLiteral("/c"))) {
-            EXPECT_EQ(failed.reason, QStringLiteral("Konnte \"c\" nicht in den Papierkorb verschieben. Dieser Datenträger "
-                                                    "lässt keinen Ordner an die Stelle des leeren Ordners treten, der ihm "
-                                                    "im Papierkorb den Namen freihält; deshalb lässt sich der Ordner dort "
-                                                    "nicht sicher in den Papierkorb verschieben."));
+        const auto out = cleanUp(changingEnvironment());
+        if (foldersStay) {
+            EXPECT_TRUE(out.trashed.empty());
+            ASSERT_EQ(out.failed.size(), 3u);
+            EXPECT_EQ(out.failed[2].reason, QStringLiteral("Konnte \"c\" nicht in den Papierkorb verschieben. Dieser "
+                                                           "Datenträger verliert beim Umbenennen eines Ordners, was darin "
+                                                           "liegt; deshalb verschiebt Drovenkel dort keine Ordner in den "
+                                                           "Papierkorb."));
+            EXPECT_TRUE(isItem(work + "/c", 'c'));
         } else {
-            EXPECT_THAT(failed.reason.toStdString(),
-                        HasSubstr("Dieser Datenträger legt keine festen Verknüpfungen an, und nur über eine ließe es sich "
-                                  "zurücklegen, ohne zu ersetzen, was inzwischen an seinem Platz liegen könnte. Es liegt "
-                                  "jetzt im Papierkorb-Ordner"));
+            EXPECT_THAT(out.trashed, ElementsAre(urlOf(work + "/c")));
+            ASSERT_EQ(out.failed.size(), 2u);
         }
-    EXPECT_TRUE(exists(work + "/c"));
-    expectNothingLostFromView();
-    emptyAll();
+        for (const auto& failed : out.failed) {
+            if (failed.url.fileName() == QStringLiteral("c"))
+                continue;
+            EXPECT_THAT(failed.reason.toStdString(), StartsWith("\"" + failed.url.fileName().toStdString()
+                                                                + "\" hat sich seit der Analyse geändert. Die Datei "
+                                                                  "wurde seitdem bearbeitet."));
+            if (!putsBack) {
+                EXPECT_THAT(failed.reason.toStdString(),
+                            HasSubstr("Es konnte nicht an seinen Platz zurück: Auf diesem Datenträger kann Drovenkel "
+                                      "nichts an seinen Platz zurücklegen"));
+            }
+        }
+        EXPECT_EQ(exists(work + "/a"), putsBack);
+        EXPECT_EQ(exists(work + "/b"), putsBack);
+        expectNothingLost();
+        emptyAll();
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
 }
