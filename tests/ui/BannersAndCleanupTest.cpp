@@ -1,3 +1,4 @@
+#include "ScopedVariable.h"
 #include "UiTestSupport.h"
 #include "platform/DefaultApplication.h"
 #include "state/AppStateTestSupport.h"
@@ -471,6 +472,79 @@ TEST(CleanupActionButton, ItemsInTheTrashAreShownThereAndNotOffered)
     EXPECT_EQ(calls->size(), 1u);
     CleanupActionButton::setConfirmer({});
     savedData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedData);
+}
+
+// A Trash folder itself, shown as a row (the large files list folders where a scan holds few
+// files), reads "In the Trash" as what lies in it does: a drive's .Trash-<uid> and its shared .Trash,
+// the home Trash where it lies by default and where XDG_DATA_HOME puts it. Its file row has no Trash
+// button (neither the row's move nor Delete asks), a button of it says so and asks nothing, and a
+// download row of it has none either. A folder that holds a Trash, or one only named like one, keeps
+// its button.
+TEST(CleanupActionButton, ATrashFolderItselfIsShownInTheTrashAndNotOffered)
+{
+    ScopedVariable data("XDG_DATA_HOME", "/home/anna/data");
+    StateFixture f;
+    AppState& s = f.make();
+    LanguageScope en("en");
+    int asked = 0;
+    CleanupActionButton::setConfirmer([&](const QString&, const QString&, QWidget*) { return ++asked, false; });
+    struct Case {
+        const char* path;
+        bool isTrash;
+    };
+    const std::vector<Case> cases{
+        {"/media/usb/.Trash-1000", true},
+        {"/media/usb/.Trash", true},
+        {"/home/anna/.local/share/Trash", true},
+        {"/home/anna/data/Trash", true},
+        {"/media/usb", false},
+        {"/home/anna/.local/share", false},
+        {"/home/anna/data", false},
+        {"/home/anna/Trash", false},
+        {"/media/usb/.Trash-old", false},
+    };
+    std::vector<FSNodePtr> nodes;
+    for (const Case& c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        nodes.push_back(FSNode::create(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), true, 4096, {}, {}));
+    }
+    FileNodeListModel model;
+    model.setRows(nodes, QStringLiteral("largeFiles"), QStringLiteral("largeFiles"), 0);
+    FileNodeListView list(s, 4000);
+    list.setModel(&model);
+    list.resize(700, 1200);
+    FileNodeRow* row = list.rowDelegate();
+    DownloadListView downloads(s);
+    for (size_t r = 0; r < cases.size(); ++r) {
+        const Case& c = cases[r];
+        SCOPED_TRACE(c.path);
+        const QUrl url = nodes[r]->url();
+        const std::optional<CleanupActionModel::NotOffered> expected =
+            c.isTrash ? std::optional(CleanupActionModel::NotOffered::inTrash) : std::nullopt;
+        EXPECT_EQ(CleanupActionModel::notOffered(url, {}), expected);
+
+        const QModelIndex index = model.index(int(r), 0);
+        const QRect rect = list.visualRect(index);
+        EXPECT_EQ(row->notOffered(nodes[r]), expected);
+        EXPECT_EQ(row->partAt(rect, index, row->geometry(rect, index).trash.center()),
+                  c.isTrash ? FileNodeRow::Part::none : FileNodeRow::Part::trash);
+        EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(", In the Trash")), c.isTrash);
+        const int before = asked;
+        row->moveToTrash(index, &list);
+        list.setCurrentIndex(index);
+        QTest::keyClick(&list, Qt::Key_Delete);
+        EXPECT_EQ(asked - before, c.isTrash ? 0 : 2);
+
+        CleanupActionButton button(s, {QStringLiteral("Move to Trash"), items({{c.path, 4096}}), {}, {}, {}, std::nullopt, false});
+        EXPECT_EQ(button.button()->isEnabled(), !c.isTrash);
+        EXPECT_EQ(button.button()->accessibleName() == QStringLiteral("In the Trash"), c.isTrash);
+        button.press();
+        EXPECT_EQ(asked - before, c.isTrash ? 0 : 3);
+
+        const DownloadEntry download(url, nodes[r]->name(), 4096, std::nullopt, DownloadEntry::FileType::other);
+        EXPECT_EQ(downloads.rowDelegate()->notOffered(download), expected);
+    }
+    CleanupActionButton::setConfirmer({});
 }
 
 // A folder added to the protected list takes the Trash buttons of what lies in it away at once,

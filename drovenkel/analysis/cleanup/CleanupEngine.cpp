@@ -76,6 +76,11 @@ QString inTrashText(const QUrl& url)
     return text(QStringLiteral("\"%@\" liegt bereits im Papierkorb."), {lastPathComponent(url)});
 }
 
+QString trashFolderText(const QUrl& url)
+{
+    return text(QStringLiteral("\"%@\" ist ein Papierkorb-Ordner: Er wird nie verschoben, nur geleert."), {lastPathComponent(url)});
+}
+
 // What differs from what the analysis saw, in plain words.
 QString changedText(const QUrl& url, ExpectedFile::Difference difference, ExpectedFile::Type expected)
 {
@@ -644,6 +649,12 @@ void CleanupRequest::precheck()
         const QByteArray native = comparable(nativePathFromFileUrl(item.url));
         if (TrashPlaces::isInTrash(native)) {
             refuse(i, inTrashText(item.url));
+            return;
+        }
+        // A Trash folder itself is emptied, never moved: moved, its entries would drop out of every
+        // Trash view.
+        if (TrashPlaces::isTrashPath(QFile::decodeName(native))) {
+            refuse(i, trashFolderText(item.url));
             return;
         }
         // The guard judges the item where the look found it, which is what the move takes; what

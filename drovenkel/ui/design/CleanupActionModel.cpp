@@ -10,7 +10,8 @@ namespace drovenkel::CleanupActionModel {
 
 bool isInTrash(const QUrl& url)
 {
-    return url.isLocalFile() && TrashPlaces::isInTrash(url.toLocalFile());
+    // The folder itself too: a Trash is emptied, never moved.
+    return url.isLocalFile() && TrashPlaces::isTrashPath(url.toLocalFile());
 }
 
 bool isInTrash(const CleanupItem& item)

@@ -12,12 +12,12 @@ namespace drovenkel {
 // What the clean-up button shows and asks, from its items (no widgets).
 namespace CleanupActionModel {
 
-// Whether the item already lies in a Trash (the home trash or a drive's): such an item is shown
-// as being there and never offered for a move.
+// Whether the item already lies in a Trash (the home trash or a drive's) or is such a Trash
+// folder itself: either is shown as being in the Trash and never offered for a move.
 bool isInTrash(const QUrl& url);
 bool isInTrash(const CleanupItem& item);
-// Why an item is shown without its Trash button: it lies in a Trash, or in a folder the user
-// protected (`isProtected`, the state's test).
+// Why an item is shown without its Trash button: it lies in a Trash or is one, or it lies in a
+// folder the user protected (`isProtected`, the state's test).
 enum class NotOffered { inTrash, protectedFolder };
 using ProtectionTest = std::function<bool(const QUrl&)>;
 std::optional<NotOffered> notOffered(const QUrl& url, const ProtectionTest& isProtected);

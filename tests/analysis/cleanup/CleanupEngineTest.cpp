@@ -1015,6 +1015,42 @@ TEST_F(CleanupEngineTest, AnItemInATrashIsRefusedWithItsOwnReason)
     EXPECT_EQ(english.failed[0].reason, QStringLiteral("\"film.mkv\" is already in the Trash."));
 }
 
+// A Trash folder itself (the home Trash where it lies by default and where XDG_DATA_HOME puts it,
+// a drive's .Trash-<uid> and its shared .Trash) is refused up front with a reason of its own, not
+// as a protected folder; what it holds stays, and the rest of the request moves.
+TEST_F(CleanupEngineTest, ATrashFolderItselfIsRefusedWithItsOwnReason)
+{
+    ScopedVariable data("XDG_DATA_HOME", path("xdg"));
+    const std::vector<QByteArray> trashes{userTrash(), path("xdg/Trash"), path("usb/.Trash-1000"), path("usb/.Trash")};
+    for (const QByteArray& trash : trashes) {
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(trash + "/files")));
+        ASSERT_TRUE(writeFile(trash + "/files/old.iso", "iso"));
+    }
+    std::vector<CleanupItem> items;
+    for (const QByteArray& trash : trashes)
+        items.push_back({urlOf(trash), 3});
+    const QByteArray live = file("work/live.bin");
+    items.push_back({urlOf(live), 700});
+
+    const auto out = clean(items);
+    ASSERT_EQ(out.failed.size(), trashes.size());
+    for (size_t i = 0; i < trashes.size(); ++i) {
+        SCOPED_TRACE(trashes[i].constData());
+        EXPECT_EQ(out.failed[i].url, items[i].url);
+        EXPECT_EQ(out.failed[i].reason, QStringLiteral("\"%1\" ist ein Papierkorb-Ordner: Er wird nie verschoben, nur geleert.")
+                                            .arg(QFile::decodeName(trashes[i].mid(trashes[i].lastIndexOf('/') + 1))));
+        EXPECT_TRUE(exists(trashes[i] + "/files/old.iso"));
+    }
+    ASSERT_EQ(out.trashed, std::vector<QUrl>{urlOf(live)});
+    EXPECT_EQ(out.bytesFreed, 700);
+    EXPECT_FALSE(m_log.messages().contains(QStringLiteral("Löschen durch PathGuard verhindert")));
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto english = clean({items[2]});
+    ASSERT_EQ(english.failed.size(), 1u);
+    EXPECT_EQ(english.failed[0].reason, QStringLiteral("\".Trash-1000\" is a Trash folder: it is never moved, only emptied."));
+}
+
 TEST_F(CleanupEngineTest, FailureTextsFollowTheLanguageShown)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
@@ -1071,9 +1107,9 @@ TEST_F(CleanupEngineTest, HostileItems)
         {"not UTF-8", {file("work/\xFF\xFE bytes")}, std::nullopt},
         {"255-byte names whose trash names collide", {file("a/" + longName), file("b/" + longName)}, std::nullopt},
         {"vanished", {path("home/work/vanished")}, QStringLiteral("Der Pfad \"vanished\" existiert nicht (mehr).")},
-        {"the Trash itself", {userTrash()}, QStringLiteral("Geschützter Nutzer-Ordner")},
+        {"the Trash itself", {userTrash()}, QStringLiteral("\"Trash\" ist ein Papierkorb-Ordner")},
         {"inside the Trash", {userTrash() + "/files"}, QStringLiteral("\"files\" liegt bereits im Papierkorb.")},
-        {"a volume's trash", {path(".Trash-1000")}, QStringLiteral("Geschützter Nutzer-Ordner")},
+        {"a volume's trash", {path(".Trash-1000")}, QStringLiteral("\".Trash-1000\" ist ein Papierkorb-Ordner")},
         {"the root", {"/"}, QStringLiteral("Wurzel- oder leerer Pfad")},
         {"/etc", {"/etc"}, QStringLiteral("Kritischer Systempfad")},
         {"the home itself", {home()}, QStringLiteral("Geschützter Nutzer-Ordner")},

@@ -1,3 +1,4 @@
+#include "FileRowKeys.h"
 #include "FixtureHome.h"
 #include "UiTestSupport.h"
 #include "scan/ExclusionList.h"
@@ -33,16 +34,6 @@ void protectionTabUntil(MainWindow& w, const std::function<bool(QWidget*)>& reac
     }
 }
 
-// The row of the largest-files list that shows `name`; -1 when none does.
-int protectionRowOf(const LargeFilesView& view, const QString& name)
-{
-    const auto& nodes = view.largestModel()->nodes();
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i]->name() == name)
-            return int(i);
-    return -1;
-}
-
 } // namespace
 
 // Runs on an X server with a window manager (scripts/with-window-manager). After a scan the
@@ -65,14 +56,11 @@ TEST(ProtectionUnderWindowManager, AFolderJustProtectedTakesTheTrashButtonsOfIts
     AppState& s = sw.state();
     MainWindow& w = *sw.window;
 
-    focusSidebar(w);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    openFromSidebar(w, s, AppSection::largeFiles);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     LargeFilesView* view = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = shownScreen<LargeFilesView>(w)) && view->largestList(); }, 5000));
-    const int film = protectionRowOf(*view, QStringLiteral("film.mkv"));
-    const int clip = protectionRowOf(*view, QStringLiteral("clip.mkv"));
+    openLargeFilesFromSidebar(w, s, view);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const int film = largestRowNamed(*view, QStringLiteral("film.mkv"));
+    const int clip = largestRowNamed(*view, QStringLiteral("clip.mkv"));
     ASSERT_GE(film, 0);
     ASSERT_GE(clip, 0);
     FileNodeRow* rows = view->largestList()->rowDelegate();
@@ -118,34 +106,13 @@ TEST(ProtectionUnderWindowManager, AFolderJustProtectedTakesTheTrashButtonsOfIts
     FileNodeListView* list = view->largestList();
     protectionTabUntil(w, [&](QWidget* f) { return f == list; }, "the largest files");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    ASSERT_TRUE(list->currentIndex().isValid());
-    while (list->currentIndex().row() != film) {
-        const int from = list->currentIndex().row();
-        ASSERT_TRUE(pressKeyInX(from < film ? QStringLiteral("Down") : QStringLiteral("Up")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->currentIndex().row() != from; }, 5000));
-        ASSERT_EQ(QApplication::focusWidget(), list);
-    }
-    for (const FileNodeRow::Part part : {FileNodeRow::Part::reveal, FileNodeRow::Part::copy}) {
-        ASSERT_TRUE(pressKeyInX(QStringLiteral("Tab")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->focusedPart() == int(part); }, 5000)) << int(part);
-        ASSERT_EQ(QApplication::focusWidget(), list);
-    }
-    ASSERT_TRUE(pressKeyInX(QStringLiteral("Tab")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != list; }, 5000))
-        << "the film's row offers no Trash button to Tab to";
-    ASSERT_EQ(QApplication::focusWidget()->window(), &w);
-
-    // Back with Shift+Tab to the row; Delete there asks nothing.
+    arrowToRow(list, film);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // Back with Shift+Tab to the row, Delete there asks nothing.
     int asked = 0;
     CleanupActionButton::setConfirmer([&](const QString&, const QString&, QWidget*) { return ++asked, true; });
-    ASSERT_TRUE(pressKeyInX(QStringLiteral("shift+Tab")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
-    ASSERT_EQ(list->currentIndex().row(), film);
-    // Delete, then an arrow: once the arrow moved the row, Delete was handled before it.
-    const int next = film > 0 ? film - 1 : film + 1;
-    ASSERT_TRUE(pressKeyInX(QStringLiteral("Delete")));
-    ASSERT_TRUE(pressKeyInX(film > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->currentIndex().row() == next; }, 5000));
+    tabPastRowWithoutTrashButtonAndPressDelete(w, list, film);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/film.mkv")));
     CleanupActionButton::setConfirmer({});
