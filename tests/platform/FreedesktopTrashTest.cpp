@@ -847,6 +847,7 @@ TEST_F(TrashTest, APutBackThatFailsSaysWhereTheItemIs)
         PutBack putBack;
         QByteArray inTheTrash; // what the Trash holds then (a file's content)
         bool noReplaceRename = true;
+        bool unnamedFiles = true;
     } rows[] = {
         {"another file took its place, the name taken again", false,
          [&](const QByteArray& item) {
@@ -864,6 +865,10 @@ TEST_F(TrashTest, APutBackThatFailsSaysWhereTheItemIs)
          [&](const QByteArray& item) { ASSERT_TRUE(writeFile(item, QByteArray(100 * 1024, 'e'))); }, true,
          Problem::notSameFile, PutBack::failed, QByteArray(100 * 1024, 'e')},
         {"a drive mounted inside the folder, its name taken", true, {}, true, Problem::mountInside, PutBack::failed, {}},
+        // Without unnamed files its name in the Trash carries a random part; it goes back all the same.
+        {"the user's file edited as it moved, on a drive without unnamed files", false,
+         [&](const QByteArray& item) { ASSERT_TRUE(writeFile(item, QByteArray(100 * 1024, 'e'))); }, false,
+         Problem::notSameFile, PutBack::done, {}, true, false},
         // Without the no-replace rename nothing goes back, its place taken or not.
         {"the user's file edited as it moved, on a drive without the no-replace rename", false,
          [&](const QByteArray& item) { ASSERT_TRUE(writeFile(item, QByteArray(100 * 1024, 'e'))); }, false,
@@ -884,6 +889,7 @@ TEST_F(TrashTest, APutBackThatFailsSaysWhereTheItemIs)
         std::optional<ScratchVolume> card;
         FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
         env.noReplaceRename = row.noReplaceRename;
+        env.unnamedFiles = row.unnamedFiles;
         env.beforeRename = [&] {
             if (row.folder)
                 card.emplace(item + "/card");

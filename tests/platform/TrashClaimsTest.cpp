@@ -554,8 +554,11 @@ TEST_F(TrashTest, AnInfoFileOnTheInodeOfAClaimIsNotTakenForIt)
 // meanwhile, the item goes back; where it cannot, the result says where it lies.
 TEST_F(TrashTest, AnItemRenamedAfterItsInfoFileWentGetsItAgainOrGoesBack)
 {
-    for (const bool ahead : {true, false}) {
-        SCOPED_TRACE(ahead ? "info files written ahead" : "each move writes its own");
+    enum class Ahead { unnamed, randomNames, none };
+    for (const Ahead ahead : {Ahead::unnamed, Ahead::randomNames, Ahead::none}) {
+        SCOPED_TRACE(ahead == Ahead::unnamed       ? "info files written ahead"
+                     : ahead == Ahead::randomNames ? "info files written ahead under names with a random part"
+                                                   : "each move writes its own");
         ASSERT_TRUE(makeDir(path("work")));
         std::vector<QByteArray> paths;
         for (int i = 0; i < 20; ++i) {
@@ -563,7 +566,14 @@ TEST_F(TrashTest, AnItemRenamedAfterItsInfoFileWentGetsItAgainOrGoesBack)
             ASSERT_TRUE(writeFile(paths.back(), "x"));
         }
         FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
-        env.unnamedFiles = ahead; // without unnamed files nothing is written ahead
+        // Without unnamed files the names carry a random part; without a record on the disk (the
+        // notes in the runtime folder) nothing is written ahead.
+        env.unnamedFiles = ahead == Ahead::unnamed;
+        if (ahead == Ahead::none) {
+            ASSERT_TRUE(writeFile(path("blocked"), ""));
+            env.claimsFolder = path("blocked/claims");
+            env.claimsFallbackFolder = path("runtime/claims");
+        }
         int renames = 0;
         env.beforeRename = [&] {
             if (++renames != 10)
@@ -575,7 +585,7 @@ TEST_F(TrashTest, AnItemRenamedAfterItsInfoFileWentGetsItAgainOrGoesBack)
         const FreedesktopTrash t(env);
         {
             const auto batch = t.prepare(paths);
-            EXPECT_EQ(batch.unused(), ahead ? 20u : 0u);
+            EXPECT_EQ(batch.unused(), ahead == Ahead::none ? 0u : 20u);
             for (const QByteArray& p : paths) {
                 const auto r = t.moveToTrash(p);
                 ASSERT_TRUE(r.moved()) << p.constData() << " " << int(r.problem);
@@ -585,10 +595,15 @@ TEST_F(TrashTest, AnItemRenamedAfterItsInfoFileWentGetsItAgainOrGoesBack)
         const TrashContent after = contentOf(homeTrash());
         EXPECT_EQ(after.items.size(), 11);
         EXPECT_EQ(after.items, after.infos);
-        for (const auto& e : FreedesktopTrash::entries(homeTrash()))
-            EXPECT_EQ(e.originalPath, path("work/" + e.trashedPath.mid(e.trashedPath.lastIndexOf('/') + 1)));
+        for (const auto& e : FreedesktopTrash::entries(homeTrash())) {
+            const QByteArray inTrash = e.trashedPath.mid(e.trashedPath.lastIndexOf('/') + 1);
+            const QByteArray own = ahead != Ahead::unnamed ? inTrash.left(inTrash.lastIndexOf('.')) : inTrash;
+            EXPECT_EQ(e.originalPath, path("work/" + own));
+        }
         removeTree(homeTrash());
         removeTree(path("work"));
+        removeTree(path("runtime"));
+        ::unlink(path("blocked").constData());
     }
 
     const QByteArray theirs = "[Trash Info]\nPath=/elsewhere/report\nDeletionDate=2024-01-01T00:00:00\n";
@@ -748,7 +763,7 @@ TEST_F(TrashTest, AKilledBatchLeavesNothingAfterTheNextCleanUp)
         EXPECT_EQ(killedAt.items.size(), kKillAt - 1);
         // Written ahead only where each can be taken back: a record on the disk, and unnamed files
         // or names with a random part.
-        const bool randomNames = !row.noReplaceRename || row.fuse;
+        const bool randomNames = !row.noReplaceRename || row.fuse || !row.unnamedFiles;
         const bool writtenAhead = row.claimsFolderWritable && (row.unnamedFiles || randomNames);
         if (writtenAhead) {
             EXPECT_GT((killedAt.infos - killedAt.items).size(), 1);
@@ -1046,29 +1061,36 @@ TEST_F(TrashTest, AStartSettlesTheStandInsOfAnEarlierVersionOnlyAsTheVeryEntries
     for (const bool inABatch : {true, false}) {
         SCOPED_TRACE(inABatch ? "a batch's record full" : "no record to be made, names with a random part");
         ASSERT_TRUE(makeDir(work) && writeFile(item, "thesis"));
+        // The batch's notes go to the runtime folder (its data folder a file): nothing is written
+        // ahead then.
+        const QByteArray notes = inABatch ? path("runtime/claims") : claimsFolder();
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
-            // Nothing is written ahead without unnamed files or names with a random part.
-            env.unnamedFiles = false;
             env.noReplaceRename = inABatch;
+            if (inABatch) {
+                if (!writeFile(path("blocked"), ""))
+                    std::_Exit(2);
+                env.claimsFolder = path("blocked/claims");
+                env.claimsFallbackFolder = notes;
+            }
             const FreedesktopTrash t(env);
             std::optional<FreedesktopTrash::Batch> batch;
             if (inABatch)
                 batch.emplace(t.prepare({item}));
             // From here on no file may grow: the next notes cannot be written.
-            const QList<QByteArray> records = namesIn(claimsFolder());
+            const QList<QByteArray> records = namesIn(notes);
             struct stat record;
             if (records.size() != (inABatch ? 1 : 0)
-                || (inABatch && ::stat((claimsFolder() + '/' + records[0]).constData(), &record) != 0))
+                || (inABatch && ::stat((notes + '/' + records[0]).constData(), &record) != 0))
                 std::_Exit(2);
             ::signal(SIGXFSZ, SIG_IGN);
             const rlim_t size = inABatch ? rlim_t(record.st_size) : 0;
             const struct rlimit limit{size, size};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             const auto r = t.moveToTrash(item);
-            std::_Exit(r.problem == Problem::notesUnwritable && r.notesFolder == claimsFolder() ? 0 : 1);
+            std::_Exit(r.problem == Problem::notesUnwritable && r.notesFolder == notes ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -1080,6 +1102,8 @@ TEST_F(TrashTest, AStartSettlesTheStandInsOfAnEarlierVersionOnlyAsTheVeryEntries
         EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
         removeTree(homeTrash());
         removeTree(work);
+        removeTree(path("runtime"));
+        ::unlink(path("blocked").constData());
     }
 }
 

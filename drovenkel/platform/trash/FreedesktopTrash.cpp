@@ -329,7 +329,7 @@ bool FreedesktopTrash::trashFor(const Located& at, const MountIdentity& itemMoun
     folders->learnFileSystem(type);
     folders->unnamedFiles = folders->unnamedFiles && m_env.unnamedFiles;
     if (!m_env.noReplaceRename)
-        folders->randomNames = true;
+        folders->noReplaceRename = false;
     c.opened.emplace_back(itemMount, folders);
     out = std::move(folders);
     return true;
@@ -448,6 +448,7 @@ private:
     // The name in the Trash tried now, and its info file: the claim's or our own.
     QByteArray m_name;
     bool m_claimed = false;
+    bool m_nameRandom = false; // it carries a random part
     BornFile m_infoMade;
     bool m_reopened = false;
     // The drive refused the no-replace rename just now: names with a random part from here on.
@@ -523,7 +524,7 @@ int FreedesktopTrash::Move::writeOwnInfoFile()
                       TrashInfoFile::contentFor(encodePath(m_at.recorded),
                                                 trashDeletionDate(m_env.now ? m_env.now() : std::time(nullptr))),
                       trash().unnamedFiles, true);
-    const bool noted = record()->note(trash().root, m_name, m_own->content(), trash().randomNames);
+    const bool noted = record()->note(trash().root, m_name, m_own->content(), m_nameRandom);
     if (!(record()->flush() && noted))
         return -(errno ? errno : EIO);
     return place(*m_own);
@@ -592,14 +593,16 @@ int FreedesktopTrash::Move::moveIn()
         if (const int e = m_env.renameFails())
             return e;
     const int from = m_at.parent->get();
-    if (!trash().randomNames) {
+    if (trash().noReplaceRename) {
         if (::renameat2(from, m_at.name.constData(), trash().files.get(), m_name.constData(), RENAME_NOREPLACE) == 0)
             return 0;
         if (errno != EINVAL && errno != ENOSYS)
             return errno;
-        trash().randomNames = true;
-        m_namesTurnedRandom = true;
-        return EEXIST;
+        trash().noReplaceRename = false;
+        // A name of the item's own is no name another program cannot know.
+        m_namesTurnedRandom = !m_nameRandom;
+        if (m_namesTurnedRandom)
+            return EEXIST;
     }
     // Only the info file holds the name, and no other program knows it: one look that it is free.
     struct stat there;
@@ -689,7 +692,7 @@ int FreedesktopTrash::Move::keepInfoFile()
 // meanwhile, or the drive has no such rename, it stays in the Trash, and the result says where.
 void FreedesktopTrash::Move::putBack()
 {
-    if (!trash().randomNames) {
+    if (trash().noReplaceRename) {
         if (::renameat2(trash().files.get(), m_name.constData(), m_at.parent->get(), m_at.name.constData(),
                         RENAME_NOREPLACE)
             == 0) {
@@ -698,10 +701,10 @@ void FreedesktopTrash::Move::putBack()
             return;
         }
         if (errno == EINVAL || errno == ENOSYS)
-            trash().randomNames = true;
+            trash().noReplaceRename = false;
     }
     m_result.putBack = Result::PutBack::failed;
-    m_result.putBackProblem = trash().randomNames ? Problem::noPutBackHere : Problem::none;
+    m_result.putBackProblem = trash().noReplaceRename ? Problem::none : Problem::noPutBackHere;
     // Where files/ really is now, should it have been moved meanwhile.
     m_result.strayInTrash = joined(realPathOfFdOr(trash().files.get(), filesFolder()), m_name);
 }
@@ -760,10 +763,11 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         // A claim written ahead under a name of the item's own serves no drive found without the
         // no-replace rename since.
-        if (m_claim && trash().randomNames && !m_claim->random)
+        if (m_claim && trash().randomNames() && !m_claim->random)
             dropClaim();
         m_claimed = m_claim.has_value();
-        m_name = m_claimed ? m_claim->name : trashName(m_at.name, attempt, trash().randomNames);
+        m_nameRandom = m_claimed ? m_claim->random : trash().randomNames();
+        m_name = m_claimed ? m_claim->name : trashName(m_at.name, attempt, m_nameRandom);
         if (m_claimed) {
             m_infoMade = m_claim->info;
         } else if (const int e = writeOwnInfoFile(); e != 0) {

@@ -88,9 +88,9 @@ public:
         // Tests: run as the batch's thread waits for the moves to catch up, with every info file
         // it may write ahead of them written.
         std::function<void()> writerWaits;
-        // Tests: the error number an info file a move writes fails with, the flush of its folder
-        // after it got its name, and the item's rename (0: none); whether no thread is to be had
-        // for a batch.
+        // Tests: the error number an info file fails with (written ahead or by the move), the
+        // flush of its folder after a move named it, and the item's rename (0: none); whether no
+        // thread is to be had for a batch.
         std::function<int()> infoFileFails;
         std::function<int()> renameFails;
         std::function<int()> infoFolderFlushFails;

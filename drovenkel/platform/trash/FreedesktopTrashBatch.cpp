@@ -198,7 +198,7 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
     while (!pending.empty() && !(stop && *stop)) {
         std::vector<PendingClaim> noted;
         for (PendingClaim& p : pending) {
-            p.random = p.trash->randomNames;
+            p.random = p.trash->randomNames();
             p.name = trashName(p.itemName, p.attempt, p.random);
             if (!plan.record->note(p.trash->root, p.name, p.content, p.random))
                 break;
@@ -212,6 +212,8 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
         std::vector<int> failed(noted.size(), 0);
         std::vector<BornFile> made(noted.size());
         BoundedFanOut::forEach(noted.size(), [&](size_t i) {
+            if (m_env.infoFileFails && (failed[i] = m_env.infoFileFails()) != 0)
+                return;
             TrashInfoFile file(noted[i].trash->info.get(), noted[i].content, noted[i].trash->unnamedFiles, false);
             const QByteArray& root = noted[i].trash->root;
             failed[i] = file.name(noted[i].name,

@@ -130,7 +130,7 @@ struct FreedesktopTrash::Plan {
     // part of our bytes is ours).
     bool writesAheadInto(const TrashFolders& trash) const
     {
-        return record && record->onDisk() && (trash.unnamedFiles || trash.randomNames);
+        return record && record->onDisk() && (trash.unnamedFiles || trash.randomNames());
     }
 
 };

@@ -211,7 +211,7 @@ void TrashFolders::learnFileSystem(long type)
     bool network = false;
     for (const long magic : kNetworkMagics)
         network = network || type == magic;
-    randomNames = numbersProveNothing || network;
+    noReplaceRename = !(numbersProveNothing || network);
     if (numbersProveNothing) {
         const QString fuseType = fuseTypeOf(info.get());
         for (const char* losing : kFoldersLoseContent)

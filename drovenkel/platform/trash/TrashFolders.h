@@ -24,10 +24,14 @@ struct TrashFolders {
     // changes once the kernel forgets the entry or the drive renames it). What lands is judged by
     // its kind, size and times, an info file by its bytes.
     bool numbersProveNothing = false;
-    // A drive whose rename cannot refuse to replace an entry (FUSE, network file systems, or one
-    // that answered the no-replace rename with EINVAL or ENOSYS): only the info file holds a
-    // name there, and each name in files/ carries a random part no other program can know.
-    mutable std::atomic<bool> randomNames{false};
+    // Whether the drive's rename can refuse to replace an entry: not on FUSE or network file
+    // systems, or once the drive answered it with EINVAL or ENOSYS. Without it nothing goes back to
+    // its place from the Trash.
+    mutable std::atomic<bool> noReplaceRename{true};
+    // Where only the info file holds a name (no no-replace rename), or an info file is made under
+    // its name (no unnamed files, so a kill can leave it cut short), each name in files/ carries a
+    // random part no other program can know.
+    bool randomNames() const { return !noReplaceRename || !unnamedFiles; }
     // A drive known to lose what a folder holds when it renames the folder (FAT through fusefat):
     // no folder is moved into it.
     bool foldersLoseContent = false;

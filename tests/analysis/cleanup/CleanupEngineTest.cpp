@@ -349,9 +349,7 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
             const QByteArray a = file("work/a.bin");
             QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
                                         : QLocale(QLocale::German, QLocale::Germany));
-            // Nothing written ahead (that needs unnamed files): the move writes the info file itself.
             FreedesktopTrash::Environment env = trashEnvironment();
-            env.unnamedFiles = false;
             switch (row.step) {
             case Step::infoFile: env.infoFileFails = [&] { return row.error; }; break;
             case Step::trashFolder: env.trashFolderFails = [&] { return row.error; }; break;
