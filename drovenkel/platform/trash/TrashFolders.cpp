@@ -131,19 +131,6 @@ bool openSubfolders(int rootFd, bool strict, uid_t uid, ModeKeeping& modes, Tras
     return out.info.valid();
 }
 
-// Whether the entry at `path` (a link at the end not followed) is the folder held open as `fd`,
-// both looked at now: a FUSE drive may number an entry anew once the kernel forgets it, never
-// while it is held.
-bool isHeldFolder(const QByteArray& path, int fd)
-{
-    struct statx there;
-    struct statx held;
-    return ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &there) == 0
-        && ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &held) == 0 && S_ISDIR(there.stx_mode)
-        && there.stx_ino == held.stx_ino && there.stx_dev_major == held.stx_dev_major
-        && there.stx_dev_minor == held.stx_dev_minor;
-}
-
 } // namespace
 
 bool TrashFolders::openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, int* error)
@@ -197,16 +184,34 @@ bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders&
     return true;
 }
 
+// The entry at `path`, a link at the end not followed, must be a folder with the numbers of the one
+// held. A FUSE drive may number an entry anew once the kernel forgets it, never while it is held:
+// there the folder held is looked at now too.
+bool TrashFolders::isHeld(const QByteArray& path, int fd, const struct stat& held) const
+{
+    struct statx there;
+    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &there) != 0
+        || !S_ISDIR(there.stx_mode))
+        return false;
+    struct stat now = held;
+    if (numbersProveNothing && ::fstat(fd, &now) != 0)
+        return false;
+    return there.stx_ino == now.st_ino && makedev(there.stx_dev_major, there.stx_dev_minor) == now.st_dev;
+}
+
 bool TrashFolders::stillInPlace() const
 {
     // The home trash may be a link, which viewers follow: there files/ and info/ tell. A drive's
     // trash folder that is a link is one no viewer takes.
-    return isHeldFolder(root + "/files", files.get()) && isHeldFolder(root + "/info", info.get())
-        && (topdir.isEmpty() || isHeldFolder(root, rootFolder.get()));
+    return isHeld(root + "/files", files.get(), m_filesSeen) && isHeld(root + "/info", info.get(), m_infoSeen)
+        && (topdir.isEmpty() || isHeld(root, rootFolder.get(), m_rootSeen));
 }
 
 void TrashFolders::learnFileSystem(long type)
 {
+    ::fstat(rootFolder.get(), &m_rootSeen);
+    ::fstat(files.get(), &m_filesSeen);
+    ::fstat(info.get(), &m_infoSeen);
     flushEachFile = numbersProveNothing = type == kFuseMagic;
     bool network = false;
     for (const long magic : kNetworkMagics)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace drovenkel {
@@ -50,6 +51,13 @@ struct TrashFolders {
     static bool openVolume(const QByteArray& topdir, uid_t uid, TrashFolders& out, int* error);
     // Learns what the file system of info/ allows: `type` is its statfs type.
     void learnFileSystem(long type);
+
+private:
+    // Whether the entry at `path` is the folder held as `fd`, whose numbers at opening were `held`.
+    bool isHeld(const QByteArray& path, int fd, const struct stat& held) const;
+    struct stat m_rootSeen {};
+    struct stat m_filesSeen {};
+    struct stat m_infoSeen {};
 };
 
 } // namespace drovenkel
