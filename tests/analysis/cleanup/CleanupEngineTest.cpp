@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -1516,6 +1517,84 @@ TEST_F(CleanupEngineTest, OnFuseAnItemIsWhatTheScanSawNotItsNumbers)
     EXPECT_THAT(out.trashed, ElementsAre(urlOf(album), urlOf(album + "/a.jpg")));
     EXPECT_TRUE(out.failed.empty()) << out.failed.front().reason.toStdString();
     EXPECT_EQ(out.bytesFreed, items[0].size);
+}
+
+// A kept copy on FUSE is told by what the scan saw of it, not by the numbers the drive gives anew:
+// as scanned it lets its copy go, rewritten it does not; and the copy itself reached through a
+// bind mount, or a kept copy inside a folder that goes, never counts as the copy that stays.
+TEST_F(CleanupEngineTest, OnFuseAKeptCopyIsWhatTheScanSaw)
+{
+    FuseMount bindfs(path("fuse-backing"), path("home/fuse"));
+    if (!bindfs.mounted())
+        GTEST_SKIP() << "bindfs cannot be mounted here (scripts/install-deps installs it; it needs FUSE)";
+    const QByteArray content = "copy of content one";
+    const QString groupStays = QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse sie "
+                                              "fand. Von dieser Gruppe wird nichts verschoben.");
+    struct Row {
+        const char* name;
+        const char* bound; // what is bound at the row's view: its work folder (""), a folder in it, or nothing
+        bool keptInView;   // whether the kept copy is named through the view
+        const char* kept;  // the kept copy, in the work folder or the view
+        bool albumGoes;    // whether the request moves the folder of the kept copy too
+        bool rewriteKept;
+        bool copyMoves;
+    };
+    const Row rows[] = {
+        {"the kept copy as scanned", nullptr, false, "album/keep.jpg", false, false, true},
+        {"the kept copy rewritten, its dates put back", nullptr, false, "album/keep.jpg", false, true, false},
+        {"the kept copy is the copy, reached through a bind mount", "", true, "copy.jpg", false, false, false},
+        {"the kept copy lies in a folder that goes, reached through a bind mount", "/album", true, "keep.jpg", true, false,
+         false},
+    };
+    std::vector<QByteArray> views;
+    const auto unbind = qScopeGuard([&] {
+        for (const QByteArray& view : views)
+            ::umount2(view.constData(), MNT_DETACH);
+    });
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const QByteArray work = path("home/fuse/work-" + QByteArray::number(qulonglong(i)));
+        const QByteArray view = path("home/view-" + QByteArray::number(qulonglong(i)));
+        const QByteArray kept = (row.keptInView ? view : work) + '/' + row.kept;
+        ASSERT_TRUE(makeDir(work) && makeDir(work + "/album"));
+        ASSERT_TRUE(writeFile(work + "/album/keep.jpg", content) && writeFile(work + "/copy.jpg", content));
+        if (row.bound) {
+            ASSERT_TRUE(makeDir(view));
+            if (::mount((work + row.bound).constData(), view.constData(), nullptr, MS_BIND, nullptr) != 0)
+                GTEST_SKIP() << "a bind mount needs root";
+            views.push_back(view);
+        }
+        const FSNodePtr root = ScanEngine().scan(urlOf(work), {}, {}).root;
+        const FSNodePtr keptNode = nodeAt(root, kept);
+        auto keep = std::make_shared<CleanupKeep>();
+        keep->copies.push_back({urlOf(kept), asNumberedAnew(keptNode ? keptNode->expectedFile() : *ExpectedFile::capture(kept)),
+                                ContentHasher::digestOf(content)});
+        std::vector<CleanupItem> items;
+        if (row.albumGoes)
+            items.push_back(itemAsListed(root, work + "/album"));
+        items.push_back(itemAsListed(root, work + "/copy.jpg"));
+        items.back().keep = keep;
+        for (CleanupItem& item : items)
+            item.expected = asNumberedAnew(*item.expected);
+        if (row.rewriteKept) {
+            ::usleep(20000);
+            rewriteKeepingDates(kept, QByteArray(content.size(), 'z'));
+        }
+
+        const auto out = clean(items);
+        EXPECT_EQ(exists(work + "/copy.jpg"), !row.copyMoves);
+        if (row.copyMoves) {
+            EXPECT_THAT(out.trashed, ElementsAre(urlOf(work + "/copy.jpg")));
+            EXPECT_TRUE(out.failed.empty()) << out.failed.front().reason.toStdString();
+        } else {
+            ASSERT_EQ(out.failed.size(), 1u);
+            EXPECT_EQ(out.failed.back().url, urlOf(work + "/copy.jpg"));
+            EXPECT_EQ(out.failed.back().reason, groupStays);
+        }
+        // A folder that goes takes its kept copy along and stays no copy.
+        EXPECT_EQ(exists(work + "/album"), !row.albumGoes);
+    }
 }
 
 // What the rename took and had to go back, but whose name was taken meanwhile, stays in the
