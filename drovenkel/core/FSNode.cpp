@@ -499,12 +499,24 @@ ExpectedFile FSNode::expectedFile() const
     const ExpectedFile& root = *n->m_extras->identity;
     if (!root.place.isEmpty())
         e.place = (root.place == "/" ? QByteArray() : root.place) + relative;
-    // Inode numbers count per device; one the walk left out lies on another device.
-    if (e.identity.inode != 0) {
+    // Inode numbers count per device; one the walk left out lies on another device. Where the
+    // numbers prove nothing (FUSE) none is left out: there the walk, which never leaves its
+    // root's mount, gives every node the root's drive.
+    e.inodeIsIdentity = root.inodeIsIdentity;
+    if (e.identity.inode != 0 || !root.inodeIsIdentity) {
         e.identity.device = root.identity.device;
         e.volume = root.volume;
     }
     return e;
+}
+
+bool FSNode::inodeIsIdentity() const
+{
+    for (const FSNode* n = this; n; n = n->parentNode())
+        if (n->m_extras && n->m_extras->identity)
+            return (n != this && n->m_extras->identity->type != ExpectedFile::Type::folder)
+                || n->m_extras->identity->inodeIsIdentity;
+    return true;
 }
 
 std::optional<CloudPlaceholderInfo> FSNode::cloudInfo() const

@@ -151,6 +151,8 @@ public:
     // device, file system and resolved place of the walk's root, which the walk never leaves;
     // its own identity, where one was set, holds over that.
     ExpectedFile expectedFile() const;
+    // Its `inodeIsIdentity`, without building the rest: false for a node of a walk on FUSE.
+    bool inodeIsIdentity() const;
     void setIdentity(std::optional<ExpectedFile> identity);
     // Whether an identity of its own was set (the root of a walk, or a node an analysis or the
     // saved results made with one).

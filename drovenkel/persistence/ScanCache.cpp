@@ -66,6 +66,7 @@ std::optional<CachedIdentity> CachedIdentity::of(const ExpectedFile& seen, const
     c.type = seen.type;
     c.device = seen.identity.device;
     c.inode = seen.identity.inode;
+    c.inodeIsIdentity = seen.inodeIsIdentity;
     if (seen.volume) {
         c.fileSystemId = seen.volume->fileSystemId;
         if (seen.volume->mountId && boot) {
@@ -87,11 +88,12 @@ std::optional<CachedIdentity> CachedIdentity::of(const ExpectedFile& seen, const
 std::optional<ExpectedFile> CachedIdentity::expectedFile(const std::optional<QString>& boot) const
 {
     const bool sameBoot = mountId && bootId && boot && *bootId == *boot;
-    if (device == 0 || inode == 0 || (fileSystemId == 0 && !sameBoot))
+    if ((inodeIsIdentity && (device == 0 || inode == 0)) || (fileSystemId == 0 && !sameBoot))
         return std::nullopt;
     ExpectedFile e;
     e.type = type;
     e.identity = {device, inode};
+    e.inodeIsIdentity = inodeIsIdentity;
     e.volume = VolumeStamp{sameBoot ? mountId : std::nullopt, fileSystemId};
     e.allocatedSize = allocatedSize;
     if (modified)
@@ -431,6 +433,8 @@ void to_json(Json& j, const CachedIdentity& v)
     putOptional(j, "allocatedSize", v.allocatedSize);
     putOptional(j, "modified", v.modified);
     putOptional(j, "changed", v.changed);
+    if (!v.inodeIsIdentity)
+        j["inodeIsIdentity"] = false;
 }
 
 void from_json(const Json& j, CachedIdentity& v)
@@ -447,6 +451,7 @@ void from_json(const Json& j, CachedIdentity& v)
     v.allocatedSize = optional<qint64>(j, "allocatedSize");
     v.modified = optional<double>(j, "modified");
     v.changed = optional<double>(j, "changed");
+    v.inodeIsIdentity = valueOr<bool>(j, "inodeIsIdentity", true);
 }
 
 void to_json(Json& j, const CachedSourceCategory& v)

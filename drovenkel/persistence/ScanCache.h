@@ -55,6 +55,9 @@ struct CachedIdentity {
     std::optional<qint64> allocatedSize;
     std::optional<double> modified;
     std::optional<double> changed;
+    // False on a drive whose numbers prove nothing (FUSE): device and inode are kept but not
+    // compared. Written only then ("inodeIsIdentity": false); documents without it compare them.
+    bool inodeIsIdentity = true;
 
     bool operator==(const CachedIdentity&) const = default;
 
@@ -63,7 +66,8 @@ struct CachedIdentity {
     static std::optional<CachedIdentity> of(const ExpectedFile& seen, const std::optional<QString>& boot);
     // What a clean-up on the running system `boot` compares: the mount id only when it was
     // noted in the same boot, everything else always. None when that leaves the file system
-    // untold, or the entry has no device or inode: such an item is refused, never passed.
+    // untold, or the entry has no device or inode where those are its identity: such an item is
+    // refused, never passed.
     std::optional<ExpectedFile> expectedFile(const std::optional<QString>& boot) const;
 };
 

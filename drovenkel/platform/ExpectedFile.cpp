@@ -1,5 +1,6 @@
 #include "platform/ExpectedFile.h"
 
+#include "platform/InodeNumbers.h"
 #include "platform/PathNormalization.h"
 
 #include <cerrno>
@@ -116,6 +117,7 @@ std::optional<ExpectedFile> ExpectedFileCapturer::capture(const QByteArray& path
         if (::statx(m_fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &mount) == 0 && (mount.stx_mask & STATX_MNT_ID))
             m_mountId = mount.stx_mnt_id;
         m_volume = VolumeStamp::of(m_fd);
+        m_inodeIsIdentity = InodeNumbers::tellEntries(m_fd);
     }
 
     struct statx item;
@@ -126,6 +128,7 @@ std::optional<ExpectedFile> ExpectedFileCapturer::capture(const QByteArray& path
     // On the folder's mount the item lies on the folder's file system; elsewhere (a mount point
     // itself) it is asked.
     std::optional<VolumeStamp> volume;
+    bool inodeIsIdentity = m_inodeIsIdentity;
     if (m_mountId && (item.stx_mask & STATX_MNT_ID) && item.stx_mnt_id == *m_mountId) {
         volume = m_volume;
     } else {
@@ -133,9 +136,11 @@ std::optional<ExpectedFile> ExpectedFileCapturer::capture(const QByteArray& path
         if (fd < 0)
             return fail(errno);
         volume = VolumeStamp::of(fd);
+        inodeIsIdentity = InodeNumbers::tellEntries(fd);
         ::close(fd);
     }
     ExpectedFile out = ExpectedFile::fromStatx(item, volume);
+    out.inodeIsIdentity = inodeIsIdentity;
     const QByteArray real = realPathOfDescriptor(m_fd);
     if (!real.isEmpty())
         out.place = real == "/" ? "/" + name : real + '/' + name;
@@ -147,8 +152,9 @@ ExpectedFile::Difference ExpectedFile::compare(const ExpectedFile& now) const
     if (type != now.type)
         return Difference::type;
     const auto known = [](uint64_t a, uint64_t b) { return a != 0 && b != 0; };
-    if ((known(identity.inode, now.identity.inode) && identity.inode != now.identity.inode)
-        || (known(identity.device, now.identity.device) && identity.device != now.identity.device))
+    if (inodeIsIdentity
+        && ((known(identity.inode, now.identity.inode) && identity.inode != now.identity.inode)
+            || (known(identity.device, now.identity.device) && identity.device != now.identity.device)))
         return Difference::replaced;
     if (volume && now.volume && !volume->matches(*now.volume))
         return Difference::otherVolume;

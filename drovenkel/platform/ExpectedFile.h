@@ -36,6 +36,9 @@ struct ExpectedFile {
 
     Type type = Type::file;
     FileIdentity identity; // a device or inode of 0 is not known
+    // False where device and inode numbers are no identity (InodeNumbers: FUSE). The entry is then
+    // told by its type, size, times, place and volume alone: `compare` skips the numbers.
+    bool inodeIsIdentity = true;
     std::optional<VolumeStamp> volume;
     // Compared for files only: a folder's own size and dates change whenever anything inside it
     // does, and it is the folder the user chose.
@@ -52,7 +55,8 @@ struct ExpectedFile {
     static std::optional<ExpectedFile> capture(const QByteArray& path, int* error = nullptr);
     static ExpectedFile fromStatx(const struct statx& st, std::optional<VolumeStamp> volume);
 
-    // How `now` differs from this; `place` and each value are compared only where both know it.
+    // How `now` differs from this; `place` and each value are compared only where both know it,
+    // device and inode only where this says they are an identity.
     Difference compare(const ExpectedFile& now) const;
 };
 
@@ -75,6 +79,7 @@ private:
     FileIdentity m_identity;
     std::optional<uint64_t> m_mountId;
     std::optional<VolumeStamp> m_volume;
+    bool m_inodeIsIdentity = true;
 };
 
 } // namespace drovenkel

@@ -206,3 +206,51 @@ TEST(FSNode, DocumentIdentifiersOfEveryRangeComeBack)
     n->setDocumentIdentifier(0); // 0 means none
     EXPECT_FALSE(n->documentIdentifier());
 }
+
+// A node of a walk takes the drive of the walk's root, which the walk never leaves. Where inode
+// numbers are an identity, a node without one lies on another device and gets no drive; on FUSE,
+// where they prove nothing, every node keeps the drive and its number is never compared.
+TEST(FSNode, AWalkedNodeTakesItsRootsDrive)
+{
+    for (const bool numbered : {true, false}) {
+        SCOPED_TRACE(numbered ? "numbers are an identity" : "FUSE");
+        auto root = FSNode::create(QUrl::fromLocalFile(QStringLiteral("/mnt/drive")), QStringLiteral("drive"), true, 0,
+                                   std::nullopt, std::nullopt);
+        ExpectedFile seen;
+        seen.type = ExpectedFile::Type::folder;
+        seen.identity = {59, 1};
+        seen.volume = VolumeStamp{0x1000000000013, 0};
+        seen.place = "/mnt/drive";
+        seen.inodeIsIdentity = numbered;
+        root->setIdentity(seen);
+        auto sub = folder(root.get(), "sub");
+        root->addChild(sub);
+        sub->setDocumentIdentifier(4294967295); // "unknown", as the listing gives it
+        auto unnumbered = FSNode::createChild(sub.get(), "a.bin", false, 4096, std::nullopt, Date(20));
+        unnumbered->setLastChanged(Date(30));
+        sub->addChild(unnumbered);
+
+        const ExpectedFile folderSeen = sub->expectedFile();
+        const ExpectedFile fileSeen = unnumbered->expectedFile();
+        EXPECT_EQ(folderSeen.identity, (FileIdentity{59, 4294967295}));
+        EXPECT_EQ(folderSeen.volume, seen.volume);
+        EXPECT_EQ(fileSeen.place, "/mnt/drive/sub/a.bin");
+        EXPECT_EQ(fileSeen.identity.device, numbered ? 0u : 59u);
+        EXPECT_EQ(fileSeen.volume, numbered ? std::nullopt : seen.volume);
+        for (const ExpectedFile& e : {folderSeen, fileSeen})
+            EXPECT_EQ(e.inodeIsIdentity, numbered);
+        EXPECT_EQ(unnumbered->inodeIsIdentity(), numbered);
+
+        // What a look at the folder's path gives now: the drive's number of the moment, by a look
+        // (the Trash's) that tells nothing of the drive.
+        ExpectedFile now = folderSeen;
+        now.identity = {59, 4};
+        now.inodeIsIdentity = true;
+        EXPECT_EQ(folderSeen.compare(now), numbered ? ExpectedFile::Difference::replaced : ExpectedFile::Difference::none);
+        // A file is still told by its size and times.
+        now = fileSeen;
+        now.identity = {59, 6};
+        now.allocatedSize = 8192;
+        EXPECT_EQ(fileSeen.compare(now), ExpectedFile::Difference::edited);
+    }
+}

@@ -453,7 +453,8 @@ TEST(ScanCacheDocument, ADocumentWrittenBeforeIdentitiesLoadsWithoutThem)
 
 // An identity reads back as the scan saw it. Its mount id counts only within the boot that noted
 // it (a later boot may give the same id to another mount); the file system's id, the device and
-// the rest count always. What cannot be compared so is no identity, which a clean-up refuses.
+// the rest count always. What cannot be compared so is no identity, which a clean-up refuses. On
+// FUSE device and inode are no identity: they are not needed, and stay uncompared.
 TEST(ScanCacheDocument, IdentityComesBackAsTheScanSawIt)
 {
     const QString later = QStringLiteral("5c0ffee0-0000-4000-8000-000000000001");
@@ -480,6 +481,11 @@ TEST(ScanCacheDocument, IdentityComesBackAsTheScanSawIt)
     };
     const VolumeStamp mountOnly{0x1000000000013, 0};
     const VolumeStamp fileSystemOnly{std::nullopt, 0xf13fa421288d17f7};
+    // On FUSE the numbers are kept but prove nothing, and the drive tells no file-system id.
+    const auto onFuse = [&](ExpectedFile e, FileIdentity id) {
+        e.inodeIsIdentity = false;
+        return withVolume(withIdentity(e, id), mountOnly);
+    };
 
     struct Case {
         const char* what;
@@ -499,12 +505,18 @@ TEST(ScanCacheDocument, IdentityComesBackAsTheScanSawIt)
         {"no file system known", withVolume(file, std::nullopt), kBoot, kBoot, std::nullopt},
         {"no device", withIdentity(file, {0, 4242}), kBoot, kBoot, std::nullopt},
         {"no inode", withIdentity(folder, {2049, 0}), kBoot, kBoot, std::nullopt},
+        {"on FUSE, a folder the listing numbered \"unknown\"", onFuse(folder, {59, 4294967295}), kBoot, kBoot,
+         onFuse(folder, {59, 4294967295})},
+        {"on FUSE, no inode", onFuse(file, {59, 0}), kBoot, kBoot, onFuse(file, {59, 0})},
+        {"on FUSE, after a restart", onFuse(file, {59, 7}), kBoot, later, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto kept = CachedIdentity::of(c.seen, c.bootThen);
         std::optional<ExpectedFile> back;
         if (kept) {
+            // Written for FUSE alone: the documents of other drives stay as they were.
+            EXPECT_EQ(encode(*kept).contains("inodeIsIdentity"), !c.seen.inodeIsIdentity);
             const auto read = decodeDocument<CachedIdentity>(JSONFileStore::encodeDocument(encode(*kept)));
             EXPECT_EQ(read, *kept);
             back = read.expectedFile(c.bootNow);

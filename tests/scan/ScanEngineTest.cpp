@@ -1,6 +1,7 @@
 #include "scan/ScanEngine.h"
 
 #include "TreeFixture.h"
+#include "platform/TrashFixture.h"
 #include "core/CancellationError.h"
 #include "core/DrovenkelError.h"
 #include "persistence/DiagnosticLogger.h"
@@ -70,6 +71,20 @@ qint64 sumOfLeaves(const FSNode* n)
             stack.push_back(c.get());
     }
     return total;
+}
+
+// The nodes of a tree, the root first.
+std::vector<const FSNode*> everyNode(const FSNode* root)
+{
+    std::vector<const FSNode*> out;
+    std::vector<const FSNode*> stack{root};
+    while (!stack.empty()) {
+        out.push_back(stack.back());
+        stack.pop_back();
+        for (const auto& c : out.back()->children())
+            stack.push_back(c.get());
+    }
+    return out;
 }
 
 } // namespace
@@ -610,12 +625,7 @@ TEST(ScanEngineWalk, EveryNodeKnowsWhatARemovalMustFindAtItsPath)
                 h.access.bulkFailures.insert(QFile::encodeName(dir).toStdString());
         const auto r = h.scan(walk.root);
         int checked = 0;
-        std::vector<const FSNode*> stack{r.root.get()};
-        while (!stack.empty()) {
-            const FSNode* node = stack.back();
-            stack.pop_back();
-            for (const auto& c : node->children())
-                stack.push_back(c.get());
+        for (const FSNode* node : everyNode(r.root.get())) {
             const QString relative = node->path().mid(r.root->path().size());
             const auto now = ExpectedFile::capture(QFile::encodeName(h.tree.root() + relative));
             ASSERT_TRUE(now) << relative.toStdString();
@@ -637,4 +647,45 @@ TEST(ScanEngineWalk, EveryNodeKnowsWhatARemovalMustFindAtItsPath)
     h.tree.file(QStringLiteral("top"), 10000);
     EXPECT_NE(top->expectedFile().compare(*ExpectedFile::capture(QFile::encodeName(h.tree.path(QStringLiteral("top"))))),
               ExpectedFile::Difference::none);
+}
+
+// On FUSE the walk's numbers are no identity: unionfs lists a folder's as "unknown" and gives
+// another in stat, and numbers anew what the kernel forgot. Every node is still what a look at its
+// path finds, by kind, size, times, place and drive; a file put in the place of one is not.
+TEST(ScanEngineWalk, OnFuseEveryNodeIsWhatALookFindsWhateverItsNumber)
+{
+    EngineHarness h;
+    h.tree.file(QStringLiteral("A/B/file"), 4096);
+    h.tree.file(QStringLiteral("top"), 10000);
+    QTemporaryDir mounts;
+    ASSERT_TRUE(mounts.isValid());
+    const QByteArray at = QFile::encodeName(mounts.filePath(QStringLiteral("union")));
+    FuseMount unionfs(QFile::encodeName(h.tree.root()), at, FuseMount::Kind::unionfs);
+    if (!unionfs.mounted())
+        GTEST_SKIP() << "unionfs cannot be mounted here (scripts/install-deps installs it; it needs FUSE)";
+
+    const auto r = h.scan(QFile::decodeName(at));
+    int checked = 0;
+    int numberedOtherwise = 0;
+    for (const FSNode* node : everyNode(r.root.get())) {
+        const QByteArray path = node->nativePath();
+        const auto now = ExpectedFile::capture(path);
+        ASSERT_TRUE(now) << path.constData();
+        const ExpectedFile seen = node->expectedFile();
+        EXPECT_FALSE(seen.inodeIsIdentity) << path.constData();
+        EXPECT_FALSE(now->inodeIsIdentity) << path.constData();
+        EXPECT_EQ(seen.compare(*now), ExpectedFile::Difference::none) << path.constData();
+        EXPECT_EQ(seen.identity.device, now->identity.device) << path.constData();
+        EXPECT_EQ(seen.volume, now->volume) << path.constData();
+        numberedOtherwise += seen.identity.inode != now->identity.inode;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 5); // the root, A, B and the two files
+    EXPECT_GE(numberedOtherwise, 2); // A and B, listed as "unknown"
+
+    FSNode* top = childNamed(r.root.get(), "top");
+    ASSERT_TRUE(top);
+    ASSERT_EQ(::unlink((at + "/top").constData()), 0);
+    ASSERT_TRUE(writeFile(at + "/top", QByteArray(20000, 't')));
+    EXPECT_EQ(top->expectedFile().compare(*ExpectedFile::capture(at + "/top")), ExpectedFile::Difference::edited);
 }

@@ -23,6 +23,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <mutex>
@@ -301,6 +303,34 @@ std::vector<FileIdentity> foldersAbove(const QByteArray& place)
     return out;
 }
 
+// What tells an entry again within one request: its device and inode. Where those prove nothing
+// (FUSE) a file is told by its size and times on its device, which every name of it shares; two
+// files alike in all of them pass for one, so a kept copy then counts as going, never the other
+// way. A folder there, or an entry without an inode, is told by nothing.
+std::optional<FileIdentity> entryKey(bool inodeIsIdentity, bool isFile, const FileIdentity& identity,
+                                     std::optional<qint64> size, std::optional<Date> modified, std::optional<Date> changed)
+{
+    if (inodeIsIdentity)
+        return identity.inode != 0 ? std::optional(identity) : std::nullopt;
+    if (!isFile)
+        return std::nullopt;
+    uint64_t look = static_cast<uint64_t>(size.value_or(-1));
+    for (const auto& date : {modified, changed}) {
+        const double seconds = date ? date->secondsSinceReferenceDate() : -1.0;
+        uint64_t bits = 0;
+        std::memcpy(&bits, &seconds, sizeof bits);
+        look = (look ^ bits) * 0x9E3779B97F4A7C15ull;
+    }
+    // Apart from the inode numbers the same device may report.
+    return FileIdentity{identity.device, look | (uint64_t(1) << 63)};
+}
+
+std::optional<FileIdentity> entryKey(const ExpectedFile& e)
+{
+    return entryKey(e.inodeIsIdentity, e.type == ExpectedFile::Type::file, e.identity, e.allocatedSize, e.modified,
+                    e.changed);
+}
+
 // The items of a request by where they are and by entry: a kept copy is matched against them
 // without going through the whole list, which a long list of copies would do for every move.
 class ItemIndex {
@@ -310,8 +340,8 @@ public:
         for (size_t i = 0; i < seen.size(); ++i) {
             if (!seen[i].place.isEmpty())
                 m_byPlace[seen[i].place].push_back(i);
-            if (seen[i].identity.inode != 0)
-                m_byEntry[seen[i].identity].push_back(i);
+            if (const auto key = entryKey(seen[i]))
+                m_byEntry[*key].push_back(i);
             m_folders = m_folders || seen[i].type == ExpectedFile::Type::folder;
         }
     }
@@ -330,16 +360,17 @@ public:
             const qsizetype slash = place.lastIndexOf('/');
             place = place == "/" ? QByteArray() : slash <= 0 ? QByteArray("/") : place.left(slash);
         }
-        if (copy.identity.inode != 0 && anyGoes(find(m_byEntry, copy.identity), false))
+        const auto key = entryKey(copy);
+        if (key && anyGoes(find(m_byEntry, *key), false))
             return true;
         if (!m_folders)
             return false;
         // Found inside a folder that goes, however it is reached (a bind mount of a folder
         // below it has paths and folders of its own).
-        if (m_inside && copy.identity.inode != 0) {
-            if (!m_inside->known.contains(copy.identity))
+        if (m_inside && key) {
+            if (!m_inside->known.contains(*key))
                 return true; // not looked for: it cannot be told to stay
-            if (anyGoes(find(m_inside->folders, copy.identity), true))
+            if (anyGoes(find(m_inside->folders, *key), true))
                 return true;
         }
         const std::vector<FileIdentity> above = foldersAbove(copy.place);
@@ -362,9 +393,15 @@ public:
             if (seen[f].type != ExpectedFile::Type::folder || seen[f].place.isEmpty()
                 || std::none_of(copies.begin(), copies.end(), [&](const FileIdentity& c) { return c.device == seen[f].identity.device; }))
                 continue;
+            // What lies inside lies on the folder's drive: a folder holding another one stays.
             FolderWalker::walk(seen[f].place, [&](const QByteArray&, const DirectoryEntry& e) {
-                if (e.hasValues && e.type != DirectoryEntry::Type::directory && inside.known.contains(e.identity))
-                    inside.folders[e.identity].push_back(f);
+                if (!e.hasValues || e.type == DirectoryEntry::Type::directory)
+                    return true;
+                const auto key = entryKey(seen[f].inodeIsIdentity, e.type == DirectoryEntry::Type::file, e.identity,
+                                          e.hasAllocatedSize ? std::optional(e.allocatedSize) : std::nullopt,
+                                          e.lastModified, e.lastChanged);
+                if (key && inside.known.contains(*key))
+                    inside.folders[*key].push_back(f);
                 return true;
             });
         }
@@ -734,8 +771,9 @@ void CleanupRequest::checkKeptCopies()
         for (const auto& [group, members] : groups)
             for (const KeptCopy& copy : group->copies) {
                 const QByteArray path = nativePathFromFileUrl(copy.url);
-                if (const auto now = path.isEmpty() ? std::nullopt : ExpectedFile::capture(path); now && now->identity.inode != 0)
-                    copies.push_back(now->identity);
+                if (const auto now = path.isEmpty() ? std::nullopt : ExpectedFile::capture(path))
+                    if (const auto key = entryKey(*now))
+                        copies.push_back(*key);
             }
         index->lookInsideFolders(copies, seen);
     }
@@ -802,15 +840,26 @@ std::vector<size_t> CleanupRequest::moveOrder() const
 }
 
 // An item inside a folder that moved went along only when it really is inside it: it is looked
-// for there by its identity.
+// for there by its identity, where inode numbers prove nothing (FUSE) by its kind, size and times.
 bool CleanupRequest::wentAlong(const ExpectedFile& file) const
 {
     for (const auto& [was, trashed] : gone) {
         if (!isWithinPlace(file.place, was))
             continue;
         const QByteArray there = trashed + file.place.mid(was.size());
-        struct stat st;
-        if (::lstat(there.constData(), &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == file.identity)
+        if (file.inodeIsIdentity) {
+            struct stat st;
+            if (::lstat(there.constData(), &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == file.identity)
+                return true;
+            continue;
+        }
+        struct statx st;
+        if (::statx(AT_FDCWD, there.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &st) != 0
+            || S_ISLNK(st.stx_mode))
+            continue;
+        ExpectedFile now = ExpectedFile::fromStatx(st, file.volume);
+        now.place = file.place;
+        if (file.compare(now) == ExpectedFile::Difference::none)
             return true;
     }
     return false;
@@ -885,12 +934,14 @@ void CleanupRequest::moveAll(ProtocolLine& protocol)
     const std::vector<size_t> order = moveOrder();
     // What moved, by entry, with its change time after the move: another link of the same file
     // later in the request is expected with that (the move itself changes it). Only files named
-    // more than once by entry are looked at again after their move.
+    // more than once by entry are looked at again after their move; on FUSE, where no entry is
+    // told by its number, another link stays as edited.
     std::unordered_map<FileIdentity, std::optional<Date>, FileIdentityHash> changedByMove;
     {
         std::unordered_map<FileIdentity, int, FileIdentityHash> named;
         for (size_t i = 0; i < items.size(); ++i)
-            if (fate[i] == Fate::pending && seen[i].type == ExpectedFile::Type::file && seen[i].identity.inode != 0)
+            if (fate[i] == Fate::pending && seen[i].type == ExpectedFile::Type::file && seen[i].inodeIsIdentity
+                && seen[i].identity.inode != 0)
                 ++named[seen[i].identity];
         for (const auto& [identity, count] : named)
             if (count > 1)

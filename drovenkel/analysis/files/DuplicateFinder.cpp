@@ -108,11 +108,16 @@ QString partialSignature(qint64 size, const QString& digest)
 }
 
 // The cache key of a node, when it may use and get cache entries: only with all the times an
-// entry is checked against.
+// entry is checked against. Where inode numbers prove nothing (FUSE) the path stands in for the
+// inode.
 std::optional<QString> cacheKey(const FSNode& node)
 {
+    if (!node.lastModified() || !node.lastChanged())
+        return std::nullopt;
+    if (!node.inodeIsIdentity())
+        return HashCache::pathKey(node.nativePath());
     const auto id = node.documentIdentifier();
-    if (!id || !node.lastModified() || !node.lastChanged())
+    if (!id)
         return std::nullopt;
     return HashCache::key(*id);
 }
@@ -350,10 +355,10 @@ DuplicateFinder::FullStage DuplicateFinder::hashFullStage(const std::vector<std:
                 continue;
             const FSNodePtr& node = units[i].members[m];
             stage.digests.add(*digest, node);
-            if (!units[i].cached && cacheKey(*node))
-                stage.newEntries.insert(HashCache::key(*node->documentIdentifier()),
-                                        HashCacheEntry{*node->documentIdentifier(), *node->lastModified(),
-                                                       *node->lastChanged(), node->size(), *digest, std::nullopt});
+            if (const auto key = units[i].cached ? std::nullopt : cacheKey(*node))
+                stage.newEntries.insert(*key, HashCacheEntry{node->inodeIsIdentity() ? *node->documentIdentifier() : 0,
+                                                             *node->lastModified(), *node->lastChanged(), node->size(),
+                                                             *digest, std::nullopt});
         }
     }
     return stage;

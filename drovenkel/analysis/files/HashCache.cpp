@@ -1,6 +1,7 @@
 #include "analysis/files/HashCache.h"
 #include "core/JsonCoding.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/PathNormalization.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,11 @@ qint64 partialBound(const QString& key, const PartialHashEntry& e)
 }
 
 } // namespace
+
+QString HashCache::pathKey(const QByteArray& nativePath)
+{
+    return storedPath(nativePath);
+}
 
 HashCache HashCache::empty()
 {

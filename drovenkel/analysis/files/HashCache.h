@@ -2,7 +2,8 @@
 
 // The persistent digest cache ("hash-cache.json"): digests the duplicate search computed,
 // keyed by the file's document identifier in decimal, so that unchanged files are not
-// read again on the next scan.
+// read again on the next scan. Where inode numbers prove nothing (FUSE) the key is the file's
+// path instead, as `storedPath` writes it (always beginning with '/').
 //
 // JSON form: "entries" and "partials" are objects keyed by that text; "savedAt" is ISO 8601
 // text (whole seconds); "version" is kFileVersion; "modificationDate" and "changeDate" are
@@ -23,7 +24,7 @@ namespace drovenkel {
 
 // One file whose whole content was hashed.
 struct HashCacheEntry {
-    qint64 documentID = 0;
+    qint64 documentID = 0; // 0 for an entry keyed by its path
     Date modificationDate;
     // The status change time (ctime): a rewrite whose modification time was put back still
     // moves it.
@@ -60,6 +61,9 @@ struct HashCache {
 
     // The cache key of a file: its document identifier in decimal.
     static QString key(qint64 documentIdentifier) { return QString::number(documentIdentifier); }
+    // The cache key of a file on a drive whose inode numbers prove nothing: its path. An entry
+    // is then used for the same path, size and times only.
+    static QString pathKey(const QByteArray& nativePath);
 
     // True when an entry still describes a file last modified at `modified`, last changed at
     // `changed` and of `size`. Dates are compared as the document stores them (seconds since

@@ -8,12 +8,15 @@
 #include "platform/PathNormalization.h"
 #include "platform/SettingsStore.h"
 #include "persistence/JSONFileStore.h"
+#include "persistence/ScanCache.h"
+#include "platform/BootId.h"
 #include "scan/ExclusionList.h"
 #include "scan/ScanEngine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -1407,6 +1410,220 @@ TEST_F(CleanupEngineTest, AKeptCopyInsideAFolderThatGoesCountsAsGoingHoweverItIs
     EXPECT_EQ(out.failed[0].reason, QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse "
                                                    "sie fand. Von dieser Gruppe wird nichts verschoben."));
     EXPECT_EQ(readFile(copy), content);
+}
+
+namespace {
+
+// A copy of `from` at `to` with its dates put back: only its change time tells it apart.
+void copyKeepingDates(const QByteArray& from, const QByteArray& to)
+{
+    struct stat st;
+    ASSERT_EQ(::lstat(from.constData(), &st), 0);
+    ASSERT_TRUE(writeFile(to, readFile(from)));
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// What a scan of `root` saw at `listed`, as a screen offers it: a folder of the user's with what
+// the scan found in it. From saved results, the identity as they keep it and give it back.
+CleanupItem itemAsListed(const FSNodePtr& root, const QByteArray& listed, bool fromSavedResults = false)
+{
+    const FSNodePtr node = nodeAt(root, listed);
+    EXPECT_TRUE(node) << listed.constData();
+    if (!node)
+        return {};
+    std::optional<ExpectedFile> seen = node->expectedFile();
+    if (fromSavedResults) {
+        const auto kept = CachedIdentity::of(*seen, BootId::current());
+        seen = kept ? decodeDocument<CachedIdentity>(JSONFileStore::encodeDocument(encode(*kept))).expectedFile(BootId::current())
+                    : std::nullopt;
+        EXPECT_TRUE(seen) << listed.constData();
+    }
+    CleanupItem item(node->url(), node->size(), PathGuard::Purpose::general, seen);
+    item.fromSavedResults = fromSavedResults;
+    if (node->isDirectory())
+        item.content = ScannedContent{node->size(), node->newestChangeBelow(), node->entriesBelow()};
+    return item;
+}
+
+// The scan's numbers of a listed item as a FUSE drive may no longer give them: a folder's as the
+// listing gives it ("unknown" on sshfs and unionfs), a file's as the drive gives it before it
+// forgets the entry and numbers it anew (unionfs, mergerfs).
+ExpectedFile asNumberedAnew(ExpectedFile seen)
+{
+    seen.identity.inode = seen.type == ExpectedFile::Type::folder ? 4294967295u : seen.identity.inode + 2;
+    return seen;
+}
+
+} // namespace
+
+// On FUSE an entry's numbers prove nothing. An item there is the one the scan saw by its kind,
+// size, times, place and drive, and a folder of the user's by what the scan found in it: as
+// scanned it moves though the drive numbers it anew, also from saved results; replaced by another
+// one (other content, or a copy with its dates put back) it stays. On the local drive another
+// number is still another entry.
+TEST_F(CleanupEngineTest, OnFuseAnItemIsWhatTheScanSawNotItsNumbers)
+{
+    FuseMount bindfs(path("fuse-backing"), path("home/fuse"));
+    if (!bindfs.mounted())
+        GTEST_SKIP() << "bindfs cannot be mounted here (scripts/install-deps installs it; it needs FUSE)";
+    // The scanned ones go aside; `fill` puts others in their places.
+    const auto replace = [](const std::function<void(const QByteArray& work)>& fill) {
+        return [fill](const QByteArray& work) {
+            ASSERT_EQ(::rename((work + "/report.bin").constData(), (work + "/report.old").constData()), 0);
+            ASSERT_EQ(::rename((work + "/album").constData(), (work + "/album.old").constData()), 0);
+            ASSERT_TRUE(makeDir(work + "/album") && makeDir(work + "/album/sub"));
+            fill(work);
+        };
+    };
+    const auto otherContent = replace([](const QByteArray& work) {
+        ASSERT_TRUE(writeFile(work + "/report.bin", QByteArray(9000, 'o'))
+                    && writeFile(work + "/album/a.jpg", QByteArray(7000, 'o')));
+    });
+    const auto copies = replace([](const QByteArray& work) {
+        copyKeepingDates(work + "/report.old", work + "/report.bin");
+        copyKeepingDates(work + "/album.old/a.jpg", work + "/album/a.jpg");
+    });
+    const QString changed = QStringLiteral("\"%1\" hat sich seit der Analyse geändert. ");
+    const QString edited = changed.arg("report.bin") + "Die Datei wurde seitdem bearbeitet.";
+    const QString added = changed.arg("album") + "Im Ordner wurde seitdem etwas hinzugefügt, entfernt oder bearbeitet.";
+    const QString replaced = QStringLiteral("Unter dem Namen liegt jetzt etwas anderes.");
+    struct Row {
+        const char* name;
+        bool onFuse;
+        bool fromSavedResults;
+        std::function<void(const QByteArray& work)> change;
+        std::vector<QString> reasons; // of the file and the folder; none: both move
+    };
+    const Row rows[] = {
+        {"as scanned", true, false, [](const QByteArray&) {}, {}},
+        {"as scanned, from saved results", true, true, [](const QByteArray&) {}, {}},
+        {"replaced by others with other content", true, false, otherContent, {edited, added}},
+        {"replaced by copies with their dates put back", true, false, copies, {edited, added}},
+        {"replaced by others, from saved results", true, true, otherContent, {edited, added}},
+        {"on the local drive", false, false, [](const QByteArray&) {}, {changed.arg("report.bin") + replaced,
+                                                                       changed.arg("album") + replaced}},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const QByteArray work = path(row.onFuse ? "home/fuse/work-" : "home/work/") + QByteArray::number(qulonglong(i));
+        const QByteArray report = work + "/report.bin", album = work + "/album";
+        ASSERT_TRUE(makeDir(work) && makeDir(album) && makeDir(album + "/sub"));
+        ASSERT_TRUE(writeFile(report, QByteArray(6000, 'x')) && writeFile(album + "/a.jpg", QByteArray(5000, 'a')));
+        const FSNodePtr root = ScanEngine().scan(urlOf(work), {}, {}).root;
+        std::vector<CleanupItem> items{itemAsListed(root, report, row.fromSavedResults),
+                                       itemAsListed(root, album, row.fromSavedResults)};
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        for (CleanupItem& item : items)
+            item.expected = asNumberedAnew(*item.expected);
+        ::usleep(20000);
+        row.change(work);
+
+        const auto out = clean(items);
+        if (row.reasons.empty()) {
+            EXPECT_EQ(out.trashed.size(), 2u);
+            EXPECT_TRUE(out.failed.empty()) << out.failed.front().reason.toStdString();
+            EXPECT_FALSE(exists(report) || exists(album));
+        } else {
+            EXPECT_TRUE(out.trashed.empty());
+            ASSERT_EQ(out.failed.size(), 2u);
+            EXPECT_EQ(out.failed[0].reason, row.reasons[0]);
+            EXPECT_EQ(out.failed[1].reason, row.reasons[1]);
+            EXPECT_TRUE(exists(report) && exists(album + "/a.jpg"));
+        }
+    }
+
+    // A file of a folder that goes is found in the Trash by what the scan saw of it: it went along.
+    const QByteArray album = path("home/fuse/along/album");
+    ASSERT_TRUE(makeDir(path("home/fuse/along")) && makeDir(album));
+    ASSERT_TRUE(writeFile(album + "/a.jpg", QByteArray(5000, 'a')));
+    const FSNodePtr root = ScanEngine().scan(urlOf(path("home/fuse/along")), {}, {}).root;
+    std::vector<CleanupItem> items{itemAsListed(root, album), itemAsListed(root, album + "/a.jpg")};
+    for (CleanupItem& item : items)
+        item.expected = asNumberedAnew(*item.expected);
+    const auto out = clean(items);
+    EXPECT_THAT(out.trashed, ElementsAre(urlOf(album), urlOf(album + "/a.jpg")));
+    EXPECT_TRUE(out.failed.empty()) << out.failed.front().reason.toStdString();
+    EXPECT_EQ(out.bytesFreed, items[0].size);
+}
+
+// A kept copy on FUSE is told by what the scan saw of it, not by the numbers the drive gives anew:
+// as scanned it lets its copy go, rewritten it does not; and the copy itself reached through a
+// bind mount, or a kept copy inside a folder that goes, never counts as the copy that stays.
+TEST_F(CleanupEngineTest, OnFuseAKeptCopyIsWhatTheScanSaw)
+{
+    FuseMount bindfs(path("fuse-backing"), path("home/fuse"));
+    if (!bindfs.mounted())
+        GTEST_SKIP() << "bindfs cannot be mounted here (scripts/install-deps installs it; it needs FUSE)";
+    const QByteArray content = "copy of content one";
+    const QString groupStays = QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse sie "
+                                              "fand. Von dieser Gruppe wird nichts verschoben.");
+    struct Row {
+        const char* name;
+        const char* bound; // what is bound at the row's view: its work folder (""), a folder in it, or nothing
+        bool keptInView;   // whether the kept copy is named through the view
+        const char* kept;  // the kept copy, in the work folder or the view
+        bool albumGoes;    // whether the request moves the folder of the kept copy too
+        bool rewriteKept;
+        bool copyMoves;
+    };
+    const Row rows[] = {
+        {"the kept copy as scanned", nullptr, false, "album/keep.jpg", false, false, true},
+        {"the kept copy rewritten, its dates put back", nullptr, false, "album/keep.jpg", false, true, false},
+        {"the kept copy is the copy, reached through a bind mount", "", true, "copy.jpg", false, false, false},
+        {"the kept copy lies in a folder that goes, reached through a bind mount", "/album", true, "keep.jpg", true, false,
+         false},
+    };
+    std::vector<QByteArray> views;
+    const auto unbind = qScopeGuard([&] {
+        for (const QByteArray& view : views)
+            ::umount2(view.constData(), MNT_DETACH);
+    });
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const QByteArray work = path("home/fuse/work-" + QByteArray::number(qulonglong(i)));
+        const QByteArray view = path("home/view-" + QByteArray::number(qulonglong(i)));
+        const QByteArray kept = (row.keptInView ? view : work) + '/' + row.kept;
+        ASSERT_TRUE(makeDir(work) && makeDir(work + "/album"));
+        ASSERT_TRUE(writeFile(work + "/album/keep.jpg", content) && writeFile(work + "/copy.jpg", content));
+        if (row.bound) {
+            ASSERT_TRUE(makeDir(view));
+            if (::mount((work + row.bound).constData(), view.constData(), nullptr, MS_BIND, nullptr) != 0)
+                GTEST_SKIP() << "a bind mount needs root";
+            views.push_back(view);
+        }
+        const FSNodePtr root = ScanEngine().scan(urlOf(work), {}, {}).root;
+        const FSNodePtr keptNode = nodeAt(root, kept);
+        auto keep = std::make_shared<CleanupKeep>();
+        keep->copies.push_back({urlOf(kept), asNumberedAnew(keptNode ? keptNode->expectedFile() : *ExpectedFile::capture(kept)),
+                                ContentHasher::digestOf(content)});
+        std::vector<CleanupItem> items;
+        if (row.albumGoes)
+            items.push_back(itemAsListed(root, work + "/album"));
+        items.push_back(itemAsListed(root, work + "/copy.jpg"));
+        items.back().keep = keep;
+        for (CleanupItem& item : items)
+            item.expected = asNumberedAnew(*item.expected);
+        if (row.rewriteKept) {
+            ::usleep(20000);
+            rewriteKeepingDates(kept, QByteArray(content.size(), 'z'));
+        }
+
+        const auto out = clean(items);
+        EXPECT_EQ(exists(work + "/copy.jpg"), !row.copyMoves);
+        if (row.copyMoves) {
+            EXPECT_THAT(out.trashed, ElementsAre(urlOf(work + "/copy.jpg")));
+            EXPECT_TRUE(out.failed.empty()) << out.failed.front().reason.toStdString();
+        } else {
+            ASSERT_EQ(out.failed.size(), 1u);
+            EXPECT_EQ(out.failed.back().url, urlOf(work + "/copy.jpg"));
+            EXPECT_EQ(out.failed.back().reason, groupStays);
+        }
+        // A folder that goes takes its kept copy along and stays no copy.
+        EXPECT_EQ(exists(work + "/album"), !row.albumGoes);
+    }
 }
 
 // What the rename took and had to go back, but whose name was taken meanwhile, stays in the

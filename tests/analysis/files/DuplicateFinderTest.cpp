@@ -2,7 +2,9 @@
 #include "core/CancellationError.h"
 #include "persistence/DiagnosticLogger.h"
 #include "platform/Sha256.h"
+#include "platform/TrashFixture.h"
 #include "core/JsonCoding.h"
+#include "scan/ScanEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +14,9 @@
 #include <unistd.h>
 #include <ctime>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 using namespace drovenkel;
@@ -430,6 +434,81 @@ TEST_F(DuplicateFinderTest, CachedDigestsHoldOnlyWhileTheFileIsUnchanged)
         EXPECT_EQ(second.currentHashCache().entries.value(key).sha256,
                   ContentHasher::digestOf(c.change == Change::none ? original : tagged))
             << c.name;
+    }
+}
+
+// On FUSE an inode number is no key: a drive may number a file anew once the kernel forgot it
+// (unionfs, mergerfs, sshfs). A digest there goes with the file's path, size and times: it is used
+// again for the same ones however the drive numbers the file now, never for another path or
+// another change time.
+TEST_F(DuplicateFinderTest, OnFuseADigestGoesWithThePathSizeAndTimes)
+{
+    const QByteArray at = QFile::encodeName(dir.filePath(QStringLiteral("drive")));
+    drovenkel::testing::FuseMount bindfs(QFile::encodeName(dir.filePath(QStringLiteral("backing"))), at);
+    if (!bindfs.mounted())
+        GTEST_SKIP() << "bindfs cannot be mounted here (scripts/install-deps installs it; it needs FUSE)";
+    const QByteArray same = contentPattern(kSize);
+    const std::pair<const char*, QByteArray> contents[] = {{"a.bin", same}, {"b.bin", same}, {"c.bin", contentPattern(kSize, 5)}};
+    for (const auto& [name, content] : contents)
+        ASSERT_TRUE(drovenkel::testing::writeFile(at + '/' + name, content));
+    // A walk of the drive and its files by name.
+    struct Walk {
+        FSNodePtr root;
+        std::map<QString, FSNodePtr> files;
+        std::vector<FSNodePtr> all() const
+        {
+            return {files.at(QStringLiteral("a.bin")), files.at(QStringLiteral("b.bin")), files.at(QStringLiteral("c.bin"))};
+        }
+    };
+    const auto walk = [&] {
+        Walk w{ScanEngine().scan(QUrl::fromLocalFile(QFile::decodeName(at)), {}, {}).root, {}};
+        for (const FSNodePtr& n : w.root->children())
+            w.files[n->name()] = n;
+        return w;
+    };
+    const Walk first = walk();
+    ASSERT_EQ(first.files.size(), 3u);
+    DuplicateFinder finder(FileContentReader::system(), DuplicateFinder::notCloned());
+    const auto groups = finder.findDuplicates(first.all(), {});
+    EXPECT_EQ(groupNames(groups), (std::set<std::set<QString>>{{QStringLiteral("a.bin"), QStringLiteral("b.bin")}}));
+    const HashCache saved = decodeDocument<HashCache>(QByteArray::fromStdString(encode(finder.currentHashCache()).dump(2)));
+    EXPECT_EQ(QSet<QString>(saved.entries.keyBegin(), saved.entries.keyEnd()),
+              (QSet<QString>{HashCache::pathKey(at + "/a.bin"), HashCache::pathKey(at + "/b.bin")}));
+    EXPECT_EQ(QSet<QString>(saved.partials.keyBegin(), saved.partials.keyEnd()), QSet<QString>{HashCache::pathKey(at + "/c.bin")});
+
+    struct Case {
+        const char* name;
+        std::function<void(Walk&)> change;
+        int opens; // files opened by the search
+    };
+    const Case cases[] = {
+        {"as before", [](Walk&) {}, 0},
+        // c's own partial digest is for its own times; a's digest is a's.
+        {"another path with the size and times of a cached one",
+         [](Walk& w) {
+             const FSNodePtr& a = w.files[QStringLiteral("a.bin")];
+             w.files[QStringLiteral("c.bin")]->setLastModified(a->lastModified());
+             w.files[QStringLiteral("c.bin")]->setLastChanged(a->lastChanged());
+         },
+         1},
+        {"the same path with another change time",
+         [](Walk& w) {
+             const FSNodePtr& b = w.files[QStringLiteral("b.bin")];
+             b->setLastChanged(b->lastChanged()->addingSeconds(1));
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Walk now = walk();
+        for (const FSNodePtr& n : now.all())
+            n->setDocumentIdentifier(*n->documentIdentifier() + 2); // as the drive numbers them anew
+        c.change(now);
+        auto reader = std::make_shared<CountingReader>();
+        DuplicateFinder second(reader, DuplicateFinder::notCloned());
+        second.setHashCache(saved);
+        EXPECT_EQ(groupNames(second.findDuplicates(now.all(), {})), groupNames(groups));
+        EXPECT_EQ(reader->opens.load(), c.opens);
     }
 }
 
