@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -91,35 +93,63 @@ private:
     bool m_mounted = false;
 };
 
-// A FUSE file system showing `backing` at `at`, for one test, where the machine can mount one;
-// unmounted when the test ends. bindfs passes the backing folder's inode numbers on; unionfs
-// hands out numbers of its own in the order entries are looked up; fusefat shows a FAT image
-// (`backing` is then the image file, made here): no links, no no-replace rename, times in steps
-// of two seconds.
+// A FUSE file system showing `backing` at `at`, for one test, where the machine can mount one.
+// Its daemon is the test's child (it unmounts itself should the test die) and is waited for by
+// polling statfs; when the test ends the drive is unmounted, its daemon ended and its loop device
+// let go. `backing` is a folder, or for fusefat, ntfs and exfat an image file; either is made here
+// when missing. sshfs reaches a local sftp-server through a pipe (no network, no sshd); mergerfs
+// pools `backing` with otherBranch(); rclone's remote is the local folder; gocryptfs keeps its
+// cipher folder in `backing`, set up with a cheap key derivation so that mounts stay quick.
+// bindfs and gocryptfs pass the backing folder's inode numbers on; unionfs, sshfs, mergerfs and
+// exfat hand out numbers of their own in the order entries are looked up; fusefat shows a FAT image:
+// no links, no no-replace rename, times in steps of two seconds.
 class FuseMount {
 public:
-    enum class Kind { bindfs, unionfs, fusefat };
+    enum class Kind { bindfs, unionfs, fusefat, sshfs, mergerfs, rclone, ntfs, exfat, gocryptfs };
     FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind = Kind::bindfs);
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;
 
+    // A short name of the kind, letters and digits only.
+    static QByteArray name(Kind kind);
+    Kind kind() const { return m_kind; }
+    // Once the drive is there: its statfs type is FUSE's (fuseblk's is the same).
     bool mounted() const { return m_mounted; }
+    // Why it is not mounted, for a skip: no usable /dev/fuse, not root, a tool missing (with the
+    // package that brings it), or what the tool said; empty while mounted.
+    QByteArray skipReason() const { return m_mounted ? QByteArray() : m_reason; }
     // Unmounted and mounted again, as after a restart: with `anotherDevice` the drive gets another
-    // device number, else it is mounted again at once and gets its number back (while no other
-    // mount takes it meanwhile), where unionfs numbers its inodes anew.
+    // device number, else it is mounted again at once and gets its number back (exfat keeps its
+    // loop device; the others wait, 30 s at most, while another mount holds theirs), where the
+    // drives that number per lookup number anew. Mounts of its own hold the numbers in the way
+    // until the test ends.
     bool remount(bool anotherDevice = true);
+    // mergerfs: the pool's second branch, `backing` + "-2"; empty for the other kinds.
+    QByteArray otherBranch() const;
 
 private:
+    bool prepare();
+    bool attachLoop();
     bool mount();
-    QByteArray command(const QByteArray& at) const;
+    void unmount();
+    // Holds the device numbers below `device`, and `device` itself with `itToo`.
+    void holdNumbers(dev_t device, bool itToo);
+    QList<QByteArray> command(const QByteArray& at) const;
 
     QByteArray m_backing;
     QByteArray m_at;
     Kind m_kind;
+    QByteArray m_reason;
     bool m_ran = false;
     bool m_mounted = false;
+    pid_t m_daemon = -1; // the mount's daemon, our child, where it runs in the foreground
+    int m_output = -1; // what the tools said, for the skip reason
+    int m_loop = -1; // exfat: the loop device, held open while it must outlast a mount
+    QByteArray m_loopDevice;
+    QList<QByteArray> m_loops; // every loop device the image was attached to
     QList<QByteArray> m_holds; // mounts that hold device numbers for `remount`
+    std::vector<std::unique_ptr<FuseMount>> m_heldBy; // where tmpfs cannot hold them (not root)
 };
 
 // Runs `work` in a child that is killed right after its `call`th call that changes a file system
