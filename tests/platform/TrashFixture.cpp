@@ -541,6 +541,53 @@ void FuseMount::holdNumbers(dev_t device, bool itToo)
     }
 }
 
+bool FuseMount::forget()
+{
+    if (!m_mounted)
+        return false;
+    if (::geteuid() != 0)
+        return remount(false);
+    settle();
+    // 2: names and inodes, not the page cache of the whole machine. Twice: an inode whose last
+    // name went in the first pass was just used, and only the second takes it.
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    const bool dropped = fd >= 0 && ::write(fd, "2", 1) == 1 && ::write(fd, "2", 1) == 1;
+    if (fd >= 0)
+        ::close(fd);
+    // A request after the forgets the drop sent, so that they are read before the next look-up.
+    struct statfs fs;
+    ::statfs(m_at.constData(), &fs);
+    return dropped || remount(false);
+}
+
+void FuseMount::settle() const
+{
+    // The FUSE control file system counts the requests of each drive still unanswered, in a
+    // folder named by the kernel's form of its device number.
+    const dev_t device = deviceOf(m_at);
+    const QByteArray connection = QByteArray::number((major(device) << 20) | minor(device));
+    QByteArray controls = "/sys/fs/fuse/connections";
+    QByteArray own;
+    if (!exists(controls + '/' + connection)) {
+        char folder[] = "/tmp/drovenkel-fusectl-XXXXXX";
+        if (!::mkdtemp(folder))
+            return;
+        own = folder;
+        if (::mount("drovenkel-fusectl", folder, "fusectl", 0, nullptr) != 0) {
+            ::rmdir(folder);
+            return;
+        }
+        controls = own;
+    }
+    for (Poll poll(std::chrono::milliseconds(5000));
+         readFile(controls + '/' + connection + "/waiting").trimmed() != "0" && poll.again();) {
+    }
+    if (!own.isEmpty()) {
+        ::umount2(own.constData(), MNT_DETACH);
+        ::rmdir(own.constData());
+    }
+}
+
 FuseMount::~FuseMount()
 {
     unmount();

@@ -125,6 +125,10 @@ public:
     // drives that number per lookup number anew. Mounts of its own hold the numbers in the way
     // until the test ends.
     bool remount(bool anotherDevice = true);
+    // The kernel forgets every name and inode of the drive that nothing holds open, as under
+    // memory pressure: root waits for the drive's requests in flight (a file's release holds its
+    // inode) and drops the caches; others mount the drive again at once.
+    bool forget();
     // mergerfs: the pool's second branch, `backing` + "-2"; empty for the other kinds.
     QByteArray otherBranch() const;
 
@@ -133,6 +137,7 @@ private:
     bool attachLoop();
     bool mount();
     void unmount();
+    void settle() const;
     // Holds the device numbers below `device`, and `device` itself with `itToo`.
     void holdNumbers(dev_t device, bool itToo);
     QList<QByteArray> command(const QByteArray& at) const;
