@@ -100,9 +100,36 @@ private:
 // when missing. sshfs reaches a local sftp-server through a pipe (no network, no sshd); mergerfs
 // pools `backing` with otherBranch(); rclone's remote is the local folder; gocryptfs keeps its
 // cipher folder in `backing`, set up with a cheap key derivation so that mounts stay quick.
-// bindfs and gocryptfs pass the backing folder's inode numbers on; unionfs, sshfs, mergerfs and
-// exfat hand out numbers of their own in the order entries are looked up; fusefat shows a FAT image:
-// no links, no no-replace rename, times in steps of two seconds.
+//
+// What each drive does that a Trash meets, as Debian 12 has them (FuseMountTest holds it):
+//             no-replace  links        stat numbers   getdents64  modes       times   sticky bit,
+//             & exchange                              numbers                         owner
+// bindfs      EINVAL      yes          the backing's  as stat     as asked    1 ns    kept
+// unionfs     EINVAL      yes, apart   per lookup     0xffffffff  as asked    1 ns    kept
+// fusefat     EINVAL      EPERM        per lookup     0xffffffff  0700        2 s     ENOSYS
+// sshfs       EINVAL      yes, apart   per lookup     0xffffffff  as asked    1 s     kept
+// mergerfs    EINVAL      yes, apart   per lookup     its own     as asked    1 ns    kept
+// rclone      EINVAL      EIO          by path        by path     0644, 0755  1 ns    ignored
+// ntfs-3g     EINVAL      yes          MFT record     as stat     0777        100 ns  ignored
+// exfat-fuse  EINVAL      EPERM        per lookup     0xffffffff  0777        1 s     EPERM
+// gocryptfs   both work   yes          the backing's  as stat     as asked    1 ns    kept
+// - EINVAL: the daemon lacks the call, so a move can neither refuse to replace nor swap. The
+//   kernel answers EEXIST for a name that is taken before it asks the drive: only a free name
+//   tells whether no-replace works.
+// - No drive makes unnamed files (O_TMPFILE: EOPNOTSUPP).
+// - Per lookup: numbered as names are looked up, kept across a rename, new once the kernel forgot
+//   the entry (forget(), remount()); the two names of a file have two numbers ("apart").
+//   getdents64 then gives 0xffffffff for every entry; mergerfs's own follow a file's backing
+//   inode, a folder's path. By path: derived from it, so another after a rename, but stat may
+//   show a renamed entry's old one (or either by turns) until the drive is mounted again.
+// - sshfs shows every file with one link (nlink 1, also after link()).
+// - ntfs-3g and rclone take chmod and chown and change nothing; exfat-fuse takes a chmod to the
+//   mode it shows: a mode or owner is read back, never assumed.
+// - Times are cut down to the step; rclone keeps a folder's only until it is mounted again.
+// - fusefat loses what a folder holds when the folder is renamed or moved; rclone, for a moment,
+//   answers EIO for a file just written in it (it opens the old path).
+// - mergerfs moves nothing between branches: a rename or link into a folder that only the other
+//   branch holds is EXDEV.
 class FuseMount {
 public:
     enum class Kind { bindfs, unionfs, fusefat, sshfs, mergerfs, rclone, ntfs, exfat, gocryptfs };
