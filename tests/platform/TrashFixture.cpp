@@ -1,15 +1,23 @@
 #include "TrashFixture.h"
 
+#include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <ftw.h>
 #include <thread>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 
@@ -49,49 +57,413 @@ void removeTree(const QByteArray& root)
         16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr long kFuseMagic = 0x65735546L; // fuseblk's too
+constexpr auto kPatience = std::chrono::seconds(20); // a mount or a tool on a loaded machine
+const QByteArray kSftpServer = "/usr/lib/openssh/sftp-server";
+const QByteArray kPassword = "echo drovenkel"; // gocryptfs runs it and reads the password
+
+bool isFuse(const QByteArray& at)
+{
+    struct statfs fs;
+    return ::statfs(at.constData(), &fs) == 0 && fs.f_type == kFuseMagic;
+}
+
+dev_t deviceOf(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 ? st.st_dev : 0;
+}
+
+// Short, growing pauses between two looks at something another process does.
+class Poll {
+public:
+    explicit Poll(std::chrono::milliseconds patience) : m_until(Clock::now() + patience) {}
+    bool again()
+    {
+        if (Clock::now() > m_until)
+            return false;
+        std::this_thread::sleep_for(m_pause);
+        m_pause = std::min(m_pause * 2, std::chrono::microseconds(20000));
+        return true;
+    }
+
+private:
+    Clock::time_point m_until;
+    std::chrono::microseconds m_pause{500};
+};
+
+// A program by name, in PATH or where Debian keeps the administrator's tools.
+QByteArray toolPath(const QByteArray& tool)
+{
+    for (const QByteArray& dir : (qgetenv("PATH") + ":/usr/sbin:/sbin:/usr/bin:/bin").split(':'))
+        if (!dir.isEmpty() && ::access((dir + '/' + tool).constData(), X_OK) == 0)
+            return dir + '/' + tool;
+    return {};
+}
+
+// Starts `argv` (its first word a path) with no input, its output into `output`. It gets SIGTERM
+// should the thread that started it end first: a FUSE daemon then unmounts its drive.
+pid_t start(const QList<QByteArray>& argv, int output)
+{
+    std::vector<char*> args;
+    for (const QByteArray& arg : argv)
+        args.push_back(const_cast<char*>(arg.constData()));
+    args.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
+            ::_exit(126);
+        ::dup2(devNull, 0);
+        ::dup2(output >= 0 ? output : devNull, 1);
+        ::dup2(output >= 0 ? output : devNull, 2);
+        ::close_range(3, ~0U, 0);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(devNull);
+    return child;
+}
+
+// Whether a child has ended (reaped here; one that killedAfterCall's wait took counts too).
+bool ended(pid_t child, int* status = nullptr)
+{
+    int ignored;
+    const pid_t r = ::waitpid(child, status ? status : &ignored, WNOHANG);
+    return r == child || (r < 0 && errno == ECHILD);
+}
+
+// Waits for a child to end, ending it where it does not by itself.
+void reap(pid_t child, std::chrono::milliseconds patience)
+{
+    for (const int signal : {0, SIGTERM, SIGKILL}) {
+        if (signal != 0)
+            ::kill(child, signal);
+        for (Poll poll(signal == 0 ? patience : std::chrono::milliseconds(5000));;) {
+            if (ended(child))
+                return;
+            if (!poll.again())
+                break;
+        }
+    }
+}
+
+// The last line a tool wrote into `output` since `from`.
+QByteArray lastWords(int output, off_t from)
+{
+    struct stat st;
+    if (output < 0 || ::fstat(output, &st) != 0 || st.st_size <= from)
+        return "(it said nothing)";
+    QByteArray text(static_cast<qsizetype>(std::min<off_t>(st.st_size - from, 1 << 16)), '\0');
+    const ssize_t n = ::pread(output, text.data(), static_cast<size_t>(text.size()), st.st_size - text.size());
+    text.truncate(std::max<ssize_t>(n, 0));
+    QList<QByteArray> lines = text.trimmed().split('\n');
+    return lines.last().trimmed().left(300);
+}
+
+off_t sizeOf(int fd)
+{
+    struct stat st;
+    return fd >= 0 && ::fstat(fd, &st) == 0 ? st.st_size : 0;
+}
+
+// Runs a tool to its end; false, with what it said, where it failed.
+bool run(const QList<QByteArray>& argv, int output, QByteArray* reason)
+{
+    const off_t from = sizeOf(output);
+    const QByteArray tool = argv.first().mid(argv.first().lastIndexOf('/') + 1);
+    const pid_t child = start(argv, output);
+    if (child < 0) {
+        *reason = tool + " could not be started";
+        return false;
+    }
+    int status = 0;
+    for (Poll poll(kPatience); !ended(child, &status);) {
+        if (!poll.again()) {
+            reap(child, std::chrono::milliseconds(0));
+            *reason = tool + " did not finish within 20 s";
+            return false;
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    *reason = tool + " failed: " + lastWords(output, from);
+    return false;
+}
+
+// Unmounts a FUSE drive (or a hold), lazily where it stays busy.
+void unmountAt(const QByteArray& at, int output)
+{
+    if (::geteuid() == 0) {
+        for (Poll poll(std::chrono::milliseconds(1000));;) {
+            if (::umount2(at.constData(), UMOUNT_NOFOLLOW) == 0 || errno != EBUSY)
+                return;
+            if (!poll.again())
+                break;
+        }
+        ::umount2(at.constData(), MNT_DETACH | UMOUNT_NOFOLLOW);
+        return;
+    }
+    QByteArray fusermount = toolPath("fusermount");
+    if (fusermount.isEmpty())
+        fusermount = toolPath("fusermount3");
+    QByteArray ignored;
+    if (!run({fusermount, "-u", at}, output, &ignored))
+        run({fusermount, "-uz", at}, output, &ignored);
+}
+
+// Whether a mount has the device number.
+bool holdsDevice(dev_t device)
+{
+    const QByteArray number = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+    for (const QByteArray& line : readFile("/proc/self/mountinfo").split('\n'))
+        if (line.split(' ').value(2) == number)
+            return true;
+    return false;
+}
+
+// The file a loop device shows, empty once it is let go.
+QByteArray loopBacking(const QByteArray& device)
+{
+    const QByteArray name = device.mid(device.lastIndexOf('/') + 1);
+    return readFile("/sys/block/" + name + "/loop/backing_file").trimmed();
+}
+
+// Waits until a loop device no longer shows `image`: its last user closed it, and what was written
+// through it reached the image. Else it is let go here.
+void letGo(const QByteArray& device, const QByteArray& image)
+{
+    const QString canonical = QFileInfo(QFile::decodeName(image)).canonicalFilePath();
+    const QByteArray shown = canonical.isEmpty() ? image : QFile::encodeName(canonical);
+    for (Poll poll(std::chrono::milliseconds(10000)); loopBacking(device) == shown && poll.again();) {
+    }
+    const int loop = loopBacking(device) == shown ? ::open(device.constData(), O_RDONLY | O_CLOEXEC) : -1;
+    if (loop >= 0) {
+        ::ioctl(loop, LOOP_CLR_FD, 0);
+        ::close(loop);
+    }
+}
+
+} // namespace
+
 FuseMount::FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind)
     : m_backing(backing), m_at(at), m_kind(kind)
 {
-    if (kind != Kind::fusefat)
-        makeDir(backing);
+    m_output = ::memfd_create("drovenkel-fuse-output", MFD_CLOEXEC);
     makeDir(at);
-    mount();
+    if (prepare())
+        mount();
 }
 
-QByteArray FuseMount::command(const QByteArray& at) const
+QByteArray FuseMount::name(Kind kind)
 {
-    QByteArray tool;
-    switch (m_kind) {
-    case Kind::bindfs: tool = "bindfs '" + m_backing + "'"; break;
-    case Kind::unionfs: tool = "unionfs '" + m_backing + "=RW'"; break;
-    case Kind::fusefat: tool = "fusefat -o rw+ '" + m_backing + "'"; break;
+    switch (kind) {
+    case Kind::bindfs: return "bindfs";
+    case Kind::unionfs: return "unionfs";
+    case Kind::fusefat: return "fusefat";
+    case Kind::sshfs: return "sshfs";
+    case Kind::mergerfs: return "mergerfs";
+    case Kind::rclone: return "rclone";
+    case Kind::ntfs: return "ntfs3g";
+    case Kind::exfat: return "exfat";
+    case Kind::gocryptfs: return "gocryptfs";
     }
-    return tool + " '" + at + "' >/dev/null 2>&1";
+    return {};
+}
+
+QByteArray FuseMount::otherBranch() const
+{
+    return m_kind == Kind::mergerfs ? m_backing + "-2" : QByteArray();
+}
+
+bool FuseMount::prepare()
+{
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        m_reason = "no usable /dev/fuse here: FUSE is needed";
+        return false;
+    }
+    if ((m_kind == Kind::ntfs || m_kind == Kind::exfat) && ::geteuid() != 0) {
+        m_reason = name(m_kind) + " is mounted here by root only (ntfs-3g asks for it, exfat for a loop device)";
+        return false;
+    }
+    // The tools each kind needs, with the package that brings them.
+    QList<std::pair<QByteArray, QByteArray>> tools;
+    switch (m_kind) {
+    case Kind::bindfs: tools = {{"bindfs", "bindfs"}}; break;
+    case Kind::unionfs: tools = {{"unionfs", "unionfs-fuse"}}; break;
+    case Kind::fusefat: tools = {{"fusefat", "fusefat"}, {"mkfs.vfat", "dosfstools"}}; break;
+    case Kind::sshfs: tools = {{"sshfs", "sshfs"}}; break;
+    case Kind::mergerfs: tools = {{"mergerfs", "mergerfs"}}; break;
+    case Kind::rclone: tools = {{"rclone", "rclone"}}; break;
+    case Kind::ntfs: tools = {{"ntfs-3g", "ntfs-3g"}, {"mkntfs", "ntfs-3g"}}; break;
+    case Kind::exfat: tools = {{"mount.exfat-fuse", "exfat-fuse"}, {"mkfs.exfat", "exfatprogs"}}; break;
+    case Kind::gocryptfs: tools = {{"gocryptfs", "gocryptfs"}}; break;
+    }
+    // Others than root mount and unmount through it.
+    if (::geteuid() != 0 && toolPath("fusermount3").isEmpty())
+        tools.append(std::pair<QByteArray, QByteArray>("fusermount", "fuse3"));
+    for (const auto& [tool, package] : tools)
+        if (toolPath(tool).isEmpty()) {
+            m_reason = tool + " is missing: scripts/install-deps installs " + package;
+            return false;
+        }
+    if (m_kind == Kind::sshfs && ::access(kSftpServer.constData(), X_OK) != 0) {
+        m_reason = kSftpServer + " is missing: scripts/install-deps installs openssh-sftp-server";
+        return false;
+    }
+
+    switch (m_kind) {
+    case Kind::fusefat:
+    case Kind::ntfs:
+    case Kind::exfat: {
+        if (exists(m_backing))
+            return true;
+        // A sparse image of its own, made once.
+        const int fd = ::open(m_backing.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const bool sized = fd >= 0 && ::ftruncate(fd, 32 << 20) == 0;
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        const QList<QByteArray> mkfs = m_kind == Kind::fusefat ? QList<QByteArray>{toolPath("mkfs.vfat"), m_backing}
+            : m_kind == Kind::ntfs ? QList<QByteArray>{toolPath("mkntfs"), "-q", "-F", "-f", m_backing}
+                                   : QList<QByteArray>{toolPath("mkfs.exfat"), m_backing};
+        if (!sized) {
+            m_reason = "the image " + m_backing + " could not be made: " + ::strerror(error);
+        } else if (run(mkfs, m_output, &m_reason)) {
+            return true;
+        }
+        ::unlink(m_backing.constData());
+        return false;
+    }
+    case Kind::mergerfs:
+        makeDir(otherBranch());
+        break;
+    default:
+        break;
+    }
+    makeDir(m_backing);
+    if (m_kind == Kind::gocryptfs && !exists(m_backing + "/gocryptfs.conf"))
+        // The cheapest key derivation: a mount takes a fraction of a second, not one or two.
+        return run({toolPath("gocryptfs"), "-init", "-q", "-scryptn", "10", "-extpass", kPassword, m_backing},
+                   m_output, &m_reason);
+    return true;
+}
+
+QList<QByteArray> FuseMount::command(const QByteArray& at) const
+{
+    switch (m_kind) {
+    case Kind::bindfs: return {toolPath("bindfs"), "-f", m_backing, at};
+    case Kind::unionfs: return {toolPath("unionfs"), "-f", m_backing + "=RW", at};
+    case Kind::fusefat: return {toolPath("fusefat"), "-f", "-o", "rw+", m_backing, at};
+    // sshfs passes its own words to the command after it: sh takes them as its arguments.
+    case Kind::sshfs:
+        return {toolPath("sshfs"), "-f", "-o", "ssh_command=sh -c " + kSftpServer, "localhost:" + m_backing, at};
+    case Kind::mergerfs: return {toolPath("mergerfs"), "-f", m_backing + ':' + otherBranch(), at};
+    // No config file and, with its cache off, no cache: nothing is written in the home. The umask
+    // of a login shell, so that its modes do not follow the test's.
+    case Kind::rclone: return {toolPath("rclone"), "mount", "--config", "/dev/null", "--umask", "022", m_backing, at};
+    case Kind::ntfs: return {toolPath("ntfs-3g"), "-o", "no_detach", m_backing, at};
+    // It has no quiet foreground: it goes to the background once mounted, and its end shows when
+    // it lets the loop device go.
+    case Kind::exfat: return {toolPath("mount.exfat-fuse"), m_loopDevice, at};
+    case Kind::gocryptfs:
+        return {toolPath("gocryptfs"), "-fg", "-q", "-nosyslog", "-extpass", kPassword, m_backing, at};
+    }
+    return {};
+}
+
+bool FuseMount::attachLoop()
+{
+    const int image = ::open(m_backing.constData(), O_RDWR | O_CLOEXEC);
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    m_reason = "no loop device for " + m_backing + ": " + ::strerror(errno);
+    // Another process may take the free device first: then the next one.
+    for (int attempt = 0; image >= 0 && control >= 0 && attempt < 32; ++attempt) {
+        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+        const QByteArray device = "/dev/loop" + QByteArray::number(number);
+        const int loop = number < 0 ? -1 : ::open(device.constData(), O_RDWR | O_CLOEXEC);
+        if (loop < 0) {
+            m_reason = "no loop device for " + m_backing + ": " + ::strerror(errno);
+            break;
+        }
+        // Let go by itself once the mount and we no longer hold it, whatever becomes of the test.
+        struct loop_config config = {};
+        config.fd = static_cast<__u32>(image);
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        std::memcpy(config.info.lo_file_name, m_backing.constData(),
+                    std::min<size_t>(static_cast<size_t>(m_backing.size()), LO_NAME_SIZE - 1));
+        if (::ioctl(loop, LOOP_CONFIGURE, &config) == 0) {
+            m_loop = loop;
+            m_loopDevice = device;
+            m_loops << device;
+            break;
+        }
+        m_reason = device + " did not take " + m_backing + ": " + ::strerror(errno);
+        ::close(loop);
+        if (errno != EBUSY)
+            break;
+    }
+    if (image >= 0)
+        ::close(image);
+    if (control >= 0)
+        ::close(control);
+    return m_loop >= 0;
 }
 
 bool FuseMount::mount()
 {
-    // A FAT image of its own, made once.
-    if (m_kind == Kind::fusefat && !exists(m_backing)
-        && ::system(("truncate -s 32M '" + m_backing + "' && PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.vfat '" + m_backing
-                     + "' >/dev/null 2>&1")
-                        .constData())
-            != 0)
-        return false;
-    m_ran = ::system(command(m_at).constData()) == 0;
-    struct statfs fs;
-    m_mounted = m_ran && ::statfs(m_at.constData(), &fs) == 0 && fs.f_type == 0x65735546L;
-    return m_mounted;
+    m_mounted = false;
+    const dev_t before = deviceOf(m_at);
+    const off_t from = sizeOf(m_output);
+    if (m_kind == Kind::exfat) {
+        if (m_loop < 0 && !attachLoop())
+            return false;
+        const bool ran = run(command(m_at), m_output, &m_reason);
+        // From here on the mount alone holds the loop device.
+        ::close(m_loop);
+        m_loop = -1;
+        if (!ran)
+            return false;
+        m_ran = true;
+    } else {
+        m_daemon = start(command(m_at), m_output);
+        if (m_daemon < 0) {
+            m_reason = name(m_kind) + " could not be started";
+            return false;
+        }
+        m_ran = true;
+    }
+    for (Poll poll(kPatience);;) {
+        if (isFuse(m_at) && deviceOf(m_at) != before) {
+            m_mounted = true;
+            return true;
+        }
+        if (m_daemon > 0 && ended(m_daemon)) {
+            m_daemon = -1;
+            m_reason = name(m_kind) + " did not mount: " + lastWords(m_output, from);
+            return false;
+        }
+        if (!poll.again()) {
+            m_reason = name(m_kind) + " did not mount within 20 s: " + lastWords(m_output, from);
+            unmount();
+            return false;
+        }
+    }
 }
 
-namespace {
-
-void unmountFuse(const QByteArray& at)
+void FuseMount::unmount()
 {
-    (void)::system(("fusermount -u '" + at + "' >/dev/null 2>&1 || umount -l '" + at + "'").constData());
+    if (m_ran)
+        unmountAt(m_at, m_output);
+    if (m_daemon > 0)
+        reap(m_daemon, std::chrono::milliseconds(10000));
+    m_daemon = -1;
+    m_mounted = false;
 }
-
-} // namespace
 
 bool FuseMount::remount(bool anotherDevice)
 {
@@ -100,39 +472,135 @@ bool FuseMount::remount(bool anotherDevice)
     struct stat before;
     if (::stat(m_at.constData(), &before) != 0)
         return false;
-    unmountFuse(m_at);
-    // Mounts of its own take device numbers until one has the number just freed, so that ours
-    // gets another, as a drive mounted again after a restart may.
-    for (int i = 0; anotherDevice && i < 16; ++i) {
-        const QByteArray hold = m_at + "-hold-" + QByteArray::number(i);
-        makeDir(hold);
-        if (::system(command(hold).constData()) != 0)
-            break;
-        m_holds << hold;
-        struct stat held;
-        if (::stat(hold.constData(), &held) == 0 && held.st_dev == before.st_dev)
-            break;
+    if (m_kind == Kind::exfat) {
+        // The loop device is the device: held open across the unmount it is mounted again; else
+        // the image goes on another one, taken while the mount still holds the first, and used
+        // once the first is let go (what the daemon wrote through it is in the image then).
+        const QByteArray first = m_loopDevice;
+        if (anotherDevice)
+            attachLoop();
+        else
+            m_loop = ::open(m_loopDevice.constData(), O_RDWR | O_CLOEXEC);
+        if (m_loop < 0)
+            return false;
+        unmount();
+        if (anotherDevice)
+            letGo(first, m_backing);
+        return mount();
     }
-    // Mounted again at once it gets the number just freed, unless another mount (a test running
-    // beside this one) took it meanwhile: then again once that one let it go.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (mount()) {
-        struct stat now;
-        if (anotherDevice || std::chrono::steady_clock::now() > giveUp
-            || (::stat(m_at.constData(), &now) == 0 && now.st_dev == before.st_dev))
+    unmount();
+    // Device numbers are handed out lowest first. For another one, ours is held first. Mounted
+    // again at once it gets ours back, unless another mount (a test running beside this one) took
+    // it meanwhile or let a lower one go: then the lower ones are held, or ours waited for, for
+    // 30 s at most.
+    const dev_t ours = before.st_dev;
+    if (anotherDevice)
+        holdNumbers(ours, true);
+    for (Poll poll(std::chrono::milliseconds(30000));;) {
+        if (!mount())
+            return false;
+        const dev_t got = deviceOf(m_at);
+        if ((got == ours) != anotherDevice)
             return true;
-        unmountFuse(m_at);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        unmount();
+        if (anotherDevice || minor(got) < minor(ours))
+            holdNumbers(ours, anotherDevice);
+        do {
+            if (!poll.again())
+                return mount();
+        } while (!anotherDevice && holdsDevice(ours));
     }
-    return false;
+}
+
+void FuseMount::holdNumbers(dev_t device, bool itToo)
+{
+    // Root holds them with a tmpfs, which draws from the same numbers as FUSE.
+    for (int i = 0; i < 16; ++i) {
+        const QByteArray hold = m_at + "-hold-" + QByteArray::number(m_holds.size() + m_heldBy.size());
+        makeDir(hold);
+        if (::geteuid() == 0) {
+            if (::mount("drovenkel-hold", hold.constData(), "tmpfs", 0, "size=4k") != 0)
+                return;
+            m_holds << hold;
+        } else {
+            m_heldBy.push_back(std::make_unique<FuseMount>(m_backing, hold, m_kind));
+            if (!m_heldBy.back()->mounted())
+                return;
+        }
+        const dev_t held = deviceOf(hold);
+        if (minor(held) < minor(device))
+            continue;
+        // Past it, another mount has it now.
+        if (held != device || !itToo) {
+            if (::geteuid() == 0)
+                unmountAt(m_holds.takeLast(), m_output);
+            else
+                m_heldBy.pop_back();
+        }
+        return;
+    }
+}
+
+bool FuseMount::forget()
+{
+    if (!m_mounted)
+        return false;
+    if (::geteuid() != 0)
+        return remount(false);
+    settle();
+    // 2: names and inodes, not the page cache of the whole machine. Twice: an inode whose last
+    // name went in the first pass was just used, and only the second takes it.
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    const bool dropped = fd >= 0 && ::write(fd, "2", 1) == 1 && ::write(fd, "2", 1) == 1;
+    if (fd >= 0)
+        ::close(fd);
+    // A request after the forgets the drop sent, so that they are read before the next look-up.
+    struct statfs fs;
+    ::statfs(m_at.constData(), &fs);
+    return dropped || remount(false);
+}
+
+void FuseMount::settle() const
+{
+    // The FUSE control file system counts the requests of each drive still unanswered, in a
+    // folder named by the kernel's form of its device number.
+    const dev_t device = deviceOf(m_at);
+    const QByteArray connection = QByteArray::number((major(device) << 20) | minor(device));
+    QByteArray controls = "/sys/fs/fuse/connections";
+    QByteArray own;
+    if (!exists(controls + '/' + connection)) {
+        char folder[] = "/tmp/drovenkel-fusectl-XXXXXX";
+        if (!::mkdtemp(folder))
+            return;
+        own = folder;
+        if (::mount("drovenkel-fusectl", folder, "fusectl", 0, nullptr) != 0) {
+            ::rmdir(folder);
+            return;
+        }
+        controls = own;
+    }
+    for (Poll poll(std::chrono::milliseconds(5000));
+         readFile(controls + '/' + connection + "/waiting").trimmed() != "0" && poll.again();) {
+    }
+    if (!own.isEmpty()) {
+        ::umount2(own.constData(), MNT_DETACH);
+        ::rmdir(own.constData());
+    }
 }
 
 FuseMount::~FuseMount()
 {
-    if (m_ran)
-        unmountFuse(m_at);
+    unmount();
+    if (m_loop >= 0)
+        ::close(m_loop);
+    // Each loop device goes once its mount's daemon has ended.
+    for (const QByteArray& device : m_loops)
+        letGo(device, m_backing);
     for (const QByteArray& hold : m_holds)
-        unmountFuse(hold);
+        unmountAt(hold, m_output);
+    m_heldBy.clear();
+    if (m_output >= 0)
+        ::close(m_output);
 }
 
 namespace {

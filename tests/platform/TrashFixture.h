@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -91,35 +93,95 @@ private:
     bool m_mounted = false;
 };
 
-// A FUSE file system showing `backing` at `at`, for one test, where the machine can mount one;
-// unmounted when the test ends. bindfs passes the backing folder's inode numbers on; unionfs
-// hands out numbers of its own in the order entries are looked up; fusefat shows a FAT image
-// (`backing` is then the image file, made here): no links, no no-replace rename, times in steps
-// of two seconds.
+// A FUSE file system showing `backing` at `at`, for one test, where the machine can mount one.
+// Its daemon is the test's child (it unmounts itself should the test die) and is waited for by
+// polling statfs; when the test ends the drive is unmounted, its daemon ended and its loop device
+// let go. `backing` is a folder, or for fusefat, ntfs and exfat an image file; either is made here
+// when missing. sshfs reaches a local sftp-server through a pipe (no network, no sshd); mergerfs
+// pools `backing` with otherBranch(); rclone's remote is the local folder; gocryptfs keeps its
+// cipher folder in `backing`, set up with a cheap key derivation so that mounts stay quick.
+//
+// What each drive does that a Trash meets, as Debian 12 has them (FuseMountTest holds it):
+//             no-replace  links        stat numbers   getdents64  modes       times   sticky bit,
+//             & exchange                              numbers                         owner
+// bindfs      EINVAL      yes          the backing's  as stat     as asked    1 ns    kept
+// unionfs     EINVAL      yes, apart   per lookup     0xffffffff  as asked    1 ns    kept
+// fusefat     EINVAL      EPERM        per lookup     0xffffffff  0700        2 s     ENOSYS
+// sshfs       EINVAL      yes, apart   per lookup     0xffffffff  as asked    1 s     kept
+// mergerfs    EINVAL      yes, apart   per lookup     its own     as asked    1 ns    kept
+// rclone      EINVAL      EIO          by path        by path     0644, 0755  1 ns    ignored
+// ntfs-3g     EINVAL      yes          MFT record     as stat     0777        100 ns  ignored
+// exfat-fuse  EINVAL      EPERM        per lookup     0xffffffff  0777        1 s     EPERM
+// gocryptfs   both work   yes          the backing's  as stat     as asked    1 ns    kept
+// - EINVAL: the daemon lacks the call, so a move can neither refuse to replace nor swap. The
+//   kernel answers EEXIST for a name that is taken before it asks the drive: only a free name
+//   tells whether no-replace works.
+// - No drive makes unnamed files (O_TMPFILE: EOPNOTSUPP).
+// - Per lookup: numbered as names are looked up, kept across a rename, new once the kernel forgot
+//   the entry (forget(), remount()); the two names of a file have two numbers ("apart").
+//   getdents64 then gives 0xffffffff for every entry; mergerfs's own follow a file's backing
+//   inode, a folder's path. By path: derived from it, so another after a rename, but stat may
+//   show a renamed entry's old one (or either by turns) until the drive is mounted again.
+// - sshfs shows every file with one link (nlink 1, also after link()).
+// - ntfs-3g and rclone take chmod and chown and change nothing; exfat-fuse takes a chmod to the
+//   mode it shows: a mode or owner is read back, never assumed.
+// - Times are cut down to the step; rclone keeps a folder's only until it is mounted again.
+// - fusefat loses what a folder holds when the folder is renamed or moved; rclone, for a moment,
+//   answers EIO for a file just written in it (it opens the old path).
+// - mergerfs moves nothing between branches: a rename or link into a folder that only the other
+//   branch holds is EXDEV.
 class FuseMount {
 public:
-    enum class Kind { bindfs, unionfs, fusefat };
+    enum class Kind { bindfs, unionfs, fusefat, sshfs, mergerfs, rclone, ntfs, exfat, gocryptfs };
     FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind = Kind::bindfs);
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;
 
+    // A short name of the kind, letters and digits only.
+    static QByteArray name(Kind kind);
+    Kind kind() const { return m_kind; }
+    // Once the drive is there: its statfs type is FUSE's (fuseblk's is the same).
     bool mounted() const { return m_mounted; }
+    // Why it is not mounted, for a skip: no usable /dev/fuse, not root, a tool missing (with the
+    // package that brings it), or what the tool said; empty while mounted.
+    QByteArray skipReason() const { return m_mounted ? QByteArray() : m_reason; }
     // Unmounted and mounted again, as after a restart: with `anotherDevice` the drive gets another
-    // device number, else it is mounted again at once and gets its number back (while no other
-    // mount takes it meanwhile), where unionfs numbers its inodes anew.
+    // device number, else it is mounted again at once and gets its number back (exfat keeps its
+    // loop device; the others wait, 30 s at most, while another mount holds theirs), where the
+    // drives that number per lookup number anew. Mounts of its own hold the numbers in the way
+    // until the test ends.
     bool remount(bool anotherDevice = true);
+    // The kernel forgets every name and inode of the drive that nothing holds open, as under
+    // memory pressure: root waits for the drive's requests in flight (a file's release holds its
+    // inode) and drops the caches; others mount the drive again at once.
+    bool forget();
+    // mergerfs: the pool's second branch, `backing` + "-2"; empty for the other kinds.
+    QByteArray otherBranch() const;
 
 private:
+    bool prepare();
+    bool attachLoop();
     bool mount();
-    QByteArray command(const QByteArray& at) const;
+    void unmount();
+    void settle() const;
+    // Holds the device numbers below `device`, and `device` itself with `itToo`.
+    void holdNumbers(dev_t device, bool itToo);
+    QList<QByteArray> command(const QByteArray& at) const;
 
     QByteArray m_backing;
     QByteArray m_at;
     Kind m_kind;
+    QByteArray m_reason;
     bool m_ran = false;
     bool m_mounted = false;
+    pid_t m_daemon = -1; // the mount's daemon, our child, where it runs in the foreground
+    int m_output = -1; // what the tools said, for the skip reason
+    int m_loop = -1; // exfat: the loop device, held open while it must outlast a mount
+    QByteArray m_loopDevice;
+    QList<QByteArray> m_loops; // every loop device the image was attached to
     QList<QByteArray> m_holds; // mounts that hold device numbers for `remount`
+    std::vector<std::unique_ptr<FuseMount>> m_heldBy; // where tmpfs cannot hold them (not root)
 };
 
 // Runs `work` in a child that is killed right after its `call`th call that changes a file system
