@@ -5,7 +5,8 @@ namespace drovenkel {
 // Whether a file system's device and inode numbers tell its entries. They do not on FUSE drives
 // (sshfs, mergerfs, unionfs, rclone, ntfs-3g and exfat through FUSE, …): the listing's number may
 // be "unknown" or another than stat's, stat's changes once the kernel forgets an entry or the
-// drive renames it, and a remount numbers anew.
+// drive renames it, and a remount numbers anew. Nor on an overlay, which may number a folder anew
+// once the kernel forgets it.
 struct InodeNumbers {
     // Of the file system an open descriptor (O_PATH too) lies on; true where it cannot be asked,
     // so that the numbers stay compared.

@@ -1,7 +1,10 @@
 #include "TrashFixture.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
+#include <QStandardPaths>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -727,6 +730,73 @@ CallKill killedAfterCall(int call, const std::function<void()>& work)
     (void)work;
     return CallKill::unavailable;
 #endif
+}
+
+namespace {
+
+// In a mount namespace of its own: every drive mounted in a temporary or runtime folder is taken
+// away but this test's own, then the tool runs.
+constexpr char kOwnMountsOnly[] =
+    "awk '{print $2}' /proc/self/mounts | while read -r at; do case \"$at\" in "
+    "\"$DROVENKEL_TEST_ROOT\"|\"$DROVENKEL_TEST_ROOT\"/*) ;; "
+    "/tmp/*|/var/tmp/*|/run/*|/mnt/*|/media/*) umount -l \"$at\" 2>/dev/null ;; esac; done; exec \"$@\"";
+
+// Whether this process may have a private view of the mounts (root, where the system allows it).
+bool privateMountsWork()
+{
+    static const bool works = [] {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty() || ::geteuid() != 0)
+            return false;
+        QProcess p;
+        p.start(unshare, {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                          QStringLiteral("true")});
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }();
+    return works;
+}
+
+} // namespace
+
+std::optional<QByteArray> runTrashTool(const QByteArray& testRoot, const QByteArray& home, const QByteArray& xdg,
+                                       const QString& tool, const QStringList& args, const QByteArray& input,
+                                       const QByteArray& workingDir, QByteArray* error)
+{
+    QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        return std::nullopt;
+    QStringList arguments = args;
+    if (tool.startsWith(QStringLiteral("trash")) && privateMountsWork()) {
+        arguments = QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(kOwnMountsOnly),
+                                QStringLiteral("sh"), program}
+            + args;
+        program = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QFile::decodeName(home));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QFile::decodeName(xdg));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("DROVENKEL_TEST_ROOT"), QFile::decodeName(testRoot));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QFile::decodeName(workingDir.isEmpty() ? testRoot : workingDir));
+    p.start(program, arguments);
+    if (!p.waitForStarted(10000))
+        return std::nullopt;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return std::nullopt;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = p.readAllStandardError();
+        return std::nullopt;
+    }
+    return p.readAllStandardOutput();
 }
 
 } // namespace drovenkel::testing

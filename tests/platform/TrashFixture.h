@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 #include <fcntl.h>
@@ -191,6 +192,16 @@ private:
 // a processor whose calls this does not read).
 enum class CallKill { killed, finished, broken, unavailable };
 CallKill killedAfterCall(int call, const std::function<void()>& work);
+
+// Runs a Trash tool (trash-list, trash-restore, gio, …) with HOME `home` and XDG_DATA_HOME `xdg`,
+// `input` on its standard input, in `workingDir`; its standard output, or none where it is not
+// installed, did not start or end in time, or failed (with what it said in `error`). The trash
+// tools look into every mounted drive's Trash: where a private view of the mounts can be had, they
+// see only the drives mounted below `testRoot` and the system's, none that tests beside this one
+// mount and take away meanwhile.
+std::optional<QByteArray> runTrashTool(const QByteArray& testRoot, const QByteArray& home, const QByteArray& xdg,
+                                       const QString& tool, const QStringList& args, const QByteArray& input = {},
+                                       const QByteArray& workingDir = {}, QByteArray* error = nullptr);
 
 #define SKIP_UNLESS_MOUNTED(volume)                                                                     \
     if (!(volume).mounted())                                                                            \

@@ -2,8 +2,6 @@
 
 #include "TrashFixture.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <map>
@@ -23,68 +21,17 @@ protected:
         ASSERT_TRUE(makeDir(path("home")));
     }
 
-    // Runs a tool with this test's home and trash; its standard output, or none on failure. The
-    // trash tools look into every mounted drive's Trash: where a private view of the mounts can be
-    // had, they see none of the drives that other programs (tests beside this one) mount and take
-    // away meanwhile, only this test's own and the system's.
+    // Runs a tool with this test's home and trash; its standard output, or none on failure.
     std::optional<QByteArray> run(const QString& tool, const QStringList& args, const QByteArray& input = {},
                                   const QByteArray& workingDir = {})
     {
-        QString program = QStandardPaths::findExecutable(tool);
-        if (program.isEmpty())
+        if (QStandardPaths::findExecutable(tool).isEmpty())
             return std::nullopt;
-        QStringList arguments = args;
-        if (tool.startsWith(QStringLiteral("trash")) && privateMountsWork()) {
-            arguments = QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                                    QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(kOwnMountsOnly),
-                                    QStringLiteral("sh"), program}
-                + args;
-            program = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-        }
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), QFile::decodeName(path("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), QFile::decodeName(path("xdg")));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("DROVENKEL_TEST_ROOT"), QFile::decodeName(m_root));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(QFile::decodeName(workingDir.isEmpty() ? m_root : workingDir));
-        p.start(program, arguments);
-        if (!p.waitForStarted(10000))
-            return std::nullopt;
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            return std::nullopt;
-        }
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            ADD_FAILURE() << tool.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-            return std::nullopt;
-        }
-        return p.readAllStandardOutput();
-    }
-
-    // In a mount namespace of its own: every drive mounted in a temporary or runtime folder is
-    // taken away but this test's own, then the tool runs.
-    static constexpr char kOwnMountsOnly[] =
-        "awk '{print $2}' /proc/self/mounts | while read -r at; do case \"$at\" in "
-        "\"$DROVENKEL_TEST_ROOT\"|\"$DROVENKEL_TEST_ROOT\"/*) ;; "
-        "/tmp/*|/var/tmp/*|/run/*|/mnt/*|/media/*) umount -l \"$at\" 2>/dev/null ;; esac; done; exec \"$@\"";
-
-    // Whether this process may have a private view of the mounts (root, where the system allows it).
-    static bool privateMountsWork()
-    {
-        static const bool works = [] {
-            const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-            if (unshare.isEmpty() || ::geteuid() != 0)
-                return false;
-            QProcess p;
-            p.start(unshare, {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                              QStringLiteral("true")});
-            return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        }();
-        return works;
+        QByteArray error;
+        auto out = runTrashTool(m_root, path("home"), path("xdg"), tool, args, input, workingDir, &error);
+        if (!out)
+            ADD_FAILURE() << tool.toStdString() << " failed: " << error.toStdString();
+        return out;
     }
 
     FreedesktopTrash realClockTrash() const

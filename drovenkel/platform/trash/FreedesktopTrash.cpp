@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/FileDescriptor.h"
+#include "platform/InodeNumbers.h"
 #include "platform/trash/FreedesktopTrashParts.h"
 #include "platform/PathNormalization.h"
 #include "platform/trash/TrashEntryRemoval.h"
@@ -224,6 +225,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
             && (mount.stx_mask & STATX_MNT_ID))
             held.mount = mount.stx_mnt_id;
         held.volume = VolumeStamp::of(held.fd->get());
+        held.inodeIsIdentity = InodeNumbers::tellEntries(held.fd->get());
         if (own) {
             *own = held;
         } else {
@@ -249,6 +251,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
     // The file system it lies on is asked only where it is compared; on the folder's mount it
     // is the folder's.
     std::optional<VolumeStamp> volume;
+    bool inodeIsIdentity = held.inodeIsIdentity;
     if (expected && expected->volume) {
         if ((st.stx_mask & STATX_MNT_ID) && parentMount && st.stx_mnt_id == *parentMount) {
             volume = parentVolume;
@@ -258,10 +261,12 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
                 || ::statx(item.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0)
                 return fail(missingOr(errno, Problem::moveFailed), errno);
             volume = VolumeStamp::of(item.get());
+            inodeIsIdentity = InodeNumbers::tellEntries(item.get());
         }
     }
     out.itemPath = joined(realParent, out.name);
     out.now = ExpectedFile::fromStatx(st, volume);
+    out.now.inodeIsIdentity = inodeIsIdentity;
     out.now.place = out.itemPath;
     if (expected) {
         if (S_ISLNK(st.stx_mode)) {
@@ -577,6 +582,7 @@ bool FreedesktopTrash::Move::stillAsHeld(struct statx& before)
     }
     if (m_expected) {
         ExpectedFile now = ExpectedFile::fromStatx(before, m_at.now.volume);
+        now.inodeIsIdentity = m_at.now.inodeIsIdentity;
         now.place = m_at.itemPath;
         if (const auto difference = m_expected->compare(now); difference != ExpectedFile::Difference::none) {
             differs(difference);

@@ -72,6 +72,7 @@ struct FreedesktopTrash::HeldFolder {
     FileIdentity id;
     std::optional<uint64_t> mount; // its mount id
     std::optional<VolumeStamp> volume;
+    bool inodeIsIdentity = true; // see InodeNumbers
 };
 
 // An item found, held, and matched with the Trash it goes into.

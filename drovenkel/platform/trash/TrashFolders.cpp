@@ -1,5 +1,6 @@
 #include "platform/trash/TrashFolders.h"
 
+#include "platform/InodeNumbers.h"
 #include "platform/PathNormalization.h"
 #include "platform/VolumeProbe.h"
 
@@ -212,12 +213,13 @@ void TrashFolders::learnFileSystem(long type)
     ::fstat(rootFolder.get(), &m_rootSeen);
     ::fstat(files.get(), &m_filesSeen);
     ::fstat(info.get(), &m_infoSeen);
-    flushEachFile = numbersProveNothing = type == kFuseMagic;
+    flushEachFile = type == kFuseMagic;
+    numbersProveNothing = !InodeNumbers::tellEntriesOfType(type);
     bool network = false;
     for (const long magic : kNetworkMagics)
         network = network || type == magic;
-    noReplaceRename = !(numbersProveNothing || network);
-    if (numbersProveNothing) {
+    noReplaceRename = !(flushEachFile || network);
+    if (flushEachFile) {
         const QString fuseType = fuseTypeOf(info.get());
         for (const char* losing : kFoldersLoseContent)
             foldersLoseContent = foldersLoseContent || fuseType == QLatin1String(losing);

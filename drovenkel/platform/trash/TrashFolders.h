@@ -21,9 +21,8 @@ struct TrashFolders {
     // Whether the file system makes unnamed files: an info file is then written whole before it
     // gets its name, and never left half-written by a kill.
     bool unnamedFiles = false;
-    // FUSE: device and inode numbers tell nothing (a listing and a look may disagree, a number
-    // changes once the kernel forgets the entry or the drive renames it). What lands is judged by
-    // its kind, size and times, an info file by its bytes.
+    // Where device and inode numbers tell nothing (FUSE, an overlay: see InodeNumbers), what lands
+    // is judged by its kind, size and times, an info file by its bytes.
     bool numbersProveNothing = false;
     // Whether the drive's rename can refuse to replace an entry: not on FUSE or network file
     // systems, or once the drive answered it with EINVAL or ENOSYS. Without it nothing goes back to
