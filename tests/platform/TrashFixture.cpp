@@ -19,6 +19,7 @@
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/user.h>
@@ -551,13 +552,29 @@ bool FuseMount::forget()
     if (::geteuid() != 0)
         return remount(false);
     settle();
-    // 2: names and inodes, not the page cache of the whole machine. Twice: an inode whose last
-    // name went in the first pass was just used, and only the second takes it.
-    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
-    const bool dropped = fd >= 0 && ::write(fd, "2", 1) == 1 && ::write(fd, "2", 1) == 1;
-    if (fd >= 0)
-        ::close(fd);
-    // A request after the forgets the drop sent, so that they are read before the next look-up.
+    // A remount with the flags it has drops the drive's unused names, and FUSE keeps no inode
+    // without one: this drive alone forgets, not every test beside it. Else the machine's caches
+    // go (2: names and inodes; twice, as an inode whose last name went in the first pass was just
+    // used).
+    struct statvfs vfs;
+    const std::pair<unsigned long, unsigned long> flags[] = {
+        {ST_RDONLY, MS_RDONLY}, {ST_NOSUID, MS_NOSUID}, {ST_NODEV, MS_NODEV}, {ST_NOEXEC, MS_NOEXEC},
+        {ST_SYNCHRONOUS, MS_SYNCHRONOUS}, {ST_NOATIME, MS_NOATIME}, {ST_NODIRATIME, MS_NODIRATIME},
+        {ST_RELATIME, MS_RELATIME}};
+    unsigned long again = MS_REMOUNT;
+    const bool known = ::statvfs(m_at.constData(), &vfs) == 0;
+    for (const auto& [st, ms] : flags)
+        again |= (vfs.f_flag & st) ? ms : 0;
+    if ((vfs.f_flag & (ST_NOATIME | ST_RELATIME)) == 0)
+        again |= MS_STRICTATIME;
+    bool dropped = known && ::mount(nullptr, m_at.constData(), nullptr, again, nullptr) == 0;
+    if (!dropped) {
+        const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+        dropped = fd >= 0 && ::write(fd, "2", 1) == 1 && ::write(fd, "2", 1) == 1;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // A request after the forgets, so that they are read before the next look-up.
     struct statfs fs;
     ::statfs(m_at.constData(), &fs);
     return dropped || remount(false);

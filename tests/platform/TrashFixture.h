@@ -155,7 +155,8 @@ public:
     bool remount(bool anotherDevice = true);
     // The kernel forgets every name and inode of the drive that nothing holds open, as under
     // memory pressure: root waits for the drive's requests in flight (a file's release holds its
-    // inode) and drops the caches; others mount the drive again at once.
+    // inode) and remounts it with its own flags, which drops this drive's caches alone (where that
+    // fails, the machine's); others mount the drive again at once.
     bool forget();
     // mergerfs: the pool's second branch, `backing` + "-2"; empty for the other kinds.
     QByteArray otherBranch() const;
