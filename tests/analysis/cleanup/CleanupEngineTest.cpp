@@ -1951,9 +1951,18 @@ TEST_F(CleanupEngineTest, AKillAtAnyCallLosesNothingOnAnyDrive)
         const char* name;
         std::optional<FuseMount::Kind> fuse;
     };
+    using Kind = FuseMount::Kind;
     const Drive drives[] = {
         {"a local drive", std::nullopt},
-        {"bindfs", FuseMount::Kind::bindfs},
+        {"sshfs", Kind::sshfs},
+        {"mergerfs", Kind::mergerfs},
+        {"rclone", Kind::rclone},
+        {"ntfs-3g", Kind::ntfs},
+        {"exfat-fuse", Kind::exfat},
+        {"gocryptfs", Kind::gocryptfs},
+        {"bindfs", Kind::bindfs},
+        {"unionfs", Kind::unionfs},
+        {"fusefat", Kind::fusefat},
     };
     constexpr qint64 kScanned = 1600000000; // even: FAT keeps it as it is
     constexpr qint64 kChanged = kScanned + 2;
@@ -1966,9 +1975,9 @@ TEST_F(CleanupEngineTest, AKillAtAnyCallLosesNothingOnAnyDrive)
         SCOPED_TRACE(drive.name);
         std::optional<FuseMount> mount;
         if (drive.fuse) {
-            mount.emplace(path(QByteArray("backing-") + QByteArray::number(int(*drive.fuse))), path("home/card"), *drive.fuse);
+            mount.emplace(path("backing-" + FuseMount::name(*drive.fuse)), path("home/card"), *drive.fuse);
             if (!mount->mounted()) {
-                skipped << QString::fromUtf8(drive.name) + QStringLiteral(" cannot be mounted here");
+                skipped << QString::fromUtf8(drive.name) + QStringLiteral(": ") + QString::fromUtf8(mount->skipReason());
                 continue;
             }
         }
