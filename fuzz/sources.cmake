@@ -107,6 +107,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/trash/FreedesktopTrashBatch.cpp
   platform/ImageDecoding.cpp
   platform/ImagePrint.cpp
+  platform/InodeNumbers.cpp
   platform/JsonFields.cpp
   platform/PackageExtensions.cpp
   platform/PathNormalization.cpp

@@ -186,6 +186,24 @@ private:
     std::vector<std::unique_ptr<FuseMount>> m_heldBy; // where tmpfs cannot hold them (not root)
 };
 
+// The drives a test of the Trash runs on: the home's own (none), then every kind of FUSE mount.
+inline const std::optional<FuseMount::Kind> kEveryDrive[] = {
+    std::nullopt,
+    FuseMount::Kind::sshfs,
+    FuseMount::Kind::mergerfs,
+    FuseMount::Kind::rclone,
+    FuseMount::Kind::ntfs,
+    FuseMount::Kind::exfat,
+    FuseMount::Kind::gocryptfs,
+    FuseMount::Kind::bindfs,
+    FuseMount::Kind::unionfs,
+    FuseMount::Kind::fusefat,
+};
+inline std::string driveName(std::optional<FuseMount::Kind> kind)
+{
+    return kind ? FuseMount::name(*kind).toStdString() : std::string("the home's own drive");
+}
+
 // Runs `work` in a child that is killed right after its `call`th call that changes a file system
 // (makes, names, renames, removes, writes to or flushes an entry, or sets its times), counted over
 // all its threads: the syscall has taken effect, and nothing after it runs. `finished` where the

@@ -1947,23 +1947,6 @@ TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
 // fusefat drops what a folder holds when it renames the folder: no folder moves there.
 TEST_F(CleanupEngineTest, AKillAtAnyCallLosesNothingOnAnyDrive)
 {
-    struct Drive {
-        const char* name;
-        std::optional<FuseMount::Kind> fuse;
-    };
-    using Kind = FuseMount::Kind;
-    const Drive drives[] = {
-        {"a local drive", std::nullopt},
-        {"sshfs", Kind::sshfs},
-        {"mergerfs", Kind::mergerfs},
-        {"rclone", Kind::rclone},
-        {"ntfs-3g", Kind::ntfs},
-        {"exfat-fuse", Kind::exfat},
-        {"gocryptfs", Kind::gocryptfs},
-        {"bindfs", Kind::bindfs},
-        {"unionfs", Kind::unionfs},
-        {"fusefat", Kind::fusefat},
-    };
     constexpr qint64 kScanned = 1600000000; // even: FAT keeps it as it is
     constexpr qint64 kChanged = kScanned + 2;
     const auto setTime = [](const QByteArray& at, qint64 seconds) {
@@ -1971,21 +1954,21 @@ TEST_F(CleanupEngineTest, AKillAtAnyCallLosesNothingOnAnyDrive)
         return ::utimensat(AT_FDCWD, at.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
     };
     QStringList skipped;
-    for (const Drive& drive : drives) {
-        SCOPED_TRACE(drive.name);
+    for (const auto fuse : kEveryDrive) {
+        SCOPED_TRACE(driveName(fuse));
         std::optional<FuseMount> mount;
-        if (drive.fuse) {
-            mount.emplace(path("backing-" + FuseMount::name(*drive.fuse)), path("home/card"), *drive.fuse);
+        if (fuse) {
+            mount.emplace(path("backing-" + FuseMount::name(*fuse)), path("home/card"), *fuse);
             if (!mount->mounted()) {
-                skipped << QString::fromUtf8(drive.name) + QStringLiteral(": ") + QString::fromUtf8(mount->skipReason());
+                skipped << QString::fromStdString(driveName(fuse)) + QStringLiteral(": ") + QString::fromUtf8(mount->skipReason());
                 continue;
             }
         }
-        const QByteArray base = drive.fuse ? path("home/card") : path("home");
+        const QByteArray base = fuse ? path("home/card") : path("home");
         const QByteArray work = base + "/work";
-        const QByteArray trashAt = drive.fuse ? base + "/.Trash-" + QByteArray::number(::geteuid()) : userTrash();
-        const bool putsBack = !drive.fuse;
-        const bool foldersStay = drive.fuse == FuseMount::Kind::fusefat;
+        const QByteArray trashAt = fuse ? base + "/.Trash-" + QByteArray::number(::geteuid()) : userTrash();
+        const bool putsBack = !fuse;
+        const bool foldersStay = fuse == FuseMount::Kind::fusefat;
         const auto setUp = [&] {
             ASSERT_TRUE(makeDir(work));
             ASSERT_TRUE(writeFile(work + "/a", "text") && writeFile(work + "/b", "") && makeDir(work + "/c")

@@ -128,40 +128,23 @@ TEST_F(TrashOnDrives, AFolderAndAFileGoToTheDrivesTrashWholeAndComeBackWithTrash
     if (QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("trash-restore")).isEmpty())
         GTEST_SKIP() << "trash-cli is not installed (scripts/install-deps installs it)";
-    struct Drive {
-        const char* name;
-        std::optional<FuseMount::Kind> fuse; // none: the home's own drive
-        bool foldersMove = true;
-    };
-    using Kind = FuseMount::Kind;
-    const Drive drives[] = {
-        {"the home's drive", std::nullopt},
-        {"sshfs", Kind::sshfs},
-        {"mergerfs", Kind::mergerfs},
-        {"rclone", Kind::rclone},
-        {"ntfs-3g", Kind::ntfs},
-        {"exfat-fuse", Kind::exfat},
-        {"gocryptfs", Kind::gocryptfs},
-        {"bindfs", Kind::bindfs},
-        {"unionfs", Kind::unionfs},
-        // It drops what a folder holds when it renames the folder.
-        {"fusefat", Kind::fusefat, false},
-    };
     QStringList skipped;
-    for (const Drive& drive : drives) {
-        SCOPED_TRACE(drive.name);
+    for (const auto fuse : kEveryDrive) {
+        SCOPED_TRACE(driveName(fuse));
         std::optional<FuseMount> mount;
-        const QByteArray base = path(drive.fuse ? "home/drive" : "home/local");
-        if (drive.fuse) {
-            mount.emplace(path("backing-" + FuseMount::name(*drive.fuse)), base, *drive.fuse);
+        const QByteArray base = path(fuse ? "home/drive" : "home/local");
+        if (fuse) {
+            mount.emplace(path("backing-" + FuseMount::name(*fuse)), base, *fuse);
             if (!mount->mounted()) {
-                skipped << QString::fromUtf8(drive.name) + QStringLiteral(": ") + QString::fromUtf8(mount->skipReason());
+                skipped << QString::fromStdString(driveName(fuse)) + QStringLiteral(": ") + QString::fromUtf8(mount->skipReason());
                 continue;
             }
         }
+        // fusefat drops what a folder holds when it renames the folder: no folder moves there.
+        const bool foldersMove = fuse != FuseMount::Kind::fusefat;
         ASSERT_TRUE(makeDir(base));
         const QByteArray work = base + "/work";
-        const QByteArray trashAt = drive.fuse ? base + "/.Trash-" + QByteArray::number(::geteuid()) : userTrash();
+        const QByteArray trashAt = fuse ? base + "/.Trash-" + QByteArray::number(::geteuid()) : userTrash();
 
         for (const bool forgotten : {false, true}) {
             SCOPED_TRACE(forgotten ? "after the kernel forgot the drive's entries" : "right away");
@@ -173,7 +156,7 @@ TEST_F(TrashOnDrives, AFolderAndAFileGoToTheDrivesTrashWholeAndComeBackWithTrash
                 ASSERT_TRUE(mount->forget());
             }
             const auto out = clean(items);
-            if (drive.foldersMove) {
+            if (foldersMove) {
                 EXPECT_EQ(out.trashed.size(), 2u);
                 for (const auto& failed : out.failed)
                     ADD_FAILURE() << failed.url.toString().toStdString() << ": " << failed.reason.toStdString();
@@ -194,7 +177,7 @@ TEST_F(TrashOnDrives, AFolderAndAFileGoToTheDrivesTrashWholeAndComeBackWithTrash
             }
             // In the drive's Trash, each with the info file that restores it, whole.
             const auto entries = FreedesktopTrash::entries(trashAt);
-            EXPECT_EQ(entries.size(), drive.foldersMove ? 2u : 1u);
+            EXPECT_EQ(entries.size(), foldersMove ? 2u : 1u);
             QList<QByteArray> moved;
             for (const auto& entry : entries) {
                 const QByteArray name = entry.originalPath.mid(entry.originalPath.lastIndexOf('/') + 1);
@@ -230,7 +213,7 @@ TEST_F(TrashOnDrives, AFolderAndAFileGoToTheDrivesTrashWholeAndComeBackWithTrash
         EXPECT_TRUE(out.trashed.empty());
         ASSERT_EQ(out.failed.size(), 1u);
         EXPECT_THAT(out.failed[0].reason.toStdString(),
-                    HasSubstr(drive.foldersMove ? "\"project\" hat sich seit der Analyse geändert."
+                    HasSubstr(foldersMove ? "\"project\" hat sich seit der Analyse geändert."
                                                 : "Dieser Datenträger verliert beim Umbenennen eines Ordners"));
         EXPECT_EQ(readFile(work + "/project/other.txt"), "another project");
         EXPECT_EQ(namesIn(trashAt + "/files"), QList<QByteArray>{});
