@@ -166,9 +166,10 @@ public:
     // Moves the item at the absolute `path` (raw bytes; never followed if it is a link). With
     // `expected`, only while the path names that file, checked in full right before the rename;
     // a file whose size or modification time changed as it moved, or a folder with a drive
-    // mounted inside it by then, is put back where the drive's rename can refuse to replace. `mayMove` is asked once its info file is written,
-    // right before the rename. Once renamed, the item counts as moved only with its info file
-    // there: one taken away meanwhile (a Trash emptied) is written again, else the item goes back.
+    // mounted inside it by then, is put back where the drive's rename can refuse to replace.
+    // `mayMove` is asked once its info file is written, right before the rename. Once renamed, the
+    // item counts as moved only with its info file there: one taken away meanwhile (a Trash
+    // emptied) is written again, else the item goes back (where it can, as above).
     Result moveToTrash(const QByteArray& path, const ExpectedFile* expected = nullptr, const Veto& mayMove = {}) const;
 
     // The info files of a batch of moves, written ahead and flushed to the disk a run at a time,
