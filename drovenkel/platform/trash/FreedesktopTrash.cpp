@@ -93,11 +93,13 @@ FileIdentity trashIdentityOf(const struct statx& st)
     return {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
 }
 
-// Whether a file's content may have changed between two looks: its size or its modification time.
-bool trashContentMoved(const struct statx& before, const struct statx& after)
+// Whether a file's content may have changed between two looks: its size or, where the rename in
+// between keeps it, its modification time.
+bool trashContentMoved(const struct statx& before, const struct statx& after, bool timesKept)
 {
     return before.stx_size != after.stx_size || before.stx_blocks != after.stx_blocks
-        || before.stx_mtime.tv_sec != after.stx_mtime.tv_sec || before.stx_mtime.tv_nsec != after.stx_mtime.tv_nsec;
+        || (timesKept
+            && (before.stx_mtime.tv_sec != after.stx_mtime.tv_sec || before.stx_mtime.tv_nsec != after.stx_mtime.tv_nsec));
 }
 
 } // namespace
@@ -639,7 +641,7 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
                                                                     : ExpectedFile::Difference::replaced);
     }
     // The rename itself changes the change time; size and modification time it leaves.
-    if (!isFolder && trashContentMoved(before, landed)) {
+    if (!isFolder && trashContentMoved(before, landed, !trash().timesSetByRename)) {
         putBack();
         return differs(ExpectedFile::Difference::edited);
     }

@@ -32,8 +32,14 @@ constexpr long kNetworkMagics[] = {
     0x6B414653,           // kAFS
 };
 
-// FUSE drives whose rename of a folder drops what the folder holds.
-constexpr const char* kFoldersLoseContent[] = {"fuse.fusefat"};
+// FUSE drives known to do what a Trash must allow for as it renames: FAT through fusefat drops what
+// a folder holds, and gives a file it renames the time of the rename as its modification time.
+struct RenameFault {
+    const char* type;
+    bool foldersLoseContent;
+    bool timesSetByRename;
+};
+constexpr RenameFault kRenameFaults[] = {{"fuse.fusefat", true, true}};
 
 // The type the mount table gives the FUSE drive of `fd` ("fuse.sshfs", "fuseblk").
 QString fuseTypeOf(int fd)
@@ -221,8 +227,12 @@ void TrashFolders::learnFileSystem(long type)
     noReplaceRename = !(flushEachFile || network);
     if (flushEachFile) {
         const QString fuseType = fuseTypeOf(info.get());
-        for (const char* losing : kFoldersLoseContent)
-            foldersLoseContent = foldersLoseContent || fuseType == QLatin1String(losing);
+        for (const RenameFault& fault : kRenameFaults) {
+            if (fuseType != QLatin1String(fault.type))
+                continue;
+            foldersLoseContent = fault.foldersLoseContent;
+            timesSetByRename = fault.timesSetByRename;
+        }
     }
     // An unnamed file made and dropped again; it would be linked into place through /proc.
     FileDescriptor probe(::openat(info.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));

@@ -35,6 +35,9 @@ struct TrashFolders {
     // A drive known to lose what a folder holds when it renames the folder (FAT through fusefat):
     // no folder is moved into it.
     bool foldersLoseContent = false;
+    // A drive known to give a file it renames a new modification time (FAT through fusefat): what
+    // lands is judged by its size alone.
+    bool timesSetByRename = false;
     // Found moved or replaced since it was opened: nothing more is written into it.
     mutable std::atomic<bool> forgotten{false};
 

@@ -31,6 +31,7 @@ using namespace drovenkel::testing;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
 
 namespace {
 
@@ -1944,7 +1945,8 @@ TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
 // and the clean-up says why. Whatever the call: every item is at its place or in the Trash with its
 // info file, no info file is without its item, no item in the Trash without its info file, and
 // nothing else of the program's is left in the Trash's folder or beside the items. FAT through
-// fusefat drops what a folder holds when it renames the folder: no folder moves there.
+// fusefat drops what a folder holds when it renames the folder: no folder moves there; and it gives
+// a file it renames the time of the rename, so there the files are not found changed.
 TEST_F(CleanupEngineTest, AKillAtAnyCallLosesNothingOnAnyDrive)
 {
     constexpr qint64 kScanned = 1600000000; // even: FAT keeps it as it is
@@ -2083,9 +2085,11 @@ TEST_F(CleanupEngineTest, AKillAtAnyCallLosesNothingOnAnyDrive)
         setUp();
         const auto out = cleanUp(changingEnvironment());
         if (foldersStay) {
-            EXPECT_TRUE(out.trashed.empty());
-            ASSERT_EQ(out.failed.size(), 3u);
-            EXPECT_EQ(out.failed[2].reason, QStringLiteral("Konnte \"c\" nicht in den Papierkorb verschieben. Dieser "
+            // fusefat gives a file it renames the time of the rename: a change of times as the files
+            // land cannot be seen there, and they count as moved.
+            EXPECT_THAT(out.trashed, UnorderedElementsAre(urlOf(work + "/a"), urlOf(work + "/b")));
+            ASSERT_EQ(out.failed.size(), 1u);
+            EXPECT_EQ(out.failed[0].reason, QStringLiteral("Konnte \"c\" nicht in den Papierkorb verschieben. Dieser "
                                                            "Datenträger verliert beim Umbenennen eines Ordners, was darin "
                                                            "liegt; deshalb verschiebt Drovenkel dort keine Ordner in den "
                                                            "Papierkorb."));

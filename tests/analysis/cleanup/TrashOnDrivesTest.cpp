@@ -105,6 +105,10 @@ void makeWork(const QByteArray& work)
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char((i * 7919) >> 3);
     ASSERT_TRUE(writeFile(work + "/big.bin", big));
+    // Last changed long ago, as the files people clean up are: a drive that gives a file it renames
+    // a new time shows it every time.
+    const struct timespec longAgo[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (work + "/big.bin").constData(), longAgo, 0), 0);
 }
 
 // Whether `at` holds what makeWork put at `name`.
