@@ -1,7 +1,7 @@
 #include "analysis/cleanup/CleanupEngine.h"
 #include "analysis/files/ContentHasher.h"
 
-#include "platform/TrashFixture.h"
+#include "CleanupTrashTest.h"
 #include "ScopedVariable.h"
 #include "core/JsonCoding.h"
 #include "platform/AppPaths.h"
@@ -71,24 +71,13 @@ QUrl urlOf(const QByteArray& path)
     return fileUrlFromNativePath(path);
 }
 
-class CleanupEngineTest : public TrashTest {
+class CleanupEngineTest : public CleanupTrashTest {
 protected:
     void SetUp() override
     {
-        TrashTest::SetUp();
-        m_savedLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        ASSERT_TRUE(makeDir(path("home")));
+        CleanupTrashTest::SetUp();
         ASSERT_TRUE(makeDir(path("home/work")));
     }
-    void TearDown() override
-    {
-        QLocale::setDefault(m_savedLocale);
-        TrashTest::TearDown();
-    }
-
-    QByteArray home() const { return path("home"); }
-    QByteArray userTrash() const { return path("home/.local/share/Trash"); }
 
     FreedesktopTrash::Environment trashEnvironment() const { return TrashTest::trashEnvironment(userTrash()); }
 
@@ -160,12 +149,9 @@ protected:
         return ok;
     }
 
-    SettingsStore m_settings{QString()};
-    ExclusionList m_exclusions{m_settings};
     RecordingLog m_log;
     std::vector<CleanupRecord> m_saved;
     bool m_failSave = false;
-    QLocale m_savedLocale;
     QList<QByteArray> m_locked;
 };
 

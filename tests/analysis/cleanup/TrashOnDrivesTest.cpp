@@ -3,14 +3,11 @@
 // again, and are listed and restored whole by trash-cli; a folder replaced after the scan stays.
 
 #include "analysis/cleanup/CleanupEngine.h"
+#include "CleanupTrashTest.h"
 
 #include "platform/PathNormalization.h"
-#include "platform/SettingsStore.h"
-#include "platform/TrashFixture.h"
-#include "scan/ExclusionList.h"
 #include "scan/ScanEngine.h"
 
-#include <QLocale>
 #include <QStandardPaths>
 #include <optional>
 
@@ -39,23 +36,8 @@ FSNodePtr scannedNode(const FSNodePtr& root, const QByteArray& path)
     return {};
 }
 
-class TrashOnDrives : public TrashTest {
+class TrashOnDrives : public CleanupTrashTest {
 protected:
-    void SetUp() override
-    {
-        TrashTest::SetUp();
-        m_savedLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        ASSERT_TRUE(makeDir(path("home")));
-    }
-    void TearDown() override
-    {
-        QLocale::setDefault(m_savedLocale);
-        TrashTest::TearDown();
-    }
-
-    QByteArray userTrash() const { return path("home/.local/share/Trash"); }
-
     CleanupEngine::Outcome clean(const std::vector<CleanupItem>& items)
     {
         CleanupEngine::Environment env;
@@ -90,9 +72,6 @@ protected:
         return out;
     }
 
-    SettingsStore m_settings{QString()};
-    ExclusionList m_exclusions{m_settings};
-    QLocale m_savedLocale;
 };
 
 // A folder with a file and a folder inside, and a file of 2 MB, in `work`.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/SettingsStore.h"
+#include "platform/TrashFixture.h"
+#include "scan/ExclusionList.h"
+
+#include <QLocale>
+
+namespace drovenkel::testing {
+
+// A clean-up's tests: a home with its Trash in the temporary folder, German texts (the program's
+// own), and the exclusions a guard reads.
+class CleanupTrashTest : public TrashTest {
+protected:
+    void SetUp() override
+    {
+        TrashTest::SetUp();
+        m_savedLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        ASSERT_TRUE(makeDir(path("home")));
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(m_savedLocale);
+        TrashTest::TearDown();
+    }
+
+    QByteArray home() const { return path("home"); }
+    QByteArray userTrash() const { return path("home/.local/share/Trash"); }
+
+    SettingsStore m_settings{QString()};
+    ExclusionList m_exclusions{m_settings};
+
+private:
+    QLocale m_savedLocale;
+};
+
+} // namespace drovenkel::testing
