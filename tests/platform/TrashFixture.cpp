@@ -366,7 +366,8 @@ QList<QByteArray> FuseMount::command(const QByteArray& at) const
     // sshfs passes its own words to the command after it: sh takes them as its arguments.
     case Kind::sshfs:
         return {toolPath("sshfs"), "-f", "-o", "ssh_command=sh -c " + kSftpServer, "localhost:" + m_backing, at};
-    case Kind::mergerfs: return {toolPath("mergerfs"), "-f", m_backing + ':' + otherBranch(), at};
+    case Kind::mergerfs:
+        return {toolPath("mergerfs"), "-f", "-o", "category.create=epff", m_backing + ':' + otherBranch(), at};
     // No config file and, with its cache off, no cache: nothing is written in the home. The umask
     // of a login shell, so that its modes do not follow the test's.
     case Kind::rclone: return {toolPath("rclone"), "mount", "--config", "/dev/null", "--umask", "022", m_backing, at};

@@ -131,7 +131,9 @@ private:
 //   renames the time of the rename; rclone, for a moment, answers EIO for a file just written in a
 //   folder renamed (it opens the old path).
 // - mergerfs moves nothing between branches: a rename or link into a folder that only the other
-//   branch holds is EXDEV.
+//   branch holds is EXDEV. Its default makes a new entry on the branch with the most free space,
+//   which for two branches on one drive changes with every other writer: the pool here makes it
+//   on the first branch that holds its folder (epff), so that a test knows where it lands.
 class FuseMount {
 public:
     enum class Kind { bindfs, unionfs, fusefat, sshfs, mergerfs, rclone, ntfs, exfat, gocryptfs };
