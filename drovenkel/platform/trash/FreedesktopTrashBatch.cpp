@@ -214,7 +214,10 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
         BoundedFanOut::forEach(noted.size(), [&](size_t i) {
             if (m_env.infoFileFails && (failed[i] = m_env.infoFileFails()) != 0)
                 return;
-            TrashInfoFile file(noted[i].trash->info.get(), noted[i].content, noted[i].trash->unnamedFiles, false);
+            // Where the file system's one flush does not reach (FUSE), each file is flushed here, by
+            // the thread that wrote it, side by side with the others.
+            const TrashFolders& trash = *noted[i].trash;
+            TrashInfoFile file(trash.info.get(), noted[i].content, trash.unnamedFiles, trash.flushEachFile);
             const QByteArray& root = noted[i].trash->root;
             failed[i] = file.name(noted[i].name,
                                   plan.record->asideName(joined(root, "info"), noted[i].name + TrashInfoFile::suffix));
@@ -240,7 +243,8 @@ void FreedesktopTrash::settleRun(const Plan& plan, Run& run) const
     auto& claims = run.claims;
     // One flush per trash folder; where it fails, the moves write info files of their own.
     for (const auto& [folders, names] : run.written) {
-        if (TrashInfoFile::flushed(folders->info.get(), names, folders->flushEachFile, m_env.flushing))
+        if (TrashInfoFile::flushed(folders->info.get(), names, folders->flushEachFile, m_env.flushing,
+                                   folders->flushEachFile))
             continue;
         for (auto& [path, claim] : claims)
             if (claim.trash.get() == folders)

@@ -135,14 +135,14 @@ bool TrashInfoFile::flushed(int fd)
 }
 
 bool TrashInfoFile::flushed(int infoDir, const std::vector<QByteArray>& names, bool eachFile,
-                            const std::function<void(size_t, bool)>& look)
+                            const std::function<void(size_t, bool)>& look, bool filesFlushed)
 {
     eachFile = eachFile || names.size() <= kFlushEachUpTo;
     if (look)
         look(names.size(), eachFile);
     if (!eachFile)
         return ::syncfs(infoDir) == 0;
-    for (const QByteArray& name : names) {
+    for (const QByteArray& name : filesFlushed ? std::vector<QByteArray>() : names) {
         FileDescriptor file(::openat(infoDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!file.valid() || !flushed(file.get()))
             return false;

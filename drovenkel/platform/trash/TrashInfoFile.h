@@ -69,10 +69,11 @@ public:
                          const std::function<void()>& meanwhile = {});
 
     // Whether the info files `names` in `infoDir`, and the folder's entries, are on the disk:
-    // file by file (`eachFile`, or few of them), else by one flush of the file system. `look`
-    // (tests) sees each flush.
+    // file by file (`eachFile`, or few of them), else by one flush of the file system. With
+    // `filesFlushed` each file was flushed as it was written, and file by file only the folder is.
+    // `look` (tests) sees each flush.
     static bool flushed(int infoDir, const std::vector<QByteArray>& names, bool eachFile,
-                        const std::function<void(size_t files, bool eachFile)>& look);
+                        const std::function<void(size_t files, bool eachFile)>& look, bool filesFlushed = false);
     // Whether what was written through `fd` (a file, or a folder's entries) is on the disk. A
     // file system that cannot flush a folder says so, and counts as flushed.
     static bool flushed(int fd);
