@@ -41,7 +41,8 @@ constexpr char kRecordSuffix[] = ".claims";
 constexpr char kNewSuffix[] = ".new";
 // A record of a million claims is about 150 MB; anything larger is not ours.
 constexpr qint64 kMaxRecordSize = qint64(512) * 1024 * 1024;
-// Stand-in marks: even seconds from 1985-01-01 up to 2005-01-01 (UTC).
+// The marks earlier versions gave their stand-ins: even seconds from 1985-01-01 up to 2005-01-01
+// (UTC).
 constexpr qint64 kMarksFrom = 473385600;
 constexpr qint64 kMarksUntil = 1104537600;
 
@@ -114,13 +115,13 @@ struct NotedStandIn {
 
     QByteArray place() const { return placeOf(folder, name); }
 };
-// "ROOT TRASHNAME marked-stand-in FOLDER NAME KIND MARK"; earlier versions wrote "ROOT TRASHNAME
-// stand-in FOLDER NAME KIND DEVICE INODE" and, once made, the same with "stand-in-made" and the
-// stand-in's identity after it.
+// Earlier versions wrote "ROOT TRASHNAME marked-stand-in FOLDER NAME KIND MARK", and before that
+// "ROOT TRASHNAME stand-in FOLDER NAME KIND DEVICE INODE" and, once made, the same with
+// "stand-in-made" and the stand-in's identity after it.
 constexpr char kMarkedStandIn[] = "marked-stand-in";
 constexpr char kStandIn[] = "stand-in";
 constexpr char kStandInMade[] = "stand-in-made";
-// "ROOT - stand-in-file GENERATION MARK": the file a batch's stand-ins in files/ link to.
+// "ROOT - stand-in-file GENERATION MARK": the file an earlier batch's stand-ins in files/ linked to.
 constexpr char kSourceFile[] = "stand-in-file";
 constexpr int kMaxGenerations = 1 << 20;
 
