@@ -128,8 +128,8 @@ private:
 //   mode it shows: a mode or owner is read back, never assumed.
 // - Times are cut down to the step; rclone keeps a folder's only until it is mounted again.
 // - fusefat loses what a folder holds when the folder is renamed or moved, and gives a file it
-//   renames the time of the rename; rclone, for a moment, answers EIO for a file just written in a
-//   folder renamed (it opens the old path).
+//   renames the time of the rename; rclone, for a moment (on a busy machine at times for more than
+//   half a minute), answers EIO for a file just written in a folder renamed (it opens the old path).
 // - mergerfs moves nothing between branches: a rename or link into a folder that only the other
 //   branch holds is EXDEV. Its default makes a new entry on the branch with the most free space,
 //   which for two branches on one drive changes with every other writer: the pool here makes it
