@@ -1,7 +1,5 @@
 #include "platform/InodeNumbers.h"
 
-#include <sys/statfs.h>
-
 namespace drovenkel {
 
 namespace {
@@ -13,12 +11,6 @@ constexpr unsigned long kFuseMagic = 0x65735546UL;
 constexpr unsigned long kOverlayMagic = 0x794c7630UL;
 
 } // namespace
-
-bool InodeNumbers::tellEntries(int fd)
-{
-    struct statfs fs {};
-    return ::fstatfs(fd, &fs) != 0 || tellEntriesOfType(fs.f_type);
-}
 
 bool InodeNumbers::tellEntriesOfType(long fileSystemType)
 {

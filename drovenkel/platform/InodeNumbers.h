@@ -8,10 +8,8 @@ namespace drovenkel {
 // drive renames it, and a remount numbers anew. Nor on an overlay, which may number a folder anew
 // once the kernel forgets it.
 struct InodeNumbers {
-    // Of the file system an open descriptor (O_PATH too) lies on; true where it cannot be asked,
-    // so that the numbers stay compared.
-    static bool tellEntries(int fd);
-    // Of a file system of the type statfs gives.
+    // Of a file system of the type statfs gives (see VolumeStamp::of); true for 0, a type that
+    // could not be asked, so that the numbers stay compared.
     static bool tellEntriesOfType(long fileSystemType);
 };
 

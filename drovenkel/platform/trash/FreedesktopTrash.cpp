@@ -226,8 +226,9 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
         if (::statx(held.fd->get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &mount) == 0
             && (mount.stx_mask & STATX_MNT_ID))
             held.mount = mount.stx_mnt_id;
-        held.volume = VolumeStamp::of(held.fd->get());
-        held.inodeIsIdentity = InodeNumbers::tellEntries(held.fd->get());
+        long type = 0;
+        held.volume = VolumeStamp::of(held.fd->get(), &type);
+        held.inodeIsIdentity = InodeNumbers::tellEntriesOfType(type);
         if (own) {
             *own = held;
         } else {
@@ -262,8 +263,9 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
             if (!item.valid()
                 || ::statx(item.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0)
                 return fail(missingOr(errno, Problem::moveFailed), errno);
-            volume = VolumeStamp::of(item.get());
-            inodeIsIdentity = InodeNumbers::tellEntries(item.get());
+            long type = 0;
+            volume = VolumeStamp::of(item.get(), &type);
+            inodeIsIdentity = InodeNumbers::tellEntriesOfType(type);
         }
     }
     out.itemPath = joined(realParent, out.name);
