@@ -129,8 +129,9 @@ TrashContent contentOf(const QByteArray& trash)
 } // namespace
 
 // An info file is ours only while it is the entry we made and holds exactly the bytes we wrote;
-// a record of claims knows only their length and digest. Nothing here depends on the clock: an
-// entry rewritten in place keeps its inode and its birth time.
+// a record of claims knows only their length and digest. Under a name no other program can know,
+// a move asks only for the entry and its length, which cannot tell bytes of the same length.
+// Nothing here depends on the clock: an entry rewritten in place keeps its inode and its birth time.
 TEST_F(TrashTest, AnInfoFileIsOursOnlyWithItsEntryAndItsBytes)
 {
     using Match = TrashInfoFile::Match;
@@ -150,40 +151,44 @@ TEST_F(TrashTest, AnInfoFileIsOursOnlyWithItsEntryAndItsBytes)
         std::function<void()> meanwhile;
         Match byBytes;  // known by its entry and its bytes, as a move knows it
         Match byDigest; // known by the length and digest of its bytes, as a record notes it
+        Match byLength; // known by its entry and its length, as a move knows it under a random name
     } rows[] = {
-        {"as written", [] {}, Match::ours, Match::ours},
-        {"the same entry, other bytes of the same length", [&] { rewrite(other); }, Match::notOurs, Match::notOurs},
-        {"the same entry, one byte more", [&] { rewrite(content + '\n'); }, Match::notOurs, Match::notOurs},
-        {"the same entry, emptied", [&] { rewrite(""); }, Match::notOurs, Match::notOurs},
+        {"as written", [] {}, Match::ours, Match::ours, Match::ours},
+        {"the same entry, other bytes of the same length", [&] { rewrite(other); }, Match::notOurs, Match::notOurs,
+         Match::ours},
+        {"the same entry, one byte more", [&] { rewrite(content + '\n'); }, Match::notOurs, Match::notOurs,
+         Match::notOurs},
+        {"the same entry, emptied", [&] { rewrite(""); }, Match::notOurs, Match::notOurs, Match::notOurs},
         {"another entry with the same bytes",
          [&] {
              ASSERT_EQ(::rename(named.constData(), path("aside").constData()), 0); // its inode stays taken
              ASSERT_TRUE(writeFile(named, content));
          },
-         Match::notOurs, Match::ours},
+         Match::notOurs, Match::ours, Match::notOurs},
         {"a link to it",
          [&] {
              ASSERT_EQ(::rename(named.constData(), path("aside").constData()), 0);
              ASSERT_EQ(::symlink(path("aside").constData(), named.constData()), 0);
          },
-         Match::notOurs, Match::notOurs},
+         Match::notOurs, Match::notOurs, Match::notOurs},
         {"a folder in its place",
          [&] {
              ASSERT_EQ(::unlink(named.constData()), 0);
              ASSERT_TRUE(makeDir(named));
          },
-         Match::notOurs, Match::notOurs},
-        {"gone", [&] { ASSERT_EQ(::unlink(named.constData()), 0); }, Match::notOurs, Match::notOurs},
+         Match::notOurs, Match::notOurs, Match::notOurs},
+        {"gone", [&] { ASSERT_EQ(::unlink(named.constData()), 0); }, Match::notOurs, Match::notOurs, Match::notOurs},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(makeDir(info));
         const FileDescriptor dir(::open(info.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        TrashInfoFile file(dir.get(), content, true, false);
+        TrashInfoFile file(dir.get(), content, true, TrashInfoFile::Flush::no);
         ASSERT_EQ(file.name("thesis.txt", kAside), 0);
         row.meanwhile();
         const auto written = TrashInfoFile::Written::bytes(file.made(), content);
         EXPECT_EQ(TrashInfoFile::match(dir.get(), "thesis.txt.trashinfo", written), row.byBytes);
+        EXPECT_EQ(TrashInfoFile::matchByLength(dir.get(), "thesis.txt.trashinfo", written), row.byLength);
         TrashInfoFile::Written noted;
         noted.length = content.size();
         noted.digest = Sha256::digest(content);
@@ -229,7 +234,7 @@ TEST_F(TrashTest, ATakeBackRemovesOnlyTheEntryItJudged)
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(makeDir(info));
         const FileDescriptor dir(::open(info.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        TrashInfoFile file(dir.get(), content, true, false);
+        TrashInfoFile file(dir.get(), content, true, TrashInfoFile::Flush::no);
         ASSERT_EQ(file.name("thesis.txt", kAside), 0);
         EXPECT_TRUE(TrashInfoFile::takeBack(dir.get(), "thesis.txt.trashinfo",
                                             TrashInfoFile::Written::bytes(file.made(), content), kAside, row.meanwhile));

@@ -408,6 +408,13 @@ private:
         return m_claimed ? &m_claim->content : m_own ? &m_own->content() : nullptr;
     }
     TrashInfoFile::Written written() const { return writtenInto(trash(), m_infoMade, *infoContent()); }
+    // Whether the info file of the name tried now is still the one written: a name no other
+    // program can know is told by the entry alone, any other by its bytes.
+    TrashInfoFile::Match infoFileMatch() const
+    {
+        return m_nameRandom ? TrashInfoFile::matchByLength(trash().info.get(), infoName(), written())
+                            : TrashInfoFile::match(trash().info.get(), infoName(), written());
+    }
     // The name under which the info file is set aside as it is taken back: one the record finds
     // again after a kill.
     QByteArray infoAside() const
@@ -532,7 +539,7 @@ int FreedesktopTrash::Move::writeOwnInfoFile()
         m_own.emplace(trash().info.get(),
                       TrashInfoFile::contentFor(encodePath(m_at.recorded),
                                                 trashDeletionDate(m_env.now ? m_env.now() : std::time(nullptr))),
-                      trash().unnamedFiles, true);
+                      trash().unnamedFiles, TrashInfoFile::Flush::now);
     const bool noted = record()->note(trash().root, m_name, m_own->content(), m_nameRandom);
     if (!(record()->flush() && noted))
         return -(errno ? errno : EIO);
@@ -684,8 +691,8 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
 // on the disk before the item counts as moved.
 int FreedesktopTrash::Move::keepInfoFile()
 {
-    if (TrashInfoFile::match(trash().info.get(), infoName(), written()) != TrashInfoFile::Match::ours) {
-        TrashInfoFile again(trash().info.get(), *infoContent(), trash().unnamedFiles, true);
+    if (infoFileMatch() != TrashInfoFile::Match::ours) {
+        TrashInfoFile again(trash().info.get(), *infoContent(), trash().unnamedFiles, TrashInfoFile::Flush::now);
         if (const int e = place(again); e != 0)
             return e;
     }
@@ -802,8 +809,7 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
         // The claim written ahead must still be there and ours: a Trash emptied meanwhile took
         // it (and another program may have made a new file with its name, even its inode). The
         // item then gets a fresh one, from the first name on.
-        if (const auto match = m_claimed ? TrashInfoFile::match(trash().info.get(), infoName(), written())
-                                         : TrashInfoFile::Match::ours;
+        if (const auto match = m_claimed ? infoFileMatch() : TrashInfoFile::Match::ours;
             match != TrashInfoFile::Match::ours) {
             if (match == TrashInfoFile::Match::unreadable)
                 unsettled(); // it may be ours still

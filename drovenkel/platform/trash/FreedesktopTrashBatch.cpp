@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <system_error>
 
 namespace drovenkel {
@@ -28,6 +29,9 @@ namespace {
 // short leaves few to take back, and the flushes stay ahead of the moves.
 constexpr size_t kFirstRun = 16;
 constexpr size_t kLongestRun = 1024;
+// Where each info file is flushed by itself, the most a run holds open at once, made and waiting
+// for their flush.
+constexpr size_t kHeldOpen = 64;
 static_assert(kLongestRun < FreedesktopTrash::maxAhead);
 
 // An info file of a run on its way: noted, then named.
@@ -208,21 +212,39 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
         if (noted.empty() || !plan.record->flush())
             break;
         // The files of a run are made side by side: each is a file of its own, and their names
-        // were noted together.
+        // were noted together. Where the file system's one flush does not reach (FUSE), each file
+        // is flushed here, side by side with the others, once a part of the run is made (as many
+        // as are held open at once).
         std::vector<int> failed(noted.size(), 0);
         std::vector<BornFile> made(noted.size());
-        BoundedFanOut::forEach(noted.size(), [&](size_t i) {
-            if (m_env.infoFileFails && (failed[i] = m_env.infoFileFails()) != 0)
-                return;
-            // Where the file system's one flush does not reach (FUSE), each file is flushed here, by
-            // the thread that wrote it, side by side with the others.
-            const TrashFolders& trash = *noted[i].trash;
-            TrashInfoFile file(trash.info.get(), noted[i].content, trash.unnamedFiles, trash.flushEachFile);
-            const QByteArray& root = noted[i].trash->root;
-            failed[i] = file.name(noted[i].name,
-                                  plan.record->asideName(joined(root, "info"), noted[i].name + TrashInfoFile::suffix));
-            made[i] = file.made();
+        const bool flushedHere = std::any_of(noted.begin(), noted.end(), [](const PendingClaim& p) {
+            return p.trash->flushEachFile;
         });
+        const size_t partSize = flushedHere ? kHeldOpen : noted.size();
+        for (size_t part = 0; part < noted.size(); part += partSize) {
+            const size_t count = std::min(partSize, noted.size() - part);
+            std::vector<std::optional<TrashInfoFile>> files(count);
+            BoundedFanOut::forEach(count, [&](size_t j) {
+                const size_t i = part + j;
+                if (m_env.infoFileFails && (failed[i] = m_env.infoFileFails()) != 0)
+                    return;
+                const TrashFolders& trash = *noted[i].trash;
+                files[j].emplace(trash.info.get(), noted[i].content, trash.unnamedFiles,
+                                 trash.flushEachFile ? TrashInfoFile::Flush::afterNaming : TrashInfoFile::Flush::no);
+                const QByteArray& root = noted[i].trash->root;
+                failed[i] = files[j]->name(
+                    noted[i].name, plan.record->asideName(joined(root, "info"), noted[i].name + TrashInfoFile::suffix));
+                made[i] = files[j]->made();
+                // Nothing left to do with it: its descriptors go now.
+                if (!trash.flushEachFile)
+                    files[j].reset();
+            });
+            if (flushedHere)
+                BoundedFanOut::forEach(count, [&](size_t j) {
+                    if (files[j] && failed[part + j] == 0)
+                        failed[part + j] = files[j]->flushNamed();
+                });
+        }
         for (size_t i = 0; i < noted.size(); ++i) {
             PendingClaim& p = noted[i];
             const int e = failed[i];

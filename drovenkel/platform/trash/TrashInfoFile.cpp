@@ -24,7 +24,7 @@ QByteArray TrashInfoFile::contentFor(const QByteArray& encodedPath, const QByteA
     return "[Trash Info]\nPath=" + encodedPath + "\nDeletionDate=" + date + '\n';
 }
 
-TrashInfoFile::TrashInfoFile(int infoDir, QByteArray content, bool unnamed, bool flush)
+TrashInfoFile::TrashInfoFile(int infoDir, QByteArray content, bool unnamed, Flush flush)
     : m_infoDir(infoDir), m_content(std::move(content)), m_flush(flush)
 {
     if (unnamed)
@@ -38,7 +38,7 @@ void TrashInfoFile::writeUnnamed()
     m_unnamed = FileDescriptor(::openat(m_infoDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (!m_unnamed.valid())
         return; // made under its name, as where the file system has no unnamed files
-    if (!(writeAll(m_unnamed.get(), m_content) && (!m_flush || flushed(m_unnamed.get()))))
+    if (!(writeAll(m_unnamed.get(), m_content) && (m_flush == Flush::no || flushed(m_unnamed.get()))))
         m_failure = errno ? errno : EIO;
     else if (const auto made = BornFile::at(m_unnamed.get(), ""))
         m_made = *made;
@@ -64,22 +64,45 @@ int TrashInfoFile::name(const QByteArray& trashName, const QByteArray& aside)
     if (!file.valid())
         return errno;
     const auto made = BornFile::at(file.get(), "");
-    const bool ok = made && writeAll(file.get(), m_content) && (!m_flush || flushed(file.get()))
-        && ::close(file.release()) == 0;
+    const bool held = m_flush == Flush::afterNaming;
+    const bool ok = made && writeAll(file.get(), m_content) && (m_flush != Flush::now || flushed(file.get()))
+        && (held || ::close(file.release()) == 0);
     if (!ok) {
         // Cut short: taken back as the very file made, holding no more than a part of our bytes.
         const int e = errno ? errno : EIO;
-        if (made) {
-            auto cutShort = Written::bytes(*made, m_content);
-            cutShort.orItsStart = true;
-            takeBack(m_infoDir, infoName, cutShort, aside);
-        }
+        if (made)
+            takeBackCutShort(*made, infoName, aside);
         return e;
+    }
+    if (held) {
+        m_named = std::move(file);
+        m_namedAs = infoName;
+        m_aside = aside;
+        m_namedFile = *made;
     }
     // Made under its name: what tells it for ours is its content, not a birth time.
     m_made = *made;
     m_made.born.reset();
     return 0;
+}
+
+int TrashInfoFile::flushNamed()
+{
+    if (!m_named.valid())
+        return 0;
+    FileDescriptor file = std::move(m_named);
+    if (flushed(file.get()) && ::close(file.release()) == 0)
+        return 0;
+    const int e = errno ? errno : EIO;
+    takeBackCutShort(m_namedFile, m_namedAs, m_aside);
+    return e;
+}
+
+void TrashInfoFile::takeBackCutShort(const BornFile& made, const QByteArray& infoName, const QByteArray& aside) const
+{
+    auto cutShort = Written::bytes(made, m_content);
+    cutShort.orItsStart = true;
+    takeBack(m_infoDir, infoName, cutShort, aside);
 }
 
 TrashInfoFile::Match TrashInfoFile::match(int infoDir, const QByteArray& infoName, const Written& written)
@@ -110,6 +133,19 @@ TrashInfoFile::Match TrashInfoFile::match(int infoDir, const QByteArray& infoNam
         : written.content                ? *data == *written.content
                                          : Sha256::digest(*data) == written.digest;
     return same ? Match::ours : Match::notOurs;
+}
+
+TrashInfoFile::Match TrashInfoFile::matchByLength(int infoDir, const QByteArray& infoName, const Written& written)
+{
+    struct statx st;
+    if (::statx(infoDir, infoName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_FORCE_SYNC,
+                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &st)
+        != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Match::notOurs : Match::unreadable;
+    return S_ISREG(st.stx_mode) && !(written.made && written.made->surelyOther(st))
+            && st.stx_size == static_cast<quint64>(written.length)
+        ? Match::ours
+        : Match::notOurs;
 }
 
 bool TrashInfoFile::takeBack(int infoDir, const QByteArray& infoName, const Written& written, const QByteArray& aside,

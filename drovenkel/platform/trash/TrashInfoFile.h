@@ -24,15 +24,27 @@ public:
     // "[Trash Info]" with the path (encoded already) and the date.
     static QByteArray contentFor(const QByteArray& encodedPath, const QByteArray& date);
 
-    // Writes `content` unnamed when `unnamed` (and the file system can), flushed to the disk
-    // when `flush`.
-    TrashInfoFile(int infoDir, QByteArray content, bool unnamed, bool flush);
+    enum class Flush {
+        no,  // left to a flush of the whole file system
+        now, // as it is written
+        // Made under its name and held open until `flushNamed`: a batch makes a part of its files,
+        // then flushes them, and each flush finds the names of the others on the disk already
+        // (through a FUSE daemon that works one request at a time, half the cost of flushing
+        // each file as it is made).
+        afterNaming,
+    };
+    // Writes `content` unnamed when `unnamed` (and the file system can), flushed to the disk as
+    // `flush` says (an unnamed file, afterNaming too, as it is written).
+    TrashInfoFile(int infoDir, QByteArray content, bool unnamed, Flush flush);
 
     // Gives it the name `trashName` + suffix, never replacing an entry: 0, or the error number
     // (EEXIST: the name is taken). Anything the caller notes about it comes first. Named again
     // (its first name dropped), it is written anew. Made under its name and cut short, it is taken
     // back set aside under `aside` (see TrashEntryRemoval); without one it stays.
     int name(const QByteArray& trashName, const QByteArray& aside);
+    // After `name` with Flush::afterNaming: puts the file on the disk, 0 or the error number.
+    // Where that fails it is taken back as a file cut short, and the name is free again.
+    int flushNamed();
     // After `name`: the file made.
     const BornFile& made() const { return m_made; }
     const QByteArray& content() const { return m_content; }
@@ -61,6 +73,11 @@ public:
     // no more than their start). Its birth time can tell at once that it is another file, never
     // alone that it is ours.
     static Match match(int infoDir, const QByteArray& infoName, const Written& written);
+    // The same asked of the entry alone: a regular file of the length written (and the very entry
+    // made, where known), as the drive has it now, not as the kernel last saw it. Its bytes are not
+    // read: this serves only where the name carries a random part no other program can know, and
+    // costs a FUSE drive one request where reading the file back costs four.
+    static Match matchByLength(int infoDir, const QByteArray& infoName, const Written& written);
     // Removes it when it is ours, and only the very entry judged so, set aside first under `aside`
     // (see TrashEntryRemoval). False when that is left unsettled: it could not be read, or not
     // removed (a read-only drive, say), or something still lies aside. `meanwhile` (tests) runs
@@ -96,12 +113,20 @@ public:
 
 private:
     void writeUnnamed();
+    // Taken back as the very file made, holding no more than a part of our bytes.
+    void takeBackCutShort(const BornFile& made, const QByteArray& infoName, const QByteArray& aside) const;
 
     int m_infoDir;
     QByteArray m_content;
-    bool m_flush;
+    Flush m_flush;
     bool m_linked = false;
     FileDescriptor m_unnamed;
+    // Made under its name, held until `flushNamed`: its name, the name to set it aside under, the
+    // file as made.
+    FileDescriptor m_named;
+    QByteArray m_namedAs;
+    QByteArray m_aside;
+    BornFile m_namedFile;
     BornFile m_made;
     int m_failure = 0;
 };
