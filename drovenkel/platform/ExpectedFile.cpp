@@ -37,7 +37,7 @@ bool VolumeStamp::matches(const VolumeStamp& now) const
     return fileSystemId == 0 || now.fileSystemId == 0 || fileSystemId == now.fileSystemId;
 }
 
-std::optional<VolumeStamp> VolumeStamp::of(int fd, long* fileSystemType)
+std::optional<VolumeStamp> VolumeStamp::of(int fd, bool* inodeIsIdentity)
 {
     VolumeStamp stamp;
     struct statx st;
@@ -45,11 +45,10 @@ std::optional<VolumeStamp> VolumeStamp::of(int fd, long* fileSystemType)
         && (st.stx_mask & STATX_MNT_ID_UNIQUE))
         stamp.mountId = st.stx_mnt_id;
     struct statfs fs;
-    if (fileSystemType)
-        *fileSystemType = 0;
-    if (::fstatfs(fd, &fs) == 0) {
-        if (fileSystemType)
-            *fileSystemType = static_cast<long>(fs.f_type);
+    const bool asked = ::fstatfs(fd, &fs) == 0;
+    if (inodeIsIdentity)
+        *inodeIsIdentity = !asked || InodeNumbers::tellEntriesOfType(static_cast<long>(fs.f_type));
+    if (asked) {
         uint32_t halves[2];
         static_assert(sizeof halves == sizeof fs.f_fsid);
         std::memcpy(halves, &fs.f_fsid, sizeof halves);
@@ -120,9 +119,7 @@ std::optional<ExpectedFile> ExpectedFileCapturer::capture(const QByteArray& path
         m_mountId.reset();
         if (::statx(m_fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &mount) == 0 && (mount.stx_mask & STATX_MNT_ID))
             m_mountId = mount.stx_mnt_id;
-        long type = 0;
-        m_volume = VolumeStamp::of(m_fd, &type);
-        m_inodeIsIdentity = InodeNumbers::tellEntriesOfType(type);
+        m_volume = VolumeStamp::of(m_fd, &m_inodeIsIdentity);
     }
 
     struct statx item;
@@ -140,9 +137,7 @@ std::optional<ExpectedFile> ExpectedFileCapturer::capture(const QByteArray& path
         const int fd = ::openat(m_fd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return fail(errno);
-        long type = 0;
-        volume = VolumeStamp::of(fd, &type);
-        inodeIsIdentity = InodeNumbers::tellEntriesOfType(type);
+        volume = VolumeStamp::of(fd, &inodeIsIdentity);
         ::close(fd);
     }
     ExpectedFile out = ExpectedFile::fromStatx(item, volume);

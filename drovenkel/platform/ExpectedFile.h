@@ -22,9 +22,10 @@ struct VolumeStamp {
     bool matches(const VolumeStamp& now) const;
     bool operator==(const VolumeStamp&) const = default;
 
-    // Of the file system the open descriptor (any kind, O_PATH too) lies on; `fileSystemType`, where
-    // given, gets its statfs type (0 where it cannot be asked).
-    static std::optional<VolumeStamp> of(int fd, long* fileSystemType = nullptr);
+    // Of the file system the open descriptor (any kind, O_PATH too) lies on; `inodeIsIdentity`, where
+    // given, gets whether its inode numbers tell its entries (see InodeNumbers; true where its type
+    // cannot be asked, so that the numbers stay compared).
+    static std::optional<VolumeStamp> of(int fd, bool* inodeIsIdentity = nullptr);
 };
 
 // What an analysis saw of a file or folder it offers for removal. A clean-up moves the path only

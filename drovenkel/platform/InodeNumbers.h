@@ -8,8 +8,7 @@ namespace drovenkel {
 // drive renames it, and a remount numbers anew. Nor on an overlay, which may number a folder anew
 // once the kernel forgets it.
 struct InodeNumbers {
-    // Of a file system of the type statfs gives (see VolumeStamp::of); true for 0, a type that
-    // could not be asked, so that the numbers stay compared.
+    // Of a file system of the type statfs gives (VolumeStamp::of asks it along with the stamp).
     static bool tellEntriesOfType(long fileSystemType);
 };
 

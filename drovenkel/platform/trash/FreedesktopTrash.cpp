@@ -2,7 +2,6 @@
 
 #include "platform/AppPaths.h"
 #include "platform/FileDescriptor.h"
-#include "platform/InodeNumbers.h"
 #include "platform/trash/FreedesktopTrashParts.h"
 #include "platform/PathNormalization.h"
 #include "platform/trash/TrashEntryRemoval.h"
@@ -226,9 +225,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
         if (::statx(held.fd->get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &mount) == 0
             && (mount.stx_mask & STATX_MNT_ID))
             held.mount = mount.stx_mnt_id;
-        long type = 0;
-        held.volume = VolumeStamp::of(held.fd->get(), &type);
-        held.inodeIsIdentity = InodeNumbers::tellEntriesOfType(type);
+        held.volume = VolumeStamp::of(held.fd->get(), &held.inodeIsIdentity);
         if (own) {
             *own = held;
         } else {
@@ -263,9 +260,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
             if (!item.valid()
                 || ::statx(item.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0)
                 return fail(missingOr(errno, Problem::moveFailed), errno);
-            long type = 0;
-            volume = VolumeStamp::of(item.get(), &type);
-            inodeIsIdentity = InodeNumbers::tellEntriesOfType(type);
+            volume = VolumeStamp::of(item.get(), &inodeIsIdentity);
         }
     }
     out.itemPath = joined(realParent, out.name);

@@ -265,8 +265,7 @@ void FreedesktopTrash::settleRun(const Plan& plan, Run& run) const
     auto& claims = run.claims;
     // One flush per trash folder; where it fails, the moves write info files of their own.
     for (const auto& [folders, names] : run.written) {
-        if (TrashInfoFile::flushed(folders->info.get(), names, folders->flushEachFile, m_env.flushing,
-                                   folders->flushEachFile))
+        if (TrashInfoFile::flushed(folders->info.get(), names, folders->flushEachFile, m_env.flushing))
             continue;
         for (auto& [path, claim] : claims)
             if (claim.trash.get() == folders)

@@ -170,10 +170,10 @@ bool TrashInfoFile::flushed(int fd)
     return errno == EINVAL || errno == ENOTSUP || errno == EBADF;
 }
 
-bool TrashInfoFile::flushed(int infoDir, const std::vector<QByteArray>& names, bool eachFile,
-                            const std::function<void(size_t, bool)>& look, bool filesFlushed)
+bool TrashInfoFile::flushed(int infoDir, const std::vector<QByteArray>& names, bool filesFlushed,
+                            const std::function<void(size_t, bool)>& look)
 {
-    eachFile = eachFile || names.size() <= kFlushEachUpTo;
+    const bool eachFile = filesFlushed || names.size() <= kFlushEachUpTo;
     if (look)
         look(names.size(), eachFile);
     if (!eachFile)

@@ -85,12 +85,13 @@ public:
     static bool takeBack(int infoDir, const QByteArray& infoName, const Written& written, const QByteArray& aside,
                          const std::function<void()>& meanwhile = {});
 
-    // Whether the info files `names` in `infoDir`, and the folder's entries, are on the disk:
-    // file by file (`eachFile`, or few of them), else by one flush of the file system. With
-    // `filesFlushed` each file was flushed as it was written, and file by file only the folder is.
-    // `look` (tests) sees each flush.
-    static bool flushed(int infoDir, const std::vector<QByteArray>& names, bool eachFile,
-                        const std::function<void(size_t files, bool eachFile)>& look, bool filesFlushed = false);
+    // Whether the info files `names` in `infoDir`, and the folder's entries, are on the disk. With
+    // `filesFlushed` (a file system that one flush of it does not reach: FUSE) each file was
+    // flushed already, and only the folder is here; else few files are flushed file by file, more
+    // by one flush of the file system. `look` (tests) sees each flush, and whether it goes file by
+    // file.
+    static bool flushed(int infoDir, const std::vector<QByteArray>& names, bool filesFlushed,
+                        const std::function<void(size_t files, bool eachFile)>& look);
     // Whether what was written through `fd` (a file, or a folder's entries) is on the disk. A
     // file system that cannot flush a folder says so, and counts as flushed.
     static bool flushed(int fd);
