@@ -129,8 +129,9 @@ TrashContent contentOf(const QByteArray& trash)
 } // namespace
 
 // An info file is ours only while it is the entry we made and holds exactly the bytes we wrote;
-// a record of claims knows only their length and digest. Under a name no other program can know,
-// a move asks only for the entry and its length, which cannot tell bytes of the same length.
+// a record of claims knows only their length and digest. Under a name with a random part, the look
+// right before the rename asks only for the entry and its length, which cannot tell bytes of the
+// same length (the look after it reads them).
 // Nothing here depends on the clock: an entry rewritten in place keeps its inode and its birth time.
 TEST_F(TrashTest, AnInfoFileIsOursOnlyWithItsEntryAndItsBytes)
 {
@@ -484,6 +485,70 @@ TEST_F(TrashTest, ARecoveryTouchesNoRunningBatchAndNothingItCannotProve)
     }
 }
 
+// With the data folder on a FUSE drive (a home mounted over the network, say), a record gets its
+// name by a second link, which to the kernel may be a file of its own, with a length and a lock of
+// its own: a recovery beside a running batch still finds its record held, and one right after a
+// kill reads all it notes.
+TEST_F(TrashTest, OnAFuseHomeARecordIsHeldWhileItsBatchRunsAndReadWholeAfterAKill)
+{
+    QStringList skipped;
+    for (const auto kind : kEveryDrive) {
+        // fusefat leaves broken remnants of entries renamed in a folder of a few dozen (mv and rm
+        // alone do it), which a batch's take-back of forty info files meets.
+        if (!kind || *kind == FuseMount::Kind::fusefat)
+            continue;
+        SCOPED_TRACE(driveName(kind));
+        const QByteArray base = path("home-" + FuseMount::name(*kind));
+        FuseMount home(path("backing-" + FuseMount::name(*kind)), base, *kind);
+        if (!home.mounted()) {
+            skipped << QString::fromUtf8(home.skipReason());
+            continue;
+        }
+        FreedesktopTrash::Environment env = trashEnvironment(base + "/Trash");
+        env.claimsFolder = base + "/claims";
+        const QByteArray info = base + "/Trash/info";
+        ASSERT_TRUE(makeDir(base + "/work"));
+        std::vector<QByteArray> paths;
+        for (int i = 0; i < 40; ++i) {
+            paths.push_back(base + "/work/f-" + QByteArray::number(i));
+            ASSERT_TRUE(writeFile(paths.back(), "x"));
+        }
+        {
+            SCOPED_TRACE("a batch under way");
+            const FreedesktopTrash t(env);
+            const auto batch = t.prepare(paths);
+            ASSERT_EQ(batch.unused(), 40u);
+            ClaimsLog log;
+            const auto recovered = FreedesktopTrash(env).recoverClaims(&log);
+            EXPECT_EQ(recovered.removed, 0);
+            EXPECT_EQ(recovered.recordsDone, 0);
+            EXPECT_EQ(namesIn(info).size(), 40);
+            EXPECT_EQ(namesIn(env.claimsFolder).size(), 1);
+        }
+        EXPECT_EQ(namesIn(info), QList<QByteArray>{});
+        EXPECT_EQ(namesIn(env.claimsFolder), QList<QByteArray>{});
+        {
+            SCOPED_TRACE("killed once its info files were written, recovered at once");
+            inKilledChild([&] {
+                const auto batch = FreedesktopTrash(env).prepare(paths);
+                (void)batch.unused();
+                killed();
+            });
+            ASSERT_EQ(namesIn(info).size(), 40);
+            ClaimsLog log;
+            const auto recovered = FreedesktopTrash(env).recoverClaims(&log);
+            EXPECT_EQ(recovered.removed, 40);
+            EXPECT_EQ(recovered.recordsDone, 1);
+            EXPECT_EQ(namesIn(info), QList<QByteArray>{});
+            EXPECT_EQ(namesIn(env.claimsFolder), QList<QByteArray>{});
+        }
+        for (const QByteArray& p : paths)
+            EXPECT_TRUE(exists(p));
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "not on every drive: " << skipped.join(QStringLiteral("; ")).toStdString();
+}
+
 // An info file claimed ahead and taken away before its item moves (a Trash emptied during the
 // batch), or replaced by another program's file, is noticed right before the rename: the item
 // gets a fresh info file, and the other program's file stays.
@@ -647,6 +712,39 @@ TEST_F(TrashTest, AnItemRenamedAfterItsInfoFileWentGetsItAgainOrGoesBack)
         removeTree(homeTrash());
         removeTree(path("work"));
     }
+
+    // Under a name with a random part (a drive without the no-replace rename), another program that
+    // lists info/ puts a file of the same length under the info file's name as the item moves: the
+    // look after the rename reads the bytes, so the item does not count as moved, and the result
+    // says where it lies; the other program's file stays.
+    SCOPED_TRACE("under a name with a random part, another program's info file of the same length");
+    ASSERT_TRUE(makeDir(path("work")));
+    const QByteArray item = path("work/report");
+    ASSERT_TRUE(writeFile(item, "mine"));
+    FreedesktopTrash::Environment env = trashEnvironment(homeTrash());
+    env.fileSystemType = [](int) { return long(0x65735546); }; // as on FUSE: numbers tell nothing
+    QByteArray sameLength;
+    env.afterRename = [&] {
+        const QList<QByteArray> infos = namesIn(homeTrash() + "/info");
+        ASSERT_EQ(infos.size(), 1);
+        const QByteArray at = homeTrash() + "/info/" + infos[0];
+        sameLength = readFile(at);
+        sameLength.replace("/work/report", "/work/REPORT");
+        ASSERT_EQ(::unlink(at.constData()), 0);
+        ASSERT_TRUE(writeFile(at, sameLength));
+    };
+    const FreedesktopTrash t(env);
+    const auto batch = t.prepare({item});
+    const auto r = t.moveToTrash(item);
+    EXPECT_EQ(r.problem, Problem::noInfoFile);
+    EXPECT_EQ(r.putBack, PutBack::failed);
+    EXPECT_EQ(r.putBackProblem, Problem::noPutBackHere);
+    const QList<QByteArray> inTrash = namesIn(homeTrash() + "/files");
+    ASSERT_EQ(inTrash.size(), 1);
+    EXPECT_TRUE(inTrash[0].startsWith("report."));
+    EXPECT_EQ(r.strayInTrash, homeTrash() + "/files/" + inTrash[0]);
+    EXPECT_EQ(readFile(r.strayInTrash), "mine");
+    EXPECT_EQ(readFile(homeTrash() + "/info/" + inTrash[0] + ".trashinfo"), sameLength);
 }
 
 // Info files whose items went meanwhile are taken back when the batch ends; where that fails (the

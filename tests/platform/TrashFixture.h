@@ -127,8 +127,9 @@ private:
 // - ntfs-3g and rclone take chmod and chown and change nothing; exfat-fuse takes a chmod to the
 //   mode it shows: a mode or owner is read back, never assumed.
 // - Times are cut down to the step; rclone keeps a folder's only until it is mounted again.
-// - fusefat loses what a folder holds when the folder is renamed or moved, and gives a file it
-//   renames the time of the rename; rclone, for a moment (on a busy machine at times for more than
+// - fusefat loses what a folder holds when the folder is renamed or moved, gives a file it
+//   renames the time of the rename, and leaves broken remnants (short names of none of its
+//   entries) when files of a folder of a few dozen are renamed one after another; rclone, for a moment (on a busy machine at times for more than
 //   half a minute), answers EIO for a file just written in a folder renamed (it opens the old path).
 // - mergerfs moves nothing between branches: a rename or link into a folder that only the other
 //   branch holds is EXDEV. Its default makes a new entry on the branch with the most free space,

@@ -403,12 +403,13 @@ private:
         return m_claimed ? &m_claim->content : m_own ? &m_own->content() : nullptr;
     }
     TrashInfoFile::Written written() const { return writtenInto(trash(), m_infoMade, *infoContent()); }
-    // Whether the info file of the name tried now is still the one written: a name no other
-    // program can know is told by the entry alone, any other by its bytes.
-    TrashInfoFile::Match infoFileMatch() const
+    // Whether the info file of the name tried now is still the one written, by its bytes. Right
+    // before the rename, under a name with a random part, by its entry alone: one request to a FUSE
+    // drive where reading it costs four, and the look after the rename reads it all the same.
+    TrashInfoFile::Match infoFileMatch(bool beforeRename = false) const
     {
-        return m_nameRandom ? TrashInfoFile::matchByLength(trash().info.get(), infoName(), written())
-                            : TrashInfoFile::match(trash().info.get(), infoName(), written());
+        return beforeRename && m_nameRandom ? TrashInfoFile::matchByLength(trash().info.get(), infoName(), written())
+                                            : TrashInfoFile::match(trash().info.get(), infoName(), written());
     }
     // The name under which the info file is set aside as it is taken back: one the record finds
     // again after a kill.
@@ -681,9 +682,11 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
     return m_result;
 }
 
-// The info file must still be there, and ours: a Trash emptied during the move took it, and an
-// item without it is one no Trash viewer lists or restores. Written again (its note holds for it),
-// on the disk before the item counts as moved.
+// The info file must still be there, and ours by its bytes: a Trash emptied during the move took
+// it, and an item without it is one no Trash viewer lists or restores; one that another program
+// wrote under its name (a program that lists info/ can learn any name there) would restore the
+// item to that program's path. Written again where it is gone (its note holds for it), on the disk
+// before the item counts as moved; where its name is taken, the item does not count.
 int FreedesktopTrash::Move::keepInfoFile()
 {
     if (infoFileMatch() != TrashInfoFile::Match::ours) {
@@ -804,7 +807,7 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
         // The claim written ahead must still be there and ours: a Trash emptied meanwhile took
         // it (and another program may have made a new file with its name, even its inode). The
         // item then gets a fresh one, from the first name on.
-        if (const auto match = m_claimed ? infoFileMatch() : TrashInfoFile::Match::ours;
+        if (const auto match = m_claimed ? infoFileMatch(true) : TrashInfoFile::Match::ours;
             match != TrashInfoFile::Match::ours) {
             if (match == TrashInfoFile::Match::unreadable)
                 unsettled(); // it may be ours still

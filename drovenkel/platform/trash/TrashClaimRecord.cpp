@@ -213,34 +213,70 @@ struct ReadRecord {
     enum class State { held, gone, unreadable, malformed, read };
     State state = State::unreadable;
     NotesByTrash notes;
+    // Opened and locked while it is settled, so that no other recovery settles it at once.
+    FileDescriptor fd;
+    qint64 length = 0; // the bytes read
 };
+
+// The length of the record `fd` as its drive has it now: a FUSE drive's kernel may hold the length
+// another name of the file had a moment ago, and so would cut the notes short.
+std::optional<qint64> recordLength(int fd)
+{
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &st) != 0 || !(st.stx_mask & STATX_SIZE))
+        return std::nullopt;
+    return qint64(st.stx_size);
+}
+
+// All of the record `fd`: as long as its drive says it is, and read on to its end.
+std::optional<QByteArray> readWhole(int fd)
+{
+    const auto length = recordLength(fd);
+    if (!length || *length > kMaxRecordSize)
+        return std::nullopt;
+    auto data = readFrom(fd, *length);
+    char buffer[65536];
+    while (data && data->size() <= kMaxRecordSize) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, data->size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return data;
+        data->append(buffer, n);
+    }
+    return std::nullopt;
+}
 
 // The notes of the record `name` in `dir`, unless its batch still runs (held) or just ended (gone).
 // Only the last line can be cut short (by a kill); a stand-in line before it must be whole.
 ReadRecord readRecord(int dir, const QByteArray& name, uid_t uid)
 {
     ReadRecord out;
-    const FileDescriptor fd(::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0 && errno == ENOENT) {
+    out.fd = FileDescriptor(::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const int fd = out.fd.get();
+    if (fd < 0 && errno == ENOENT) {
         out.state = ReadRecord::State::gone;
         return out;
     }
     struct stat own;
-    const bool readable = fd.get() >= 0 && ::fstat(fd.get(), &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == uid;
+    const bool readable = fd >= 0 && ::fstat(fd, &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == uid;
     // Held: its batch is still running. Gone once the lock was ours: its batch just ended.
-    if (readable && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (readable && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         out.state = ReadRecord::State::held;
         return out;
     }
-    if (readable && ::fstat(fd.get(), &own) == 0 && own.st_nlink == 0) {
+    if (readable && ::fstat(fd, &own) == 0 && own.st_nlink == 0) {
         out.state = ReadRecord::State::gone;
         return out;
     }
-    const auto data = readable && own.st_size <= kMaxRecordSize ? readFrom(fd.get(), own.st_size) : std::nullopt;
+    const auto data = readable ? readWhole(fd) : std::nullopt;
     const bool v1 = data && data->startsWith(kHeaderV1);
     if (!data || !(v1 || data->startsWith(kHeader)))
         return out;
     out.state = ReadRecord::State::read;
+    out.length = data->size();
     const QList<QByteArray> lines = data->mid(qsizetype(sizeof(kHeader) - 1)).split('\n');
     for (qsizetype l = 0; l < lines.size(); ++l) {
         const QList<QByteArray> fields = lines[l].split(' ');
@@ -730,23 +766,41 @@ QByteArray setAside(int dirFd, const QByteArray& name)
     return {};
 }
 
-// Gives a record made as `made` its name `path`, never replacing an entry. Where the file system
-// has no no-replace rename (FUSE), by a link, else (no links either) by a rename once the name
-// is seen free: both names are random ones of our own.
-bool nameRecord(const QByteArray& made, const QByteArray& path)
+// Gives the record made as `made`, held locked and written whole as `fd`, its name `path`, never
+// replacing an entry; the descriptor to write its notes through, locked, or none (with `again`
+// where another name may do). Where the file system has no no-replace rename (FUSE), by a link,
+// else (no links either) by a rename once the name is seen free: both names are random ones of
+// our own.
+FileDescriptor nameRecord(const QByteArray& made, const QByteArray& path, FileDescriptor fd, bool& again)
 {
+    again = false;
     if (::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
-        return true;
+        return fd;
     if (errno != EINVAL && errno != ENOSYS)
-        return false;
+        return {};
     if (::link(made.constData(), path.constData()) == 0) {
+        // To a FUSE drive's kernel the new name may be a file of its own, with a length and a lock
+        // of its own: a recovery would find it unlocked and read just what it held when it was
+        // named. So the record is locked and written through its final name. A recovery that found
+        // it in between, with nothing noted yet, settled it: then another name.
+        FileDescriptor named(::open(path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+        fd.reset(); // its lock may be the final name's too (a network file system)
+        if (!named.valid()) {
+            ::unlink(made.constData());
+            return {};
+        }
+        while (::flock(named.get(), LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct statx st;
+        const bool still = ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_TYPE, &st) == 0;
+        again = !still && errno == ENOENT;
         ::unlink(made.constData()); // else a later recovery takes that name, once nothing holds it
-        return true;
+        return still ? std::move(named) : FileDescriptor();
     }
     struct stat st;
     if (errno == EEXIST || ::lstat(path.constData(), &st) == 0 || errno != ENOENT)
-        return false;
-    return ::rename(made.constData(), path.constData()) == 0;
+        return {};
+    return ::rename(made.constData(), path.constData()) == 0 ? std::move(fd) : FileDescriptor();
 }
 
 // A record that never got its name noted nothing: it goes once its maker no longer holds it.
@@ -812,20 +866,28 @@ std::unique_ptr<TrashClaimRecord> TrashClaimRecord::create(const QByteArray& fol
         if (::fstat(fd.get(), &st) != 0 || st.st_nlink == 0)
             continue;
         const QByteArray path = base + kRecordSuffix;
-        if (!writeAll(fd.get(), kHeader) || ::fdatasync(fd.get()) != 0 || !nameRecord(made, path)) {
+        if (!writeAll(fd.get(), kHeader) || ::fdatasync(fd.get()) != 0) {
             ::unlink(made.constData());
             return nullptr;
         }
-        return std::unique_ptr<TrashClaimRecord>(new TrashClaimRecord(fd.release(), path, onDisk));
+        bool again = false;
+        FileDescriptor named = nameRecord(made, path, std::move(fd), again);
+        if (named.valid())
+            return std::unique_ptr<TrashClaimRecord>(new TrashClaimRecord(named.release(), path, onDisk));
+        ::unlink(made.constData());
+        if (!again)
+            return nullptr;
     }
     return nullptr;
 }
 
 TrashClaimRecord::~TrashClaimRecord()
 {
+    // Closed first: a drive that writes a file out as it is closed (rclone) would bring it back
+    // after its name went. All it notes is settled; a recovery that finds it meanwhile finds that.
+    ::close(m_fd);
     if (!m_keep)
         ::unlink(m_path.constData());
-    ::close(m_fd);
 }
 
 bool TrashClaimRecord::note(const QByteArray& trashRoot, const QByteArray& name, const QByteArray& content,
@@ -946,6 +1008,11 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, c
             ++done.recordsKept;
             outOfReach += unreachable ? 1 : 0;
             notRemoved += stuck ? 1 : 0;
+            continue;
+        }
+        // A record longer now than it was read may note info files this recovery never saw.
+        if (const auto length = recordLength(read.fd.get()); !length || *length != read.length) {
+            ++done.recordsKept;
             continue;
         }
         ::unlinkat(dir.get(), recordName.constData(), 0);

@@ -75,8 +75,9 @@ public:
     static Match match(int infoDir, const QByteArray& infoName, const Written& written);
     // The same asked of the entry alone: a regular file of the length written (and the very entry
     // made, where known), as the drive has it now, not as the kernel last saw it. Its bytes are not
-    // read: this serves only where the name carries a random part no other program can know, and
-    // costs a FUSE drive one request where reading the file back costs four.
+    // read, so another file of that length passes: this serves only as a first look under a name
+    // with a random part, which a later look by the bytes confirms, and costs a FUSE drive one
+    // request where reading the file back costs four.
     static Match matchByLength(int infoDir, const QByteArray& infoName, const Written& written);
     // Removes it when it is ours, and only the very entry judged so, set aside first under `aside`
     // (see TrashEntryRemoval). False when that is left unsettled: it could not be read, or not
