@@ -413,6 +413,9 @@ TEST_F(TrashTest, OnAnotherFileSystemTheVolumesOwnTrashIsUsedOnlyWhenItIsSafe)
         const char* name;
         std::function<void(const QByteArray& volume)> prepare;
         QByteArray expectedRoot; // relative to the volume; empty: refused
+        // Run once the Trash folder, read as writable by others, is held, before the drive is asked
+        // whether it keeps modes.
+        std::function<void(const QByteArray& volume)> beforeModeProbe = {};
     };
     const QList<Case> cases{
         {"no trash yet: one of our own is made", [](const QByteArray&) {}, own},
@@ -444,6 +447,20 @@ TEST_F(TrashTest, OnAnotherFileSystemTheVolumesOwnTrashIsUsedOnlyWhenItIsSafe)
              ::symlink("decoy", (v + '/' + own).constData());
          },
          {}},
+        // Someone who may write the drive's top folder swaps the Trash folder for a link to a folder
+        // of the user's as the drive is asked whether it keeps modes: the probe acts on the folder
+        // held, which keeps its mode 0777 and is refused, and the linked folder keeps its own.
+        {"our trash writable by others, swapped for a link before the probe",
+         [&](const QByteArray& v) {
+             makeDir(v + '/' + own, 0777);
+             ::chmod((v + '/' + own).constData(), 0777);
+             makeDir(v + "/decoy", 0755);
+         },
+         {},
+         [&](const QByteArray& v) {
+             ASSERT_EQ(::rename((v + '/' + own).constData(), (v + "/held").constData()), 0);
+             ASSERT_EQ(::symlink("decoy", (v + '/' + own).constData()), 0);
+         }},
         {"our trash with files/ as a link",
          [&](const QByteArray& v) {
              makeDir(v + '/' + own, 0700);
@@ -462,11 +479,24 @@ TEST_F(TrashTest, OnAnotherFileSystemTheVolumesOwnTrashIsUsedOnlyWhenItIsSafe)
         ASSERT_TRUE(makeDir(volume + "/sub"));
         ASSERT_TRUE(writeFile(volume + "/sub/f ü", "data"));
 
-        const auto r = trash().moveToTrash(volume + "/sub/f ü");
+        auto env = trashEnvironment(homeTrash());
+        bool probed = false;
+        env.beforeModeProbe = [&] {
+            probed = true;
+            if (c.beforeModeProbe)
+                c.beforeModeProbe(volume);
+        };
+        const auto r = FreedesktopTrash(env).moveToTrash(volume + "/sub/f ü");
+        if (c.beforeModeProbe) {
+            EXPECT_TRUE(probed);
+            EXPECT_EQ(modeOf(volume + "/decoy"), 0755u);
+            EXPECT_EQ(modeOf(volume + "/held"), 0777u);
+        }
         if (c.expectedRoot.isEmpty()) {
             EXPECT_EQ(r.problem, Problem::noUsableTrash);
             EXPECT_EQ(readFile(volume + "/sub/f ü"), "data");
             EXPECT_FALSE(exists(volume + "/decoy/f ü"));
+            EXPECT_FALSE(exists(volume + "/decoy/files"));
         } else {
             ASSERT_TRUE(r.moved()) << int(r.problem) << " " << r.error;
             const QByteArray root = volume + '/' + c.expectedRoot;

@@ -157,6 +157,11 @@ std::optional<QString> driveErrorText(int error)
         return text(QStringLiteral("Dem System fehlte gerade der Speicher dafür."));
     case EMLINK:
         return text(QStringLiteral("Der Ordner fasst keine weiteren Einträge."));
+    case EXDEV:
+        // The Trash was found on the item's own drive: the drive cannot rename across its parts.
+        return text(QStringLiteral("Der Datenträger kann es nicht an einen anderen Ort auf sich selbst umbenennen, wie etwa "
+                                   "ein Overlay einen Ordner seiner unteren Schicht oder ein Verbund von Datenträgern einen "
+                                   "Eintrag eines anderen Zweigs."));
     default:
         return std::nullopt;
     }
@@ -263,6 +268,44 @@ QString trashCauseText(int error, const QByteArray& trash)
     default:
         return text(QStringLiteral("Der Papierkorb (%@) lässt sich nicht beschreiben:"), {folder}) + QLatin1Char(' ')
             + driveErrorText(error).value_or(text(QStringLiteral("Das System nannte keinen Grund, den Drovenkel kennt.")));
+    }
+}
+
+// Why the Trash of the item's drive (or the home Trash) cannot be used: what makes its folder
+// unsafe, or what the drive could not do as the folder was opened or made.
+QString unusableTrashText(const FreedesktopTrash::Result& result)
+{
+    using Unsafe = TrashFolders::Unsafe;
+    const QString folder = QFile::decodeName(result.trashFolder);
+    switch (result.unsafeTrash) {
+    case Unsafe::link:
+        return text(QStringLiteral("An der Stelle des Papierkorb-Ordners (%@) liegt ein symbolischer Link; Drovenkel legt "
+                                   "dort nichts ab."),
+                    {folder});
+    case Unsafe::notFolder:
+        return text(QStringLiteral("An der Stelle des Papierkorb-Ordners (%@) liegt etwas anderes als ein Ordner."), {folder});
+    case Unsafe::otherOwner:
+        return text(QStringLiteral("Der Papierkorb-Ordner (%@) gehört einem anderen Benutzer; Drovenkel legt dort nichts ab."),
+                    {folder});
+    case Unsafe::shownAsOthers:
+        return text(QStringLiteral("Dieser Datenträger zeigt jeden Eintrag als den eines anderen Benutzers (er wurde wohl "
+                                   "ohne deine Benutzerkennung eingehängt); ein Papierkorb darauf ließe sich nicht als "
+                                   "deiner erkennen."));
+    case Unsafe::writableByOthers:
+        return text(QStringLiteral("Andere Benutzer dürfen in den Papierkorb-Ordner (%@) schreiben; Drovenkel legt dort "
+                                   "nichts ab."),
+                    {folder});
+    case Unsafe::none:
+        break;
+    }
+    switch (result.error) {
+    case 0:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+        return causeText(result.problem, result.error);
+    default:
+        return trashCauseText(result.error, result.trashFolder);
     }
 }
 
@@ -1083,8 +1126,9 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
         break;
     }
     const QString cause = result.problem == Problem::notesUnwritable ? notesText(result.error, result.notesFolder)
-        : result.unwritableTrash.isEmpty()                           ? causeText(result.problem, result.error)
-                                                                     : trashCauseText(result.error, result.unwritableTrash);
+        : result.problem == Problem::noUsableTrash && !result.trashFolder.isEmpty() ? unusableTrashText(result)
+        : result.unwritableTrash.isEmpty() ? causeText(result.problem, result.error)
+                                           : trashCauseText(result.error, result.unwritableTrash);
     log.error(errorOf(result, cause), kCleanupEngineComponent);
     return text(QStringLiteral("Konnte \"%@\" nicht in den Papierkorb verschieben."), {lastPathComponent(url)})
         + QLatin1Char(' ') + cause;

@@ -314,14 +314,19 @@ bool FreedesktopTrash::trashFor(const Located& at, const MountIdentity& itemMoun
     if (out)
         return true;
     auto folders = std::make_shared<TrashFolders>();
-    int error = m_env.trashFolderFails ? m_env.trashFolderFails() : 0;
-    if (error != 0)
-        return fail(Problem::noUsableTrash, error);
-    if (c.homeMount && c.homeMount->sameMountAs(itemMount)) {
-        if (!TrashFolders::openHome(c.home, m_env.uid, *folders, &error))
-            return fail(Problem::noUsableTrash, error);
-    } else if (!TrashFolders::openVolume(mountRoot(at.realParent, itemMount), m_env.uid, *folders, &error)) {
-        return fail(Problem::noUsableTrash, error);
+    const bool home = c.homeMount && c.homeMount->sameMountAs(itemMount);
+    const QByteArray topdir = home ? QByteArray() : mountRoot(at.realParent, itemMount);
+    TrashFolders::Failure failure;
+    failure.error = m_env.trashFolderFails ? m_env.trashFolderFails() : 0;
+    if (failure.error != 0)
+        failure.folder = home ? c.home : joined(topdir, ".Trash-" + QByteArray::number(m_env.uid));
+    const bool opened = failure.error == 0
+        && (home ? TrashFolders::openHome(c.home, m_env.uid, *folders, failure)
+                 : TrashFolders::openVolume(topdir, m_env.uid, *folders, failure, m_env.beforeModeProbe));
+    if (!opened) {
+        result.trashFolder = failure.folder;
+        result.unsafeTrash = failure.unsafe;
+        return fail(Problem::noUsableTrash, failure.error);
     }
     const auto filesMount = mountAt(folders->files.get(), "", true);
     if (!filesMount || !filesMount->sameMountAs(itemMount))
@@ -744,7 +749,9 @@ FreedesktopTrash::Result FreedesktopTrash::Move::refused(int e)
     // Which side refused: the item's folder, or files/ of the Trash?
     if ((e == EACCES || e == EPERM || e == EROFS) && trashRefuses())
         m_result.unwritableTrash = trash().root;
-    return fail(e == EXDEV ? Problem::otherFileSystem : missingOr(e, Problem::moveFailed), e);
+    // The Trash was found on the item's own drive: EXDEV here is a drive that cannot rename across
+    // its own parts (an overlay's lower layer, a pool's other branch), not another drive.
+    return fail(missingOr(e, Problem::moveFailed), e);
 }
 
 FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)

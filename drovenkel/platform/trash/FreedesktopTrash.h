@@ -3,6 +3,7 @@
 #include "platform/DirectoryAccess.h"
 #include "platform/ExpectedFile.h"
 #include "platform/trash/TrashClaimRecord.h"
+#include "platform/trash/TrashFolders.h"
 
 #include <QByteArray>
 #include <QString>
@@ -45,8 +46,6 @@
 // paths are a Trash).
 
 namespace drovenkel {
-
-struct TrashFolders;
 
 // The freedesktop Trash: moves a file or folder into the user's home trash, or into the trash
 // of the volume it lies on, and writes the info file from which any file manager restores it.
@@ -95,8 +94,11 @@ public:
         std::function<int()> renameFails;
         std::function<int()> infoFolderFlushFails;
         std::function<bool()> threadRefused;
-        // Tests: the error number opening (or making) a trash folder fails with (0: none).
+        // Tests: the error number opening (or making) a trash folder fails with (0: none); run once a
+        // drive's trash folder that reads writable by others is held, before the drive is asked
+        // whether it keeps modes.
         std::function<int()> trashFolderFails;
+        std::function<void()> beforeModeProbe;
         // Tests: the type of the file system an open folder lies on (statfs's f_type), and a
         // look at each flush of info files: how many, and whether file by file.
         std::function<long(int fd)> fileSystemType;
@@ -146,6 +148,10 @@ public:
         Problem putBackProblem = Problem::none;
         // `notesUnwritable`: the folder where the notes go.
         QByteArray notesFolder;
+        // `noUsableTrash`: the trash folder (or its files/ or info/) that could not be had, and why
+        // it is unsafe to use; none where a call failed (see `error`).
+        QByteArray trashFolder;
+        TrashFolders::Unsafe unsafeTrash = TrashFolders::Unsafe::none;
         bool moved() const { return problem == Problem::none; }
     };
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -54,66 +55,124 @@ QString fuseTypeOf(int fd)
     return {};
 }
 
+// Drives that keep no Unix permissions, by type: the kernel's FAT, exFAT and NTFS, and the FUSE
+// drivers of those (a drive on a block device, "fuseblk", is NTFS or exFAT as a rule; FAT through
+// fusefat). Such a drive may refuse a mode it cannot show rather than ignore it.
+constexpr long kNoModesMagics[] = {
+    0x4d44,     // FAT
+    0x2011BAB0, // exFAT
+    0x5346544e, // NTFS (the old driver)
+};
+constexpr const char* kNoModesFuseTypes[] = {"fuseblk", "fuse.fusefat", "fuse.exfat", "fuse.ntfs-3g"};
+
+bool keepsNoModesByType(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    for (const long magic : kNoModesMagics)
+        if (static_cast<long>(fs.f_type) == magic)
+            return true;
+    if (static_cast<long>(fs.f_type) != kFuseMagic)
+        return false;
+    const QString type = fuseTypeOf(fd);
+    for (const char* known : kNoModesFuseTypes)
+        if (type == QLatin1String(known))
+            return true;
+    return false;
+}
+
 // What a drive does with the modes it is given, learnt once per trash folder opened.
 struct ModeKeeping {
     std::optional<bool> kept;
 };
 
-// Whether the drive keeps the mode a folder is given: the folder `name` in `parentFd`, which reads
-// `seen`, is given 0700 and read back, then given its mode again. A drive that keeps no Unix
-// permissions (FAT, exFAT, NTFS without a permission mapping) shows every entry with the mount's
-// modes, whatever it is given, or refuses to be given any.
-bool keepsModes(int parentFd, const char* name, mode_t seen)
+// Whether the drive keeps the mode a folder is given: the folder held as `fd`, which reads `seen`,
+// is given 0700 and read back, then given its mode again. Through the folder held, never its name:
+// a link put in its place meanwhile must not lend its target to the probe. A drive that keeps no
+// Unix permissions shows every entry with the mount's modes, whatever it is given, or refuses to be
+// given any; elsewhere a probe that fails tells nothing, and the drive counts as keeping them, so
+// that a folder writable by others is refused.
+bool keepsModes(int fd, mode_t seen)
 {
-    if (::fchmodat(parentFd, name, 0700, 0) != 0)
-        return errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS;
+    const FileDescriptor held(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!held.valid() || ::fchmod(held.get(), 0700) != 0)
+        return !keepsNoModesByType(fd);
     struct stat now;
-    const bool kept = ::fstatat(parentFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && (now.st_mode & 07777) == 0700;
-    if (kept)
-        ::fchmodat(parentFd, name, seen & 07777, 0);
-    return kept;
+    const bool shownAsGiven = ::fstat(held.get(), &now) != 0 || (now.st_mode & 07777) == 0700;
+    if (shownAsGiven)
+        ::fchmod(held.get(), seen & 07777);
+    return shownAsGiven;
 }
 
-// Opens the folder `name` in `parentFd`, making it (0700) when it is missing. With `strict` it
-// must belong to `uid` and be writable by no one else: in a shared place another user could
-// have made it first, or put a link there. Writable by others is asked only where the drive
-// keeps the modes it is given.
-FileDescriptor openOrMakeDir(int parentFd, const char* name, bool strict, uid_t uid, ModeKeeping& modes, int* error,
-                             int access = O_PATH)
+// Takes away the folder `name` of `parentFd`, held as `fd`, that an opening made a moment ago for a
+// trash folder it then refused: nothing is left behind for nothing. Only while the name still names
+// the folder held and it is empty.
+void unmake(int parentFd, const char* name, int fd)
 {
-    const bool made = ::mkdirat(parentFd, name, 0700) == 0;
+    struct stat there;
+    struct stat held;
+    if (::fstatat(parentFd, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0
+        && S_ISDIR(there.st_mode) && there.st_dev == held.st_dev && there.st_ino == held.st_ino)
+        ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+// Opens the folder `name` in `parentFd`, making it (0700) when it is missing; `made` tells whether
+// it did. With `strict` it must belong to `uid` and be writable by no one else: in a shared place
+// another user could have made it first, or put a link there. Writable by others is asked only
+// where the drive keeps the modes it is given. A folder it made and then refused goes again.
+FileDescriptor openOrMakeDir(int parentFd, const char* name, bool strict, uid_t uid, ModeKeeping& modes,
+                             TrashFolders::Failure& failure, bool& made, int access = O_PATH,
+                             const std::function<void()>& beforeModeProbe = {})
+{
+    using Unsafe = TrashFolders::Unsafe;
+    made = ::mkdirat(parentFd, name, 0700) == 0;
     if (!made && errno != EEXIST) {
-        *error = errno;
+        failure.error = errno;
         return {};
     }
     FileDescriptor fd(::openat(parentFd, name, access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid() && access != O_PATH && errno == EACCES)
         fd = FileDescriptor(::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); // no flush then
+    if (!fd.valid() && (errno == ENOTDIR || errno == ELOOP)) {
+        struct stat there;
+        const bool link = ::fstatat(parentFd, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode);
+        failure.unsafe = link ? Unsafe::link : Unsafe::notFolder;
+        return {};
+    }
     struct stat st;
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-        *error = errno;
+        failure.error = errno;
         return {};
     }
-    if (!S_ISDIR(st.st_mode) || (strict && st.st_uid != uid)) {
-        *error = EPERM;
-        return {};
-    }
+    const auto refuse = [&](Unsafe why) {
+        failure.unsafe = why;
+        if (made)
+            unmake(parentFd, name, fd.get());
+        return FileDescriptor();
+    };
+    if (!S_ISDIR(st.st_mode))
+        return refuse(Unsafe::notFolder);
+    // Made by us a moment ago and read as another user's: the drive shows every entry so.
+    if (strict && st.st_uid != uid)
+        return refuse(made ? Unsafe::shownAsOthers : Unsafe::otherOwner);
     if (!strict || !(st.st_mode & (S_IWGRP | S_IWOTH)))
         return fd;
     // Made 0700 a moment ago and read otherwise: the drive keeps no modes.
     if (made && !modes.kept)
         modes.kept = false;
-    if (!modes.kept)
-        modes.kept = keepsModes(parentFd, name, st.st_mode);
-    if (*modes.kept) {
-        *error = EPERM;
-        return {};
+    if (!modes.kept) {
+        if (beforeModeProbe)
+            beforeModeProbe();
+        modes.kept = keepsModes(fd.get(), st.st_mode);
     }
+    if (*modes.kept)
+        return refuse(Unsafe::writableByOthers);
     return fd;
 }
 
 // mkdir -p with 0700 for the folders it makes, as the XDG rules ask.
-bool makePath(const QByteArray& path, int* error)
+bool makePath(const QByteArray& path, TrashFolders::Failure& failure)
 {
     QByteArray sofar;
     for (const QByteArray& c : path.split('/')) {
@@ -122,70 +181,99 @@ bool makePath(const QByteArray& path, int* error)
         sofar += '/';
         sofar += c;
         if (::mkdir(sofar.constData(), 0700) != 0 && errno != EEXIST) {
-            *error = errno;
+            failure.error = errno;
+            failure.folder = sofar;
             return false;
         }
     }
     return true;
 }
 
-bool openSubfolders(int rootFd, bool strict, uid_t uid, ModeKeeping& modes, TrashFolders& out, int* error)
+// files/ and info/ of the trash folder `root`, held as `rootFd`; false with `failure` set, and
+// what it made for them gone again.
+bool openSubfolders(int rootFd, const QByteArray& root, bool strict, uid_t uid, ModeKeeping& modes, TrashFolders& out,
+                    TrashFolders::Failure& failure, const std::function<void()>& beforeModeProbe)
 {
-    out.files = openOrMakeDir(rootFd, "files", strict, uid, modes, error);
-    if (!out.files.valid())
+    bool filesMade = false;
+    bool infoMade = false;
+    out.files = openOrMakeDir(rootFd, "files", strict, uid, modes, failure, filesMade, O_PATH, beforeModeProbe);
+    if (!out.files.valid()) {
+        failure.folder = root + "/files";
         return false;
-    out.info = openOrMakeDir(rootFd, "info", strict, uid, modes, error, O_RDONLY);
-    return out.info.valid();
+    }
+    out.info = openOrMakeDir(rootFd, "info", strict, uid, modes, failure, infoMade, O_RDONLY, beforeModeProbe);
+    if (out.info.valid())
+        return true;
+    failure.folder = root + "/info";
+    if (filesMade)
+        unmake(rootFd, "files", out.files.get());
+    out.files.reset();
+    return false;
 }
 
 } // namespace
 
-bool TrashFolders::openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, int* error)
+bool TrashFolders::openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, Failure& failure)
 {
-    if (!makePath(homeTrash, error))
+    if (!makePath(homeTrash, failure))
         return false;
+    failure.folder = homeTrash;
     // The home trash may be a link the user made; the folders inside it may not.
     out.rootFolder = FileDescriptor(::open(homeTrash.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!out.rootFolder.valid()) {
-        *error = errno;
+        failure.error = errno;
         return false;
     }
     out.root = realPathOfDescriptor(out.rootFolder.get());
     if (out.root.isEmpty())
         out.root = homeTrash;
     ModeKeeping modes;
-    return openSubfolders(out.rootFolder.get(), false, uid, modes, out, error);
+    return openSubfolders(out.rootFolder.get(), homeTrash, false, uid, modes, out, failure, {});
 }
 
-bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders& out, int* error)
+bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders& out, Failure& failure,
+                              const std::function<void()>& beforeModeProbe)
 {
+    const QByteArray uidName = QByteArray::number(uid);
+    const QByteArray base = topdir.endsWith('/') ? topdir : topdir + '/';
+    const QByteArray ownName = ".Trash-" + uidName;
+    failure.folder = base + ownName;
     FileDescriptor top(::open(topdir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!top.valid()) {
-        *error = errno;
+        failure.error = errno;
         return false;
     }
     out.topdir = topdir;
-    const QByteArray uidName = QByteArray::number(uid);
-    const QByteArray base = topdir.endsWith('/') ? topdir : topdir + '/';
     ModeKeeping modes;
 
     // An administrator's shared ".Trash" counts only as a real folder with the sticky bit.
     FileDescriptor shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (shared.valid() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        int ignored = 0;
-        FileDescriptor mine = openOrMakeDir(shared.get(), uidName.constData(), true, uid, modes, &ignored);
-        if (mine.valid() && openSubfolders(mine.get(), true, uid, modes, out, &ignored)) {
+        Failure ignored;
+        bool made = false;
+        FileDescriptor mine = openOrMakeDir(shared.get(), uidName.constData(), true, uid, modes, ignored, made, O_PATH,
+                                            beforeModeProbe);
+        if (mine.valid()
+            && openSubfolders(mine.get(), base + ".Trash/" + uidName, true, uid, modes, out, ignored, beforeModeProbe)) {
             out.root = base + ".Trash/" + uidName;
             out.rootFolder = std::move(mine);
             return true;
         }
+        if (mine.valid() && made)
+            unmake(shared.get(), uidName.constData(), mine.get());
     }
 
-    const QByteArray ownName = ".Trash-" + uidName;
-    FileDescriptor mine = openOrMakeDir(top.get(), ownName.constData(), true, uid, modes, error);
-    if (!mine.valid() || !openSubfolders(mine.get(), true, uid, modes, out, error))
+    bool made = false;
+    FileDescriptor mine = openOrMakeDir(top.get(), ownName.constData(), true, uid, modes, failure, made, O_PATH,
+                                        beforeModeProbe);
+    if (!mine.valid())
         return false;
+    if (!openSubfolders(mine.get(), base + ownName, true, uid, modes, out, failure, beforeModeProbe)) {
+        if (made)
+            unmake(top.get(), ownName.constData(), mine.get());
+        return false;
+    }
     out.root = base + ownName;
     out.rootFolder = std::move(mine);
     return true;

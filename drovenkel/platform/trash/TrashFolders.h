@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -46,11 +48,31 @@ struct TrashFolders {
     // viewer lists.
     bool stillInPlace() const;
 
-    // The home trash ($XDG_DATA_HOME/Trash), made where missing. The error number when it fails.
-    static bool openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, int* error);
+    // Why a trash folder was found unsafe to use.
+    enum class Unsafe : uint8_t {
+        none,
+        link,             // a link in its place
+        notFolder,        // something else in its place
+        otherOwner,       // another user's
+        shownAsOthers,    // made a moment ago, it reads as another user's: the drive shows every entry so
+        writableByOthers, // others may write into it, on a drive that keeps the modes it is given
+    };
+    // Why a trash folder could not be opened: the error number of a call that failed, or why it is
+    // unsafe, and which folder.
+    struct Failure {
+        int error = 0;
+        Unsafe unsafe = Unsafe::none;
+        QByteArray folder;
+    };
+
+    // The home trash ($XDG_DATA_HOME/Trash), made where missing.
+    static bool openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, Failure& failure);
     // The trash of the volume whose top folder is `topdir`: an administrator's shared ".Trash"
-    // with the user's folder in it, else ".Trash-<uid>", made where missing.
-    static bool openVolume(const QByteArray& topdir, uid_t uid, TrashFolders& out, int* error);
+    // with the user's folder in it, else ".Trash-<uid>", made where missing. What it made for a
+    // trash folder it then refused goes again. `beforeModeProbe` (tests) runs once a folder that
+    // reads writable by others is held, before the drive is asked whether it keeps modes.
+    static bool openVolume(const QByteArray& topdir, uid_t uid, TrashFolders& out, Failure& failure,
+                           const std::function<void()>& beforeModeProbe = {});
     // Learns what the file system of info/ allows: `type` is its statfs type.
     void learnFileSystem(long type);
 

@@ -23,6 +23,7 @@
 #include <linux/fs.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 
 #include <gmock/gmock.h>
 
@@ -310,7 +311,12 @@ TEST_F(CleanupEngineTest, AnEntryTheTrashCannotTakeSaysWhy)
          "The drive is read-only; no Trash can be made on it.", false, true},
         {Step::trashFolder, ENOSPC, "kein Platz mehr, um einen Papierkorb anzulegen.", "has no room left to make a Trash.", false, true},
         {Step::trashFolder, EDQUOT, "kein Platz mehr, um einen Papierkorb anzulegen.", "has no room left to make a Trash.", false, true},
-        {Step::trashFolder, ELOOP, "keinen Papierkorb, der sich sicher nutzen lässt.", "no Trash that can be used safely.", false, true},
+        // The Trash folder itself could not be opened or made: the true cause, and the folder.
+        {Step::trashFolder, EIO, ") lässt sich nicht beschreiben: Der Datenträger meldete einen Lese- oder Schreibfehler.",
+         ") cannot be written to: The drive reported a read or write error.", true, true},
+        {Step::trashFolder, ENOTCONN, ") lässt sich nicht beschreiben: Die Verbindung zum Datenträger ist unterbrochen.",
+         ") cannot be written to: The connection to the drive is broken.", true, true},
+        {Step::trashFolder, EACCES, "Keine Berechtigung, in den Papierkorb (", "No permission to write to the Trash (", true, true},
         // Right after the rename: another entry took the name of its info file, the Trash's
         // folder of entries went, or the Trash was emptied with the item in it.
         {Step::afterRename, EEXIST, "Ein anderer Eintrag hat inzwischen seinen Namen im Papierkorb (",
@@ -1132,49 +1138,184 @@ TEST_F(CleanupEngineTest, HostileItems)
 }
 
 // Other file systems need root (a tmpfs is mounted for them).
-TEST_F(CleanupEngineTest, HostileVolumes)
+namespace {
+
+// An overlay of a lower folder and an upper one, as containers and live systems use, for one test.
+class OverlayVolume {
+public:
+    OverlayVolume(const QByteArray& layers, const QByteArray& at) : m_at(at)
+    {
+        for (const char* layer : {"/lower", "/upper", "/work"})
+            makeDir(layers + layer);
+        makeDir(at);
+        const QByteArray options = "lowerdir=" + layers + "/lower,upperdir=" + layers + "/upper,workdir=" + layers + "/work";
+        m_mounted = ::geteuid() == 0 && ::mount("overlay", at.constData(), "overlay", 0, options.constData()) == 0;
+    }
+    ~OverlayVolume()
+    {
+        if (m_mounted)
+            ::umount2(m_at.constData(), MNT_DETACH);
+    }
+    OverlayVolume(const OverlayVolume&) = delete;
+    OverlayVolume& operator=(const OverlayVolume&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_at;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// A drive whose Trash cannot be used says why, in both languages and without an error number, and
+// leaves nothing made for nothing: another owner, others who may write into it, a link or a file in
+// its place, a drive that shows every entry as another user's (NTFS or exFAT mounted without the
+// user's id); a drive that cannot rename within itself is not "another drive".
+TEST_F(CleanupEngineTest, AnUnusableTrashOnADriveSaysWhy)
 {
-    const QByteArray uid = QByteArray::number(::geteuid());
+    const uid_t me = ::geteuid();
+    const QByteArray own = ".Trash-" + QByteArray::number(me);
+    enum class Drive { tmpfs, ntfs, exfat, overlay };
     const struct {
         const char* name;
+        Drive drive;
         std::function<void(const QByteArray&)> prepare;
-        bool moves;
-    } cases[] = {
-        {"a volume without a trash gets one of ours", [](const QByteArray&) {}, true},
-        {"a trash made by someone else",
+        uid_t uid;            // the user cleaning up
+        const char* folder;   // the folder the reason names, in the volume; none: names none
+        const char* german;   // empty: it moves
+        const char* english;
+    } rows[] = {
+        {"a volume without a trash gets one of ours", Drive::tmpfs, [](const QByteArray&) {}, me, nullptr, "", ""},
+        {"a trash made by someone else", Drive::tmpfs,
          [&](const QByteArray& v) {
-             makeDir(v + "/.Trash-" + uid, 0700);
-             ::chown((v + "/.Trash-" + uid).constData(), 4242, 4242);
+             makeDir(v + '/' + own, 0700);
+             ::chown((v + '/' + own).constData(), 4242, 4242);
          },
-         false},
-        {"a trash that is a link",
+         me, "", ") gehört einem anderen Benutzer; Drovenkel legt dort nichts ab.",
+         ") belongs to another user; Drovenkel puts nothing there."},
+        {"a trash that is a link", Drive::tmpfs,
          [&](const QByteArray& v) {
              makeDir(v + "/decoy", 0700);
-             ::symlink("decoy", (v + "/.Trash-" + uid).constData());
+             ::symlink("decoy", (v + '/' + own).constData());
          },
-         false},
+         me, "", "An der Stelle des Papierkorb-Ordners (%) liegt ein symbolischer Link; Drovenkel legt dort nichts ab.",
+         "A symbolic link lies where the Trash folder (%) should be; Drovenkel puts nothing there."},
+        {"a file where the trash should be", Drive::tmpfs, [&](const QByteArray& v) { writeFile(v + '/' + own, ""); }, me,
+         "", "An der Stelle des Papierkorb-Ordners (%) liegt etwas anderes als ein Ordner.",
+         "Something other than a folder lies where the Trash folder (%) should be."},
+        {"a trash writable by others", Drive::tmpfs,
+         [&](const QByteArray& v) {
+             makeDir(v + '/' + own, 0777);
+             ::chmod((v + '/' + own).constData(), 0777);
+         },
+         me, "", "Andere Benutzer dürfen in den Papierkorb-Ordner (%) schreiben; Drovenkel legt dort nichts ab.",
+         "Other users may write to the Trash folder (%); Drovenkel puts nothing there."},
+        {"its files/ writable by others", Drive::tmpfs,
+         [&](const QByteArray& v) {
+             makeDir(v + '/' + own, 0700);
+             makeDir(v + '/' + own + "/files", 0777);
+             ::chmod((v + '/' + own + "/files").constData(), 0777);
+         },
+         me, "/files", "Andere Benutzer dürfen in den Papierkorb-Ordner (%) schreiben;",
+         "Other users may write to the Trash folder (%);"},
+        // Every entry reads as the mounting user's, whoever makes it: the Trash folder made for
+        // another user reads as not theirs, and goes again.
+        {"a drive that shows every entry as root's, cleaned up by another user", Drive::tmpfs, [](const QByteArray&) {},
+         4242, nullptr,
+         "Dieser Datenträger zeigt jeden Eintrag als den eines anderen Benutzers (er wurde wohl ohne deine "
+         "Benutzerkennung eingehängt); ein Papierkorb darauf ließe sich nicht als deiner erkennen.",
+         "This drive shows every entry as another user's (it was probably mounted without your user ID), so no Trash on "
+         "it could be told as yours."},
+        {"NTFS mounted without uid=, cleaned up by another user", Drive::ntfs, [](const QByteArray&) {}, 4242, nullptr,
+         "Dieser Datenträger zeigt jeden Eintrag als den eines anderen Benutzers", "This drive shows every entry as another user's"},
+        {"exFAT mounted without uid=, cleaned up by another user", Drive::exfat, [](const QByteArray&) {}, 4242, nullptr,
+         "Dieser Datenträger zeigt jeden Eintrag als den eines anderen Benutzers", "This drive shows every entry as another user's"},
+        // The Trash is on the item's own drive; the overlay cannot rename a folder of its lower layer.
+        {"a folder of an overlay's lower layer", Drive::overlay, [](const QByteArray&) {}, me, nullptr,
+         "Der Datenträger kann es nicht an einen anderen Ort auf sich selbst umbenennen, wie etwa ein Overlay einen "
+         "Ordner seiner unteren Schicht",
+         "The drive cannot rename it to another place on itself, as an overlay cannot rename a folder of its lower layer"},
     };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QByteArray volume = path("home/vol" + QByteArray::number(n++));
-        ScratchVolume mount(volume);
-        SKIP_UNLESS_MOUNTED(mount);
-        c.prepare(volume);
-        ASSERT_TRUE(writeFile(volume + "/movie.mkv", "frames"));
-        const auto out = clean({{urlOf(volume + "/movie.mkv"), 6}});
-        if (c.moves) {
-            EXPECT_EQ(out.trashed.size(), 1u);
-            EXPECT_EQ(readFile(volume + "/.Trash-" + uid + "/files/movie.mkv"), "frames");
-        } else {
+    QStringList skipped;
+    char letter = 'a';
+    for (const auto& row : rows) {
+        for (const bool english : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (english ? " (en)" : " (de)"));
+            const QByteArray volume = path("home/vol-") + letter++;
+            std::optional<ScratchVolume> tmpfs;
+            std::optional<FuseMount> fuse;
+            std::optional<OverlayVolume> overlay;
+            bool mounted = false;
+            QByteArray item = volume + "/movie.mkv";
+            switch (row.drive) {
+            case Drive::tmpfs: mounted = tmpfs.emplace(volume).mounted(); break;
+            case Drive::ntfs:
+            case Drive::exfat:
+                fuse.emplace(path("backing-") + letter, volume,
+                             row.drive == Drive::ntfs ? FuseMount::Kind::ntfs : FuseMount::Kind::exfat);
+                mounted = fuse->mounted();
+                if (!mounted)
+                    skipped << QString::fromUtf8(fuse->skipReason());
+                break;
+            case Drive::overlay: {
+                const QByteArray layers = path("layers-") + letter;
+                makeDir(layers);
+                makeDir(layers + "/lower");
+                makeDir(layers + "/lower/film");
+                writeFile(layers + "/lower/film/movie.mkv", "frames");
+                item = volume + "/film";
+                mounted = overlay.emplace(layers, volume).mounted();
+                break;
+            }
+            }
+            if (!mounted) {
+                skipped << QString::fromUtf8(row.name);
+                continue;
+            }
+            row.prepare(volume);
+            if (row.drive != Drive::overlay) {
+                ASSERT_TRUE(writeFile(item, "frames"));
+            }
+            QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                        : QLocale(QLocale::German, QLocale::Germany));
+            auto env = trashEnvironment();
+            env.uid = row.uid;
+            const QList<QByteArray> before = namesIn(volume);
+            const auto out = engine(env).cleanup({{urlOf(item), 6}}, QStringLiteral("s"), QStringLiteral("c"),
+                                                 QStringLiteral("d"));
+            const QByteArray trashFolder = volume + "/.Trash-" + QByteArray::number(row.uid);
+            if (*row.german == '\0') {
+                EXPECT_EQ(out.trashed.size(), 1u);
+                EXPECT_EQ(readFile(trashFolder + "/files/movie.mkv"), "frames");
+                continue;
+            }
             ASSERT_EQ(out.failed.size(), 1u);
-            EXPECT_EQ(out.failed[0].reason, QStringLiteral("Konnte \"movie.mkv\" nicht in den Papierkorb verschieben. "
-                                                           "Dieser Datenträger hat keinen Papierkorb, der sich sicher nutzen lässt."));
-            EXPECT_EQ(readFile(volume + "/movie.mkv"), "frames");
+            QString reason = out.failed[0].reason;
+            QString expected = QString::fromUtf8(english ? row.english : row.german);
+            if (row.folder) {
+                const QString folder = QFile::decodeName(trashFolder + row.folder);
+                EXPECT_TRUE(reason.contains(folder)) << reason.toStdString();
+                expected.replace(QLatin1Char('%'), folder);
+                reason.remove(folder);
+            }
+            EXPECT_THAT(out.failed[0].reason.toStdString(), HasSubstr(expected.toStdString()));
+            EXPECT_THAT(reason.toStdString(), ::testing::Not(::testing::ContainsRegex("[0-9]")));
+            EXPECT_FALSE(reason.contains(QStringLiteral("sicher nutzen")) || reason.contains(QStringLiteral("used safely")));
+            EXPECT_FALSE(reason.contains(QStringLiteral("anderen Datenträger")) || reason.contains(QStringLiteral("another drive")));
+            EXPECT_TRUE(exists(item));
             EXPECT_FALSE(exists(volume + "/decoy/movie.mkv"));
+            // Nothing made for nothing: the drive holds what it held.
+            QList<QByteArray> held = before;
+            if (row.drive == Drive::overlay)
+                held << own; // a Trash that could be used, and stays
+            std::sort(held.begin(), held.end());
+            EXPECT_EQ(namesIn(volume), held);
         }
-        EXPECT_FALSE(exists(userTrash() + "/files/movie.mkv"));
     }
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_FALSE(exists(userTrash() + "/files/movie.mkv"));
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "not on every drive: " << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
 namespace {
