@@ -78,6 +78,24 @@ inline std::optional<QByteArray> readFrom(int fd, qint64 size)
     return data;
 }
 
+// `data`, read from the start of `fd`, with the rest of the file read on to its end: none on an
+// error or once it would hold more than `cap` bytes.
+inline std::optional<QByteArray> readOnToEnd(int fd, QByteArray data, qint64 cap)
+{
+    char buffer[65536];
+    while (data.size() <= cap) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return data;
+        data.append(buffer, n);
+    }
+    return std::nullopt;
+}
+
 // Links the unnamed file `fd` (made with O_TMPFILE) as `name` in `dirFd`, never replacing an
 // entry (EEXIST then). Newer kernels let the file's own maker do that through the descriptor
 // itself, which spares a walk through /proc; older ones ask for a privilege, and the link goes

@@ -235,18 +235,7 @@ std::optional<QByteArray> readWhole(int fd)
     if (!length || *length > kMaxRecordSize)
         return std::nullopt;
     auto data = readFrom(fd, *length);
-    char buffer[65536];
-    while (data && data->size() <= kMaxRecordSize) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, data->size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return data;
-        data->append(buffer, n);
-    }
-    return std::nullopt;
+    return data ? readOnToEnd(fd, std::move(*data), kMaxRecordSize) : std::nullopt;
 }
 
 // The notes of the record `name` in `dir`, unless its batch still runs (held) or just ended (gone).

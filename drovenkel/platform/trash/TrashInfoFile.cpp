@@ -257,20 +257,7 @@ std::optional<QByteArray> TrashInfoFile::read(int dirFd, const char* name)
     struct stat st;
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxSize)
         return std::nullopt;
-    QByteArray data;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return data;
-        data.append(buffer, n);
-        if (data.size() > maxSize)
-            return std::nullopt;
-    }
+    return readOnToEnd(fd.get(), {}, maxSize);
 }
 
 } // namespace drovenkel
