@@ -268,6 +268,7 @@ FSNodePtr FSNode::detachedCopy(qint64 size) const
     c.m_lastAccessed = m_lastAccessed;
     c.m_lastModified = m_lastModified;
     c.m_lastChanged = m_lastChanged;
+    c.m_byteSize = m_byteSize;
     c.m_flags = m_flags & ~kListed;
     c.m_sourceIndex = m_sourceIndex;
     c.m_categoryIndex = m_categoryIndex;
@@ -484,6 +485,7 @@ ExpectedFile FSNode::expectedFile() const
         // A second link of a file counts no size, and a size of 0 may be one that was not read.
         if (!isHardlinkDuplicate() && m_size > 0)
             e.allocatedSize = m_size;
+        e.byteSize = byteSize();
         e.modified = lastModified();
         e.changed = lastChanged();
     }

@@ -68,6 +68,8 @@ ExpectedFile ExpectedFile::fromStatx(const struct statx& st, std::optional<Volum
     if (e.type == Type::file) {
         if (st.stx_mask & STATX_BLOCKS)
             e.allocatedSize = static_cast<qint64>(st.stx_blocks) * 512;
+        if (st.stx_mask & STATX_SIZE)
+            e.byteSize = static_cast<qint64>(st.stx_size);
         if (st.stx_mask & STATX_MTIME)
             e.modified = dateOfStatx(st.stx_mtime);
         if (st.stx_mask & STATX_CTIME)
@@ -161,6 +163,8 @@ ExpectedFile::Difference ExpectedFile::compare(const ExpectedFile& now) const
         return Difference::otherVolume;
     if (type == Type::file) {
         if (allocatedSize && now.allocatedSize && *allocatedSize != *now.allocatedSize)
+            return Difference::edited;
+        if (byteSize && now.byteSize && *byteSize != *now.byteSize)
             return Difference::edited;
         if (modified && now.modified && !sameMoment(*modified, *now.modified))
             return Difference::edited;

@@ -45,6 +45,10 @@ struct ExpectedFile {
     // Compared for files only: a folder's own size and dates change whenever anything inside it
     // does, and it is the folder the user chose.
     std::optional<qint64> allocatedSize; // blocks × 512
+    // The length: on a drive that hands out blocks in large steps (exFAT's clusters) or counts
+    // them from the length (sshfs), another file fits the same blocks. None where it was not kept
+    // (results saved by an earlier version).
+    std::optional<qint64> byteSize;
     std::optional<Date> modified;
     std::optional<Date> changed; // status change
     // Where it was found, links resolved; empty when not known.

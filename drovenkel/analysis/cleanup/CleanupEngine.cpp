@@ -465,13 +465,17 @@ QByteArray placeOfEntry(const QByteArray& path)
     return (folder == "/" ? QByteArray() : folder) + path.mid(slash);
 }
 
-// Whether the scanned content of a folder is what `measured` finds now: its bytes, its newest
-// change and, where the scan counted them, its entries. A file with another link outside the
-// folder may have been counted there by the scan.
+// Whether the scanned content of a folder is what `measured` finds now: its blocks, its files'
+// lengths (where the scan kept them), its newest change and, where the scan counted them, its
+// entries. A file with another link outside the folder may have been counted there by the scan.
 bool sameContent(const ScannedContent& scanned, const DirectoryMeasurement& measured)
 {
-    const qint64 low = std::max<qint64>(measured.allocatedBytes - measured.linkedBytes, 0);
-    if (scanned.allocatedSize < low || scanned.allocatedSize > measured.allocatedBytes)
+    const auto within = [](qint64 scannedTotal, qint64 total, qint64 linked) {
+        return scannedTotal >= std::max<qint64>(total - linked, 0) && scannedTotal <= total;
+    };
+    if (!within(scanned.allocatedSize, measured.allocatedBytes, measured.linkedBytes))
+        return false;
+    if (scanned.byteSize && !within(*scanned.byteSize, measured.logicalBytes, measured.linkedLogicalBytes))
         return false;
     if (scanned.newestChange && measured.newestChange
         && std::fabs(scanned.newestChange->secondsSince(*measured.newestChange)) >= 1e-6)

@@ -33,6 +33,9 @@ struct ScannedContent {
     // Every entry below (files, folders, symbolic links): a new empty folder or a new link shows
     // in neither of the others. None when the scan did not count them.
     std::optional<qint64> entries = std::nullopt;
+    // The lengths of the files below, each counted once: a file rewritten to another length may
+    // keep its blocks. None where the scan did not keep them (results of an earlier version).
+    std::optional<qint64> byteSize = std::nullopt;
 };
 
 // One thing the user asked to remove.

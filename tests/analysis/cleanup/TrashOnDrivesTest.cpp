@@ -59,7 +59,7 @@ protected:
             return CleanupItem(urlOfPath(path), 0);
         CleanupItem item(node->url(), node->size(), PathGuard::Purpose::general, node->expectedFile());
         if (node->isDirectory())
-            item.content = ScannedContent{node->size(), node->newestChangeBelow(), node->entriesBelow()};
+            item.content = ScannedContent{node->size(), node->newestChangeBelow(), node->entriesBelow(), node->byteSize()};
         return item;
     }
 
