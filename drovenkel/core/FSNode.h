@@ -158,6 +158,9 @@ public:
     ExpectedFile expectedFile() const;
     // Its `inodeIsIdentity`, without building the rest: false for a node of a walk on FUSE.
     bool inodeIsIdentity() const;
+    // Its `changeTimeTellsEdits`, without building the rest: false for a node of a walk on a drive
+    // that keeps no change times (ChangeTimes).
+    bool changeTimeTellsEdits() const;
     void setIdentity(std::optional<ExpectedFile> identity);
     // Whether an identity of its own was set (the root of a walk, or a node an analysis or the
     // saved results made with one).

@@ -58,6 +58,10 @@ struct CleanupItem {
     std::optional<ScannedContent> content;
     // For a copy: the copies of its group that must stay.
     std::shared_ptr<const CleanupKeep> keep;
+    // For a copy: the digest of its group's content (SHA-256, lower-case hexadecimal). Where the
+    // drive's change time tells no edit (ChangeTimes), the copy is read again right before its
+    // move and stays unless it still holds that content.
+    std::optional<QString> contentDigest;
     // Named by saved results (a restart's, not a scan of this run): moved only with the
     // identity they kept, never on its path alone.
     bool fromSavedResults = false;

@@ -1,13 +1,17 @@
 // Edits that keep a file's dates (`cp -p`, `touch -r`, `rsync -t`, editors and sync tools), on
 // the drives people mount: a file or folder whose length changed stays where it is on every
-// drive.
+// drive; where the change time only repeats the modification time (sshfs, exfat-fuse, fusefat,
+// rclone) no digest kept from an earlier search stands in for an edited file, and a copy edited
+// since the search stays when its group is cleaned up.
 
 #include "analysis/cleanup/CleanupEngine.h"
 #include "CleanupTrashTest.h"
 
+#include "analysis/files/DuplicateFinder.h"
 #include "platform/PathNormalization.h"
 #include "scan/ScanEngine.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <gmock/gmock.h>
@@ -42,6 +46,17 @@ FSNodePtr nodeAtPath(const FSNodePtr& root, const QByteArray& path)
         if (path.startsWith(child->nativePath() + '/') || path == child->nativePath())
             return nodeAtPath(child, path);
     return {};
+}
+
+// Content of `size` bytes that differs from any other `seed` in its middle only: head and tail
+// agree, so only the whole content tells the files apart.
+QByteArray markedContent(qsizetype size, char seed)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 131) >> 4);
+    bytes[size / 2] = seed;
+    return bytes;
 }
 
 class EditedSinceTheScan : public CleanupTrashTest {
@@ -118,6 +133,79 @@ TEST_F(EditedSinceTheScan, AFileOrFolderOfAnotherLengthWithItsDatesPutBackStaysO
         EXPECT_EQ(readFile(work + "/project/notes.txt"), QByteArray(3000, 'N'));
         EXPECT_EQ(namesIn(trashOn(kind) + "/files"), QList<QByteArray>{});
         removeTree(work);
+        removeTree(claimsFolder());
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(EditedSinceTheScan, AnEditedCopyIsNeitherGroupedByAKeptDigestNorMovedAsACopyOnEveryDrive)
+{
+    constexpr qsizetype kSize = 300 * 1024; // beyond the head and tail a first look reads
+    QStringList skipped;
+    for (const auto kind : kEveryDrive) {
+        SCOPED_TRACE(driveName(kind));
+        std::optional<FuseMount> mount;
+        if (const QByteArray reason = mountDrive(kind, mount); !reason.isEmpty()) {
+            skipped << QString::fromStdString(driveName(kind)) + QStringLiteral(": ") + QString::fromUtf8(reason);
+            continue;
+        }
+        const QByteArray work = baseOn(kind) + "/copies";
+        ASSERT_TRUE(makeDir(baseOn(kind)) && makeDir(work));
+        // Dated apart: on FUSE a kept copy alike in size and dates to one that goes counts as going.
+        const QByteArray names[] = {"one.bin", "two.bin", "three.bin"};
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(writeDated(work + '/' + names[i], markedContent(kSize, 'x'), kLongAgo + 10 * i));
+
+        // The search of the scan, which keeps its digests for the next one.
+        const auto search = [&](const HashCache& kept) {
+            const FSNodePtr root = ScanEngine().scan(fileUrlFromNativePath(work), {}, {}).root;
+            DuplicateFinder finder(FileContentReader::system(), DuplicateFinder::notCloned());
+            finder.setHashCache(kept);
+            auto groups = finder.findDuplicates(root->leafNodes(), {});
+            return std::tuple{root, std::move(groups), finder.currentHashCache()};
+        };
+        const auto [root, groups, cache] = search(HashCache::empty());
+        ASSERT_EQ(groups.size(), 1u);
+        ASSERT_EQ(groups[0].members().size(), 3u);
+
+        // "three" edited in its middle, its length and dates as they were, a clock step later.
+        ::usleep(20000);
+        ASSERT_TRUE(writeDated(work + "/three.bin", markedContent(kSize, 'y'), kLongAgo + 20));
+
+        // The next search, with the digests kept: the edited file is no copy of the others.
+        {
+            const auto [again, regrouped, unused] = search(cache);
+            ASSERT_EQ(regrouped.size(), 1u);
+            std::vector<std::string> members;
+            for (const FSNodePtr& m : regrouped[0].members())
+                members.push_back(m->name().toStdString());
+            std::sort(members.begin(), members.end());
+            EXPECT_EQ(members, (std::vector<std::string>{"one.bin", "two.bin"}));
+        }
+
+        // The first search's group cleaned up, keeping "one": "two" goes, the edited "three" stays.
+        auto keep = std::make_shared<CleanupKeep>();
+        std::vector<CleanupItem> items;
+        for (const FSNodePtr& m : groups[0].members()) {
+            if (m->nativePath().endsWith("/one.bin")) {
+                keep->copies.push_back({m->url(), m->expectedFile(), groups[0].contentHash()});
+                continue;
+            }
+            items.emplace_back(m->url(), m->size(), PathGuard::Purpose::general, m->expectedFile());
+            items.back().contentDigest = groups[0].contentHash();
+        }
+        for (CleanupItem& item : items)
+            item.keep = keep;
+        const auto out = clean(items);
+        EXPECT_EQ(out.trashed, std::vector<QUrl>{fileUrlFromNativePath(work + "/two.bin")});
+        ASSERT_EQ(out.failed.size(), 1u);
+        EXPECT_EQ(out.failed[0].url, fileUrlFromNativePath(work + "/three.bin"));
+        EXPECT_THAT(out.failed[0].reason.toStdString(), HasSubstr("\"three.bin\" hat sich seit der Analyse geändert"));
+        EXPECT_EQ(readFile(work + "/three.bin"), markedContent(kSize, 'y'));
+        EXPECT_EQ(readFile(work + "/one.bin"), markedContent(kSize, 'x'));
+        removeTree(work);
+        removeTree(trashOn(kind));
         removeTree(claimsFolder());
     }
     if (!skipped.isEmpty())
