@@ -12,6 +12,7 @@
 #include "scan/ScanEngine.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <gmock/gmock.h>
@@ -61,29 +62,32 @@ QByteArray markedContent(qsizetype size, char seed)
 
 class EditedSinceTheScan : public CleanupTrashTest {
 protected:
-    CleanupEngine::Outcome clean(const std::vector<CleanupItem>& items)
+    // Runs `check` on the home's own drive and then on each kind of FUSE drive, mounted at
+    // home/drive, with the folder to work in there and the Trash a move there takes; a drive that
+    // cannot be mounted is named in the test's skip.
+    void onEveryDrive(const std::function<void(std::optional<FuseMount::Kind>, const QByteArray& base,
+                                               const QByteArray& trash)>& check)
     {
-        CleanupEngine::Environment env;
-        env.guard = {QFile::decodeName(path("home")), &m_exclusions, nullptr};
-        FreedesktopTrash::Environment trashEnv = trashEnvironment(userTrash());
-        trashEnv.now = {};
-        env.trash = FreedesktopTrash(trashEnv);
-        return CleanupEngine([](const CleanupRecord&) {}, std::move(env))
-            .cleanup(items, QStringLiteral("duplicates"), QStringLiteral("duplicates"), QStringLiteral("Duplikate"));
-    }
-
-    // Mounts `kind` at home/drive; the skip reason where it cannot be made.
-    QByteArray mountDrive(std::optional<FuseMount::Kind> kind, std::optional<FuseMount>& mount)
-    {
-        if (!kind)
-            return {};
-        mount.emplace(path("backing-" + FuseMount::name(*kind)), path("home/drive"), *kind);
-        return mount->mounted() ? QByteArray() : mount->skipReason();
-    }
-    QByteArray baseOn(std::optional<FuseMount::Kind> kind) { return path(kind ? "home/drive" : "home/local"); }
-    QByteArray trashOn(std::optional<FuseMount::Kind> kind)
-    {
-        return kind ? baseOn(kind) + "/.Trash-" + QByteArray::number(::geteuid()) : userTrash();
+        QStringList skipped;
+        for (const auto kind : kEveryDrive) {
+            SCOPED_TRACE(driveName(kind));
+            std::optional<FuseMount> mount;
+            if (kind) {
+                mount.emplace(path("backing-" + FuseMount::name(*kind)), path("home/drive"), *kind);
+                if (!mount->mounted()) {
+                    skipped << QString::fromStdString(driveName(kind) + ": " + mount->skipReason().toStdString());
+                    continue;
+                }
+            }
+            const QByteArray base = path(kind ? "home/drive" : "home/local");
+            ASSERT_TRUE(makeDir(base));
+            check(kind, base, kind ? base + "/.Trash-" + QByteArray::number(::geteuid()) : userTrash());
+            if (HasFatalFailure())
+                return;
+            removeTree(claimsFolder());
+        }
+        if (!skipped.isEmpty())
+            GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
     }
 };
 
@@ -91,16 +95,9 @@ protected:
 
 TEST_F(EditedSinceTheScan, AFileOrFolderOfAnotherLengthWithItsDatesPutBackStaysOnEveryDrive)
 {
-    QStringList skipped;
-    for (const auto kind : kEveryDrive) {
-        SCOPED_TRACE(driveName(kind));
-        std::optional<FuseMount> mount;
-        if (const QByteArray reason = mountDrive(kind, mount); !reason.isEmpty()) {
-            skipped << QString::fromStdString(driveName(kind)) + QStringLiteral(": ") + QString::fromUtf8(reason);
-            continue;
-        }
-        const QByteArray work = baseOn(kind) + "/work";
-        ASSERT_TRUE(makeDir(baseOn(kind)) && makeDir(work) && makeDir(work + "/project"));
+    onEveryDrive([&](std::optional<FuseMount::Kind> kind, const QByteArray& base, const QByteArray& trash) {
+        const QByteArray work = base + "/work";
+        ASSERT_TRUE(makeDir(work) && makeDir(work + "/project"));
         ASSERT_TRUE(writeDated(work + "/report.txt", QByteArray(20, 'r')));
         ASSERT_TRUE(writeDated(work + "/project/notes.txt", QByteArray(20, 'n')));
 
@@ -121,7 +118,7 @@ TEST_F(EditedSinceTheScan, AFileOrFolderOfAnotherLengthWithItsDatesPutBackStaysO
         ASSERT_TRUE(writeDated(work + "/report.txt", QByteArray(3000, 'R')));
         ASSERT_TRUE(writeDated(work + "/project/notes.txt", QByteArray(3000, 'N')));
 
-        const auto out = clean({file, folder});
+        const auto out = cleanUpOnDrive({file, folder});
         EXPECT_TRUE(out.trashed.empty());
         ASSERT_EQ(out.failed.size(), 2u);
         EXPECT_THAT(out.failed[0].reason.toStdString(), HasSubstr("\"report.txt\" hat sich seit der Analyse geändert."));
@@ -131,27 +128,17 @@ TEST_F(EditedSinceTheScan, AFileOrFolderOfAnotherLengthWithItsDatesPutBackStaysO
                                                                : "\"project\" hat sich seit der Analyse geändert."));
         EXPECT_EQ(readFile(work + "/report.txt"), QByteArray(3000, 'R'));
         EXPECT_EQ(readFile(work + "/project/notes.txt"), QByteArray(3000, 'N'));
-        EXPECT_EQ(namesIn(trashOn(kind) + "/files"), QList<QByteArray>{});
+        EXPECT_EQ(namesIn(trash + "/files"), QList<QByteArray>{});
         removeTree(work);
-        removeTree(claimsFolder());
-    }
-    if (!skipped.isEmpty())
-        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
+    });
 }
 
 TEST_F(EditedSinceTheScan, AnEditedCopyIsNeitherGroupedByAKeptDigestNorMovedAsACopyOnEveryDrive)
 {
     constexpr qsizetype kSize = 300 * 1024; // beyond the head and tail a first look reads
-    QStringList skipped;
-    for (const auto kind : kEveryDrive) {
-        SCOPED_TRACE(driveName(kind));
-        std::optional<FuseMount> mount;
-        if (const QByteArray reason = mountDrive(kind, mount); !reason.isEmpty()) {
-            skipped << QString::fromStdString(driveName(kind)) + QStringLiteral(": ") + QString::fromUtf8(reason);
-            continue;
-        }
-        const QByteArray work = baseOn(kind) + "/copies";
-        ASSERT_TRUE(makeDir(baseOn(kind)) && makeDir(work));
+    onEveryDrive([&](std::optional<FuseMount::Kind>, const QByteArray& base, const QByteArray& trash) {
+        const QByteArray work = base + "/copies";
+        ASSERT_TRUE(makeDir(work));
         // Dated apart: on FUSE a kept copy alike in size and dates to one that goes counts as going.
         const QByteArray names[] = {"one.bin", "two.bin", "three.bin"};
         for (int i = 0; i < 3; ++i)
@@ -197,7 +184,7 @@ TEST_F(EditedSinceTheScan, AnEditedCopyIsNeitherGroupedByAKeptDigestNorMovedAsAC
         }
         for (CleanupItem& item : items)
             item.keep = keep;
-        const auto out = clean(items);
+        const auto out = cleanUpOnDrive(items, QStringLiteral("duplicates"), QStringLiteral("Duplikate"));
         EXPECT_EQ(out.trashed, std::vector<QUrl>{fileUrlFromNativePath(work + "/two.bin")});
         ASSERT_EQ(out.failed.size(), 1u);
         EXPECT_EQ(out.failed[0].url, fileUrlFromNativePath(work + "/three.bin"));
@@ -205,9 +192,6 @@ TEST_F(EditedSinceTheScan, AnEditedCopyIsNeitherGroupedByAKeptDigestNorMovedAsAC
         EXPECT_EQ(readFile(work + "/three.bin"), markedContent(kSize, 'y'));
         EXPECT_EQ(readFile(work + "/one.bin"), markedContent(kSize, 'x'));
         removeTree(work);
-        removeTree(trashOn(kind));
-        removeTree(claimsFolder());
-    }
-    if (!skipped.isEmpty())
-        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
+        removeTree(trash);
+    });
 }
