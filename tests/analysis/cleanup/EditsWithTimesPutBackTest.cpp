@@ -25,16 +25,18 @@ namespace {
 
 constexpr std::time_t kLongAgo = 1600000000;
 
-// Writes `content` at `path` dated `at` (long ago), as a file the scan saw stays dated when it is
-// rewritten with its dates put back. A file there is written over from its start, never shorter:
-// fusefat refuses to truncate, rclone to write without truncating.
-bool writeDated(const QByteArray& path, const QByteArray& content, std::time_t at = kLongAgo)
+// Writes `content` at `path` on `drive`, dated `at` (long ago), as a file the scan saw stays dated
+// when it is rewritten with its dates put back. fusefat refuses to write to a file opened to be
+// truncated, and rclone to one opened without: on fusefat a file is written over from its start,
+// never by shorter content.
+bool writeDated(std::optional<FuseMount::Kind> drive, const QByteArray& path, const QByteArray& content,
+                std::time_t at = kLongAgo)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+    const int truncate = drive == FuseMount::Kind::fusefat ? 0 : O_TRUNC;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | truncate | O_CLOEXEC, 0644);
     bool written = fd >= 0 && ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
     if (fd >= 0)
         written = ::close(fd) == 0 && written;
-    written = written || writeFile(path, content);
     const struct timespec dates[2] = {{at, 0}, {at, 0}};
     return written && ::utimensat(AT_FDCWD, path.constData(), dates, 0) == 0;
 }
@@ -98,8 +100,8 @@ TEST_F(EditedSinceTheScan, AFileOrFolderOfAnotherLengthWithItsDatesPutBackStaysO
     onEveryDrive([&](std::optional<FuseMount::Kind> kind, const QByteArray& base, const QByteArray& trash) {
         const QByteArray work = base + "/work";
         ASSERT_TRUE(makeDir(work) && makeDir(work + "/project"));
-        ASSERT_TRUE(writeDated(work + "/report.txt", QByteArray(20, 'r')));
-        ASSERT_TRUE(writeDated(work + "/project/notes.txt", QByteArray(20, 'n')));
+        ASSERT_TRUE(writeDated(kind, work + "/report.txt", QByteArray(20, 'r')));
+        ASSERT_TRUE(writeDated(kind, work + "/project/notes.txt", QByteArray(20, 'n')));
 
         const FSNodePtr root = ScanEngine().scan(fileUrlFromNativePath(work), {}, {}).root;
         const FSNodePtr report = nodeAtPath(root, work + "/report.txt");
@@ -115,8 +117,8 @@ TEST_F(EditedSinceTheScan, AFileOrFolderOfAnotherLengthWithItsDatesPutBackStaysO
         // Another file of 3,000 bytes in the report's place (rm, then cp -p), and the notes
         // rewritten to 3,000 bytes: on sshfs and exfat-fuse both still take the blocks they took.
         ASSERT_EQ(::unlink((work + "/report.txt").constData()), 0);
-        ASSERT_TRUE(writeDated(work + "/report.txt", QByteArray(3000, 'R')));
-        ASSERT_TRUE(writeDated(work + "/project/notes.txt", QByteArray(3000, 'N')));
+        ASSERT_TRUE(writeDated(kind, work + "/report.txt", QByteArray(3000, 'R')));
+        ASSERT_TRUE(writeDated(kind, work + "/project/notes.txt", QByteArray(3000, 'N')));
 
         const auto out = cleanUpOnDrive({file, folder});
         EXPECT_TRUE(out.trashed.empty());
@@ -136,13 +138,13 @@ TEST_F(EditedSinceTheScan, AFileOrFolderOfAnotherLengthWithItsDatesPutBackStaysO
 TEST_F(EditedSinceTheScan, AnEditedCopyIsNeitherGroupedByAKeptDigestNorMovedAsACopyOnEveryDrive)
 {
     constexpr qsizetype kSize = 300 * 1024; // beyond the head and tail a first look reads
-    onEveryDrive([&](std::optional<FuseMount::Kind>, const QByteArray& base, const QByteArray& trash) {
+    onEveryDrive([&](std::optional<FuseMount::Kind> kind, const QByteArray& base, const QByteArray& trash) {
         const QByteArray work = base + "/copies";
         ASSERT_TRUE(makeDir(work));
         // Dated apart: on FUSE a kept copy alike in size and dates to one that goes counts as going.
         const QByteArray names[] = {"one.bin", "two.bin", "three.bin"};
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(writeDated(work + '/' + names[i], markedContent(kSize, 'x'), kLongAgo + 10 * i));
+            ASSERT_TRUE(writeDated(kind, work + '/' + names[i], markedContent(kSize, 'x'), kLongAgo + 10 * i));
 
         // The search of the scan, which keeps its digests for the next one.
         const auto search = [&](const HashCache& kept) {
@@ -158,7 +160,7 @@ TEST_F(EditedSinceTheScan, AnEditedCopyIsNeitherGroupedByAKeptDigestNorMovedAsAC
 
         // "three" edited in its middle, its length and dates as they were, a clock step later.
         ::usleep(20000);
-        ASSERT_TRUE(writeDated(work + "/three.bin", markedContent(kSize, 'y'), kLongAgo + 20));
+        ASSERT_TRUE(writeDated(kind, work + "/three.bin", markedContent(kSize, 'y'), kLongAgo + 20));
 
         // The next search, with the digests kept: the edited file is no copy of the others.
         {
