@@ -54,7 +54,7 @@ TEST_F(ChangeTimesOnDrives, AnEditWithItsDatesPutBackMovesTheChangeTimeWhereALoo
     for (size_t i = 0; i < std::size(drives); ++i) {
         const auto kind = drives[i].kind;
         const QByteArray name = kind ? FuseMount::name(*kind) : QByteArray("local");
-        QByteArray at = path(name);
+        const QByteArray at = path(name);
         if (kind) {
             mounts.push_back(std::make_unique<FuseMount>(path("backing-" + name), at, *kind));
             if (!mounts.back()->mounted()) {
