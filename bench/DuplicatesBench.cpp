@@ -24,8 +24,9 @@ using namespace drovenkel;
 
 namespace {
 
-// A plain recursive lister: allocated sizes, modification dates, inode numbers as document
-// identifiers, further hard links with size 0. Symbolic links are not followed.
+// A plain recursive lister: allocated sizes, modification and change dates, inode numbers as
+// document identifiers, further hard links with size 0, the root's drive. Symbolic links are not
+// followed.
 FSNodePtr listTree(const QString& rootPath, qint64& files)
 {
     struct Identity {
@@ -39,6 +40,9 @@ FSNodePtr listTree(const QString& rootPath, qint64& files)
     std::unordered_set<Identity, IdentityHash> linked;
 
     FSNodePtr root = FSNode::create(QUrl::fromLocalFile(rootPath), QFileInfo(rootPath).fileName(), true, 0, std::nullopt, std::nullopt);
+    // The drive, as a walk notes it with its root: on FUSE a digest goes with a path rather than an
+    // inode, and where the change time tells no edit none is kept.
+    root->setIdentity(ExpectedFile::capture(QFile::encodeName(rootPath)));
     std::vector<std::pair<FSNode*, int>> pending; // directory node, open descriptor
     const int rootFd = ::open(QFile::encodeName(rootPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0)

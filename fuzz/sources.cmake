@@ -91,6 +91,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/CalendarDays.cpp
   platform/CappedFileReader.cpp
   platform/CappedJsonReader.cpp
+  platform/ChangeTimes.cpp
   platform/ChildProcess.cpp
   platform/DataFolderLock.cpp
   platform/Date.cpp

@@ -268,6 +268,7 @@ FSNodePtr FSNode::detachedCopy(qint64 size) const
     c.m_lastAccessed = m_lastAccessed;
     c.m_lastModified = m_lastModified;
     c.m_lastChanged = m_lastChanged;
+    c.m_byteSize = m_byteSize;
     c.m_flags = m_flags & ~kListed;
     c.m_sourceIndex = m_sourceIndex;
     c.m_categoryIndex = m_categoryIndex;
@@ -484,6 +485,7 @@ ExpectedFile FSNode::expectedFile() const
         // A second link of a file counts no size, and a size of 0 may be one that was not read.
         if (!isHardlinkDuplicate() && m_size > 0)
             e.allocatedSize = m_size;
+        e.byteSize = byteSize();
         e.modified = lastModified();
         e.changed = lastChanged();
     }
@@ -503,6 +505,7 @@ ExpectedFile FSNode::expectedFile() const
     // numbers prove nothing (FUSE) none is left out: there the walk, which never leaves its
     // root's mount, gives every node the root's drive.
     e.inodeIsIdentity = root.inodeIsIdentity;
+    e.changeTimes = root.changeTimes;
     if (e.identity.inode != 0 || !root.inodeIsIdentity) {
         e.identity.device = root.identity.device;
         e.volume = root.volume;
@@ -517,6 +520,20 @@ bool FSNode::inodeIsIdentity() const
             return (n != this && n->m_extras->identity->type != ExpectedFile::Type::folder)
                 || n->m_extras->identity->inodeIsIdentity;
     return true;
+}
+
+bool FSNode::changeTimeTellsEdits() const
+{
+    auto kept = ChangeTimes::Kept::yes;
+    for (const FSNode* n = this; n; n = n->parentNode()) {
+        if (!(n->m_extras && n->m_extras->identity))
+            continue;
+        const ExpectedFile& identity = *n->m_extras->identity;
+        if (n == this || identity.type == ExpectedFile::Type::folder)
+            kept = identity.changeTimes;
+        break;
+    }
+    return ChangeTimes::tellEdits(kept, lastModified(), lastChanged());
 }
 
 std::optional<CloudPlaceholderInfo> FSNode::cloudInfo() const

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -89,6 +90,10 @@ public:
 
     qint64 size() const { return m_size; }
     void setSize(qint64 size) { m_size = size; }
+    // A file's length (beside `size`, its allocated bytes); for a folder or package the lengths
+    // of the files below it, each file counted once, as the walk summed them. None where not known.
+    std::optional<qint64> byteSize() const { return m_byteSize >= 0 ? std::optional(m_byteSize) : std::nullopt; }
+    void setByteSize(std::optional<qint64> bytes) { m_byteSize = bytes ? std::max<qint64>(*bytes, 0) : -1; }
     std::optional<Date> lastAccessed() const;
     void setLastAccessed(std::optional<Date> d);
     std::optional<Date> lastModified() const;
@@ -153,6 +158,9 @@ public:
     ExpectedFile expectedFile() const;
     // Its `inodeIsIdentity`, without building the rest: false for a node of a walk on FUSE.
     bool inodeIsIdentity() const;
+    // Its `changeTimeTellsEdits`, without building the rest: false for a node of a walk on a drive
+    // that keeps no change times (ChangeTimes).
+    bool changeTimeTellsEdits() const;
     void setIdentity(std::optional<ExpectedFile> identity);
     // Whether an identity of its own was set (the root of a walk, or a node an analysis or the
     // saved results made with one).
@@ -213,6 +221,7 @@ private:
     char* m_name = nullptr; // NUL-terminated file system bytes, stored right behind the node
     uintptr_t m_parentLink = 0; // the parent node, or its ParentAnchor with kAnchored set
     qint64 m_size = 0;
+    qint64 m_byteSize = -1; // -1: not known
     double m_lastAccessed; // NaN when absent
     double m_lastModified;
     double m_lastChanged;

@@ -78,6 +78,7 @@ std::optional<CachedIdentity> CachedIdentity::of(const ExpectedFile& seen, const
         return std::nullopt;
     c.place = storedPath(seen.place);
     c.allocatedSize = seen.allocatedSize;
+    c.byteSize = seen.byteSize;
     if (seen.modified)
         c.modified = seen.modified->secondsSinceReferenceDate();
     if (seen.changed)
@@ -96,6 +97,7 @@ std::optional<ExpectedFile> CachedIdentity::expectedFile(const std::optional<QSt
     e.inodeIsIdentity = inodeIsIdentity;
     e.volume = VolumeStamp{sameBoot ? mountId : std::nullopt, fileSystemId};
     e.allocatedSize = allocatedSize;
+    e.byteSize = byteSize;
     if (modified)
         e.modified = Date(*modified);
     if (changed)
@@ -300,7 +302,8 @@ const auto kListNodeFields = std::tuple{field("identity", &LN::identity, Keep::s
 // Of folder and package rows only.
 const auto kFolderNodeFields = std::tuple{field("categoryID", &LN::categoryID, Keep::sinceIdentities),
                                           field("newestChangeBelow", &LN::newestChangeBelow, Keep::sinceIdentities),
-                                          field("entriesBelow", &LN::entriesBelow, Keep::sinceIdentities)};
+                                          field("entriesBelow", &LN::entriesBelow, Keep::sinceIdentities),
+                                          field("bytesBelow", &LN::bytesBelow)};
 
 using DG = CachedDuplicateGroup;
 const auto kDuplicateGroupFields = std::tuple{field("fileSize", &DG::fileSize), field("contentHash", &DG::contentHash),
@@ -431,6 +434,7 @@ void to_json(Json& j, const CachedIdentity& v)
     }
     j["place"] = encode(v.place);
     putOptional(j, "allocatedSize", v.allocatedSize);
+    putOptional(j, "byteSize", v.byteSize);
     putOptional(j, "modified", v.modified);
     putOptional(j, "changed", v.changed);
     if (!v.inodeIsIdentity)
@@ -449,6 +453,7 @@ void from_json(const Json& j, CachedIdentity& v)
         throw DecodingError("a mount id goes with the id of its boot");
     v.place = required<QString>(j, "place");
     v.allocatedSize = optional<qint64>(j, "allocatedSize");
+    v.byteSize = optional<qint64>(j, "byteSize");
     v.modified = optional<double>(j, "modified");
     v.changed = optional<double>(j, "changed");
     v.inodeIsIdentity = valueOr<bool>(j, "inodeIsIdentity", true);

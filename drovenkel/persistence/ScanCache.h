@@ -53,6 +53,8 @@ struct CachedIdentity {
     std::optional<QString> bootId; // with a mount id, and only then
     QString place;                 // in the form of `storedPath`; empty when not known
     std::optional<qint64> allocatedSize;
+    // The length ("byteSize"); absent in documents of earlier versions, which compare the rest.
+    std::optional<qint64> byteSize;
     std::optional<double> modified;
     std::optional<double> changed;
     // False on a drive whose numbers prove nothing (FUSE): device and inode are kept but not
@@ -120,6 +122,9 @@ struct CachedListNode : CachedNode {
     std::optional<QString> categoryID = {};
     std::optional<double> newestChangeBelow = {};
     std::optional<qint64> entriesBelow = {};
+    // The lengths of the files below ("bytesBelow"), each counted once; absent in documents of
+    // earlier versions.
+    std::optional<qint64> bytesBelow = {};
 };
 
 // `memberIdentities` in the order of `memberPaths`, as long as it.
@@ -239,7 +244,8 @@ struct CachedProjectFind {
 // in each clean-up category of a browser, by path), and the kind of the large and forgotten
 // rows with, for a folder, `categoryID`, `newestChangeBelow` and `entriesBelow`. These keys are required from
 // version 13 on, null where there is no value; earlier documents lack them, and their entries
-// read as having no identity.
+// read as having no identity. The lengths (an identity's `byteSize`, a folder's `bytesBelow`)
+// came later within version 13: written where known, compared where present.
 struct ScanCache {
     static constexpr qint64 currentVersion = 13;
 

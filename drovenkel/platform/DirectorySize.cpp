@@ -40,6 +40,7 @@ struct Totals {
     qint64 logical = 0;
     qint64 files = 0;
     qint64 linked = 0;
+    qint64 linkedLogical = 0;
     qint64 entries = 0;
     std::optional<Date> newest;
 
@@ -56,9 +57,12 @@ struct Totals {
             return;
         const qint64 bytes = e.hasAllocatedSize ? std::max<qint64>(e.allocatedSize, 0) : 0;
         allocated = saturatedSum(allocated, bytes);
-        if (e.linkCount > 1)
+        const qint64 length = std::max<qint64>(e.fileSize, 0);
+        if (e.linkCount > 1) {
             linked = saturatedSum(linked, bytes);
-        logical = saturatedSum(logical, std::max<qint64>(e.fileSize, 0));
+            linkedLogical = saturatedSum(linkedLogical, length);
+        }
+        logical = saturatedSum(logical, length);
         files = saturatedSum(files, 1);
     }
     void add(const Totals& other)
@@ -67,6 +71,7 @@ struct Totals {
         logical = saturatedSum(logical, other.logical);
         files = saturatedSum(files, other.files);
         linked = saturatedSum(linked, other.linked);
+        linkedLogical = saturatedSum(linkedLogical, other.linkedLogical);
         entries = saturatedSum(entries, other.entries);
         sawChange(other.newest);
     }
@@ -149,6 +154,7 @@ DirectoryMeasurement DirectoryMeasurement::measure(const QByteArray& path, const
     m.logicalBytes = totals.logical;
     m.fileCount = totals.files;
     m.linkedBytes = totals.linked;
+    m.linkedLogicalBytes = totals.linkedLogical;
     m.entryCount = totals.entries;
     m.newestChange = totals.newest;
     return m;

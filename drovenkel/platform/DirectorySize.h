@@ -21,6 +21,8 @@ struct DirectoryMeasurement {
     // Of `allocatedBytes`, what files with more than one link hold: another link outside the
     // folder may have counted them elsewhere.
     qint64 linkedBytes = 0;
+    // The same of `logicalBytes`.
+    qint64 linkedLogicalBytes = 0;
     // The newest status change of a file below (folders and symbolic links left out, as a scan
     // leaves them out); none when no file lies below.
     std::optional<Date> newestChange;

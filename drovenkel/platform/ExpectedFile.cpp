@@ -37,7 +37,7 @@ bool VolumeStamp::matches(const VolumeStamp& now) const
     return fileSystemId == 0 || now.fileSystemId == 0 || fileSystemId == now.fileSystemId;
 }
 
-std::optional<VolumeStamp> VolumeStamp::of(int fd, bool* inodeIsIdentity)
+std::optional<VolumeStamp> VolumeStamp::of(int fd, bool* inodeIsIdentity, ChangeTimes::Kept* changeTimes)
 {
     VolumeStamp stamp;
     struct statx st;
@@ -48,6 +48,8 @@ std::optional<VolumeStamp> VolumeStamp::of(int fd, bool* inodeIsIdentity)
     const bool asked = ::fstatfs(fd, &fs) == 0;
     if (inodeIsIdentity)
         *inodeIsIdentity = !asked || InodeNumbers::tellEntriesOfType(static_cast<long>(fs.f_type));
+    if (changeTimes)
+        *changeTimes = asked ? ChangeTimes::of(fd, static_cast<long>(fs.f_type), stamp.mountId) : ChangeTimes::Kept::yes;
     if (asked) {
         uint32_t halves[2];
         static_assert(sizeof halves == sizeof fs.f_fsid);
@@ -68,6 +70,8 @@ ExpectedFile ExpectedFile::fromStatx(const struct statx& st, std::optional<Volum
     if (e.type == Type::file) {
         if (st.stx_mask & STATX_BLOCKS)
             e.allocatedSize = static_cast<qint64>(st.stx_blocks) * 512;
+        if (st.stx_mask & STATX_SIZE)
+            e.byteSize = static_cast<qint64>(st.stx_size);
         if (st.stx_mask & STATX_MTIME)
             e.modified = dateOfStatx(st.stx_mtime);
         if (st.stx_mask & STATX_CTIME)
@@ -119,7 +123,7 @@ std::optional<ExpectedFile> ExpectedFileCapturer::capture(const QByteArray& path
         m_mountId.reset();
         if (::statx(m_fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &mount) == 0 && (mount.stx_mask & STATX_MNT_ID))
             m_mountId = mount.stx_mnt_id;
-        m_volume = VolumeStamp::of(m_fd, &m_inodeIsIdentity);
+        m_volume = VolumeStamp::of(m_fd, &m_inodeIsIdentity, &m_changeTimes);
     }
 
     struct statx item;
@@ -131,17 +135,19 @@ std::optional<ExpectedFile> ExpectedFileCapturer::capture(const QByteArray& path
     // itself) it is asked.
     std::optional<VolumeStamp> volume;
     bool inodeIsIdentity = m_inodeIsIdentity;
+    ChangeTimes::Kept changeTimes = m_changeTimes;
     if (m_mountId && (item.stx_mask & STATX_MNT_ID) && item.stx_mnt_id == *m_mountId) {
         volume = m_volume;
     } else {
         const int fd = ::openat(m_fd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return fail(errno);
-        volume = VolumeStamp::of(fd, &inodeIsIdentity);
+        volume = VolumeStamp::of(fd, &inodeIsIdentity, &changeTimes);
         ::close(fd);
     }
     ExpectedFile out = ExpectedFile::fromStatx(item, volume);
     out.inodeIsIdentity = inodeIsIdentity;
+    out.changeTimes = changeTimes;
     const QByteArray real = realPathOfDescriptor(m_fd);
     if (!real.isEmpty())
         out.place = real == "/" ? "/" + name : real + '/' + name;
@@ -161,6 +167,8 @@ ExpectedFile::Difference ExpectedFile::compare(const ExpectedFile& now) const
         return Difference::otherVolume;
     if (type == Type::file) {
         if (allocatedSize && now.allocatedSize && *allocatedSize != *now.allocatedSize)
+            return Difference::edited;
+        if (byteSize && now.byteSize && *byteSize != *now.byteSize)
             return Difference::edited;
         if (modified && now.modified && !sameMoment(*modified, *now.modified))
             return Difference::edited;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ChangeTimes.h"
 #include "platform/Date.h"
 #include "platform/DirectoryAccess.h"
 
@@ -24,8 +25,10 @@ struct VolumeStamp {
 
     // Of the file system the open descriptor (any kind, O_PATH too) lies on; `inodeIsIdentity`, where
     // given, gets whether its inode numbers tell its entries (see InodeNumbers; true where its type
-    // cannot be asked, so that the numbers stay compared).
-    static std::optional<VolumeStamp> of(int fd, bool* inodeIsIdentity = nullptr);
+    // cannot be asked, so that the numbers stay compared), and `changeTimes` whether it keeps change
+    // times (ChangeTimes; yes where its type cannot be asked).
+    static std::optional<VolumeStamp> of(int fd, bool* inodeIsIdentity = nullptr,
+                                         ChangeTimes::Kept* changeTimes = nullptr);
 };
 
 // What an analysis saw of a file or folder it offers for removal. A clean-up moves the path only
@@ -42,9 +45,16 @@ struct ExpectedFile {
     // told by its type, size, times, place and volume alone: `compare` skips the numbers.
     bool inodeIsIdentity = true;
     std::optional<VolumeStamp> volume;
+    // Whether the drive keeps change times (ChangeTimes), as the look that made this found it; not
+    // compared. A node of a walk asks its root's.
+    ChangeTimes::Kept changeTimes = ChangeTimes::Kept::yes;
     // Compared for files only: a folder's own size and dates change whenever anything inside it
     // does, and it is the folder the user chose.
     std::optional<qint64> allocatedSize; // blocks × 512
+    // The length: on a drive that hands out blocks in large steps (exFAT's clusters) or counts
+    // them from the length (sshfs), another file fits the same blocks. None where it was not kept
+    // (results saved by an earlier version).
+    std::optional<qint64> byteSize;
     std::optional<Date> modified;
     std::optional<Date> changed; // status change
     // Where it was found, links resolved; empty when not known.
@@ -60,6 +70,9 @@ struct ExpectedFile {
     // How `now` differs from this; `place` and each value are compared only where both know it,
     // device and inode only where this says they are an identity.
     Difference compare(const ExpectedFile& now) const;
+    // Whether this entry's change time tells an edit whose modification time was put back
+    // (ChangeTimes::tellEdits).
+    bool changeTimeTellsEdits() const { return ChangeTimes::tellEdits(changeTimes, modified, changed); }
 };
 
 // Captures one path after another (what a clean-up request names), keeping the folder of the
@@ -82,6 +95,7 @@ private:
     std::optional<uint64_t> m_mountId;
     std::optional<VolumeStamp> m_volume;
     bool m_inodeIsIdentity = true;
+    ChangeTimes::Kept m_changeTimes = ChangeTimes::Kept::yes;
 };
 
 } // namespace drovenkel

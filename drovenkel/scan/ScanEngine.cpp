@@ -138,6 +138,7 @@ struct ScanEngine::Walk {
         // A directory's own size starts as the sum of its leaves; the roll-up adds its
         // subdirectories later.
         r.directory->setSize(r.bytesScanned);
+        r.directory->setByteSize(r.lengthsScanned);
         progress.filesScanned = saturatingAdd(progress.filesScanned, r.filesScanned);
         progress.bytesScanned = saturatingAdd(progress.bytesScanned, r.bytesScanned);
         if (!r.dirName.isEmpty())
@@ -335,8 +336,10 @@ ScanEngine::ScanResult ScanEngine::scan(const QUrl& rootURL, const QSet<QString>
     // Roll-up: children stand after their parents, so one backwards pass sums every subtree.
     for (size_t i = walk.directories.size(); i-- > 1;) {
         FSNode* d = walk.directories[i];
-        if (FSNode* parent = d->parentNode())
+        if (FSNode* parent = d->parentNode()) {
             parent->setSize(saturatingAdd(parent->size(), d->size()));
+            parent->setByteSize(saturatingAdd(parent->byteSize().value_or(0), d->byteSize().value_or(0)));
+        }
     }
 
     // The Trash, when it lies inside the scanned folder.

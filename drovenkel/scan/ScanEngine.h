@@ -101,7 +101,8 @@ public:
         std::vector<QByteArray> nextDirPaths; // the subdirectories to read, as paths
         std::vector<FSNode*> nextDirParents;  // their nodes, in the same order
         qint64 filesScanned = 0;
-        qint64 bytesScanned = 0;
+        qint64 bytesScanned = 0;   // allocated
+        qint64 lengthsScanned = 0; // the files' lengths, each file counted once
         std::optional<SkippedDirectory> skippedDirectory;
         QString dirName;
         bool abandoned = false; // given up for a cancellation: nothing was attached

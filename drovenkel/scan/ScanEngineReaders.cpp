@@ -84,9 +84,15 @@ struct InsertJournal {
     }
 };
 
-qint64 packageSize(const QByteArray& path, const ScanEngine::ReadContext& ctx, InsertJournal& journal)
+// What the files inside a package hold: their blocks, and their lengths.
+struct PackageTotals {
+    qint64 allocated = 0;
+    qint64 lengths = 0;
+};
+
+PackageTotals packageSize(const QByteArray& path, const ScanEngine::ReadContext& ctx, InsertJournal& journal)
 {
-    qint64 total = 0;
+    PackageTotals total;
     std::vector<QByteArray> stack{path};
     while (!stack.empty()) {
         const QByteArray dir = std::move(stack.back());
@@ -102,7 +108,8 @@ qint64 packageSize(const QByteArray& path, const ScanEngine::ReadContext& ctx, I
             }
             if (e.linkCount > 1 && !journal.insert(e.identity))
                 return true;
-            total = saturatingAdd(total, e.hasAllocatedSize ? e.allocatedSize : 0);
+            total.allocated = saturatingAdd(total.allocated, e.hasAllocatedSize ? e.allocatedSize : 0);
+            total.lengths = saturatingAdd(total.lengths, std::max<qint64>(e.fileSize, 0));
             return true;
         });
     }
@@ -234,12 +241,14 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
                 return true;
             }
             if (isPackageName(e.name)) {
-                const qint64 size = packageSize(child, ctx, journal);
-                node = FSNode::createChild(nullptr, e.name, false, size, e.lastAccessed, e.lastModified);
+                const PackageTotals inside = packageSize(child, ctx, journal);
+                node = FSNode::createChild(nullptr, e.name, false, inside.allocated, e.lastAccessed, e.lastModified);
                 node->setFolderOnDisk(true);
                 node->setLastChanged(e.lastChanged);
+                node->setByteSize(inside.lengths);
                 result.filesScanned += 1;
-                result.bytesScanned = saturatingAdd(result.bytesScanned, size);
+                result.bytesScanned = saturatingAdd(result.bytesScanned, inside.allocated);
+                result.lengthsScanned = saturatingAdd(result.lengthsScanned, inside.lengths);
             } else {
                 node = FSNode::createChild(nullptr, e.name, true, 0, std::nullopt, std::nullopt);
                 node->setDocumentIdentifier(folderIdentifier(e, ctx));
@@ -255,6 +264,7 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             const qint64 size = isNew ? allocated : 0;
             node = FSNode::createChild(nullptr, e.name, false, size, e.lastAccessed, e.lastModified);
             node->setLastChanged(e.lastChanged);
+            node->setByteSize(e.fileSize);
             if (!isNew)
                 node->setHardlinkDuplicate(true);
             node->setDocumentIdentifier(documentIdentifier(e, ctx));
@@ -266,6 +276,8 @@ std::optional<ScanEngine::DirResult> ScanEngine::readDirectoryBulk(FSNode* direc
             }
             result.filesScanned += 1;
             result.bytesScanned = saturatingAdd(result.bytesScanned, size);
+            if (isNew)
+                result.lengthsScanned = saturatingAdd(result.lengthsScanned, std::max<qint64>(e.fileSize, 0));
         }
         nodes.push_back(std::move(node));
         return true;
@@ -340,11 +352,17 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
             bool isNew = true;
             if (e.hasValues && !isPackage && e.linkCount > 1)
                 isNew = journal.insert(e.identity);
-            const qint64 size = isPackage ? packageSize(childPath(path, e.name), ctx, journal) : (isNew ? raw : 0);
+            const PackageTotals inside = isPackage ? packageSize(childPath(path, e.name), ctx, journal) : PackageTotals{};
+            const qint64 size = isPackage ? inside.allocated : (isNew ? raw : 0);
+            const qint64 lengths = isPackage ? inside.lengths : (isNew && e.hasValues ? std::max<qint64>(e.fileSize, 0) : 0);
             node = FSNode::createChild(nullptr, e.name, false, size, e.hasValues ? e.lastAccessed : std::nullopt,
                                        e.hasValues ? e.lastModified : std::nullopt);
             if (e.hasValues)
                 node->setLastChanged(e.lastChanged);
+            if (isPackage)
+                node->setByteSize(inside.lengths);
+            else if (e.hasValues)
+                node->setByteSize(e.fileSize);
             if (!isNew)
                 node->setHardlinkDuplicate(true);
             node->setFolderOnDisk(isPackage);
@@ -359,6 +377,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
             }
             result.filesScanned += 1;
             result.bytesScanned = saturatingAdd(result.bytesScanned, size);
+            result.lengthsScanned = saturatingAdd(result.lengthsScanned, lengths);
         }
         nodes.push_back(std::move(node));
         return true;
@@ -372,6 +391,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
         result.nextDirPaths.clear();
         result.filesScanned = 0;
         result.bytesScanned = 0;
+        result.lengthsScanned = 0;
         if (gaveUp) {
             result.abandoned = true;
             return result;
@@ -396,7 +416,7 @@ ScanEngine::DirResult ScanEngine::readDirectoryFallback(FSNode* directory, const
 qint64 ScanEngine::packageAllocatedSize(const QByteArray& path, const ReadContext& ctx)
 {
     InsertJournal journal{ctx.fileIDs, {}};
-    return packageSize(path, ctx, journal);
+    return packageSize(path, ctx, journal).allocated;
 }
 
 } // namespace drovenkel

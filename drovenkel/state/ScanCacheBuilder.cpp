@@ -73,6 +73,7 @@ CachedListNode cachedListNode(const FSNodePtr& node, const IdentitiesOfThisBoot&
             if (const auto newest = node->newestChangeBelow())
                 row.newestChangeBelow = newest->secondsSinceReferenceDate();
             row.entriesBelow = node->entriesBelow();
+            row.bytesBelow = node->byteSize();
         }
     }
     return row;

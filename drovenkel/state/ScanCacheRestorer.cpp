@@ -151,6 +151,7 @@ FSNodePtr restoredListNode(const CachedListNode& row, const std::optional<Expect
         node->setCategoryID(row.categoryID);
         node->setNewestChangeBelow(row.newestChangeBelow ? std::optional<Date>(Date(*row.newestChangeBelow)) : std::nullopt);
         node->setEntriesBelow(row.entriesBelow);
+        node->setByteSize(row.bytesBelow);
     }
     node->setIdentity(identity);
     node->setFromSavedResults(true);

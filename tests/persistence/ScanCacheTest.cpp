@@ -37,6 +37,7 @@ CachedIdentity seenAt(const QString& path, uint64_t inode, ExpectedFile::Type ty
     c.place = path;
     if (type == ExpectedFile::Type::file) {
         c.allocatedSize = 8192;
+        c.byteSize = 5000;
         c.modified = kScanDate.secondsSinceReferenceDate() - 86400.25;
         c.changed = kScanDate.secondsSinceReferenceDate() - 0.125;
     }
@@ -463,12 +464,14 @@ TEST(ScanCacheDocument, IdentityComesBackAsTheScanSawIt)
     file.identity = {2049, 4242};
     file.volume = VolumeStamp{0x1000000000013, 0xf13fa421288d17f7};
     file.allocatedSize = 4096;
+    file.byteSize = 3000;
     file.modified = Date(771'000'000.123456789);
     file.changed = Date(771'000'000.5);
     file.place = QByteArray("/home/anna/Bericht \xff.pdf");
     ExpectedFile folder = file;
     folder.type = ExpectedFile::Type::folder;
     folder.allocatedSize.reset();
+    folder.byteSize.reset();
     folder.modified.reset();
     folder.changed.reset();
     const auto withVolume = [](ExpectedFile e, std::optional<VolumeStamp> v) {
@@ -523,6 +526,13 @@ TEST(ScanCacheDocument, IdentityComesBackAsTheScanSawIt)
         }
         EXPECT_EQ(back, c.back);
     }
+    // Kept before lengths were: everything else comes back and is compared, the length is not known.
+    Json earlier = encode(*CachedIdentity::of(file, kBoot));
+    ASSERT_TRUE(earlier.contains("byteSize"));
+    earlier.erase("byteSize");
+    ExpectedFile withoutLength = file;
+    withoutLength.byteSize.reset();
+    EXPECT_EQ(decode<CachedIdentity>(earlier).expectedFile(kBoot), withoutLength);
 }
 
 // A folder row keeps its kind and, as a live row tells them, its category, the newest change
@@ -531,16 +541,17 @@ TEST(ScanCacheDocument, ARowKeepsItsKind)
 {
     using Kind = CachedListNode::Kind;
     const auto row = [](Kind kind, std::optional<QString> category, std::optional<double> newest,
-                        std::optional<qint64> entries = std::nullopt) {
+                        std::optional<qint64> entries = std::nullopt, std::optional<qint64> bytes = std::nullopt) {
         CachedListNode r{{QStringLiteral("/home/anna/Archiv/2019"), QStringLiteral("2019"), 5'000, std::nullopt, std::nullopt}};
         r.kind = kind;
         r.identity = seenAt(r.path, 77, kind == Kind::file ? ExpectedFile::Type::file : ExpectedFile::Type::folder);
         r.categoryID = category;
         r.newestChangeBelow = newest;
         r.entriesBelow = entries;
+        r.bytesBelow = bytes;
         return r;
     };
-    const CachedListNode users = row(Kind::folder, std::nullopt, 771'000'000.25, 12);
+    const CachedListNode users = row(Kind::folder, std::nullopt, 771'000'000.25, 12, 4'321);
     const CachedListNode tools = row(Kind::folder, QStringLiteral("npm.cache"), std::nullopt);
     const CachedListNode package = row(Kind::package, std::nullopt, std::nullopt);
     for (const CachedListNode& r : {users, tools, package}) {
@@ -554,15 +565,19 @@ TEST(ScanCacheDocument, ARowKeepsItsKind)
         EXPECT_EQ(back.categoryID, r.categoryID);
         EXPECT_EQ(back.newestChangeBelow, r.newestChangeBelow);
         EXPECT_EQ(back.entriesBelow, r.entriesBelow);
+        // Written where known: a row saved before lengths were kept reads as without them.
+        EXPECT_EQ(j.contains("bytesBelow"), r.bytesBelow.has_value());
+        EXPECT_EQ(back.bytesBelow, r.bytesBelow);
         EXPECT_EQ(back.identity, r.identity);
     }
     EXPECT_EQ(encode(users)["kind"], "folder");
     EXPECT_EQ(encode(package)["kind"], "package");
-    const Json file = encode(row(Kind::file, QStringLiteral("ignored"), 1.0, 3));
+    const Json file = encode(row(Kind::file, QStringLiteral("ignored"), 1.0, 3, 7));
     EXPECT_EQ(file["kind"], "file");
     EXPECT_FALSE(file.contains("categoryID"));
     EXPECT_FALSE(file.contains("newestChangeBelow"));
     EXPECT_FALSE(file.contains("entriesBelow"));
+    EXPECT_FALSE(file.contains("bytesBelow"));
 }
 
 TEST(ScanCacheDocument, CachedNodeBecomesABareLeaf)

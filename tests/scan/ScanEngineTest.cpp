@@ -631,6 +631,7 @@ TEST(ScanEngineWalk, EveryNodeKnowsWhatARemovalMustFindAtItsPath)
             ASSERT_TRUE(now) << relative.toStdString();
             const ExpectedFile seen = node->expectedFile();
             EXPECT_EQ(seen.compare(*now), ExpectedFile::Difference::none) << relative.toStdString();
+            EXPECT_EQ(seen.byteSize, now->byteSize) << relative.toStdString();
             EXPECT_EQ(seen.identity, now->identity) << relative.toStdString();
             EXPECT_EQ(seen.place, now->place) << relative.toStdString();
             EXPECT_EQ(seen.type, now->type) << relative.toStdString();

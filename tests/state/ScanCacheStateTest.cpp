@@ -1595,6 +1595,7 @@ TEST(ScanCacheState, AFolderAboveAMovedItemRanksAtWhatIsLeft)
     const FSNodePtr iso = child(root, "a.iso", false, 10, 14);
     for (const auto& folder : {root, dev, modules})
         folder->setListed(0);
+    dev->setByteSize(4321); // the lengths of its files
     a.setLargeFiles({dev, iso});
     StorageSource source{QStringLiteral("dev"), QStringLiteral("dev"), QStringLiteral("hammer"), {}, QStringLiteral("dev")};
     source.categories.push_back(SourceCategory::restored(QStringLiteral("dev.all"), QStringLiteral("dev"), 47,
@@ -1624,6 +1625,7 @@ TEST(ScanCacheState, AFolderAboveAMovedItemRanksAtWhatIsLeft)
         EXPECT_TRUE(row->isDirectory());
         EXPECT_EQ(row->expectedFileIfKnown(), devSeen);
         EXPECT_EQ(row->entriesBelow(), std::optional<qint64>(3));
+        EXPECT_EQ(row->byteSize(), std::optional<qint64>(4321));
         EXPECT_EQ(row->newestChangeBelow(), kScanDate.addingSeconds(-12));
         ASSERT_EQ(s->storageSources().size(), 1u);
         EXPECT_EQ(s->storageSources()[0].categories[0].size(), 7);

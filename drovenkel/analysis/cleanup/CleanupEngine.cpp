@@ -45,6 +45,9 @@ QString text(const QString& key, const std::vector<L10nArg>& args = {})
     return L10n::text(key, L10n::bundle(QLocale()), args);
 }
 
+// The steps in which a copy is read for its digest (they do not change the digest).
+constexpr qint64 kDigestChunk = 1024 * 1024;
+
 QString notFoundText(const QUrl& url)
 {
     return text(QStringLiteral("Der Pfad \"%@\" existiert nicht (mehr)."), {lastPathComponent(url)});
@@ -474,7 +477,6 @@ private:
 bool keepsACopy(const CleanupKeep& group, const ItemIndex& index, const std::vector<ExpectedFile>& seen,
                 const std::function<bool(size_t)>& goes, bool readContent)
 {
-    constexpr qint64 kDigestChunk = 1024 * 1024;
     const ContentHasher hasher;
     for (const KeptCopy& copy : group.copies) {
         const QByteArray path = nativePathFromFileUrl(copy.url);
@@ -508,13 +510,17 @@ QByteArray placeOfEntry(const QByteArray& path)
     return (folder == "/" ? QByteArray() : folder) + path.mid(slash);
 }
 
-// Whether the scanned content of a folder is what `measured` finds now: its bytes, its newest
-// change and, where the scan counted them, its entries. A file with another link outside the
-// folder may have been counted there by the scan.
+// Whether the scanned content of a folder is what `measured` finds now: its blocks, its files'
+// lengths (where the scan kept them), its newest change and, where the scan counted them, its
+// entries. A file with another link outside the folder may have been counted there by the scan.
 bool sameContent(const ScannedContent& scanned, const DirectoryMeasurement& measured)
 {
-    const qint64 low = std::max<qint64>(measured.allocatedBytes - measured.linkedBytes, 0);
-    if (scanned.allocatedSize < low || scanned.allocatedSize > measured.allocatedBytes)
+    const auto within = [](qint64 scannedTotal, qint64 total, qint64 linked) {
+        return scannedTotal >= std::max<qint64>(total - linked, 0) && scannedTotal <= total;
+    };
+    if (!within(scanned.allocatedSize, measured.allocatedBytes, measured.linkedBytes))
+        return false;
+    if (scanned.byteSize && !within(*scanned.byteSize, measured.logicalBytes, measured.linkedLogicalBytes))
         return false;
     if (scanned.newestChange && measured.newestChange
         && std::fabs(scanned.newestChange->secondsSince(*measured.newestChange)) >= 1e-6)
@@ -908,9 +914,10 @@ bool CleanupRequest::wentAlong(const ExpectedFile& file) const
     return false;
 }
 
-// Just before the move: not protected by the user in the meantime, a kept copy still there, and
-// a folder holds nothing protected, none of the program's own folders and no other drive, which
-// would go into the Trash with it, and a folder of the user's still what the scan found in it.
+// Just before the move: not protected by the user in the meantime, a kept copy still there, a
+// copy read again where only its content can tell an edit, and a folder holds nothing protected,
+// none of the program's own folders and no other drive, which would go into the Trash with it,
+// and a folder of the user's still what the scan found in it.
 bool CleanupRequest::mayMove(size_t i, const ExpectedFile& now, QString& why, std::optional<qint64>& measured) const
 {
     const Item& item = items[i];
@@ -927,6 +934,23 @@ bool CleanupRequest::mayMove(size_t i, const ExpectedFile& now, QString& why, st
         why = text(QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse sie "
                                   "fand. Diese Kopie bleibt deshalb."));
         return false;
+    }
+    // Where the change time tells no edit, a copy edited since with its time put back shows the
+    // size and times the analysis saw: only its content tells.
+    if (item.contentDigest && now.type == ExpectedFile::Type::file && !seen[i].changeTimeTellsEdits()) {
+        const auto digest = ContentHasher().fullDigest(now.place, kDigestChunk);
+        if (!digest) {
+            why = text(QStringLiteral("\"%@\" ließ sich vor dem Verschieben nicht ganz lesen; ob die Datei noch den "
+                                      "anderen Kopien ihrer Gruppe gleicht, ist offen. Sie bleibt deshalb, wo sie ist."),
+                       {lastPathComponent(item.url)});
+            return false;
+        }
+        if (*digest != *item.contentDigest) {
+            why = text(QStringLiteral("\"%@\" hat sich seit der Analyse geändert: Ihr Inhalt gleicht nicht mehr dem der "
+                                      "anderen Kopien ihrer Gruppe. Die Datei bleibt deshalb, wo sie ist."),
+                       {lastPathComponent(item.url)});
+            return false;
+        }
     }
     if (now.type != ExpectedFile::Type::folder)
         return true;

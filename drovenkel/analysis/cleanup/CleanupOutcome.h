@@ -33,6 +33,9 @@ struct ScannedContent {
     // Every entry below (files, folders, symbolic links): a new empty folder or a new link shows
     // in neither of the others. None when the scan did not count them.
     std::optional<qint64> entries = std::nullopt;
+    // The lengths of the files below, each counted once: a file rewritten to another length may
+    // keep its blocks. None where the scan did not keep them (results of an earlier version).
+    std::optional<qint64> byteSize = std::nullopt;
 };
 
 // One thing the user asked to remove.
@@ -55,6 +58,10 @@ struct CleanupItem {
     std::optional<ScannedContent> content;
     // For a copy: the copies of its group that must stay.
     std::shared_ptr<const CleanupKeep> keep;
+    // For a copy: the digest of its group's content (SHA-256, lower-case hexadecimal). Where the
+    // drive's change time tells no edit (ChangeTimes), the copy is read again right before its
+    // move and stays unless it still holds that content.
+    std::optional<QString> contentDigest;
     // Named by saved results (a restart's, not a scan of this run): moved only with the
     // identity they kept, never on its path alone.
     bool fromSavedResults = false;

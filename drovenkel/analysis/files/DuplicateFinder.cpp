@@ -108,11 +108,12 @@ QString partialSignature(qint64 size, const QString& digest)
 }
 
 // The cache key of a node, when it may use and get cache entries: only with all the times an
-// entry is checked against. Where inode numbers prove nothing (FUSE) the path stands in for the
-// inode.
+// entry is checked against, and only where the change time tells an edit whose modification time
+// was put back (elsewhere size and times stay as they were, and only reading tells). Where inode
+// numbers prove nothing (FUSE) the path stands in for the inode.
 std::optional<QString> cacheKey(const FSNode& node)
 {
-    if (!node.lastModified() || !node.lastChanged())
+    if (!node.lastModified() || !node.lastChanged() || !node.changeTimeTellsEdits())
         return std::nullopt;
     if (!node.inodeIsIdentity())
         return HashCache::pathKey(node.nativePath());

@@ -19,7 +19,8 @@ namespace drovenkel {
 
 // Finds files with identical content among the given file nodes: equal size, then clone
 // identity, then a digest of head and tail, then SHA-256 of the whole content. Digests of
-// files that did not change come from the hash cache. One finder serves one scan.
+// files that did not change come from the hash cache, except on drives whose change time tells
+// no edit (ChangeTimes): there every file is read. One finder serves one scan.
 //
 // Thread-safe like an actor: searches run one at a time; setHashCache and currentHashCache
 // may be called from any thread, but not during a search.

@@ -3,7 +3,8 @@
 // The persistent digest cache ("hash-cache.json"): digests the duplicate search computed,
 // keyed by the file's document identifier in decimal, so that unchanged files are not
 // read again on the next scan. Where inode numbers prove nothing (FUSE) the key is the file's
-// path instead, as `storedPath` writes it (always beginning with '/').
+// path instead, as `storedPath` writes it (always beginning with '/'). Files on drives whose
+// change time tells no edit (ChangeTimes) neither use nor get entries.
 //
 // JSON form: "entries" and "partials" are objects keyed by that text; "savedAt" is ISO 8601
 // text (whole seconds); "version" is kFileVersion; "modificationDate" and "changeDate" are

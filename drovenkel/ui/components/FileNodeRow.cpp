@@ -135,7 +135,7 @@ CleanupItem FileNodeRow::scannedItem(const FSNode& node)
     // A folder in no tool's place (cache, build output, package store) holds the user's own
     // files: it goes only with what the scan found in it.
     if (node.isFolderOnDisk() && !node.categoryID())
-        item.content = ScannedContent{node.size(), node.newestChangeBelow(), node.entriesBelow()};
+        item.content = ScannedContent{node.size(), node.newestChangeBelow(), node.entriesBelow(), node.byteSize()};
     return item;
 }
 

@@ -213,6 +213,7 @@ std::vector<CleanupItem> cleanupItems(const DuplicateGroup& group, const std::ve
     for (const FSNodePtr& m : removable) {
         out.push_back(FileNodeRow::cleanupItem(*m));
         out.back().keep = keep;
+        out.back().contentDigest = digest;
     }
     return out;
 }

@@ -580,8 +580,17 @@ TEST_F(CleanupEngineTest, AnItemThatChangedSinceTheAnalysisIsRefusedAlone)
             own.insert(f);
         const FSNodePtr node = ScanEngine().scan(urlOf(folder), own, {}).root;
         CleanupItem item(node->url(), node->size(), PathGuard::Purpose::general, node->expectedFile());
-        item.content = ScannedContent{node->size(), node->newestChangeBelow(), node->entriesBelow()};
+        item.content = ScannedContent{node->size(), node->newestChangeBelow(), node->entriesBelow(), node->byteSize()};
         return item;
+    };
+    // Rewrites a file of the scan to `content`, its modification time put back: what a drive that
+    // keeps no change time (sshfs, exFAT) then shows is the change time the scan saw.
+    const auto rewriteKeepingTimes = [](const QByteArray& p, const QByteArray& content) {
+        struct stat before;
+        EXPECT_EQ(::stat(p.constData(), &before), 0);
+        EXPECT_TRUE(writeFile(p, content));
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        EXPECT_EQ(::utimensat(AT_FDCWD, p.constData(), times, 0), 0);
     };
     struct Row {
         const char* name;
@@ -613,6 +622,29 @@ TEST_F(CleanupEngineTest, AnItemThatChangedSinceTheAnalysisIsRefusedAlone)
          },
          changed.arg("report.bin") + "Die Datei wurde seitdem bearbeitet.",
          {{path("home/work/report.bin"), "editeds"}}},
+        {"another length in the same blocks, on a drive without change times",
+         [&] {
+             const QByteArray p = file("work/report.bin", QByteArray(20, 'r'));
+             ExpectedFile was = seen(p);
+             rewriteKeepingTimes(p, QByteArray(3000, 'R'));
+             EXPECT_EQ(seen(p).allocatedSize, was.allocatedSize);
+             was.changed = seen(p).changed;
+             return CleanupItem(urlOf(p), 4096, PathGuard::Purpose::general, was);
+         },
+         changed.arg("report.bin") + "Die Datei wurde seitdem bearbeitet.",
+         {{path("home/work/report.bin"), QByteArray(3000, 'R')}}},
+        {"a folder of the user's whose file took another length in the same blocks, on a drive without change "
+         "times",
+         [&] {
+             makeDir(path("home/work/project"));
+             const QByteArray p = file("work/project/notes.txt", QByteArray(20, 'n'));
+             CleanupItem item = scanned(path("home/work/project"));
+             rewriteKeepingTimes(p, QByteArray(3000, 'N'));
+             item.content->newestChange = seen(p).changed;
+             return item;
+         },
+         changed.arg("project") + "Im Ordner wurde seitdem etwas hinzugefügt, entfernt oder bearbeitet.",
+         {{path("home/work/project/notes.txt"), QByteArray(3000, 'N')}}},
         {"replaced by another file",
          [&] {
              const QByteArray p = file("work/report.bin", "scanned");
@@ -1354,10 +1386,14 @@ TEST_F(CleanupEngineTest, WhatChangedSinceTheScanStays)
         std::function<void()> change;
         QString reason; // empty: moves
         bool counted = true; // whether the scan's count of entries goes with the item
+        // Before the scan: a second link inside the folder of the file beside it, which the scan
+        // counts once, in the folder or beside it.
+        bool linkInside = false;
     };
     const QString changed = QStringLiteral("\"%1\" hat sich seit der Analyse geändert. ");
     const std::vector<Row> rows{
         {"a file as scanned", "report.bin", [] {}, {}},
+        {"a folder as scanned, holding a link of the file beside it", "old-export", [] {}, {}, true, true},
         {"a file rewritten in place, its dates put back", "report.bin",
          [&] { rewriteKeepingDates(path("home/work/report.bin"), QByteArray(6000, 'y')); },
          changed.arg("report.bin") + "Die Datei wurde seitdem bearbeitet."},
@@ -1391,15 +1427,19 @@ TEST_F(CleanupEngineTest, WhatChangedSinceTheScanStays)
         file("work/old-export/sub/notes.txt", QByteArray(5000, 'n'));
         file("work/old-export/list.csv", "a;b");
         ::symlink("list.csv", path("home/work/old-export/shortcut").constData());
+        if (row.linkInside) {
+            ASSERT_EQ(::link(path("home/work/report.bin").constData(), path("home/work/old-export/report.bin").constData()), 0);
+        }
         const auto scan = ScanEngine().scan(urlOf(path("home/work")), {}, {});
         const FSNodePtr node = nodeAt(scan.root, path("home/work/") + row.listed);
         ASSERT_TRUE(node);
         CleanupItem item(node->url(), node->size(), PathGuard::Purpose::general, node->expectedFile());
         if (node->isDirectory())
             item.content = ScannedContent{node->size(), node->newestChangeBelow(),
-                                          row.counted ? node->entriesBelow() : std::nullopt};
+                                          row.counted ? node->entriesBelow() : std::nullopt, node->byteSize()};
         if (item.content && row.counted) {
-            EXPECT_EQ(item.content->entries, 4); // sub, sub/notes.txt, list.csv and the link shortcut
+            // sub, sub/notes.txt, list.csv and the link shortcut (and the second link)
+            EXPECT_EQ(item.content->entries, row.linkInside ? 5 : 4);
         }
         ::usleep(20000);
         row.change();
@@ -1407,7 +1447,12 @@ TEST_F(CleanupEngineTest, WhatChangedSinceTheScanStays)
         const auto out = clean({item});
         if (row.reason.isEmpty()) {
             EXPECT_TRUE(out.failed.empty()) << out.failed.front().reason.toStdString();
-            EXPECT_EQ(out.bytesFreed, node->size());
+            // What was measured at the move: the second link counts there, wherever the scan counted it.
+            if (row.linkInside) {
+                EXPECT_GE(out.bytesFreed, node->size());
+            } else {
+                EXPECT_EQ(out.bytesFreed, node->size());
+            }
             EXPECT_FALSE(exists(path("home/work/") + row.listed));
         } else {
             EXPECT_TRUE(out.trashed.empty());
@@ -1570,7 +1615,7 @@ CleanupItem itemAsListed(const FSNodePtr& root, const QByteArray& listed, bool f
     CleanupItem item(node->url(), node->size(), PathGuard::Purpose::general, seen);
     item.fromSavedResults = fromSavedResults;
     if (node->isDirectory())
-        item.content = ScannedContent{node->size(), node->newestChangeBelow(), node->entriesBelow()};
+        item.content = ScannedContent{node->size(), node->newestChangeBelow(), node->entriesBelow(), node->byteSize()};
     return item;
 }
 

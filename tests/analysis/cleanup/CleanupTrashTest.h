@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/cleanup/CleanupEngine.h"
 #include "platform/SettingsStore.h"
 #include "platform/TrashFixture.h"
 #include "scan/ExclusionList.h"
@@ -27,6 +28,18 @@ protected:
 
     QByteArray home() const { return path("home"); }
     QByteArray userTrash() const { return path("home/.local/share/Trash"); }
+
+    // A clean-up as the window runs one, at the time it runs, into the home's Trash or a drive's.
+    CleanupEngine::Outcome cleanUpOnDrive(const std::vector<CleanupItem>& items, const QString& category = QStringLiteral("large"),
+                                   const QString& displayName = QStringLiteral("Große Dateien"))
+    {
+        CleanupEngine::Environment env;
+        env.guard = {QFile::decodeName(home()), &m_exclusions, nullptr};
+        FreedesktopTrash::Environment trashEnv = trashEnvironment(userTrash());
+        trashEnv.now = {};
+        env.trash = FreedesktopTrash(trashEnv);
+        return CleanupEngine([](const CleanupRecord&) {}, std::move(env)).cleanup(items, category, category, displayName);
+    }
 
     SettingsStore m_settings{QString()};
     ExclusionList m_exclusions{m_settings};

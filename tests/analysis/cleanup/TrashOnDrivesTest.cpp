@@ -38,17 +38,6 @@ FSNodePtr scannedNode(const FSNodePtr& root, const QByteArray& path)
 
 class TrashOnDrives : public CleanupTrashTest {
 protected:
-    CleanupEngine::Outcome clean(const std::vector<CleanupItem>& items)
-    {
-        CleanupEngine::Environment env;
-        env.guard = {QFile::decodeName(path("home")), &m_exclusions, nullptr};
-        FreedesktopTrash::Environment trashEnv = trashEnvironment(userTrash());
-        trashEnv.now = {};
-        env.trash = FreedesktopTrash(trashEnv);
-        return CleanupEngine([](const CleanupRecord&) {}, std::move(env))
-            .cleanup(items, QStringLiteral("large"), QStringLiteral("large"), QStringLiteral("Große Dateien"));
-    }
-
     // What the window offers for `path` after a scan of `work`: the item with what the scan saw
     // of it, and for a folder what the scan found inside it.
     static CleanupItem scannedItem(const FSNodePtr& root, const QByteArray& path)
@@ -59,7 +48,7 @@ protected:
             return CleanupItem(urlOfPath(path), 0);
         CleanupItem item(node->url(), node->size(), PathGuard::Purpose::general, node->expectedFile());
         if (node->isDirectory())
-            item.content = ScannedContent{node->size(), node->newestChangeBelow(), node->entriesBelow()};
+            item.content = ScannedContent{node->size(), node->newestChangeBelow(), node->entriesBelow(), node->byteSize()};
         return item;
     }
 
@@ -138,7 +127,7 @@ TEST_F(TrashOnDrives, AFolderAndAFileGoToTheDrivesTrashWholeAndComeBackWithTrash
             if (forgotten && mount) {
                 ASSERT_TRUE(mount->forget());
             }
-            const auto out = clean(items);
+            const auto out = cleanUpOnDrive(items);
             if (foldersMove) {
                 EXPECT_EQ(out.trashed.size(), 2u);
                 for (const auto& failed : out.failed)
@@ -192,7 +181,7 @@ TEST_F(TrashOnDrives, AFolderAndAFileGoToTheDrivesTrashWholeAndComeBackWithTrash
         const CleanupItem project = scannedItem(root, work + "/project");
         removeTree(work + "/project");
         ASSERT_TRUE(makeDir(work + "/project") && writeFile(work + "/project/other.txt", "another project"));
-        const auto out = clean({project});
+        const auto out = cleanUpOnDrive({project});
         EXPECT_TRUE(out.trashed.empty());
         ASSERT_EQ(out.failed.size(), 1u);
         EXPECT_THAT(out.failed[0].reason.toStdString(),

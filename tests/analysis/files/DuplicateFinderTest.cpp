@@ -449,8 +449,15 @@ TEST_F(DuplicateFinderTest, OnFuseADigestGoesWithThePathSizeAndTimes)
         GTEST_SKIP() << "bindfs cannot be mounted here (scripts/install-deps installs it; it needs FUSE)";
     const QByteArray same = contentPattern(kSize);
     const std::pair<const char*, QByteArray> contents[] = {{"a.bin", same}, {"b.bin", same}, {"c.bin", contentPattern(kSize, 5)}};
-    for (const auto& [name, content] : contents)
+    // Dated in the past, as files copied with their dates are: their change times stand apart from
+    // their modification times, which shows that the drive keeps change times of its own (on a
+    // FUSE drive of a type that does not tell, a file whose change time repeats its modification
+    // time neither uses nor gets a digest from the cache).
+    const struct timespec past[2] = {{1600000000, 0}, {1600000000, 0}};
+    for (const auto& [name, content] : contents) {
         ASSERT_TRUE(drovenkel::testing::writeFile(at + '/' + name, content));
+        ASSERT_EQ(::utimensat(AT_FDCWD, (at + '/' + name).constData(), past, 0), 0);
+    }
     // A walk of the drive and its files by name.
     struct Walk {
         FSNodePtr root;

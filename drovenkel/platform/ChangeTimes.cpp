@@ -1,0 +1,109 @@
+#include "platform/ChangeTimes.h"
+
+#include <QFile>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace drovenkel {
+
+namespace {
+
+constexpr unsigned long kFuseType = 0x65735546UL;   // fuse and fuseblk alike
+constexpr unsigned long kFatType = 0x4d44UL;        // vfat and msdos
+constexpr unsigned long kExfatType = 0x2011bab0UL;  // the kernel's exFAT
+
+// FUSE drives known to hand out the modification time as the change time (seen on Debian 12):
+// SFTP has no change time, rclone's remotes keep none, and FAT and exFAT keep none on the disk.
+bool repeatsModificationTime(QByteArrayView subtype)
+{
+    return subtype == "sshfs" || subtype == "rclone" || subtype == "fusefat" || subtype == "exfat"
+        || subtype == "exfat-fuse";
+}
+
+// The mount's type in a table of the form of /proc/self/mountinfo: "id parent major:minor root
+// point options [optional fields] - type source super-options".
+std::optional<QByteArray> typeInMountTable(const QByteArray& table, uint64_t mountId)
+{
+    const QByteArray id = QByteArray::number(static_cast<qulonglong>(mountId)) + ' ';
+    for (const QByteArray& line : table.split('\n')) {
+        if (!line.startsWith(id))
+            continue;
+        const qsizetype dash = line.indexOf(" - ");
+        if (dash < 0)
+            return std::nullopt;
+        const qsizetype start = dash + 3;
+        const qsizetype end = line.indexOf(' ', start);
+        return line.mid(start, end < 0 ? -1 : end - start);
+    }
+    return std::nullopt;
+}
+
+ChangeTimes::Kept ofFuseMount(int fd)
+{
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))
+        return ChangeTimes::Kept::perEntry;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return ChangeTimes::Kept::perEntry;
+    const auto type = typeInMountTable(table.readAll(), st.stx_mnt_id);
+    return type ? ChangeTimes::ofMountType(*type) : ChangeTimes::Kept::perEntry;
+}
+
+} // namespace
+
+ChangeTimes::Kept ChangeTimes::ofMountType(QByteArrayView type)
+{
+    if (type == "vfat" || type == "msdos" || type == "exfat")
+        return Kept::no;
+    if (type != "fuse" && type != "fuseblk" && !type.startsWith("fuse.") && !type.startsWith("fuseblk."))
+        return Kept::yes;
+    const qsizetype dot = type.indexOf('.');
+    if (dot >= 0 && repeatsModificationTime(type.sliced(dot + 1)))
+        return Kept::no;
+    // Others pass on what the drive below them keeps (bindfs, mergerfs, gocryptfs) or keep one of
+    // their own (ntfs-3g), and exfat-fuse names itself no more than "fuseblk", as ntfs-3g does.
+    return Kept::perEntry;
+}
+
+ChangeTimes::Kept ChangeTimes::of(int fd, long fileSystemType, std::optional<uint64_t> uniqueMountId)
+{
+    const auto type = static_cast<unsigned long>(fileSystemType);
+    if (type == kFatType || type == kExfatType)
+        return Kept::no;
+    if (type != kFuseType)
+        return Kept::yes;
+    if (!uniqueMountId)
+        return ofFuseMount(fd);
+    // A drive is asked once; the ids of mounts gone are few enough to keep until a clear-out.
+    static std::mutex lock;
+    static std::unordered_map<uint64_t, Kept> known;
+    {
+        std::lock_guard guard(lock);
+        if (const auto it = known.find(*uniqueMountId); it != known.end())
+            return it->second;
+    }
+    const Kept kept = ofFuseMount(fd);
+    std::lock_guard guard(lock);
+    if (known.size() >= 256)
+        known.clear();
+    known.emplace(*uniqueMountId, kept);
+    return kept;
+}
+
+bool ChangeTimes::tellEdits(Kept kept, std::optional<Date> modified, std::optional<Date> changed)
+{
+    switch (kept) {
+    case Kept::yes:
+        return true;
+    case Kept::no:
+        return false;
+    case Kept::perEntry:
+        return modified && changed && *modified != *changed;
+    }
+    return false;
+}
+
+} // namespace drovenkel

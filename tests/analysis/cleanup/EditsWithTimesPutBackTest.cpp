@@ -1,0 +1,199 @@
+// Edits that keep a file's dates (`cp -p`, `touch -r`, `rsync -t`, editors and sync tools), on
+// the drives people mount: a file or folder whose length changed stays where it is on every
+// drive; where the change time only repeats the modification time (sshfs, exfat-fuse, fusefat,
+// rclone) no digest kept from an earlier search stands in for an edited file, and a copy edited
+// since the search stays when its group is cleaned up.
+
+#include "analysis/cleanup/CleanupEngine.h"
+#include "CleanupTrashTest.h"
+
+#include "analysis/files/DuplicateFinder.h"
+#include "platform/PathNormalization.h"
+#include "scan/ScanEngine.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include <gmock/gmock.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr std::time_t kLongAgo = 1600000000;
+
+// Writes `content` at `path` on `drive`, dated `at` (long ago), as a file the scan saw stays dated
+// when it is rewritten with its dates put back. fusefat refuses to write to a file opened to be
+// truncated, and rclone to one opened without: on fusefat a file is written over from its start,
+// never by shorter content.
+bool writeDated(std::optional<FuseMount::Kind> drive, const QByteArray& path, const QByteArray& content,
+                std::time_t at = kLongAgo)
+{
+    const int truncate = drive == FuseMount::Kind::fusefat ? 0 : O_TRUNC;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | truncate | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    const struct timespec dates[2] = {{at, 0}, {at, 0}};
+    return written && ::utimensat(AT_FDCWD, path.constData(), dates, 0) == 0;
+}
+
+FSNodePtr nodeAtPath(const FSNodePtr& root, const QByteArray& path)
+{
+    if (!root || root->nativePath() == path)
+        return root;
+    for (const FSNodePtr& child : root->children())
+        if (path.startsWith(child->nativePath() + '/') || path == child->nativePath())
+            return nodeAtPath(child, path);
+    return {};
+}
+
+// Content of `size` bytes that differs from any other `seed` in its middle only: head and tail
+// agree, so only the whole content tells the files apart.
+QByteArray markedContent(qsizetype size, char seed)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 131) >> 4);
+    bytes[size / 2] = seed;
+    return bytes;
+}
+
+class EditedSinceTheScan : public CleanupTrashTest {
+protected:
+    // Runs `check` on the home's own drive and then on each kind of FUSE drive, mounted at
+    // home/drive, with the folder to work in there and the Trash a move there takes; a drive that
+    // cannot be mounted is named in the test's skip.
+    void onEveryDrive(const std::function<void(std::optional<FuseMount::Kind>, const QByteArray& base,
+                                               const QByteArray& trash)>& check)
+    {
+        QStringList skipped;
+        for (const auto kind : kEveryDrive) {
+            SCOPED_TRACE(driveName(kind));
+            std::optional<FuseMount> mount;
+            if (kind) {
+                mount.emplace(path("backing-" + FuseMount::name(*kind)), path("home/drive"), *kind);
+                if (!mount->mounted()) {
+                    skipped << QString::fromStdString(driveName(kind) + ": " + mount->skipReason().toStdString());
+                    continue;
+                }
+            }
+            const QByteArray base = path(kind ? "home/drive" : "home/local");
+            ASSERT_TRUE(makeDir(base));
+            check(kind, base, kind ? base + "/.Trash-" + QByteArray::number(::geteuid()) : userTrash());
+            if (HasFatalFailure())
+                return;
+            removeTree(claimsFolder());
+        }
+        if (!skipped.isEmpty())
+            GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(EditedSinceTheScan, AFileOrFolderOfAnotherLengthWithItsDatesPutBackStaysOnEveryDrive)
+{
+    onEveryDrive([&](std::optional<FuseMount::Kind> kind, const QByteArray& base, const QByteArray& trash) {
+        const QByteArray work = base + "/work";
+        ASSERT_TRUE(makeDir(work) && makeDir(work + "/project"));
+        ASSERT_TRUE(writeDated(kind, work + "/report.txt", QByteArray(20, 'r')));
+        ASSERT_TRUE(writeDated(kind, work + "/project/notes.txt", QByteArray(20, 'n')));
+
+        const FSNodePtr root = ScanEngine().scan(fileUrlFromNativePath(work), {}, {}).root;
+        const FSNodePtr report = nodeAtPath(root, work + "/report.txt");
+        const FSNodePtr project = nodeAtPath(root, work + "/project");
+        ASSERT_TRUE(report && project);
+        CleanupItem file(report->url(), report->size(), PathGuard::Purpose::general, report->expectedFile());
+        CleanupItem folder(project->url(), project->size(), PathGuard::Purpose::general, project->expectedFile());
+        folder.content = ScannedContent{project->size(), project->newestChangeBelow(), project->entriesBelow(),
+                                        project->byteSize()};
+
+        // Change times move with the kernel's clock, in steps of a few milliseconds on some drives.
+        ::usleep(20000);
+        // Another file of 3,000 bytes in the report's place (rm, then cp -p), and the notes
+        // rewritten to 3,000 bytes: on sshfs and exfat-fuse both still take the blocks they took.
+        ASSERT_EQ(::unlink((work + "/report.txt").constData()), 0);
+        ASSERT_TRUE(writeDated(kind, work + "/report.txt", QByteArray(3000, 'R')));
+        ASSERT_TRUE(writeDated(kind, work + "/project/notes.txt", QByteArray(3000, 'N')));
+
+        const auto out = cleanUpOnDrive({file, folder});
+        EXPECT_TRUE(out.trashed.empty());
+        ASSERT_EQ(out.failed.size(), 2u);
+        EXPECT_THAT(out.failed[0].reason.toStdString(), HasSubstr("\"report.txt\" hat sich seit der Analyse geändert."));
+        // fusefat drops what a folder holds when it renames it: no folder moves there at all.
+        EXPECT_THAT(out.failed[1].reason.toStdString(),
+                    HasSubstr(kind == FuseMount::Kind::fusefat ? "Dieser Datenträger verliert beim Umbenennen eines Ordners"
+                                                               : "\"project\" hat sich seit der Analyse geändert."));
+        EXPECT_EQ(readFile(work + "/report.txt"), QByteArray(3000, 'R'));
+        EXPECT_EQ(readFile(work + "/project/notes.txt"), QByteArray(3000, 'N'));
+        EXPECT_EQ(namesIn(trash + "/files"), QList<QByteArray>{});
+        removeTree(work);
+    });
+}
+
+TEST_F(EditedSinceTheScan, AnEditedCopyIsNeitherGroupedByAKeptDigestNorMovedAsACopyOnEveryDrive)
+{
+    constexpr qsizetype kSize = 300 * 1024; // beyond the head and tail a first look reads
+    onEveryDrive([&](std::optional<FuseMount::Kind> kind, const QByteArray& base, const QByteArray& trash) {
+        const QByteArray work = base + "/copies";
+        ASSERT_TRUE(makeDir(work));
+        // Dated apart: on FUSE a kept copy alike in size and dates to one that goes counts as going.
+        const QByteArray names[] = {"one.bin", "two.bin", "three.bin"};
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(writeDated(kind, work + '/' + names[i], markedContent(kSize, 'x'), kLongAgo + 10 * i));
+
+        // The search of the scan, which keeps its digests for the next one.
+        const auto search = [&](const HashCache& kept) {
+            const FSNodePtr root = ScanEngine().scan(fileUrlFromNativePath(work), {}, {}).root;
+            DuplicateFinder finder(FileContentReader::system(), DuplicateFinder::notCloned());
+            finder.setHashCache(kept);
+            auto groups = finder.findDuplicates(root->leafNodes(), {});
+            return std::tuple{root, std::move(groups), finder.currentHashCache()};
+        };
+        const auto [root, groups, cache] = search(HashCache::empty());
+        ASSERT_EQ(groups.size(), 1u);
+        ASSERT_EQ(groups[0].members().size(), 3u);
+
+        // "three" edited in its middle, its length and dates as they were, a clock step later.
+        ::usleep(20000);
+        ASSERT_TRUE(writeDated(kind, work + "/three.bin", markedContent(kSize, 'y'), kLongAgo + 20));
+
+        // The next search, with the digests kept: the edited file is no copy of the others.
+        {
+            const auto [again, regrouped, unused] = search(cache);
+            ASSERT_EQ(regrouped.size(), 1u);
+            std::vector<std::string> members;
+            for (const FSNodePtr& m : regrouped[0].members())
+                members.push_back(m->name().toStdString());
+            std::sort(members.begin(), members.end());
+            EXPECT_EQ(members, (std::vector<std::string>{"one.bin", "two.bin"}));
+        }
+
+        // The first search's group cleaned up, keeping "one": "two" goes, the edited "three" stays.
+        auto keep = std::make_shared<CleanupKeep>();
+        std::vector<CleanupItem> items;
+        for (const FSNodePtr& m : groups[0].members()) {
+            if (m->nativePath().endsWith("/one.bin")) {
+                keep->copies.push_back({m->url(), m->expectedFile(), groups[0].contentHash()});
+                continue;
+            }
+            items.emplace_back(m->url(), m->size(), PathGuard::Purpose::general, m->expectedFile());
+            items.back().contentDigest = groups[0].contentHash();
+        }
+        for (CleanupItem& item : items)
+            item.keep = keep;
+        const auto out = cleanUpOnDrive(items, QStringLiteral("duplicates"), QStringLiteral("Duplikate"));
+        EXPECT_EQ(out.trashed, std::vector<QUrl>{fileUrlFromNativePath(work + "/two.bin")});
+        ASSERT_EQ(out.failed.size(), 1u);
+        EXPECT_EQ(out.failed[0].url, fileUrlFromNativePath(work + "/three.bin"));
+        EXPECT_THAT(out.failed[0].reason.toStdString(), HasSubstr("\"three.bin\" hat sich seit der Analyse geändert"));
+        EXPECT_EQ(readFile(work + "/three.bin"), markedContent(kSize, 'y'));
+        EXPECT_EQ(readFile(work + "/one.bin"), markedContent(kSize, 'x'));
+        removeTree(work);
+        removeTree(trash);
+    });
+}
