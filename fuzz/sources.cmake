@@ -114,6 +114,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/PathNormalization.cpp
   platform/PropertyListReader.cpp
   platform/PropertyListValue.cpp
+  platform/RenamesUnderWay.cpp
   platform/ResourceBundle.cpp
   platform/RunningApplications.cpp
   platform/SettingsStore.cpp

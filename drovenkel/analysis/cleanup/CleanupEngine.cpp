@@ -763,7 +763,24 @@ void CleanupRequest::precheck()
             now->place = QFile::encodeName(normalizedPath(item.url));
         seen[i] = std::move(*now);
         if (item.expected) {
-            if (const auto difference = item.expected->compare(seen[i]); difference != ExpectedFile::Difference::none)
+            auto difference = item.expected->compare(seen[i]);
+            if (difference != ExpectedFile::Difference::none) {
+                // It may be halfway through another program's move (another clean-up of the same
+                // items, say): the look once the renames under way there ended decides.
+                auto again = env.trash.lookAgain(path);
+                if (!again) {
+                    refuse(i, notFoundText(item.url));
+                    return;
+                }
+                // The guard judged the place of the first look.
+                const QByteArray judged = seen[i].place;
+                if (again->place.isEmpty())
+                    again->place = judged;
+                seen[i] = std::move(*again);
+                difference = seen[i].place != judged ? ExpectedFile::Difference::place
+                                                     : item.expected->compare(seen[i]);
+            }
+            if (difference != ExpectedFile::Difference::none)
                 refuse(i, changedText(item.url, difference, item.expected->type));
         } else if (item.fromSavedResults) {
             refuse(i, text(QStringLiteral("\"%@\" stammt aus gespeicherten Ergebnissen, die nicht festhalten, was die "
@@ -980,6 +997,13 @@ bool CleanupRequest::mayMove(size_t i, const ExpectedFile& now, QString& why, st
         options.parallel = false;
         options.countEntries = item.content->entries.has_value();
         const auto measurement = DirectoryMeasurement::measure(now.place, options);
+        // Moved away meanwhile (by another clean-up, say): it is gone, not unreadable.
+        struct stat there;
+        if (!measurement.rootListed && ::lstat(now.place.constData(), &there) != 0
+            && (errno == ENOENT || errno == ENOTDIR)) {
+            why = notFoundText(item.url);
+            return false;
+        }
         if (!measurement.rootListed || measurement.unreadableFolders > 0) {
             why = text(QStringLiteral("\"%@\" ließ sich vor dem Verschieben nicht ganz lesen; ob sich darin etwas "
                                       "geändert hat, ist offen."),

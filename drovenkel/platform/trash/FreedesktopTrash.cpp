@@ -4,6 +4,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/trash/FreedesktopTrashParts.h"
 #include "platform/PathNormalization.h"
+#include "platform/RenamesUnderWay.h"
 #include "platform/trash/TrashEntryRemoval.h"
 #include "platform/trash/TrashPlaces.h"
 #include "platform/UserFileOpen.h"
@@ -244,38 +245,50 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
     // The item itself is held from here on: every later check asks whether the name still
     // names this very entry.
     struct statx& st = out.st;
-    if (::statx(out.parent->get(), out.name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_BASIC_STATS | STATX_MNT_ID, &st)
-        != 0)
-        return fail(missingOr(errno, Problem::moveFailed), errno);
-    // The file system it lies on is asked only where it is compared; on the folder's mount it
-    // is the folder's.
-    std::optional<VolumeStamp> volume;
-    bool inodeIsIdentity = held.inodeIsIdentity;
-    if (expected && expected->volume) {
-        if ((st.stx_mask & STATX_MNT_ID) && parentMount && st.stx_mnt_id == *parentMount) {
-            volume = parentVolume;
-        } else {
-            FileDescriptor item(::openat(out.parent->get(), out.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-            if (!item.valid()
-                || ::statx(item.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0)
-                return fail(missingOr(errno, Problem::moveFailed), errno);
-            volume = VolumeStamp::of(item.get(), &inodeIsIdentity);
-        }
-    }
     out.itemPath = joined(realParent, out.name);
-    out.now = ExpectedFile::fromStatx(st, volume);
-    out.now.inodeIsIdentity = inodeIsIdentity;
-    out.now.place = out.itemPath;
-    if (expected) {
-        if (S_ISLNK(st.stx_mode)) {
-            result.difference = ExpectedFile::Difference::type;
-            return fail(Problem::notSameFile);
+    const auto look = [&] {
+        if (::statx(out.parent->get(), out.name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                    STATX_BASIC_STATS | STATX_MNT_ID, &st)
+            != 0)
+            return fail(missingOr(errno, Problem::moveFailed), errno);
+        // The file system it lies on is asked only where it is compared; on the folder's mount it
+        // is the folder's.
+        std::optional<VolumeStamp> volume;
+        bool inodeIsIdentity = held.inodeIsIdentity;
+        if (expected && expected->volume) {
+            if ((st.stx_mask & STATX_MNT_ID) && parentMount && st.stx_mnt_id == *parentMount) {
+                volume = parentVolume;
+            } else {
+                FileDescriptor item(::openat(out.parent->get(), out.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+                if (!item.valid()
+                    || ::statx(item.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st)
+                        != 0)
+                    return fail(missingOr(errno, Problem::moveFailed), errno);
+                volume = VolumeStamp::of(item.get(), &inodeIsIdentity);
+            }
         }
-        if (const auto difference = expected->compare(out.now); difference != ExpectedFile::Difference::none) {
+        out.now = ExpectedFile::fromStatx(st, volume);
+        out.now.inodeIsIdentity = inodeIsIdentity;
+        out.now.place = out.itemPath;
+        return true;
+    };
+    for (bool again = false;; again = true) {
+        if (!look())
+            return false;
+        if (!expected)
+            break;
+        const auto difference = S_ISLNK(st.stx_mode) ? ExpectedFile::Difference::type : expected->compare(out.now);
+        if (difference == ExpectedFile::Difference::none)
+            break;
+        if (again) {
             result.difference = difference;
             return fail(Problem::notSameFile);
         }
+        // It may be halfway through another program's move: the look once the renames under way
+        // there ended decides (RenamesUnderWay.h).
+        if (m_env.lookingAgain)
+            m_env.lookingAgain(out.itemPath);
+        RenamesUnderWay::awaitEnd(out.parent->get());
     }
     MountIdentity& itemMount = out.mount;
     if (st.stx_mask & STATX_MNT_ID)
@@ -582,26 +595,34 @@ bool FreedesktopTrash::Move::isItem(const struct statx& now) const
 // shows in its size, its dates or its change time.
 bool FreedesktopTrash::Move::stillAsHeld(struct statx& before)
 {
-    if (!trashStatAt(m_at.parent->get(), m_at.name.constData(), before)) {
-        const int e = errno;
-        fail(missingOr(e, Problem::moveFailed), e);
-        return false;
-    }
-    if (!isItem(before)) {
-        differs(S_ISDIR(before.stx_mode) != S_ISDIR(m_at.st.stx_mode) ? ExpectedFile::Difference::type
-                                                                       : ExpectedFile::Difference::replaced);
-        return false;
-    }
-    if (m_expected) {
-        ExpectedFile now = ExpectedFile::fromStatx(before, m_at.now.volume);
-        now.inodeIsIdentity = m_at.now.inodeIsIdentity;
-        now.place = m_at.itemPath;
-        if (const auto difference = m_expected->compare(now); difference != ExpectedFile::Difference::none) {
+    for (bool again = false;; again = true) {
+        if (!trashStatAt(m_at.parent->get(), m_at.name.constData(), before)) {
+            const int e = errno;
+            fail(missingOr(e, Problem::moveFailed), e);
+            return false;
+        }
+        auto difference = ExpectedFile::Difference::none;
+        if (!isItem(before)) {
+            difference = S_ISDIR(before.stx_mode) != S_ISDIR(m_at.st.stx_mode) ? ExpectedFile::Difference::type
+                                                                                 : ExpectedFile::Difference::replaced;
+        } else if (m_expected) {
+            ExpectedFile now = ExpectedFile::fromStatx(before, m_at.now.volume);
+            now.inodeIsIdentity = m_at.now.inodeIsIdentity;
+            now.place = m_at.itemPath;
+            difference = m_expected->compare(now);
+        }
+        if (difference == ExpectedFile::Difference::none)
+            return true;
+        if (again) {
             differs(difference);
             return false;
         }
+        // It may be halfway through another program's move: the look once the renames under way
+        // there ended decides (RenamesUnderWay.h).
+        if (m_env.lookingAgain)
+            m_env.lookingAgain(m_at.itemPath);
+        RenamesUnderWay::awaitEnd(m_at.parent->get());
     }
-    return true;
 }
 
 int FreedesktopTrash::Move::moveIn()
@@ -851,6 +872,14 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
         return refused(e);
     }
     return fail(Problem::moveFailed, EEXIST);
+}
+
+std::optional<ExpectedFile> FreedesktopTrash::lookAgain(const QByteArray& path, int* error) const
+{
+    if (m_env.lookingAgain)
+        m_env.lookingAgain(path);
+    RenamesUnderWay::awaitEndAbove(path);
+    return ExpectedFile::capture(path, error);
 }
 
 FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, const ExpectedFile* expected,

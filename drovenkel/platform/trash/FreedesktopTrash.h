@@ -81,6 +81,9 @@ public:
         bool unnamedFiles = true;
         std::function<void()> beforeRename;
         std::function<void()> afterRename;
+        // Tests: run with the item's path when a look at it found it other than expected, right
+        // before it waits for the renames under way there to end and looks again (lookAgain).
+        std::function<void(const QByteArray& path)> lookingAgain;
         // Tests: run once what landed in the Trash was looked at and found the item, right before
         // its info file is looked at again.
         std::function<void()> landedLooked;
@@ -177,6 +180,12 @@ public:
     // item counts as moved only with its info file there: one taken away meanwhile (a Trash
     // emptied) is written again, else the item goes back (where it can, as above).
     Result moveToTrash(const QByteArray& path, const ExpectedFile* expected = nullptr, const Veto& mayMove = {}) const;
+
+    // What the absolute `path` names once every rename under way out of its folder has ended, as
+    // ExpectedFile::capture gives it (none with `error`): the look that decides after one found the
+    // item other than expected, which may have met it halfway through another program's move
+    // (RenamesUnderWay.h). The moves look again so themselves.
+    std::optional<ExpectedFile> lookAgain(const QByteArray& path, int* error = nullptr) const;
 
     // The info files of a batch of moves, written ahead and flushed to the disk a run at a time,
     // each run before any of its items moves: the flush that keeps an item from lying in the
