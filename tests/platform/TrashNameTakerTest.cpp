@@ -214,7 +214,6 @@ TEST_P(TrashNameTakerTest, AnItemIsLostOnlyUnderANameAnotherProgramTook)
         for (const auto& [bytes, at] : filesByBytes(mount->otherBranch()).asKeyValueRange())
             below[bytes] += at;
     int moved = 0, movedWhole = 0, notWhole = 0, failedOtherwise = 0, collisions = 0, lost = 0;
-    QSet<QByteArray> ourNames;
     std::ostringstream story;
     for (int i = 0; i < kItems; ++i) {
         const auto& r = results[size_t(i)];
@@ -222,8 +221,6 @@ TEST_P(TrashNameTakerTest, AnItemIsLostOnlyUnderANameAnotherProgramTook)
         const QByteArray at = r.moved() ? r.trashedPath : r.strayInTrash;
         const bool tookOurs = !at.isEmpty() && taker.taken.contains(nameOf(at));
         collisions += tookOurs;
-        if (!at.isEmpty())
-            ourNames << nameOf(at);
         const Read there = at.isEmpty() ? Read{} : readBack(at);
         const bool whole = there.error == 0 && there.bytes == bytes;
         if (!onDrive.contains(bytes))
@@ -254,20 +251,23 @@ TEST_P(TrashNameTakerTest, AnItemIsLostOnlyUnderANameAnotherProgramTook)
                       << "; at its place it " << describe(readBack(paths[size_t(i)]));
         }
     }
-    // What became of the other program's files under our names.
-    int theirsReplaced = 0, theirsKept = 0;
-    for (const QByteArray& name : ourNames) {
-        if (!taker.taken.contains(name))
+    // What a name both took holds now: the item's bytes (the other program's file is gone), the
+    // other program's, or nothing that reads.
+    int nowOurs = 0, nowTheirs = 0, nowUnreadable = 0;
+    for (int i = 0; i < kItems; ++i) {
+        const auto& r = results[size_t(i)];
+        const QByteArray at = r.moved() ? r.trashedPath : r.strayInTrash;
+        if (at.isEmpty() || !taker.taken.contains(nameOf(at)))
             continue;
-        if (readBack(trashAt + "/files/" + name).bytes == taker.taken[name])
-            ++theirsKept;
-        else
-            ++theirsReplaced;
+        const Read now = readBack(at);
+        nowOurs += now.error == 0 && now.bytes == ours(i);
+        nowTheirs += now.error == 0 && now.bytes == taker.taken[nameOf(at)];
+        nowUnreadable += now.error != 0;
     }
     std::cout << "[ name taker ] " << driveName(kind) << ": " << taker.taken.size() << " names taken ("
               << taker.failedWrites << " written or closed with an error); " << collisions
-              << " of " << kItems << " items renamed onto one (their file replaced: " << theirsReplaced
-              << ", kept over ours: " << theirsKept << "); " << moved << " counted as moved (" << movedWhole
+              << " of " << kItems << " items renamed onto one (now holding our bytes: " << nowOurs << ", the other's: "
+              << nowTheirs << ", unreadable: " << nowUnreadable << "); " << moved << " counted as moved (" << movedWhole
               << " read back whole), " << notWhole << " not whole, " << failedOtherwise << " failed otherwise; "
               << lost << " items' bytes nowhere on the drive" << story.str() << std::endl;
 }
