@@ -193,6 +193,7 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     case Problem::folderLosesContent:
         return text(QStringLiteral("Dieser Datenträger verliert beim Umbenennen eines Ordners, was darin liegt; deshalb "
                                    "verschiebt Drovenkel dort keine Ordner in den Papierkorb."));
+    case Problem::notWhole:
     case Problem::none:
     case Problem::notFound:
     case Problem::notSameFile:
@@ -1163,6 +1164,23 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
         return text(QStringLiteral("\"%@\" kam in den Papierkorb, war dort aber gleich wieder fort: Der Papierkorb wurde "
                                    "währenddessen geleert oder der Eintrag zurückgelegt."),
                     {lastPathComponent(url)});
+    case Problem::notWhole: {
+        // Renamed into the Trash, then shown there with other bytes or unreadable: another program
+        // wrote under its name there as it moved (rclone writes a file closed under a name over what
+        // a rename put there).
+        const QString seen = result.error != 0
+            ? text(QStringLiteral("Der Datenträger meldet dort beim Lesen einen Fehler."))
+            : text(QStringLiteral("Der Datenträger zeigt es dort mit einer anderen Größe oder Änderungszeit, als es beim "
+                                  "Verschieben hatte."));
+        log.error(errorOf(result, seen), kCleanupEngineComponent);
+        return text(QStringLiteral("\"%@\" kam nicht unversehrt im Papierkorb an."), {lastPathComponent(url)})
+            + QLatin1Char(' ') + seen + QLatin1Char(' ')
+            + text(QStringLiteral("Das geschieht auf diesem Datenträger, wenn ein anderes Programm zur selben Zeit unter "
+                                  "demselben Namen im Papierkorb schreibt; was die Datei enthielt, kann dann verloren "
+                                  "sein. Was unter dem Namen liegt, bleibt mit seinem Eintrag im Papierkorb-Ordner "
+                                  "\"%@\", als \"%@\"; es zählt nicht als verschoben."),
+                   {QFile::decodeName(result.strayInTrash.left(result.strayInTrash.lastIndexOf('/'))), inTrashAs});
+    }
     case Problem::none:
     case Problem::insideTrash:
     case Problem::otherFileSystem:

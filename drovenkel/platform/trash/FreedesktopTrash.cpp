@@ -83,9 +83,9 @@ QByteArray realPathOfFdOr(int fd, const QByteArray& fallback)
 }
 
 // The entry `name` in `dirFd` as statx sees it, not following a link.
-bool trashStatAt(int dirFd, const char* name, struct statx& st)
+bool trashStatAt(int dirFd, const char* name, struct statx& st, int flags = 0)
 {
-    return ::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &st) == 0;
+    return ::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | flags, STATX_BASIC_STATS, &st) == 0;
 }
 
 FileIdentity trashIdentityOf(const struct statx& st)
@@ -455,6 +455,12 @@ private:
     // (EEXIST: the name is taken).
     int moveIn();
     Result landed(const struct statx& before);
+    // On a drive that writes a file closed under a name over what a rename put there meanwhile:
+    // 0 while the file that landed is still the item, as the drive answers now (`still`, asked of
+    // it) and reads; else the error reading it, or -1 where it shows another size or time.
+    int notWholeBecause(const struct statx& before, const struct statx& still) const;
+    // `error`: as notWholeBecause gives it.
+    Result notWhole(int error);
     int keepInfoFile();
     void putBack();
     // Whether files/ of the Trash is what refused a rename: found without making anything there.
@@ -699,13 +705,48 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
     // Counted only once seen in the Trash after the last write: taken out meanwhile (the Trash
     // emptied), it leaves no info file behind.
     struct statx still;
-    if (!trashStatAt(trash().files.get(), m_name.constData(), still) && errno == ENOENT) {
+    const bool stillSeen = trashStatAt(trash().files.get(), m_name.constData(), still,
+                                       trash().closeWritesOverRename ? AT_STATX_FORCE_SYNC : 0);
+    if (!stillSeen && errno == ENOENT) {
         dropInfoFile();
         return fail(Problem::goneFromTrash);
     }
+    if (!isFolder && trash().closeWritesOverRename)
+        if (const int e = stillSeen ? notWholeBecause(before, still) : errno; e != 0)
+            return notWhole(e);
     m_result.trashedPath = trashedPath();
     m_result.infoPath = joined(joined(trash().root, "info"), infoName());
     return m_result;
+}
+
+// rclone writes a file to the name it was opened under as it is closed: one that another program
+// opened under the item's name in files/ (taken as soon as its info file appeared, against the
+// rules) between the look that the name is free and the rename lands over the item below as it is
+// closed, and the item's bytes are gone. The drive then shows its size and time, or keeps showing
+// the item's while a read fails with an I/O error: the size and time as the drive answers, and one
+// byte read (which has it open what lies below and compare), tell it where it happened by now.
+int FreedesktopTrash::Move::notWholeBecause(const struct statx& before, const struct statx& still) const
+{
+    if ((still.stx_mode & S_IFMT) != (before.stx_mode & S_IFMT) || trashContentMoved(before, still, !trash().timesSetByRename))
+        return -1;
+    if (still.stx_size == 0)
+        return 0;
+    errno = 0;
+    FileDescriptor file(
+        ::openat(trash().files.get(), m_name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    char byte;
+    if (!file.valid() || ::pread(file.get(), &byte, 1, 0) != 1)
+        return errno ? errno : EIO;
+    return 0;
+}
+
+// What lies under the name is not the item as it was, or cannot be read: it stays in the Trash with
+// its info file (taking that back could leave the item there without one), and the result says
+// where, without counting it as moved.
+FreedesktopTrash::Result FreedesktopTrash::Move::notWhole(int error)
+{
+    m_result.strayInTrash = joined(realPathOfFdOr(trash().files.get(), filesFolder()), m_name);
+    return fail(Problem::notWhole, std::max(error, 0));
 }
 
 // The info file must still be there, and ours by its bytes: a Trash emptied during the move took

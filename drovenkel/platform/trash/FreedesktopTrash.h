@@ -128,6 +128,10 @@ public:
         // back there, as it might replace what took the item's place meanwhile
         noPutBackHere,
         folderLosesContent, // a folder, on a drive known to lose what a folder holds when it renames it
+        // a file renamed into the Trash that the drive then shows with another size or time, or
+        // cannot read (`error` EIO): another program wrote under its name there as it moved (rclone).
+        // It stays there with its info file (see `strayInTrash`).
+        notWhole,
     };
 
     struct Result {

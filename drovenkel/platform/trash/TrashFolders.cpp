@@ -34,13 +34,16 @@ constexpr long kNetworkMagics[] = {
 };
 
 // FUSE drives known to do what a Trash must allow for as it renames: FAT through fusefat drops what
-// a folder holds, and gives a file it renames the time of the rename as its modification time.
+// a folder holds, and gives a file it renames the time of the rename as its modification time;
+// rclone writes a file that was open under a name to that name as it is closed, over what a rename
+// put there meanwhile.
 struct RenameFault {
     const char* type;
     bool foldersLoseContent;
     bool timesSetByRename;
+    bool closeWritesOverRename;
 };
-constexpr RenameFault kRenameFaults[] = {{"fuse.fusefat", true, true}};
+constexpr RenameFault kRenameFaults[] = {{"fuse.fusefat", true, true, false}, {"fuse.rclone", false, false, true}};
 
 // The type the mount table gives the FUSE drive of `fd` ("fuse.sshfs", "fuseblk").
 QString fuseTypeOf(int fd)
@@ -320,6 +323,7 @@ void TrashFolders::learnFileSystem(long type)
                 continue;
             foldersLoseContent = fault.foldersLoseContent;
             timesSetByRename = fault.timesSetByRename;
+            closeWritesOverRename = fault.closeWritesOverRename;
         }
     }
     // An unnamed file made and dropped again; it would be linked into place through /proc.

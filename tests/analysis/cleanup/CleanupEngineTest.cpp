@@ -17,9 +17,13 @@
 #include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <optional>
+#include <thread>
 #include <linux/fs.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -2119,7 +2123,10 @@ TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
 // nothing else of the program's is left in the Trash's folder or beside the items. FAT through
 // fusefat drops what a folder holds when it renames the folder: no folder moves there; and it gives
 // a file it renames the time of the rename, so there the files are not found changed.
-TEST_F(CleanupEngineTest, AKillAtAnyCallLosesNothingOnAnyDrive)
+class CleanupEngineKillTest : public CleanupEngineTest,
+                              public ::testing::WithParamInterface<std::optional<FuseMount::Kind>> {};
+
+TEST_P(CleanupEngineKillTest, AKillAtAnyCallLosesNothing)
 {
     constexpr qint64 kScanned = 1600000000; // even: FAT keeps it as it is
     constexpr qint64 kChanged = kScanned + 2;
@@ -2128,15 +2135,14 @@ TEST_F(CleanupEngineTest, AKillAtAnyCallLosesNothingOnAnyDrive)
         return ::utimensat(AT_FDCWD, at.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
     };
     QStringList skipped;
-    for (const auto fuse : kEveryDrive) {
+    const std::optional<FuseMount::Kind> fuse = GetParam();
+    {
         SCOPED_TRACE(driveName(fuse));
         std::optional<FuseMount> mount;
         if (fuse) {
             mount.emplace(path("backing-" + FuseMount::name(*fuse)), path("home/card"), *fuse);
-            if (!mount->mounted()) {
-                skipped << QString::fromStdString(driveName(fuse)) + QStringLiteral(": ") + QString::fromUtf8(mount->skipReason());
-                continue;
-            }
+            if (!mount->mounted())
+                GTEST_SKIP() << driveName(fuse) << ": " << mount->skipReason().toStdString();
         }
         const QByteArray base = fuse ? path("home/card") : path("home");
         const QByteArray work = base + "/work";
@@ -2171,6 +2177,39 @@ TEST_F(CleanupEngineTest, AKillAtAnyCallLosesNothingOnAnyDrive)
         const auto cleanUp = [&](const FreedesktopTrash::Environment& env) {
             return engine(env).cleanup(items(), QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("d"));
         };
+        // Where the drive keeps an entry below (the folder it shows), for the drives that show one.
+        const QByteArray backing = mount ? path("backing-" + FuseMount::name(*fuse)) : QByteArray();
+        const auto below = [&](const QByteArray& at) {
+            return backing.isEmpty() || !at.startsWith(base + '/') ? QByteArray() : backing + at.mid(base.size());
+        };
+        // rclone answers EIO for a while (under load, at times for more than half a minute) for a
+        // file written just before its folder was renamed (see TrashFixture.h): where the file's
+        // bytes lie whole below, under the folder's new name, nothing is lost, and the test waits
+        // for the drive, a minute at most, and says so. Where they do not, that is a loss.
+        const auto readsWhole = [&](const QByteArray& at, const QByteArray& bytes) {
+            const auto read = [](const QByteArray& file) {
+                errno = 0;
+                const QByteArray data = readFile(file);
+                return std::pair(data, data.isEmpty() ? errno : 0);
+            };
+            auto [data, error] = read(at);
+            if (error != EIO || below(at).isEmpty() || read(below(at)) != std::pair(bytes, 0))
+                return error == 0 && data == bytes;
+            const auto start = std::chrono::steady_clock::now();
+            const auto waited = [&] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            };
+            while (error == EIO && waited() < std::chrono::minutes(1)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::tie(data, error) = read(at);
+            }
+            std::cout << "[ waited   ] " << driveName(fuse) << " answered EIO reading " << at.constData() << " for "
+                      << waited().count() << " ms while its bytes lay whole below, at " << below(at).constData()
+                      << (error == 0 ? "; then it read " + std::string(data == bytes ? "them" : "other bytes")
+                                     : "; it still answers " + std::string(std::strerror(error)))
+                      << std::endl;
+            return error == 0 && data == bytes;
+        };
         const auto isItem = [&](const QByteArray& at, char name) {
             struct stat st;
             if (::lstat(at.constData(), &st) != 0)
@@ -2178,14 +2217,43 @@ TEST_F(CleanupEngineTest, AKillAtAnyCallLosesNothingOnAnyDrive)
             switch (name) {
             case 'a': return S_ISREG(st.st_mode) && readFile(at) == "text";
             case 'b': return S_ISREG(st.st_mode) && st.st_size == 0;
-            default: return S_ISDIR(st.st_mode) && readFile(at + "/inside") == "inside";
+            default: return S_ISDIR(st.st_mode) && readsWhole(at + "/inside", "inside");
             }
         };
-        // What the drive and the claims folder hold, for a check that fails.
+        // How an entry reads: its kind and size, or the error of each step.
+        const auto reads = [](const QByteArray& at) {
+            struct stat st;
+            if (::lstat(at.constData(), &st) != 0)
+                return "lstat: " + std::string(std::strerror(errno));
+            std::string out = S_ISDIR(st.st_mode) ? "a folder" : "size " + std::to_string(st.st_size);
+            if (S_ISDIR(st.st_mode))
+                return out + " holding: " + namesIn(at).join(' ').toStdString();
+            errno = 0;
+            const int fd = ::open(at.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return out + ", open: " + std::strerror(errno);
+            char buffer[64];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            const int e = errno;
+            ::close(fd);
+            return out + (n < 0 ? ", read: " + std::string(std::strerror(e))
+                                : ", reads \"" + std::string(buffer, size_t(n)) + '"');
+        };
+        // What the drive and the claims folder hold, for a check that fails: each item's entries in
+        // the Trash as they read, on the drive and below it.
         const auto holdings = [&] {
             std::string out;
             for (const QByteArray& folder : {work, trashAt, trashAt + "/files", trashAt + "/info", claimsFolder()})
                 out += "\n  " + folder.toStdString() + ": " + namesIn(folder).join(' ').toStdString();
+            for (const QByteArray& name : namesIn(trashAt + "/files")) {
+                for (const QByteArray& at : {trashAt + "/files/" + name, trashAt + "/files/" + name + "/inside"}) {
+                    if (at.endsWith("/inside") && !name.startsWith("c"))
+                        continue;
+                    out += "\n  " + at.toStdString() + ": " + reads(at);
+                    if (const QByteArray under = below(at); !under.isEmpty())
+                        out += "; below, " + under.toStdString() + ": " + reads(under);
+                }
+            }
             return out;
         };
         const auto expectNothingLost = [&] {
@@ -2290,3 +2358,9 @@ TEST_F(CleanupEngineTest, AKillAtAnyCallLosesNothingOnAnyDrive)
     if (!skipped.isEmpty())
         GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
 }
+
+// One test per drive, so that a single drive's row can be run alone (`--gtest_filter='*/rclone'`).
+INSTANTIATE_TEST_SUITE_P(EveryDrive, CleanupEngineKillTest, ::testing::ValuesIn(kEveryDrive),
+                         [](const ::testing::TestParamInfo<std::optional<FuseMount::Kind>>& info) {
+                             return info.param ? FuseMount::name(*info.param).toStdString() : std::string("home");
+                         });

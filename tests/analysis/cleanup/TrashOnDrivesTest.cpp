@@ -195,3 +195,83 @@ TEST_F(TrashOnDrives, AFolderAndAFileGoToTheDrivesTrashWholeAndComeBackWithTrash
     if (!skipped.isEmpty())
         GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
 }
+
+// rclone writes a file another program opened under a name to that name as the file is closed,
+// over what a rename put there meanwhile. A program that takes a name in files/ as soon as its info
+// file appears (against the rules) thus overwrites an item renamed onto it, and the item's bytes are
+// gone. Here the drive's folder below is written as that close writes it, right after the rename:
+// the item is not counted as moved; the reason says what the drive showed and where the entry lies,
+// in German and in English; its info file stays. A file that lands whole is counted as moved.
+TEST_F(TrashOnDrives, OnRcloneAFileOverwrittenAsItLandsIsNotCountedAsMoved)
+{
+    const QByteArray backing = path("backing-rclone");
+    const QByteArray base = path("home/drive");
+    const FuseMount mount(backing, base, FuseMount::Kind::rclone);
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.skipReason().toStdString();
+    const QByteArray work = base + "/work";
+    const QByteArray trashAt = base + "/.Trash-" + QByteArray::number(::geteuid());
+    ASSERT_TRUE(makeDir(work));
+    const struct timespec longAgo[2] = {{1600000000, 0}, {1600000000, 0}};
+    for (const char* name : {"bericht.txt", "report.txt", "whole.txt"}) {
+        ASSERT_TRUE(writeFile(work + '/' + name, "the user's own words"));
+        ASSERT_EQ(::utimensat(AT_FDCWD, (work + '/' + name).constData(), longAgo, 0), 0);
+    }
+    const auto clean = [&](const QByteArray& name, bool overwritten) {
+        CleanupEngine::Environment env;
+        env.guard = {QFile::decodeName(path("home")), &m_exclusions, nullptr};
+        FreedesktopTrash::Environment trashEnv = trashEnvironment(userTrash());
+        trashEnv.now = {};
+        if (overwritten)
+            trashEnv.afterRename = [&] {
+                for (const QByteArray& there : namesIn(trashAt + "/files"))
+                    if (there.startsWith(name + '.'))
+                        writeFile(backing + trashAt.mid(base.size()) + "/files/" + there, "another program's file");
+            };
+        env.trash = FreedesktopTrash(trashEnv);
+        const std::vector<CleanupItem> items{{urlOfPath(work + '/' + name), 20, PathGuard::Purpose::general,
+                                              ExpectedFile::capture(work + '/' + name)}};
+        return CleanupEngine([](const CleanupRecord&) {}, std::move(env))
+            .cleanup(items, QStringLiteral("large"), QStringLiteral("large"), QStringLiteral("Große Dateien"));
+    };
+    const auto inTrash = [&](const QByteArray& name) {
+        for (const QByteArray& there : namesIn(trashAt + "/files"))
+            if (there.startsWith(name + '.'))
+                return there;
+        return QByteArray();
+    };
+
+    const auto german = clean("bericht.txt", true);
+    EXPECT_TRUE(german.trashed.empty());
+    ASSERT_EQ(german.failed.size(), 1u);
+    const QByteArray landedAs = inTrash("bericht.txt");
+    ASSERT_FALSE(landedAs.isEmpty());
+    EXPECT_THAT(german.failed[0].reason.toStdString(), ::testing::StartsWith("\"bericht.txt\" kam nicht unversehrt im Papierkorb an. Der Datenträger "));
+    EXPECT_THAT(german.failed[0].reason.toStdString(),
+                HasSubstr("Das geschieht auf diesem Datenträger, wenn ein anderes Programm zur selben Zeit unter demselben "
+                          "Namen im Papierkorb schreibt; was die Datei enthielt, kann dann verloren sein. Was unter dem "
+                          "Namen liegt, bleibt mit seinem Eintrag im Papierkorb-Ordner \""
+                          + (trashAt + "/files").toStdString() + "\", als \"" + landedAs.toStdString()
+                          + "\"; es zählt nicht als verschoben."));
+    EXPECT_TRUE(exists(trashAt + "/info/" + landedAs + ".trashinfo"));
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto english = clean("report.txt", true);
+    EXPECT_TRUE(english.trashed.empty());
+    ASSERT_EQ(english.failed.size(), 1u);
+    const QByteArray reportAs = inTrash("report.txt");
+    EXPECT_THAT(english.failed[0].reason.toStdString(),
+                ::testing::MatchesRegex("\"report\\.txt\" did not arrive whole in the Trash\\. The drive (answers with an error "
+                                        "when it is read there|shows it there with another size or modification time "
+                                        "than it had as it moved)\\. On this drive that happens when another program "
+                                        "writes under the same name in the Trash at the same moment; what the file held "
+                                        "may then be lost\\. What lies under that name stays in the Trash folder \".*/files\" "
+                                        "with its entry, as \"report\\.txt\\.[0-9a-f]{16}\"; it is not counted as moved\\."));
+    EXPECT_TRUE(exists(trashAt + "/info/" + reportAs + ".trashinfo"));
+
+    // Nothing writes over it: it counts as moved.
+    const auto whole = clean("whole.txt", false);
+    EXPECT_EQ(whole.trashed, std::vector<QUrl>{urlOfPath(work + "/whole.txt")});
+    EXPECT_TRUE(whole.failed.empty());
+    EXPECT_EQ(readFile(trashAt + "/files/" + inTrash("whole.txt")), "the user's own words");
+}
