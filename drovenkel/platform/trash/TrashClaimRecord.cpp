@@ -757,17 +757,20 @@ QByteArray setAside(int dirFd, const QByteArray& name)
 
 // Gives the record made as `made`, held locked and written whole as `fd`, its name `path`, never
 // replacing an entry; the descriptor to write its notes through, locked, or none (with `again`
-// where another name may do). Where the file system has no no-replace rename (FUSE), by a link,
-// else (no links either) by a rename once the name is seen free: both names are random ones of
-// our own.
+// where another name may do: the name was taken). Where the file system has no no-replace rename
+// (FUSE), by a link, else (no links either) by a rename once the name is seen free: both names are
+// random ones of our own.
 FileDescriptor nameRecord(const QByteArray& made, const QByteArray& path, FileDescriptor fd, bool& again)
 {
     again = false;
     if (::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
         return fd;
+    again = errno == EEXIST;
     if (errno != EINVAL && errno != ENOSYS)
         return {};
-    if (::link(made.constData(), path.constData()) == 0) {
+    const bool linked = ::link(made.constData(), path.constData()) == 0;
+    again = !linked && errno == EEXIST;
+    if (linked) {
         // To a FUSE drive's kernel the new name may be a file of its own, with a length and a lock
         // of its own: a recovery would find it unlocked and read just what it held when it was
         // named. So the record is locked and written through its final name. A recovery that found
@@ -786,8 +789,11 @@ FileDescriptor nameRecord(const QByteArray& made, const QByteArray& path, FileDe
         ::unlink(made.constData()); // else a later recovery takes that name, once nothing holds it
         return still ? std::move(named) : FileDescriptor();
     }
+    if (again)
+        return {};
     struct stat st;
-    if (errno == EEXIST || ::lstat(path.constData(), &st) == 0 || errno != ENOENT)
+    again = ::lstat(path.constData(), &st) == 0;
+    if (again || errno != ENOENT)
         return {};
     return ::rename(made.constData(), path.constData()) == 0 ? std::move(fd) : FileDescriptor();
 }

@@ -2122,9 +2122,14 @@ TEST_F(CleanupEngineTest, TheProtocolStaysTrueWhenTheProgramDiesMidBatch)
 // info file, no info file is without its item, no item in the Trash without its info file, and
 // nothing else of the program's is left in the Trash's folder or beside the items. FAT through
 // fusefat drops what a folder holds when it renames the folder: no folder moves there; and it gives
-// a file it renames the time of the rename, so there the files are not found changed.
-class CleanupEngineKillTest : public CleanupEngineTest,
-                              public ::testing::WithParamInterface<std::optional<FuseMount::Kind>> {};
+// a file it renames the time of the rename, so there the files are not found changed. With the home
+// on a FUSE drive (its Trash and the program's data folder there too, as a home mounted over the
+// network has them), the start after each kill runs at once beside the next clean-up.
+struct KillSweep {
+    std::optional<FuseMount::Kind> drive; // none: the home's own drive
+    bool homeOnIt = false;
+};
+class CleanupEngineKillTest : public CleanupEngineTest, public ::testing::WithParamInterface<KillSweep> {};
 
 TEST_P(CleanupEngineKillTest, AKillAtAnyCallLosesNothing)
 {
@@ -2135,18 +2140,27 @@ TEST_P(CleanupEngineKillTest, AKillAtAnyCallLosesNothing)
         return ::utimensat(AT_FDCWD, at.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
     };
     QStringList skipped;
-    const std::optional<FuseMount::Kind> fuse = GetParam();
+    const std::optional<FuseMount::Kind> fuse = GetParam().drive;
+    const bool homeOnFuse = GetParam().homeOnIt;
     {
         SCOPED_TRACE(driveName(fuse));
         std::optional<FuseMount> mount;
+        const QByteArray base = fuse && !homeOnFuse ? path("home/card") : path("home");
+        if (homeOnFuse)
+            ::rmdir(path("home/work").constData()); // a drive is mounted on the home itself
         if (fuse) {
-            mount.emplace(path("backing-" + FuseMount::name(*fuse)), path("home/card"), *fuse);
+            mount.emplace(path("backing-" + FuseMount::name(*fuse)), base, *fuse);
             if (!mount->mounted())
                 GTEST_SKIP() << driveName(fuse) << ": " << mount->skipReason().toStdString();
         }
-        const QByteArray base = fuse ? path("home/card") : path("home");
         const QByteArray work = base + "/work";
-        const QByteArray trashAt = fuse ? base + "/.Trash-" + QByteArray::number(::geteuid()) : userTrash();
+        const QByteArray trashAt = fuse && !homeOnFuse ? base + "/.Trash-" + QByteArray::number(::geteuid()) : userTrash();
+        const QByteArray claims = homeOnFuse ? base + "/.local/share/Drovenkel/trash-claims" : claimsFolder();
+        const auto trashEnvironment = [&] {
+            auto env = CleanupEngineTest::trashEnvironment();
+            env.claimsFolder = claims;
+            return env;
+        };
         const bool putsBack = !fuse;
         const bool foldersStay = fuse == FuseMount::Kind::fusefat;
         const auto setUp = [&] {
@@ -2243,7 +2257,7 @@ TEST_P(CleanupEngineKillTest, AKillAtAnyCallLosesNothing)
         // the Trash as they read, on the drive and below it.
         const auto holdings = [&] {
             std::string out;
-            for (const QByteArray& folder : {work, trashAt, trashAt + "/files", trashAt + "/info", claimsFolder()})
+            for (const QByteArray& folder : {work, trashAt, trashAt + "/files", trashAt + "/info", claims})
                 out += "\n  " + folder.toStdString() + ": " + namesIn(folder).join(' ').toStdString();
             for (const QByteArray& name : namesIn(trashAt + "/files")) {
                 for (const QByteArray& at : {trashAt + "/files/" + name, trashAt + "/files/" + name + "/inside"}) {
@@ -2283,7 +2297,7 @@ TEST_P(CleanupEngineKillTest, AKillAtAnyCallLosesNothing)
         const auto emptyAll = [&] {
             removeTree(trashAt);
             removeTree(work);
-            removeTree(claimsFolder());
+            removeTree(claims);
         };
 
         int calls = 0;
@@ -2299,12 +2313,19 @@ TEST_P(CleanupEngineKillTest, AKillAtAnyCallLosesNothing)
             if (killed == CallKill::finished)
                 break;
             calls = call;
-            FreedesktopTrash(trashEnvironment()).recoverClaims();
-            {
-                SCOPED_TRACE("after the start");
-                expectNothingLost();
+            if (homeOnFuse) {
+                // The start's look at what the clean-up killed left runs beside the next clean-up.
+                std::thread start([&] { FreedesktopTrash(trashEnvironment()).recoverClaims(); });
+                cleanUp(trashEnvironment());
+                start.join();
+            } else {
+                FreedesktopTrash(trashEnvironment()).recoverClaims();
+                {
+                    SCOPED_TRACE("after the start");
+                    expectNothingLost();
+                }
+                cleanUp(trashEnvironment());
             }
-            cleanUp(trashEnvironment());
             {
                 SCOPED_TRACE("after the next clean-up");
                 expectNothingLost();
@@ -2360,7 +2381,18 @@ TEST_P(CleanupEngineKillTest, AKillAtAnyCallLosesNothing)
 }
 
 // One test per drive, so that a single drive's row can be run alone (`--gtest_filter='*/rclone'`).
-INSTANTIATE_TEST_SUITE_P(EveryDrive, CleanupEngineKillTest, ::testing::ValuesIn(kEveryDrive),
-                         [](const ::testing::TestParamInfo<std::optional<FuseMount::Kind>>& info) {
-                             return info.param ? FuseMount::name(*info.param).toStdString() : std::string("home");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryDrive, CleanupEngineKillTest,
+    ::testing::ValuesIn([] {
+        std::vector<KillSweep> sweeps;
+        for (const auto drive : kEveryDrive)
+            sweeps.push_back({drive});
+        // A home mounted through FUSE (a local one, and one over the network).
+        sweeps.push_back({FuseMount::Kind::bindfs, true});
+        sweeps.push_back({FuseMount::Kind::sshfs, true});
+        return sweeps;
+    }()),
+    [](const ::testing::TestParamInfo<KillSweep>& info) {
+        const std::string drive = info.param.drive ? FuseMount::name(*info.param.drive).toStdString() : "home";
+        return info.param.homeOnIt ? "homeOn" + drive : drive;
+    });
