@@ -354,7 +354,7 @@ TEST_F(TrashTest, ARaceAtTheRenameNeverMovesOrReplacesAnythingElse)
 }
 
 // Where the drive's rename cannot refuse to replace, each name in files/ is the item's own name
-// with a random part of 64 bits, which no other program can know; its info file holds it.
+// with a random part of 64 bits; its info file holds it.
 TEST_F(TrashTest, WithoutTheNoReplaceRenameEachNameCarriesARandomPart)
 {
     ASSERT_TRUE(makeDir(path("work")));

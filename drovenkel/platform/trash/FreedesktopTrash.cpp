@@ -644,12 +644,13 @@ int FreedesktopTrash::Move::moveIn()
         if (errno != EINVAL && errno != ENOSYS)
             return errno;
         trash().noReplaceRename = false;
-        // A name of the item's own is no name another program cannot know.
+        // A name of the item's own is one another program may have chosen too.
         m_namesTurnedRandom = !m_nameRandom;
         if (m_namesTurnedRandom)
             return EEXIST;
     }
-    // Only the info file holds the name, and no other program knows it: one look that it is free.
+    // Only the info file holds the name (a random one, which no program that honours info files
+    // takes): one look that it is free.
     struct stat there;
     if (::fstatat(trash().files.get(), m_name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;

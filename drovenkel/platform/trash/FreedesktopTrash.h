@@ -29,10 +29,13 @@
 // 3. Move. Where the drive's rename can refuse to replace an entry (ext4, btrfs, xfs, tmpfs), the
 //    item is renamed into files/ under its own name (or name.2, …) without replacing anything.
 //    Where it cannot (FUSE, network file systems), only the info file holds the name: the name
-//    carries a random part of 64 bits that no other program can know, and the item is renamed
-//    onto it after one look that it is free.
+//    carries a random part of 64 bits, and the item is renamed onto it after one look that it is
+//    free. That rests on other programs honouring info files: the info file names it in info/ for
+//    anyone to read, and a program that takes such a name anyway may have its file replaced (on
+//    rclone, its file written over the item as it closes).
 // 4. Judge. What landed is looked at (on FUSE by its kind, size and times, never by inode
-//    numbers). What is not the item as it was goes back to its place by the no-replace rename,
+//    numbers; on rclone asked of the drive once more and read a byte of, and its info file by its
+//    bytes). What is not the item as it was goes back to its place by the no-replace rename,
 //    or, where that would replace what took the place or the drive has none, stays in the Trash
 //    with its info file, and the result says where. The move counts only once the item and its
 //    info file are seen in the Trash after the last write.

@@ -127,8 +127,8 @@ struct FreedesktopTrash::Plan {
     }
     // Whether info files for `trash` may be written ahead of their moves: only where each can be
     // taken back after a kill or a power cut (a record on the disk, and either unnamed files, so
-    // that no half-written one is ever left, or names no other program can know, under which a
-    // part of our bytes is ours).
+    // that no half-written one is ever left, or names drawn at random, which no other program
+    // would have chosen first, under which a part of our bytes is ours).
     bool writesAheadInto(const TrashFolders& trash) const
     {
         return record && record->onDisk() && (trash.unnamedFiles || trash.randomNames());

@@ -573,8 +573,8 @@ private:
 // as written. Then, for each way things may have gone since:
 // - its item never moved (killed before the rename, or put back after it): files/NAME is not
 //   there and the info file is still the one written: it restores nothing, and goes; so does one
-//   cut short under a name with a random part, which no one else can know, while it holds a start
-//   of the bytes;
+//   cut short under a name with a random part, which no other program would have chosen before it
+//   was made, while it holds a start of the bytes;
 // - its item moved: files/NAME is there, and the info file stays with it;
 // - its item moved and the user restored it: a Trash viewer takes the info file away with it;
 //   one that left it behind leaves a file that restores nothing, and removing it is harmless;

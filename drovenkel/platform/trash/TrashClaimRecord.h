@@ -32,9 +32,10 @@ public:
     TrashClaimRecord& operator=(const TrashClaimRecord&) = delete;
 
     // Notes the info file `name` + ".trashinfo" of the trash folder `trashRoot`, about to be
-    // made with `content`. With `randomName` the name carries a random part no other program can
-    // know, and the note keeps the bytes themselves: an info file cut short under such a name (a
-    // kill between making it and writing it) is still told for ours by holding a start of them.
+    // made with `content`. With `randomName` the name carries a random part no other program would
+    // have chosen first, and the note keeps the bytes themselves: an info file cut short under such
+    // a name (a kill between making it and writing it) is still told for ours by holding a start of
+    // them.
     // Written with the next flush, which must come before the info file gets its name. False when
     // the record takes no more notes.
     bool note(const QByteArray& trashRoot, const QByteArray& name, const QByteArray& content, bool randomName = false);

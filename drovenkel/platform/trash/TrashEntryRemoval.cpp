@@ -23,8 +23,8 @@ bool takenAt(int dirFd, const QByteArray& name)
 
 // A rename that never replaces an entry. Where the file system has no such rename (FUSE), the
 // name is looked at, then renamed: only ever onto a name of our own aside, which nothing else
-// takes, or back onto the name given, which on such a drive carries a random part no other program
-// knows (see FreedesktopTrash).
+// takes, or back onto the name given, which on such a drive carries a random part that no program
+// following the freedesktop rules takes while its info file names it (see FreedesktopTrash).
 int renameUnlessTaken(int dirFd, const QByteArray& from, const QByteArray& to)
 {
     if (::renameat2(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)

@@ -32,7 +32,7 @@ struct TrashFolders {
     mutable std::atomic<bool> noReplaceRename{true};
     // Where only the info file holds a name (no no-replace rename), or an info file is made under
     // its name (no unnamed files, so a kill can leave it cut short), each name in files/ carries a
-    // random part no other program can know.
+    // random part, which no other program would have chosen first.
     bool randomNames() const { return !noReplaceRename || !unnamedFiles; }
     // A drive known to lose what a folder holds when it renames the folder (FAT through fusefat):
     // no folder is moved into it.
