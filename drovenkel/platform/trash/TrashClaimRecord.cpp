@@ -757,25 +757,28 @@ QByteArray setAside(int dirFd, const QByteArray& name)
 
 // Gives the record made as `made`, held locked and written whole as `fd`, its name `path`, never
 // replacing an entry; the descriptor to write its notes through, locked, or none (with `again`
-// where another name may do: the name was taken). Where the file system has no no-replace rename
-// (FUSE), by a link, else (no links either) by a rename once the name is seen free: both names are
-// random ones of our own.
+// where another name may do: the name was taken, or a recovery took what it found under either name
+// for a leftover before it was locked). Where the file system has no no-replace rename (FUSE), by a
+// link, else (no links either) by a rename once the name is seen free: both names are random ones
+// of our own.
 FileDescriptor nameRecord(const QByteArray& made, const QByteArray& path, FileDescriptor fd, bool& again)
 {
+    const auto nameTaken = [] { return errno == EEXIST || errno == ENOENT; };
     again = false;
     if (::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
         return fd;
-    again = errno == EEXIST;
+    again = nameTaken();
     if (errno != EINVAL && errno != ENOSYS)
         return {};
     const bool linked = ::link(made.constData(), path.constData()) == 0;
-    again = !linked && errno == EEXIST;
+    again = !linked && nameTaken();
     if (linked) {
         // To a FUSE drive's kernel the new name may be a file of its own, with a length and a lock
         // of its own: a recovery would find it unlocked and read just what it held when it was
         // named. So the record is locked and written through its final name. A recovery that found
         // it in between, with nothing noted yet, settled it: then another name.
         FileDescriptor named(::open(path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+        again = !named.valid() && nameTaken();
         fd.reset(); // its lock may be the final name's too (a network file system)
         if (!named.valid()) {
             ::unlink(made.constData());
@@ -795,7 +798,10 @@ FileDescriptor nameRecord(const QByteArray& made, const QByteArray& path, FileDe
     again = ::lstat(path.constData(), &st) == 0;
     if (again || errno != ENOENT)
         return {};
-    return ::rename(made.constData(), path.constData()) == 0 ? std::move(fd) : FileDescriptor();
+    if (::rename(made.constData(), path.constData()) == 0)
+        return fd;
+    again = errno == ENOENT;
+    return {};
 }
 
 // A record that never got its name noted nothing: it goes once its maker no longer holds it.

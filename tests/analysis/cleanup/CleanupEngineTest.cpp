@@ -2313,10 +2313,11 @@ TEST_P(CleanupEngineKillTest, AKillAtAnyCallLosesNothing)
             if (killed == CallKill::finished)
                 break;
             calls = call;
+            CleanupEngine::Outcome next;
             if (homeOnFuse) {
                 // The start's look at what the clean-up killed left runs beside the next clean-up.
                 std::thread start([&] { FreedesktopTrash(trashEnvironment()).recoverClaims(); });
-                cleanUp(trashEnvironment());
+                next = cleanUp(trashEnvironment());
                 start.join();
             } else {
                 FreedesktopTrash(trashEnvironment()).recoverClaims();
@@ -2324,13 +2325,17 @@ TEST_P(CleanupEngineKillTest, AKillAtAnyCallLosesNothing)
                     SCOPED_TRACE("after the start");
                     expectNothingLost();
                 }
-                cleanUp(trashEnvironment());
+                next = cleanUp(trashEnvironment());
             }
             {
                 SCOPED_TRACE("after the next clean-up");
                 expectNothingLost();
+                QStringList reasons;
+                for (const auto& failed : next.failed)
+                    reasons << failed.reason;
                 for (const char name : {'a', 'b', 'c'})
-                    EXPECT_EQ(exists(work + '/' + name), name == 'c' && foldersStay) << name;
+                    EXPECT_EQ(exists(work + '/' + name), name == 'c' && foldersStay)
+                        << name << "; the clean-up said: " << reasons.join(QStringLiteral(" | ")).toStdString();
             }
             // Stopped at the first failure with the drive as it was.
             if (::testing::Test::HasFailure())
