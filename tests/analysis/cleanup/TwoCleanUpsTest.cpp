@@ -20,11 +20,13 @@ using Problem = FreedesktopTrash::Problem;
 // Named apart: the program's test sources are built as one.
 namespace twocleanups {
 
-bool writeAll(int fd, const void* data, size_t size)
+// All `size` bytes at `at` through `fd` with `call` (read or write), going on after an interrupted
+// or short call.
+template <typename Call, typename Byte>
+bool transferAll(Call call, int fd, Byte* at, size_t size)
 {
-    const char* at = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd, at, size);
+        const ssize_t n = call(fd, at, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -35,19 +37,14 @@ bool writeAll(int fd, const void* data, size_t size)
     return true;
 }
 
+bool writeAll(int fd, const void* data, size_t size)
+{
+    return transferAll(::write, fd, static_cast<const char*>(data), size);
+}
+
 bool readAll(int fd, void* data, size_t size)
 {
-    char* at = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, at, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return transferAll(::read, fd, static_cast<char*>(data), size);
 }
 
 // Another process beside the clean-up under test, as a second clean-up of the same items (or a
