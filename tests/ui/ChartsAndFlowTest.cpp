@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace drovenkel;
+using namespace drovenkel::testing;
 
 namespace {
 constexpr double kDay = 86400;
