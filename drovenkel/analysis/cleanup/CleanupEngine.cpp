@@ -1165,20 +1165,20 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
                                    "währenddessen geleert oder der Eintrag zurückgelegt."),
                     {lastPathComponent(url)});
     case Problem::notWhole: {
-        // Renamed into the Trash, then shown there with other bytes or unreadable: another program
-        // wrote under its name there as it moved (rclone writes a file closed under a name over what
-        // a rename put there).
+        // Renamed into the Trash, then shown there with another size or time, or unreadable: edited as
+        // it moved, or another program wrote under its name there (rclone writes a file closed under
+        // a name over what a rename put there); no look tells which.
         const QString seen = result.error != 0
             ? text(QStringLiteral("Der Datenträger meldet dort beim Lesen einen Fehler."))
             : text(QStringLiteral("Der Datenträger zeigt es dort mit einer anderen Größe oder Änderungszeit, als es beim "
-                                  "Verschieben hatte."));
+                                  "Verschieben hatte; vielleicht wurde es währenddessen bearbeitet."));
         log.error(errorOf(result, seen), kCleanupEngineComponent);
         return text(QStringLiteral("\"%@\" kam nicht unversehrt im Papierkorb an."), {lastPathComponent(url)})
             + QLatin1Char(' ') + seen + QLatin1Char(' ')
-            + text(QStringLiteral("Das geschieht auf diesem Datenträger, wenn ein anderes Programm zur selben Zeit unter "
-                                  "demselben Namen im Papierkorb schreibt; was die Datei enthielt, kann dann verloren "
-                                  "sein. Was unter dem Namen liegt, bleibt mit seinem Eintrag im Papierkorb-Ordner "
-                                  "\"%@\", als \"%@\"; es zählt nicht als verschoben."),
+            + text(QStringLiteral("Auf diesem Datenträger geschieht das auch, wenn ein anderes Programm zur selben Zeit "
+                                  "unter demselben Namen im Papierkorb schreibt; was die Datei enthielt, kann dann "
+                                  "verloren sein. Was unter dem Namen liegt, bleibt mit seinem Eintrag im "
+                                  "Papierkorb-Ordner \"%@\", als \"%@\"; es zählt nicht als verschoben."),
                    {QFile::decodeName(result.strayInTrash.left(result.strayInTrash.lastIndexOf('/'))), inTrashAs});
     }
     case Problem::none:

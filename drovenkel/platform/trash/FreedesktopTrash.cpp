@@ -666,6 +666,10 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
     if (m_env.afterRename)
         m_env.afterRename();
     const bool isFolder = S_ISDIR(m_at.st.stx_mode);
+    // Where a close may write over what a rename put there (rclone), a file that shows otherwise or
+    // does not read need not be the item at all: no "edited" or "replaced" is said of it, and the
+    // look after its info file is kept tells it.
+    const bool closeMayWriteOver = !isFolder && trash().closeWritesOverRename;
     struct statx landed;
     const bool seen = trashStatAt(trash().files.get(), m_name.constData(), landed);
     if (!seen && errno == ENOENT) {
@@ -673,13 +677,13 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
         dropInfoFile();
         return fail(Problem::goneFromTrash);
     }
-    if (!seen || !isItem(landed)) {
+    if ((!seen && !closeMayWriteOver) || (seen && !isItem(landed))) {
         putBack();
         return differs(seen && S_ISDIR(landed.stx_mode) != isFolder ? ExpectedFile::Difference::type
                                                                     : ExpectedFile::Difference::replaced);
     }
     // The rename itself changes the change time; size and modification time it leaves.
-    if (!isFolder && trashContentMoved(before, landed, !trash().timesSetByRename)) {
+    if (!isFolder && !closeMayWriteOver && trashContentMoved(before, landed, !trash().timesSetByRename)) {
         putBack();
         return differs(ExpectedFile::Difference::edited);
     }
@@ -712,7 +716,7 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
         dropInfoFile();
         return fail(Problem::goneFromTrash);
     }
-    if (!isFolder && trash().closeWritesOverRename)
+    if (closeMayWriteOver)
         if (const int e = stillSeen ? notWholeBecause(before, still) : errno; e != 0)
             return notWhole(e);
     m_result.trashedPath = trashedPath();

@@ -2367,6 +2367,15 @@ TEST_P(CleanupEngineKillTest, AKillAtAnyCallLosesNothing)
         for (const auto& failed : out.failed) {
             if (failed.url.fileName() == QStringLiteral("c"))
                 continue;
+            // On rclone an edit as it moves cannot be told from another program's file written over it.
+            if (fuse == FuseMount::Kind::rclone) {
+                EXPECT_THAT(failed.reason.toStdString(),
+                            StartsWith("\"" + failed.url.fileName().toStdString()
+                                       + "\" kam nicht unversehrt im Papierkorb an. Der Datenträger zeigt es dort mit "
+                                         "einer anderen Größe oder Änderungszeit, als es beim Verschieben hatte; "
+                                         "vielleicht wurde es währenddessen bearbeitet."));
+                continue;
+            }
             EXPECT_THAT(failed.reason.toStdString(), StartsWith("\"" + failed.url.fileName().toStdString()
                                                                 + "\" hat sich seit der Analyse geändert. Die Datei "
                                                                   "wurde seitdem bearbeitet."));

@@ -248,8 +248,8 @@ TEST_F(TrashOnDrives, OnRcloneAFileOverwrittenAsItLandsIsNotCountedAsMoved)
     ASSERT_FALSE(landedAs.isEmpty());
     EXPECT_THAT(german.failed[0].reason.toStdString(), ::testing::StartsWith("\"bericht.txt\" kam nicht unversehrt im Papierkorb an. Der Datenträger "));
     EXPECT_THAT(german.failed[0].reason.toStdString(),
-                HasSubstr("Das geschieht auf diesem Datenträger, wenn ein anderes Programm zur selben Zeit unter demselben "
-                          "Namen im Papierkorb schreibt; was die Datei enthielt, kann dann verloren sein. Was unter dem "
+                HasSubstr("Auf diesem Datenträger geschieht das auch, wenn ein anderes Programm zur selben Zeit unter "
+                          "demselben Namen im Papierkorb schreibt; was die Datei enthielt, kann dann verloren sein. Was unter dem "
                           "Namen liegt, bleibt mit seinem Eintrag im Papierkorb-Ordner \""
                           + (trashAt + "/files").toStdString() + "\", als \"" + landedAs.toStdString()
                           + "\"; es zählt nicht als verschoben."));
@@ -263,7 +263,8 @@ TEST_F(TrashOnDrives, OnRcloneAFileOverwrittenAsItLandsIsNotCountedAsMoved)
     EXPECT_THAT(english.failed[0].reason.toStdString(),
                 ::testing::MatchesRegex("\"report\\.txt\" did not arrive whole in the Trash\\. The drive (answers with an error "
                                         "when it is read there|shows it there with another size or modification time "
-                                        "than it had as it moved)\\. On this drive that happens when another program "
+                                        "than it had as it moved; it may have been edited meanwhile)\\. On this drive "
+                                        "that also happens when another program "
                                         "writes under the same name in the Trash at the same moment; what the file held "
                                         "may then be lost\\. What lies under that name stays in the Trash folder \".*/files\" "
                                         "with its entry, as \"report\\.txt\\.[0-9a-f]{16}\"; it is not counted as moved\\."));
