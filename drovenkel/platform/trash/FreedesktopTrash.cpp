@@ -284,11 +284,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
             result.difference = difference;
             return fail(Problem::notSameFile);
         }
-        // It may be halfway through another program's move: the look once the renames under way
-        // there ended decides (RenamesUnderWay.h).
-        if (m_env.lookingAgain)
-            m_env.lookingAgain(out.itemPath);
-        RenamesUnderWay::awaitEnd(out.parent->get());
+        awaitRenamesBeside(out.itemPath, out.parent->get());
     }
     MountIdentity& itemMount = out.mount;
     if (st.stx_mask & STATX_MNT_ID)
@@ -623,11 +619,7 @@ bool FreedesktopTrash::Move::stillAsHeld(struct statx& before)
             differs(difference);
             return false;
         }
-        // It may be halfway through another program's move: the look once the renames under way
-        // there ended decides (RenamesUnderWay.h).
-        if (m_env.lookingAgain)
-            m_env.lookingAgain(m_at.itemPath);
-        RenamesUnderWay::awaitEnd(m_at.parent->get());
+        m_trash.awaitRenamesBeside(m_at.itemPath, m_at.parent->get());
     }
 }
 
@@ -918,6 +910,15 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
         return refused(e);
     }
     return fail(Problem::moveFailed, EEXIST);
+}
+
+// An item found changed may be halfway through another program's move: the look once the renames
+// under way in its folder `folder` ended decides (RenamesUnderWay.h).
+void FreedesktopTrash::awaitRenamesBeside(const QByteArray& itemPath, int folder) const
+{
+    if (m_env.lookingAgain)
+        m_env.lookingAgain(itemPath);
+    RenamesUnderWay::awaitEnd(folder);
 }
 
 std::optional<ExpectedFile> FreedesktopTrash::lookAgain(const QByteArray& path, int* error) const

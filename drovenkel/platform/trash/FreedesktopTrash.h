@@ -259,6 +259,8 @@ private:
     struct HeldFolder;
     struct Plan;
     class Move;
+    // Waits until the renames under way in the folder `folder` of the item at `itemPath` ended.
+    void awaitRenamesBeside(const QByteArray& itemPath, int folder) const;
     // `own`: the folder held by the caller's pass instead of the one the moves share.
     bool locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result,
                 HeldFolder* own = nullptr) const;
