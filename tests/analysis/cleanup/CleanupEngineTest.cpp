@@ -160,6 +160,16 @@ protected:
     QList<QByteArray> m_locked;
 };
 
+// Writes `content` into `file` and puts its dates back.
+void rewriteKeepingDates(const QByteArray& file, const QByteArray& content)
+{
+    struct stat st;
+    ASSERT_EQ(::lstat(file.constData(), &st), 0);
+    ASSERT_TRUE(writeFile(file, content));
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
 } // namespace
 
 TEST_F(CleanupEngineTest, AnEmptyRequestDoesNothing)
@@ -893,22 +903,10 @@ TEST_F(CleanupEngineTest, CopiesGoOnlyWhileAKeptCopyIsStillThere)
         {"the kept copy is there", [](const QByteArray&) {}, {}},
         {"the kept copy is gone", [](const QByteArray& k) { ::unlink(k.constData()); }, keptCopy + "gibt es nicht mehr."},
         {"the kept copy was rewritten, its date put back",
-         [](const QByteArray& k) {
-             struct stat st;
-             ::lstat(k.constData(), &st);
-             writeFile(k, "same length, other");
-             const struct timespec times[2] = {st.st_atim, st.st_mtim};
-             ::utimensat(AT_FDCWD, k.constData(), times, AT_SYMLINK_NOFOLLOW);
-         },
+         [](const QByteArray& k) { rewriteKeepingDates(k, "same length, other"); },
          keptCopy + "wurde seit der Analyse geändert. Die Datei wurde seitdem bearbeitet."},
         {"the kept copy was rewritten with bytes of its length, its date put back",
-         [](const QByteArray& k) {
-             struct stat st;
-             ::lstat(k.constData(), &st);
-             writeFile(k, "COPY OF CONTENT ONE");
-             const struct timespec times[2] = {st.st_atim, st.st_mtim};
-             ::utimensat(AT_FDCWD, k.constData(), times, AT_SYMLINK_NOFOLLOW);
-         },
+         [](const QByteArray& k) { rewriteKeepingDates(k, "COPY OF CONTENT ONE"); },
          keptCopy + "wurde seit der Analyse geändert: Ihr Inhalt gleicht nicht mehr dem der anderen Kopien."},
         {"the kept copy was replaced by another file",
          [this](const QByteArray& k) {
@@ -1388,15 +1386,6 @@ FSNodePtr nodeAt(const FSNodePtr& root, const QByteArray& path)
     return {};
 }
 
-// Writes other bytes of the same length into `file` and puts its dates back.
-void rewriteKeepingDates(const QByteArray& file, const QByteArray& content)
-{
-    struct stat st;
-    ASSERT_EQ(::lstat(file.constData(), &st), 0);
-    ASSERT_TRUE(writeFile(file, content));
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
-}
 
 } // namespace
 
@@ -1499,15 +1488,7 @@ TEST_F(CleanupEngineTest, EveryCauseAGroupOfCopiesStaysForIsNamedInBothLanguages
     // sshfs keeps no change time: copies alike in length and dates look alike in all.
     FuseMount sshfs(path("fuse-backing"), path("home/fuse"), FuseMount::Kind::sshfs);
     const QByteArray content = "copy of content one";
-    const auto rewrite = [](const QByteArray& to) {
-        return [to](const QByteArray& k) {
-            struct stat st;
-            ::lstat(k.constData(), &st);
-            writeFile(k, to);
-            const struct timespec times[2] = {st.st_atim, st.st_mtim};
-            ::utimensat(AT_FDCWD, k.constData(), times, AT_SYMLINK_NOFOLLOW);
-        };
-    };
+    const auto rewrite = [](const QByteArray& to) { return [to](const QByteArray& k) { rewriteKeepingDates(k, to); }; };
     enum class Also { nothing, keptItself, keptsFolder };
     const struct {
         const char* name;
