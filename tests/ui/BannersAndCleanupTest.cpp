@@ -11,7 +11,11 @@
 #include "ui/design/CleanupOutcomeView.h"
 #include "ui/design/FolderChooser.h"
 #include "ui/design/ScreenCleanupOutcome.h"
+#include "ui/backups/IOSBackupScreens.h"
+#include "ui/backups/IOSBackupsView.h"
 #include "ui/browser/BrowserView.h"
+#include "ui/developer/DeveloperScreens.h"
+#include "ui/developer/DeveloperView.h"
 #include "ui/files/DownloadsView.h"
 #include "ui/files/DuplicatesView.h"
 #include "ui/settings/ExclusionListView.h"
@@ -751,6 +755,10 @@ TEST(ScreenCleanupOutcome, ReachesTheScreenStaysWhileMovedItemsLeaveAndGoesWithA
 TEST(ScreenCleanupOutcome, EachScreenShowsItOnceUntilTheNextAnalysis)
 {
     LanguageScope en("en");
+    const auto download = [](const char* name) {
+        const QString path = QStringLiteral("/home/u/Downloads/") + QString::fromUtf8(name);
+        return DownloadEntry(QUrl::fromLocalFile(path), QString::fromUtf8(name), 5000, Date::now(), DownloadEntry::FileType::archive);
+    };
     struct Screen {
         const char* name;
         std::function<void(AppState&)> analyse;
@@ -763,6 +771,28 @@ TEST(ScreenCleanupOutcome, EachScreenShowsItOnceUntilTheNextAnalysis)
          [](AppState& s) -> QWidget* { return new DuplicatesView(s); },
          [](QWidget* w) { static_cast<DuplicatesView*>(w)->cards().front()->cleanupButton()->press(); },
          [](QWidget* w) { return static_cast<DuplicatesView*>(w)->cards().size() == 2; }},
+        {"downloads", [&](AppState& s) { s.setDownloadEntries({download("setup.iso"), download("old.zip")}); },
+         [](AppState& s) -> QWidget* { return new DownloadsView(s); },
+         [](QWidget* w) {
+             auto* v = static_cast<DownloadsView*>(w);
+             for (const auto& row : v->list()->listModel()->rows())
+                 if (row.entry) {
+                     v->list()->rowDelegate()->moveToTrash(*row.entry, v);
+                     return;
+                 }
+         },
+         [](QWidget* w) { return static_cast<DownloadsView*>(w)->countText() == QStringLiteral("2"); }},
+        {"developer", [](AppState& s) { DeveloperScreens::scannedDeveloperHome(s); },
+         [](AppState& s) -> QWidget* { return new DeveloperView(s); },
+         [](QWidget* w) { static_cast<DeveloperView*>(w)->categoryRemoveButton(QStringLiteral("npm.npm.cache"))->press(); },
+         [](QWidget* w) { return static_cast<DeveloperView*>(w)->categoryRemoveButton(QStringLiteral("npm.npm.cache")) != nullptr; }},
+        {"device backups", [](AppState& s) { IOSBackupScreens::analysedDevices(s); },
+         [](AppState& s) -> QWidget* { return new IOSBackupsView(s); },
+         [](QWidget* w) {
+             auto* v = static_cast<IOSBackupsView*>(w);
+             v->removeButton(v->cardURLs().front())->press();
+         },
+         [](QWidget* w) { return static_cast<IOSBackupsView*>(w)->cardURLs().size() == 3; }},
     };
     for (const Screen& c : screens) {
         SCOPED_TRACE(c.name);

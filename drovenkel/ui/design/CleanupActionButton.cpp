@@ -301,7 +301,6 @@ void CleanupActionButton::showOutcome(const CleanupOutcome& outcome)
                 break;
             }
     }
-    Q_EMIT finished(outcome);
 }
 
 } // namespace drovenkel

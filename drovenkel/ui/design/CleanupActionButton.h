@@ -82,9 +82,6 @@ public:
     static QSize notOfferedSize(CleanupActionModel::NotOffered why);
     static void paintNotOffered(QPainter& painter, const QRectF& rect, CleanupActionModel::NotOffered why);
 
-Q_SIGNALS:
-    void finished(const drovenkel::CleanupOutcome& outcome);
-
 private:
     // The items not in a Trash and not protected.
     std::vector<CleanupItem> offeredItems() const;
