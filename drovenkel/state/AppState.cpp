@@ -184,6 +184,8 @@ DROVENKEL_APP_STATE_FIELDS(DROVENKEL_SILENT_SETTER, DROVENKEL_NOTIFY_SETTER)
 
 void AppState::afterChange(Field field)
 {
+    if (!m_takingOutMoved)
+        ++m_resultsGenerations[field];
     if (field == Field::historicalSnapshots2)
         ++m_historicalSnapshotsWrites;
     // A new tree is a new walk: what moved before it is not in it, and its index follows it.

@@ -85,6 +85,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -339,6 +340,10 @@ public:
     quint64 browserRescanGeneration() const { return m_browserRescanGeneration; }
     // Whether a removal of any of these items is running.
     bool isCleanupInProgress(const std::vector<CleanupItem>& items) const;
+    // Grows with every write of `field` except a clean-up's taking out what it moved: a list of
+    // another generation was replaced (by an analysis, restored results, the caches' deletion),
+    // and what a screen said about the one before (a clean-up's outcome) no longer holds.
+    quint64 resultsGeneration(Field field) const;
     // Whether the user protected the item's path or a folder above it: the screens offer no
     // move of it. `protectedFoldersChanged` tells them when the protected folders changed.
     bool isProtected(const QUrl& url) const;
@@ -556,6 +561,9 @@ private:
     quint64 m_historicalSnapshotsWrites = 0;
     // The tree `movedSinceScan` follows.
     QUuid m_movedSinceTree;
+    std::map<Field, quint64> m_resultsGenerations;
+    // Set while a clean-up takes what it moved out of the lists: no new generation.
+    bool m_takingOutMoved = false;
     // The newest browser rescan; older ones finishing later are dropped.
     quint64 m_browserRescanGeneration = 0;
     // The newest run of each screen action's subject ("kind:subject"), with its task.

@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <algorithm>
 #include <mutex>
@@ -51,6 +52,12 @@ bool AppState::isCleanupInProgress(const std::vector<CleanupItem>& items) const
         if (m_cleanupPathsInProgress.contains(item.url.adjusted(QUrl::StripTrailingSlash).toString()))
             return true;
     return false;
+}
+
+quint64 AppState::resultsGeneration(Field field) const
+{
+    const auto it = m_resultsGenerations.find(field);
+    return it == m_resultsGenerations.end() ? 0 : it->second;
 }
 
 bool AppState::isProtected(const QUrl& url) const
@@ -183,7 +190,10 @@ void AppState::performCleanup(std::vector<CleanupItem> items, QString sourceID, 
 
 void AppState::pruneMovedRows(const MovedItems& moved)
 {
-    takeOutOfResults(moved);
+    {
+        const QScopedValueRollback taking(m_takingOutMoved, true);
+        takeOutOfResults(moved);
+    }
     // A new search over the scanned tree, or over the index a restart searches, still finds
     // what moved: its hits are told by this record until the next scan.
     if (!moved.paths().empty())

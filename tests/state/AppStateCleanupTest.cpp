@@ -327,6 +327,32 @@ TEST(AppStateCleanup, TheTrashFigureFollowsAMoveIntoTheHomeTrash)
     savedData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedData);
 }
 
+// Taking what a clean-up moved out of the lists keeps them of their generation, whichever lists
+// it touches; any other write of a list (an analysis publishing it) is a new one, of that list only.
+TEST(AppStateCleanup, TakingOutWhatMovedKeepsAListsGenerationAndAnyOtherWriteMakesANewOne)
+{
+    StateFixture f;
+    CleanupOutcome outcome;
+    outcome.trashed = {fileUrl(QStringLiteral("/d/b1"))};
+    fakeEngine(f, outcome);
+    AppState& s = f.make();
+    s.setDuplicateGroups({group({node(QStringLiteral("/d/b1")), node(QStringLiteral("/d/b2")), node(QStringLiteral("/d/b3"))})});
+    s.setLargeFiles({node(QStringLiteral("/d/b1"))});
+    const quint64 groups = s.resultsGeneration(Field::duplicateGroups);
+    const quint64 large = s.resultsGeneration(Field::largeFiles);
+
+    runCleanup(s, {{fileUrl(QStringLiteral("/d/b1")), 10, {}}});
+    ASSERT_EQ(s.duplicateGroups().size(), 1u);
+    ASSERT_EQ(s.duplicateGroups()[0].members().size(), 2u);
+    ASSERT_TRUE(s.largeFiles().empty());
+    EXPECT_EQ(s.resultsGeneration(Field::duplicateGroups), groups);
+    EXPECT_EQ(s.resultsGeneration(Field::largeFiles), large);
+
+    s.setDuplicateGroups({group({node(QStringLiteral("/d/b2")), node(QStringLiteral("/d/b3"))})});
+    EXPECT_GT(s.resultsGeneration(Field::duplicateGroups), groups);
+    EXPECT_EQ(s.resultsGeneration(Field::largeFiles), large);
+}
+
 // Nothing moved: no list or disk figure changes, but the failure is logged, a stored protocol
 // line is shown and the diagnostics are refreshed, newest first. A line the protocol could not
 // store is not shown: it would be gone at the next start.

@@ -8,17 +8,26 @@
 #include "ui/design/Banners.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupActionModel.h"
+#include "ui/design/CleanupOutcomeView.h"
 #include "ui/design/FolderChooser.h"
+#include "ui/design/ScreenCleanupOutcome.h"
+#include "ui/backups/IOSBackupScreens.h"
+#include "ui/backups/IOSBackupsView.h"
 #include "ui/browser/BrowserView.h"
+#include "ui/developer/DeveloperScreens.h"
+#include "ui/developer/DeveloperView.h"
 #include "ui/files/DownloadsView.h"
+#include "ui/files/DuplicatesView.h"
 #include "ui/settings/ExclusionListView.h"
 #include "scan/ExclusionList.h"
 #include "platform/PathNormalization.h"
+#include "platform/UuidText.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -634,4 +643,184 @@ TEST(CleanupActionButton, ItemsInAFolderJustProtectedLoseTheirButtonsAtOnce)
     EXPECT_FALSE(downloads.rowDelegate()->notOffered(download));
     EXPECT_TRUE(waitUntil([&] { return browserClean() && browserClean()->isEnabled(); }));
     CleanupActionButton::setConfirmer({});
+}
+
+namespace {
+
+FSNodePtr outcomeFile(const QString& path)
+{
+    return FSNode::create(QUrl::fromLocalFile(path), path.section(QLatin1Char('/'), -1), false, 1000, {}, {});
+}
+
+DuplicateGroup outcomePair(const QString& folder)
+{
+    return *DuplicateGroup::make(newUuid(), 1000, {outcomeFile(folder + QStringLiteral("/a.raw")), outcomeFile(folder + QStringLiteral("/b.raw"))},
+                                 QStringLiteral("h"));
+}
+
+// An engine that moves what lies under /moved/ and keeps everything else, saying why.
+void movesOnlyWhatLiesUnderMoved(StateFixture& f, std::shared_ptr<Gate> gate = {})
+{
+    f.services.cleanup = [gate](const std::vector<CleanupItem>& items, const QString&, const QString&, const QString&) {
+        if (gate)
+            gate->pass();
+        CleanupOutcome out;
+        for (const auto& item : items) {
+            if (item.url.path().contains(QStringLiteral("/moved/")))
+                out.trashed.push_back(item.url);
+            else
+                out.failed.push_back({item.url, QStringLiteral("Held by the test.")});
+        }
+        return out;
+    };
+}
+
+struct OutcomeConfirmsAll {
+    OutcomeConfirmsAll() { CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; }); }
+    ~OutcomeConfirmsAll() { CleanupActionButton::setConfirmer({}); }
+};
+
+// Every outcome the screen shows: the summary and the reasons of each outcome view in sight.
+QStringList shownOutcomes(const QWidget& screen)
+{
+    QStringList out;
+    for (const CleanupOutcomeView* v : screen.findChildren<CleanupOutcomeView*>())
+        if (v->isVisibleTo(&screen) && !v->summaryText().isEmpty())
+            out << v->summaryText() + QLatin1Char('\n') + v->reasonsText();
+    return out;
+}
+
+// How many labels in sight say `text`.
+int labelsSaying(const QWidget& screen, const QString& text)
+{
+    int n = 0;
+    for (const QLabel* l : screen.findChildren<QLabel*>())
+        n += l->isVisibleTo(&screen) && l->text().contains(text) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// A screen's outcome reaches it also when the control that asked was rebuilt away meanwhile; the
+// control then shows none of its own. It stays while clean-ups take what they moved out of the
+// screen's lists and while other lists change, and goes once a list of the screen is replaced.
+TEST(ScreenCleanupOutcome, ReachesTheScreenStaysWhileMovedItemsLeaveAndGoesWithANewList)
+{
+    LanguageScope en("en");
+    StateFixture f;
+    auto gate = f.gate();
+    movesOnlyWhatLiesUnderMoved(f, gate);
+    AppState& s = f.make();
+    s.setDuplicateGroups({outcomePair(QStringLiteral("/home/u/moved")), outcomePair(QStringLiteral("/home/u/kept"))});
+    QWidget screen;
+    ScreenCleanupOutcome last(s, {AppState::Field::duplicateGroups}, &screen);
+    QSignalSpy changes(&last, &ScreenCleanupOutcome::changed);
+    OutcomeConfirmsAll confirm;
+
+    const auto button = [&](const char* path) {
+        auto b = std::make_unique<CleanupActionButton>(
+            s, CleanupActionButton::Config{QStringLiteral("Remove"), {CleanupItem(QUrl::fromLocalFile(QString::fromUtf8(path)), 1000, {})},
+                                           QStringLiteral("duplicates"), QStringLiteral("duplicates"), QStringLiteral("a.raw"),
+                                           std::nullopt, false},
+            &screen);
+        b->reportTo(&last);
+        return b;
+    };
+    auto moving = button("/home/u/moved/b.raw");
+    moving->press();
+    moving.reset(); // its card is rebuilt while the move runs
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return last.outcome().has_value(); }));
+    EXPECT_EQ(last.outcome()->trashed.size(), 1u);
+    ASSERT_EQ(s.duplicateGroups().size(), 1u) << "the group whose copy moved left the list";
+    EXPECT_TRUE(last.outcome().has_value()) << "taking the moved copy out replaced nothing";
+
+    auto refused = button("/home/u/kept/b.raw");
+    refused->press();
+    ASSERT_TRUE(waitUntil([&] { return last.outcome() && !last.outcome()->failed.empty(); }));
+    EXPECT_TRUE(refused->outcomeText().isEmpty()) << "the screen shows it, not the button too";
+    EXPECT_TRUE(refused->outcomeReasons().isEmpty());
+    EXPECT_EQ(changes.count(), 2);
+
+    s.setLargeFiles({outcomeFile(QStringLiteral("/home/u/big.iso"))});
+    EXPECT_TRUE(last.outcome().has_value()) << "a list of another screen";
+    s.setDuplicateGroups({outcomePair(QStringLiteral("/home/u/kept"))});
+    EXPECT_FALSE(last.outcome().has_value()) << "a new analysis replaced the groups";
+    EXPECT_EQ(changes.count(), 3);
+}
+
+// Each screen that shows its clean-ups' outcome above its lists shows a refused clean-up once, with
+// its reason once, and not after the next analysis published its lists (over which it still shows
+// those lists).
+TEST(ScreenCleanupOutcome, EachScreenShowsItOnceUntilTheNextAnalysis)
+{
+    LanguageScope en("en");
+    const auto download = [](const char* name) {
+        const QString path = QStringLiteral("/home/u/Downloads/") + QString::fromUtf8(name);
+        return DownloadEntry(QUrl::fromLocalFile(path), QString::fromUtf8(name), 5000, Date::now(), DownloadEntry::FileType::archive);
+    };
+    struct Screen {
+        const char* name;
+        std::function<void(AppState&)> analyse;
+        std::function<QWidget*(AppState&)> make;
+        std::function<void(QWidget*)> cleanUp;
+        std::function<bool(QWidget*)> showsLists;
+    };
+    const Screen screens[] = {
+        {"duplicates", [](AppState& s) { s.setDuplicateGroups({outcomePair(QStringLiteral("/home/u/a")), outcomePair(QStringLiteral("/home/u/b"))}); },
+         [](AppState& s) -> QWidget* { return new DuplicatesView(s); },
+         [](QWidget* w) { static_cast<DuplicatesView*>(w)->cards().front()->cleanupButton()->press(); },
+         [](QWidget* w) { return static_cast<DuplicatesView*>(w)->cards().size() == 2; }},
+        {"downloads", [&](AppState& s) { s.setDownloadEntries({download("setup.iso"), download("old.zip")}); },
+         [](AppState& s) -> QWidget* { return new DownloadsView(s); },
+         [](QWidget* w) {
+             auto* v = static_cast<DownloadsView*>(w);
+             for (const auto& row : v->list()->listModel()->rows())
+                 if (row.entry) {
+                     v->list()->rowDelegate()->moveToTrash(*row.entry, v);
+                     return;
+                 }
+         },
+         [](QWidget* w) { return static_cast<DownloadsView*>(w)->countText() == QStringLiteral("2"); }},
+        {"developer", [](AppState& s) { DeveloperScreens::scannedDeveloperHome(s); },
+         [](AppState& s) -> QWidget* { return new DeveloperView(s); },
+         [](QWidget* w) { static_cast<DeveloperView*>(w)->categoryRemoveButton(QStringLiteral("npm.npm.cache"))->press(); },
+         [](QWidget* w) { return static_cast<DeveloperView*>(w)->categoryRemoveButton(QStringLiteral("npm.npm.cache")) != nullptr; }},
+        {"device backups", [](AppState& s) { IOSBackupScreens::analysedDevices(s); },
+         [](AppState& s) -> QWidget* { return new IOSBackupsView(s); },
+         [](QWidget* w) {
+             auto* v = static_cast<IOSBackupsView*>(w);
+             v->removeButton(v->cardURLs().front())->press();
+         },
+         [](QWidget* w) { return static_cast<IOSBackupsView*>(w)->cardURLs().size() == 3; }},
+    };
+    for (const Screen& c : screens) {
+        SCOPED_TRACE(c.name);
+        StateFixture f;
+        movesOnlyWhatLiesUnderMoved(f);
+        AppState& s = f.make();
+        c.analyse(s);
+        std::unique_ptr<QWidget> screen(c.make(s));
+        screen->resize(1000, 800);
+        screen->show();
+        ASSERT_TRUE(c.showsLists(screen.get()));
+        {
+            OutcomeConfirmsAll confirm;
+            c.cleanUp(screen.get());
+        }
+        ASSERT_TRUE(waitUntil([&] { return s.cleanupPathsInProgress().isEmpty() && !shownOutcomes(*screen).isEmpty(); }));
+        ASSERT_TRUE(settle());
+        QCoreApplication::processEvents();
+        const QStringList shown = shownOutcomes(*screen);
+        ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(shown.front().contains(QStringLiteral("could not be moved"))) << shown.front().toStdString();
+        EXPECT_EQ(labelsSaying(*screen, QStringLiteral("Held by the test.")), 1);
+
+        c.analyse(s);
+        ASSERT_TRUE(settle());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.showsLists(screen.get()));
+        EXPECT_EQ(shownOutcomes(*screen), QStringList{});
+        EXPECT_EQ(labelsSaying(*screen, QStringLiteral("Held by the test.")), 0);
+    }
 }

@@ -14,6 +14,7 @@
 #include "ui/design/PanelParts.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/RoundedPanel.h"
+#include "ui/design/ScreenCleanupOutcome.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SourceUnavailableView.h"
 #include "ui/design/Typography.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -59,7 +59,8 @@ QVBoxLayout* figure(const char* captionKey, const QString& value, Qt::Alignment 
 
 } // namespace
 
-IOSBackupsView::IOSBackupsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
+IOSBackupsView::IOSBackupsView(AppState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_lastOutcome(new ScreenCleanupOutcome(state, {AppState::Field::iosBackupEntries}, this))
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -67,6 +68,7 @@ IOSBackupsView::IOSBackupsView(AppState& state, QWidget* parent) : QWidget(paren
     m_rebuild = new DeferredRebuild(
         state, {F::iosBackupEntries, F::iosBackupAnalysisState, F::iosBackupLastAnalyzedAt, F::iosBackupSourceStatus}, this,
         [this] { rebuild(); });
+    connect(m_lastOutcome, &ScreenCleanupOutcome::changed, m_rebuild, &DeferredRebuild::schedule);
     rebuild();
 }
 
@@ -79,20 +81,21 @@ IOSBackupsView::~IOSBackupsView()
 
 QString IOSBackupsView::lastOutcomeText() const
 {
-    return m_lastOutcome ? CleanupActionModel::outcomeText(*m_lastOutcome) : QString();
+    const auto& outcome = m_lastOutcome->outcome();
+    return outcome ? CleanupActionModel::outcomeText(*outcome) : QString();
 }
 
 void IOSBackupsView::rebuild()
 {
-    m_rebuild->settle();
     const auto& entries = m_state.iosBackupEntries();
     const auto& analysis = m_state.iosBackupAnalysisState();
     const auto& status = m_state.iosBackupSourceStatus();
+    // A new search makes the last removal's note old news at its start, before its list comes.
+    if (analysis.kind() == OnDemandAnalysisState::Kind::running)
+        m_lastOutcome->clear();
+    m_rebuild->settle();
     m_content = IOSBackupsScreenModel::content(m_state.services().isDirectBuild, entries, analysis, status,
                            m_state.iosBackupLastAnalyzedAt().has_value());
-    // A new search makes the last removal's note old news.
-    if (analysis.kind() == OnDemandAnalysisState::Kind::running)
-        m_lastOutcome.reset();
     // The keyboard stays on the screen when the control it was on is drawn anew or its card
     // went away: it lands on the header's button.
     QWidget* focused = QApplication::focusWidget();
@@ -119,11 +122,11 @@ void IOSBackupsView::rebuild()
     auto* rest = new QVBoxLayout(below);
     rest->setContentsMargins(20, 16, 20, 20);
     rest->setSpacing(12);
-    if (m_lastOutcome) {
+    if (const auto& outcome = m_lastOutcome->outcome()) {
         auto* text = new CleanupOutcomeView(Typography::brandBody(12), below);
         text->setObjectName(QStringLiteral("iosbackups-outcome"));
-        text->showOutcome(*m_lastOutcome);
-        rest->addWidget(new DKNoticeBox(m_lastOutcome->failed.empty() ? DKBadgeTone::success : DKBadgeTone::warning, text, below));
+        text->showOutcome(*outcome);
+        rest->addWidget(new DKNoticeBox(outcome->failed.empty() ? DKBadgeTone::success : DKBadgeTone::warning, text, below));
     }
     switch (m_content) {
     case IOSBackupsScreenModel::Content::results: {
@@ -291,13 +294,8 @@ QWidget* IOSBackupsView::makeCard(const IOSBackupEntry& entry, QWidget* parent)
     // moves until it is over.
     remove->setEnabled(m_state.iosBackupAnalysisState().kind() != OnDemandAnalysisState::Kind::running);
     remove->setProperty(kBackupURL, entry.url);
-    QPointer<IOSBackupsView> self(this);
-    connect(remove, &CleanupActionButton::finished, this, [self](const CleanupOutcome& outcome) {
-        if (!self)
-            return;
-        self->m_lastOutcome = outcome;
-        self->m_rebuild->schedule();
-    });
+    // The card goes with a backup that moved: the screen shows what happened.
+    remove->reportTo(m_lastOutcome);
     actions->addWidget(remove, 0, Qt::AlignVCenter);
     column->addLayout(actions);
     return card;

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "analysis/cleanup/CleanupOutcome.h"
 #include "ui/backups/IOSBackupsScreenModel.h"
 
 #include <QUrl>
 #include <QWidget>
-#include <optional>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -15,6 +13,7 @@ namespace drovenkel {
 class AppState;
 class CleanupActionButton;
 class DeferredRebuild;
+class ScreenCleanupOutcome;
 
 // The device backups screen: a search the user starts, then one card per backup that an iPhone
 // or iPad left on this computer, largest first, each of which can be moved to the Trash. A
@@ -49,7 +48,7 @@ private:
     QAbstractButton* m_start = nullptr;
     QAbstractButton* m_cancel = nullptr;
     QWidget* m_errorStrip = nullptr;
-    std::optional<CleanupOutcome> m_lastOutcome;
+    ScreenCleanupOutcome* m_lastOutcome;
     DeferredRebuild* m_rebuild = nullptr;
 };
 

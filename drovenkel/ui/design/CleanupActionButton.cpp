@@ -6,6 +6,7 @@
 #include "ui/design/Design.h"
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
+#include "ui/design/ScreenCleanupOutcome.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
 
@@ -205,6 +206,11 @@ void CleanupActionButton::placeOutcomeIn(QBoxLayout* line)
     line->addWidget(m_outcome);
 }
 
+void CleanupActionButton::reportTo(ScreenCleanupOutcome* screen)
+{
+    m_screen = screen;
+}
+
 void CleanupActionButton::refresh()
 {
     const bool working = isWorking();
@@ -257,9 +263,12 @@ void CleanupActionButton::press()
     }
     m_outcome->hide();
     QPointer<CleanupActionButton> self(this);
+    const std::function<void(const CleanupOutcome&)> toScreen = m_screen ? m_screen->receiver() : nullptr;
     m_state.performCleanup(snapshot, m_config.sourceID, m_config.categoryID, m_config.displayName,
-                           [self](const CleanupOutcome& outcome) {
-                               // The screen may have been rebuilt meanwhile: then nobody is told.
+                           [self, toScreen](const CleanupOutcome& outcome) {
+                               if (toScreen)
+                                   toScreen(outcome);
+                               // Without a screen that shows it, a button rebuilt meanwhile tells nobody.
                                if (self)
                                    self->showOutcome(outcome);
                            });
@@ -279,7 +288,8 @@ bool CleanupActionButton::keyboardMayReturnTo(const QWidget* widget)
 
 void CleanupActionButton::showOutcome(const CleanupOutcome& outcome)
 {
-    m_outcome->showOutcome(outcome);
+    if (!m_screen)
+        m_outcome->showOutcome(outcome);
     refresh();
     // The keyboard left the button while it was disabled for the move; after a refusal it comes
     // back to the row that stayed (not while the user is on another screen or in a dialog).
@@ -291,7 +301,6 @@ void CleanupActionButton::showOutcome(const CleanupOutcome& outcome)
                 break;
             }
     }
-    Q_EMIT finished(outcome);
 }
 
 } // namespace drovenkel

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -17,13 +18,14 @@ namespace drovenkel {
 
 class AppState;
 class CleanupOutcomeView;
+class ScreenCleanupOutcome;
 
 // The shared control that moves a screen's selected items to the Trash after a confirmation.
 // It removes exactly the items the dialog counted, and a removal of the same items already
 // running (from this or any other control) keeps it disabled. Afterwards it shows what
-// happened, failures included. Items that already lie in a Trash or in a folder the user
-// protected are not offered; a button whose items all do says so instead, at once when a folder
-// is protected.
+// happened, failures included, unless its screen shows that (reportTo). Items that already lie
+// in a Trash or in a folder the user protected are not offered; a button whose items all do says
+// so instead, at once when a folder is protected.
 class CleanupActionButton : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +54,9 @@ public:
     // Shows the outcome in `line` (a line of the row's own, the row's whole width) instead of
     // beside the button: a button in a narrow column of a row would squeeze the row for it.
     void placeOutcomeIn(QBoxLayout* line);
+    // Leaves the outcome to the screen, which shows it once for all its buttons, also after
+    // this button was rebuilt away; the button shows none of its own.
+    void reportTo(ScreenCleanupOutcome* screen);
 
     // Asks for confirmation (title, message); true for the destructive choice. Tests replace it.
     using Confirmer = std::function<bool(const QString& title, const QString& message, QWidget* parent)>;
@@ -77,9 +82,6 @@ public:
     static QSize notOfferedSize(CleanupActionModel::NotOffered why);
     static void paintNotOffered(QPainter& painter, const QRectF& rect, CleanupActionModel::NotOffered why);
 
-Q_SIGNALS:
-    void finished(const drovenkel::CleanupOutcome& outcome);
-
 private:
     // The items not in a Trash and not protected.
     std::vector<CleanupItem> offeredItems() const;
@@ -92,6 +94,7 @@ private:
     std::function<std::optional<QString>()> m_recheck;
     QAbstractButton* m_button;
     CleanupOutcomeView* m_outcome;
+    QPointer<ScreenCleanupOutcome> m_screen;
 };
 
 } // namespace drovenkel

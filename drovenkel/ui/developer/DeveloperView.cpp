@@ -16,6 +16,7 @@
 #include "ui/design/Icons.h"
 #include "ui/design/PathActions.h"
 #include "ui/design/SandboxPanel.h"
+#include "ui/design/ScreenCleanupOutcome.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SymbolButton.h"
 #include "ui/design/Typography.h"
@@ -105,7 +106,9 @@ SymbolButton* infoButton(const QString& name, QWidget* parent)
 } // namespace
 
 DeveloperView::DeveloperView(AppState& state, QWidget* parent)
-    : QWidget(parent), m_state(state), m_lookup(new ExplanationLookup(this))
+    : QWidget(parent), m_state(state),
+      m_lastOutcome(new ScreenCleanupOutcome(state, {AppState::Field::storageSources, AppState::Field::projectFinds}, this)),
+      m_lookup(new ExplanationLookup(this))
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -113,11 +116,11 @@ DeveloperView::DeveloperView(AppState& state, QWidget* parent)
         using F = AppState::Field;
         if (f == F::storageSources)
             m_index.reset(); // it points into the list that was just replaced
-        // Not on the paths in progress: the buttons follow those themselves, and a rebuild
-        // meanwhile would drop the button that is to report the outcome.
+        // Not on the paths in progress: the buttons follow those themselves.
         if (f == F::storageSources || f == F::projectFinds || f == F::lastScanDate)
             scheduleRebuild();
     });
+    connect(m_lastOutcome, &ScreenCleanupOutcome::changed, this, &DeveloperView::scheduleRebuild);
     connect(m_lookup, &ExplanationLookup::answered, this, [this](std::optional<KnowledgeObject> object) {
         if (object)
             MapExplanation::present(m_state, *object, window());
@@ -148,7 +151,8 @@ const DeveloperScreenModel::NodeIndex& DeveloperView::nodeIndex()
 
 QString DeveloperView::lastOutcomeText() const
 {
-    return m_lastOutcome ? CleanupActionModel::outcomeText(*m_lastOutcome) : QString();
+    const auto& outcome = m_lastOutcome->outcome();
+    return outcome ? CleanupActionModel::outcomeText(*outcome) : QString();
 }
 
 void DeveloperView::rebuild()
@@ -195,9 +199,9 @@ void DeveloperView::rebuild()
     }
     case DeveloperScreenModel::Content::screen: {
         column->addWidget(makeHeader(body));
-        if (m_lastOutcome) {
+        if (const auto& outcome = m_lastOutcome->outcome()) {
             m_outcome = new CleanupOutcomeView(Typography::brandBody(12), body);
-            m_outcome->showOutcome(*m_lastOutcome);
+            m_outcome->showOutcome(*outcome);
             column->addWidget(m_outcome);
         }
         for (const auto* source : sources)
@@ -369,13 +373,7 @@ QWidget* DeveloperView::makeCategoryBlock(const StorageSource& source, const Sou
         const QString categoryID = category.id;
         connect(fileList, &DeveloperFileList::removeConfirmed, this,
                 [this, sourceID, categoryID](const CleanupItem& item, const QString& name) {
-                    QPointer<DeveloperView> self(this);
-                    m_state.performCleanup({item}, sourceID, categoryID, name, [self](const CleanupOutcome& outcome) {
-                        if (!self)
-                            return;
-                        self->m_lastOutcome = outcome;
-                        self->scheduleRebuild();
-                    });
+                    m_state.performCleanup({item}, sourceID, categoryID, name, m_lastOutcome->receiver());
                 });
         files->addWidget(fileList);
         if (page.remaining >= 1) {
@@ -521,11 +519,8 @@ CleanupActionButton* DeveloperView::makeRemoveButton(const QString& titleKey, st
     config.displayName = displayName;
     config.additionalWarning = std::move(warning);
     auto* button = new CleanupActionButton(m_state, std::move(config), parent);
-    // The lists shrink and this screen is rebuilt, so the outcome is kept here to stay visible.
-    connect(button, &CleanupActionButton::finished, this, [this](const CleanupOutcome& outcome) {
-        m_lastOutcome = outcome;
-        scheduleRebuild();
-    });
+    // The lists shrink and this screen is rebuilt, so the screen keeps the outcome to show it.
+    button->reportTo(m_lastOutcome);
     return button;
 }
 

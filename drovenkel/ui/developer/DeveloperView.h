@@ -18,6 +18,7 @@ class CleanupActionButton;
 class CleanupOutcomeView;
 class DeveloperFileList;
 class ExplanationLookup;
+class ScreenCleanupOutcome;
 
 // The developer screen: the tools' caches by source with their files, the rebuildable
 // folders of the user's projects, and a batch removal of what is ticked. Rebuilt from the
@@ -76,7 +77,7 @@ private:
     CleanupOutcomeView* m_outcome = nullptr;
     CleanupActionButton* m_batchButton = nullptr;
     QAbstractButton* m_clearButton = nullptr;
-    std::optional<CleanupOutcome> m_lastOutcome;
+    ScreenCleanupOutcome* m_lastOutcome;
     ExplanationLookup* m_lookup;
     bool m_pending = false;
 };

@@ -13,6 +13,7 @@
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
 #include "ui/design/PathActions.h"
+#include "ui/design/ScreenCleanupOutcome.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/Typography.h"
 #include "ui/design/UiText.h"
@@ -442,11 +443,13 @@ void DownloadListView::keyPressEvent(QKeyEvent* event)
 
 // ---------------------------------------------------------------- DownloadsView
 
-DownloadsView::DownloadsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
+DownloadsView::DownloadsView(AppState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_lastOutcome(new ScreenCleanupOutcome(state, {AppState::Field::downloadEntries}, this))
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    connect(m_lastOutcome, &ScreenCleanupOutcome::changed, this, &DownloadsView::showLastOutcome);
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
         if (f == AppState::Field::downloadEntries || f == AppState::Field::downloadsStatus)
             rebuild();
@@ -466,11 +469,14 @@ QString DownloadsView::totalText() const { return m_total ? m_total->text() : QS
 QString DownloadsView::countText() const { return m_count ? m_count->text() : QString(); }
 QString DownloadsView::outcomeText() const { return m_outcome && !m_outcome->isHidden() ? m_outcome->summaryText() : QString(); }
 
-void DownloadsView::showOutcome(const CleanupOutcome& outcome)
+void DownloadsView::showLastOutcome()
 {
     if (!m_outcome)
         return;
-    m_outcome->showOutcome(outcome);
+    const auto& outcome = m_lastOutcome->outcome();
+    if (outcome)
+        m_outcome->showOutcome(*outcome);
+    m_outcome->setVisible(outcome.has_value());
 }
 
 void DownloadsView::rebuild()
@@ -536,10 +542,10 @@ void DownloadsView::rebuild()
         column->addWidget(dividerLine(m_main));
         m_outcome = new CleanupOutcomeView(Typography::brandBody(11), m_main);
         m_outcome->setContentsMargins(kInsetX, 8, kInsetX, 0);
-        m_outcome->hide();
         column->addWidget(m_outcome);
+        showLastOutcome();
         m_list = new DownloadListView(m_state, m_main);
-        connect(m_list->rowDelegate(), &DownloadRowDelegate::cleanupFinished, this, &DownloadsView::showOutcome);
+        connect(m_list->rowDelegate(), &DownloadRowDelegate::cleanupFinished, m_lastOutcome, &ScreenCleanupOutcome::show);
         column->addWidget(m_list, 1);
         m_column->addWidget(m_main, 1);
     }

@@ -21,6 +21,7 @@ namespace drovenkel {
 
 class AppState;
 class CleanupOutcomeView;
+class ScreenCleanupOutcome;
 
 // The rows of the downloads list: a heading per age group, then its entries.
 class DownloadListModel : public QAbstractListModel {
@@ -102,7 +103,7 @@ private:
 
 // The user's downloads as the last analysis found them: totals, a chip per file type and the
 // files grouped by age, oldest first. It scrolls its list itself so the group headings can
-// stay pinned.
+// stay pinned. What the last move did shows above the list until a new analysis replaces it.
 class DownloadsView : public QWidget {
     Q_OBJECT
 public:
@@ -120,9 +121,10 @@ public:
 private:
     void rebuild();
     void refreshList();
-    void showOutcome(const CleanupOutcome& outcome);
+    void showLastOutcome();
 
     AppState& m_state;
+    ScreenCleanupOutcome* m_lastOutcome;
     std::optional<DownloadEntry::FileType> m_selected;
     QVBoxLayout* m_column;
     QWidget* m_placeholder = nullptr;

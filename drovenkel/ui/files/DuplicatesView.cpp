@@ -13,6 +13,7 @@
 #include "ui/design/IconTable.h"
 #include "ui/design/Icons.h"
 #include "ui/design/PathActions.h"
+#include "ui/design/ScreenCleanupOutcome.h"
 #include "ui/design/SharedViews.h"
 #include "ui/design/SourceUnavailableView.h"
 #include "ui/design/Typography.h"
@@ -136,7 +137,6 @@ DuplicateGroupCard::DuplicateGroupCard(AppState& state, DuplicateGroup group, QS
     config.displayName = DuplicatesModel::cleanupDisplayName(m_group);
     config.additionalWarning = warning;
     m_cleanup = new CleanupActionButton(state, std::move(config), m_body);
-    connect(m_cleanup, &CleanupActionButton::finished, this, &DuplicateGroupCard::cleanupFinished);
     actions->addWidget(m_cleanup);
     body->addLayout(actions);
     column->addWidget(m_body);
@@ -290,11 +290,13 @@ QAbstractButton* FuzzyDuplicatesSection::header() const { return m_header; }
 
 // ---------------------------------------------------------------- DuplicatesView
 
-DuplicatesView::DuplicatesView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
+DuplicatesView::DuplicatesView(AppState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_lastOutcome(new ScreenCleanupOutcome(state, {AppState::Field::duplicateGroups}, this))
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    connect(m_lastOutcome, &ScreenCleanupOutcome::changed, this, &DuplicatesView::showLastOutcome);
     connect(&state, &AppState::changed, this, [this](AppState::Field f) {
         using F = AppState::Field;
         switch (f) {
@@ -303,7 +305,7 @@ DuplicatesView::DuplicatesView(AppState& state, QWidget* parent) : QWidget(paren
         case F::fuzzySearchCandidates:
         case F::isFindingFuzzyDuplicates:
         case F::cacheDate:
-            // Later, so that a clean-up's outcome still reaches the card that asked for it.
+            // Later: a scan publishes several of these at once, and they are drawn once.
             scheduleRebuild();
             break;
         default:
@@ -416,12 +418,14 @@ void DuplicatesView::applyExpansion()
                                    QSize(12, 12), muted, devicePixelRatioF())));
 }
 
-void DuplicatesView::showOutcome(const CleanupOutcome& outcome)
+void DuplicatesView::showLastOutcome()
 {
     if (!m_outcome)
         return;
-    m_outcomeText->showOutcome(outcome);
-    m_outcome->show();
+    const auto& outcome = m_lastOutcome->outcome();
+    if (outcome)
+        m_outcomeText->showOutcome(*outcome);
+    m_outcome->setVisible(outcome.has_value());
 }
 
 void DuplicatesView::updateSummary()
@@ -505,7 +509,16 @@ void DuplicatesView::rebuild()
             m_main->deleteLater();
             m_main = nullptr;
             m_cards.clear();
-            m_list = m_emptyState = nullptr;
+            // Its parts go with it: nothing may reach them later, the outcome's panel included.
+            m_wastedRow = m_copiesRow = nullptr;
+            m_summary = nullptr;
+            m_cap = nullptr;
+            m_reset = m_fuzzyButton = nullptr;
+            m_systemToggle = nullptr;
+            m_fuzzyColumn = m_listColumn = nullptr;
+            m_fuzzySection = nullptr;
+            m_fuzzyArea = m_outcome = m_list = m_emptyState = nullptr;
+            m_outcomeText = nullptr;
             m_expandButton = nullptr;
         }
         m_listShown = false;
@@ -565,15 +578,16 @@ void DuplicatesView::rebuild()
         m_fuzzyColumn->setContentsMargins(0, 0, 0, 0);
         main->addWidget(m_fuzzyArea);
 
-        // What the last removal did; it stays while the rebuilt cards replace the one that ran it.
+        // What the last removal did, the one place it shows: the cards rebuilt after a move
+        // replace the one that ran it.
         m_outcome = new Panel(R::panel, 0.6, 8, m_main);
         auto* outcome = new QVBoxLayout(m_outcome);
         outcome->setContentsMargins(12, 8, 12, 8);
         outcome->setSpacing(4);
         m_outcomeText = new CleanupOutcomeView(Typography::brandBody(12), m_outcome);
         outcome->addWidget(m_outcomeText);
-        m_outcome->hide();
         main->addWidget(m_outcome);
+        showLastOutcome();
 
         auto* listHolder = new QWidget(m_main);
         m_listColumn = new QVBoxLayout(listHolder);
@@ -672,7 +686,7 @@ void DuplicatesView::rebuild()
             setExpanded(next, true);
         });
         connect(c, &DuplicateGroupCard::keptChanged, this, [this, id](const QSet<QUrl>& kept) { m_kept.insert(id, kept); });
-        connect(c, &DuplicateGroupCard::cleanupFinished, this, &DuplicatesView::showOutcome);
+        c->cleanupButton()->reportTo(m_lastOutcome);
         m_cards << c;
         list->addWidget(c);
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "analysis/cleanup/CleanupOutcome.h"
 #include "core/DuplicateGroup.h"
 #include "core/FuzzyDuplicateGroup.h"
 #include "ui/design/FileFilters.h"
@@ -24,6 +23,7 @@ class AppState;
 class CleanupActionButton;
 class CleanupOutcomeView;
 class FilterChipRow;
+class ScreenCleanupOutcome;
 namespace FilesWidgets {
 class RowButton;
 }
@@ -50,7 +50,6 @@ public:
 Q_SIGNALS:
     void expansionRequested(bool expanded);
     void keptChanged(const QSet<QUrl>& kept);
-    void cleanupFinished(const drovenkel::CleanupOutcome& outcome);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,7 +73,8 @@ class FuzzyDuplicatesSection;
 
 // The exact duplicates of the last scan with their filters, the near-duplicate search and
 // the group cards (at most 50, the rest counted). Removal runs from the cards; what it did,
-// failures included, stays shown above the list after the cards are rebuilt.
+// failures included, is shown once above the list, also after the cards are rebuilt, until a
+// new analysis replaces the groups.
 class DuplicatesView : public QWidget {
     Q_OBJECT
 public:
@@ -113,7 +113,7 @@ private:
     void updateSummary();
     void setExpanded(QSet<QUuid> expanded, bool store);
     void applyExpansion();
-    void showOutcome(const CleanupOutcome& outcome);
+    void showLastOutcome();
 
     AppState& m_state;
     DuplicateFilter::MinWasted m_minWasted = DuplicateFilter::MinWasted::all;
@@ -124,6 +124,7 @@ private:
     QList<QUuid> m_filteredIDs;
     bool m_listShown = false;
     bool m_pending = false;
+    ScreenCleanupOutcome* m_lastOutcome;
 
     QVBoxLayout* m_column;
     QWidget* m_placeholder = nullptr;

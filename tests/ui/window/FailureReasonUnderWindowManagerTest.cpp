@@ -2,12 +2,18 @@
 #include "UiTestSupport.h"
 #include "ui/components/FileNodeRow.h"
 #include "ui/design/CleanupActionButton.h"
+#include "ui/design/CleanupOutcomeView.h"
+#include "ui/design/FolderChooser.h"
 #include "ui/design/Typography.h"
+#include "ui/files/DuplicatesView.h"
 #include "ui/files/LargeFilesView.h"
+#include "ui/shell/SidebarView.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -73,4 +79,119 @@ TEST(FailureReasonUnderWindowManager, ARowWhoseFileIsGoneSaysWhyInFull)
         EXPECT_GE(g.outcome.width(), QFontMetrics(Typography::brandBody(11)).horizontalAdvance(c.reason));
         EXPECT_TRUE(list->viewport()->rect().contains(g.outcome.toAlignedRect())) << "the reason lies inside the list";
     }
+}
+
+namespace {
+
+constexpr int kDuplicatesOutcomeWaitMs = 20000;
+
+// The outcomes the window shows, each with its reasons.
+QStringList duplicatesOutcomesInSight(const QWidget& window)
+{
+    QStringList out;
+    for (const CleanupOutcomeView* v : window.findChildren<CleanupOutcomeView*>())
+        if (v->isVisible() && !v->summaryText().isEmpty())
+            out << v->summaryText() + QLatin1Char('\n') + v->reasonsText();
+    return out;
+}
+
+int duplicatesLabelsInSight(const QWidget& window, const QString& text)
+{
+    int n = 0;
+    for (const QLabel* l : window.findChildren<QLabel*>())
+        n += l->isVisible() && l->text().contains(text) ? 1 : 0;
+    return n;
+}
+
+DuplicateGroupCard* duplicatesCardOf(DuplicatesView* view, const QString& name)
+{
+    for (DuplicateGroupCard* c : view->cards())
+        if (!c->group().members().empty() && c->group().members().front()->name() == name)
+            return c;
+    return nullptr;
+}
+
+} // namespace
+
+// Runs on an X server with a window manager (scripts/with-window-manager). Two groups of copies are
+// found; after the scan a copy of one goes missing, so its clean-up moves nothing and its card stays,
+// as on a card where every group is refused. The user reaches the duplicates screen from the
+// sidebar and cleans that group up from the keyboard: the result and its reason show once. A new
+// analysis started from the sidebar replaces the groups, and the result goes.
+TEST(FailureReasonUnderWindowManager, ADuplicatesResultShowsOnceAndGoesWithTheNextAnalysis)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "needs an X server with a window manager";
+    LanguageScope en("en");
+    FixtureHome home;
+    const QByteArray photo(2 * 1024 * 1024, 'p');
+    const QByteArray scan(2 * 1024 * 1024, 's');
+    FixtureHome::writeFile(home.home + QStringLiteral("/Pictures/holiday.raw"), photo);
+    FixtureHome::writeFile(home.home + QStringLiteral("/Backup/holiday.raw"), photo);
+    FixtureHome::writeFile(home.home + QStringLiteral("/Documents/scan.tif"), scan);
+    FixtureHome::writeFile(home.home + QStringLiteral("/Archive/scan.tif"), scan);
+    ScannedWindow sw(home.home);
+    ASSERT_TRUE(sw.scanned);
+    AppState& s = sw.state();
+    ASSERT_EQ(s.duplicateGroups().size(), 2u);
+    MainWindow& w = *sw.window;
+    w.resize(1100, 800);
+
+    focusSidebar(w);
+    ASSERT_FALSE(HasFatalFailure());
+    openFromSidebar(w, s, AppSection::duplicates);
+    ASSERT_FALSE(HasFatalFailure());
+    DuplicatesView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = shownScreen<DuplicatesView>(w)) && view->systemToggle(); }, 5000));
+    // The test's home lies under /tmp, where copies count as system files and are hidden at first.
+    ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == view->systemToggle(); }, 40));
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->cards().size() == 2; }, 5000));
+    ASSERT_EQ(QApplication::focusWidget(), view->systemToggle());
+
+    DuplicateGroupCard* card = duplicatesCardOf(view, QStringLiteral("holiday.raw"));
+    ASSERT_NE(card, nullptr);
+    if (!card->isExpanded()) {
+        ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == card->header(); }, 40));
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->isExpanded(); }, 5000));
+    }
+    ASSERT_EQ(card->cleanupButton()->items().size(), 1u);
+    ASSERT_TRUE(QFile::remove(card->cleanupButton()->items().front().url.toLocalFile()));
+    QAbstractButton* clean = card->cleanupButton()->button();
+    ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == clean; }, 40));
+    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
+    const bool told = QTest::qWaitFor([&] { return !view->outcomeText().isEmpty() && s.cleanupPathsInProgress().isEmpty(); },
+                                      kDuplicatesOutcomeWaitMs);
+    CleanupActionButton::setConfirmer({});
+    ASSERT_TRUE(told);
+    ASSERT_TRUE(settle());
+
+    // Once: above the list, and not again inside the card, which stays as nothing moved.
+    const QStringList shown = duplicatesOutcomesInSight(w);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(view->outcomeText().contains(QStringLiteral("could not be moved"))) << view->outcomeText().toStdString();
+    const QString reasons = view->outcomeDetailsText();
+    ASSERT_FALSE(reasons.isEmpty());
+    EXPECT_EQ(duplicatesLabelsInSight(w, reasons), 1) << reasons.toStdString();
+    ASSERT_EQ(view->cards().size(), 2);
+    EXPECT_TRUE(view->cards().contains(card)) << "the card that asked is still the one shown";
+    EXPECT_EQ(QApplication::focusWidget(), clean) << "the keyboard is back on the group that stayed";
+
+    // A new analysis of the same folder, started from the sidebar's button.
+    FolderChooser::setPanel([&](const AppState&, QWidget*) { return std::optional<QUrl>(QUrl::fromLocalFile(home.home)); });
+    QAbstractButton* again = w.sidebar()->scanButton();
+    ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == again; }, 80));
+    const Date before = *s.lastScanDate();
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
+    const bool scanned = QTest::qWaitFor([&] { return !s.isScanning() && s.lastScanDate() && *s.lastScanDate() != before; }, 120000);
+    FolderChooser::setPanel({});
+    ASSERT_TRUE(scanned);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(shownScreen<DuplicatesView>(w), view) << "the user stays on the screen that asked";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->cards().size() == 1; }, 5000)) << "the new groups are shown";
+    EXPECT_TRUE(view->outcomeText().isEmpty()) << view->outcomeText().toStdString();
+    EXPECT_EQ(duplicatesOutcomesInSight(w), QStringList{});
+    EXPECT_EQ(duplicatesLabelsInSight(w, reasons), 0);
 }
