@@ -14,7 +14,7 @@ namespace drovenkel {
 namespace {
 
 // mountinfo writes space, tab, newline and backslash as three-digit octal escapes.
-QString unescapeOctal(const QByteArray& field)
+QByteArray unescapeOctal(const QByteArray& field)
 {
     QByteArray out;
     out.reserve(field.size());
@@ -33,7 +33,7 @@ QString unescapeOctal(const QByteArray& field)
         }
         out.append(c);
     }
-    return QString::fromUtf8(out);
+    return out;
 }
 
 // udev writes unsafe characters of link names as \xHH.
@@ -86,9 +86,12 @@ std::vector<VolumeProbe::Mount> VolumeProbe::parseMountInfo(const QByteArray& te
             ++skipped;
             continue;
         }
-        m.mountPoint = unescapeOctal(f[4]);
-        m.fsType = unescapeOctal(f[dash + 1]);
-        m.source = unescapeOctal(f[dash + 2]);
+        m.id = f[0].toULongLong();
+        m.root = unescapeOctal(f[3]);
+        m.point = unescapeOctal(f[4]);
+        m.mountPoint = QString::fromUtf8(m.point);
+        m.fsType = QString::fromUtf8(unescapeOctal(f[dash + 1]));
+        m.source = QString::fromUtf8(unescapeOctal(f[dash + 2]));
         mounts.push_back(std::move(m));
     }
     if (skippedLines)
@@ -199,14 +202,25 @@ VolumeProbe::VolumeProbe(const QByteArray& mountInfo, const QString& byUuidFolde
     m_labels = readLinks(byLabelFolder);
 }
 
-VolumeProbe VolumeProbe::system()
+namespace {
+
+QByteArray systemMountTable()
 {
     QFile f(QStringLiteral("/proc/self/mountinfo"));
-    QByteArray text;
-    if (f.open(QIODevice::ReadOnly))
-        text = f.readAll();
-    return VolumeProbe(text, QStringLiteral("/dev/disk/by-uuid"), QStringLiteral("/dev/disk/by-label"),
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+VolumeProbe VolumeProbe::system()
+{
+    return VolumeProbe(systemMountTable(), QStringLiteral("/dev/disk/by-uuid"), QStringLiteral("/dev/disk/by-label"),
                        QStringLiteral("/sys/dev/block"));
+}
+
+std::vector<VolumeProbe::Mount> VolumeProbe::systemMounts()
+{
+    return parseMountInfo(systemMountTable());
 }
 
 std::optional<VolumeResourceValues> VolumeProbe::resourceValues(const QString& path) const

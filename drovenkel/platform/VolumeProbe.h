@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
         unsigned minor = 0;
         QString fsType;
         QString source;
+        uint64_t id = 0;  // as statx's STATX_MNT_ID gives it
+        QByteArray root;  // the folder of its file system mounted here, raw bytes
+        QByteArray point; // `mountPoint`, raw bytes
     };
 
     // `byUuidFolder` and `byLabelFolder` hold symbolic links named after the UUID or label
@@ -45,6 +49,8 @@ public:
 
     // The running system's table, read afresh (mounts come and go).
     static VolumeProbe system();
+    // The running system's mounts alone (none where the table cannot be read).
+    static std::vector<Mount> systemMounts();
 
     // Nothing when the path does not exist or lies on no known mount.
     std::optional<VolumeResourceValues> resourceValues(const QString& path) const;

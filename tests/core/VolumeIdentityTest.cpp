@@ -110,6 +110,9 @@ TEST(VolumeIdentity, MountTableFormat)
         &skipped);
     ASSERT_EQ(mounts.size(), 1u);
     EXPECT_EQ(mounts[0].mountPoint, QStringLiteral("/mnt/with space\\x"));
+    EXPECT_EQ(mounts[0].point, QByteArray("/mnt/with space\\x"));
+    EXPECT_EQ(mounts[0].root, QByteArray("/mnt1"));
+    EXPECT_EQ(mounts[0].id, 36u);
     EXPECT_EQ(mounts[0].major, 98u);
     EXPECT_EQ(mounts[0].fsType, QStringLiteral("ext3"));
     EXPECT_EQ(mounts[0].source, QStringLiteral("/dev/root"));

@@ -645,6 +645,25 @@ TEST_F(TrashTest, AFolderWithADriveMountedInsideAsItMovesIsPutBack)
     }
 }
 
+// A path the batch under way does not list moves with an info file of its own, noted as the
+// batch's are; a batch of no paths at all leaves every move to its own notes.
+TEST_F(TrashTest, APathNoBatchListsMovesWithItsOwnInfoFile)
+{
+    for (const bool batchOfNothing : {true, false}) {
+        SCOPED_TRACE(batchOfNothing ? "a batch of no paths" : "a batch of other paths");
+        ASSERT_TRUE(makeDir(path("work")));
+        ASSERT_TRUE(writeFile(path("work/listed"), "listed") && writeFile(path("work/unlisted"), "unlisted"));
+        const FreedesktopTrash t = trash();
+        const auto batch = t.prepare(batchOfNothing ? std::vector<QByteArray>() : std::vector<QByteArray>{path("work/listed")});
+        const auto r = t.moveToTrash(path("work/unlisted"));
+        ASSERT_TRUE(r.moved()) << int(r.problem) << " " << r.error;
+        EXPECT_EQ(readFile(homeTrash() + "/files/unlisted"), "unlisted");
+        EXPECT_TRUE(exists(homeTrash() + "/info/unlisted.trashinfo"));
+        removeTree(homeTrash());
+        removeTree(path("work"));
+    }
+}
+
 // The folder of the last item is reused while its path still names it; when it moved and a
 // link took its old name, the next item is judged and recorded where it really is now.
 TEST_F(TrashTest, AnItemIsJudgedWhereItIsAfterItsFolderMoved)

@@ -9,6 +9,7 @@
 #include "platform/BoundedFanOut.h"
 #include "platform/DirectoryAccess.h"
 #include "platform/DirectorySize.h"
+#include "platform/DrivePlace.h"
 #include "platform/FolderWalker.h"
 #include "platform/PathNormalization.h"
 #include "platform/SystemError.h"
@@ -86,33 +87,39 @@ QString trashFolderText(const QUrl& url)
     return text(QStringLiteral("\"%@\" ist ein Papierkorb-Ordner: Er wird nie verschoben, nur geleert."), {lastPathComponent(url)});
 }
 
-// What differs from what the analysis saw, in plain words.
-QString changedText(const QUrl& url, ExpectedFile::Difference difference, ExpectedFile::Type expected)
+// What differs from what the analysis saw, in plain words; empty for none.
+QString differenceText(ExpectedFile::Difference difference, ExpectedFile::Type expected)
 {
     using Difference = ExpectedFile::Difference;
-    QString detail;
     switch (difference) {
     case Difference::type:
-        detail = expected == ExpectedFile::Type::file ? text(QStringLiteral("An seiner Stelle liegt jetzt ein Ordner."))
-                                                      : text(QStringLiteral("An seiner Stelle liegt jetzt eine Datei."));
-        break;
+        return expected == ExpectedFile::Type::file ? text(QStringLiteral("An seiner Stelle liegt jetzt ein Ordner."))
+                                                    : text(QStringLiteral("An seiner Stelle liegt jetzt eine Datei."));
     case Difference::replaced:
-        detail = text(QStringLiteral("Unter dem Namen liegt jetzt etwas anderes."));
-        break;
+        return text(QStringLiteral("Unter dem Namen liegt jetzt etwas anderes."));
     case Difference::otherVolume:
-        detail = text(QStringLiteral("Der Datenträger wurde seitdem gewechselt oder neu eingehängt."));
-        break;
+        return text(QStringLiteral("Der Datenträger wurde seitdem gewechselt oder neu eingehängt."));
     case Difference::edited:
-        detail = text(QStringLiteral("Die Datei wurde seitdem bearbeitet."));
-        break;
+        return text(QStringLiteral("Die Datei wurde seitdem bearbeitet."));
     case Difference::place:
-        detail = text(QStringLiteral("Ein Ordner auf dem Weg dorthin führt jetzt an einen anderen Ort."));
-        break;
+        return text(QStringLiteral("Ein Ordner auf dem Weg dorthin führt jetzt an einen anderen Ort."));
     case Difference::none:
         break;
     }
-    const QString head = text(QStringLiteral("\"%@\" hat sich seit der Analyse geändert."), {lastPathComponent(url)});
+    return {};
+}
+
+// `head`, with what differs where it says more.
+QString withDifference(const QString& head, ExpectedFile::Difference difference, ExpectedFile::Type expected)
+{
+    const QString detail = differenceText(difference, expected);
     return detail.isEmpty() ? head : head + QLatin1Char(' ') + detail;
+}
+
+QString changedText(const QUrl& url, ExpectedFile::Difference difference, ExpectedFile::Type expected)
+{
+    return withDifference(text(QStringLiteral("\"%@\" hat sich seit der Analyse geändert."), {lastPathComponent(url)}),
+                          difference, expected);
 }
 
 // Where the drive's rename cannot refuse to replace an entry, nothing goes back to its place: the
@@ -350,85 +357,99 @@ std::vector<FileIdentity> foldersAbove(const QByteArray& place)
     return out;
 }
 
-// What tells an entry again within one request: its device and inode. Where those prove nothing
-// (FUSE) a file is told by its size and times on its device, which every name of it shares; two
-// files alike in all of them pass for one, so a kept copy then counts as going, never the other
-// way. A folder there, or an entry without an inode, is told by nothing.
-std::optional<FileIdentity> entryKey(bool inodeIsIdentity, bool isFile, const FileIdentity& identity,
-                                     std::optional<qint64> size, std::optional<Date> modified, std::optional<Date> changed)
+// An entry by its device and inode, where those tell it.
+std::optional<FileIdentity> inodeKey(const ExpectedFile& e)
 {
-    if (inodeIsIdentity)
-        return identity.inode != 0 ? std::optional(identity) : std::nullopt;
-    if (!isFile)
-        return std::nullopt;
-    uint64_t look = static_cast<uint64_t>(size.value_or(-1));
-    for (const auto& date : {modified, changed}) {
+    return e.inodeIsIdentity && e.identity.inode != 0 ? std::optional(e.identity) : std::nullopt;
+}
+
+// Where inode numbers tell nothing and no drive place can be had, every name of a file looks alike
+// by its size and times on its device, and so do copies made with their dates kept (`cp -p`) where
+// the change time only repeats the modification time: files alike in all of them cannot be told
+// apart.
+FileIdentity lookKey(const ExpectedFile& e)
+{
+    uint64_t look = static_cast<uint64_t>(e.allocatedSize.value_or(-1));
+    for (const auto& date : {e.modified, e.changed}) {
         const double seconds = date ? date->secondsSinceReferenceDate() : -1.0;
         uint64_t bits = 0;
         std::memcpy(&bits, &seconds, sizeof bits);
         look = (look ^ bits) * 0x9E3779B97F4A7C15ull;
     }
-    // Apart from the inode numbers the same device may report.
-    return FileIdentity{identity.device, look | (uint64_t(1) << 63)};
+    return FileIdentity{e.identity.device, look};
 }
 
-std::optional<FileIdentity> entryKey(const ExpectedFile& e)
-{
-    return entryKey(e.inodeIsIdentity, e.type == ExpectedFile::Type::file, e.identity, e.allocatedSize, e.modified,
-                    e.changed);
-}
+// How a kept copy leaves with the items of a request that go: it is one of them, lies inside a
+// folder of them, or cannot be told from one of them on its drive; `item` names that one.
+struct Leaving {
+    enum class Cause { sameFile, inside, untold } cause;
+    std::optional<size_t> item;
+};
 
 // The items of a request by where they are and by entry: a kept copy is matched against them
 // without going through the whole list, which a long list of copies would do for every move.
+// Where inode numbers tell an entry, by them; elsewhere (FUSE, an overlay) by the entry's place on
+// its drive, which another mount of the drive or of a folder of it shares.
 class ItemIndex {
 public:
-    explicit ItemIndex(const std::vector<ExpectedFile>& seen)
+    ItemIndex(const std::vector<ExpectedFile>& seen, std::vector<VolumeProbe::Mount> mounts)
+        : m_mounts(std::move(mounts)), m_placed(seen.size(), false)
     {
         for (size_t i = 0; i < seen.size(); ++i) {
-            if (!seen[i].place.isEmpty())
-                m_byPlace[seen[i].place].push_back(i);
-            if (const auto key = entryKey(seen[i]))
+            const ExpectedFile& e = seen[i];
+            if (e.place.isEmpty())
+                continue;
+            m_byPlace[e.place].push_back(i);
+            const bool folder = e.type == ExpectedFile::Type::folder;
+            m_folders = m_folders || folder;
+            if (const auto key = inodeKey(e)) {
                 m_byEntry[*key].push_back(i);
-            m_folders = m_folders || seen[i].type == ExpectedFile::Type::folder;
+                continue;
+            }
+            if (e.inodeIsIdentity)
+                continue;
+            if (const auto at = DrivePlace::of(e.place, m_mounts)) {
+                m_byDrivePlace[at->key()].push_back(i);
+                m_placed[i] = true;
+            }
+            if (folder)
+                m_unnumberedFolders.push_back(i);
+            else
+                m_byLook[lookKey(e)].push_back(i);
         }
     }
-    // Whether `copy` (as it is now) leaves with an item that goes: it is one, lies inside one by
-    // path, or is one of them or inside a folder of them by entry.
-    bool leaves(const ExpectedFile& copy, const std::vector<ExpectedFile>& seen, const std::function<bool(size_t)>& goes) const
+
+    // Whether `copy` (as it is now) leaves with an item that goes, and how.
+    std::optional<Leaving> leaves(const ExpectedFile& copy, const std::vector<ExpectedFile>& seen,
+                                  const std::function<bool(size_t)>& goes) const
     {
-        const auto anyGoes = [&](const std::vector<size_t>* listed, bool foldersOnly) {
-            return listed && std::any_of(listed->begin(), listed->end(), [&](size_t i) {
-                       return (!foldersOnly || seen[i].type == ExpectedFile::Type::folder) && goes(i);
-                   });
+        const auto going = [&](const std::vector<size_t>* listed, bool foldersOnly) -> std::optional<size_t> {
+            if (listed)
+                for (const size_t i : *listed)
+                    if ((!foldersOnly || seen[i].type == ExpectedFile::Type::folder) && goes(i))
+                        return i;
+            return std::nullopt;
         };
         for (QByteArray place = copy.place; !place.isEmpty();) {
-            if (anyGoes(find(m_byPlace, place), false))
-                return true;
+            if (const auto i = going(find(m_byPlace, place), false))
+                return Leaving{place == copy.place ? Leaving::Cause::sameFile : Leaving::Cause::inside, i};
             const qsizetype slash = place.lastIndexOf('/');
             place = place == "/" ? QByteArray() : slash <= 0 ? QByteArray("/") : place.left(slash);
         }
-        const auto key = entryKey(copy);
-        if (key && anyGoes(find(m_byEntry, *key), false))
-            return true;
+        if (auto leaving = copy.inodeIsIdentity ? leavesByNumbers(copy, going) : leavesOnItsDrive(copy, seen, goes, going))
+            return leaving;
         if (!m_folders)
-            return false;
-        // Found inside a folder that goes, however it is reached (a bind mount of a folder
-        // below it has paths and folders of its own).
-        if (m_inside && key) {
-            if (!m_inside->known.contains(*key))
-                return true; // not looked for: it cannot be told to stay
-            if (anyGoes(find(m_inside->folders, *key), true))
-                return true;
-        }
+            return std::nullopt;
         const std::vector<FileIdentity> above = foldersAbove(copy.place);
-        return std::any_of(above.begin(), above.end(), [&](const FileIdentity& folder) {
-            return anyGoes(find(m_byEntry, folder), true);
-        });
+        for (const FileIdentity& folder : above)
+            if (const auto i = going(find(m_byEntry, folder), true))
+                return Leaving{Leaving::Cause::inside, i};
+        return std::nullopt;
     }
 
-    // Looks for the entries `copies` inside the folders of the request on their devices: a
-    // copy found there leaves with the folder. Once per request; the folders of a request are
-    // few.
+    // Looks for the entries `copies` inside the folders of the request on their devices, where
+    // inode numbers tell entries: a copy found there leaves with the folder. Once per request;
+    // the folders of a request are few.
     void lookInsideFolders(const std::vector<FileIdentity>& copies, const std::vector<ExpectedFile>& seen)
     {
         if (!m_folders || copies.empty())
@@ -437,18 +458,15 @@ public:
         for (const FileIdentity& copy : copies)
             inside.known.insert(copy);
         for (size_t f = 0; f < seen.size(); ++f) {
-            if (seen[f].type != ExpectedFile::Type::folder || seen[f].place.isEmpty()
+            if (seen[f].type != ExpectedFile::Type::folder || seen[f].place.isEmpty() || !seen[f].inodeIsIdentity
                 || std::none_of(copies.begin(), copies.end(), [&](const FileIdentity& c) { return c.device == seen[f].identity.device; }))
                 continue;
             // What lies inside lies on the folder's drive: a folder holding another one stays.
             FolderWalker::walk(seen[f].place, [&](const QByteArray&, const DirectoryEntry& e) {
-                if (!e.hasValues || e.type == DirectoryEntry::Type::directory)
+                if (!e.hasValues || e.type == DirectoryEntry::Type::directory || e.identity.inode == 0)
                     return true;
-                const auto key = entryKey(seen[f].inodeIsIdentity, e.type == DirectoryEntry::Type::file, e.identity,
-                                          e.hasAllocatedSize ? std::optional(e.allocatedSize) : std::nullopt,
-                                          e.lastModified, e.lastChanged);
-                if (key && inside.known.contains(*key))
-                    inside.folders[*key].push_back(f);
+                if (inside.known.contains(e.identity))
+                    inside.folders[e.identity].push_back(f);
                 return true;
             });
         }
@@ -456,6 +474,53 @@ public:
     }
 
 private:
+    using Going = std::function<std::optional<size_t>(const std::vector<size_t>*, bool)>;
+
+    std::optional<Leaving> leavesByNumbers(const ExpectedFile& copy, const Going& going) const
+    {
+        const auto key = inodeKey(copy);
+        if (key)
+            if (const auto i = going(find(m_byEntry, *key), false))
+                return Leaving{Leaving::Cause::sameFile, i};
+        // Found inside a folder that goes, however it is reached (a bind mount of a folder
+        // below it has paths and folders of its own).
+        if (m_folders && m_inside && key) {
+            if (!m_inside->known.contains(*key))
+                return Leaving{Leaving::Cause::untold, std::nullopt}; // not looked for
+            if (const auto i = going(find(m_inside->folders, *key), true))
+                return Leaving{Leaving::Cause::inside, i};
+        }
+        return std::nullopt;
+    }
+
+    // By its place on its drive: an item that goes there is the copy, a folder that goes above it
+    // takes it along. Where the drive place of either cannot be had, a file alike in size and
+    // times, or a folder on the same device, may be it.
+    std::optional<Leaving> leavesOnItsDrive(const ExpectedFile& copy, const std::vector<ExpectedFile>& seen,
+                                            const std::function<bool(size_t)>& goes, const Going& going) const
+    {
+        const auto at = DrivePlace::of(copy.place, m_mounts);
+        if (at) {
+            if (const auto i = going(find(m_byDrivePlace, at->key()), false))
+                return Leaving{Leaving::Cause::sameFile, i};
+            for (auto folder = at->folder(); folder; folder = folder->folder())
+                if (const auto i = going(find(m_byDrivePlace, folder->key()), true))
+                    return Leaving{Leaving::Cause::inside, i};
+        }
+        const auto untold = [&](size_t i) {
+            return goes(i) && (!at || !m_placed[i]) && seen[i].identity.device == copy.identity.device;
+        };
+        if (copy.type == ExpectedFile::Type::file)
+            if (const auto* alike = find(m_byLook, lookKey(copy)))
+                for (const size_t i : *alike)
+                    if (untold(i))
+                        return Leaving{Leaving::Cause::untold, i};
+        for (const size_t f : m_unnumberedFolders)
+            if (untold(f))
+                return Leaving{Leaving::Cause::untold, f};
+        return std::nullopt;
+    }
+
     struct Inside {
         std::unordered_set<FileIdentity, FileIdentityHash> known; // the kept copies looked for
         std::unordered_map<FileIdentity, std::vector<size_t>, FileIdentityHash> folders; // found inside these
@@ -466,33 +531,114 @@ private:
         const auto it = map.find(key);
         return it == map.end() ? nullptr : &it->second;
     }
+    std::vector<VolumeProbe::Mount> m_mounts;
     std::unordered_map<QByteArray, std::vector<size_t>, std::hash<QByteArray>> m_byPlace;
     std::unordered_map<FileIdentity, std::vector<size_t>, FileIdentityHash> m_byEntry;
-    bool m_folders = false; // whether any item is a folder
+    std::unordered_map<QByteArray, std::vector<size_t>, std::hash<QByteArray>> m_byDrivePlace;
+    std::unordered_map<FileIdentity, std::vector<size_t>, FileIdentityHash> m_byLook; // files without inode identity
+    std::vector<size_t> m_unnumberedFolders;                                          // folders without it
+    std::vector<bool> m_placed; // found on its drive
+    bool m_folders = false;     // whether any item is a folder
     std::optional<Inside> m_inside;
 };
 
-// Whether a copy of `group` is still there as the analysis saw it, and stays: it is none of the
-// items that go (`goes`), nor inside one of them, by path or by entry. With `readContent` the
-// digest, where the analysis took one, is compared too.
-bool keepsACopy(const CleanupKeep& group, const ItemIndex& index, const std::vector<ExpectedFile>& seen,
-                const std::function<bool(size_t)>& goes, bool readContent)
+QString pathText(const QUrl& url)
 {
-    const ContentHasher hasher;
-    for (const KeptCopy& copy : group.copies) {
-        const QByteArray path = nativePathFromFileUrl(copy.url);
-        const auto now = path.isEmpty() ? std::nullopt : ExpectedFile::capture(path);
-        if (!now || now->type != ExpectedFile::Type::file)
-            continue;
-        if (copy.expected && copy.expected->compare(*now) != ExpectedFile::Difference::none)
-            continue;
-        if (index.leaves(*now, seen, goes))
-            continue;
-        if (readContent && copy.contentDigest && hasher.fullDigest(path, kDigestChunk) != copy.contentDigest)
-            continue;
-        return true;
+    const QByteArray path = nativePathFromFileUrl(url);
+    return path.isEmpty() ? url.toString() : QFile::decodeName(path);
+}
+
+// Why the kept copy `name` leaves with what goes, naming what it leaves with.
+QString leavingText(const QString& name, const Leaving& leaving, const std::vector<CleanupItem>& items,
+                    const std::vector<ExpectedFile>& seen)
+{
+    const QString other = leaving.item ? pathText(items[*leaving.item].url) : QString();
+    switch (leaving.cause) {
+    case Leaving::Cause::sameFile:
+        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ist dieselbe Datei wie \"%@\", die in den "
+                                   "Papierkorb soll."),
+                    {name, other});
+    case Leaving::Cause::inside:
+        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, liegt im Ordner \"%@\", der in den Papierkorb soll."),
+                    {name, other});
+    case Leaving::Cause::untold:
+        break;
     }
-    return false;
+    if (!leaving.item)
+        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, lässt sich auf diesem Datenträger nicht von den "
+                                   "Kopien unterscheiden, die in den Papierkorb sollen."),
+                    {name});
+    if (seen[*leaving.item].type == ExpectedFile::Type::folder)
+        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, lässt sich auf diesem Datenträger nicht von dem "
+                                   "unterscheiden, was mit dem Ordner \"%@\" in den Papierkorb soll."),
+                    {name, other});
+    return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, lässt sich auf diesem Datenträger nicht von \"%@\" "
+                               "unterscheiden, die in den Papierkorb soll."),
+                {name, other});
+}
+
+// Why a kept copy does not count as the copy that stays, naming it; none while it does. With
+// `readContent` its content is compared too, where the analysis took a digest.
+std::optional<QString> whyNotKept(const KeptCopy& copy, const ItemIndex& index, const std::vector<CleanupItem>& items,
+                                  const std::vector<ExpectedFile>& seen, const std::function<bool(size_t)>& goes,
+                                  bool readContent)
+{
+    using Difference = ExpectedFile::Difference;
+    const QByteArray path = nativePathFromFileUrl(copy.url);
+    const QString name = pathText(copy.url);
+    const auto changed = [&](Difference difference) {
+        return withDifference(text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, wurde seit der Analyse geändert."), {name}),
+                              difference, ExpectedFile::Type::file);
+    };
+    int error = 0;
+    const auto now = path.isEmpty() ? std::nullopt : ExpectedFile::capture(path, &error);
+    if (!now) {
+        if (path.isEmpty() || error == ENOENT || error == ENOTDIR)
+            return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, gibt es nicht mehr."), {name});
+        if (error == ELOOP)
+            return changed(Difference::replaced);
+        const QString head = text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht prüfen."), {name});
+        const auto cause = driveErrorText(error);
+        return cause ? head + QLatin1Char(' ') + *cause : head;
+    }
+    if (now->type != ExpectedFile::Type::file)
+        return changed(Difference::type);
+    if (copy.expected)
+        if (const Difference difference = copy.expected->compare(*now); difference != Difference::none)
+            return changed(difference);
+    if (const auto leaving = index.leaves(*now, seen, goes))
+        return leavingText(name, *leaving, items, seen);
+    if (readContent && copy.contentDigest) {
+        const auto digest = ContentHasher().fullDigest(path, kDigestChunk);
+        if (!digest)
+            return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht ganz lesen; ob sie den anderen "
+                                       "noch gleicht, ist offen."),
+                        {name});
+        if (*digest != *copy.contentDigest)
+            return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, wurde seit der Analyse geändert: Ihr Inhalt "
+                                       "gleicht nicht mehr dem der anderen Kopien."),
+                        {name});
+    }
+    return std::nullopt;
+}
+
+// Why no copy of `group` stays, each kept copy named with its cause; none while one stays.
+std::optional<QString> whyNoCopyStays(const CleanupKeep& group, const ItemIndex& index, const std::vector<CleanupItem>& items,
+                                      const std::vector<ExpectedFile>& seen, const std::function<bool(size_t)>& goes,
+                                      bool readContent)
+{
+    QStringList reasons;
+    for (const KeptCopy& copy : group.copies) {
+        auto why = whyNotKept(copy, index, items, seen, goes, readContent);
+        if (!why)
+            return std::nullopt;
+        reasons << *why;
+    }
+    // Saved results that kept nothing of the copies meant to stay.
+    if (reasons.isEmpty())
+        return text(QStringLiteral("Die gespeicherten Ergebnisse halten nicht fest, was die Analyse von den Kopien fand, "
+                                   "die bleiben sollen. Bitte analysiere erneut, bevor du Kopien verschiebst."));
+    return reasons.join(QLatin1Char(' '));
 }
 
 // Where an item lies with the links in the folders above it resolved, also for what the
@@ -709,6 +855,10 @@ private:
     std::vector<size_t> moveOrder() const;
     bool wentAlong(const ExpectedFile& file) const;
     bool stillGoes(size_t j) const { return fate[j] == Fate::pending || fate[j] == Fate::moved || fate[j] == Fate::covered; }
+    // Whether a copy is read again right before its move, and whether it still holds its group's
+    // content (`why` the reason where not).
+    bool readFirst(size_t i) const;
+    bool holdsItsGroupsContent(size_t i, QString& why) const;
     // The last word right before the rename, on the item as it is now; `why` gets the reason of a
     // refusal and `measured` what a folder of the user's holds.
     bool mayMove(size_t i, const ExpectedFile& now, QString& why, std::optional<qint64>& measured) const;
@@ -852,24 +1002,24 @@ void CleanupRequest::checkKeptCopies()
         groups[at->second].second.push_back(i);
     }
     if (!groups.empty()) {
-        index.emplace(seen);
+        index.emplace(seen, env.mounts ? env.mounts() : VolumeProbe::systemMounts());
         std::vector<FileIdentity> copies;
         for (const auto& [group, members] : groups)
             for (const KeptCopy& copy : group->copies) {
                 const QByteArray path = nativePathFromFileUrl(copy.url);
                 if (const auto now = path.isEmpty() ? std::nullopt : ExpectedFile::capture(path))
-                    if (const auto key = entryKey(*now))
+                    if (const auto key = inodeKey(*now))
                         copies.push_back(*key);
             }
         index->lookInsideFolders(copies, seen);
     }
     for (const auto& [group, members] : groups) {
-        if (keepsACopy(*group, *index, seen, [&](size_t i) { return fate[i] == Fate::pending; }, true))
+        const auto why = whyNoCopyStays(*group, *index, items, seen, [&](size_t i) { return fate[i] == Fate::pending; }, true);
+        if (!why)
             continue;
         for (const size_t i : members)
             if (fate[i] == Fate::pending)
-                refuse(i, text(QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse "
-                                              "sie fand. Von dieser Gruppe wird nichts verschoben.")));
+                refuse(i, text(QStringLiteral("Von dieser Gruppe wird nichts verschoben.")) + QLatin1Char(' ') + *why);
     }
 }
 
@@ -951,8 +1101,35 @@ bool CleanupRequest::wentAlong(const ExpectedFile& file) const
     return false;
 }
 
-// Just before the move: not protected by the user in the meantime, a kept copy still there, a
-// copy read again where only its content can tell an edit, and a folder holds nothing protected,
+// Where the change time tells no edit, a copy edited since with its time put back shows the size
+// and times the analysis saw: only its content tells. Read before its info file is made, so that
+// no Trash viewer lists an entry meanwhile that it cannot restore.
+bool CleanupRequest::readFirst(size_t i) const
+{
+    return items[i].contentDigest && seen[i].type == ExpectedFile::Type::file && !seen[i].changeTimeTellsEdits();
+}
+
+bool CleanupRequest::holdsItsGroupsContent(size_t i, QString& why) const
+{
+    const Item& item = items[i];
+    const auto digest = ContentHasher().fullDigest(seen[i].place, kDigestChunk);
+    if (!digest) {
+        why = text(QStringLiteral("\"%@\" ließ sich vor dem Verschieben nicht ganz lesen; ob die Datei noch den "
+                                  "anderen Kopien ihrer Gruppe gleicht, ist offen. Sie bleibt deshalb, wo sie ist."),
+                   {lastPathComponent(item.url)});
+        return false;
+    }
+    if (*digest != *item.contentDigest) {
+        why = text(QStringLiteral("\"%@\" hat sich seit der Analyse geändert: Ihr Inhalt gleicht nicht mehr dem der "
+                                  "anderen Kopien ihrer Gruppe. Die Datei bleibt deshalb, wo sie ist."),
+                   {lastPathComponent(item.url)});
+        return false;
+    }
+    return true;
+}
+
+// Just before the move: not protected by the user in the meantime, a kept copy still there, and
+// a folder holds nothing protected,
 // none of the program's own folders and no other drive, which would go into the Trash with it,
 // and a folder of the user's still what the scan found in it.
 bool CleanupRequest::mayMove(size_t i, const ExpectedFile& now, QString& why, std::optional<qint64>& measured) const
@@ -967,28 +1144,11 @@ bool CleanupRequest::mayMove(size_t i, const ExpectedFile& now, QString& why, st
     }
     // A kept copy deleted or replaced while the batch runs: this copy stays. By entry only; the
     // content was compared before the first move.
-    if (item.keep && !keepsACopy(*item.keep, *index, seen, [this](size_t j) { return stillGoes(j); }, false)) {
-        why = text(QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse sie "
-                                  "fand. Diese Kopie bleibt deshalb."));
-        return false;
-    }
-    // Where the change time tells no edit, a copy edited since with its time put back shows the
-    // size and times the analysis saw: only its content tells.
-    if (item.contentDigest && now.type == ExpectedFile::Type::file && !seen[i].changeTimeTellsEdits()) {
-        const auto digest = ContentHasher().fullDigest(now.place, kDigestChunk);
-        if (!digest) {
-            why = text(QStringLiteral("\"%@\" ließ sich vor dem Verschieben nicht ganz lesen; ob die Datei noch den "
-                                      "anderen Kopien ihrer Gruppe gleicht, ist offen. Sie bleibt deshalb, wo sie ist."),
-                       {lastPathComponent(item.url)});
+    if (item.keep)
+        if (const auto gone = whyNoCopyStays(*item.keep, *index, items, seen, [this](size_t j) { return stillGoes(j); }, false)) {
+            why = *gone + QLatin1Char(' ') + text(QStringLiteral("Diese Kopie bleibt deshalb."));
             return false;
         }
-        if (*digest != *item.contentDigest) {
-            why = text(QStringLiteral("\"%@\" hat sich seit der Analyse geändert: Ihr Inhalt gleicht nicht mehr dem der "
-                                      "anderen Kopien ihrer Gruppe. Die Datei bleibt deshalb, wo sie ist."),
-                       {lastPathComponent(item.url)});
-            return false;
-        }
-    }
     if (now.type != ExpectedFile::Type::folder)
         return true;
     if (env.guard.exclusions && env.guard.exclusions->holdsExcludedPath(place)) {
@@ -1058,13 +1218,19 @@ void CleanupRequest::moveAll(ProtocolLine& protocol)
             if (count > 1)
                 changedByMove.emplace(identity, std::nullopt);
     }
-    // The info files of the request reach the disk ahead of the moves, in the order they move.
+    // The info files of the request reach the disk ahead of the moves, in the order they move;
+    // a copy read again first gets its own once it was read.
     std::vector<QByteArray> places;
-    for (const size_t i : order)
-        if (fate[i] == Fate::pending)
+    bool anyPending = false;
+    for (const size_t i : order) {
+        if (fate[i] != Fate::pending)
+            continue;
+        anyPending = true;
+        if (!readFirst(i))
             places.push_back(seen[i].place);
+    }
     const auto batch = env.trash.prepare(places);
-    if (!places.empty())
+    if (anyPending)
         protocol.open();
 
     size_t placed = 0; // the items of `places` whose turn came
@@ -1072,9 +1238,11 @@ void CleanupRequest::moveAll(ProtocolLine& protocol)
         const Item& item = items[i];
         if (fate[i] != Fate::pending)
             continue;
-        if (placed > 0 && batch.startsRun(placed))
-            protocol.enteringRun();
-        ++placed;
+        if (!readFirst(i)) {
+            if (placed > 0 && batch.startsRun(placed))
+                protocol.enteringRun();
+            ++placed;
+        }
         if (const auto first = item.onlyAfter;
             first && !(*first < items.size() && (fate[*first] == Fate::moved || fate[*first] == Fate::covered))) {
             fate[i] = Fate::failed;
@@ -1086,6 +1254,11 @@ void CleanupRequest::moveAll(ProtocolLine& protocol)
             continue;
         }
         QString veto;
+        if (readFirst(i) && !holdsItsGroupsContent(i, veto)) {
+            fate[i] = Fate::failed;
+            reason[i] = veto;
+            continue;
+        }
         std::optional<qint64> measured;
         ExpectedFile expected = seen[i];
         if (const auto it = changedByMove.find(expected.identity); it != changedByMove.end() && it->second)

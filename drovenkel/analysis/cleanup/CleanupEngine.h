@@ -3,6 +3,7 @@
 #include "analysis/cleanup/CleanupOutcome.h"
 #include "platform/Date.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/VolumeProbe.h"
 #include "platform/trash/FreedesktopTrash.h"
 #include "scan/PathGuard.h"
 
@@ -33,6 +34,9 @@ public:
         std::function<Date()> now;    // the record's time stamp
         // Where file systems are mounted now; the system's mount table unless given.
         std::function<std::optional<std::vector<QByteArray>>()> mountPoints;
+        // What each mount shows of its drive, which tells a kept copy on a drive without inode
+        // identity from the copies that go (DrivePlace); the system's mount table unless given.
+        std::function<std::vector<VolumeProbe::Mount>()> mounts;
         // Takes a line out of the clean-up protocol again (throws when it cannot). Given, the
         // run's line is stored unfinished before the first move and completed after the last;
         // without it, only after the last.

@@ -300,9 +300,11 @@ FreedesktopTrash::Batch FreedesktopTrash::prepare(const std::vector<QByteArray>&
             plan->listed.insert(*clean, plan->paths.size());
             plan->paths.push_back(*clean);
         }
+    // A batch of nothing takes no part: the moves meanwhile note what they make themselves.
+    if (plan->paths.empty())
+        return Batch();
     plan->date = trashDeletionDate(m_env.now ? m_env.now() : std::time(nullptr));
-    if (!plan->paths.empty())
-        plan->record = newRecord();
+    plan->record = newRecord();
 
     Batch batch;
     batch.m_cache = m_cache;

@@ -160,6 +160,16 @@ protected:
     QList<QByteArray> m_locked;
 };
 
+// Writes `content` into `file` and puts its dates back.
+void rewriteKeepingDates(const QByteArray& file, const QByteArray& content)
+{
+    struct stat st;
+    ASSERT_EQ(::lstat(file.constData(), &st), 0);
+    ASSERT_TRUE(writeFile(file, content));
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
 } // namespace
 
 TEST_F(CleanupEngineTest, AnEmptyRequestDoesNothing)
@@ -881,29 +891,29 @@ TEST_F(CleanupEngineTest, WhatChangesAsItMovesStaysAndSaysWhy)
 // nothing of that group moves, and other groups are not held back.
 TEST_F(CleanupEngineTest, CopiesGoOnlyWhileAKeptCopyIsStillThere)
 {
+    // The reason each copy that goes is given: what became of the kept one, named by its path.
+    const QString keptCopy = QStringLiteral("Von dieser Gruppe wird nichts verschoben. Die Kopie \"") + QFile::decodeName(path("home/work/keep.txt"))
+        + QStringLiteral("\", die bleiben soll, ");
     struct Row {
         const char* name;
         std::function<void(const QByteArray& keeper)> change;
-        bool moves;
+        QString reason; // none: the copies move
     };
     const Row rows[] = {
-        {"the kept copy is there", [](const QByteArray&) {}, true},
-        {"the kept copy is gone", [](const QByteArray& k) { ::unlink(k.constData()); }, false},
+        {"the kept copy is there", [](const QByteArray&) {}, {}},
+        {"the kept copy is gone", [](const QByteArray& k) { ::unlink(k.constData()); }, keptCopy + "gibt es nicht mehr."},
         {"the kept copy was rewritten, its date put back",
-         [](const QByteArray& k) {
-             struct stat st;
-             ::lstat(k.constData(), &st);
-             writeFile(k, "same length, other");
-             const struct timespec times[2] = {st.st_atim, st.st_mtim};
-             ::utimensat(AT_FDCWD, k.constData(), times, AT_SYMLINK_NOFOLLOW);
-         },
-         false},
+         [](const QByteArray& k) { rewriteKeepingDates(k, "same length, other"); },
+         keptCopy + "wurde seit der Analyse geändert. Die Datei wurde seitdem bearbeitet."},
+        {"the kept copy was rewritten with bytes of its length, its date put back",
+         [](const QByteArray& k) { rewriteKeepingDates(k, "COPY OF CONTENT ONE"); },
+         keptCopy + "wurde seit der Analyse geändert: Ihr Inhalt gleicht nicht mehr dem der anderen Kopien."},
         {"the kept copy was replaced by another file",
          [this](const QByteArray& k) {
              EXPECT_TRUE(writeFile(path("home/work/other"), "copy of content one"));
              ::rename(path("home/work/other").constData(), k.constData());
          },
-         false},
+         keptCopy + "wurde seit der Analyse geändert. Unter dem Namen liegt jetzt etwas anderes."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -927,15 +937,14 @@ TEST_F(CleanupEngineTest, CopiesGoOnlyWhileAKeptCopyIsStillThere)
         row.change(keeper);
 
         const auto out = clean(items);
-        if (row.moves) {
+        if (row.reason.isEmpty()) {
             EXPECT_EQ(out.trashed.size(), 3u);
             EXPECT_EQ(readFile(keeper), content);
         } else {
             EXPECT_THAT(out.trashed, ElementsAre(urlOf(otherGroup)));
             ASSERT_EQ(out.failed.size(), 2u);
             for (const auto& f : out.failed)
-                EXPECT_EQ(f.reason, QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse "
-                                                   "sie fand. Von dieser Gruppe wird nichts verschoben."));
+                EXPECT_EQ(f.reason, row.reason);
             EXPECT_EQ(readFile(a), content);
             EXPECT_EQ(readFile(b), content);
         }
@@ -954,8 +963,18 @@ TEST_F(CleanupEngineTest, CopiesGoOnlyWhileAKeptCopyIsStillThere)
     item.keep = keep;
     CleanupItem alsoKeeper{urlOf(keeper), 1};
     alsoKeeper.keep = keep;
-    EXPECT_TRUE(clean({item, alsoKeeper}).trashed.empty());
-    EXPECT_TRUE(clean({item, {urlOf(path("home/work/old")), 1}}).trashed.size() == 1u);
+    const QString kept = QStringLiteral("Von dieser Gruppe wird nichts verschoben. Die Kopie \"") + QFile::decodeName(keeper)
+        + QStringLiteral("\", die bleiben soll, ");
+    const auto named = clean({item, alsoKeeper});
+    EXPECT_TRUE(named.trashed.empty());
+    ASSERT_EQ(named.failed.size(), 2u);
+    EXPECT_EQ(named.failed[0].reason,
+              kept + "ist dieselbe Datei wie \"" + QFile::decodeName(keeper) + "\", die in den Papierkorb soll.");
+    const auto inside = clean({item, {urlOf(path("home/work/old")), 1}});
+    EXPECT_TRUE(inside.trashed.size() == 1u);
+    ASSERT_EQ(inside.failed.size(), 1u);
+    EXPECT_EQ(inside.failed[0].reason,
+              kept + "liegt im Ordner \"" + QFile::decodeName(path("home/work/old")) + "\", der in den Papierkorb soll.");
     EXPECT_TRUE(exists(copy));
 }
 
@@ -1337,15 +1356,6 @@ FSNodePtr nodeAt(const FSNodePtr& root, const QByteArray& path)
     return {};
 }
 
-// Writes other bytes of the same length into `file` and puts its dates back.
-void rewriteKeepingDates(const QByteArray& file, const QByteArray& content)
-{
-    struct stat st;
-    ASSERT_EQ(::lstat(file.constData(), &st), 0);
-    ASSERT_TRUE(writeFile(file, content));
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
-}
 
 } // namespace
 
@@ -1439,6 +1449,113 @@ TEST_F(CleanupEngineTest, WhatChangedSinceTheScanStays)
     }
 }
 
+// A group of copies that stays says why, in both languages, naming the copy meant to stay: gone,
+// edited (by what the look sees, or by its content), the copy that goes itself or inside a folder
+// that goes, one a drive without inode identity cannot tell from the copy that goes, or none kept
+// by the saved results at all.
+TEST_F(CleanupEngineTest, EveryCauseAGroupOfCopiesStaysForIsNamedInBothLanguages)
+{
+    // sshfs keeps no change time: copies alike in length and dates look alike in all.
+    FuseMount sshfs(path("fuse-backing"), path("home/fuse"), FuseMount::Kind::sshfs);
+    const QByteArray content = "copy of content one";
+    const auto rewrite = [](const QByteArray& to) { return [to](const QByteArray& k) { rewriteKeepingDates(k, to); }; };
+    enum class Also { nothing, keptItself, keptsFolder };
+    const struct {
+        const char* name;
+        bool onFuse;
+        std::function<void(const QByteArray& kept)> change;
+        Also also;          // what else the request moves
+        bool noMountTable;  // no drive place can be had
+        bool keptUnknown;   // the saved results kept nothing of the kept copy
+        const char* german; // after "Von dieser Gruppe wird nichts verschoben. " (%k: the kept copy, %c: the copy, %f: its folder)
+        const char* english;
+    } rows[] = {
+        {"gone", false, [](const QByteArray& k) { ::unlink(k.constData()); }, Also::nothing, false, false,
+         "Die Kopie \"%k\", die bleiben soll, gibt es nicht mehr.", "The copy \"%k\" meant to stay no longer exists."},
+        {"edited, as the look sees", false, rewrite("longer than it was, other"), Also::nothing, false, false,
+         "Die Kopie \"%k\", die bleiben soll, wurde seit der Analyse geändert. Die Datei wurde seitdem bearbeitet.",
+         "The copy \"%k\" meant to stay was changed since the analysis. The file has been edited since."},
+        {"edited, as its content tells", false, rewrite("COPY OF CONTENT ONE"), Also::nothing, false, false,
+         "Die Kopie \"%k\", die bleiben soll, wurde seit der Analyse geändert: Ihr Inhalt gleicht nicht mehr dem der "
+         "anderen Kopien.",
+         "The copy \"%k\" meant to stay was changed since the analysis: its content no longer matches the other copies."},
+        {"the copy itself", false, [](const QByteArray&) {}, Also::keptItself, false, false,
+         "Die Kopie \"%k\", die bleiben soll, ist dieselbe Datei wie \"%k\", die in den Papierkorb soll.",
+         "The copy \"%k\" meant to stay is the same file as \"%k\", which is to go to the Trash."},
+        {"inside a folder that goes", false, [](const QByteArray&) {}, Also::keptsFolder, false, false,
+         "Die Kopie \"%k\", die bleiben soll, liegt im Ordner \"%f\", der in den Papierkorb soll.",
+         "The copy \"%k\" meant to stay lies in the folder \"%f\", which is to go to the Trash."},
+        {"not told apart on a drive without inode identity", true, [](const QByteArray&) {}, Also::nothing, true, false,
+         "Die Kopie \"%k\", die bleiben soll, lässt sich auf diesem Datenträger nicht von \"%c\" unterscheiden, die in "
+         "den Papierkorb soll.",
+         "On this drive, the copy \"%k\" meant to stay cannot be told apart from \"%c\", which is to go to the Trash."},
+        {"none kept by the saved results", false, [](const QByteArray&) {}, Also::nothing, false, true,
+         "Die gespeicherten Ergebnisse halten nicht fest, was die Analyse von den Kopien fand, die bleiben sollen. Bitte "
+         "analysiere erneut, bevor du Kopien verschiebst.",
+         "The saved results do not keep what the analysis found of the copies meant to stay. Please analyse again before "
+         "you move any copies."},
+    };
+    QStringList skipped;
+    int n = 0;
+    for (const auto& row : rows) {
+        if (row.onFuse && !sshfs.mounted()) {
+            skipped << QString::fromUtf8(row.name) + QStringLiteral(": ") + QString::fromUtf8(sshfs.skipReason());
+            continue;
+        }
+        for (const bool english : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (english ? " (en)" : " (de)"));
+            const QByteArray work = path(row.onFuse ? "home/fuse/w" : "home/work/w") + QByteArray::number(n++);
+            const QByteArray kept = work + "/old/keep.txt", copy = work + "/copy.txt";
+            ASSERT_TRUE(makeDir(work) && makeDir(work + "/old"));
+            ASSERT_TRUE(writeFile(kept, content) && writeFile(copy, content));
+            // The copy as `cp -p` makes it: dated as the kept one, to the nanosecond.
+            struct stat st;
+            ASSERT_EQ(::lstat(kept.constData(), &st), 0);
+            const struct timespec times[2] = {st.st_atim, st.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, copy.constData(), times, 0), 0);
+            ExpectedFile seen = *ExpectedFile::capture(kept);
+            seen.changed.reset(); // as a walk records it
+            auto keep = std::make_shared<CleanupKeep>();
+            if (!row.keptUnknown)
+                keep->copies.push_back({urlOf(kept), seen, ContentHasher::digestOf(content)});
+            std::vector<CleanupItem> items{{urlOf(copy), 19, PathGuard::Purpose::general, ExpectedFile::capture(copy)}};
+            if (row.also == Also::keptItself)
+                items.push_back({urlOf(kept), 19, PathGuard::Purpose::general, ExpectedFile::capture(kept)});
+            if (row.also == Also::keptsFolder)
+                items.push_back({urlOf(work + "/old"), 100, PathGuard::Purpose::general, ExpectedFile::capture(work + "/old")});
+            items.front().keep = keep;
+            if (row.also == Also::keptItself)
+                items.back().keep = keep;
+            row.change(kept);
+
+            QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                        : QLocale(QLocale::German, QLocale::Germany));
+            CleanupEngine::Environment env;
+            env.guard = {QFile::decodeName(home()), &m_exclusions, nullptr};
+            env.trash = FreedesktopTrash(trashEnvironment());
+            env.log = &m_log;
+            if (row.noMountTable)
+                env.mounts = [] { return std::vector<VolumeProbe::Mount>(); };
+            const auto out = CleanupEngine([](const CleanupRecord&) {}, std::move(env))
+                                 .cleanup(items, QStringLiteral("duplicates"), QStringLiteral("copies"), QStringLiteral("Kopien"));
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+            EXPECT_EQ(out.trashed.size(), row.also == Also::keptsFolder ? 1u : 0u);
+            ASSERT_FALSE(out.failed.empty());
+            EXPECT_EQ(out.failed.front().url, urlOf(copy));
+            QString expected = QString::fromUtf8(english ? row.english : row.german);
+            expected.replace(QStringLiteral("%k"), QFile::decodeName(kept))
+                .replace(QStringLiteral("%c"), QFile::decodeName(copy))
+                .replace(QStringLiteral("%f"), QFile::decodeName(work + "/old"));
+            const QString head = english ? QStringLiteral("Nothing of this group is moved. ")
+                                         : QStringLiteral("Von dieser Gruppe wird nichts verschoben. ");
+            EXPECT_EQ(out.failed.front().reason, head + expected);
+            EXPECT_EQ(readFile(copy), content);
+        }
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
+}
+
 // A kept copy must still be there, as its own file, at each copy's move: one deleted during the
 // batch stops the copies not yet moved, and the same file reached under another name does not
 // count as a copy that stays.
@@ -1475,8 +1592,8 @@ TEST_F(CleanupEngineTest, KeptCopiesAreCheckedAtEachMoveByEntry)
         EXPECT_THAT(out.trashed, ElementsAre(urlOf(a)));
         ASSERT_EQ(out.failed.size(), 1u);
         EXPECT_EQ(out.failed[0].url, urlOf(b));
-        EXPECT_EQ(out.failed[0].reason, QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die "
-                                                       "Analyse sie fand. Diese Kopie bleibt deshalb."));
+        EXPECT_EQ(out.failed[0].reason, QStringLiteral("Die Kopie \"") + QFile::decodeName(keeper)
+                                            + QStringLiteral("\", die bleiben soll, gibt es nicht mehr. Diese Kopie bleibt deshalb."));
         EXPECT_EQ(readFile(b), content);
     }
     removeTree(path("home/work"));
@@ -1554,8 +1671,10 @@ TEST_F(CleanupEngineTest, AKeptCopyInsideAFolderThatGoesCountsAsGoingHoweverItIs
     EXPECT_THAT(out.trashed, ElementsAre(urlOf(path("home/work/album"))));
     ASSERT_EQ(out.failed.size(), 1u);
     EXPECT_EQ(out.failed[0].url, urlOf(copy));
-    EXPECT_EQ(out.failed[0].reason, QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse "
-                                                   "sie fand. Von dieser Gruppe wird nichts verschoben."));
+    EXPECT_EQ(out.failed[0].reason, QStringLiteral("Von dieser Gruppe wird nichts verschoben. Die Kopie \"")
+                                        + QFile::decodeName(keeper) + QStringLiteral("\", die bleiben soll, liegt im Ordner \"")
+                                        + QFile::decodeName(path("home/work/album"))
+                                        + QStringLiteral("\", der in den Papierkorb soll."));
     EXPECT_EQ(readFile(copy), content);
 }
 
@@ -1704,8 +1823,10 @@ TEST_F(CleanupEngineTest, OnFuseAKeptCopyIsWhatTheScanSaw)
     if (!bindfs.mounted())
         GTEST_SKIP() << "bindfs cannot be mounted here (scripts/install-deps installs it; it needs FUSE)";
     const QByteArray content = "copy of content one";
-    const QString groupStays = QStringLiteral("Keine der Kopien, die bleiben sollen, ist noch so da, wie die Analyse sie "
-                                              "fand. Von dieser Gruppe wird nichts verschoben.");
+    // What became of the kept copy, after the words that name it.
+    const char* const rewritten = "wurde seit der Analyse geändert. Die Datei wurde seitdem bearbeitet.";
+    const char* const isTheCopy = "ist dieselbe Datei wie \"%1/copy.jpg\", die in den Papierkorb soll.";
+    const char* const inTheAlbum = "liegt im Ordner \"%1/album\", der in den Papierkorb soll.";
     struct Row {
         const char* name;
         const char* bound; // what is bound at the row's view: its work folder (""), a folder in it, or nothing
@@ -1713,14 +1834,14 @@ TEST_F(CleanupEngineTest, OnFuseAKeptCopyIsWhatTheScanSaw)
         const char* kept;  // the kept copy, in the work folder or the view
         bool albumGoes;    // whether the request moves the folder of the kept copy too
         bool rewriteKept;
-        bool copyMoves;
+        const char* reason; // of the group; none: the copy moves
     };
     const Row rows[] = {
-        {"the kept copy as scanned", nullptr, false, "album/keep.jpg", false, false, true},
-        {"the kept copy rewritten, its dates put back", nullptr, false, "album/keep.jpg", false, true, false},
-        {"the kept copy is the copy, reached through a bind mount", "", true, "copy.jpg", false, false, false},
+        {"the kept copy as scanned", nullptr, false, "album/keep.jpg", false, false, nullptr},
+        {"the kept copy rewritten, its dates put back", nullptr, false, "album/keep.jpg", false, true, rewritten},
+        {"the kept copy is the copy, reached through a bind mount", "", true, "copy.jpg", false, false, isTheCopy},
         {"the kept copy lies in a folder that goes, reached through a bind mount", "/album", true, "keep.jpg", true, false,
-         false},
+         inTheAlbum},
     };
     std::vector<QByteArray> views;
     const auto unbind = qScopeGuard([&] {
@@ -1759,14 +1880,16 @@ TEST_F(CleanupEngineTest, OnFuseAKeptCopyIsWhatTheScanSaw)
         }
 
         const auto out = clean(items);
-        EXPECT_EQ(exists(work + "/copy.jpg"), !row.copyMoves);
-        if (row.copyMoves) {
+        EXPECT_EQ(exists(work + "/copy.jpg"), row.reason != nullptr);
+        if (!row.reason) {
             EXPECT_THAT(out.trashed, ElementsAre(urlOf(work + "/copy.jpg")));
             EXPECT_TRUE(out.failed.empty()) << out.failed.front().reason.toStdString();
         } else {
             ASSERT_EQ(out.failed.size(), 1u);
             EXPECT_EQ(out.failed.back().url, urlOf(work + "/copy.jpg"));
-            EXPECT_EQ(out.failed.back().reason, groupStays);
+            EXPECT_EQ(out.failed.back().reason, QStringLiteral("Von dieser Gruppe wird nichts verschoben. Die Kopie \"")
+                                                    + QFile::decodeName(kept) + QStringLiteral("\", die bleiben soll, ")
+                                                    + QString::fromUtf8(row.reason).replace(QStringLiteral("%1"), QFile::decodeName(work)));
         }
         // A folder that goes takes its kept copy along and stays no copy.
         EXPECT_EQ(exists(work + "/album"), !row.albumGoes);

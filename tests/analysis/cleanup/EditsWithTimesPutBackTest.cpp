@@ -8,6 +8,7 @@
 #include "analysis/cleanup/CleanupEngine.h"
 #include "CleanupTrashTest.h"
 
+#include "analysis/files/ContentHasher.h"
 #include "analysis/files/DuplicateFinder.h"
 #include "core/JsonCoding.h"
 #include "persistence/JSONFileStore.h"
@@ -16,10 +17,16 @@
 #include "platform/PathNormalization.h"
 #include "scan/ScanEngine.h"
 
+#include <QScopeGuard>
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
+#include <span>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 
 #include <gmock/gmock.h>
 
@@ -92,10 +99,11 @@ protected:
     // home/drive, with the folder to work in there and the Trash a move there takes; a drive that
     // cannot be mounted is named in the test's skip.
     void onEveryDrive(const std::function<void(std::optional<FuseMount::Kind>, const QByteArray& base,
-                                               const QByteArray& trash)>& check)
+                                               const QByteArray& trash)>& check,
+                      std::span<const std::optional<FuseMount::Kind>> drives = kEveryDrive)
     {
         QStringList skipped;
-        for (const auto kind : kEveryDrive) {
+        for (const auto kind : drives) {
             SCOPED_TRACE(driveName(kind));
             std::optional<FuseMount> mount;
             if (kind) {
@@ -165,10 +173,10 @@ TEST_F(EditedSinceTheScan, AnEditedCopyIsNeitherGroupedByAKeptDigestNorMovedAsAC
     onEveryDrive([&](std::optional<FuseMount::Kind> kind, const QByteArray& base, const QByteArray& trash) {
         const QByteArray work = base + "/copies";
         ASSERT_TRUE(makeDir(work));
-        // Dated apart: on FUSE a kept copy alike in size and dates to one that goes counts as going.
+        // Alike in length and dates, as `cp -p` makes copies.
         const QByteArray names[] = {"one.bin", "two.bin", "three.bin"};
-        for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(writeDated(kind, work + '/' + names[i], markedContent(kSize, 'x'), kLongAgo + 10 * i));
+        for (const QByteArray& name : names)
+            ASSERT_TRUE(writeDated(kind, work + '/' + name, markedContent(kSize, 'x')));
 
         // The search of the scan, which keeps its digests for the next one.
         const auto search = [&](const HashCache& kept) {
@@ -184,7 +192,7 @@ TEST_F(EditedSinceTheScan, AnEditedCopyIsNeitherGroupedByAKeptDigestNorMovedAsAC
 
         // "three" edited in its middle, its length and dates as they were, a clock step later.
         ::usleep(20000);
-        ASSERT_TRUE(writeDated(kind, work + "/three.bin", markedContent(kSize, 'y'), kLongAgo + 20));
+        ASSERT_TRUE(writeDated(kind, work + "/three.bin", markedContent(kSize, 'y')));
 
         // The next search, with the digests kept: the edited file is no copy of the others.
         {
@@ -283,4 +291,180 @@ TEST_F(EditedSinceTheScan, ResultsSavedWithoutLengthsMoveNothingWhereTheChangeTi
         removeTree(work);
         removeTree(trash);
     });
+}
+
+namespace {
+
+// The drives people clean copies up on, and the home's own drive as the control.
+const std::optional<FuseMount::Kind> kCopyDrives[] = {
+    std::nullopt,           FuseMount::Kind::sshfs, FuseMount::Kind::exfat,
+    FuseMount::Kind::rclone, FuseMount::Kind::ntfs, FuseMount::Kind::mergerfs,
+};
+
+// What the scan saw at `path`, or what is there where the scan lists it under another name only
+// (a second name of a file it counted once).
+ExpectedFile seenAt(const FSNodePtr& root, const QByteArray& path)
+{
+    const FSNodePtr node = nodeAtPath(root, path);
+    if (node && node->nativePath() == path)
+        return node->expectedFile();
+    const auto now = ExpectedFile::capture(path);
+    EXPECT_TRUE(now) << path.constData();
+    return now.value_or(ExpectedFile());
+}
+
+} // namespace
+
+// Copies made as backups and import tools make them (`cp -p`: the length and modification time
+// kept), cleaned up as the duplicates screen does: the copy goes and its original stays on every
+// drive, also where the change time only repeats the modification time, and a second name of the
+// copy stays as a copy where inode numbers tell nothing. The kept copy reached through a bind mount
+// of its folder is the copy itself, and one edited in place with its length and times put back is
+// no copy any more: each keeps the group, and the reason names that copy.
+TEST_F(EditedSinceTheScan, ACopyWithItsDatesGoesAndAKeptCopyCountsOnlyAsItselfOnTheDrivesPeopleMount)
+{
+    constexpr qsizetype kSize = 300 * 1024;
+    const QByteArray content = markedContent(kSize, 'c');
+    enum class Kept { original, secondName, throughBindMount, editedInPlace };
+    const struct {
+        const char* name;
+        Kept kept;
+    } rows[] = {
+        {"a cp -p copy goes, its original stays", Kept::original},
+        {"a second name of the copy stays", Kept::secondName},
+        {"the kept copy reached through a bind mount of its folder", Kept::throughBindMount},
+        {"the kept copy edited in place, its length and times put back", Kept::editedInPlace},
+    };
+    onEveryDrive(
+        [&](std::optional<FuseMount::Kind> kind, const QByteArray& base, const QByteArray& trash) {
+            for (size_t r = 0; r < std::size(rows); ++r) {
+                SCOPED_TRACE(rows[r].name);
+                const QByteArray work = base + "/photos-" + QByteArray::number(qulonglong(r));
+                const QByteArray original = work + "/photo.bin", copy = work + "/backup/photo.bin";
+                ASSERT_TRUE(makeDir(work) && makeDir(work + "/backup"));
+                ASSERT_TRUE(writeDated(kind, original, content) && writeDated(kind, copy, content));
+                QByteArray kept = original;
+                QByteArray view;
+                const auto unbind = qScopeGuard([&] {
+                    if (!view.isEmpty())
+                        ::umount2(view.constData(), MNT_DETACH);
+                });
+                if (rows[r].kept == Kept::secondName) {
+                    kept = work + "/second.bin";
+                    if (::link(copy.constData(), kept.constData()) != 0) {
+                        std::cout << driveName(kind) << " makes no second name of a file (" << std::strerror(errno)
+                                  << "): row left out\n";
+                        removeTree(work);
+                        continue;
+                    }
+                }
+                if (rows[r].kept == Kept::throughBindMount) {
+                    view = path("home/view");
+                    ASSERT_TRUE(makeDir(view));
+                    if (::mount(work.constData(), view.constData(), nullptr, MS_BIND, nullptr) != 0) {
+                        std::cout << "a bind mount needs root: row left out\n";
+                        view.clear();
+                        removeTree(work);
+                        continue;
+                    }
+                    kept = view + "/photo.bin";
+                }
+                const FSNodePtr root = ScanEngine().scan(fileUrlFromNativePath(work), {}, {}).root;
+                const QByteArray goes = rows[r].kept == Kept::throughBindMount ? original : copy;
+                const FSNodePtr goesNode = nodeAtPath(root, goes);
+                ASSERT_TRUE(goesNode && goesNode->nativePath() == goes);
+                const QString digest = ContentHasher::digestOf(content);
+                auto keep = std::make_shared<CleanupKeep>();
+                keep->copies.push_back({fileUrlFromNativePath(kept), seenAt(root, kept), digest});
+                CleanupItem item(goesNode->url(), goesNode->size(), PathGuard::Purpose::general, goesNode->expectedFile());
+                item.keep = keep;
+                item.contentDigest = digest;
+                if (rows[r].kept == Kept::editedInPlace) {
+                    ::usleep(20000);
+                    ASSERT_TRUE(writeDated(kind, original, markedContent(kSize, 'e')));
+                }
+
+                const auto out = cleanUpOnDrive({item}, QStringLiteral("duplicates"), QStringLiteral("Duplikate"));
+                // ext4 tells a file by its inode: a second name there is the file that goes.
+                const bool moves = rows[r].kept == Kept::original || (rows[r].kept == Kept::secondName && kind);
+                if (moves) {
+                    EXPECT_EQ(out.trashed, std::vector<QUrl>{fileUrlFromNativePath(goes)});
+                    EXPECT_TRUE(out.failed.empty()) << out.failed.front().reason.toStdString();
+                    EXPECT_EQ(readFile(kept), content);
+                    const QList<QByteArray> inTrash = namesIn(trash + "/files");
+                    ASSERT_EQ(inTrash.size(), 1);
+                    EXPECT_EQ(readFile(trash + "/files/" + inTrash.front()), content);
+                } else {
+                    EXPECT_TRUE(out.trashed.empty());
+                    ASSERT_EQ(out.failed.size(), 1u);
+                    const QString keptCopy = QStringLiteral("Von dieser Gruppe wird nichts verschoben. Die Kopie \"")
+                        + QFile::decodeName(kept) + QStringLiteral("\", die bleiben soll, ");
+                    const QString cause = rows[r].kept == Kept::editedInPlace
+                        ? QStringLiteral("wurde seit der Analyse geändert")
+                        : QStringLiteral("ist dieselbe Datei wie \"") + QFile::decodeName(goes)
+                            + QStringLiteral("\", die in den Papierkorb soll.");
+                    EXPECT_THAT(out.failed[0].reason.toStdString(), ::testing::StartsWith((keptCopy + cause).toStdString()));
+                    EXPECT_EQ(readFile(goes), content);
+                    EXPECT_EQ(namesIn(trash + "/files"), QList<QByteArray>{});
+                }
+                removeTree(work);
+                removeTree(trash);
+            }
+        },
+        kCopyDrives);
+}
+
+// Where the change time tells no edit, a copy that goes is read again before it moves: before its
+// info file is made, so that no Trash viewer lists an entry meanwhile that it cannot restore.
+TEST_F(EditedSinceTheScan, ACopyIsReadBeforeItsInfoFileIsMade)
+{
+    const std::optional<FuseMount::Kind> withoutChangeTimes[] = {FuseMount::Kind::sshfs, FuseMount::Kind::exfat,
+                                                                 FuseMount::Kind::rclone};
+    const QByteArray content = markedContent(300 * 1024, 'r');
+    onEveryDrive(
+        [&](std::optional<FuseMount::Kind> kind, const QByteArray& base, const QByteArray& trash) {
+            const QByteArray work = base + "/copies";
+            ASSERT_TRUE(makeDir(work));
+            // The drive's Trash made first, to watch what is made in it.
+            ASSERT_TRUE(writeDated(kind, work + "/first", "first"));
+            ASSERT_EQ(cleanUpOnDrive({CleanupItem(fileUrlFromNativePath(work + "/first"), 5)}).trashed.size(), 1u);
+            ASSERT_TRUE(writeDated(kind, work + "/keep.bin", content) && writeDated(kind, work + "/copy.bin", content));
+            const FSNodePtr root = ScanEngine().scan(fileUrlFromNativePath(work), {}, {}).root;
+            const QString digest = ContentHasher::digestOf(content);
+            auto keep = std::make_shared<CleanupKeep>();
+            keep->copies.push_back({fileUrlFromNativePath(work + "/keep.bin"), seenAt(root, work + "/keep.bin"), digest});
+            const FSNodePtr copy = nodeAtPath(root, work + "/copy.bin");
+            ASSERT_TRUE(copy);
+            CleanupItem item(copy->url(), copy->size(), PathGuard::Purpose::general, copy->expectedFile());
+            item.keep = keep;
+            item.contentDigest = digest;
+
+            const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            const auto closeWatch = qScopeGuard([&] { ::close(watch); });
+            const int copyWatch = ::inotify_add_watch(watch, (work + "/copy.bin").constData(), IN_CLOSE_NOWRITE);
+            const int infoWatch = ::inotify_add_watch(watch, (trash + "/info").constData(), IN_CREATE | IN_MOVED_TO);
+            ASSERT_TRUE(copyWatch >= 0 && infoWatch >= 0);
+            const auto out = cleanUpOnDrive({item}, QStringLiteral("duplicates"), QStringLiteral("Duplikate"));
+            ASSERT_EQ(out.trashed.size(), 1u) << (out.failed.empty() ? "" : out.failed.front().reason.toStdString());
+
+            // In the order they happened: the copy read whole, then its info file named.
+            QStringList order;
+            alignas(struct inotify_event) char buffer[8192];
+            for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+                for (char* at = buffer; at < buffer + n;) {
+                    const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+                    if (event->wd == copyWatch && (event->mask & IN_CLOSE_NOWRITE))
+                        order << QStringLiteral("copy read");
+                    if (event->wd == infoWatch && (event->mask & (IN_CREATE | IN_MOVED_TO)))
+                        order << QStringLiteral("info file");
+                    at += sizeof(struct inotify_event) + event->len;
+                }
+            ASSERT_FALSE(order.isEmpty());
+            EXPECT_EQ(order.front(), QStringLiteral("copy read")) << order.join(QStringLiteral(", ")).toStdString();
+            EXPECT_TRUE(order.contains(QStringLiteral("info file"))) << order.join(QStringLiteral(", ")).toStdString();
+            removeTree(work);
+            removeTree(trash);
+        },
+        withoutChangeTimes);
 }

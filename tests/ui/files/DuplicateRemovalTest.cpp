@@ -204,7 +204,8 @@ TEST(DuplicatesEndToEnd, RemovingACopyAfterTheKeptCopyWasDeletedIsRefusedOnScree
     EXPECT_TRUE(QFile::exists(copy)) << "the last copy stays";
     EXPECT_TRUE(trashedPaths(dir.data() + QStringLiteral("/Trash")).isEmpty());
     EXPECT_TRUE(view->outcomeText().contains(QStringLiteral("nicht"))) << view->outcomeText().toStdString();
-    EXPECT_TRUE(view->outcomeDetailsText().contains(QStringLiteral("Keine der Kopien, die bleiben sollen")))
+    EXPECT_TRUE(view->outcomeDetailsText().contains(QStringLiteral("Die Kopie \"") + kept
+                                                    + QStringLiteral("\", die bleiben soll, gibt es nicht mehr.")))
         << view->outcomeDetailsText().toStdString();
     ASSERT_EQ(s.duplicateGroups().size(), 1u);
     EXPECT_EQ(s.duplicateGroups()[0].members().size(), 2u) << "nothing moved, so the group stands as it was";
