@@ -77,8 +77,8 @@ ChangeTimes::Kept ChangeTimes::ofMountType(QByteArrayView type)
             return Kept::yes;
     if (type == "vfat" || type == "msdos" || type == "exfat")
         return Kept::no;
-    const qsizetype dot = type.indexOf('.');
-    if (dot >= 0 && (type.startsWith("fuse.") || type.startsWith("fuseblk.")) && repeatsModificationTime(type.sliced(dot + 1)))
+    const bool fuseWithSubtype = type.startsWith("fuse.") || type.startsWith("fuseblk.");
+    if (fuseWithSubtype && repeatsModificationTime(type.sliced(type.indexOf('.') + 1)))
         return Kept::no;
     // Other FUSE drives pass on what the drive below them keeps (bindfs, mergerfs, gocryptfs) or
     // keep one of their own (ntfs-3g), and exfat-fuse names itself no more than "fuseblk", as
