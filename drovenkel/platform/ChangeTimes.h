@@ -13,12 +13,15 @@ namespace drovenkel {
 // sync tools that keep dates). Some drives only repeat the modification time there: sshfs (SFTP
 // has no change time), rclone, FAT and exFAT (the kernel's drivers after a remount, exfat-fuse
 // and fusefat always). On those an edit with its time put back leaves size and times as they
-// were, and only the content tells it.
+// were, and only the content tells it. A drive counts as keeping one only where its type is known
+// to (ext4, xfs, btrfs, tmpfs and the like); an overlay or a network file system may pass on the
+// times of a drive below or behind it that keeps none.
 struct ChangeTimes {
     enum class Kept : uint8_t {
-        yes,      // kept by the kernel, or passed on from a drive that keeps one
+        yes,      // kept by the kernel on a type known to keep one
         no,       // repeats the modification time, or a time no write moves
-        perEntry, // not told by the drive's type (another FUSE drive): see `tellEdits`
+        perEntry, // not told by the drive's type (another FUSE drive, an overlay, a network file
+                  // system, any type not known): see `tellEdits`
     };
 
     // By the type the mount table names: "ext4", "vfat", "fuse.sshfs", "fuseblk", …

@@ -49,7 +49,7 @@ std::optional<VolumeStamp> VolumeStamp::of(int fd, bool* inodeIsIdentity, Change
     if (inodeIsIdentity)
         *inodeIsIdentity = !asked || InodeNumbers::tellEntriesOfType(static_cast<long>(fs.f_type));
     if (changeTimes)
-        *changeTimes = asked ? ChangeTimes::of(fd, static_cast<long>(fs.f_type), stamp.mountId) : ChangeTimes::Kept::yes;
+        *changeTimes = asked ? ChangeTimes::of(fd, static_cast<long>(fs.f_type), stamp.mountId) : ChangeTimes::Kept::perEntry;
     if (asked) {
         uint32_t halves[2];
         static_assert(sizeof halves == sizeof fs.f_fsid);

@@ -26,7 +26,7 @@ struct VolumeStamp {
     // Of the file system the open descriptor (any kind, O_PATH too) lies on; `inodeIsIdentity`, where
     // given, gets whether its inode numbers tell its entries (see InodeNumbers; true where its type
     // cannot be asked, so that the numbers stay compared), and `changeTimes` whether it keeps change
-    // times (ChangeTimes; yes where its type cannot be asked).
+    // times (ChangeTimes; perEntry where its type cannot be asked).
     static std::optional<VolumeStamp> of(int fd, bool* inodeIsIdentity = nullptr,
                                          ChangeTimes::Kept* changeTimes = nullptr);
 };

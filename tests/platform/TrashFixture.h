@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -91,6 +92,45 @@ public:
 
 private:
     QByteArray m_at;
+    bool m_mounted = false;
+};
+
+// An overlay of a lower folder and an upper one, as containers and live systems use, for one test
+// (root only). The layers are folders of `layers`; the lower one, where given, is `lower` instead
+// (another drive's folder, say). Unmounted when the test ends.
+class OverlayVolume {
+public:
+    OverlayVolume(const QByteArray& layers, const QByteArray& at, const QByteArray& lower = {})
+        : m_at(at)
+    {
+        makeDir(layers);
+        for (const char* layer : {"/lower", "/upper", "/work"})
+            makeDir(layers + layer);
+        makeDir(at);
+        const QByteArray options = "lowerdir=" + (lower.isEmpty() ? layers + "/lower" : lower) + ",upperdir=" + layers
+            + "/upper,workdir=" + layers + "/work";
+        if (::geteuid() != 0)
+            m_reason = "an overlay needs root";
+        else if (::mount("overlay", at.constData(), "overlay", 0, options.constData()) != 0)
+            m_reason = "the overlay could not be mounted: " + QByteArray(std::strerror(errno));
+        else
+            m_mounted = true;
+    }
+    ~OverlayVolume()
+    {
+        if (m_mounted)
+            ::umount2(m_at.constData(), MNT_DETACH);
+    }
+    OverlayVolume(const OverlayVolume&) = delete;
+    OverlayVolume& operator=(const OverlayVolume&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    // Why it is not mounted, for a skip; empty while mounted.
+    QByteArray skipReason() const { return m_reason; }
+
+private:
+    QByteArray m_at;
+    QByteArray m_reason;
     bool m_mounted = false;
 };
 

@@ -657,6 +657,15 @@ QByteArray placeOfEntry(const QByteArray& path)
     return (folder == "/" ? QByteArray() : folder) + path.mid(slash);
 }
 
+// Results saved before lengths were kept: a file's identity without its length, or a folder of the
+// user's without its files' lengths.
+bool withoutLengths(const CleanupItem& item)
+{
+    if (item.expected && item.expected->type == ExpectedFile::Type::file)
+        return !item.expected->byteSize;
+    return item.content && !item.content->byteSize;
+}
+
 // Whether the scanned content of a folder is what `measured` finds now: its blocks, its files'
 // lengths (where the scan kept them), its newest change and, where the scan counted them, its
 // entries. A file with another link outside the folder may have been counted there by the scan.
@@ -931,8 +940,18 @@ void CleanupRequest::precheck()
                 difference = seen[i].place != judged ? ExpectedFile::Difference::place
                                                      : item.expected->compare(seen[i]);
             }
-            if (difference != ExpectedFile::Difference::none)
+            if (difference != ExpectedFile::Difference::none) {
                 refuse(i, changedText(item.url, difference, item.expected->type));
+            } else if (item.fromSavedResults && !seen[i].changeTimeTellsEdits() && withoutLengths(item)) {
+                // Where the change time tells no edit, another length in the same blocks with the
+                // dates put back is all that tells another file from the one seen. A folder counts
+                // so unless its drive keeps change times: its own identity holds no times.
+                refuse(i, text(QStringLiteral("\"%@\" stammt aus gespeicherten Ergebnissen einer früheren Version, die "
+                                              "die Länge der Dateien nicht festhalten. Auf diesem Datenträger lässt sich "
+                                              "ohne sie nicht erkennen, ob sich etwas geändert hat. Bitte analysiere "
+                                              "erneut, bevor du es verschiebst."),
+                               {lastPathComponent(item.url)}));
+            }
         } else if (item.fromSavedResults) {
             refuse(i, text(QStringLiteral("\"%@\" stammt aus gespeicherten Ergebnissen, die nicht festhalten, was die "
                                           "Analyse dort fand. Bitte analysiere erneut, bevor du es verschiebst."),

@@ -1192,36 +1192,6 @@ TEST_F(CleanupEngineTest, HostileItems)
     EXPECT_TRUE(exists("/etc/passwd"));
 }
 
-// Other file systems need root (a tmpfs is mounted for them).
-namespace {
-
-// An overlay of a lower folder and an upper one, as containers and live systems use, for one test.
-class OverlayVolume {
-public:
-    OverlayVolume(const QByteArray& layers, const QByteArray& at) : m_at(at)
-    {
-        for (const char* layer : {"/lower", "/upper", "/work"})
-            makeDir(layers + layer);
-        makeDir(at);
-        const QByteArray options = "lowerdir=" + layers + "/lower,upperdir=" + layers + "/upper,workdir=" + layers + "/work";
-        m_mounted = ::geteuid() == 0 && ::mount("overlay", at.constData(), "overlay", 0, options.constData()) == 0;
-    }
-    ~OverlayVolume()
-    {
-        if (m_mounted)
-            ::umount2(m_at.constData(), MNT_DETACH);
-    }
-    OverlayVolume(const OverlayVolume&) = delete;
-    OverlayVolume& operator=(const OverlayVolume&) = delete;
-    bool mounted() const { return m_mounted; }
-
-private:
-    QByteArray m_at;
-    bool m_mounted = false;
-};
-
-} // namespace
-
 // A drive whose Trash cannot be used says why, in both languages and without an error number, and
 // leaves nothing made for nothing: another owner, others who may write into it, a link or a file in
 // its place, a drive that shows every entry as another user's (NTFS or exFAT mounted without the

@@ -1,14 +1,19 @@
 // Edits that keep a file's dates (`cp -p`, `touch -r`, `rsync -t`, editors and sync tools), on
 // the drives people mount: a file or folder whose length changed stays where it is on every
 // drive; where the change time only repeats the modification time (sshfs, exfat-fuse, fusefat,
-// rclone) no digest kept from an earlier search stands in for an edited file, and a copy edited
-// since the search stays when its group is cleaned up.
+// rclone) no digest kept from an earlier search stands in for an edited file, a copy edited since
+// the search stays when its group is cleaned up, and results saved before lengths were kept move
+// nothing.
 
 #include "analysis/cleanup/CleanupEngine.h"
 #include "CleanupTrashTest.h"
 
 #include "analysis/files/ContentHasher.h"
 #include "analysis/files/DuplicateFinder.h"
+#include "core/JsonCoding.h"
+#include "persistence/JSONFileStore.h"
+#include "persistence/ScanCache.h"
+#include "platform/BootId.h"
 #include "platform/PathNormalization.h"
 #include "scan/ScanEngine.h"
 
@@ -17,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <span>
 #include <sys/inotify.h>
@@ -67,6 +73,24 @@ QByteArray markedContent(qsizetype size, char seed)
         bytes[i] = char((i * 131) >> 4);
     bytes[size / 2] = seed;
     return bytes;
+}
+
+// A node as results saved before lengths were kept give it back after a restart: its identity
+// through the saved form without "byteSize", a folder of the user's without its files' lengths.
+CleanupItem savedWithoutLengths(const FSNode& node)
+{
+    std::optional<ExpectedFile> seen;
+    if (const auto kept = CachedIdentity::of(node.expectedFile(), BootId::current())) {
+        Json saved = encode(*kept);
+        saved.erase("byteSize");
+        seen = decodeDocument<CachedIdentity>(JSONFileStore::encodeDocument(saved)).expectedFile(BootId::current());
+    }
+    EXPECT_TRUE(seen && !seen->byteSize) << node.nativePath().constData();
+    CleanupItem item(node.url(), node.size(), PathGuard::Purpose::general, seen);
+    item.fromSavedResults = true;
+    if (node.isDirectory())
+        item.content = ScannedContent{node.size(), node.newestChangeBelow(), node.entriesBelow()};
+    return item;
 }
 
 class EditedSinceTheScan : public CleanupTrashTest {
@@ -201,6 +225,69 @@ TEST_F(EditedSinceTheScan, AnEditedCopyIsNeitherGroupedByAKeptDigestNorMovedAsAC
         EXPECT_THAT(out.failed[0].reason.toStdString(), HasSubstr("\"three.bin\" hat sich seit der Analyse geändert"));
         EXPECT_EQ(readFile(work + "/three.bin"), markedContent(kSize, 'y'));
         EXPECT_EQ(readFile(work + "/one.bin"), markedContent(kSize, 'x'));
+        removeTree(work);
+        removeTree(trash);
+    });
+}
+
+// Results saved before lengths were kept, after a restart: where the change time tells no edit
+// (sshfs, rclone, exfat-fuse, fusefat), a file of another length in the same blocks with its dates
+// put back would pass as the one they saw, so nothing from them moves there, as scanned or not, and
+// each asks for a new analysis. Elsewhere they are checked by what they kept: a file as scanned
+// moves and one replaced stays as changed. A folder of the user's is told by its files' times, of
+// which its own identity holds none: from such results it moves only on a drive that keeps change
+// times.
+TEST_F(EditedSinceTheScan, ResultsSavedWithoutLengthsMoveNothingWhereTheChangeTimeTellsNothing)
+{
+    onEveryDrive([&](std::optional<FuseMount::Kind> kind, const QByteArray& base, const QByteArray& trash) {
+        using Kind = FuseMount::Kind;
+        const bool timesTell = kind != Kind::sshfs && kind != Kind::rclone && kind != Kind::exfat && kind != Kind::fusefat;
+        const QByteArray work = base + "/saved";
+        ASSERT_TRUE(makeDir(work) && makeDir(work + "/project") && makeDir(work + "/album"));
+        for (const char* name : {"/report.txt", "/notes.txt", "/project/notes.txt", "/album/a.txt"})
+            ASSERT_TRUE(writeDated(kind, work + name, QByteArray(20, 'o')));
+
+        const FSNodePtr root = ScanEngine().scan(fileUrlFromNativePath(work), {}, {}).root;
+        std::vector<CleanupItem> items;
+        for (const char* name : {"/report.txt", "/notes.txt", "/project", "/album"}) {
+            const FSNodePtr node = nodeAtPath(root, work + name);
+            ASSERT_TRUE(node) << name;
+            items.push_back(savedWithoutLengths(*node));
+            ASSERT_TRUE(items.back().expected) << name;
+        }
+
+        ::usleep(20000);
+        // The report replaced by a file of 500 bytes (rm, then cp -p), the project's notes
+        // rewritten to 500 bytes, in the blocks of 20 bytes on every drive; the notes beside them
+        // and the album as scanned.
+        ASSERT_EQ(::unlink((work + "/report.txt").constData()), 0);
+        ASSERT_TRUE(writeDated(kind, work + "/report.txt", QByteArray(500, 'R')));
+        ASSERT_TRUE(writeDated(kind, work + "/project/notes.txt", QByteArray(500, 'N')));
+
+        const auto out = cleanUpOnDrive(items);
+        const auto again = [](const char* name) {
+            return "\"" + std::string(name) + "\" stammt aus gespeicherten Ergebnissen einer früheren Version";
+        };
+        const auto changed = [](const char* name) { return "\"" + std::string(name) + "\" hat sich seit der Analyse geändert."; };
+        std::map<std::string, std::string> reasons;
+        for (const CleanupFailure& failure : out.failed)
+            reasons[failure.url.fileName().toStdString()] = failure.reason.toStdString();
+        EXPECT_THAT(reasons["report.txt"], HasSubstr(timesTell ? changed("report.txt") : again("report.txt")));
+        if (timesTell) {
+            EXPECT_EQ(reasons.count("notes.txt"), 0u) << reasons["notes.txt"];
+        } else {
+            EXPECT_THAT(reasons["notes.txt"], HasSubstr(again("notes.txt")));
+        }
+        EXPECT_THAT(reasons["project"], HasSubstr(kind ? again("project") : changed("project")));
+        if (kind) {
+            EXPECT_THAT(reasons["album"], HasSubstr(again("album")));
+        } else {
+            EXPECT_EQ(reasons.count("album"), 0u) << reasons["album"];
+        }
+        EXPECT_EQ(readFile(work + "/report.txt"), QByteArray(500, 'R'));
+        EXPECT_EQ(readFile(work + "/project/notes.txt"), QByteArray(500, 'N'));
+        EXPECT_EQ(exists(work + "/notes.txt"), !timesTell);
+        EXPECT_EQ(exists(work + "/album"), kind.has_value());
         removeTree(work);
         removeTree(trash);
     });

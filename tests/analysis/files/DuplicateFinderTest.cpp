@@ -519,6 +519,74 @@ TEST_F(DuplicateFinderTest, OnFuseADigestGoesWithThePathSizeAndTimes)
     }
 }
 
+// An overlay shows the times of the drive below it. Over sshfs, whose change time repeats the
+// modification time, a file edited on the server with its dates put back looks as it did: no digest
+// is kept for a file there, and every search reads it. Over the local drive, where a file dated
+// back shows a change time of its own, the digests are kept and spare the reading.
+TEST_F(DuplicateFinderTest, OverADriveWithoutChangeTimesNoDigestStandsInForReading)
+{
+    using drovenkel::testing::FuseMount;
+    const struct timespec past[2] = {{1600000000, 0}, {1600000000, 0}};
+    const QByteArray same = contentPattern(kSize);
+    QByteArray edited = same;
+    edited[kSize / 2] = static_cast<char>(edited[kSize / 2] ^ 0x21); // head and tail stay: read whole
+    struct Row {
+        const char* name;
+        std::optional<FuseMount::Kind> below;
+        bool kept; // whether the unchanged files' digests are kept and used
+    };
+    const Row rows[] = {{"over the local drive", std::nullopt, true}, {"over sshfs", FuseMount::Kind::sshfs, false}};
+    QStringList skipped;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray name = row.below ? FuseMount::name(*row.below) : QByteArray("local");
+        const QByteArray lower = QFile::encodeName(dir.filePath(QStringLiteral("lower-") + QString::fromUtf8(name)));
+        std::optional<FuseMount> drive;
+        if (row.below) {
+            drive.emplace(QFile::encodeName(dir.filePath(QStringLiteral("backing-") + QString::fromUtf8(name))), lower, *row.below);
+            if (!drive->mounted()) {
+                skipped << QString::fromUtf8(name + ": " + drive->skipReason());
+                continue;
+            }
+        } else {
+            ASSERT_TRUE(drovenkel::testing::makeDir(lower));
+        }
+        for (const char* file : {"/a.bin", "/b.bin"}) {
+            ASSERT_TRUE(drovenkel::testing::writeFile(lower + file, same));
+            ASSERT_EQ(::utimensat(AT_FDCWD, (lower + file).constData(), past, 0), 0);
+        }
+        const QByteArray at = QFile::encodeName(dir.filePath(QStringLiteral("over-") + QString::fromUtf8(name)));
+        drovenkel::testing::OverlayVolume overlay(QFile::encodeName(dir.filePath(QStringLiteral("layers-") + QString::fromUtf8(name))),
+                                                  at, lower);
+        if (!overlay.mounted()) {
+            skipped << QString::fromUtf8(name + " below an overlay: " + overlay.skipReason());
+            continue;
+        }
+        HashCache cache = HashCache::empty();
+        const auto search = [&] {
+            const FSNodePtr root = ScanEngine().scan(QUrl::fromLocalFile(QFile::decodeName(at)), {}, {}).root;
+            auto reader = std::make_shared<CountingReader>();
+            DuplicateFinder finder(reader, DuplicateFinder::notCloned());
+            finder.setHashCache(cache);
+            const auto groups = finder.findDuplicates(root->leafNodes(), {});
+            cache = finder.currentHashCache();
+            return std::pair{groups.size(), reader->opens.load()};
+        };
+        const auto [groups, opened] = search();
+        EXPECT_EQ(groups, 1u);
+        EXPECT_EQ(cache.entries.size(), row.kept ? 2 : 0);
+        // Unchanged: read as the first time, or not at all.
+        EXPECT_EQ(search(), std::pair(size_t(1), row.kept ? 0 : opened));
+
+        // b edited below the overlay (on the server), its length and dates as they were.
+        ASSERT_TRUE(drovenkel::testing::writeFile(lower + "/b.bin", edited));
+        ASSERT_EQ(::utimensat(AT_FDCWD, (lower + "/b.bin").constData(), past, 0), 0);
+        EXPECT_EQ(search().first, 0u);
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
+}
+
 TEST_F(DuplicateFinderTest, MergeRules)
 {
     const QByteArray same = contentPattern(kSize);
