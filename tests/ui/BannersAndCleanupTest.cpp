@@ -381,6 +381,10 @@ TEST(CleanupActionModel, EachItemThatStayedSaysWhy)
     moved.trashed = {url("/home/a/debian.iso")};
     moved.bytesFreed = 3000;
     EXPECT_EQ(CleanupActionModel::rowOutcomeText(moved), CleanupActionModel::outcomeText(moved));
+    // Where everything stayed, the summary says so rather than counting nothing moved.
+    CleanupOutcome stayed;
+    stayed.failed = {{url("/a"), QStringLiteral("x")}, {url("/b"), QStringLiteral("y")}};
+    EXPECT_EQ(CleanupActionModel::outcomeText(stayed), QStringLiteral("Nothing moved to the Trash · 2 could not be moved"));
 }
 
 // A file row hands the clean-up the file it shows (inode and allocated size), so a path that

@@ -94,8 +94,11 @@ QString outcomeText(const CleanupOutcome& outcome)
     const QLocale locale = UiText::locale();
     const auto moved = static_cast<qint64>(outcome.trashed.size());
     const auto failed = static_cast<qint64>(outcome.failed.size());
-    QString text = L10n::plural(QStringLiteral("cleanup.outcome.moved"), moved, locale,
-                                {moved, UiText::bytes(std::max<qint64>(outcome.bytesFreed, 0))});
+    // Where every item stayed, "0 items moved (0 KB)" would say the same twice.
+    QString text = moved == 0 && failed > 0
+        ? UiText::t(QStringLiteral("cleanup.outcome.none"))
+        : L10n::plural(QStringLiteral("cleanup.outcome.moved"), moved, locale,
+                       {moved, UiText::bytes(std::max<qint64>(outcome.bytesFreed, 0))});
     if (failed > 0)
         text += QStringLiteral(" · ") + L10n::plural(QStringLiteral("cleanup.outcome.failed"), failed, locale);
     return text;

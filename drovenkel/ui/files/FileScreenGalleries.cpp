@@ -1,8 +1,12 @@
 #include "ui/files/FileScreenGalleries.h"
 
+#include "l10n/L10n.h"
 #include "state/AppState.h"
 #include "ui/design/Design.h"
+#include "ui/design/ScreenCleanupOutcome.h"
+#include "ui/design/UiText.h"
 #include "ui/files/CategoryView.h"
+#include "ui/files/DuplicatesView.h"
 #include "ui/registry/Fixtures.h"
 #include "ui/registry/ScreenshotCommon.h"
 
@@ -106,6 +110,26 @@ void duplicates(AppState& state)
     }
     state.setDuplicateGroups(std::move(groups));
     state.setFuzzySearchCandidates({file(QStringLiteral("Dokumente/Bericht.pdf"), 2 * MB), file(QStringLiteral("Dokumente/Bericht (1).pdf"), 2 * MB)});
+}
+
+QWidget* duplicatesRefused(AppState& state, QWidget* parent)
+{
+    // A few groups, so that the picture shows the screen's height.
+    std::vector<DuplicateGroup> groups = state.duplicateGroups();
+    groups.erase(groups.begin() + std::min<size_t>(groups.size(), 3), groups.end());
+    state.setDuplicateGroups(std::move(groups));
+    auto* view = new DuplicatesView(state, parent);
+    const L10nBundle texts = L10n::bundle(UiText::locale());
+    const QString kept = kHome + QStringLiteral("/Videos/Urlaub 2024/GOPR0412.MP4");
+    CleanupOutcome outcome;
+    outcome.failed.push_back(
+        {QUrl::fromLocalFile(kHome + QStringLiteral("/Backups/Handy/DCIM/GOPR0412.MP4")),
+         L10n::text(QStringLiteral("Von dieser Gruppe wird nichts verschoben."), texts) + QLatin1Char(' ')
+             + L10n::text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, wurde seit der Analyse geändert: Ihr Inhalt "
+                                         "gleicht nicht mehr dem der anderen Kopien."),
+                          texts, {kept})});
+    view->findChild<ScreenCleanupOutcome*>()->show(outcome);
+    return view;
 }
 
 void duplicatesInSystemFolders(AppState& state)

@@ -23,6 +23,8 @@ void categories(AppState& state);
 // The categories as restored from the cache: totals without file lists.
 void cachedCategories(AppState& state);
 
+// The duplicates screen after a clean-up whose group stayed: its kept copy was edited since.
+QWidget* duplicatesRefused(AppState& state, QWidget* parent);
 QWidget* categorySheet(AppState& state, QWidget* parent);
 QWidget* categoryRescanSheet(AppState& state, QWidget* parent);
 QWidget* archiveSheet(AppState& state, QWidget* parent);

@@ -225,6 +225,7 @@ void registerBuiltScreens()
         registerSection(AppSection::categories, [](AppState& s, QWidget* p) -> QWidget* { return new CategoryView(s, p); });
         registerScreenshot({QStringLiteral("duplicates"), F::duplicates, NavigationTarget::fromSection(AppSection::duplicates), {}});
         registerScreenshot({QStringLiteral("duplicates-fuzzy"), F::duplicatesWithFuzzy, NavigationTarget::fromSection(AppSection::duplicates), {}});
+        registerScreenshot({QStringLiteral("duplicates-refused"), F::duplicates, std::nullopt, F::duplicatesRefused});
         registerScreenshot({QStringLiteral("duplicates-system-hidden"), F::duplicatesInSystemFolders,
                             NavigationTarget::fromSection(AppSection::duplicates), {}});
         registerScreenshot({QStringLiteral("duplicates-restored"), F::restoredDuplicates,
