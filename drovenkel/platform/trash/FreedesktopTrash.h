@@ -34,8 +34,8 @@
 //    anyone to read, and a program that takes such a name anyway may have its file replaced (on
 //    rclone, its file written over the item as it closes).
 // 4. Judge. What landed is looked at (on FUSE by its kind, size and times, never by inode
-//    numbers; on rclone asked of the drive once more and read a byte of, and its info file by its
-//    bytes). What is not the item as it was goes back to its place by the no-replace rename,
+//    numbers; on rclone by the drive's own answers once they settled, before the rename and after
+//    it, and read a byte of; and its info file by its bytes). What is not the item as it was goes back to its place by the no-replace rename,
 //    or, where that would replace what took the place or the drive has none, stays in the Trash
 //    with its info file, and the result says where. The move counts only once the item and its
 //    info file are seen in the Trash after the last write.

@@ -43,7 +43,9 @@ struct TrashFolders {
     // A drive known to write a file's bytes to the name it was opened under when the file is closed,
     // whatever a rename put there meanwhile (rclone): a file another program opened under the name
     // in files/ just before the item was renamed onto it takes the item's place below as it closes.
-    // What lands there is looked at once more as the drive answers, and read a byte of.
+    // What lands there is looked at as the drive answers once its answers settled (it gives a file in
+    // flight the moment asked as its modification time), against its settled answer about the item
+    // right before the rename, and read a byte of.
     bool closeWritesOverRename = false;
     // Found moved or replaced since it was opened: nothing more is written into it.
     mutable std::atomic<bool> forgotten{false};
