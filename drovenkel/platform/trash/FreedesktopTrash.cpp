@@ -189,7 +189,7 @@ FreedesktopTrash::FreedesktopTrash(Environment environment)
 }
 
 bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result,
-                              HeldFolder* own) const
+                              HeldFolder* own, TrashClaimRecord* record) const
 {
     const auto fail = [&result](Problem problem, int error = 0) {
         result.problem = problem;
@@ -302,7 +302,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
         itemMount.mountId = st.stx_mnt_id;
     itemMount.device = out.now.identity.device;
 
-    if (!trashFor(out, itemMount, out.trash, result))
+    if (!trashFor(out, itemMount, out.trash, result, record))
         return false;
     if (isWithin(out.trash->root, out.itemPath))
         return fail(Problem::insideTrash);
@@ -311,7 +311,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
 }
 
 bool FreedesktopTrash::trashFor(const Located& at, const MountIdentity& itemMount, std::shared_ptr<TrashFolders>& out,
-                                Result& result) const
+                                Result& result, TrashClaimRecord* record) const
 {
     const auto fail = [&result](Problem problem, int error = 0) {
         result.problem = problem;
@@ -340,9 +340,25 @@ bool FreedesktopTrash::trashFor(const Located& at, const MountIdentity& itemMoun
     failure.error = m_env.trashFolderFails ? m_env.trashFolderFails() : 0;
     if (failure.error != 0)
         failure.folder = home ? c.home : joined(topdir, ".Trash-" + QByteArray::number(m_env.uid));
+    // A probe is noted, and the note on the disk, before it is made: a start after a kill takes away
+    // what a kill left of it.
+    TrashFolders::ProbeNotes probes;
+    probes.note = [record](const QByteArray& parent) {
+        if (!record) {
+            errno = ENOENT;
+            return QByteArray();
+        }
+        return record->noteProbe(parent);
+    };
+    probes.keep = [record] {
+        if (record)
+            record->keep();
+    };
     const bool opened = failure.error == 0
         && (home ? TrashFolders::openHome(c.home, m_env.uid, *folders, failure)
-                 : TrashFolders::openVolume(topdir, m_env.uid, *folders, failure, m_env.beforeModeProbe));
+                 : TrashFolders::openVolume(topdir, m_env.uid, *folders, failure, probes, m_env.beforeModeProbe));
+    if (!opened && failure.notesUnwritable)
+        return fail(Problem::notesUnwritable, failure.error);
     if (!opened) {
         result.trashFolder = failure.folder;
         result.unsafeTrash = failure.unsafe;
@@ -540,8 +556,11 @@ bool FreedesktopTrash::Move::reopenTrash()
     // The info file written for the folder held is gone with it.
     m_own.reset();
     m_at.trash.reset();
-    if (!m_trash.trashFor(m_at, m_at.mount, m_at.trash, m_result))
+    if (!m_trash.trashFor(m_at, m_at.mount, m_at.trash, m_result, record())) {
+        if (m_result.problem == Problem::notesUnwritable)
+            notesUnwritable(m_result.error);
         return false;
+    }
     if (isWithin(m_at.trash->root, m_at.itemPath)) {
         fail(Problem::insideTrash);
         return false;
@@ -855,19 +874,21 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
     if (!clean || *clean == "/")
         return fail(Problem::moveFailed, EINVAL);
     takeClaim(*clean);
-    if (!m_trash.locate(*clean, m_expected, m_at, m_result)) {
-        dropClaim();
-        return m_result;
-    }
     // Outside a batch the move notes what it makes in a record of its own. Where nothing can be
     // noted, nothing is made.
+    int recordError = 0;
     if (!m_plan) {
         auto own = std::make_shared<Plan>();
         own->record = m_trash.newRecord();
+        recordError = errno;
         m_plan = std::move(own);
     }
+    if (!m_trash.locate(*clean, m_expected, m_at, m_result, nullptr, record())) {
+        dropClaim();
+        return m_result.problem == Problem::notesUnwritable ? notesUnwritable(m_result.error) : m_result;
+    }
     if (!record())
-        return notesUnwritable(errno);
+        return notesUnwritable(recordError);
     // A claim made for another place or another Trash than the item's now records a wrong path.
     if (m_claim && (m_claim->trash != m_at.trash || m_claim->recorded != m_at.recorded))
         dropClaim();
