@@ -118,6 +118,7 @@ set(DROVENKEL_FUZZ_LIBRARY_SOURCES
   platform/ResourceBundle.cpp
   platform/RunningApplications.cpp
   platform/SettingsStore.cpp
+  platform/SettledLook.cpp
   platform/Sha256.cpp
   platform/SourceStatus.cpp
   platform/StorageNotices.cpp

@@ -368,8 +368,8 @@ QString objectNoun(qint64 count, const QLocale& locale)
 
 QString trashConfirmationMessage(qint64 count, const QString& sizeText, const QLocale& locale)
 {
-    return text(QStringLiteral("%lld %@ (%@) werden in den Papierkorb verschoben."), {}, locale,
-                {count, objectNoun(count, locale), sizeText});
+    // One form a count: German says "1 Objekt … wird", "3 Objekte … werden".
+    return plural(QStringLiteral("cleanup.trash.confirm"), count, locale, {count, sizeText});
 }
 
 QString trashActionLabel(qint64 count, const QString& sizeText, const QLocale& locale)

@@ -2,6 +2,7 @@
 
 #include "platform/InodeNumbers.h"
 #include "platform/PathNormalization.h"
+#include "platform/SettledLook.h"
 
 #include <cerrno>
 #include <cmath>
@@ -124,10 +125,16 @@ std::optional<ExpectedFile> ExpectedFileCapturer::capture(const QByteArray& path
         if (::statx(m_fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &mount) == 0 && (mount.stx_mask & STATX_MNT_ID))
             m_mountId = mount.stx_mnt_id;
         m_volume = VolumeStamp::of(m_fd, &m_inodeIsIdentity, &m_changeTimes);
+        m_settle = SettledLook::needed(m_fd);
     }
 
+    // Where the drive's answers about a file move for a moment, its settled one, as the moves take.
     struct statx item;
-    if (::statx(m_fd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &item) != 0)
+    bool settled = true;
+    if (m_settle ? !SettledLook::look(m_fd, name.constData(), STATX_BASIC_STATS | STATX_MNT_ID, item, settled)
+                 : ::statx(m_fd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID,
+                           &item)
+                     != 0)
         return fail(errno);
     if (S_ISLNK(item.stx_mode))
         return fail(ELOOP);

@@ -96,6 +96,7 @@ private:
     std::optional<VolumeStamp> m_volume;
     bool m_inodeIsIdentity = true;
     ChangeTimes::Kept m_changeTimes = ChangeTimes::Kept::yes;
+    bool m_settle = false; // see SettledLook
 };
 
 } // namespace drovenkel

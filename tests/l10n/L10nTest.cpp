@@ -230,10 +230,17 @@ TEST(L10n, SentenceFormatters)
     EXPECT_EQ(L10n::objectNoun(0, de), QStringLiteral("Objekte"));
     EXPECT_EQ(L10n::objectNoun(2, de), QStringLiteral("Objekte"));
     EXPECT_EQ(L10n::objectNoun(-1, en), QStringLiteral("items"));
+    // The confirmation's verb and noun agree with its count, in both languages.
+    EXPECT_EQ(L10n::trashConfirmationMessage(1, QStringLiteral("50,0 MB"), de),
+              QStringLiteral("1 Objekt (50,0 MB) wird in den Papierkorb verschoben."));
     EXPECT_EQ(L10n::trashConfirmationMessage(3, QStringLiteral("1,2 MB"), de),
               QStringLiteral("3 Objekte (1,2 MB) werden in den Papierkorb verschoben."));
+    EXPECT_EQ(L10n::trashConfirmationMessage(0, QStringLiteral("0 KB"), de),
+              QStringLiteral("0 Objekte (0 KB) werden in den Papierkorb verschoben."));
     EXPECT_EQ(L10n::trashConfirmationMessage(1, QStringLiteral("1 KB"), en),
               QStringLiteral("1 item (1 KB) will be moved to the Trash."));
+    EXPECT_EQ(L10n::trashConfirmationMessage(3, QStringLiteral("1.2 MB"), en),
+              QStringLiteral("3 items (1.2 MB) will be moved to the Trash."));
     EXPECT_EQ(L10n::trashActionLabel(2, QStringLiteral("5 MB"), de),
               QStringLiteral("2 Objekte, 5 MB – in Papierkorb verschieben"));
     EXPECT_EQ(L10n::filesOfTotal(12345, 99999, de), QStringLiteral("12345 von 99999 Dateien"));

@@ -118,7 +118,7 @@ TEST(LocalizationTables, KeysOfTheCoreAreTranslated)
                           "scan.skipped.reason.system", "scan.skipped.reason.permission", "scan.skipped.reason.cloud",
                           "scan.skipped.reason.unavailable", "scan.skipped.reason.missing", "scan.skipped.reason.unknown",
                           "%lld Festplatten · %lld Snapshots", "Zuletzt gestartet: %@", "Übergeordnet: %@",
-                          "Zuletzt analysiert: %@", "Objekt", "Objekte", "%lld %@ (%@) werden in den Papierkorb verschoben.",
+                          "Zuletzt analysiert: %@", "Objekt", "Objekte", "cleanup.trash.confirm",
                           "%lld %@, %@ – in Papierkorb verschieben", "%lld von %lld Dateien", "%@ verschwendet",
                           "%lld Pakete", "%lld Abhängigkeiten"})
         keys << QString::fromUtf8(k);

@@ -1271,6 +1271,58 @@ TEST_F(TrashTest, ARecordNamingPlacesOutsideTheTrashIsSetAsideAndTouchesNothing)
     }
 }
 
+// A folder made on a drive to see whose the drive shows a new entry as, which a kill left, goes with
+// the next recovery while it is empty, by the name its record derives, and only at the top of a
+// mounted drive or in the shared ".Trash" there: one that holds something now stays, with what it
+// holds, and a record that notes one anywhere else is set aside and touches nothing.
+TEST_F(TrashTest, AProbeAKillLeftGoesWhileEmptyAndOnlyAtADrivesTop)
+{
+    const QByteArray volume = path("vol");
+    const ScratchVolume tmpfs(volume);
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "a tmpfs is mounted only as root";
+    ASSERT_TRUE(makeDir(volume + "/.Trash", 01777) && ::chmod((volume + "/.Trash").constData(), 01777) == 0);
+    const QByteArray docs = path("docs");
+    ASSERT_TRUE(makeDir(docs));
+    const struct {
+        const char* name;
+        QByteArray parent;
+        bool filled;
+        bool setAside;
+    } rows[] = {
+        {"an empty probe at the drive's top", volume, false, false},
+        {"an empty probe in the drive's shared .Trash", volume + "/.Trash", false, false},
+        {"a probe that holds something now", volume, true, false},
+        {"a probe noted in a folder that is no drive's top", docs, false, true},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray recordName = "00000" + QByteArray::number(++n) + "0.claims";
+        const QByteArray probe = row.parent + '/' + TrashClaimRecord::probeName(recordName, row.parent);
+        ASSERT_TRUE(makeDir(probe));
+        if (row.filled) {
+            ASSERT_TRUE(writeFile(probe + "/note.txt", "mine"));
+        }
+        ASSERT_TRUE(writeRecord(claimsFolder(), {encoded(row.parent) + " - owner-probe"}, recordName));
+        ClaimsLog log;
+        const auto recovered = trash().recoverClaims(&log);
+        const bool stays = row.filled || row.setAside;
+        EXPECT_EQ(exists(probe), stays);
+        EXPECT_EQ(recovered.probesRemoved, stays ? 0 : 1);
+        EXPECT_EQ(recovered.probesLeft, row.filled ? 1 : 0);
+        EXPECT_EQ(recovered.recordsSetAside, row.setAside ? 1 : 0);
+        EXPECT_EQ(recovered.recordsDone, row.setAside ? 0 : 1);
+        if (row.filled) {
+            EXPECT_EQ(readFile(probe + "/note.txt"), "mine");
+        }
+        const QList<QByteArray> left = namesIn(claimsFolder());
+        EXPECT_EQ(left.size(), row.setAside ? 1 : 0);
+        removeTree(probe);
+        removeTree(claimsFolder());
+    }
+}
+
 // A take-back moves the entry it removes aside first, under a name its batch's record finds
 // again: a kill between that move and the removal leaves the entry there, and the next recovery
 // judges it as the entry it was, removing it or giving it back its name. Where that name was taken

@@ -278,7 +278,7 @@ TEST(CleanupActionButton, DialogCountsTheItemsAndTheWarningComesFirst)
                                   QStringLiteral("Achtung: Projektordner"), true});
     three.press();
     ASSERT_EQ(titles.size(), 2);
-    EXPECT_EQ(titles[0], QStringLiteral("1 Objekt (1,20 MB) werden in den Papierkorb verschoben."));
+    EXPECT_EQ(titles[0], QStringLiteral("1 Objekt (1,20 MB) wird in den Papierkorb verschoben."));
     EXPECT_EQ(titles[1], QStringLiteral("3 Objekte (1,00 KB) werden in den Papierkorb verschoben."));
     const QString standard = QStringLiteral("Alles bleibt im Papierkorb wiederherstellbar. Drovenkel löscht nie endgültig.");
     EXPECT_EQ(messages[0], standard);

@@ -5,6 +5,7 @@
 #include "platform/trash/FreedesktopTrashParts.h"
 #include "platform/PathNormalization.h"
 #include "platform/RenamesUnderWay.h"
+#include "platform/SettledLook.h"
 #include "platform/trash/TrashEntryRemoval.h"
 #include "platform/trash/TrashPlaces.h"
 #include "platform/UserFileOpen.h"
@@ -188,7 +189,7 @@ FreedesktopTrash::FreedesktopTrash(Environment environment)
 }
 
 bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result,
-                              HeldFolder* own) const
+                              HeldFolder* own, TrashClaimRecord* record) const
 {
     const auto fail = [&result](Problem problem, int error = 0) {
         result.problem = problem;
@@ -227,6 +228,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
             && (mount.stx_mask & STATX_MNT_ID))
             held.mount = mount.stx_mnt_id;
         held.volume = VolumeStamp::of(held.fd->get(), &held.inodeIsIdentity);
+        held.settle = SettledLook::needed(held.fd->get());
         if (own) {
             *own = held;
         } else {
@@ -235,6 +237,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
         }
     }
     out.parent = held.fd;
+    out.settle = held.settle;
     const std::optional<uint64_t>& parentMount = held.mount;
     const std::optional<VolumeStamp>& parentVolume = held.volume;
     out.realParent = realPathOfFdOr(out.parent->get(), givenParent);
@@ -246,10 +249,15 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
     // names this very entry.
     struct statx& st = out.st;
     out.itemPath = joined(realParent, out.name);
-    const auto look = [&] {
-        if (::statx(out.parent->get(), out.name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                    STATX_BASIC_STATS | STATX_MNT_ID, &st)
-            != 0)
+    // The look again after one that found the item other than expected is, where the drive's answers
+    // about a file move for a moment, the drive's settled one (SettledLook), as the request's look was.
+    bool steady = true;
+    const auto look = [&](bool settled) {
+        steady = true;
+        if (settled ? !SettledLook::look(out.parent->get(), out.name.constData(), STATX_BASIC_STATS | STATX_MNT_ID, st, steady)
+                    : ::statx(out.parent->get(), out.name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                              STATX_BASIC_STATS | STATX_MNT_ID, &st)
+                        != 0)
             return fail(missingOr(errno, Problem::moveFailed), errno);
         // The file system it lies on is asked only where it is compared; on the folder's mount it
         // is the folder's.
@@ -273,11 +281,14 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
         return true;
     };
     for (bool again = false;; again = true) {
-        if (!look())
+        if (!look(again && held.settle))
             return false;
         if (!expected)
             break;
-        const auto difference = S_ISLNK(st.stx_mode) ? ExpectedFile::Difference::type : expected->compare(out.now);
+        auto difference = S_ISLNK(st.stx_mode) ? ExpectedFile::Difference::type : expected->compare(out.now);
+        // Answers that do not settle: it is being written to now.
+        if (difference == ExpectedFile::Difference::none && !steady)
+            difference = ExpectedFile::Difference::edited;
         if (difference == ExpectedFile::Difference::none)
             break;
         if (again) {
@@ -291,7 +302,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
         itemMount.mountId = st.stx_mnt_id;
     itemMount.device = out.now.identity.device;
 
-    if (!trashFor(out, itemMount, out.trash, result))
+    if (!trashFor(out, itemMount, out.trash, result, record))
         return false;
     if (isWithin(out.trash->root, out.itemPath))
         return fail(Problem::insideTrash);
@@ -300,7 +311,7 @@ bool FreedesktopTrash::locate(const QByteArray& clean, const ExpectedFile* expec
 }
 
 bool FreedesktopTrash::trashFor(const Located& at, const MountIdentity& itemMount, std::shared_ptr<TrashFolders>& out,
-                                Result& result) const
+                                Result& result, TrashClaimRecord* record) const
 {
     const auto fail = [&result](Problem problem, int error = 0) {
         result.problem = problem;
@@ -329,9 +340,25 @@ bool FreedesktopTrash::trashFor(const Located& at, const MountIdentity& itemMoun
     failure.error = m_env.trashFolderFails ? m_env.trashFolderFails() : 0;
     if (failure.error != 0)
         failure.folder = home ? c.home : joined(topdir, ".Trash-" + QByteArray::number(m_env.uid));
+    // A probe is noted, and the note on the disk, before it is made: a start after a kill takes away
+    // what a kill left of it.
+    TrashFolders::ProbeNotes probes;
+    probes.note = [record](const QByteArray& parent) {
+        if (!record) {
+            errno = ENOENT;
+            return QByteArray();
+        }
+        return record->noteProbe(parent);
+    };
+    probes.keep = [record] {
+        if (record)
+            record->keep();
+    };
     const bool opened = failure.error == 0
         && (home ? TrashFolders::openHome(c.home, m_env.uid, *folders, failure)
-                 : TrashFolders::openVolume(topdir, m_env.uid, *folders, failure, m_env.beforeModeProbe));
+                 : TrashFolders::openVolume(topdir, m_env.uid, *folders, failure, probes, m_env.beforeModeProbe));
+    if (!opened && failure.notesUnwritable)
+        return fail(Problem::notesUnwritable, failure.error);
     if (!opened) {
         result.trashFolder = failure.folder;
         result.unsafeTrash = failure.unsafe;
@@ -446,6 +473,9 @@ private:
     void dropInfoFile();
     // Whether `now` is the item held: the same entry, or on FUSE one of the same kind.
     bool isItem(const struct statx& now) const;
+    // On a drive whose answers about a file move for a moment (SettledLook), a file is looked at as
+    // the drive answers once they settled: what lands is judged against that. One whose answers do
+    // not settle is being written to now, and stays.
     bool stillAsHeld(struct statx& before);
     // Renames the item onto the name tried now without replacing anything: 0, or the error number
     // (EEXIST: the name is taken).
@@ -526,8 +556,11 @@ bool FreedesktopTrash::Move::reopenTrash()
     // The info file written for the folder held is gone with it.
     m_own.reset();
     m_at.trash.reset();
-    if (!m_trash.trashFor(m_at, m_at.mount, m_at.trash, m_result))
+    if (!m_trash.trashFor(m_at, m_at.mount, m_at.trash, m_result, record())) {
+        if (m_result.problem == Problem::notesUnwritable)
+            notesUnwritable(m_result.error);
         return false;
+    }
     if (isWithin(m_at.trash->root, m_at.itemPath)) {
         fail(Problem::insideTrash);
         return false;
@@ -597,17 +630,20 @@ bool FreedesktopTrash::Move::isItem(const struct statx& now) const
 // shows in its size, its dates or its change time.
 bool FreedesktopTrash::Move::stillAsHeld(struct statx& before)
 {
+    const bool settle = m_at.settle && !S_ISDIR(m_at.st.stx_mode);
     for (bool again = false;; again = true) {
-        if (!trashStatAt(m_at.parent->get(), m_at.name.constData(), before)) {
+        bool settled = true;
+        if (settle ? !SettledLook::look(m_at.parent->get(), m_at.name.constData(), STATX_BASIC_STATS, before, settled)
+                   : !trashStatAt(m_at.parent->get(), m_at.name.constData(), before)) {
             const int e = errno;
             fail(missingOr(e, Problem::moveFailed), e);
             return false;
         }
-        auto difference = ExpectedFile::Difference::none;
+        auto difference = settled ? ExpectedFile::Difference::none : ExpectedFile::Difference::edited;
         if (!isItem(before)) {
             difference = S_ISDIR(before.stx_mode) != S_ISDIR(m_at.st.stx_mode) ? ExpectedFile::Difference::type
                                                                                  : ExpectedFile::Difference::replaced;
-        } else if (m_expected) {
+        } else if (m_expected && difference == ExpectedFile::Difference::none) {
             ExpectedFile now = ExpectedFile::fromStatx(before, m_at.now.volume);
             now.inodeIsIdentity = m_at.now.inodeIsIdentity;
             now.place = m_at.itemPath;
@@ -708,9 +744,26 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
         dropInfoFile();
         return fail(Problem::goneFromTrash);
     }
-    if (closeMayWriteOver)
-        if (const int e = stillSeen ? notWholeBecause(before, still) : errno; e != 0)
+    if (closeMayWriteOver) {
+        int e = stillSeen ? notWholeBecause(before, still) : errno;
+        // Another size or time may be the drive's answer about a file it holds in flight after the
+        // rename: judged once its answers settled.
+        if (e < 0) {
+            bool settled = false;
+            const struct statx first = still;
+            if (!SettledLook::look(trash().files.get(), m_name.constData(), STATX_BASIC_STATS, still, settled, &first)) {
+                e = errno;
+                if (e == ENOENT) {
+                    dropInfoFile();
+                    return fail(Problem::goneFromTrash);
+                }
+            } else {
+                e = notWholeBecause(before, still);
+            }
+        }
+        if (e != 0)
             return notWhole(e);
+    }
     m_result.trashedPath = trashedPath();
     m_result.infoPath = joined(joined(trash().root, "info"), infoName());
     return m_result;
@@ -720,8 +773,10 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
 // opened under the item's name in files/ (taken as soon as its info file appeared, against the
 // rules) between the look that the name is free and the rename lands over the item below as it is
 // closed, and the item's bytes are gone. The drive then shows its size and time, or keeps showing
-// the item's while a read fails with an I/O error: the size and time as the drive answers, and one
-// byte read (which has it open what lies below and compare), tell it where it happened by now.
+// the item's while a read fails with an I/O error: the size and time as the drive answers (`before`
+// and `still` both its settled answers, so that a time it gives a file in flight for a moment is not
+// taken for a change), and one byte read (which has it open what lies below and compare), tell it
+// where it happened by now.
 int FreedesktopTrash::Move::notWholeBecause(const struct statx& before, const struct statx& still) const
 {
     if ((still.stx_mode & S_IFMT) != (before.stx_mode & S_IFMT) || trashContentMoved(before, still, !trash().timesSetByRename))
@@ -819,19 +874,21 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
     if (!clean || *clean == "/")
         return fail(Problem::moveFailed, EINVAL);
     takeClaim(*clean);
-    if (!m_trash.locate(*clean, m_expected, m_at, m_result)) {
-        dropClaim();
-        return m_result;
-    }
     // Outside a batch the move notes what it makes in a record of its own. Where nothing can be
     // noted, nothing is made.
+    int recordError = 0;
     if (!m_plan) {
         auto own = std::make_shared<Plan>();
         own->record = m_trash.newRecord();
+        recordError = errno;
         m_plan = std::move(own);
     }
+    if (!m_trash.locate(*clean, m_expected, m_at, m_result, nullptr, record())) {
+        dropClaim();
+        return m_result.problem == Problem::notesUnwritable ? notesUnwritable(m_result.error) : m_result;
+    }
     if (!record())
-        return notesUnwritable(errno);
+        return notesUnwritable(recordError);
     // A claim made for another place or another Trash than the item's now records a wrong path.
     if (m_claim && (m_claim->trash != m_at.trash || m_claim->recorded != m_at.recorded))
         dropClaim();

@@ -22,7 +22,8 @@
 // for the program's. So every move keeps to one protocol:
 // 1. Note. The info file's name and bytes are noted in the record of its batch
 //    (TrashClaimRecord), and the note is on the disk before the name exists. Without that,
-//    nothing is named: the item stays.
+//    nothing is named: the item stays. So is the folder made at a drive's top, before its Trash
+//    folder is made, to see whose the drive shows a new entry as (TrashFolders::openVolume).
 // 2. Reserve. The info file is written whole before it gets its name (an unnamed file linked
 //    into place), or made under its name with O_EXCL and written at once: no program that
 //    follows the freedesktop rules takes a name whose info file exists.
@@ -34,15 +35,16 @@
 //    anyone to read, and a program that takes such a name anyway may have its file replaced (on
 //    rclone, its file written over the item as it closes).
 // 4. Judge. What landed is looked at (on FUSE by its kind, size and times, never by inode
-//    numbers; on rclone asked of the drive once more and read a byte of, and its info file by its
-//    bytes). What is not the item as it was goes back to its place by the no-replace rename,
-//    or, where that would replace what took the place or the drive has none, stays in the Trash
-//    with its info file, and the result says where. The move counts only once the item and its
-//    info file are seen in the Trash after the last write.
+//    numbers; on rclone by the drive's own answers once they settled, before the rename and after
+//    it, and read a byte of; and its info file by its bytes). What is not the item as it was goes
+//    back to its place by the no-replace rename, or, where that would replace what took the place
+//    or the drive has none, stays in the Trash with its info file, and the result says where. The
+//    move counts only once the item and its info file are seen in the Trash after the last write.
 // 5. Settle. Nothing is removed by its name alone (TrashEntryRemoval). The next start reads the
 //    records no batch holds (TrashClaimRecord::recover) and takes back the info files whose item
-//    never arrived, each set aside under a name its record derives and judged there by its bytes.
-//    A record stays until all it names is settled.
+//    never arrived, each set aside under a name its record derives and judged there by its bytes,
+//    and a folder made to see whose a drive shows an entry as, under a name its record derives,
+//    while it is empty. A record stays until all it names is settled.
 // The parts: FreedesktopTrash (one move; FreedesktopTrashBatch.cpp the batch that writes info
 // files ahead), TrashFolders (one Trash's folders), TrashInfoFile, TrashClaimRecord (notes and
 // their recovery), TrashEntryRemoval (removing only the very entry judged) and TrashPlaces (which
@@ -261,12 +263,15 @@ private:
     class Move;
     // Waits until the renames under way in the folder `folder` of the item at `itemPath` ended.
     void awaitRenamesBeside(const QByteArray& itemPath, int folder) const;
-    // `own`: the folder held by the caller's pass instead of the one the moves share.
+    // `own`: the folder held by the caller's pass instead of the one the moves share. `record`: where
+    // what is made to open the Trash is noted first (see trashFor).
     bool locate(const QByteArray& clean, const ExpectedFile* expected, Located& out, Result& result,
-                HeldFolder* own = nullptr) const;
-    // The trash folders of the item's file system, opened once; false with `result` set.
+                HeldFolder* own = nullptr, TrashClaimRecord* record = nullptr) const;
+    // The trash folders of the item's file system, opened once; false with `result` set. A folder made
+    // on a drive to see whose it shows a new entry as is noted in `record` first; without a record
+    // nothing is made (`notesUnwritable`).
     bool trashFor(const Located& at, const MountIdentity& itemMount, std::shared_ptr<TrashFolders>& out,
-                  Result& result) const;
+                  Result& result, TrashClaimRecord* record) const;
     struct Run;
     // Writes the info files of the plan's paths [from, to). `previous`: the last item located in
     // full, whose real folder and Trash the next items of its folder share.

@@ -169,7 +169,7 @@ FreedesktopTrash::Run FreedesktopTrash::writeRun(const Plan& plan, size_t from, 
             Result ignored;
             // What cannot be located now is left to its move, which says why; the next item of
             // its folder is located in full.
-            if (!locate(clean, nullptr, at, ignored, &held)) {
+            if (!locate(clean, nullptr, at, ignored, &held, plan.record.get())) {
                 previous = {};
                 held = {};
                 continue;

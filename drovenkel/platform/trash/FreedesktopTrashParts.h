@@ -73,6 +73,7 @@ struct FreedesktopTrash::HeldFolder {
     std::optional<uint64_t> mount; // its mount id
     std::optional<VolumeStamp> volume;
     bool inodeIsIdentity = true; // see InodeNumbers
+    bool settle = false;         // its drive's answers about a file move for a moment (SettledLook)
 };
 
 // An item found, held, and matched with the Trash it goes into.
@@ -86,6 +87,7 @@ struct FreedesktopTrash::Located {
     MountIdentity mount; // the item's
     std::shared_ptr<TrashFolders> trash;
     QByteArray recorded; // the path its info file records
+    bool settle = false; // as its folder's
 };
 
 // A name in the Trash claimed ahead by a batch, with its info file written and flushed.

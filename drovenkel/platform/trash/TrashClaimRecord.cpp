@@ -124,6 +124,9 @@ constexpr char kStandInMade[] = "stand-in-made";
 // "ROOT - stand-in-file GENERATION MARK": the file an earlier batch's stand-ins in files/ linked to.
 constexpr char kSourceFile[] = "stand-in-file";
 constexpr int kMaxGenerations = 1 << 20;
+// "PARENT - owner-probe": a folder about to be made in PARENT to see whose the drive shows a new
+// entry as (TrashClaimRecord::noteProbe).
+constexpr char kOwnerProbe[] = "owner-probe";
 
 bool isMark(qint64 mark)
 {
@@ -213,6 +216,7 @@ struct ReadRecord {
     enum class State { held, gone, unreadable, malformed, read };
     State state = State::unreadable;
     NotesByTrash notes;
+    std::vector<QByteArray> probes; // the folders a probe was noted for
     // Opened and locked while it is settled, so that no other recovery settles it at once.
     FileDescriptor fd;
     qint64 length = 0; // the bytes read
@@ -270,6 +274,14 @@ ReadRecord readRecord(int dir, const QByteArray& name, uid_t uid)
     for (qsizetype l = 0; l < lines.size(); ++l) {
         const QList<QByteArray> fields = lines[l].split(' ');
         const QByteArray root = fields.size() >= 4 ? QByteArray::fromPercentEncoding(fields[0]) : QByteArray();
+        if (!v1 && fields.size() == 3 && fields[1] == "-" && fields[2] == kOwnerProbe) {
+            const QByteArray parent = QByteArray::fromPercentEncoding(fields[0]);
+            if (!parent.startsWith('/'))
+                out.state = ReadRecord::State::malformed;
+            else if (std::find(out.probes.begin(), out.probes.end(), parent) == out.probes.end())
+                out.probes.push_back(parent);
+            continue;
+        }
         if (!v1 && fields.size() >= 3 && fields[2] == kSourceFile) {
             const auto source = root.startsWith('/') ? parseSourceLine(fields) : std::nullopt;
             if (source)
@@ -369,6 +381,23 @@ private:
     QByteArray m_realHome;
     QByteArray m_uid;
 };
+
+// Where a record may note a probe (TrashClaimRecord::noteProbe): the top folder of a mounted file
+// system, or the shared ".Trash" in it, by its real path. Where that is not so now and nothing lies
+// under the probe's name there, the drive may not be mounted: out of reach.
+OwnTrashes::Verdict probePlace(const QByteArray& parent, const QByteArray& probe)
+{
+    if (!isWrittenPlainly(parent))
+        return OwnTrashes::Verdict::other;
+    const bool inShared = parent.endsWith("/.Trash");
+    const QByteArray top = !inShared ? QByteArray() : parent.size() == 7 ? QByteArray("/") : parent.chopped(7);
+    if (realPathOf(parent) == parent && (isMountTop(parent) || (inShared && isMountTop(top))))
+        return OwnTrashes::Verdict::ours;
+    struct stat st;
+    return ::lstat(placeOf(parent, probe).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)
+        ? OwnTrashes::Verdict::outOfReach
+        : OwnTrashes::Verdict::other;
+}
 
 // The info file of the Trash entry `trashName` as a record noted it: its content, while it still
 // holds exactly the bytes of one of the notes (their length and digest).
@@ -804,6 +833,18 @@ FileDescriptor nameRecord(const QByteArray& made, const QByteArray& path, FileDe
     return {};
 }
 
+// A probe is ours by its name alone, and goes only as an empty folder.
+TrashEntryRemoval::Judge probeJudge()
+{
+    return [](int dir, const QByteArray& name) {
+        struct stat st;
+        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? TrashEntryRemoval::Verdict::notOurs : TrashEntryRemoval::Verdict::unknown;
+        return S_ISDIR(st.st_mode) && TrashEntryRemoval::isEmptyFolder(dir, name) ? TrashEntryRemoval::Verdict::ours
+                                                                                   : TrashEntryRemoval::Verdict::notOurs;
+    };
+}
+
 // A record that never got its name noted nothing: it goes once its maker no longer holds it.
 void removeUnfinished(int dir, const std::vector<QByteArray>& unfinished, uid_t uid)
 {
@@ -822,6 +863,8 @@ TrashClaimRecord::Recovery& TrashClaimRecord::Recovery::operator+=(const Recover
 {
     removed += other.removed;
     standInsRemoved += other.standInsRemoved;
+    probesRemoved += other.probesRemoved;
+    probesLeft += other.probesLeft;
     unjudged += other.unjudged;
     standInsLeft += other.standInsLeft;
     recordsDone += other.recordsDone;
@@ -910,6 +953,32 @@ bool TrashClaimRecord::add(const QByteArray& line)
     return true;
 }
 
+QByteArray TrashClaimRecord::noteProbe(const QByteArray& parent)
+{
+    bool noted = false;
+    {
+        std::lock_guard lock(m_mutex);
+        noted = m_probed.contains(parent);
+    }
+    if (!noted) {
+        errno = 0;
+        if (!add(parent.toPercentEncoding() + " - " + kOwnerProbe + '\n') || !flush()) {
+            if (errno == 0)
+                errno = EIO;
+            return {};
+        }
+        std::lock_guard lock(m_mutex);
+        m_probed.insert(parent);
+    }
+    return probeName(m_path.mid(m_path.lastIndexOf('/') + 1), parent);
+}
+
+QByteArray TrashClaimRecord::probeName(const QByteArray& recordName, const QByteArray& parent)
+{
+    // The record's name is random: so is what follows from it.
+    return ".drovenkel-probe-" + Sha256::digest("owner-probe" + recordName + '\0' + parent).left(8).toHex();
+}
+
 QByteArray TrashClaimRecord::asideName(const QByteArray& folder, const QByteArray& name) const
 {
     return asideName(m_path.mid(m_path.lastIndexOf('/') + 1), folder, name);
@@ -973,7 +1042,11 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, c
         if (read.state == ReadRecord::State::held || read.state == ReadRecord::State::gone)
             continue;
         const bool readable = read.state != ReadRecord::State::unreadable;
-        if (!readable || read.state == ReadRecord::State::malformed || !namesOnlyItsOwnPlaces(read.notes, trashes)) {
+        const bool probesAtOwnPlaces = std::none_of(read.probes.begin(), read.probes.end(), [&](const QByteArray& parent) {
+            return probePlace(parent, probeName(recordName, parent)) == OwnTrashes::Verdict::other;
+        });
+        if (!readable || read.state == ReadRecord::State::malformed || !namesOnlyItsOwnPlaces(read.notes, trashes)
+            || !probesAtOwnPlaces) {
             const QByteArray aside = setAside(dir.get(), recordName);
             ++done.recordsSetAside;
             out.warning(readable ? QStringLiteral("Notiz über Papierkorb-Einträge nennt Orte außerhalb des Papierkorbs; "
@@ -1005,6 +1078,27 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, c
             keep = keep || trash.keep();
             stuck = stuck || trash.stuck();
         }
+        // A folder made to see whose the drive shows a new entry as, which a kill left: it goes while
+        // it is empty. Its name is the record's alone.
+        for (const QByteArray& parent : read.probes) {
+            const QByteArray name = probeName(recordName, parent);
+            if (probePlace(parent, name) != OwnTrashes::Verdict::ours) {
+                keep = unreachable = true;
+                continue;
+            }
+            const FileDescriptor in(::open(parent.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat st;
+            if (in.get() >= 0 && ::fstatat(in.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+                continue;
+            const auto outcome = in.get() < 0 ? TrashEntryRemoval::Outcome::unsettled
+                                              : TrashEntryRemoval::removeOwn(in.get(), name, probeJudge(), true);
+            if (outcome == TrashEntryRemoval::Outcome::removed)
+                ++done.probesRemoved;
+            else if (outcome == TrashEntryRemoval::Outcome::left)
+                ++done.probesLeft;
+            else
+                keep = stuck = true;
+        }
         if (keep) {
             ++done.recordsKept;
             outOfReach += unreachable ? 1 : 0;
@@ -1023,6 +1117,12 @@ TrashClaimRecord::Recovery TrashClaimRecord::recover(const QByteArray& folder, c
         out.info(QStringLiteral("Papierkorb-Einträge ohne Objekt entfernt"), kComponent,
                  {{QStringLiteral("count"), QString::number(done.removed)},
                   {QStringLiteral("standIns"), QString::number(done.standInsRemoved)}});
+    if (done.probesRemoved > 0)
+        out.info(QStringLiteral("Probeordner eines abgebrochenen Aufräumens entfernt"), kComponent,
+                 {{QStringLiteral("count"), QString::number(done.probesRemoved)}});
+    if (done.probesLeft > 0)
+        out.info(QStringLiteral("Probeordner eines abgebrochenen Aufräumens belassen: er ist nicht mehr leer"), kComponent,
+                 {{QStringLiteral("count"), QString::number(done.probesLeft)}});
     if (done.standInsLeft > 0)
         out.info(QStringLiteral("Platzhalter einer früheren Version belassen: nicht sicher als eigene belegbar"), kComponent,
                  {{QStringLiteral("count"), QString::number(done.standInsLeft)}});

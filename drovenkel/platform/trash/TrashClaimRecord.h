@@ -3,6 +3,7 @@
 #include "platform/trash/TrashEntryRemoval.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -39,6 +40,13 @@ public:
     // Written with the next flush, which must come before the info file gets its name. False when
     // the record takes no more notes.
     bool note(const QByteArray& trashRoot, const QByteArray& name, const QByteArray& content, bool randomName = false);
+    // Notes that a folder is about to be made in the folder `parent` (a drive's top folder, or its
+    // shared ".Trash") to see whose the drive shows a new entry as, and puts the note on the disk;
+    // gives the folder's name (probeName), or none (errno) where it could not be noted. A recovery
+    // takes away what a kill left of it: the folder under that name, while it is empty.
+    QByteArray noteProbe(const QByteArray& parent);
+    // The name of such a folder: one of the record's own, which no one else makes.
+    static QByteArray probeName(const QByteArray& recordName, const QByteArray& parent);
     // Writes the notes (all at once) and puts them on the disk. False when they could not be
     // written: then none of the noted info files may be made.
     bool flush();
@@ -68,6 +76,8 @@ public:
         int recordsDone = 0;      // records settled and removed
         int recordsKept = 0;      // a trash folder out of reach, an entry not judged or not removed: for later
         int recordsSetAside = 0;  // unreadable, or naming what no record names: "<name>.unreadable-<time>"
+        int probesRemoved = 0;    // folders made to see whose a drive shows a new entry as, left by a kill
+        int probesLeft = 0;       // such a folder that holds something now: left as it is
         Recovery& operator+=(const Recovery& other);
     };
     // The Trash folders of the user whose records are recovered: the home trash as configured
@@ -88,6 +98,9 @@ public:
     // place no record of ours names (a folder that is no Trash of `owner`'s, a stand-in in files/
     // under another name than its entry's) is set aside unread. Logged to `log` (the shared log
     // when null).
+    // A probe a record notes (noteProbe) is taken away while it is an empty folder, where its folder
+    // is the top of a mounted file system or the shared ".Trash" there; a record that notes one
+    // elsewhere is set aside too.
     static Recovery recover(const QByteArray& folder, const Owner& owner, DiagnosticLog* log = nullptr);
 
 private:
@@ -101,6 +114,7 @@ private:
     bool m_onDisk = true;
     bool m_failed = false;
     std::atomic<bool> m_keep{false};
+    QSet<QByteArray> m_probed; // the folders a probe is noted for
 };
 
 } // namespace drovenkel

@@ -86,14 +86,15 @@ Outcome remove(int dirFd, const QByteArray& name, bool folder, const Judge& judg
     return judgeAside(dirFd, name, aside, folder, judge);
 }
 
-Outcome removeOwn(int dirFd, const QByteArray& name, const Judge& judge)
+Outcome removeOwn(int dirFd, const QByteArray& name, const Judge& judge, bool folder)
 {
     switch (judge(dirFd, name)) {
     case Verdict::notOurs: return Outcome::left;
     case Verdict::unknown: return Outcome::unsettled;
     case Verdict::ours: break;
     }
-    return ::unlinkat(dirFd, name.constData(), 0) == 0 || errno == ENOENT ? Outcome::removed : Outcome::unsettled;
+    return ::unlinkat(dirFd, name.constData(), folder ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT ? Outcome::removed
+                                                                                                   : Outcome::unsettled;
 }
 
 Outcome settleAside(int dirFd, const QByteArray& name, const QByteArray& aside, const Judge& judge)

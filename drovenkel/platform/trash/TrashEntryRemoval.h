@@ -36,8 +36,8 @@ Outcome remove(int dirFd, const QByteArray& name, bool folder, const Judge& judg
                const std::function<void()>& meanwhile = {});
 
 // Removes the entry `name` of `dirFd`, a name the program's alone, where `judge` accepts it right
-// then.
-Outcome removeOwn(int dirFd, const QByteArray& name, const Judge& judge);
+// then; a `folder` only while it is empty.
+Outcome removeOwn(int dirFd, const QByteArray& name, const Judge& judge, bool folder = false);
 
 // Settles what a removal killed half-way left under the name `aside`: removed where `judge` finds
 // it ours, else given back its name `name` where that is free. `unsettled` while it still lies

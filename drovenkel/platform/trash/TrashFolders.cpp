@@ -85,10 +85,50 @@ bool keepsNoModesByType(int fd)
     return false;
 }
 
-// What a drive does with the modes it is given, learnt once per trash folder opened.
-struct ModeKeeping {
+// What a drive does with the modes it is given and whose it shows a new entry as, learnt once per
+// trash folder opened.
+struct DriveHabits {
     std::optional<bool> kept;
+    std::optional<bool> showsOthers; // every entry as another user's
 };
+
+// Where a trash folder is about to be made, or found reading as another user's: the folder it lies
+// in, and how a probe there is noted first.
+struct ProbePlace {
+    const QByteArray& parent;
+    const TrashFolders::ProbeNotes& notes;
+};
+
+// Whether the drive shows every entry as another user's than `uid` (NTFS or exFAT mounted without
+// the user's id): a folder made in `parentFd` under the name the probe's note gives, looked at, and
+// taken away again at once, learnt once per opening. None where it cannot be told: the folder could
+// not be made (a read-only drive), or not noted first (`notNoted` with errno), and then nothing was
+// made.
+std::optional<bool> showsOthers(int parentFd, uid_t uid, DriveHabits& habits, const ProbePlace& probe, bool& notNoted)
+{
+    notNoted = false;
+    if (habits.showsOthers)
+        return habits.showsOthers;
+    errno = 0;
+    const QByteArray name = probe.notes.note ? probe.notes.note(probe.parent) : QByteArray();
+    if (name.isEmpty()) {
+        if (errno == 0)
+            errno = EIO;
+        notNoted = true;
+        return std::nullopt;
+    }
+    // One left by a probe of the same note whose removal failed is the same name, and ours too.
+    if (::mkdirat(parentFd, name.constData(), 0700) != 0 && errno != EEXIST)
+        return std::nullopt;
+    struct stat st;
+    const bool seen = ::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    // The name is the note's alone; only an empty folder goes. What stays is the note's to settle.
+    if (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT && probe.notes.keep)
+        probe.notes.keep();
+    if (seen)
+        habits.showsOthers = st.st_uid != uid;
+    return habits.showsOthers;
+}
 
 // Whether the drive keeps the mode a folder is given: the folder held as `fd`, which reads `seen`,
 // is given 0700 and read back, then given its mode again. Through the folder held, never its name:
@@ -123,12 +163,32 @@ void unmake(int parentFd, const char* name, int fd)
 // Opens the folder `name` in `parentFd`, making it (0700) when it is missing; `made` tells whether
 // it did. With `strict` it must belong to `uid` and be writable by no one else: in a shared place
 // another user could have made it first, or put a link there. Writable by others is asked only
-// where the drive keeps the modes it is given. A folder it made and then refused goes again.
-FileDescriptor openOrMakeDir(int parentFd, const char* name, bool strict, uid_t uid, ModeKeeping& modes,
+// where the drive keeps the modes it is given. A folder it made and then refused goes again. With
+// `probe` (a trash folder itself), whose the drive shows a new entry as is asked before it is
+// made, and where it reads as another user's: on a drive that shows every entry as another user's
+// nothing is made, and that is the reason.
+FileDescriptor openOrMakeDir(int parentFd, const char* name, bool strict, uid_t uid, DriveHabits& modes,
                              TrashFolders::Failure& failure, bool& made, int access = O_PATH,
-                             const std::function<void()>& beforeModeProbe = {})
+                             const std::function<void()>& beforeModeProbe = {}, const ProbePlace* probe = nullptr)
 {
     using Unsafe = TrashFolders::Unsafe;
+    made = false;
+    bool notNoted = false;
+    if (probe) {
+        struct stat there;
+        if (::fstatat(parentFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+            const auto others = showsOthers(parentFd, uid, modes, *probe, notNoted);
+            if (notNoted) {
+                failure.error = errno;
+                failure.notesUnwritable = true;
+                return {};
+            }
+            if (others.value_or(false)) {
+                failure.unsafe = Unsafe::shownAsOthers;
+                return {};
+            }
+        }
+    }
     made = ::mkdirat(parentFd, name, 0700) == 0;
     if (!made && errno != EEXIST) {
         failure.error = errno;
@@ -156,9 +216,12 @@ FileDescriptor openOrMakeDir(int parentFd, const char* name, bool strict, uid_t 
     };
     if (!S_ISDIR(st.st_mode))
         return refuse(Unsafe::notFolder);
-    // Made by us a moment ago and read as another user's: the drive shows every entry so.
+    // Made by us a moment ago and read as another user's, or found so where a folder made beside it
+    // reads so too: the drive shows every entry so.
     if (strict && st.st_uid != uid)
-        return refuse(made ? Unsafe::shownAsOthers : Unsafe::otherOwner);
+        return refuse(made || (probe && showsOthers(parentFd, uid, modes, *probe, notNoted).value_or(false))
+                          ? Unsafe::shownAsOthers
+                          : Unsafe::otherOwner);
     if (!strict || !(st.st_mode & (S_IWGRP | S_IWOTH)))
         return fd;
     // Made 0700 a moment ago and read otherwise: the drive keeps no modes.
@@ -194,7 +257,7 @@ bool makePath(const QByteArray& path, TrashFolders::Failure& failure)
 
 // files/ and info/ of the trash folder `root`, held as `rootFd`; false with `failure` set, and
 // what it made for them gone again.
-bool openSubfolders(int rootFd, const QByteArray& root, bool strict, uid_t uid, ModeKeeping& modes, TrashFolders& out,
+bool openSubfolders(int rootFd, const QByteArray& root, bool strict, uid_t uid, DriveHabits& modes, TrashFolders& out,
                     TrashFolders::Failure& failure, const std::function<void()>& beforeModeProbe)
 {
     bool filesMade = false;
@@ -230,12 +293,12 @@ bool TrashFolders::openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders
     out.root = realPathOfDescriptor(out.rootFolder.get());
     if (out.root.isEmpty())
         out.root = homeTrash;
-    ModeKeeping modes;
+    DriveHabits modes;
     return openSubfolders(out.rootFolder.get(), homeTrash, false, uid, modes, out, failure, {});
 }
 
 bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders& out, Failure& failure,
-                              const std::function<void()>& beforeModeProbe)
+                              const ProbeNotes& probes, const std::function<void()>& beforeModeProbe)
 {
     const QByteArray uidName = QByteArray::number(uid);
     const QByteArray base = topdir.endsWith('/') ? topdir : topdir + '/';
@@ -247,7 +310,7 @@ bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders&
         return false;
     }
     out.topdir = topdir;
-    ModeKeeping modes;
+    DriveHabits modes;
 
     // An administrator's shared ".Trash" counts only as a real folder with the sticky bit.
     FileDescriptor shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -255,8 +318,10 @@ bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders&
     if (shared.valid() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         Failure ignored;
         bool made = false;
+        const QByteArray sharedPath = base + ".Trash";
+        const ProbePlace inShared{sharedPath, probes};
         FileDescriptor mine = openOrMakeDir(shared.get(), uidName.constData(), true, uid, modes, ignored, made, O_PATH,
-                                            beforeModeProbe);
+                                            beforeModeProbe, &inShared);
         if (mine.valid()
             && openSubfolders(mine.get(), base + ".Trash/" + uidName, true, uid, modes, out, ignored, beforeModeProbe)) {
             out.root = base + ".Trash/" + uidName;
@@ -268,8 +333,9 @@ bool TrashFolders::openVolume(const QByteArray& topdir, uid_t uid, TrashFolders&
     }
 
     bool made = false;
+    const ProbePlace atTop{topdir, probes};
     FileDescriptor mine = openOrMakeDir(top.get(), ownName.constData(), true, uid, modes, failure, made, O_PATH,
-                                        beforeModeProbe);
+                                        beforeModeProbe, &atTop);
     if (!mine.valid())
         return false;
     if (!openSubfolders(mine.get(), base + ownName, true, uid, modes, out, failure, beforeModeProbe)) {

@@ -43,7 +43,9 @@ struct TrashFolders {
     // A drive known to write a file's bytes to the name it was opened under when the file is closed,
     // whatever a rename put there meanwhile (rclone): a file another program opened under the name
     // in files/ just before the item was renamed onto it takes the item's place below as it closes.
-    // What lands there is looked at once more as the drive answers, and read a byte of.
+    // What lands there is looked at as the drive answers once its answers settled (it gives a file in
+    // flight the moment asked as its modification time), against its settled answer about the item
+    // right before the rename, and read a byte of.
     bool closeWritesOverRename = false;
     // Found moved or replaced since it was opened: nothing more is written into it.
     mutable std::atomic<bool> forgotten{false};
@@ -59,7 +61,8 @@ struct TrashFolders {
         link,             // a link in its place
         notFolder,        // something else in its place
         otherOwner,       // another user's
-        shownAsOthers,    // made a moment ago, it reads as another user's: the drive shows every entry so
+        // it reads as another user's, as does a folder made a moment ago: the drive shows every entry so
+        shownAsOthers,
         writableByOthers, // others may write into it, on a drive that keeps the modes it is given
     };
     // Why a trash folder could not be opened: the error number of a call that failed, or why it is
@@ -68,16 +71,32 @@ struct TrashFolders {
         int error = 0;
         Unsafe unsafe = Unsafe::none;
         QByteArray folder;
+        // A trash folder was to be made, and what it makes could not be noted first (see `error`):
+        // nothing was made.
+        bool notesUnwritable = false;
+    };
+    // Where a folder made to see whose the drive shows a new entry as is noted first.
+    struct ProbeNotes {
+        // Notes on the disk, before anything is made, that such a folder is about to be made in the
+        // folder `parent` (its path) under a name of the note's own; gives that name, or none
+        // (errno) where nothing could be noted.
+        std::function<QByteArray(const QByteArray& parent)> note;
+        // It could not be taken away again: the note is kept for a later recovery.
+        std::function<void()> keep;
     };
 
     // The home trash ($XDG_DATA_HOME/Trash), made where missing.
     static bool openHome(const QByteArray& homeTrash, uid_t uid, TrashFolders& out, Failure& failure);
     // The trash of the volume whose top folder is `topdir`: an administrator's shared ".Trash"
-    // with the user's folder in it, else ".Trash-<uid>", made where missing. What it made for a
-    // trash folder it then refused goes again. `beforeModeProbe` (tests) runs once a folder that
-    // reads writable by others is held, before the drive is asked whether it keeps modes.
+    // with the user's folder in it, else ".Trash-<uid>", made where missing. Before a trash folder
+    // is made, and where one that is there reads as another user's, a folder is made beside it
+    // under a name `probes` noted, looked at and taken away again: where that one reads as
+    // another user's too, the drive shows every entry so (mounted without the user's id), and
+    // nothing is made. What it made for a trash folder it then refused goes again.
+    // `beforeModeProbe` (tests) runs once a folder that reads writable by others is held, before the
+    // drive is asked whether it keeps modes.
     static bool openVolume(const QByteArray& topdir, uid_t uid, TrashFolders& out, Failure& failure,
-                           const std::function<void()>& beforeModeProbe = {});
+                           const ProbeNotes& probes, const std::function<void()>& beforeModeProbe = {});
     // Learns what the file system of info/ allows: `type` is its statfs type.
     void learnFileSystem(long type);
 

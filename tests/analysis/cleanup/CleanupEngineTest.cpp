@@ -1255,6 +1255,17 @@ TEST_F(CleanupEngineTest, AnUnusableTrashOnADriveSaysWhy)
          "Dieser Datenträger zeigt jeden Eintrag als den eines anderen Benutzers", "This drive shows every entry as another user's"},
         {"exFAT mounted without uid=, cleaned up by another user", Drive::exfat, [](const QByteArray&) {}, 4242, nullptr,
          "Dieser Datenträger zeigt jeden Eintrag als den eines anderen Benutzers", "This drive shows every entry as another user's"},
+        // A Trash folder of that user is there already (left by an earlier version killed, or made by
+        // another program): it reads as another user's as every entry does, and the reason is still
+        // the drive's; the folder stays as it is.
+        {"a drive that shows every entry as root's, with the other user's Trash folder there", Drive::tmpfs,
+         [](const QByteArray& v) { makeDir(v + "/.Trash-4242", 0700); }, 4242, nullptr,
+         "Dieser Datenträger zeigt jeden Eintrag als den eines anderen Benutzers (er wurde wohl ohne deine "
+         "Benutzerkennung eingehängt)",
+         "This drive shows every entry as another user's (it was probably mounted without your user ID)"},
+        {"exFAT mounted without uid=, with the other user's Trash folder there", Drive::exfat,
+         [](const QByteArray& v) { makeDir(v + "/.Trash-4242"); }, 4242, nullptr,
+         "Dieser Datenträger zeigt jeden Eintrag als den eines anderen Benutzers", "This drive shows every entry as another user's"},
         // The Trash is on the item's own drive; the overlay cannot rename a folder of its lower layer.
         {"a folder of an overlay's lower layer", Drive::overlay, [](const QByteArray&) {}, me, nullptr,
          "Der Datenträger kann es nicht an einen anderen Ort auf sich selbst umbenennen, wie etwa ein Overlay einen "
@@ -1341,6 +1352,83 @@ TEST_F(CleanupEngineTest, AnUnusableTrashOnADriveSaysWhy)
     EXPECT_FALSE(exists(userTrash() + "/files/movie.mkv"));
     if (!skipped.isEmpty())
         GTEST_SKIP() << "not on every drive: " << skipped.join(QStringLiteral("; ")).toStdString();
+}
+
+// On a drive that shows every entry as another user's (exFAT mounted without uid=; a tmpfs written
+// by root, cleaned up by another user), a clean-up killed right after each call that changes a
+// drive, then a start: the start leaves the drive as it was (no Trash folder made for nothing, and
+// nothing made to see whose the drive shows an entry as), the notes are settled, and the next
+// clean-up says that the drive shows every entry as another user's, leaving the drive as it was
+// too.
+TEST_F(CleanupEngineTest, AKillOnADriveThatShowsEveryEntryAsAnothersLeavesNoTrashFolder)
+{
+    enum class Drive { tmpfs, exfat };
+    QStringList skipped;
+    for (const Drive drive : {Drive::tmpfs, Drive::exfat}) {
+        SCOPED_TRACE(drive == Drive::tmpfs ? "tmpfs" : "exfat");
+        const QByteArray volume = path(drive == Drive::tmpfs ? "home/vol-tmpfs" : "home/vol-exfat");
+        std::optional<ScratchVolume> tmpfs;
+        std::optional<FuseMount> fuse;
+        if (drive == Drive::tmpfs) {
+            if (!tmpfs.emplace(volume).mounted()) {
+                skipped << QStringLiteral("tmpfs: not root");
+                continue;
+            }
+        } else if (!fuse.emplace(path("backing-exfat"), volume, FuseMount::Kind::exfat).mounted()) {
+            skipped << QStringLiteral("exfat: ") + QString::fromUtf8(fuse->skipReason());
+            continue;
+        }
+        const QByteArray item = volume + "/movie.mkv";
+        auto env = trashEnvironment();
+        env.uid = 4242;
+        const auto cleanUp = [&] {
+            return engine(env).cleanup({{urlOf(item), 6}}, QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("d"));
+        };
+        int calls = 0;
+        int probesLeft = 0; // kills that left the folder made to see whose the drive shows it as
+        for (int call = 1;; ++call) {
+            SCOPED_TRACE("killed after call " + std::to_string(call));
+            ASSERT_TRUE(writeFile(item, "frames"));
+            const QList<QByteArray> before = namesIn(volume);
+            const auto killed = killedAfterCall(call, [&] { cleanUp(); });
+            if (killed == CallKill::unavailable) {
+                skipped << QStringLiteral("a child's calls cannot be followed here (ptrace)");
+                break;
+            }
+            ASSERT_NE(killed, CallKill::broken);
+            if (killed == CallKill::finished)
+                break;
+            calls = call;
+            for (const QByteArray& name : namesIn(volume))
+                probesLeft += name.startsWith(".drovenkel-probe-") ? 1 : 0;
+            // The notes are the cleaning user's own, as they would be.
+            for (const QByteArray& name : namesIn(claimsFolder()))
+                ASSERT_EQ(::lchown((claimsFolder() + '/' + name).constData(), env.uid, env.uid), 0);
+            FreedesktopTrash(env).recoverClaims();
+            {
+                SCOPED_TRACE("after the start");
+                EXPECT_EQ(namesIn(volume), before);
+                EXPECT_EQ(namesIn(claimsFolder()), QList<QByteArray>{});
+            }
+            const auto next = cleanUp();
+            {
+                SCOPED_TRACE("after the next clean-up");
+                ASSERT_EQ(next.failed.size(), 1u);
+                EXPECT_THAT(next.failed[0].reason.toStdString(),
+                            HasSubstr("Dieser Datenträger zeigt jeden Eintrag als den eines anderen Benutzers"));
+                EXPECT_EQ(readFile(item), "frames");
+                EXPECT_EQ(namesIn(volume), before);
+            }
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        if (calls > 0) {
+            EXPECT_GT(calls, 3);
+            EXPECT_GT(probesLeft, 0);
+        }
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
 namespace {
@@ -2383,7 +2471,8 @@ TEST_P(CleanupEngineKillTest, AKillAtAnyCallLosesNothing)
             trashFolder.removeAll("files");
             trashFolder.removeAll("info");
             EXPECT_EQ(trashFolder, QList<QByteArray>{});
-            for (const QByteArray& folder : {trashAt + "/files", trashAt + "/info", work})
+            // Nor at the drive's top, where a folder is made to see whose the drive shows it as.
+            for (const QByteArray& folder : {trashAt + "/files", trashAt + "/info", work, base})
                 for (const QByteArray& name : namesIn(folder))
                     EXPECT_FALSE(name.startsWith(".drovenkel-")) << folder.constData() << '/' << name.constData();
         };

@@ -8,6 +8,7 @@
 #include "platform/PathNormalization.h"
 #include "scan/ScanEngine.h"
 
+#include <QHash>
 #include <QStandardPaths>
 #include <optional>
 
@@ -275,4 +276,51 @@ TEST_F(TrashOnDrives, OnRcloneAFileOverwrittenAsItLandsIsNotCountedAsMoved)
     EXPECT_EQ(whole.trashed, std::vector<QUrl>{urlOfPath(work + "/whole.txt")});
     EXPECT_TRUE(whole.failed.empty());
     EXPECT_EQ(readFile(trashAt + "/files/" + inTrash("whole.txt")), "the user's own words");
+}
+
+// rclone answers for a moment with another modification time for a file just written than the one
+// it settles on (the moment asked, while it holds the file in flight, and the kernel keeps such an
+// answer for a while). Empty and short files cleaned up right after they are made, as a request
+// without a scan makes them go, count as moved and lie whole in the Trash with their info files;
+// twice, the second time with the drive's Trash there already.
+TEST_F(TrashOnDrives, OnRcloneFilesCleanedUpRightAfterTheyAreMadeCountAsMoved)
+{
+    const QByteArray base = path("home/drive");
+    const FuseMount mount(path("backing-rclone"), base, FuseMount::Kind::rclone);
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.skipReason().toStdString();
+    const QByteArray work = base + "/work";
+    const QByteArray trashAt = base + "/.Trash-" + QByteArray::number(::geteuid());
+    ASSERT_TRUE(makeDir(work));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<CleanupItem> items;
+        QHash<QByteArray, QByteArray> made;
+        for (int i = 0; i < 20; ++i) {
+            const QByteArray name = (i % 2 ? "short" : "empty") + QByteArray::number(round) + '-' + QByteArray::number(i);
+            const QByteArray bytes = i % 2 ? "a few bytes, " + QByteArray::number(i) : QByteArray();
+            ASSERT_TRUE(writeFile(work + '/' + name, bytes));
+            made.insert(work + '/' + name, bytes);
+            items.emplace_back(urlOfPath(work + '/' + name), bytes.size());
+        }
+        CleanupEngine::Environment env;
+        env.guard = {QFile::decodeName(path("home")), &m_exclusions, nullptr};
+        env.trash = FreedesktopTrash(trashEnvironment(userTrash()));
+        const auto out = CleanupEngine([](const CleanupRecord&) {}, std::move(env))
+                             .cleanup(items, QStringLiteral("large"), QStringLiteral("large"), QStringLiteral("Große Dateien"));
+        QStringList reasons;
+        for (const auto& failed : out.failed)
+            reasons << failed.reason;
+        EXPECT_EQ(out.trashed.size(), items.size()) << reasons.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(out.failed.empty());
+        size_t found = 0;
+        for (const auto& entry : FreedesktopTrash::entries(trashAt)) {
+            if (!made.contains(entry.originalPath))
+                continue;
+            ++found;
+            EXPECT_EQ(readFile(entry.trashedPath), made.value(entry.originalPath)) << entry.trashedPath.constData();
+            EXPECT_FALSE(exists(entry.originalPath)) << entry.originalPath.constData();
+        }
+        EXPECT_EQ(found, items.size());
+    }
 }
