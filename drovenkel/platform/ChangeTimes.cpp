@@ -1,6 +1,7 @@
 #include "platform/ChangeTimes.h"
 
-#include <QFile>
+#include "platform/VolumeProbe.h"
+
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -38,34 +39,13 @@ bool repeatsModificationTime(QByteArrayView subtype)
         || subtype == "exfat-fuse";
 }
 
-// The mount's type in a table of the form of /proc/self/mountinfo: "id parent major:minor root
-// point options [optional fields] - type source super-options".
-std::optional<QByteArray> typeInMountTable(const QByteArray& table, uint64_t mountId)
-{
-    const QByteArray id = QByteArray::number(static_cast<qulonglong>(mountId)) + ' ';
-    for (const QByteArray& line : table.split('\n')) {
-        if (!line.startsWith(id))
-            continue;
-        const qsizetype dash = line.indexOf(" - ");
-        if (dash < 0)
-            return std::nullopt;
-        const qsizetype start = dash + 3;
-        const qsizetype end = line.indexOf(' ', start);
-        return line.mid(start, end < 0 ? -1 : end - start);
-    }
-    return std::nullopt;
-}
-
 ChangeTimes::Kept ofFuseMount(int fd)
 {
     struct statx st;
     if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))
         return ChangeTimes::Kept::perEntry;
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return ChangeTimes::Kept::perEntry;
-    const auto type = typeInMountTable(table.readAll(), st.stx_mnt_id);
-    return type ? ChangeTimes::ofMountType(*type) : ChangeTimes::Kept::perEntry;
+    const auto type = VolumeProbe::mountType(st.stx_mnt_id);
+    return type ? ChangeTimes::ofMountType(type->toUtf8()) : ChangeTimes::Kept::perEntry;
 }
 
 } // namespace

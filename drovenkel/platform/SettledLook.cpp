@@ -1,6 +1,7 @@
 #include "platform/SettledLook.h"
 
-#include <QFile>
+#include "platform/VolumeProbe.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -20,25 +21,6 @@ namespace {
 
 constexpr long kFuseMagic = 0x65735546; // fuseblk too
 constexpr auto kSettleFor = std::chrono::seconds(2);
-
-// The type the mount table gives the mount `mountId` ("fuse.rclone"), read afresh.
-QByteArray mountType(uint64_t mountId)
-{
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray id = QByteArray::number(static_cast<qulonglong>(mountId)) + ' ';
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        if (!line.startsWith(id))
-            continue;
-        const qsizetype dash = line.indexOf(" - ");
-        if (dash < 0)
-            return {};
-        const qsizetype end = line.indexOf(' ', dash + 3);
-        return line.mid(dash + 3, end < 0 ? -1 : end - dash - 3);
-    }
-    return {};
-}
 
 bool sameAnswer(const struct statx& a, const struct statx& b)
 {
@@ -71,7 +53,7 @@ bool needed(int fd)
         if (const auto it = known.find(*unique); it != known.end())
             return it->second;
     }
-    const bool fleeting = mountType(tableId) == "fuse.rclone";
+    const bool fleeting = VolumeProbe::mountType(tableId) == QLatin1String("fuse.rclone");
     if (unique) {
         std::lock_guard guard(lock);
         if (known.size() >= 256)

@@ -223,6 +223,14 @@ std::vector<VolumeProbe::Mount> VolumeProbe::systemMounts()
     return parseMountInfo(systemMountTable());
 }
 
+std::optional<QString> VolumeProbe::mountType(uint64_t id)
+{
+    for (const Mount& mount : systemMounts())
+        if (mount.id == id)
+            return mount.fsType;
+    return std::nullopt;
+}
+
 std::optional<VolumeResourceValues> VolumeProbe::resourceValues(const QString& path) const
 {
     const QFileInfo info(path);

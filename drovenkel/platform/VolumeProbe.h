@@ -51,6 +51,9 @@ public:
     static VolumeProbe system();
     // The running system's mounts alone (none where the table cannot be read).
     static std::vector<Mount> systemMounts();
+    // The type the running system's table gives the mount `id` (as STATX_MNT_ID gives it): "ext4",
+    // "fuse.sshfs", "fuseblk"; none where the table or the mount is not there.
+    static std::optional<QString> mountType(uint64_t id);
 
     // Nothing when the path does not exist or lies on no known mount.
     std::optional<VolumeResourceValues> resourceValues(const QString& path) const;
