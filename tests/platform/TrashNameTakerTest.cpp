@@ -185,12 +185,12 @@ TEST_P(TrashNameTakerTest, AnItemIsLostOnlyUnderANameAnotherProgramTook)
         expected.push_back(*ExpectedFile::capture(paths.back()));
     }
     // The Trash is made by a first move, then watched. The other program takes a name at once or
-    // up to a millisecond after its info file appears: now and then between a move's look and its
-    // rename.
+    // up to a millisecond after its info file appears (on rclone, whose every step takes longer, up
+    // to four): now and then between a move's look and its rename.
     ASSERT_TRUE(writeFile(work + "/first", "first"));
     const FreedesktopTrash t(trashEnvironment(homeTrash()));
     ASSERT_TRUE(t.moveToTrash(work + "/first").moved());
-    NameTaker taker(trashAt, std::chrono::microseconds(1000));
+    NameTaker taker(trashAt, std::chrono::microseconds(kind == FuseMount::Kind::rclone ? 4000 : 1000));
     ASSERT_TRUE(taker.watching());
     std::vector<FreedesktopTrash::Result> results;
     {

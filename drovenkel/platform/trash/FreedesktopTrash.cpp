@@ -34,6 +34,7 @@ constexpr qsizetype kNameMax = 255;
 // A trash name leaves room for the info file's suffix.
 constexpr qsizetype kMaxTrashName = kNameMax - qsizetype(sizeof(TrashInfoFile::suffix) - 1);
 constexpr int kNumberedNames = 100;
+constexpr int kRandomNamesTaken = 16;
 
 std::optional<MountIdentity> mountAt(int dirFd, const char* name, bool followLinks)
 {
@@ -632,8 +633,11 @@ bool FreedesktopTrash::Move::stillAsHeld(struct statx& before)
 {
     const bool settle = m_at.settle && !S_ISDIR(m_at.st.stx_mode);
     for (bool again = false;; again = true) {
+        // The look that held it is the first answer: a file left alone agrees with it at once, and
+        // the name's info file waits no longer than one look.
         bool settled = true;
-        if (settle ? !SettledLook::look(m_at.parent->get(), m_at.name.constData(), STATX_BASIC_STATS, before, settled)
+        if (settle ? !SettledLook::look(m_at.parent->get(), m_at.name.constData(), STATX_BASIC_STATS, before, settled,
+                                        again ? nullptr : &m_at.st)
                    : !trashStatAt(m_at.parent->get(), m_at.name.constData(), before)) {
             const int e = errno;
             fail(missingOr(e, Problem::moveFailed), e);
@@ -898,6 +902,10 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
     }
 
     bool asked = false;
+    // A random name is taken only by a program that takes the names info files reserve: after a few
+    // of them, it takes the next too, and the item stays where it is.
+    int randomTaken = 0;
+    const auto anotherName = [&] { return !m_nameRandom || ++randomTaken < kRandomNamesTaken; };
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         // A claim written ahead under a name of the item's own serves no drive found without the
         // no-replace rename since.
@@ -912,8 +920,10 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
             if (e < 0)
                 return notesUnwritable(-e); // nothing was named
             // The info file claims the name before anything moves.
-            if (e == EEXIST)
+            if (e == EEXIST && anotherName())
                 continue;
+            if (e == EEXIST)
+                break;
             // Named, but not on the disk: the Trash keeps no entry of an item that stays.
             dropInfoFile();
             m_result.unwritableTrash = trash().root;
@@ -962,8 +972,10 @@ FreedesktopTrash::Result FreedesktopTrash::Move::run(const QByteArray& path)
             attempt = -1;
             continue;
         }
-        if (e == EEXIST || e == ENOTEMPTY)
+        if ((e == EEXIST || e == ENOTEMPTY) && anotherName())
             continue;
+        if (e == EEXIST || e == ENOTEMPTY)
+            break;
         return refused(e);
     }
     return fail(Problem::moveFailed, EEXIST);
