@@ -256,7 +256,11 @@ TEST(DetailView, BuildsTheScreenAnewOnlyWhenTheDecisionChanges)
     s.navigate(NavigationTarget::fromSection(AppSection::settings), NavigationSource::sidebar);
     EXPECT_NE(view.body(), screen);
     EXPECT_EQ(view.header()->titleText(), QStringLiteral("Einstellungen"));
-    EXPECT_EQ(view.header()->pillText(), L10n::byteCount(0) + QStringLiteral(" belegt"));
+    // The drive's used space, once its size is known.
+    EXPECT_EQ(view.header()->pillText(), QString());
+    s.setTotalDiskCapacity(1000);
+    s.setAvailableDiskSpace(400);
+    EXPECT_EQ(view.header()->pillText(), L10n::byteCount(600) + QStringLiteral(" belegt"));
 }
 
 // A store's notice reaches the window when it is posted: nothing polls for it.

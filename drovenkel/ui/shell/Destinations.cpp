@@ -128,7 +128,8 @@ void DetailHeader::refresh()
     const QString used = UiText::bytes(DestinationModels::usedSpace(m_state.totalDiskCapacity(), m_state.availableDiskSpace()));
     m_pillText->setText(used + QLatin1Char(' ') + UiText::t(QStringLiteral("belegt")));
     m_pill->setAccessibleName(m_pillText->text());
-    m_pill->setVisible(m_state.hasScanResult());
+    // A drive whose size is not known has no used space to show, as on the overview.
+    m_pill->setVisible(m_state.hasScanResult() && m_state.totalDiskCapacity() > 0);
 }
 
 QString DetailHeader::titleText() const { return m_title->text(); }
