@@ -3,9 +3,7 @@
 #include "platform/VolumeProbe.h"
 
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
-#include <unordered_map>
 
 namespace drovenkel {
 
@@ -39,15 +37,6 @@ bool repeatsModificationTime(QByteArrayView subtype)
         || subtype == "exfat-fuse";
 }
 
-ChangeTimes::Kept ofFuseMount(int fd)
-{
-    struct statx st;
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))
-        return ChangeTimes::Kept::perEntry;
-    const auto type = VolumeProbe::mountType(st.stx_mnt_id);
-    return type ? ChangeTimes::ofMountType(type->toUtf8()) : ChangeTimes::Kept::perEntry;
-}
-
 } // namespace
 
 ChangeTimes::Kept ChangeTimes::ofMountType(QByteArrayView type)
@@ -77,22 +66,8 @@ ChangeTimes::Kept ChangeTimes::of(int fd, long fileSystemType, std::optional<uin
         return Kept::no;
     if (type != kFuseType)
         return Kept::perEntry;
-    if (!uniqueMountId)
-        return ofFuseMount(fd);
-    // A drive is asked once; the ids of mounts gone are few enough to keep until a clear-out.
-    static std::mutex lock;
-    static std::unordered_map<uint64_t, Kept> known;
-    {
-        std::lock_guard guard(lock);
-        if (const auto it = known.find(*uniqueMountId); it != known.end())
-            return it->second;
-    }
-    const Kept kept = ofFuseMount(fd);
-    std::lock_guard guard(lock);
-    if (known.size() >= 256)
-        known.clear();
-    known.emplace(*uniqueMountId, kept);
-    return kept;
+    const auto mountType = VolumeProbe::mountTypeOf(fd, uniqueMountId);
+    return mountType ? ofMountType(mountType->toUtf8()) : Kept::perEntry;
 }
 
 bool ChangeTimes::tellEdits(Kept kept, std::optional<Date> modified, std::optional<Date> changed)

@@ -5,15 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
-#include <optional>
 #include <sys/statfs.h>
 #include <thread>
-#include <unordered_map>
-
-#ifndef STATX_MNT_ID_UNIQUE
-#define STATX_MNT_ID_UNIQUE 0x00004000U
-#endif
 
 namespace drovenkel::SettledLook {
 
@@ -33,34 +26,8 @@ bool sameAnswer(const struct statx& a, const struct statx& b)
 bool needed(int fd)
 {
     struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0 || static_cast<long>(fs.f_type) != kFuseMagic)
-        return false;
-    // The mount table names a mount by its id, which a mount made later may get again; its unique
-    // id is never handed out again while the system runs, and keys what was learnt (those of mounts
-    // gone are few enough to keep until a clear-out). Without one it is asked each time.
-    struct statx st;
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))
-        return false;
-    const uint64_t tableId = st.stx_mnt_id;
-    std::optional<uint64_t> unique;
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID_UNIQUE, &st) == 0
-        && (st.stx_mask & STATX_MNT_ID_UNIQUE))
-        unique = st.stx_mnt_id;
-    static std::mutex lock;
-    static std::unordered_map<uint64_t, bool> known;
-    if (unique) {
-        std::lock_guard guard(lock);
-        if (const auto it = known.find(*unique); it != known.end())
-            return it->second;
-    }
-    const bool fleeting = VolumeProbe::mountType(tableId) == QLatin1String("fuse.rclone");
-    if (unique) {
-        std::lock_guard guard(lock);
-        if (known.size() >= 256)
-            known.clear();
-        known.emplace(*unique, fleeting);
-    }
-    return fleeting;
+    return ::fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == kFuseMagic
+        && VolumeProbe::mountTypeOf(fd) == QLatin1String("fuse.rclone");
 }
 
 bool look(int dir, const char* name, unsigned mask, struct statx& out, bool& settled, const struct statx* first)

@@ -6,8 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unordered_map>
+
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x00004000U
+#endif
 
 namespace drovenkel {
 
@@ -229,6 +236,34 @@ std::optional<QString> VolumeProbe::mountType(uint64_t id)
         if (mount.id == id)
             return mount.fsType;
     return std::nullopt;
+}
+
+std::optional<QString> VolumeProbe::mountTypeOf(int fd, std::optional<uint64_t> uniqueId)
+{
+    struct statx st;
+    if (!uniqueId && ::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID_UNIQUE, &st) == 0
+        && (st.stx_mask & STATX_MNT_ID_UNIQUE))
+        uniqueId = st.stx_mnt_id;
+    // The table names a mount by an id that a mount made later may get again; the unique id is never
+    // handed out again while the system runs, and keys what was read (those of mounts gone are few
+    // enough to keep until a clear-out). Without one the table is read each time.
+    static std::mutex lock;
+    static std::unordered_map<uint64_t, std::optional<QString>> known;
+    if (uniqueId) {
+        std::lock_guard guard(lock);
+        if (const auto it = known.find(*uniqueId); it != known.end())
+            return it->second;
+    }
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    const std::optional<QString> type = mountType(st.stx_mnt_id);
+    if (uniqueId) {
+        std::lock_guard guard(lock);
+        if (known.size() >= 256)
+            known.clear();
+        known.emplace(*uniqueId, type);
+    }
+    return type;
 }
 
 std::optional<VolumeResourceValues> VolumeProbe::resourceValues(const QString& path) const

@@ -54,6 +54,9 @@ public:
     // The type the running system's table gives the mount `id` (as STATX_MNT_ID gives it): "ext4",
     // "fuse.sshfs", "fuseblk"; none where the table or the mount is not there.
     static std::optional<QString> mountType(uint64_t id);
+    // The type of the mount the open `fd` (any kind, O_PATH too) lies on, read once per mount where
+    // the system gives mounts unique ids (`uniqueId`, STATX_MNT_ID_UNIQUE, where the caller has it).
+    static std::optional<QString> mountTypeOf(int fd, std::optional<uint64_t> uniqueId = std::nullopt);
 
     // Nothing when the path does not exist or lies on no known mount.
     std::optional<VolumeResourceValues> resourceValues(const QString& path) const;
