@@ -1,5 +1,7 @@
 #include "analysis/cleanup/CleanupEngine.h"
 
+#include "analysis/cleanup/CleanupTexts.h"
+#include "analysis/cleanup/KeptCopies.h"
 #include "analysis/files/ContentHasher.h"
 #include "core/DrovenkelError.h"
 #include "core/JsonCoding.h"
@@ -9,8 +11,6 @@
 #include "platform/BoundedFanOut.h"
 #include "platform/DirectoryAccess.h"
 #include "platform/DirectorySize.h"
-#include "platform/DrivePlace.h"
-#include "platform/FolderWalker.h"
 #include "platform/PathNormalization.h"
 #include "platform/SystemError.h"
 #include "platform/trash/TrashPlaces.h"
@@ -18,16 +18,14 @@
 #include "scan/ExclusionList.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
-#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <unordered_map>
-#include <unordered_set>
 #include <mutex>
 #include <numeric>
 #include <sys/stat.h>
@@ -43,11 +41,8 @@ constexpr size_t kPrecheckRun = 256;
 // Failure texts follow the language the program shows.
 QString text(const QString& key, const std::vector<L10nArg>& args = {})
 {
-    return L10n::text(key, L10n::bundle(QLocale()), args);
+    return CleanupTexts::text(key, args);
 }
-
-// The steps in which a copy is read for its digest (they do not change the digest).
-constexpr qint64 kDigestChunk = 1024 * 1024;
 
 QString notFoundText(const QUrl& url)
 {
@@ -87,38 +82,9 @@ QString trashFolderText(const QUrl& url)
     return text(QStringLiteral("\"%@\" ist ein Papierkorb-Ordner: Er wird nie verschoben, nur geleert."), {lastPathComponent(url)});
 }
 
-// What differs from what the analysis saw, in plain words; empty for none.
-QString differenceText(ExpectedFile::Difference difference, ExpectedFile::Type expected)
-{
-    using Difference = ExpectedFile::Difference;
-    switch (difference) {
-    case Difference::type:
-        return expected == ExpectedFile::Type::file ? text(QStringLiteral("An seiner Stelle liegt jetzt ein Ordner."))
-                                                    : text(QStringLiteral("An seiner Stelle liegt jetzt eine Datei."));
-    case Difference::replaced:
-        return text(QStringLiteral("Unter dem Namen liegt jetzt etwas anderes."));
-    case Difference::otherVolume:
-        return text(QStringLiteral("Der Datenträger wurde seitdem gewechselt oder neu eingehängt."));
-    case Difference::edited:
-        return text(QStringLiteral("Die Datei wurde seitdem bearbeitet."));
-    case Difference::place:
-        return text(QStringLiteral("Ein Ordner auf dem Weg dorthin führt jetzt an einen anderen Ort."));
-    case Difference::none:
-        break;
-    }
-    return {};
-}
-
-// `head`, with what differs where it says more.
-QString withDifference(const QString& head, ExpectedFile::Difference difference, ExpectedFile::Type expected)
-{
-    const QString detail = differenceText(difference, expected);
-    return detail.isEmpty() ? head : head + QLatin1Char(' ') + detail;
-}
-
 QString changedText(const QUrl& url, ExpectedFile::Difference difference, ExpectedFile::Type expected)
 {
-    return withDifference(text(QStringLiteral("\"%@\" hat sich seit der Analyse geändert."), {lastPathComponent(url)}),
+    return CleanupTexts::withDifference(text(QStringLiteral("\"%@\" hat sich seit der Analyse geändert."), {lastPathComponent(url)}),
                           difference, expected);
 }
 
@@ -128,53 +94,6 @@ QString noPutBackHereText()
 {
     return text(QStringLiteral("Auf diesem Datenträger kann Drovenkel nichts an seinen Platz zurücklegen, ohne zu riskieren, "
                                "dass es ersetzt, was inzwischen dort liegt."));
-}
-
-// What the drive could not do, in plain words, where the error is one a drive gives for a move or
-// a write; none for another.
-std::optional<QString> driveErrorText(int error)
-{
-    switch (error) {
-    case EIO:
-        return text(QStringLiteral("Der Datenträger meldete einen Lese- oder Schreibfehler."));
-    case EINVAL:
-    case ENOSYS:
-    case ENOTSUP:
-#if EOPNOTSUPP != ENOTSUP
-    case EOPNOTSUPP:
-#endif
-        return text(QStringLiteral("Der Datenträger beherrscht diesen Schritt nicht."));
-    case ENOTCONN:
-    case ECONNABORTED:
-    case ECONNRESET:
-    case ETIMEDOUT:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case ENETDOWN:
-        return text(QStringLiteral("Die Verbindung zum Datenträger ist unterbrochen."));
-    case ESTALE:
-        return text(QStringLiteral("Der Datenträger kennt das Objekt nicht mehr; es wurde wohl anderswo verschoben oder "
-                                   "gelöscht."));
-    case ENAMETOOLONG:
-        return text(QStringLiteral("Der Name ist für diesen Datenträger zu lang."));
-    case ELOOP:
-        return text(QStringLiteral("Auf dem Weg dorthin liegen zu viele symbolische Links."));
-    case EAGAIN:
-    case EINTR:
-    case EDEADLK:
-        return text(QStringLiteral("Der Datenträger war gerade beschäftigt; ein neuer Versuch kann gelingen."));
-    case ENOMEM:
-        return text(QStringLiteral("Dem System fehlte gerade der Speicher dafür."));
-    case EMLINK:
-        return text(QStringLiteral("Der Ordner fasst keine weiteren Einträge."));
-    case EXDEV:
-        // The Trash was found on the item's own drive: the drive cannot rename across its parts.
-        return text(QStringLiteral("Der Datenträger kann es nicht an einen anderen Ort auf sich selbst umbenennen, wie etwa "
-                                   "ein Overlay einen Ordner seiner unteren Schicht oder ein Verbund von Datenträgern einen "
-                                   "Eintrag eines anderen Zweigs."));
-    default:
-        return std::nullopt;
-    }
 }
 
 // Why the system would not move an item, in plain words.
@@ -211,6 +130,7 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     case Problem::goneFromTrash:
     case Problem::notesUnwritable:
     case Problem::noPutBackHere:
+    case Problem::recalled:
         break;
     }
     switch (error) {
@@ -227,7 +147,7 @@ QString causeText(FreedesktopTrash::Problem problem, int error)
     case EEXIST:
         return text(QStringLiteral("Im Papierkorb war kein freier Name für das Objekt zu finden."));
     default:
-        return driveErrorText(error).value_or(
+        return CleanupTexts::driveError(error).value_or(
             text(QStringLiteral("Das System hat das Verschieben abgelehnt, ohne einen Grund zu nennen, den Drovenkel kennt.")));
     }
 }
@@ -278,7 +198,7 @@ QString trashCauseText(int error, const QByteArray& trash)
                     {folder});
     default:
         return text(QStringLiteral("Der Papierkorb (%@) lässt sich nicht beschreiben:"), {folder}) + QLatin1Char(' ')
-            + driveErrorText(error).value_or(text(QStringLiteral("Das System nannte keinen Grund, den Drovenkel kennt.")));
+            + CleanupTexts::driveError(error).value_or(text(QStringLiteral("Das System nannte keinen Grund, den Drovenkel kennt.")));
     }
 }
 
@@ -339,306 +259,6 @@ bool isWithinPlace(const QByteArray& path, const QByteArray& folder)
 int depthOf(const QByteArray& path)
 {
     return static_cast<int>(path.count('/'));
-}
-
-// The files and folders on the way to `place` (a real path), by entry: the same folder reached
-// through another mount has another path but the same device and inode.
-std::vector<FileIdentity> foldersAbove(const QByteArray& place)
-{
-    std::vector<FileIdentity> out;
-    QByteArray folder = place;
-    while (folder.size() > 1) {
-        const qsizetype slash = folder.lastIndexOf('/');
-        folder = slash <= 0 ? QByteArray("/") : folder.left(slash);
-        struct stat st;
-        if (::lstat(folder.constData(), &st) == 0)
-            out.push_back({st.st_dev, st.st_ino});
-    }
-    return out;
-}
-
-// An entry by its device and inode, where those tell it.
-std::optional<FileIdentity> inodeKey(const ExpectedFile& e)
-{
-    return e.inodeIsIdentity && e.identity.inode != 0 ? std::optional(e.identity) : std::nullopt;
-}
-
-// Where inode numbers tell nothing and no drive place can be had, every name of a file looks alike
-// by its size and times on its device, and so do copies made with their dates kept (`cp -p`) where
-// the change time only repeats the modification time: files alike in all of them cannot be told
-// apart.
-FileIdentity lookKey(const ExpectedFile& e)
-{
-    uint64_t look = static_cast<uint64_t>(e.allocatedSize.value_or(-1));
-    for (const auto& date : {e.modified, e.changed}) {
-        const double seconds = date ? date->secondsSinceReferenceDate() : -1.0;
-        uint64_t bits = 0;
-        std::memcpy(&bits, &seconds, sizeof bits);
-        look = (look ^ bits) * 0x9E3779B97F4A7C15ull;
-    }
-    return FileIdentity{e.identity.device, look};
-}
-
-// How a kept copy leaves with the items of a request that go: it is one of them, lies inside a
-// folder of them, or cannot be told from one of them on its drive; `item` names that one.
-struct Leaving {
-    enum class Cause { sameFile, inside, untold } cause;
-    std::optional<size_t> item;
-};
-
-// The items of a request by where they are and by entry: a kept copy is matched against them
-// without going through the whole list, which a long list of copies would do for every move.
-// Where inode numbers tell an entry, by them; elsewhere (FUSE, an overlay) by the entry's place on
-// its drive, which another mount of the drive or of a folder of it shares.
-class ItemIndex {
-public:
-    ItemIndex(const std::vector<ExpectedFile>& seen, std::vector<VolumeProbe::Mount> mounts)
-        : m_mounts(std::move(mounts)), m_placed(seen.size(), false)
-    {
-        for (size_t i = 0; i < seen.size(); ++i) {
-            const ExpectedFile& e = seen[i];
-            if (e.place.isEmpty())
-                continue;
-            m_byPlace[e.place].push_back(i);
-            const bool folder = e.type == ExpectedFile::Type::folder;
-            m_folders = m_folders || folder;
-            if (const auto key = inodeKey(e)) {
-                m_byEntry[*key].push_back(i);
-                continue;
-            }
-            if (e.inodeIsIdentity)
-                continue;
-            if (const auto at = DrivePlace::of(e.place, m_mounts)) {
-                m_byDrivePlace[at->key()].push_back(i);
-                m_placed[i] = true;
-            }
-            if (folder)
-                m_unnumberedFolders.push_back(i);
-            else
-                m_byLook[lookKey(e)].push_back(i);
-        }
-    }
-
-    // Whether `copy` (as it is now) leaves with an item that goes, and how.
-    std::optional<Leaving> leaves(const ExpectedFile& copy, const std::vector<ExpectedFile>& seen,
-                                  const std::function<bool(size_t)>& goes) const
-    {
-        const auto going = [&](const std::vector<size_t>* listed, bool foldersOnly) -> std::optional<size_t> {
-            if (listed)
-                for (const size_t i : *listed)
-                    if ((!foldersOnly || seen[i].type == ExpectedFile::Type::folder) && goes(i))
-                        return i;
-            return std::nullopt;
-        };
-        for (QByteArray place = copy.place; !place.isEmpty();) {
-            if (const auto i = going(find(m_byPlace, place), false))
-                return Leaving{place == copy.place ? Leaving::Cause::sameFile : Leaving::Cause::inside, i};
-            const qsizetype slash = place.lastIndexOf('/');
-            place = place == "/" ? QByteArray() : slash <= 0 ? QByteArray("/") : place.left(slash);
-        }
-        if (auto leaving = copy.inodeIsIdentity ? leavesByNumbers(copy, going) : leavesOnItsDrive(copy, seen, goes, going))
-            return leaving;
-        if (!m_folders)
-            return std::nullopt;
-        const std::vector<FileIdentity> above = foldersAbove(copy.place);
-        for (const FileIdentity& folder : above)
-            if (const auto i = going(find(m_byEntry, folder), true))
-                return Leaving{Leaving::Cause::inside, i};
-        return std::nullopt;
-    }
-
-    // Looks for the entries `copies` inside the folders of the request on their devices, where
-    // inode numbers tell entries: a copy found there leaves with the folder. Once per request;
-    // the folders of a request are few.
-    void lookInsideFolders(const std::vector<FileIdentity>& copies, const std::vector<ExpectedFile>& seen)
-    {
-        if (!m_folders || copies.empty())
-            return;
-        Inside inside;
-        for (const FileIdentity& copy : copies)
-            inside.known.insert(copy);
-        for (size_t f = 0; f < seen.size(); ++f) {
-            if (seen[f].type != ExpectedFile::Type::folder || seen[f].place.isEmpty() || !seen[f].inodeIsIdentity
-                || std::none_of(copies.begin(), copies.end(), [&](const FileIdentity& c) { return c.device == seen[f].identity.device; }))
-                continue;
-            // What lies inside lies on the folder's drive: a folder holding another one stays.
-            FolderWalker::walk(seen[f].place, [&](const QByteArray&, const DirectoryEntry& e) {
-                if (!e.hasValues || e.type == DirectoryEntry::Type::directory || e.identity.inode == 0)
-                    return true;
-                if (inside.known.contains(e.identity))
-                    inside.folders[e.identity].push_back(f);
-                return true;
-            });
-        }
-        m_inside = std::move(inside);
-    }
-
-private:
-    using Going = std::function<std::optional<size_t>(const std::vector<size_t>*, bool)>;
-
-    std::optional<Leaving> leavesByNumbers(const ExpectedFile& copy, const Going& going) const
-    {
-        const auto key = inodeKey(copy);
-        if (key)
-            if (const auto i = going(find(m_byEntry, *key), false))
-                return Leaving{Leaving::Cause::sameFile, i};
-        // Found inside a folder that goes, however it is reached (a bind mount of a folder
-        // below it has paths and folders of its own).
-        if (m_folders && m_inside && key) {
-            if (!m_inside->known.contains(*key))
-                return Leaving{Leaving::Cause::untold, std::nullopt}; // not looked for
-            if (const auto i = going(find(m_inside->folders, *key), true))
-                return Leaving{Leaving::Cause::inside, i};
-        }
-        return std::nullopt;
-    }
-
-    // By its place on its drive: an item that goes there is the copy, a folder that goes above it
-    // takes it along. Where the drive place of either cannot be had, a file alike in size and
-    // times, or a folder on the same device, may be it.
-    std::optional<Leaving> leavesOnItsDrive(const ExpectedFile& copy, const std::vector<ExpectedFile>& seen,
-                                            const std::function<bool(size_t)>& goes, const Going& going) const
-    {
-        const auto at = DrivePlace::of(copy.place, m_mounts);
-        if (at) {
-            if (const auto i = going(find(m_byDrivePlace, at->key()), false))
-                return Leaving{Leaving::Cause::sameFile, i};
-            for (auto folder = at->folder(); folder; folder = folder->folder())
-                if (const auto i = going(find(m_byDrivePlace, folder->key()), true))
-                    return Leaving{Leaving::Cause::inside, i};
-        }
-        const auto untold = [&](size_t i) {
-            return goes(i) && (!at || !m_placed[i]) && seen[i].identity.device == copy.identity.device;
-        };
-        if (copy.type == ExpectedFile::Type::file)
-            if (const auto* alike = find(m_byLook, lookKey(copy)))
-                for (const size_t i : *alike)
-                    if (untold(i))
-                        return Leaving{Leaving::Cause::untold, i};
-        for (const size_t f : m_unnumberedFolders)
-            if (untold(f))
-                return Leaving{Leaving::Cause::untold, f};
-        return std::nullopt;
-    }
-
-    struct Inside {
-        std::unordered_set<FileIdentity, FileIdentityHash> known; // the kept copies looked for
-        std::unordered_map<FileIdentity, std::vector<size_t>, FileIdentityHash> folders; // found inside these
-    };
-    template <class Map, class Key>
-    static const std::vector<size_t>* find(const Map& map, const Key& key)
-    {
-        const auto it = map.find(key);
-        return it == map.end() ? nullptr : &it->second;
-    }
-    std::vector<VolumeProbe::Mount> m_mounts;
-    std::unordered_map<QByteArray, std::vector<size_t>, std::hash<QByteArray>> m_byPlace;
-    std::unordered_map<FileIdentity, std::vector<size_t>, FileIdentityHash> m_byEntry;
-    std::unordered_map<QByteArray, std::vector<size_t>, std::hash<QByteArray>> m_byDrivePlace;
-    std::unordered_map<FileIdentity, std::vector<size_t>, FileIdentityHash> m_byLook; // files without inode identity
-    std::vector<size_t> m_unnumberedFolders;                                          // folders without it
-    std::vector<bool> m_placed; // found on its drive
-    bool m_folders = false;     // whether any item is a folder
-    std::optional<Inside> m_inside;
-};
-
-QString pathText(const QUrl& url)
-{
-    const QByteArray path = nativePathFromFileUrl(url);
-    return path.isEmpty() ? url.toString() : QFile::decodeName(path);
-}
-
-// Why the kept copy `name` leaves with what goes, naming what it leaves with.
-QString leavingText(const QString& name, const Leaving& leaving, const std::vector<CleanupItem>& items,
-                    const std::vector<ExpectedFile>& seen)
-{
-    const QString other = leaving.item ? pathText(items[*leaving.item].url) : QString();
-    switch (leaving.cause) {
-    case Leaving::Cause::sameFile:
-        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ist dieselbe Datei wie \"%@\", die in den "
-                                   "Papierkorb soll."),
-                    {name, other});
-    case Leaving::Cause::inside:
-        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, liegt im Ordner \"%@\", der in den Papierkorb soll."),
-                    {name, other});
-    case Leaving::Cause::untold:
-        break;
-    }
-    if (!leaving.item)
-        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, lässt sich auf diesem Datenträger nicht von den "
-                                   "Kopien unterscheiden, die in den Papierkorb sollen."),
-                    {name});
-    if (seen[*leaving.item].type == ExpectedFile::Type::folder)
-        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, lässt sich auf diesem Datenträger nicht von dem "
-                                   "unterscheiden, was mit dem Ordner \"%@\" in den Papierkorb soll."),
-                    {name, other});
-    return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, lässt sich auf diesem Datenträger nicht von \"%@\" "
-                               "unterscheiden, die in den Papierkorb soll."),
-                {name, other});
-}
-
-// Why a kept copy does not count as the copy that stays, naming it; none while it does. With
-// `readContent` its content is compared too, where the analysis took a digest.
-std::optional<QString> whyNotKept(const KeptCopy& copy, const ItemIndex& index, const std::vector<CleanupItem>& items,
-                                  const std::vector<ExpectedFile>& seen, const std::function<bool(size_t)>& goes,
-                                  bool readContent)
-{
-    using Difference = ExpectedFile::Difference;
-    const QByteArray path = nativePathFromFileUrl(copy.url);
-    const QString name = pathText(copy.url);
-    const auto changed = [&](Difference difference) {
-        return withDifference(text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, wurde seit der Analyse geändert."), {name}),
-                              difference, ExpectedFile::Type::file);
-    };
-    int error = 0;
-    const auto now = path.isEmpty() ? std::nullopt : ExpectedFile::capture(path, &error);
-    if (!now) {
-        if (path.isEmpty() || error == ENOENT || error == ENOTDIR)
-            return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, gibt es nicht mehr."), {name});
-        if (error == ELOOP)
-            return changed(Difference::replaced);
-        const QString head = text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht prüfen."), {name});
-        const auto cause = driveErrorText(error);
-        return cause ? head + QLatin1Char(' ') + *cause : head;
-    }
-    if (now->type != ExpectedFile::Type::file)
-        return changed(Difference::type);
-    if (copy.expected)
-        if (const Difference difference = copy.expected->compare(*now); difference != Difference::none)
-            return changed(difference);
-    if (const auto leaving = index.leaves(*now, seen, goes))
-        return leavingText(name, *leaving, items, seen);
-    if (readContent && copy.contentDigest) {
-        const auto digest = ContentHasher().fullDigest(path, kDigestChunk);
-        if (!digest)
-            return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht ganz lesen; ob sie den anderen "
-                                       "noch gleicht, ist offen."),
-                        {name});
-        if (*digest != *copy.contentDigest)
-            return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, wurde seit der Analyse geändert: Ihr Inhalt "
-                                       "gleicht nicht mehr dem der anderen Kopien."),
-                        {name});
-    }
-    return std::nullopt;
-}
-
-// Why no copy of `group` stays, each kept copy named with its cause; none while one stays.
-std::optional<QString> whyNoCopyStays(const CleanupKeep& group, const ItemIndex& index, const std::vector<CleanupItem>& items,
-                                      const std::vector<ExpectedFile>& seen, const std::function<bool(size_t)>& goes,
-                                      bool readContent)
-{
-    QStringList reasons;
-    for (const KeptCopy& copy : group.copies) {
-        auto why = whyNotKept(copy, index, items, seen, goes, readContent);
-        if (!why)
-            return std::nullopt;
-        reasons << *why;
-    }
-    // Saved results that kept nothing of the copies meant to stay.
-    if (reasons.isEmpty())
-        return text(QStringLiteral("Die gespeicherten Ergebnisse halten nicht fest, was die Analyse von den Kopien fand, "
-                                   "die bleiben sollen. Bitte analysiere erneut, bevor du Kopien verschiebst."));
-    return reasons.join(QLatin1Char(' '));
 }
 
 // Where an item lies with the links in the folders above it resolved, also for what the
@@ -861,9 +481,11 @@ private:
     bool holdsItsGroupsContent(size_t i, QString& why) const;
     // The last word right before the rename, on the item as it is now; `why` gets the reason of a
     // refusal and `measured` what a folder of the user's holds.
-    bool mayMove(size_t i, const ExpectedFile& now, QString& why, std::optional<qint64>& measured) const;
+    bool mayMove(size_t i, const ExpectedFile& now, QString& why, std::optional<qint64>& measured);
     // The reason of a move that failed.
     QString failureReason(size_t i, const FreedesktopTrash::Result& result, const QString& veto) const;
+    // The reason of a copy whose move took the kept copy `taken` of its group, and went back.
+    QString takenBackReason(size_t i, const FreedesktopTrash::Result& result, size_t taken);
 
     const std::vector<Item>& items;
     const CleanupEngine::Environment& env;
@@ -874,7 +496,7 @@ private:
     std::vector<QString> reason;
     std::vector<size_t> firstOf;
     std::vector<qint64> freed;
-    std::optional<ItemIndex> index; // set up once a request keeps copies
+    std::optional<KeptCopies> keptCopies; // set up once a request keeps copies
     std::vector<std::pair<QByteArray, QByteArray>> gone; // folders moved: real path before → in the Trash
 };
 
@@ -990,37 +612,15 @@ void CleanupRequest::shareRepeatedNames()
 
 void CleanupRequest::checkKeptCopies()
 {
-    // The groups in the order they first appear, each with its items.
-    std::vector<std::pair<const CleanupKeep*, std::vector<size_t>>> groups;
-    std::unordered_map<const CleanupKeep*, size_t> groupOf;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (fate[i] != Fate::pending || !items[i].keep)
-            continue;
-        const auto [at, added] = groupOf.try_emplace(items[i].keep.get(), groups.size());
-        if (added)
-            groups.emplace_back(items[i].keep.get(), std::vector<size_t>());
-        groups[at->second].second.push_back(i);
-    }
-    if (!groups.empty()) {
-        index.emplace(seen, env.mounts ? env.mounts() : VolumeProbe::systemMounts());
-        std::vector<FileIdentity> copies;
-        for (const auto& [group, members] : groups)
-            for (const KeptCopy& copy : group->copies) {
-                const QByteArray path = nativePathFromFileUrl(copy.url);
-                if (const auto now = path.isEmpty() ? std::nullopt : ExpectedFile::capture(path))
-                    if (const auto key = inodeKey(*now))
-                        copies.push_back(*key);
-            }
-        index->lookInsideFolders(copies, seen);
-    }
-    for (const auto& [group, members] : groups) {
-        const auto why = whyNoCopyStays(*group, *index, items, seen, [&](size_t i) { return fate[i] == Fate::pending; }, true);
-        if (!why)
-            continue;
-        for (const size_t i : members)
-            if (fate[i] == Fate::pending)
-                refuse(i, text(QStringLiteral("Von dieser Gruppe wird nichts verschoben.")) + QLatin1Char(' ') + *why);
-    }
+    const auto pending = [&](size_t i) { return fate[i] == Fate::pending; };
+    bool keeps = false;
+    for (size_t i = 0; i < items.size() && !keeps; ++i)
+        keeps = items[i].keep && pending(i);
+    if (!keeps)
+        return;
+    keptCopies.emplace(items, seen, env.mounts ? env.mounts() : VolumeProbe::systemMounts());
+    for (auto& [i, why] : keptCopies->checkBeforeMoves(pending))
+        refuse(i, std::move(why));
 }
 
 void CleanupRequest::climbRefusals()
@@ -1112,7 +712,7 @@ bool CleanupRequest::readFirst(size_t i) const
 bool CleanupRequest::holdsItsGroupsContent(size_t i, QString& why) const
 {
     const Item& item = items[i];
-    const auto digest = ContentHasher().fullDigest(seen[i].place, kDigestChunk);
+    const auto digest = ContentHasher().fullDigest(seen[i].place, KeptCopies::digestChunk);
     if (!digest) {
         why = text(QStringLiteral("\"%@\" ließ sich vor dem Verschieben nicht ganz lesen; ob die Datei noch den "
                                   "anderen Kopien ihrer Gruppe gleicht, ist offen. Sie bleibt deshalb, wo sie ist."),
@@ -1132,7 +732,7 @@ bool CleanupRequest::holdsItsGroupsContent(size_t i, QString& why) const
 // a folder holds nothing protected,
 // none of the program's own folders and no other drive, which would go into the Trash with it,
 // and a folder of the user's still what the scan found in it.
-bool CleanupRequest::mayMove(size_t i, const ExpectedFile& now, QString& why, std::optional<qint64>& measured) const
+bool CleanupRequest::mayMove(size_t i, const ExpectedFile& now, QString& why, std::optional<qint64>& measured)
 {
     const Item& item = items[i];
     const QString place = QFile::decodeName(now.place);
@@ -1142,10 +742,10 @@ bool CleanupRequest::mayMove(size_t i, const ExpectedFile& now, QString& why, st
                     {{QStringLiteral("reason"), rawValue(PathGuard::DenyReason::userExcluded)}});
         return false;
     }
-    // A kept copy deleted or replaced while the batch runs: this copy stays. By entry only; the
-    // content was compared before the first move.
+    // A kept copy deleted or replaced while the batch runs: this copy stays. By entry and by a small
+    // read; the content was compared before the first move.
     if (item.keep)
-        if (const auto gone = whyNoCopyStays(*item.keep, *index, items, seen, [this](size_t j) { return stillGoes(j); }, false)) {
+        if (const auto gone = keptCopies->whyNotNow(*item.keep, [this](size_t j) { return stillGoes(j); })) {
             why = *gone + QLatin1Char(' ') + text(QStringLiteral("Diese Kopie bleibt deshalb."));
             return false;
         }
@@ -1263,12 +863,20 @@ void CleanupRequest::moveAll(ProtocolLine& protocol)
         ExpectedFile expected = seen[i];
         if (const auto it = changedByMove.find(expected.identity); it != changedByMove.end() && it->second)
             expected.changed = it->second;
-        const auto result = env.trash.moveToTrash(seen[i].place, &expected, [&](const ExpectedFile& now) {
-            return mayMove(i, now, veto, measured);
-        });
+        // Right after the move, the kept copies of its group are read again: one gone since means the
+        // copy was that kept copy under another name, and it goes back.
+        std::optional<size_t> taken;
+        FreedesktopTrash::Recall recall;
+        if (item.keep)
+            recall = [&] {
+                taken = keptCopies->takenByMove(*item.keep);
+                return taken.has_value();
+            };
+        const auto result = env.trash.moveToTrash(
+            seen[i].place, &expected, [&](const ExpectedFile& now) { return mayMove(i, now, veto, measured); }, recall);
         if (!result.moved()) {
             fate[i] = Fate::failed;
-            reason[i] = failureReason(i, result, veto);
+            reason[i] = taken ? takenBackReason(i, result, *taken) : failureReason(i, result, veto);
             continue;
         }
         fate[i] = Fate::moved;
@@ -1381,6 +989,7 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
     case Problem::notesUnwritable:
     case Problem::noPutBackHere:
     case Problem::folderLosesContent:
+    case Problem::recalled:
         break;
     }
     const QString cause = result.problem == Problem::notesUnwritable ? notesText(result.error, result.notesFolder)
@@ -1390,6 +999,24 @@ QString CleanupRequest::failureReason(size_t i, const FreedesktopTrash::Result& 
     log.error(errorOf(result, cause), kCleanupEngineComponent);
     return text(QStringLiteral("Konnte \"%@\" nicht in den Papierkorb verschieben."), {lastPathComponent(url)})
         + QLatin1Char(' ') + cause;
+}
+
+QString CleanupRequest::takenBackReason(size_t i, const FreedesktopTrash::Result& result, size_t taken)
+{
+    using Problem = FreedesktopTrash::Problem;
+    const CleanupKeep& group = *items[i].keep;
+    const bool back = result.putBack == FreedesktopTrash::Result::PutBack::done;
+    log.warning(QStringLiteral("Kopie war die zu behaltende Datei unter anderem Namen"), kCleanupEngineComponent,
+                {{QStringLiteral("zurückgelegt"), back ? QStringLiteral("ja") : QStringLiteral("nein")}});
+    if (back)
+        return keptCopies->whyTakenBack(group, taken, items[i].url);
+    const QString cause = result.putBackProblem == Problem::moveFailed ? causeText(Problem::moveFailed, result.error)
+        : result.putBackProblem == Problem::noPutBackHere
+        ? noPutBackHereText()
+        : text(QStringLiteral("An ihrem Platz liegt inzwischen etwas anderes."));
+    const qsizetype slash = result.strayInTrash.lastIndexOf('/');
+    return keptCopies->whyNotBack(group, taken, items[i].url, cause, QFile::decodeName(result.strayInTrash.left(slash)),
+                                  QFile::decodeName(result.strayInTrash.mid(slash + 1)));
 }
 
 CleanupOutcome CleanupRequest::outcome() const

@@ -404,8 +404,8 @@ void FreedesktopTrash::forget(const std::shared_ptr<TrashFolders>& folders) cons
 // the rename, then the checks of what landed and of its info file, and the way back where one fails.
 class FreedesktopTrash::Move {
 public:
-    Move(const FreedesktopTrash& trash, const ExpectedFile* expected, const Veto& mayMove)
-        : m_trash(trash), m_env(trash.m_env), m_expected(expected), m_mayMove(mayMove)
+    Move(const FreedesktopTrash& trash, const ExpectedFile* expected, const Veto& mayMove, const Recall& recall)
+        : m_trash(trash), m_env(trash.m_env), m_expected(expected), m_mayMove(mayMove), m_recall(recall)
     {
     }
 
@@ -489,7 +489,9 @@ private:
     // `error`: as notWholeBecause gives it.
     Result notWhole(int error);
     int keepInfoFile();
-    void putBack();
+    // `recalled`: the caller sends back what it keeps under another name; where the drive's rename
+    // cannot refuse to replace, that goes back after one look that its place is free.
+    void putBack(bool recalled = false);
     // Whether files/ of the Trash is what refused a rename: found without making anything there.
     bool trashRefuses() const;
     Result refused(int error);
@@ -498,6 +500,7 @@ private:
     const Environment& m_env;
     const ExpectedFile* m_expected;
     const Veto& m_mayMove;
+    const Recall& m_recall;
     Result m_result;
     Located m_at;
     // The batch under way, whose record notes fresh info files too; for a move outside a batch, a
@@ -768,6 +771,12 @@ FreedesktopTrash::Result FreedesktopTrash::Move::landed(const struct statx& befo
         if (e != 0)
             return notWhole(e);
     }
+    // The caller's look once the item is there: the move took what the caller keeps under another
+    // name of it, which goes back at once, with its info file taken out.
+    if (m_recall && m_recall()) {
+        putBack(true);
+        return fail(Problem::recalled, m_result.error);
+    }
     m_result.trashedPath = trashedPath();
     m_result.infoPath = joined(joined(trash().root, "info"), infoName());
     return m_result;
@@ -828,21 +837,42 @@ int FreedesktopTrash::Move::keepInfoFile()
 
 // Back to its place by the rename that never replaces an entry. Where its place was taken
 // meanwhile, or the drive has no such rename, it stays in the Trash, and the result says where.
-void FreedesktopTrash::Move::putBack()
+void FreedesktopTrash::Move::putBack(bool recalled)
 {
+    const auto back = [&] {
+        dropInfoFile();
+        m_result.putBack = Result::PutBack::done;
+    };
+    const auto placeTaken = [](int e) { return e == EEXIST || e == ENOTEMPTY; };
+    int refused = 0; // why the drive would not rename it back, where its place was not taken
     if (trash().noReplaceRename) {
         if (::renameat2(trash().files.get(), m_name.constData(), m_at.parent->get(), m_at.name.constData(),
                         RENAME_NOREPLACE)
-            == 0) {
-            dropInfoFile();
-            m_result.putBack = Result::PutBack::done;
-            return;
-        }
+            == 0)
+            return back();
         if (errno == EINVAL || errno == ENOSYS)
             trash().noReplaceRename = false;
+        else if (!placeTaken(errno))
+            refused = errno;
+    }
+    // What the caller keeps does not stay in the Trash where it can go back: its place was the
+    // caller's kept file's a moment ago, as a name in files/ was free a moment before an item went in.
+    if (recalled && !trash().noReplaceRename) {
+        struct stat there;
+        if (::fstatat(m_at.parent->get(), m_at.name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT
+                && ::renameat(trash().files.get(), m_name.constData(), m_at.parent->get(), m_at.name.constData()) == 0)
+                return back();
+            refused = placeTaken(errno) ? 0 : errno;
+        }
     }
     m_result.putBack = Result::PutBack::failed;
-    m_result.putBackProblem = trash().noReplaceRename ? Problem::none : Problem::noPutBackHere;
+    if (recalled) {
+        m_result.putBackProblem = refused ? Problem::moveFailed : Problem::none;
+        m_result.error = refused;
+    } else {
+        m_result.putBackProblem = trash().noReplaceRename ? Problem::none : Problem::noPutBackHere;
+    }
     // Where files/ really is now, should it have been moved meanwhile.
     m_result.strayInTrash = joined(realPathOfFdOr(trash().files.get(), filesFolder()), m_name);
 }
@@ -999,9 +1029,9 @@ std::optional<ExpectedFile> FreedesktopTrash::lookAgain(const QByteArray& path, 
 }
 
 FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const QByteArray& path, const ExpectedFile* expected,
-                                                       const Veto& mayMove) const
+                                                       const Veto& mayMove, const Recall& recall) const
 {
-    return Move(*this, expected, mayMove).run(path);
+    return Move(*this, expected, mayMove, recall).run(path);
 }
 
 bool FreedesktopTrash::isTrashPath(const QByteArray& path, const QByteArray& homeTrash)

@@ -137,6 +137,9 @@ public:
         // cannot read (`error` EIO): another program wrote under its name there as it moved (rclone).
         // It stays there with its info file (see `strayInTrash`).
         notWhole,
+        // the caller's look once it was in the Trash sent it back (see `putBack`; `error` why it
+        // could not go back, where the drive refused)
+        recalled,
     };
 
     struct Result {
@@ -180,6 +183,9 @@ public:
     // resolved), asked once its info file is written, right before the rename; false leaves
     // the item where it is.
     using Veto = std::function<bool(const ExpectedFile& now)>;
+    // Asked once the item lies in the Trash with its info file, before the move counts: true sends it
+    // back to its place at once (the move took, under another name of it, what the caller keeps).
+    using Recall = std::function<bool()>;
 
     // Moves the item at the absolute `path` (raw bytes; never followed if it is a link). With
     // `expected`, only while the path names that file, checked in full right before the rename;
@@ -187,8 +193,11 @@ public:
     // mounted inside it by then, is put back where the drive's rename can refuse to replace.
     // `mayMove` is asked once its info file is written, right before the rename. Once renamed, the
     // item counts as moved only with its info file there: one taken away meanwhile (a Trash
-    // emptied) is written again, else the item goes back (where it can, as above).
-    Result moveToTrash(const QByteArray& path, const ExpectedFile* expected = nullptr, const Veto& mayMove = {}) const;
+    // emptied) is written again, else the item goes back (where it can, as above). What `recall` sends
+    // back goes by the no-replace rename, and where the drive has none after one look that its place
+    // is free; its info file is taken out.
+    Result moveToTrash(const QByteArray& path, const ExpectedFile* expected = nullptr, const Veto& mayMove = {},
+                       const Recall& recall = {}) const;
 
     // What the absolute `path` names once every rename under way out of its folder has ended, as
     // ExpectedFile::capture gives it (none with `error`): the look that decides after one found the

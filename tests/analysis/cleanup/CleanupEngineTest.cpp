@@ -953,7 +953,8 @@ TEST_F(CleanupEngineTest, CopiesGoOnlyWhileAKeptCopyIsStillThere)
         ASSERT_TRUE(makeDir(path("home")));
     }
 
-    // A kept copy that is itself among the items, or inside a folder that goes, does not count.
+    // A kept copy that is itself among the items stays, and the copies of its group go; one inside
+    // a folder that goes does not count, and they stay.
     ASSERT_TRUE(makeDir(path("home/work")));
     ASSERT_TRUE(makeDir(path("home/work/old")));
     const QByteArray keeper = file("work/old/keep.txt", "x"), copy = file("work/copy.txt", "x");
@@ -966,10 +967,14 @@ TEST_F(CleanupEngineTest, CopiesGoOnlyWhileAKeptCopyIsStillThere)
     const QString kept = QStringLiteral("Von dieser Gruppe wird nichts verschoben. Die Kopie \"") + QFile::decodeName(keeper)
         + QStringLiteral("\", die bleiben soll, ");
     const auto named = clean({item, alsoKeeper});
-    EXPECT_TRUE(named.trashed.empty());
-    ASSERT_EQ(named.failed.size(), 2u);
-    EXPECT_EQ(named.failed[0].reason,
-              kept + "ist dieselbe Datei wie \"" + QFile::decodeName(keeper) + "\", die in den Papierkorb soll.");
+    EXPECT_THAT(named.trashed, ElementsAre(urlOf(copy)));
+    ASSERT_EQ(named.failed.size(), 1u);
+    EXPECT_EQ(named.failed[0].url, urlOf(keeper));
+    EXPECT_EQ(named.failed[0].reason, QStringLiteral("Die Kopie \"") + QFile::decodeName(keeper)
+                                          + "\", die bleiben soll, ist dieselbe Datei wie \"" + QFile::decodeName(keeper)
+                                          + "\", die in den Papierkorb soll. Diese Kopie bleibt deshalb.");
+    EXPECT_EQ(readFile(keeper), "x");
+    ASSERT_TRUE(writeFile(copy, "x"));
     const auto inside = clean({item, {urlOf(path("home/work/old")), 1}});
     EXPECT_TRUE(inside.trashed.size() == 1u);
     ASSERT_EQ(inside.failed.size(), 1u);
@@ -1538,9 +1543,9 @@ TEST_F(CleanupEngineTest, WhatChangedSinceTheScanStays)
 }
 
 // A group of copies that stays says why, in both languages, naming the copy meant to stay: gone,
-// edited (by what the look sees, or by its content), the copy that goes itself or inside a folder
-// that goes, one a drive without inode identity cannot tell from the copy that goes, or none kept
-// by the saved results at all.
+// edited (by what the look sees, or by its content), inside a folder that goes, one a drive without
+// inode identity cannot tell from the copy that goes, or none kept by the saved results at all. The
+// kept copy itself named for a move stays alone, saying so.
 TEST_F(CleanupEngineTest, EveryCauseAGroupOfCopiesStaysForIsNamedInBothLanguages)
 {
     // sshfs keeps no change time: copies alike in length and dates look alike in all.
@@ -1567,9 +1572,12 @@ TEST_F(CleanupEngineTest, EveryCauseAGroupOfCopiesStaysForIsNamedInBothLanguages
          "Die Kopie \"%k\", die bleiben soll, wurde seit der Analyse geändert: Ihr Inhalt gleicht nicht mehr dem der "
          "anderen Kopien.",
          "The copy \"%k\" meant to stay was changed since the analysis: its content no longer matches the other copies."},
+        // The kept copy itself named in the request stays, alone: the copy goes.
         {"the copy itself", false, [](const QByteArray&) {}, Also::keptItself, false, false,
-         "Die Kopie \"%k\", die bleiben soll, ist dieselbe Datei wie \"%k\", die in den Papierkorb soll.",
-         "The copy \"%k\" meant to stay is the same file as \"%k\", which is to go to the Trash."},
+         "Die Kopie \"%k\", die bleiben soll, ist dieselbe Datei wie \"%k\", die in den Papierkorb soll. Diese Kopie "
+         "bleibt deshalb.",
+         "The copy \"%k\" meant to stay is the same file as \"%k\", which is to go to the Trash. This copy stays for that "
+         "reason."},
         {"inside a folder that goes", false, [](const QByteArray&) {}, Also::keptsFolder, false, false,
          "Die Kopie \"%k\", die bleiben soll, liegt im Ordner \"%f\", der in den Papierkorb soll.",
          "The copy \"%k\" meant to stay lies in the folder \"%f\", which is to go to the Trash."},
@@ -1627,17 +1635,19 @@ TEST_F(CleanupEngineTest, EveryCauseAGroupOfCopiesStaysForIsNamedInBothLanguages
             const auto out = CleanupEngine([](const CleanupRecord&) {}, std::move(env))
                                  .cleanup(items, QStringLiteral("duplicates"), QStringLiteral("copies"), QStringLiteral("Kopien"));
             QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-            EXPECT_EQ(out.trashed.size(), row.also == Also::keptsFolder ? 1u : 0u);
+            const bool alone = row.also == Also::keptItself;
+            EXPECT_EQ(out.trashed.size(), row.also == Also::nothing ? 0u : 1u);
             ASSERT_FALSE(out.failed.empty());
-            EXPECT_EQ(out.failed.front().url, urlOf(copy));
+            EXPECT_EQ(out.failed.front().url, urlOf(alone ? kept : copy));
             QString expected = QString::fromUtf8(english ? row.english : row.german);
             expected.replace(QStringLiteral("%k"), QFile::decodeName(kept))
                 .replace(QStringLiteral("%c"), QFile::decodeName(copy))
                 .replace(QStringLiteral("%f"), QFile::decodeName(work + "/old"));
-            const QString head = english ? QStringLiteral("Nothing of this group is moved. ")
-                                         : QStringLiteral("Von dieser Gruppe wird nichts verschoben. ");
+            const QString head = alone     ? QString()
+                : english ? QStringLiteral("Nothing of this group is moved. ")
+                          : QStringLiteral("Von dieser Gruppe wird nichts verschoben. ");
             EXPECT_EQ(out.failed.front().reason, head + expected);
-            EXPECT_EQ(readFile(copy), content);
+            EXPECT_EQ(readFile(alone ? kept : copy), content);
         }
     }
     if (!skipped.isEmpty())
@@ -1665,24 +1675,34 @@ TEST_F(CleanupEngineTest, KeptCopiesAreCheckedAtEachMoveByEntry)
     };
 
     {
-        SCOPED_TRACE("the kept copy deleted while the first copy moves");
+        // Deleted after the last look before the second copy's rename: that copy, the only one left
+        // of the content, goes back, and the third no longer moves.
+        SCOPED_TRACE("the kept copy deleted as the second copy moves");
         const QByteArray keeper = file("work/keep.txt", content);
-        const QByteArray a = file("work/a.txt", content), b = file("work/b.txt", content);
-        auto items = copies(keepOf(keeper), {a, b});
+        const QByteArray a = file("work/a.txt", content), b = file("work/b.txt", content), c = file("work/c.txt", content);
+        auto items = copies(keepOf(keeper), {a, b, c});
         CleanupEngine::Environment env;
         env.guard = {QFile::decodeName(home()), &m_exclusions, nullptr};
         FreedesktopTrash::Environment trashEnv = trashEnvironment();
-        trashEnv.beforeRename = [&] { ::unlink(keeper.constData()); };
+        int renames = 0;
+        trashEnv.beforeRename = [&] {
+            if (++renames == 2)
+                ::unlink(keeper.constData());
+        };
         env.trash = FreedesktopTrash(trashEnv);
         env.log = &m_log;
         const auto out = CleanupEngine([](const CleanupRecord&) {}, std::move(env))
                              .cleanup(items, QStringLiteral("duplicates"), QStringLiteral("copies"), QStringLiteral("Kopien"));
         EXPECT_THAT(out.trashed, ElementsAre(urlOf(a)));
-        ASSERT_EQ(out.failed.size(), 1u);
-        EXPECT_EQ(out.failed[0].url, urlOf(b));
-        EXPECT_EQ(out.failed[0].reason, QStringLiteral("Die Kopie \"") + QFile::decodeName(keeper)
-                                            + QStringLiteral("\", die bleiben soll, gibt es nicht mehr. Diese Kopie bleibt deshalb."));
+        ASSERT_EQ(out.failed.size(), 2u);
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(out.failed[k].url, urlOf(k == 0 ? b : c));
+            EXPECT_EQ(out.failed[k].reason, QStringLiteral("Die Kopie \"") + QFile::decodeName(keeper)
+                                                + QStringLiteral("\", die bleiben soll, gibt es nicht mehr. Diese Kopie bleibt deshalb."));
+        }
         EXPECT_EQ(readFile(b), content);
+        EXPECT_EQ(readFile(c), content);
+        EXPECT_EQ(trashedOriginals(), QSet<QByteArray>{a});
     }
     removeTree(path("home/work"));
     ASSERT_TRUE(makeDir(path("home/work")));
@@ -1975,9 +1995,13 @@ TEST_F(CleanupEngineTest, OnFuseAKeptCopyIsWhatTheScanSaw)
         } else {
             ASSERT_EQ(out.failed.size(), 1u);
             EXPECT_EQ(out.failed.back().url, urlOf(work + "/copy.jpg"));
-            EXPECT_EQ(out.failed.back().reason, QStringLiteral("Von dieser Gruppe wird nichts verschoben. Die Kopie \"")
-                                                    + QFile::decodeName(kept) + QStringLiteral("\", die bleiben soll, ")
-                                                    + QString::fromUtf8(row.reason).replace(QStringLiteral("%1"), QFile::decodeName(work)));
+            // The copy that is the kept one stays alone; otherwise the group stays.
+            const bool alone = row.reason == isTheCopy;
+            EXPECT_EQ(out.failed.back().reason,
+                      (alone ? QString() : QStringLiteral("Von dieser Gruppe wird nichts verschoben. ")) + QStringLiteral("Die Kopie \"")
+                          + QFile::decodeName(kept) + QStringLiteral("\", die bleiben soll, ")
+                          + QString::fromUtf8(row.reason).replace(QStringLiteral("%1"), QFile::decodeName(work))
+                          + (alone ? QStringLiteral(" Diese Kopie bleibt deshalb.") : QString()));
         }
         // A folder that goes takes its kept copy along and stays no copy.
         EXPECT_EQ(exists(work + "/album"), !row.albumGoes);

@@ -318,9 +318,10 @@ ExpectedFile seenAt(const FSNodePtr& root, const QByteArray& path)
 // Copies made as backups and import tools make them (`cp -p`: the length and modification time
 // kept), cleaned up as the duplicates screen does: the copy goes and its original stays on every
 // drive, also where the change time only repeats the modification time, and a second name of the
-// copy stays as a copy where inode numbers tell nothing. The kept copy reached through a bind mount
-// of its folder is the copy itself, and one edited in place with its length and times put back is
-// no copy any more: each keeps the group, and the reason names that copy.
+// copy stays as a copy where inode numbers tell nothing and the drive numbers each name apart. The
+// kept copy reached through a bind mount of its folder is the copy itself, which stays; one edited
+// in place with its length and times put back is no copy any more and keeps the group. The reason
+// names that copy.
 TEST_F(EditedSinceTheScan, ACopyWithItsDatesGoesAndAKeptCopyCountsOnlyAsItselfOnTheDrivesPeopleMount)
 {
     constexpr qsizetype kSize = 300 * 1024;
@@ -384,9 +385,13 @@ TEST_F(EditedSinceTheScan, ACopyWithItsDatesGoesAndAKeptCopyCountsOnlyAsItselfOn
                     ASSERT_TRUE(writeDated(kind, original, markedContent(kSize, 'e')));
                 }
 
+                // ext4 tells a file by its inode, and so does a FUSE drive that gives both names of a
+                // file one number (ntfs-3g): a second name there is the file that goes.
+                struct stat keptSt, goesSt;
+                const bool oneNumber = ::stat(kept.constData(), &keptSt) == 0 && ::stat(goes.constData(), &goesSt) == 0
+                    && keptSt.st_ino == goesSt.st_ino;
                 const auto out = cleanUpOnDrive({item}, QStringLiteral("duplicates"), QStringLiteral("Duplikate"));
-                // ext4 tells a file by its inode: a second name there is the file that goes.
-                const bool moves = rows[r].kept == Kept::original || (rows[r].kept == Kept::secondName && kind);
+                const bool moves = rows[r].kept == Kept::original || (rows[r].kept == Kept::secondName && kind && !oneNumber);
                 if (moves) {
                     EXPECT_EQ(out.trashed, std::vector<QUrl>{fileUrlFromNativePath(goes)});
                     EXPECT_TRUE(out.failed.empty()) << out.failed.front().reason.toStdString();
@@ -397,12 +402,13 @@ TEST_F(EditedSinceTheScan, ACopyWithItsDatesGoesAndAKeptCopyCountsOnlyAsItselfOn
                 } else {
                     EXPECT_TRUE(out.trashed.empty());
                     ASSERT_EQ(out.failed.size(), 1u);
-                    const QString keptCopy = QStringLiteral("Von dieser Gruppe wird nichts verschoben. Die Kopie \"")
-                        + QFile::decodeName(kept) + QStringLiteral("\", die bleiben soll, ");
-                    const QString cause = rows[r].kept == Kept::editedInPlace
-                        ? QStringLiteral("wurde seit der Analyse geändert")
-                        : QStringLiteral("ist dieselbe Datei wie \"") + QFile::decodeName(goes)
-                            + QStringLiteral("\", die in den Papierkorb soll.");
+                    // The copy that is the kept file stays alone; an edited kept copy keeps the group.
+                    const bool edited = rows[r].kept == Kept::editedInPlace;
+                    const QString keptCopy = (edited ? QStringLiteral("Von dieser Gruppe wird nichts verschoben. ") : QString())
+                        + QStringLiteral("Die Kopie \"") + QFile::decodeName(kept) + QStringLiteral("\", die bleiben soll, ");
+                    const QString cause = edited ? QStringLiteral("wurde seit der Analyse geändert")
+                                                 : QStringLiteral("ist dieselbe Datei wie \"") + QFile::decodeName(goes)
+                            + QStringLiteral("\", die in den Papierkorb soll. Diese Kopie bleibt deshalb.");
                     EXPECT_THAT(out.failed[0].reason.toStdString(), ::testing::StartsWith((keptCopy + cause).toStdString()));
                     EXPECT_EQ(readFile(goes), content);
                     EXPECT_EQ(namesIn(trash + "/files"), QList<QByteArray>{});
