@@ -1,10 +1,14 @@
 // drovenkel-bench trash FILE…|DIR: moves the files (or every entry of DIR) to the Trash of the
 // current XDG_DATA_HOME as the program does (the clean-up engine over its protocol), in one
 // request, as one JSON line. drovenkel-bench trash-kill: a clean-up killed midway, and the next.
+// drovenkel-bench trash-copies: the copies of duplicate groups, as the duplicates screen removes them.
 
 #include "BenchCommand.h"
 
 #include "analysis/cleanup/CleanupEngine.h"
+#include "analysis/files/ContentHasher.h"
+#include "platform/AppPaths.h"
+#include "platform/VolumeProbe.h"
 #include "pipeline/AppServicesStandard.h"
 #include "platform/PathNormalization.h"
 #include "core/JsonCoding.h"
@@ -18,7 +22,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -300,5 +307,139 @@ int runTrashEmptied(const std::vector<std::string>& args)
 }
 
 const BenchRegistration trashEmptiedRegistration("trash-emptied", "[COUNT] [AT]", runTrashEmptied);
+
+} // namespace
+
+namespace {
+
+// 16 KiB that differ from group to group all through, so that no two groups are alike.
+QByteArray groupContent(int group)
+{
+    QByteArray bytes(16 * 1024, Qt::Uninitialized);
+    std::mt19937_64 random(static_cast<uint64_t>(group) + 1);
+    for (qsizetype i = 0; i + 8 <= bytes.size(); i += 8) {
+        const uint64_t word = random();
+        std::memcpy(bytes.data() + i, &word, 8);
+    }
+    return bytes;
+}
+
+// Writes `content` at `path` dated `at`, as `cp -p` leaves a copy: the same length and dates.
+bool writeCopy(const QByteArray& path, const QByteArray& content, std::time_t at)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    const struct timespec dates[2] = {{at, 0}, {at, 0}};
+    return written && ::utimensat(AT_FDCWD, path.constData(), dates, 0) == 0;
+}
+
+// The mount `path` lies on, from the system's table; none where it is not found there.
+std::optional<VolumeProbe::Mount> mountOfPath(const QByteArray& path)
+{
+    struct statx st = {};
+    if (::statx(AT_FDCWD, path.constData(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    for (const VolumeProbe::Mount& mount : VolumeProbe::systemMounts())
+        if (mount.id == st.stx_mnt_id)
+            return mount;
+    return std::nullopt;
+}
+
+// drovenkel-bench trash-copies DIR [COUNT]: COUNT groups (1,000 by default) in a new folder in DIR,
+// each a kept file and one copy of it (16 KiB, equal content and dates), cleaned up in one request
+// as the duplicates screen makes it (each copy naming its group's kept copy and digest) through
+// the clean-up engine over its protocol, into the Trash a move from DIR takes (the home's, or the
+// drive's .Trash-<uid> where DIR lies on another drive). Prints the engine's time alone and the
+// drive's type as one JSON line, and fails unless every kept file is still at its place, whole,
+// and every copy lies in the Trash. The copies stay in the Trash; the folder is removed.
+int runTrashCopies(const std::vector<std::string>& args)
+{
+    const int count = args.size() > 1 ? std::atoi(args[1].c_str()) : 1000;
+    if (args.empty() || args.size() > 2 || count <= 0) {
+        std::fprintf(stderr, "usage: drovenkel-bench trash-copies DIR [COUNT]\n");
+        return 2;
+    }
+    const QString in = QFileInfo(QString::fromStdString(args[0])).canonicalFilePath();
+    QTemporaryDir dir(in + QStringLiteral("/drovenkel-trash-copies-XXXXXX"));
+    if (in.isEmpty() || !dir.isValid()) {
+        std::fprintf(stderr, "drovenkel-bench trash-copies: cannot make a folder in %s\n", args[0].c_str());
+        return 2;
+    }
+    const QByteArray root = QFile::encodeName(dir.path());
+    if (::mkdir((root + "/kept").constData(), 0755) != 0 || ::mkdir((root + "/copies").constData(), 0755) != 0)
+        return 2;
+
+    // A photo folder and its backup beside it.
+    constexpr std::time_t kTaken = 1600000000;
+    std::vector<QByteArray> kept, copies;
+    std::vector<CleanupItem> items;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = "/file-" + QByteArray::number(i).rightJustified(5, '0') + ".bin";
+        const QByteArray content = groupContent(i);
+        kept.push_back(root + "/kept" + name);
+        copies.push_back(root + "/copies" + name);
+        if (!writeCopy(kept.back(), content, kTaken + i) || !writeCopy(copies.back(), content, kTaken + i)) {
+            std::fprintf(stderr, "drovenkel-bench trash-copies: cannot write %s\n", copies.back().constData());
+            return 2;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::optional<ExpectedFile> keptSeen = ExpectedFile::capture(kept[size_t(i)]);
+        const std::optional<ExpectedFile> copySeen = ExpectedFile::capture(copies[size_t(i)]);
+        if (!keptSeen || !copySeen)
+            return 2;
+        const QString digest = ContentHasher::digestOf(groupContent(i));
+        auto keep = std::make_shared<CleanupKeep>();
+        keep->copies.push_back({fileUrlFromNativePath(kept[size_t(i)]), keptSeen, digest});
+        items.emplace_back(fileUrlFromNativePath(copies[size_t(i)]), *copySeen->allocatedSize, PathGuard::Purpose::general,
+                           copySeen);
+        items.back().keep = std::move(keep);
+        items.back().contentDigest = digest;
+    }
+
+    const auto cleanup = standardAppServices().cleanup;
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = cleanup(items, QStringLiteral("duplicates"), QStringLiteral("duplicates"), QStringLiteral("bench"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    // Where the copies went: the home's Trash, or the one at the top of DIR's drive.
+    const std::optional<VolumeProbe::Mount> mount = mountOfPath(root);
+    QList<QByteArray> trashes{QFile::encodeName(AppPaths::trashDirectory())};
+    if (mount) {
+        const QByteArray uid = QByteArray::number(::geteuid());
+        trashes << mount->point + "/.Trash-" + uid << mount->point + "/.Trash/" + uid;
+    }
+    QSet<QByteArray> inTrash;
+    struct stat st;
+    for (const QByteArray& trash : trashes)
+        for (const auto& entry : FreedesktopTrash::entries(trash))
+            if (::lstat(entry.trashedPath.constData(), &st) == 0)
+                inTrash << entry.originalPath;
+    qsizetype keptWhole = 0, copiesInTrash = 0;
+    for (int i = 0; i < count; ++i) {
+        QFile file(QFile::decodeName(kept[size_t(i)]));
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == groupContent(i))
+            ++keptWhole;
+        if (inTrash.contains(copies[size_t(i)]) && ::lstat(copies[size_t(i)].constData(), &st) != 0)
+            ++copiesInTrash;
+    }
+
+    nlohmann::json line{{"command", "trash-copies"},
+                        {"count", count},
+                        {"moved", outcome.trashed.size()},
+                        {"failed", outcome.failed.size()},
+                        {"seconds", seconds},
+                        {"drive", mount ? mount->fsType.toStdString() : std::string("unknown")},
+                        {"kept_whole", keptWhole},
+                        {"copies_in_trash", copiesInTrash}};
+    if (!outcome.failed.empty())
+        line["first_failure"] = outcome.failed.front().reason.toStdString();
+    std::printf("%s\n", line.dump().c_str());
+    return outcome.failed.empty() && keptWhole == count && copiesInTrash == count ? 0 : 1;
+}
+
+const BenchRegistration trashCopiesRegistration("trash-copies", "DIR [COUNT]", runTrashCopies);
 
 } // namespace

@@ -53,15 +53,17 @@ run "$bench" export-speed
 run "$bench" trash-kill 20000 5000
 run "$bench" trash-kill 20000 3000 --data-folder-unwritable
 run "$bench" trash-emptied 20 10
+run "$bench" trash-copies "$work" 20
 # On a FUSE file system (no unnamed files, no no-replace rename), where the machine can mount one.
 fuse="$work/fuse"
 mkdir -p "$fuse/source" "$fuse/mount"
 if command -v bindfs >/dev/null && bindfs "$fuse/source" "$fuse/mount" 2>/dev/null; then
     run "$bench" trash-kill 2000 300 --in "$fuse/mount"
     run "$bench" trash-kill 2000 300 --in "$fuse/mount" --data-folder-unwritable
+    run "$bench" trash-copies "$fuse/mount" 20
     fusermount -u "$fuse/mount" 2>/dev/null || umount "$fuse/mount" || true
 else
-    echo "skipped: trash-kill on FUSE (bindfs cannot mount here)"
+    echo "skipped: trash-kill and trash-copies on FUSE (bindfs cannot mount here)"
 fi
 run "$build/bench/drovenkel-map-bench" 1000
 run "$build/bench/drovenkel-timeline-bench" 200
