@@ -132,6 +132,29 @@ QWidget* duplicatesRefused(AppState& state, QWidget* parent)
     return view;
 }
 
+QWidget* duplicatesTakenBack(AppState& state, QWidget* parent)
+{
+    std::vector<DuplicateGroup> groups = state.duplicateGroups();
+    groups.erase(groups.begin() + std::min<size_t>(groups.size(), 3), groups.end());
+    state.setDuplicateGroups(std::move(groups));
+    auto* view = new DuplicatesView(state, parent);
+    const L10nBundle texts = L10n::bundle(UiText::locale());
+    // A drive that follows links shows the kept photo at a second place: the backup went, the
+    // second name came back.
+    CleanupOutcome outcome;
+    outcome.trashed.push_back(QUrl::fromLocalFile(kHome + QStringLiteral("/nas/Backups/GOPR0412.MP4")));
+    outcome.bytesFreed = 1'480 * MB;
+    outcome.failed.push_back(
+        {QUrl::fromLocalFile(kHome + QStringLiteral("/nas/Alben/Urlaub 2024/GOPR0412.MP4")),
+         L10n::text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ist auf diesem Datenträger dieselbe Datei wie \"%@\": "
+                                   "Diese Kopie liegt wieder an ihrem Platz."),
+                    texts,
+                    {kHome + QStringLiteral("/nas/Videos/Urlaub 2024/GOPR0412.MP4"),
+                     kHome + QStringLiteral("/nas/Alben/Urlaub 2024/GOPR0412.MP4")})});
+    view->findChild<ScreenCleanupOutcome*>()->show(outcome);
+    return view;
+}
+
 void duplicatesInSystemFolders(AppState& state)
 {
     Fixtures::scanned(state);

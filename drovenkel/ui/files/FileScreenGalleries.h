@@ -25,6 +25,8 @@ void cachedCategories(AppState& state);
 
 // The duplicates screen after a clean-up whose group stayed: its kept copy was edited since.
 QWidget* duplicatesRefused(AppState& state, QWidget* parent);
+// After a clean-up where a drive showed the kept copy at a second place: that name came back.
+QWidget* duplicatesTakenBack(AppState& state, QWidget* parent);
 QWidget* categorySheet(AppState& state, QWidget* parent);
 QWidget* categoryRescanSheet(AppState& state, QWidget* parent);
 QWidget* archiveSheet(AppState& state, QWidget* parent);

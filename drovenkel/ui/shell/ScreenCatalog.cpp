@@ -226,6 +226,7 @@ void registerBuiltScreens()
         registerScreenshot({QStringLiteral("duplicates"), F::duplicates, NavigationTarget::fromSection(AppSection::duplicates), {}});
         registerScreenshot({QStringLiteral("duplicates-fuzzy"), F::duplicatesWithFuzzy, NavigationTarget::fromSection(AppSection::duplicates), {}});
         registerScreenshot({QStringLiteral("duplicates-refused"), F::duplicates, std::nullopt, F::duplicatesRefused});
+        registerScreenshot({QStringLiteral("duplicates-taken-back"), F::duplicates, std::nullopt, F::duplicatesTakenBack});
         registerScreenshot({QStringLiteral("duplicates-system-hidden"), F::duplicatesInSystemFolders,
                             NavigationTarget::fromSection(AppSection::duplicates), {}});
         registerScreenshot({QStringLiteral("duplicates-restored"), F::restoredDuplicates,
