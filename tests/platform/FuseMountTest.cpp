@@ -447,6 +447,85 @@ TEST_F(FuseMountTest, AMergerfsPoolMovesNothingIntoAFolderOnlyItsOtherBranchHold
     EXPECT_EQ(namesIn(backing + "-2/Trash"), QList<QByteArray>{});
 }
 
+// A drive that follows links itself shows a file of a linked folder at two places, one file below:
+// a rename at either moves it, and the other place then no longer reads, whatever the drive still
+// lists there. Links are made below the drive, which makes none itself.
+TEST_F(FuseMountTest, ADriveThatFollowsLinksShowsAFileOfALinkedFolderAtTwoPlaces)
+{
+    const struct {
+        FuseMount::Kind kind;
+        bool oneNumber; // both places show the backing's number
+        int opensGone;  // what an open of the other place answers after the rename: kWorks or the error
+        int makesLink;  // what making a link on the drive answers: kWorks or the error
+        bool linkMadeBelow;
+    } drives[] = {
+        {FuseMount::Kind::sshfs, false, ENOENT, EIO, true},
+        {FuseMount::Kind::bindfs, true, ENOENT, EPERM, false},
+        {FuseMount::Kind::rclone, false, kWorks, EIO, false},
+    };
+    QStringList skipped;
+    for (const auto& drive : drives) {
+        SCOPED_TRACE(FuseMount::name(drive.kind).constData());
+        const QByteArray backing = path("backing-" + FuseMount::name(drive.kind));
+        ASSERT_TRUE(makeDir(backing) && makeDir(backing + "/photos"));
+        ASSERT_TRUE(writeFile(backing + "/photos/IMG_7.jpg", "the photo"));
+        ASSERT_EQ(::symlink("photos", (backing + "/album").constData()), 0);
+        const QByteArray d = path("drive");
+        FuseMount fuse(backing, d, drive.kind, FuseMount::Links::followed);
+        if (!fuse.mounted()) {
+            skipped << QString::fromUtf8(FuseMount::name(drive.kind) + ": " + fuse.skipReason());
+            continue;
+        }
+        struct stat album, photo, other;
+        ASSERT_EQ(::lstat((d + "/album").constData(), &album), 0);
+        EXPECT_TRUE(S_ISDIR(album.st_mode));
+        ASSERT_EQ(::lstat((d + "/photos/IMG_7.jpg").constData(), &photo), 0);
+        ASSERT_EQ(::lstat((d + "/album/IMG_7.jpg").constData(), &other), 0);
+        EXPECT_EQ(photo.st_ino == other.st_ino, drive.oneNumber);
+        EXPECT_EQ(readFile(d + "/album/IMG_7.jpg"), "the photo");
+
+        EXPECT_EQ(errorOf(::rename((d + "/album/IMG_7.jpg").constData(), (d + "/moved").constData())), kWorks);
+        EXPECT_EQ(readFile(backing + "/moved"), "the photo");
+        EXPECT_FALSE(exists(backing + "/photos/IMG_7.jpg"));
+        errno = 0;
+        const int fd = ::open((d + "/photos/IMG_7.jpg").constData(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(fd < 0 ? errno : kWorks, drive.opensGone);
+        if (fd >= 0) {
+            char byte;
+            EXPECT_EQ(errorOf(::read(fd, &byte, 1) < 0 ? -1 : 0), EIO);
+            ::close(fd);
+        }
+
+        EXPECT_EQ(errorOf(::symlink("photos", (d + "/link").constData())), drive.makesLink);
+        EXPECT_EQ(exists(backing + "/link"), drive.linkMadeBelow);
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
+}
+
+// Two mounts of one folder are two drives: what one writes the other reads, and each is
+// unmounted, and its daemon ended, on its own.
+TEST_F(FuseMountTest, TwoMountsOfOneFolderStandApart)
+{
+    const QByteArray backing = path("backing");
+    const QByteArray first = path("first"), second = path("second");
+    auto one = std::make_unique<FuseMount>(backing, first, FuseMount::Kind::sshfs);
+    if (!one->mounted())
+        GTEST_SKIP() << one->skipReason().constData();
+    FuseMount other(backing, second, FuseMount::Kind::sshfs);
+    ASSERT_TRUE(other.mounted()) << other.skipReason().constData();
+    struct stat a, b;
+    ASSERT_TRUE(::stat(first.constData(), &a) == 0 && ::stat(second.constData(), &b) == 0);
+    EXPECT_NE(a.st_dev, b.st_dev);
+    ASSERT_TRUE(writeFile(first + "/file", "written through the first"));
+    EXPECT_EQ(readFile(second + "/file"), "written through the first");
+
+    one.reset();
+    EXPECT_EQ(mountsUnder(m_root), QList<QByteArray>{second});
+    ASSERT_TRUE(writeFile(second + "/file", "written through the second"));
+    EXPECT_EQ(readFile(backing + "/file"), "written through the second");
+}
+
 // A reason names what is missing rather than mounting something else, and a drive that cannot be
 // mounted leaves no daemon, mount or loop device behind.
 TEST_F(FuseMountTest, ADriveThatCannotBeMountedSaysWhyAndLeavesNothing)
@@ -466,6 +545,13 @@ TEST_F(FuseMountTest, ADriveThatCannotBeMountedSaysWhyAndLeavesNothing)
         EXPECT_EQ(loopsOf(image), QList<QByteArray>{});
         EXPECT_EQ(readFile(image), QByteArray(1 << 20, 'x'));
     }
+    // Nor is a drive that cannot follow links mounted as one that shows them, where that is asked.
+    {
+        FuseMount pool(path("pool-backing"), path("pool"), FuseMount::Kind::mergerfs, FuseMount::Links::followed);
+        EXPECT_FALSE(pool.mounted());
+        EXPECT_FALSE(pool.skipReason().isEmpty());
+    }
+    EXPECT_EQ(mountsUnder(m_root), QList<QByteArray>{});
 }
 
 } // namespace

@@ -254,8 +254,8 @@ void letGo(const QByteArray& device, const QByteArray& image)
 
 } // namespace
 
-FuseMount::FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind)
-    : m_backing(backing), m_at(at), m_kind(kind)
+FuseMount::FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind, Links links)
+    : m_backing(backing), m_at(at), m_kind(kind), m_links(links)
 {
     m_output = ::memfd_create("drovenkel-fuse-output", MFD_CLOEXEC);
     makeDir(at);
@@ -288,6 +288,10 @@ bool FuseMount::prepare()
 {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         m_reason = "no usable /dev/fuse here: FUSE is needed";
+        return false;
+    }
+    if (m_links == Links::followed && m_kind != Kind::sshfs && m_kind != Kind::bindfs && m_kind != Kind::rclone) {
+        m_reason = name(m_kind) + " cannot follow links itself: only sshfs, bindfs and rclone do here";
         return false;
     }
     if ((m_kind == Kind::ntfs || m_kind == Kind::exfat) && ::geteuid() != 0) {
@@ -359,18 +363,24 @@ bool FuseMount::prepare()
 
 QList<QByteArray> FuseMount::command(const QByteArray& at) const
 {
+    using Words = QList<QByteArray>;
+    // The drive's own option to follow links, where a test asks for it.
+    const auto following = [&](const Words& option) { return m_links == Links::followed ? option : Words(); };
     switch (m_kind) {
-    case Kind::bindfs: return {toolPath("bindfs"), "-f", m_backing, at};
+    case Kind::bindfs: return Words{toolPath("bindfs"), "-f"} + following({"--resolve-symlinks"}) + Words{m_backing, at};
     case Kind::unionfs: return {toolPath("unionfs"), "-f", m_backing + "=RW", at};
     case Kind::fusefat: return {toolPath("fusefat"), "-f", "-o", "rw+", m_backing, at};
     // sshfs passes its own words to the command after it: sh takes them as its arguments.
     case Kind::sshfs:
-        return {toolPath("sshfs"), "-f", "-o", "ssh_command=sh -c " + kSftpServer, "localhost:" + m_backing, at};
+        return Words{toolPath("sshfs"), "-f", "-o", "ssh_command=sh -c " + kSftpServer}
+            + following({"-o", "follow_symlinks"}) + Words{"localhost:" + m_backing, at};
     case Kind::mergerfs:
         return {toolPath("mergerfs"), "-f", "-o", "category.create=epff", m_backing + ':' + otherBranch(), at};
     // No config file and, with its cache off, no cache: nothing is written in the home. The umask
     // of a login shell, so that its modes do not follow the test's.
-    case Kind::rclone: return {toolPath("rclone"), "mount", "--config", "/dev/null", "--umask", "022", m_backing, at};
+    case Kind::rclone:
+        return Words{toolPath("rclone"), "mount", "--config", "/dev/null", "--umask", "022"}
+            + following({"--copy-links"}) + Words{m_backing, at};
     case Kind::ntfs: return {toolPath("ntfs-3g"), "-o", "no_detach", m_backing, at};
     // It has no quiet foreground: it goes to the background once mounted, and its end shows when
     // it lets the loop device go.
@@ -528,7 +538,7 @@ void FuseMount::holdNumbers(dev_t device, bool itToo)
                 return;
             m_holds << hold;
         } else {
-            m_heldBy.push_back(std::make_unique<FuseMount>(m_backing, hold, m_kind));
+            m_heldBy.push_back(std::make_unique<FuseMount>(m_backing, hold, m_kind, m_links));
             if (!m_heldBy.back()->mounted())
                 return;
         }

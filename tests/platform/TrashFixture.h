@@ -175,10 +175,22 @@ private:
 //   branch holds is EXDEV. Its default makes a new entry on the branch with the most free space,
 //   which for two branches on one drive changes with every other writer: the pool here makes it
 //   on the first branch that holds its folder (epff), so that a test knows where it lands.
+// - Following links (Links::followed: sshfs -o follow_symlinks, bindfs --resolve-symlinks, rclone
+//   --copy-links), a drive shows a link of `backing` as what it leads to: a file in a linked folder
+//   shows at two places, and a rename at either moves the one file below. bindfs gives both places
+//   the backing's number, sshfs and rclone one each. After such a rename sshfs and rclone still
+//   list the other place for a while: sshfs answers ENOENT to its open, rclone opens it and
+//   answers EIO to its read. A test makes its links in `backing`: bindfs (EPERM) and rclone (EIO)
+//   make none then, and sshfs makes one but answers EIO.
+// - Two mounts of one `backing` (two FuseMount objects) are two drives, each with a daemon and a
+//   device number of its own, and each unmounted on its own.
 class FuseMount {
 public:
     enum class Kind { bindfs, unionfs, fusefat, sshfs, mergerfs, rclone, ntfs, exfat, gocryptfs };
-    FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind = Kind::bindfs);
+    // Whether the drive shows a link of `backing` as a link or follows it itself (sshfs, bindfs and
+    // rclone only: the other kinds do not mount with `followed`, and say so).
+    enum class Links { shown, followed };
+    FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind = Kind::bindfs, Links links = Links::shown);
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;
@@ -218,6 +230,7 @@ private:
     QByteArray m_backing;
     QByteArray m_at;
     Kind m_kind;
+    Links m_links;
     QByteArray m_reason;
     bool m_ran = false;
     bool m_mounted = false;
