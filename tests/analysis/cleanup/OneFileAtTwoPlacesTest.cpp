@@ -1,0 +1,204 @@
+// One photo that a drive shows at two places, with a `cp -p` backup beside it: the drive follows a
+// folder link itself (sshfs -o follow_symlinks, bindfs --resolve-symlinks, rclone --copy-links, with
+// `album` a link to `photos` on the drive below), or the same remote folder is mounted twice. Nothing
+// but the look after a move tells its two places apart from two copies. Cleaned up as the duplicates
+// screen does, keeping either name and whatever the order of the request, the backup alone goes to
+// the Trash; the kept photo stays at its place whole, and the other name of it stays, saying why.
+// The home's own drive, where `album` is a link the scan does not follow, is the control.
+
+#include "CleanupTrashTest.h"
+
+#include "analysis/files/ContentHasher.h"
+#include "platform/PathNormalization.h"
+#include "scan/ScanEngine.h"
+
+#include <QScopeGuard>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include <gmock/gmock.h>
+
+using namespace drovenkel;
+using namespace drovenkel::testing;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+constexpr std::time_t kPhotoTaken = 1600000000;
+
+// 300 KiB, beyond the head and tail a first look at a file reads.
+QByteArray photoBytes()
+{
+    QByteArray bytes(300 * 1024, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 167) >> 5);
+    return bytes;
+}
+
+bool writePhoto(const QByteArray& path, const QByteArray& bytes)
+{
+    const struct timespec taken[2] = {{kPhotoTaken, 0}, {kPhotoTaken, 0}};
+    return writeFile(path, bytes) && ::utimensat(AT_FDCWD, path.constData(), taken, 0) == 0;
+}
+
+FSNodePtr nodeScannedAt(const FSNodePtr& root, const QByteArray& path)
+{
+    if (!root || root->nativePath() == path)
+        return root;
+    for (const FSNodePtr& child : root->children())
+        if (path == child->nativePath() || path.startsWith(child->nativePath() + '/'))
+            return nodeScannedAt(child, path);
+    return {};
+}
+
+// How a drive shows the photo at a second place.
+enum class SecondPlace {
+    folderLink,  // album/IMG_7.jpg, with album a link to photos below the drive
+    secondMount, // photos/IMG_7.jpg through a second mount of the same folder
+};
+
+struct OneFileDrive {
+    const char* name;
+    std::optional<FuseMount::Kind> kind; // none: the home's own drive
+    SecondPlace second;
+};
+
+class OneFileAtTwoPlaces : public CleanupTrashTest {};
+
+} // namespace
+
+TEST_F(OneFileAtTwoPlaces, OnlyTheRealCopyGoesWhicheverNameOfTheKeptFileIsKept)
+{
+    const OneFileDrive drives[] = {
+        {"the home's own drive, album a link to photos", std::nullopt, SecondPlace::folderLink},
+        {"sshfs -o follow_symlinks", FuseMount::Kind::sshfs, SecondPlace::folderLink},
+        {"bindfs --resolve-symlinks", FuseMount::Kind::bindfs, SecondPlace::folderLink},
+        {"rclone mount --copy-links", FuseMount::Kind::rclone, SecondPlace::folderLink},
+        {"sshfs mounted twice", FuseMount::Kind::sshfs, SecondPlace::secondMount},
+    };
+    const QByteArray photo = photoBytes();
+    const QString digest = ContentHasher::digestOf(photo);
+    QStringList skipped;
+    for (size_t d = 0; d < std::size(drives); ++d) {
+        const OneFileDrive& drive = drives[d];
+        SCOPED_TRACE(drive.name);
+        // Each name kept once, with the other name first in the request and last; false where the
+        // drive cannot be mounted here.
+        const auto cleanUpOnce = [&](const QByteArray& tag, bool keepsOriginal, bool otherNameFirst) {
+            // Laid out below the drive before it is mounted, so that no drive's cache holds a look
+            // from before: a drive of its own for each run.
+            const QByteArray below = drive.kind ? path("backing-" + tag) : path("home/local-" + tag);
+            if (!makeDir(below) || !makeDir(below + "/photos") || !makeDir(below + "/backup")
+                || !writePhoto(below + "/photos/IMG_7.jpg", photo) || !writePhoto(below + "/backup/IMG_7.jpg", photo)
+                || (drive.second == SecondPlace::folderLink && ::symlink("photos", (below + "/album").constData()) != 0)) {
+                ADD_FAILURE() << "the photos could not be laid out in " << below.constData() << ": " << std::strerror(errno);
+                return true;
+            }
+            std::optional<FuseMount> mount, secondMount;
+            if (drive.kind) {
+                const auto links = drive.second == SecondPlace::folderLink ? FuseMount::Links::followed
+                                                                           : FuseMount::Links::shown;
+                mount.emplace(below, path("home/drive"), *drive.kind, links);
+                if (mount->mounted() && drive.second == SecondPlace::secondMount)
+                    secondMount.emplace(below, path("home/drive-2"), *drive.kind, links);
+                for (const auto* fuse : {&mount, &secondMount})
+                    if (*fuse && !(*fuse)->mounted()) {
+                        skipped << QString::fromLatin1(drive.name) + QStringLiteral(": ")
+                                + QString::fromUtf8((*fuse)->skipReason());
+                        return false;
+                    }
+            }
+            const QByteArray top = drive.kind ? path("home/drive") : below;
+            const QByteArray original = top + "/photos/IMG_7.jpg";
+            const QByteArray otherName = drive.second == SecondPlace::folderLink ? top + "/album/IMG_7.jpg"
+                                                                                 : path("home/drive-2/photos/IMG_7.jpg");
+            const QByteArray backup = top + "/backup/IMG_7.jpg";
+            const QByteArray kept = keepsOriginal ? original : otherName;
+            const QByteArray alias = keepsOriginal ? otherName : original;
+            const QByteArray trash = drive.kind ? top + "/.Trash-" + QByteArray::number(::geteuid()) : userTrash();
+            const auto cleanUpAfter = qScopeGuard([&] {
+                removeTree(claimsFolder());
+                if (!drive.kind)
+                    removeTree(userTrash());
+            });
+
+            // As the scan saw each: the home's own scan lists no file behind the link, and a
+            // request may name it all the same.
+            std::map<QByteArray, FSNodePtr> scans;
+            const auto seen = [&](const QByteArray& place) {
+                const QByteArray scanned = place.startsWith(path("home/drive-2/")) ? path("home/drive-2") : top;
+                if (!scans.count(scanned))
+                    scans[scanned] = ScanEngine().scan(fileUrlFromNativePath(scanned), {}, {}).root;
+                const FSNodePtr node = nodeScannedAt(scans[scanned], place);
+                if (node && node->nativePath() == place)
+                    return node->expectedFile();
+                const auto now = ExpectedFile::capture(place);
+                EXPECT_TRUE(now) << place.constData();
+                return now.value_or(ExpectedFile());
+            };
+            auto keep = std::make_shared<CleanupKeep>();
+            keep->copies.push_back({fileUrlFromNativePath(kept), seen(kept), digest});
+            std::vector<CleanupItem> items;
+            for (const QByteArray& goes : otherNameFirst ? QList<QByteArray>{alias, backup} : QList<QByteArray>{backup, alias}) {
+                items.emplace_back(fileUrlFromNativePath(goes), qint64(photo.size()), PathGuard::Purpose::general, seen(goes));
+                items.back().keep = keep;
+                items.back().contentDigest = digest;
+            }
+
+            const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+            const auto out = cleanUpOnDrive(items, QStringLiteral("duplicates"), QStringLiteral("Duplikate"));
+            std::vector<std::string> moved, stayed;
+            for (const QUrl& url : out.trashed)
+                moved.push_back(nativePathFromFileUrl(url).toStdString());
+            for (const CleanupFailure& failure : out.failed)
+                stayed.push_back(nativePathFromFileUrl(failure.url).toStdString());
+            EXPECT_EQ(moved, std::vector<std::string>{backup.toStdString()});
+            EXPECT_EQ(stayed, std::vector<std::string>{alias.toStdString()});
+            if (out.failed.size() == 1) {
+                const std::string reason = out.failed[0].reason.toStdString();
+                EXPECT_THAT(reason, StartsWith("Die Kopie \"" + kept.toStdString() + "\", die bleiben soll, ist "));
+                EXPECT_THAT(reason, HasSubstr("dieselbe Datei wie \"" + alias.toStdString() + "\""));
+            }
+            EXPECT_TRUE(readFile(kept) == photo) << "the kept photo is not there whole";
+            EXPECT_TRUE(readFile(alias) == photo) << "its other name does not read it whole";
+            EXPECT_FALSE(exists(backup));
+            // The backup alone in the Trash, with its info file.
+            const QList<QByteArray> inTrash = namesIn(trash + "/files");
+            EXPECT_EQ(inTrash.size(), 1);
+            if (inTrash.size() == 1) {
+                EXPECT_TRUE(readFile(trash + "/files/" + inTrash.front()) == photo);
+                EXPECT_EQ(namesIn(trash + "/info"), QList<QByteArray>{inTrash.front() + ".trashinfo"});
+            }
+            const auto entries = FreedesktopTrash::entries(trash);
+            EXPECT_EQ(entries.size(), 1u);
+            if (entries.size() == 1) {
+                EXPECT_EQ(entries.front().originalPath, backup);
+            }
+            // What the clean-up said and what lies where, on the drive and below it, once for a
+            // run that failed.
+            if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > failuresBefore) {
+                std::string told;
+                for (const CleanupFailure& failure : out.failed)
+                    told += "\n  " + failure.url.toLocalFile().toStdString() + " stayed: " + failure.reason.toStdString();
+                QList<QByteArray> folders{top + "/photos", top + "/backup", trash + "/files", trash + "/info"};
+                if (drive.kind)
+                    folders << below + "/photos" << below + "/.Trash-" + QByteArray::number(::geteuid()) + "/files";
+                for (const QByteArray& folder : folders)
+                    told += "\n  " + folder.toStdString() + ": " + namesIn(folder).join(' ').toStdString();
+                ADD_FAILURE() << "what the clean-up said and what lies where:" << told;
+            }
+            return true;
+        };
+        for (int run = 0; run < 4; ++run) {
+            const bool keepsOriginal = run < 2, otherNameFirst = run % 2 == 0;
+            SCOPED_TRACE(std::string(keepsOriginal ? "photos/IMG_7.jpg kept" : "its other name kept")
+                         + (otherNameFirst ? ", the other name first in the request" : ", the other name last"));
+            if (!cleanUpOnce(QByteArray::number(qulonglong(d)) + '-' + QByteArray::number(run), keepsOriginal, otherNameFirst))
+                break;
+        }
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
+}
