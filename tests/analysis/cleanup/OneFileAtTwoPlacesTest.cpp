@@ -202,3 +202,106 @@ TEST_F(OneFileAtTwoPlaces, OnlyTheRealCopyGoesWhicheverNameOfTheKeptFileIsKept)
     if (!skipped.isEmpty())
         GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
 }
+
+// The same clean-up on sshfs -o follow_symlinks, the other name first, killed right after each call
+// that changes a drive, then a start and the next clean-up: the photo and its backup are each at
+// their place or in the Trash with the info file that restores them, no info file lies without its
+// item, and a photo that is at its place after the start stays there through the next clean-up.
+TEST_F(OneFileAtTwoPlaces, AKillAtAnyCallLosesNeitherThePhotoNorItsBackup)
+{
+    const QByteArray photo = photoBytes();
+    const QString digest = ContentHasher::digestOf(photo);
+    const QByteArray top = path("home/drive");
+    const QByteArray original = top + "/photos/IMG_7.jpg", otherName = top + "/album/IMG_7.jpg",
+                     backup = top + "/backup/IMG_7.jpg";
+    const QByteArray trash = top + "/.Trash-" + QByteArray::number(::geteuid());
+    // The request as the window makes it from what is there now.
+    const auto cleanUp = [&] {
+        auto keep = std::make_shared<CleanupKeep>();
+        keep->copies.push_back({fileUrlFromNativePath(original), ExpectedFile::capture(original), digest});
+        std::vector<CleanupItem> items;
+        for (const QByteArray& goes : {otherName, backup})
+            if (const auto now = ExpectedFile::capture(goes)) {
+                items.emplace_back(fileUrlFromNativePath(goes), qint64(photo.size()), PathGuard::Purpose::general, now);
+                items.back().keep = keep;
+                items.back().contentDigest = digest;
+            }
+        return cleanUpOnDrive(items, QStringLiteral("duplicates"), QStringLiteral("Duplikate"));
+    };
+    // Where each is, by what reads whole (sshfs lists a place whose file moved away by its other
+    // name for a while): "at its place", "in the Trash" with an info file naming one of its places,
+    // or "lost".
+    const auto whereIs = [&](bool isPhoto) {
+        const bool atPlace = readFile(isPhoto ? original : backup) == photo;
+        int inTrash = 0;
+        for (const auto& entry : FreedesktopTrash::entries(trash))
+            if ((isPhoto ? entry.originalPath == original || entry.originalPath == otherName : entry.originalPath == backup)
+                && readFile(entry.trashedPath) == photo)
+                ++inTrash;
+        return atPlace && inTrash == 0 ? "at its place" : !atPlace && inTrash == 1 ? "in the Trash" : "lost";
+    };
+    const auto holdings = [&] {
+        std::string out;
+        for (const QByteArray& folder : {top + "/photos", top + "/backup", trash + "/files", trash + "/info"})
+            out += "\n  " + folder.toStdString() + ": " + namesIn(folder).join(' ').toStdString();
+        return out;
+    };
+    const auto expectNothingLost = [&] {
+        EXPECT_STRNE(whereIs(true), "lost") << "the photo;" << holdings();
+        EXPECT_STRNE(whereIs(false), "lost") << "the backup;" << holdings();
+        for (const auto& entry : FreedesktopTrash::entries(trash))
+            EXPECT_TRUE(exists(entry.trashedPath)) << "an info file without its item: " << entry.trashedPath.constData();
+        for (const QByteArray& name : namesIn(trash + "/files"))
+            EXPECT_TRUE(exists(trash + "/info/" + name + ".trashinfo")) << "files/" << name.constData()
+                                                                        << " is without its info file";
+    };
+
+    int calls = 0;
+    for (int call = 1;; ++call) {
+        SCOPED_TRACE("killed after call " + std::to_string(call));
+        // Laid out below a drive of its own, so that no cache of the drive holds a look from before.
+        const QByteArray below = path("backing-" + QByteArray::number(call));
+        ASSERT_TRUE(makeDir(below) && makeDir(below + "/photos") && makeDir(below + "/backup"));
+        ASSERT_TRUE(writePhoto(below + "/photos/IMG_7.jpg", photo) && writePhoto(below + "/backup/IMG_7.jpg", photo));
+        ASSERT_EQ(::symlink("photos", (below + "/album").constData()), 0);
+        FuseMount drive(below, top, FuseMount::Kind::sshfs, FuseMount::Links::followed);
+        if (!drive.mounted())
+            GTEST_SKIP() << drive.skipReason().constData();
+
+        const CallKill killed = killedAfterCall(call, [&] { cleanUp(); });
+        if (killed == CallKill::unavailable)
+            GTEST_SKIP() << "a child's calls cannot be followed here (ptrace)";
+        ASSERT_NE(killed, CallKill::broken);
+        if (killed == CallKill::finished) {
+            // Not killed: the backup alone went.
+            EXPECT_STREQ(whereIs(true), "at its place") << holdings();
+            EXPECT_STREQ(whereIs(false), "in the Trash") << holdings();
+            break;
+        }
+        calls = call;
+        FreedesktopTrash(trashEnvironment(userTrash())).recoverClaims();
+        {
+            SCOPED_TRACE("after the start");
+            expectNothingLost();
+        }
+        const bool photoStayed = std::strcmp(whereIs(true), "at its place") == 0;
+        const auto next = cleanUp();
+        {
+            SCOPED_TRACE("after the next clean-up");
+            expectNothingLost();
+            if (photoStayed) {
+                QStringList reasons;
+                for (const CleanupFailure& failure : next.failed)
+                    reasons << failure.reason;
+                EXPECT_STREQ(whereIs(true), "at its place")
+                    << "the clean-up said: " << reasons.join(QStringLiteral(" | ")).toStdString() << holdings();
+                EXPECT_STREQ(whereIs(false), "in the Trash") << holdings();
+            }
+        }
+        // Stopped at the first failure, with the drive as it was.
+        if (HasFailure())
+            return;
+        removeTree(claimsFolder());
+    }
+    EXPECT_GT(calls, 5);
+}
