@@ -1,10 +1,11 @@
 // One photo that a drive shows at two places, with a `cp -p` backup beside it: the drive follows a
 // folder link itself (sshfs -o follow_symlinks, bindfs --resolve-symlinks, rclone --copy-links, with
-// `album` a link to `photos` on the drive below), or the same remote folder is mounted twice. Nothing
-// but the look after a move tells its two places apart from two copies. Cleaned up as the duplicates
-// screen does, keeping either name and whatever the order of the request, the backup alone goes to
-// the Trash; the kept photo stays at its place whole, and the other name of it stays, saying why.
-// The home's own drive, where `album` is a link the scan does not follow, is the control.
+// `album` a link to `photos` on the drive below), or the same remote folder is mounted twice. Where
+// the two places have two inode numbers (sshfs, rclone, two mounts), nothing before a move tells
+// them from two copies. Cleaned up as the duplicates screen does, keeping either name and whatever
+// the order of the request, the backup alone goes to the Trash; the kept photo stays at its place
+// whole, and the other name of it stays, saying why. The home's own drive, where `album` is a link
+// the scan does not follow, is the control.
 
 #include "CleanupTrashTest.h"
 
