@@ -6,6 +6,7 @@
 #include "scan/ExclusionList.h"
 
 #include <QLocale>
+#include <functional>
 
 namespace drovenkel::testing {
 
@@ -29,14 +30,18 @@ protected:
     QByteArray home() const { return path("home"); }
     QByteArray userTrash() const { return path("home/.local/share/Trash"); }
 
-    // A clean-up as the window runs one, at the time it runs, into the home's Trash or a drive's.
+    // A clean-up as the window runs one, at the time it runs, into the home's Trash or a drive's;
+    // `adjust` sets a Trash's hooks.
     CleanupEngine::Outcome cleanUpOnDrive(const std::vector<CleanupItem>& items, const QString& category = QStringLiteral("large"),
-                                   const QString& displayName = QStringLiteral("Große Dateien"))
+                                   const QString& displayName = QStringLiteral("Große Dateien"),
+                                   const std::function<void(FreedesktopTrash::Environment&)>& adjust = {})
     {
         CleanupEngine::Environment env;
         env.guard = {QFile::decodeName(home()), &m_exclusions, nullptr};
         FreedesktopTrash::Environment trashEnv = trashEnvironment(userTrash());
         trashEnv.now = {};
+        if (adjust)
+            adjust(trashEnv);
         env.trash = FreedesktopTrash(trashEnv);
         return CleanupEngine([](const CleanupRecord&) {}, std::move(env)).cleanup(items, category, category, displayName);
     }

@@ -306,3 +306,84 @@ TEST_F(OneFileAtTwoPlaces, AKillAtAnyCallLosesNeitherThePhotoNorItsBackup)
     }
     EXPECT_GT(calls, 5);
 }
+
+// What the other name of the kept photo says, in both languages, on sshfs -o follow_symlinks: that it
+// went back to its place; or, where something took its place as it moved, where it lies in the
+// Trash, that it holds the kept photo's content, and that emptying the Trash would lose it.
+TEST_F(OneFileAtTwoPlaces, TheOtherNameSaysWhatBecameOfItInBothLanguages)
+{
+    const QByteArray photo = photoBytes();
+    const QString digest = ContentHasher::digestOf(photo);
+    const QByteArray top = path("home/drive");
+    const QByteArray original = top + "/photos/IMG_7.jpg", otherName = top + "/album/IMG_7.jpg";
+    const QByteArray trash = top + "/.Trash-" + QByteArray::number(::geteuid());
+    const QString kept = QFile::decodeName(original), alias = QFile::decodeName(otherName);
+    const struct {
+        const char* name;
+        bool placeTaken; // another program writes a file at the photo's place as it moves
+        const char* german;
+        const char* english;
+    } rows[] = {
+        {"back at its place", false,
+         "Die Kopie \"%k\", die bleiben soll, ist auf diesem Datenträger dieselbe Datei wie \"%a\": Diese Kopie liegt "
+         "wieder an ihrem Platz.",
+         "The copy \"%k\" meant to stay is the same file as \"%a\" on this drive: that copy went back to its place."},
+        {"its place taken meanwhile", true,
+         "Die Kopie \"%k\", die bleiben soll, ist auf diesem Datenträger dieselbe Datei wie \"%a\". Diese Kopie konnte "
+         "nicht an ihren Platz zurück: An ihrem Platz liegt inzwischen etwas anderes. Sie liegt jetzt im "
+         "Papierkorb-Ordner \"%t\", als \"%n\", und hält den Inhalt der Kopie, die bleiben soll. Leere den Papierkorb "
+         "erst, wenn du sie zurückgelegt hast – das Leeren würde diesen Inhalt löschen.",
+         "The copy \"%k\" meant to stay is the same file as \"%a\" on this drive. That copy could not go back to its "
+         "place: Something else has taken its place since. It now lies in the Trash folder \"%t\" as \"%n\" and holds "
+         "the content of the copy meant to stay. Do not empty the Trash before you have put it back – emptying it "
+         "would delete that content."},
+    };
+    int run = 0;
+    for (const auto& row : rows) {
+        for (const bool english : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (english ? " (en)" : " (de)"));
+            const QByteArray below = path("backing-" + QByteArray::number(run++));
+            ASSERT_TRUE(makeDir(below) && makeDir(below + "/photos"));
+            ASSERT_TRUE(writePhoto(below + "/photos/IMG_7.jpg", photo));
+            ASSERT_EQ(::symlink("photos", (below + "/album").constData()), 0);
+            FuseMount drive(below, top, FuseMount::Kind::sshfs, FuseMount::Links::followed);
+            if (!drive.mounted())
+                GTEST_SKIP() << drive.skipReason().constData();
+            auto keep = std::make_shared<CleanupKeep>();
+            keep->copies.push_back({fileUrlFromNativePath(original), ExpectedFile::capture(original), digest});
+            CleanupItem item(fileUrlFromNativePath(otherName), qint64(photo.size()), PathGuard::Purpose::general,
+                             ExpectedFile::capture(otherName));
+            item.keep = keep;
+            item.contentDigest = digest;
+
+            QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                        : QLocale(QLocale::German, QLocale::Germany));
+            const auto out = cleanUpOnDrive({item}, QStringLiteral("duplicates"), QStringLiteral("Duplikate"),
+                                            [&](FreedesktopTrash::Environment& env) {
+                                                if (row.placeTaken)
+                                                    env.afterRename = [&] { writeFile(below + "/photos/IMG_7.jpg", "new"); };
+                                            });
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+            EXPECT_TRUE(out.trashed.empty());
+            ASSERT_EQ(out.failed.size(), 1u);
+            const QList<QByteArray> inTrash = namesIn(trash + "/files");
+            QString expected = QString::fromUtf8(english ? row.english : row.german);
+            expected.replace(QStringLiteral("%k"), kept)
+                .replace(QStringLiteral("%a"), alias)
+                .replace(QStringLiteral("%t"), QFile::decodeName(trash + "/files"))
+                .replace(QStringLiteral("%n"), inTrash.isEmpty() ? QString() : QFile::decodeName(inTrash.front()));
+            EXPECT_EQ(out.failed[0].reason, expected);
+            if (row.placeTaken) {
+                // The photo in the Trash with the info file that restores it; the other file at its place.
+                ASSERT_EQ(inTrash.size(), 1);
+                EXPECT_TRUE(readFile(trash + "/files/" + inTrash.front()) == photo);
+                EXPECT_EQ(namesIn(trash + "/info"), QList<QByteArray>{inTrash.front() + ".trashinfo"});
+                EXPECT_EQ(readFile(original), "new");
+            } else {
+                EXPECT_TRUE(readFile(original) == photo);
+                EXPECT_EQ(inTrash, QList<QByteArray>{});
+                EXPECT_EQ(namesIn(trash + "/info"), QList<QByteArray>{});
+            }
+        }
+    }
+}
