@@ -542,8 +542,10 @@ QString KeptCopies::whyTakenBack(const CleanupKeep& group, size_t taken, const Q
 }
 
 QString KeptCopies::whyNotBack(const CleanupKeep& group, size_t taken, const QUrl& copy, const QString& cause,
-                               const QString& trash, const QString& name) const
+                               const QString& trash, const QString& name)
 {
+    // Read anew before the next move of the group: the kept copy is gone from its place.
+    m_looks.erase(&group);
     return keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ist auf diesem Datenträger dieselbe Datei wie \"%@\"."),
                     {CleanupTexts::path(group.copies[taken].url), CleanupTexts::path(copy)})
         + QLatin1Char(' ') + keptText(QStringLiteral("Diese Kopie konnte nicht an ihren Platz zurück:")) + QLatin1Char(' ') + cause

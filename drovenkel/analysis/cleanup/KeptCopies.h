@@ -56,7 +56,7 @@ public:
     QString whyTakenBack(const CleanupKeep& group, size_t taken, const QUrl& copy);
     // The same where the copy could not go back and lies in the Trash folder `trash` as `name`.
     QString whyNotBack(const CleanupKeep& group, size_t taken, const QUrl& copy, const QString& cause,
-                       const QString& trash, const QString& name) const;
+                       const QString& trash, const QString& name);
 
     // The steps in which a copy is read for its digest (they do not change the digest).
     static constexpr qint64 digestChunk = 1024 * 1024;
