@@ -354,7 +354,8 @@ KeptCopies::KeptCopies(const std::vector<CleanupItem>& items, const std::vector<
 KeptCopies::~KeptCopies() = default;
 
 // With `readContent` its content is compared too, where the analysis took a digest.
-std::optional<KeptCopies::NotKept> KeptCopies::whyNotKept(const KeptCopy& copy, const Goes& goes, bool readContent) const
+std::optional<KeptCopies::NotKept> KeptCopies::whyNotKept(const KeptCopy& copy, const Goes& goes, bool readContent,
+                                                          std::optional<Look>* look) const
 {
     using Difference = ExpectedFile::Difference;
     const QByteArray path = nativePathFromFileUrl(copy.url);
@@ -384,7 +385,8 @@ std::optional<KeptCopies::NotKept> KeptCopies::whyNotKept(const KeptCopy& copy, 
         return NotKept{leavingText(name, *leaving, m_items, m_seen),
                        leaving->cause == Leaving::Cause::sameFile ? leaving->item : std::nullopt};
     if (readContent && copy.contentDigest) {
-        const auto digest = ContentHasher().fullDigest(path, digestChunk);
+        QByteArray head(kLookBytes, Qt::Uninitialized);
+        const auto digest = ContentHasher().fullDigest(path, digestChunk, {}, &head);
         if (!digest)
             return NotKept{keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht ganz lesen; ob sie den "
                                                    "anderen noch gleicht, ist offen."),
@@ -393,6 +395,8 @@ std::optional<KeptCopies::NotKept> KeptCopies::whyNotKept(const KeptCopy& copy, 
             return NotKept{keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, wurde seit der Analyse geändert: Ihr "
                                                    "Inhalt gleicht nicht mehr dem der anderen Kopien."),
                                     {name})};
+        if (look)
+            *look = Look{true, 0, std::move(head)};
     }
     return std::nullopt;
 }
@@ -449,10 +453,15 @@ std::vector<KeptCopies::Refusal> KeptCopies::checkBeforeMoves(const Goes& goes)
             QStringList reasons;
             std::optional<NotKept> sameFile;
             bool stays = false;
-            for (const KeptCopy& copy : group->copies) {
-                auto notKept = whyNotKept(copy, stillGoes, true);
+            for (size_t k = 0; k < group->copies.size(); ++k) {
+                // A copy read whole here needs no read of its own before the first move.
+                std::optional<Look> read;
+                auto notKept = whyNotKept(group->copies[k], stillGoes, true, &read);
                 if (!notKept) {
                     stays = true;
+                    auto& looks = m_looks[group];
+                    looks.assign(group->copies.size(), std::nullopt);
+                    looks[k] = std::move(read);
                     break;
                 }
                 reasons << notKept->why;
@@ -487,24 +496,23 @@ std::optional<QString> KeptCopies::whyNotNow(const CleanupKeep& group, const Goe
         return why;
     // Read where not read since the last move of the group; the look after a move is the look before
     // the next one.
-    std::vector<Look>& looks = m_looks[&group];
-    if (looks.size() != group.copies.size()) {
-        looks.clear();
-        for (const KeptCopy& copy : group.copies)
-            looks.push_back(Look::of(copy.url));
-    }
-    if (std::any_of(looks.begin(), looks.end(), [](const Look& look) { return look.read; }))
+    auto& looks = m_looks[&group];
+    looks.resize(group.copies.size());
+    for (size_t k = 0; k < looks.size(); ++k)
+        if (!looks[k])
+            looks[k] = Look::of(group.copies[k].url);
+    if (std::any_of(looks.begin(), looks.end(), [](const std::optional<Look>& look) { return look->read; }))
         return std::nullopt;
     // There by its entry, as the drive remembers it, but none opens and reads.
     QStringList reasons;
     for (size_t k = 0; k < group.copies.size(); ++k) {
         const QString name = CleanupTexts::path(group.copies[k].url);
-        if (goneBy(looks[k].error)) {
+        if (goneBy(looks[k]->error)) {
             reasons << keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, gibt es nicht mehr."), {name});
             continue;
         }
         const QString head = keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht prüfen."), {name});
-        const auto cause = CleanupTexts::driveError(looks[k].error);
+        const auto cause = CleanupTexts::driveError(looks[k]->error);
         reasons << (cause ? head + QLatin1Char(' ') + *cause : head);
     }
     m_looks.erase(&group);
@@ -516,11 +524,11 @@ std::optional<size_t> KeptCopies::takenByMove(const CleanupKeep& group)
     const auto it = m_looks.find(&group);
     if (it == m_looks.end())
         return std::nullopt;
-    std::vector<Look> after;
+    std::vector<std::optional<Look>> after;
     for (const KeptCopy& copy : group.copies)
         after.push_back(Look::of(copy.url));
     for (size_t k = 0; k < after.size(); ++k)
-        if (it->second[k].read && !after[k].sameAs(it->second[k]))
+        if (it->second[k] && it->second[k]->read && !after[k]->sameAs(*it->second[k]))
             return k; // the look before stays, for whyTakenBack
     it->second = std::move(after);
     return std::nullopt;
@@ -529,7 +537,7 @@ std::optional<size_t> KeptCopies::takenByMove(const CleanupKeep& group)
 QString KeptCopies::whyTakenBack(const CleanupKeep& group, size_t taken, const QUrl& copy)
 {
     const auto it = m_looks.find(&group);
-    const bool back = it != m_looks.end() && Look::of(group.copies[taken].url).sameAs(it->second[taken]);
+    const bool back = it != m_looks.end() && it->second[taken] && Look::of(group.copies[taken].url).sameAs(*it->second[taken]);
     m_looks.erase(&group);
     const QString name = CleanupTexts::path(group.copies[taken].url);
     // Gone meanwhile by another hand: the copy is back at its place, and stays as the only one.

@@ -65,14 +65,16 @@ private:
     class Index;
     struct Look;
     struct NotKept;
-    std::optional<NotKept> whyNotKept(const KeptCopy& copy, const Goes& goes, bool readContent) const;
+    // `look`, where given, gets what the whole read of the content found first.
+    std::optional<NotKept> whyNotKept(const KeptCopy& copy, const Goes& goes, bool readContent,
+                                      std::optional<Look>* look = nullptr) const;
     std::optional<QString> whyNoCopyStays(const CleanupKeep& group, const Goes& goes) const;
 
     const std::vector<CleanupItem>& m_items;
     const std::vector<ExpectedFile>& m_seen;
     std::unique_ptr<Index> m_index;
-    // What the last open and read of each kept copy of a group found.
-    std::unordered_map<const CleanupKeep*, std::vector<Look>> m_looks;
+    // What the last open and read of each kept copy of a group found (none: not read yet).
+    std::unordered_map<const CleanupKeep*, std::vector<std::optional<Look>>> m_looks;
 };
 
 } // namespace drovenkel

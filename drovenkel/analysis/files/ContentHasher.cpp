@@ -136,10 +136,24 @@ std::optional<QString> ContentHasher::partialDigest(const QByteArray& path, qint
     return hexText(hasher);
 }
 
-std::optional<QString> ContentHasher::fullDigest(const QByteArray& path, qint64 chunkSize, std::stop_token stop) const
+std::optional<QString> ContentHasher::fullDigest(const QByteArray& path, qint64 chunkSize, std::stop_token stop,
+                                                 QByteArray* head) const
 {
     if (chunkSize <= 0)
         return std::nullopt;
+    const qint64 headSize = head ? head->size() : 0;
+    if (head)
+        head->clear();
+    // The head's part of what was read at `from`.
+    const auto keepHead = [&](qint64 from, const char* data, qint64 n) {
+        if (!head || from >= headSize)
+            return;
+        const qint64 part = std::min(n, headSize - from);
+        if (data)
+            head->append(data, part);
+        else
+            head->append(part, '\0');
+    };
     const auto file = m_reader->open(path, FileContentReader::Access::sequential);
     if (!file)
         return std::nullopt;
@@ -159,6 +173,7 @@ std::optional<QString> ContentHasher::fullDigest(const QByteArray& path, qint64 
             if (holeEnd <= offset || holeEnd == FileContentReader::kToTheEnd)
                 break;
             digest.addZeros(holeEnd - offset);
+            keepHead(offset, nullptr, holeEnd - offset);
             offset = holeEnd;
             continue;
         }
@@ -169,6 +184,7 @@ std::optional<QString> ContentHasher::fullDigest(const QByteArray& path, qint64 
         if (n == 0)
             break;
         digest.add(buffer, n);
+        keepHead(offset, buffer, n);
         offset += n;
     }
     return digest.finish();

@@ -32,8 +32,10 @@ public:
 
     // Digest of the whole content (block-wise, above), read in steps of at most `chunkSize`
     // bytes; the step does not change the digest. Gives nothing when `stop` is requested
-    // before the end.
-    std::optional<QString> fullDigest(const QByteArray& path, qint64 chunkSize, std::stop_token stop = {}) const;
+    // before the end. `head`, where given, gets the content's first bytes as read, up to the
+    // size it has when given (holes as zeros): what a later small read of the file should find.
+    std::optional<QString> fullDigest(const QByteArray& path, qint64 chunkSize, std::stop_token stop = {},
+                                      QByteArray* head = nullptr) const;
 
     // The whole-content digest of bytes held in memory: what fullDigest gives for a file
     // holding them.

@@ -151,6 +151,13 @@ TEST_F(ContentHasherTest, FullDigestIsTheSha256OfItsBlockDigests)
     EXPECT_EQ(hasher.fullDigest(write(QStringLiteral("big2"), big), 4097), blockwise(big));
     EXPECT_EQ(hasher.fullDigest(write(QStringLiteral("empty"), {}), 1 << 20),
               QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    // The head it read along: up to the size asked for, across read steps, all of a shorter file.
+    for (const auto& [file, content] : {std::pair{abc, QByteArray("abc")}, std::pair{write(QStringLiteral("big3"), big), big}})
+        for (const qint64 step : {qint64{1} << 20, qint64{1000}}) {
+            QByteArray head(4096, Qt::Uninitialized);
+            ASSERT_TRUE(hasher.fullDigest(file, step, {}, &head));
+            EXPECT_EQ(head, content.left(4096)) << file.constData() << " in steps of " << step;
+        }
 }
 
 TEST_F(ContentHasherTest, SameSizeFilesAreToldApartWhereTheyDiffer)
@@ -349,6 +356,9 @@ TEST_F(ContentHasherTest, HolesDigestAsTheZerosTheyReadAs)
         ASSERT_TRUE(full[i] && partial[i]) << cases[i].name;
         EXPECT_EQ(*full[i], blockwise(contents[i])) << cases[i].name;
         EXPECT_EQ(hasher.fullDigest(paths[i], 4097), full[i]) << cases[i].name << ": read in odd steps";
+        QByteArray firstBytes(8192, Qt::Uninitialized);
+        EXPECT_EQ(hasher.fullDigest(paths[i], 4097, {}, &firstBytes), full[i]) << cases[i].name;
+        EXPECT_EQ(firstBytes, contents[i].left(8192)) << cases[i].name << ": its head, holes as zeros";
         EXPECT_EQ(*partial[i], hex(contents[i].left(kChunk) + contents[i].right(kChunk))) << cases[i].name;
     }
     for (size_t i = 0; i < cases.size(); ++i)
