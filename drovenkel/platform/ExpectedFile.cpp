@@ -170,6 +170,11 @@ ExpectedFile::Difference ExpectedFile::compare(const ExpectedFile& now) const
         && ((known(identity.inode, now.identity.inode) && identity.inode != now.identity.inode)
             || (known(identity.device, now.identity.device) && identity.device != now.identity.device)))
         return Difference::replaced;
+    // A path that leads somewhere else now (a folder on the way replaced by a link) meets another
+    // entry, or another drive, there: its times or drive differ because of the place. Only where
+    // inode numbers tell entries is another file there told as such, above.
+    if (!place.isEmpty() && !now.place.isEmpty() && place != now.place)
+        return Difference::place;
     if (volume && now.volume && !volume->matches(*now.volume))
         return Difference::otherVolume;
     if (type == Type::file) {
@@ -182,8 +187,6 @@ ExpectedFile::Difference ExpectedFile::compare(const ExpectedFile& now) const
         if (changed && now.changed && !sameMoment(*changed, *now.changed))
             return Difference::edited;
     }
-    if (!place.isEmpty() && !now.place.isEmpty() && place != now.place)
-        return Difference::place;
     return Difference::none;
 }
 

@@ -67,8 +67,9 @@ struct ExpectedFile {
     static std::optional<ExpectedFile> capture(const QByteArray& path, int* error = nullptr);
     static ExpectedFile fromStatx(const struct statx& st, std::optional<VolumeStamp> volume);
 
-    // How `now` differs from this; `place` and each value are compared only where both know it,
-    // device and inode only where this says they are an identity.
+    // How `now` differs from this, the cause first: another kind, another file by its numbers, another
+    // place, another drive, then an edit. `place` and each value are compared only where both know
+    // it, device and inode only where this says they are an identity.
     Difference compare(const ExpectedFile& now) const;
     // Whether this entry's change time tells an edit whose modification time was put back
     // (ChangeTimes::tellEdits).

@@ -3,6 +3,7 @@
 #include "platform/ExpectedFile.h"
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ TEST(ExpectedFile, ComparesLengthBlocksAndTimesOfAFileAndLeavesAFolderToItsConte
         const char* what;
         std::function<void(ExpectedFile&)> change;
         Difference expected;
+        std::optional<Difference> onFuse = std::nullopt; // where it differs from `expected`
     };
     const Row rows[] = {
         {"the same", [](ExpectedFile&) {}, Difference::none},
@@ -46,6 +48,25 @@ TEST(ExpectedFile, ComparesLengthBlocksAndTimesOfAFileAndLeavesAFolderToItsConte
         {"another change time", [](ExpectedFile& e) { e.changed = Date(700000100.0); }, Difference::edited},
         // Results saved before lengths were kept compare the rest.
         {"no length on one side", [](ExpectedFile& e) { e.byteSize.reset(); }, Difference::none},
+        // A folder on the way replaced by a link: to its new place, to a copy made later (cp -p), or
+        // to another drive. The place is the cause; a copy is another file where numbers tell.
+        {"the same file reached through a link", [](ExpectedFile& e) { e.place = "/drive/work.old/a.txt"; },
+         Difference::place},
+        {"a copy made later, reached through a link",
+         [](ExpectedFile& e) {
+             e.place = "/drive/copies/a.txt";
+             e.identity.inode = 8;
+             e.changed = Date(700000100.0);
+         },
+         Difference::replaced, Difference::place},
+        {"a file of another drive, reached through a link",
+         [](ExpectedFile& e) {
+             e.place = "/other/work/a.txt";
+             e.identity.device = 42;
+             e.volume = VolumeStamp{std::nullopt, 0x5678};
+             e.changed = Date(700000100.0);
+         },
+         Difference::replaced, Difference::place},
     };
     for (const bool inodeIsIdentity : {true, false}) {
         for (const Row& row : rows) {
@@ -53,7 +74,7 @@ TEST(ExpectedFile, ComparesLengthBlocksAndTimesOfAFileAndLeavesAFolderToItsConte
             const ExpectedFile seen = fileOfTwentyBytes(inodeIsIdentity);
             ExpectedFile now = seen;
             row.change(now);
-            EXPECT_EQ(seen.compare(now), row.expected);
+            EXPECT_EQ(seen.compare(now), inodeIsIdentity ? row.expected : row.onFuse.value_or(row.expected));
         }
         // A folder whose file grew from 20 to 3,000 bytes: its own figures move with every entry
         // and are not compared, what it holds is (the clean-up measures a folder of the user's).

@@ -474,3 +474,84 @@ TEST_F(EditedSinceTheScan, ACopyIsReadBeforeItsInfoFileIsMade)
         },
         withoutChangeTimes);
 }
+
+// A folder on the way replaced by a link (`mv album album.old; ln -s … album`), to its new place or
+// to a folder of `cp -p` copies: the copy meant to stay there and a file listed there stay, and each
+// says that a folder on the way leads somewhere else now, on every drive that makes links, also where
+// the file the link leads to was made later than the one the scan saw. Where inode numbers tell
+// files apart (the home's own drive), the copy elsewhere is another file under the name.
+TEST_F(EditedSinceTheScan, AFolderThatBecameALinkIsNamedAsSuchOnEveryDriveThatMakesLinks)
+{
+    const std::optional<FuseMount::Kind> drives[] = {
+        std::nullopt,           FuseMount::Kind::sshfs,   FuseMount::Kind::mergerfs, FuseMount::Kind::unionfs,
+        FuseMount::Kind::bindfs, FuseMount::Kind::gocryptfs, FuseMount::Kind::ntfs,
+    };
+    const QByteArray content = markedContent(64 * 1024, 'k');
+    const QByteArray listed = markedContent(8 * 1024, 'l');
+    const struct {
+        const char* name;
+        bool toCopies; // the link leads to copies made after the scan, not to the folder itself
+    } rows[] = {
+        {"the folder moved away, a link to its new place left", false},
+        {"the folder moved away, a link to copies of its files left", true},
+    };
+    onEveryDrive(
+        [&](std::optional<FuseMount::Kind> kind, const QByteArray& base, const QByteArray& trash) {
+            for (size_t r = 0; r < std::size(rows); ++r) {
+                SCOPED_TRACE(rows[r].name);
+                const QByteArray work = base + "/photos-" + QByteArray::number(qulonglong(r));
+                const QByteArray album = work + "/album", kept = album + "/photo.bin", copy = work + "/backup/photo.bin";
+                ASSERT_TRUE(makeDir(work) && makeDir(album) && makeDir(work + "/backup"));
+                ASSERT_TRUE(writeDated(kind, kept, content) && writeDated(kind, copy, content)
+                            && writeDated(kind, album + "/notes.bin", listed));
+                const FSNodePtr root = ScanEngine().scan(fileUrlFromNativePath(work), {}, {}).root;
+                const FSNodePtr copyNode = nodeAtPath(root, copy), listedNode = nodeAtPath(root, album + "/notes.bin");
+                ASSERT_TRUE(copyNode && listedNode);
+                const QString digest = ContentHasher::digestOf(content);
+                auto keep = std::make_shared<CleanupKeep>();
+                keep->copies.push_back({fileUrlFromNativePath(kept), seenAt(root, kept), digest});
+                std::vector<CleanupItem> items{
+                    {copyNode->url(), copyNode->size(), PathGuard::Purpose::general, copyNode->expectedFile()},
+                    {listedNode->url(), listedNode->size(), PathGuard::Purpose::general, listedNode->expectedFile()}};
+                items[0].keep = keep;
+                items[0].contentDigest = digest;
+
+                // A clock step later, as a user does it; the copies keep their length and dates.
+                ::usleep(20000);
+                ASSERT_EQ(::rename(album.constData(), (album + ".old").constData()), 0);
+                QByteArray target = "album.old";
+                if (rows[r].toCopies) {
+                    target = "copies";
+                    ASSERT_TRUE(makeDir(work + "/copies"));
+                    ASSERT_TRUE(writeDated(kind, work + "/copies/photo.bin", content)
+                                && writeDated(kind, work + "/copies/notes.bin", listed));
+                }
+                if (::symlink(target.constData(), album.constData()) != 0) {
+                    std::cout << driveName(kind) << " makes no link (" << std::strerror(errno) << "): row left out\n";
+                    removeTree(work);
+                    continue;
+                }
+
+                const auto out = cleanUpOnDrive(items, QStringLiteral("duplicates"), QStringLiteral("Duplikate"));
+                const QString cause = rows[r].toCopies && !kind
+                    ? QStringLiteral("Unter dem Namen liegt jetzt etwas anderes.")
+                    : QStringLiteral("Ein Ordner auf dem Weg dorthin führt jetzt an einen anderen Ort.");
+                EXPECT_TRUE(out.trashed.empty());
+                ASSERT_EQ(out.failed.size(), 2u);
+                EXPECT_EQ(out.failed[0].url, fileUrlFromNativePath(copy));
+                EXPECT_EQ(out.failed[0].reason.toStdString(),
+                          (QStringLiteral("Von dieser Gruppe wird nichts verschoben. Die Kopie \"") + QFile::decodeName(kept)
+                           + QStringLiteral("\", die bleiben soll, wurde seit der Analyse geändert. ") + cause)
+                              .toStdString());
+                EXPECT_EQ(out.failed[1].url, fileUrlFromNativePath(album + "/notes.bin"));
+                EXPECT_EQ(out.failed[1].reason.toStdString(),
+                          (QStringLiteral("\"notes.bin\" hat sich seit der Analyse geändert. ") + cause).toStdString());
+                EXPECT_EQ(readFile(copy), content);
+                EXPECT_EQ(readFile(album + ".old/photo.bin"), content);
+                EXPECT_EQ(namesIn(trash + "/files"), QList<QByteArray>{});
+                removeTree(work);
+                removeTree(trash);
+            }
+        },
+        drives);
+}
