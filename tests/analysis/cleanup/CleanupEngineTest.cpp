@@ -2202,6 +2202,8 @@ TEST_F(CleanupEngineTest, TheProtocolIsBroughtUpToDateAtMostOnceASecondAndAtEach
         CleanupEngine engine([&lines](const CleanupRecord& r) { lines.push_back(r); }, std::move(env));
         const auto out = engine.cleanup(items, QStringLiteral("downloads"), QStringLiteral("old-files"),
                                         QStringLiteral("Alte Dateien"));
+        for (const auto& stayed : out.failed)
+            ADD_FAILURE() << nativePathFromFileUrl(stayed.url).constData() << " stayed: " << stayed.reason.toStdString();
         ASSERT_EQ(out.trashed.size(), items.size());
         std::vector<qint64> unfinished;
         for (const auto& line : lines)
