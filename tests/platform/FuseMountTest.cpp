@@ -414,6 +414,55 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FuseMountTest : public TrashTest {};
 
+// Mounted uncached, the kernel asks the drive at every look: right after link() on mergerfs the
+// first name shows the second and the change time that gave it, and a change made in bindfs's
+// backing shows at once. The other kinds are not mounted so, and say why.
+TEST_F(FuseMountTest, MountedUncachedEveryLookAsksTheDrive)
+{
+    QStringList skipped;
+    {
+        SCOPED_TRACE("mergerfs");
+        FuseMount pool(path("pool-backing"), path("pool"), FuseMount::Kind::mergerfs, FuseMount::Links::shown, FuseMount::Attributes::uncached);
+        if (pool.mounted()) {
+            const QByteArray item = path("pool/item");
+            ASSERT_TRUE(writeFile(item, "the item"));
+            struct stat st = {};
+            ASSERT_EQ(::lstat(item.constData(), &st), 0); // the kernel has its answer now
+            ASSERT_EQ(::link(item.constData(), path("pool/second").constData()), 0);
+            struct stat below = {};
+            ASSERT_EQ(::lstat(item.constData(), &st), 0);
+            ASSERT_EQ(::lstat(path("pool-backing/item").constData(), &below), 0);
+            EXPECT_EQ(st.st_nlink, 2u);
+            EXPECT_EQ(nanosecondsOf(st.st_ctim), nanosecondsOf(below.st_ctim));
+        } else {
+            skipped << QString::fromUtf8(pool.skipReason());
+        }
+    }
+    {
+        SCOPED_TRACE("bindfs");
+        FuseMount bindfs(path("bind-backing"), path("bind"), FuseMount::Kind::bindfs, FuseMount::Links::shown, FuseMount::Attributes::uncached);
+        if (bindfs.mounted()) {
+            const QByteArray item = path("bind/item");
+            ASSERT_TRUE(writeFile(item, "the item"));
+            mtimeOf(item); // the kernel has its answer now
+            const struct timespec set = {1600000003, 0};
+            const struct timespec times[2] = {set, set};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path("bind-backing/item").constData(), times, 0), 0);
+            EXPECT_EQ(nanosecondsOf(mtimeOf(item)), nanosecondsOf(set));
+        } else {
+            skipped << QString::fromUtf8(bindfs.skipReason());
+        }
+    }
+    {
+        FuseMount other(path("union-backing"), path("union"), FuseMount::Kind::unionfs, FuseMount::Links::shown, FuseMount::Attributes::uncached);
+        EXPECT_FALSE(other.mounted());
+        EXPECT_EQ(other.skipReason(), "unionfs is not mounted uncached here: only bindfs and mergerfs are");
+        EXPECT_EQ(mountsUnder(path("union")), QList<QByteArray>{});
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
+}
+
 // A mergerfs pool moves nothing between its branches: a move or link into a folder that only the
 // other branch holds is refused (EXDEV) and leaves the item in place; where the item's branch
 // holds the folder too, the move is made there.

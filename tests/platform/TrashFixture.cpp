@@ -254,8 +254,8 @@ void letGo(const QByteArray& device, const QByteArray& image)
 
 } // namespace
 
-FuseMount::FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind, Links links)
-    : m_backing(backing), m_at(at), m_kind(kind), m_links(links)
+FuseMount::FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind, Links links, Attributes attributes)
+    : m_backing(backing), m_at(at), m_kind(kind), m_links(links), m_attributes(attributes)
 {
     m_output = ::memfd_create("drovenkel-fuse-output", MFD_CLOEXEC);
     makeDir(at);
@@ -292,6 +292,10 @@ bool FuseMount::prepare()
     }
     if (m_links == Links::followed && m_kind != Kind::sshfs && m_kind != Kind::bindfs && m_kind != Kind::rclone) {
         m_reason = name(m_kind) + " cannot follow links itself: only sshfs, bindfs and rclone do here";
+        return false;
+    }
+    if (m_attributes == Attributes::uncached && m_kind != Kind::bindfs && m_kind != Kind::mergerfs) {
+        m_reason = name(m_kind) + " is not mounted uncached here: only bindfs and mergerfs are";
         return false;
     }
     if ((m_kind == Kind::ntfs || m_kind == Kind::exfat) && ::geteuid() != 0) {
@@ -391,6 +395,14 @@ QList<QByteArray> FuseMount::command(const QByteArray& at) const
     return {};
 }
 
+QList<QByteArray> FuseMount::attributeOptions() const
+{
+    if (m_attributes == Attributes::cached)
+        return {};
+    // Both take options after the folders, too.
+    return {"-o", m_kind == Kind::mergerfs ? "cache.attr=0" : "attr_timeout=0"};
+}
+
 bool FuseMount::attachLoop()
 {
     const int image = ::open(m_backing.constData(), O_RDWR | O_CLOEXEC);
@@ -445,7 +457,7 @@ bool FuseMount::mount()
             return false;
         m_ran = true;
     } else {
-        m_daemon = start(command(m_at), m_output);
+        m_daemon = start(command(m_at) + attributeOptions(), m_output);
         if (m_daemon < 0) {
             m_reason = name(m_kind) + " could not be started";
             return false;
@@ -538,7 +550,7 @@ void FuseMount::holdNumbers(dev_t device, bool itToo)
                 return;
             m_holds << hold;
         } else {
-            m_heldBy.push_back(std::make_unique<FuseMount>(m_backing, hold, m_kind, m_links));
+            m_heldBy.push_back(std::make_unique<FuseMount>(m_backing, hold, m_kind, m_links, m_attributes));
             if (!m_heldBy.back()->mounted())
                 return;
         }

@@ -184,13 +184,22 @@ private:
 //   make none then, and sshfs makes one but answers EIO.
 // - Two mounts of one `backing` (two FuseMount objects) are two drives, each with a daemon and a
 //   device number of its own, and each unmounted on its own.
+// - The kernel keeps what a drive answered about an entry for a second (the tools' default) and
+//   shows it meanwhile, also where the entry changed below without its look: after link() on
+//   mergerfs the first name shows its old change time and link count, and bindfs shows a change
+//   made in `backing` a second late. Mounted `uncached` (bindfs and mergerfs), every look asks the
+//   drive.
 class FuseMount {
 public:
     enum class Kind { bindfs, unionfs, fusefat, sshfs, mergerfs, rclone, ntfs, exfat, gocryptfs };
     // Whether the drive shows a link of `backing` as a link or follows it itself (sshfs, bindfs and
     // rclone only: the other kinds do not mount with `followed`, and say so).
     enum class Links { shown, followed };
-    FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind = Kind::bindfs, Links links = Links::shown);
+    // Whether the kernel keeps the drive's answers about an entry for a moment or asks at every look
+    // (bindfs and mergerfs only: the other kinds do not mount `uncached`, and say so).
+    enum class Attributes { cached, uncached };
+    FuseMount(const QByteArray& backing, const QByteArray& at, Kind kind = Kind::bindfs, Links links = Links::shown,
+              Attributes attributes = Attributes::cached);
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;
@@ -226,11 +235,14 @@ private:
     // Holds the device numbers below `device`, and `device` itself with `itToo`.
     void holdNumbers(dev_t device, bool itToo);
     QList<QByteArray> command(const QByteArray& at) const;
+    // The words that keep the kernel from holding the drive's answers, where asked.
+    QList<QByteArray> attributeOptions() const;
 
     QByteArray m_backing;
     QByteArray m_at;
     Kind m_kind;
     Links m_links;
+    Attributes m_attributes;
     QByteArray m_reason;
     bool m_ran = false;
     bool m_mounted = false;

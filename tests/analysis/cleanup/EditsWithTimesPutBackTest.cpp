@@ -97,17 +97,20 @@ class EditedSinceTheScan : public CleanupTrashTest {
 protected:
     // Runs `check` on the home's own drive and then on each kind of FUSE drive, mounted at
     // home/drive, with the folder to work in there and the Trash a move there takes; a drive that
-    // cannot be mounted is named in the test's skip.
+    // cannot be mounted is named in the test's skip. The kernel keeps no answers of an `uncached`
+    // drive (FuseMount::Attributes).
     void onEveryDrive(const std::function<void(std::optional<FuseMount::Kind>, const QByteArray& base,
                                                const QByteArray& trash)>& check,
-                      std::span<const std::optional<FuseMount::Kind>> drives = kEveryDrive)
+                      std::span<const std::optional<FuseMount::Kind>> drives = kEveryDrive,
+                      std::optional<FuseMount::Kind> uncached = std::nullopt)
     {
         QStringList skipped;
         for (const auto kind : drives) {
             SCOPED_TRACE(driveName(kind));
             std::optional<FuseMount> mount;
             if (kind) {
-                mount.emplace(path("backing-" + FuseMount::name(*kind)), path("home/drive"), *kind);
+                mount.emplace(path("backing-" + FuseMount::name(*kind)), path("home/drive"), *kind, FuseMount::Links::shown,
+                              kind == uncached ? FuseMount::Attributes::uncached : FuseMount::Attributes::cached);
                 if (!mount->mounted()) {
                     skipped << QString::fromStdString(driveName(kind) + ": " + mount->skipReason().toStdString());
                     continue;
@@ -417,7 +420,9 @@ TEST_F(EditedSinceTheScan, ACopyWithItsDatesGoesAndAKeptCopyCountsOnlyAsItselfOn
                 removeTree(trash);
             }
         },
-        kCopyDrives);
+        // mergerfs numbers the names of a file apart: for a second after link() the kernel would
+        // show the copy's change time from before it, which the scan would take.
+        kCopyDrives, FuseMount::Kind::mergerfs);
 }
 
 // Where the change time tells no edit, a copy that goes is read again before it moves: before its

@@ -107,7 +107,11 @@ TEST_F(TrashOnDrives, AFolderAndAFileGoToTheDrivesTrashWholeAndComeBackWithTrash
         std::optional<FuseMount> mount;
         const QByteArray base = path(fuse ? "home/drive" : "home/local");
         if (fuse) {
-            mount.emplace(path("backing-" + FuseMount::name(*fuse)), base, *fuse);
+            // bindfs would show what the kernel kept of an entry for a second, where the look after
+            // the kernel forgot asks anew: the scan and the clean-up ask bindfs itself alike.
+            mount.emplace(path("backing-" + FuseMount::name(*fuse)), base, *fuse, FuseMount::Links::shown,
+                          fuse == FuseMount::Kind::bindfs ? FuseMount::Attributes::uncached
+                                                          : FuseMount::Attributes::cached);
             if (!mount->mounted()) {
                 skipped << QString::fromStdString(driveName(fuse)) + QStringLiteral(": ") + QString::fromUtf8(mount->skipReason());
                 continue;
