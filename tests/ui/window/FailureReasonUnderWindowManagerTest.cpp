@@ -1,5 +1,7 @@
 #include "FixtureHome.h"
 #include "UiTestSupport.h"
+#include "platform/TrashFixture.h"
+#include "platform/trash/FreedesktopTrash.h"
 #include "ui/components/FileNodeRow.h"
 #include "ui/design/CleanupActionButton.h"
 #include "ui/design/CleanupOutcomeView.h"
@@ -194,4 +196,99 @@ TEST(FailureReasonUnderWindowManager, ADuplicatesResultShowsOnceAndGoesWithTheNe
     EXPECT_TRUE(view->outcomeText().isEmpty()) << view->outcomeText().toStdString();
     EXPECT_EQ(duplicatesOutcomesInSight(w), QStringList{});
     EXPECT_EQ(duplicatesLabelsInSight(w, reasons), 0);
+}
+
+// Runs on an X server with a window manager (scripts/with-window-manager). A photo folder on sshfs
+// mounted with follow_symlinks, where `album` is a link to `photos` on the server, and a `cp -p`
+// backup beside them: the drive shows the photo at two places, and the search finds three copies.
+// The user keeps the photo and moves the other copies to the Trash from the keyboard: the backup
+// goes, the second name of the photo comes back and says why, and the photo stays whole.
+TEST(FailureReasonUnderWindowManager, ThePhotosSecondNameOnADriveThatFollowsLinksComesBackAndSaysWhy)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "needs an X server with a window manager";
+    LanguageScope en("en");
+    FixtureHome home;
+    const QByteArray below = QFile::encodeName(home.filePath(QStringLiteral("server")));
+    const QByteArray photo = [] {
+        QByteArray bytes(2 * 1024 * 1024, '\0');
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 167) >> 5);
+        return bytes;
+    }();
+    FixtureHome::writeFile(QFile::decodeName(below + "/photos/IMG_7.jpg"), photo);
+    FixtureHome::writeFile(QFile::decodeName(below + "/backup/IMG_7.jpg"), photo);
+    const struct timespec taken[2] = {{1600000000, 0}, {1600000000, 0}};
+    for (const char* name : {"/photos/IMG_7.jpg", "/backup/IMG_7.jpg"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (below + name).constData(), taken, 0), 0);
+    ASSERT_EQ(::symlink("photos", (below + "/album").constData()), 0);
+    const QByteArray nas = QFile::encodeName(home.home + QStringLiteral("/NAS"));
+    FuseMount drive(below, nas, FuseMount::Kind::sshfs, FuseMount::Links::followed);
+    if (!drive.mounted())
+        GTEST_SKIP() << drive.skipReason().constData();
+
+    ScannedWindow sw(QFile::decodeName(nas));
+    ASSERT_TRUE(sw.scanned);
+    AppState& s = sw.state();
+    ASSERT_EQ(s.duplicateGroups().size(), 1u);
+    ASSERT_EQ(s.duplicateGroups().front().members().size(), 3u);
+    MainWindow& w = *sw.window;
+    w.resize(1100, 800);
+
+    focusSidebar(w);
+    ASSERT_FALSE(HasFatalFailure());
+    openFromSidebar(w, s, AppSection::duplicates);
+    ASSERT_FALSE(HasFatalFailure());
+    DuplicatesView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = shownScreen<DuplicatesView>(w)) && view->systemToggle(); }, 5000));
+    // The test's home lies under /tmp, where copies count as system files and are hidden at first.
+    if (view->cards().empty()) {
+        ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == view->systemToggle(); }, 40));
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->cards().size() == 1; }, 5000));
+    DuplicateGroupCard* card = view->cards().front();
+    if (!card->isExpanded()) {
+        ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == card->header(); }, 40));
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->isExpanded(); }, 5000));
+    }
+    // The card keeps one copy and moves the two others; whichever it keeps, the other name of the
+    // photo is among them or kept, and the backup goes unless it is the one kept.
+    const auto& items = card->cleanupButton()->items();
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_TRUE(items.front().keep && items.front().keep->copies.size() == 1u);
+    const QString kept = items.front().keep->copies.front().url.toLocalFile();
+    const QString backup = QFile::decodeName(nas + "/backup/IMG_7.jpg");
+    if (kept == backup)
+        GTEST_SKIP() << "the card keeps the backup: the photo's two names both go and there is nothing to tell";
+
+    QAbstractButton* clean = card->cleanupButton()->button();
+    ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == clean; }, 40));
+    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
+    const bool told = QTest::qWaitFor([&] { return !view->outcomeText().isEmpty() && s.cleanupPathsInProgress().isEmpty(); },
+                                      kDuplicatesOutcomeWaitMs);
+    CleanupActionButton::setConfirmer({});
+    ASSERT_TRUE(told);
+    ASSERT_TRUE(settle());
+
+    const QString other = kept.endsWith(QStringLiteral("/photos/IMG_7.jpg")) ? QFile::decodeName(nas + "/album/IMG_7.jpg")
+                                                                              : QFile::decodeName(nas + "/photos/IMG_7.jpg");
+    EXPECT_EQ(view->outcomeText(), QStringLiteral("1 item moved to the Trash (2.10 MB) · 1 could not be moved"))
+        << view->outcomeText().toStdString();
+    EXPECT_EQ(view->outcomeDetailsText(), QStringLiteral("The copy \"%1\" meant to stay is the same file as \"%2\" on this "
+                                                         "drive: that copy went back to its place.")
+                                              .arg(kept, other));
+    EXPECT_EQ(duplicatesOutcomesInSight(w).size(), 1);
+    // The photo under both names, whole; the backup alone in the drive's Trash.
+    for (const QString& name : {kept, other}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_TRUE(f.readAll() == photo) << name.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(backup));
+    const auto entries = FreedesktopTrash::entries(nas + "/.Trash-" + QByteArray::number(::geteuid()));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().originalPath, QFile::encodeName(backup));
 }
