@@ -39,7 +39,10 @@
 //    it, and read a byte of; and its info file by its bytes). What is not the item as it was goes
 //    back to its place by the no-replace rename, or, where that would replace what took the place
 //    or the drive has none, stays in the Trash with its info file, and the result says where. The
-//    move counts only once the item and its info file are seen in the Trash after the last write.
+//    move counts only once the item and its info file are seen in the Trash after the last write,
+//    and the caller did not recall it then: what it recalls (the move took a file the caller keeps,
+//    under another name) goes back the same way, and where the drive has no such rename after one
+//    look that its place is free.
 // 5. Settle. Nothing is removed by its name alone (TrashEntryRemoval). The next start reads the
 //    records no batch holds (TrashClaimRecord::recover) and takes back the info files whose item
 //    never arrived, each set aside under a name its record derives and judged there by its bytes,
