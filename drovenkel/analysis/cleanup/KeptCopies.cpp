@@ -39,6 +39,23 @@ bool goneBy(int error)
     return error == ENOENT || error == ENOTDIR;
 }
 
+// Why the kept copy `name` could not be looked at or read (`error`): gone, or what the drive said.
+QString unreachableText(const QString& name, int error)
+{
+    if (goneBy(error))
+        return keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, gibt es nicht mehr."), {name});
+    const QString head = keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht prüfen."), {name});
+    const auto cause = CleanupTexts::driveError(error);
+    return cause ? head + QLatin1Char(' ') + *cause : head;
+}
+
+// Saved results that kept nothing of the copies meant to stay.
+QString nothingKeptText()
+{
+    return keptText(QStringLiteral("Die gespeicherten Ergebnisse halten nicht fest, was die Analyse von den Kopien fand, "
+                                   "die bleiben sollen. Bitte analysiere erneut, bevor du Kopien verschiebst."));
+}
+
 // The files and folders on the way to `place` (a real path), by entry: the same folder reached
 // through another mount has another path but the same device and inode.
 std::vector<FileIdentity> foldersAbove(const QByteArray& place)
@@ -368,13 +385,9 @@ std::optional<KeptCopies::NotKept> KeptCopies::whyNotKept(const KeptCopy& copy, 
     int error = 0;
     const auto now = path.isEmpty() ? std::nullopt : ExpectedFile::capture(path, &error);
     if (!now) {
-        if (path.isEmpty() || goneBy(error))
-            return NotKept{keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, gibt es nicht mehr."), {name})};
         if (error == ELOOP)
             return changed(Difference::replaced);
-        const QString head = keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht prüfen."), {name});
-        const auto cause = CleanupTexts::driveError(error);
-        return NotKept{cause ? head + QLatin1Char(' ') + *cause : head};
+        return NotKept{unreachableText(name, path.isEmpty() ? ENOENT : error)};
     }
     if (now->type != ExpectedFile::Type::file)
         return changed(Difference::type);
@@ -413,8 +426,7 @@ std::optional<QString> KeptCopies::whyNoCopyStays(const CleanupKeep& group, cons
         reasons << notKept->why;
     }
     if (reasons.isEmpty())
-        return keptText(QStringLiteral("Die gespeicherten Ergebnisse halten nicht fest, was die Analyse von den Kopien fand, "
-                                       "die bleiben sollen. Bitte analysiere erneut, bevor du Kopien verschiebst."));
+        return nothingKeptText();
     return reasons.join(QLatin1Char(' '));
 }
 
@@ -477,10 +489,7 @@ std::vector<KeptCopies::Refusal> KeptCopies::checkBeforeMoves(const Goes& goes)
                        sameFile->why + QLatin1Char(' ') + keptText(QStringLiteral("Diese Kopie bleibt deshalb.")));
                 continue;
             }
-            const QString why = reasons.isEmpty()
-                ? keptText(QStringLiteral("Die gespeicherten Ergebnisse halten nicht fest, was die Analyse von den Kopien fand, "
-                                          "die bleiben sollen. Bitte analysiere erneut, bevor du Kopien verschiebst."))
-                : reasons.join(QLatin1Char(' '));
+            const QString why = reasons.isEmpty() ? nothingKeptText() : reasons.join(QLatin1Char(' '));
             for (const size_t i : members)
                 if (stillGoes(i))
                     refuse(i, keptText(QStringLiteral("Von dieser Gruppe wird nichts verschoben.")) + QLatin1Char(' ') + why);
@@ -505,16 +514,8 @@ std::optional<QString> KeptCopies::whyNotNow(const CleanupKeep& group, const Goe
         return std::nullopt;
     // There by its entry, as the drive remembers it, but none opens and reads.
     QStringList reasons;
-    for (size_t k = 0; k < group.copies.size(); ++k) {
-        const QString name = CleanupTexts::path(group.copies[k].url);
-        if (goneBy(looks[k]->error)) {
-            reasons << keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, gibt es nicht mehr."), {name});
-            continue;
-        }
-        const QString head = keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht prüfen."), {name});
-        const auto cause = CleanupTexts::driveError(looks[k]->error);
-        reasons << (cause ? head + QLatin1Char(' ') + *cause : head);
-    }
+    for (size_t k = 0; k < group.copies.size(); ++k)
+        reasons << unreachableText(CleanupTexts::path(group.copies[k].url), looks[k]->error);
     m_looks.erase(&group);
     return reasons.join(QLatin1Char(' '));
 }
@@ -542,8 +543,7 @@ QString KeptCopies::whyTakenBack(const CleanupKeep& group, size_t taken, const Q
     const QString name = CleanupTexts::path(group.copies[taken].url);
     // Gone meanwhile by another hand: the copy is back at its place, and stays as the only one.
     if (!back)
-        return keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, gibt es nicht mehr."), {name}) + QLatin1Char(' ')
-            + keptText(QStringLiteral("Diese Kopie bleibt deshalb."));
+        return unreachableText(name, ENOENT) + QLatin1Char(' ') + keptText(QStringLiteral("Diese Kopie bleibt deshalb."));
     return keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ist auf diesem Datenträger dieselbe Datei wie \"%@\": "
                                    "Diese Kopie liegt wieder an ihrem Platz."),
                     {name, CleanupTexts::path(copy)});
