@@ -23,10 +23,6 @@
 using namespace drovenkel;
 using namespace drovenkel::testing;
 
-namespace {
-
-} // namespace
-
 // Runs on an X server with a window manager (scripts/with-window-manager). A large file is
 // removed behind the window's back; the user moves its row to the Trash from the keyboard. The
 // row says why it stayed, in the engine's words and in full, in both languages.
@@ -113,6 +109,47 @@ DuplicateGroupCard* duplicatesCardOf(DuplicatesView* view, const QString& name)
     return nullptr;
 }
 
+// From the sidebar to the duplicates screen, and the system files' copies shown from the keyboard
+// where none is in sight: the test's home lies under /tmp, where copies count as system files.
+void openDuplicatesFromKeyboard(MainWindow& w, AppState& s, int cards, DuplicatesView*& view)
+{
+    focusSidebar(w);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    openFromSidebar(w, s, AppSection::duplicates);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = shownScreen<DuplicatesView>(w)) && view->systemToggle(); }, 5000));
+    if (view->cards().empty()) {
+        ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == view->systemToggle(); }, 40));
+        ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->cards().size() == cards; }, 5000));
+        ASSERT_EQ(QApplication::focusWidget(), view->systemToggle());
+    }
+    ASSERT_EQ(view->cards().size(), cards);
+}
+
+void expandFromKeyboard(MainWindow& w, DuplicateGroupCard* card)
+{
+    if (card->isExpanded())
+        return;
+    ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == card->header(); }, 40));
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isExpanded(); }, 5000));
+}
+
+// Presses the card's clean-up button from the keyboard, says yes, and waits for the result.
+void cleanUpFromKeyboard(MainWindow& w, AppState& s, DuplicatesView* view, DuplicateGroupCard* card)
+{
+    QAbstractButton* clean = card->cleanupButton()->button();
+    ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == clean; }, 40));
+    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
+    ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
+    const bool told = QTest::qWaitFor([&] { return !view->outcomeText().isEmpty() && s.cleanupPathsInProgress().isEmpty(); },
+                                      kDuplicatesOutcomeWaitMs);
+    CleanupActionButton::setConfirmer({});
+    ASSERT_TRUE(told);
+    ASSERT_TRUE(settle());
+}
+
 } // namespace
 
 // Runs on an X server with a window manager (scripts/with-window-manager). Two groups of copies are
@@ -139,36 +176,16 @@ TEST(FailureReasonUnderWindowManager, ADuplicatesResultShowsOnceAndGoesWithTheNe
     MainWindow& w = *sw.window;
     w.resize(1100, 800);
 
-    focusSidebar(w);
-    ASSERT_FALSE(HasFatalFailure());
-    openFromSidebar(w, s, AppSection::duplicates);
-    ASSERT_FALSE(HasFatalFailure());
     DuplicatesView* view = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = shownScreen<DuplicatesView>(w)) && view->systemToggle(); }, 5000));
-    // The test's home lies under /tmp, where copies count as system files and are hidden at first.
-    ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == view->systemToggle(); }, 40));
-    ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->cards().size() == 2; }, 5000));
-    ASSERT_EQ(QApplication::focusWidget(), view->systemToggle());
+    ASSERT_NO_FATAL_FAILURE(openDuplicatesFromKeyboard(w, s, 2, view));
 
     DuplicateGroupCard* card = duplicatesCardOf(view, QStringLiteral("holiday.raw"));
     ASSERT_NE(card, nullptr);
-    if (!card->isExpanded()) {
-        ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == card->header(); }, 40));
-        ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return card->isExpanded(); }, 5000));
-    }
+    ASSERT_NO_FATAL_FAILURE(expandFromKeyboard(w, card));
     ASSERT_EQ(card->cleanupButton()->items().size(), 1u);
     ASSERT_TRUE(QFile::remove(card->cleanupButton()->items().front().url.toLocalFile()));
     QAbstractButton* clean = card->cleanupButton()->button();
-    ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == clean; }, 40));
-    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
-    ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
-    const bool told = QTest::qWaitFor([&] { return !view->outcomeText().isEmpty() && s.cleanupPathsInProgress().isEmpty(); },
-                                      kDuplicatesOutcomeWaitMs);
-    CleanupActionButton::setConfirmer({});
-    ASSERT_TRUE(told);
-    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(cleanUpFromKeyboard(w, s, view, card));
 
     // Once: above the list, and not again inside the card, which stays as nothing moved.
     const QStringList shown = duplicatesOutcomesInSight(w);
@@ -235,24 +252,10 @@ TEST(FailureReasonUnderWindowManager, ThePhotosSecondNameOnADriveThatFollowsLink
     MainWindow& w = *sw.window;
     w.resize(1100, 800);
 
-    focusSidebar(w);
-    ASSERT_FALSE(HasFatalFailure());
-    openFromSidebar(w, s, AppSection::duplicates);
-    ASSERT_FALSE(HasFatalFailure());
     DuplicatesView* view = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = shownScreen<DuplicatesView>(w)) && view->systemToggle(); }, 5000));
-    // The test's home lies under /tmp, where copies count as system files and are hidden at first.
-    if (view->cards().empty()) {
-        ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == view->systemToggle(); }, 40));
-        ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
-    }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->cards().size() == 1; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(openDuplicatesFromKeyboard(w, s, 1, view));
     DuplicateGroupCard* card = view->cards().front();
-    if (!card->isExpanded()) {
-        ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == card->header(); }, 40));
-        ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return card->isExpanded(); }, 5000));
-    }
+    ASSERT_NO_FATAL_FAILURE(expandFromKeyboard(w, card));
     // The card keeps one copy and moves the two others; whichever it keeps, the other name of the
     // photo is among them or kept, and the backup goes unless it is the one kept.
     const auto& items = card->cleanupButton()->items();
@@ -263,15 +266,7 @@ TEST(FailureReasonUnderWindowManager, ThePhotosSecondNameOnADriveThatFollowsLink
     if (kept == backup)
         GTEST_SKIP() << "the card keeps the backup: the photo's two names both go and there is nothing to tell";
 
-    QAbstractButton* clean = card->cleanupButton()->button();
-    ASSERT_NO_FATAL_FAILURE(pressUntilFocused(w, QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == clean; }, 40));
-    CleanupActionButton::setConfirmer([](const QString&, const QString&, QWidget*) { return true; });
-    ASSERT_TRUE(pressKeyInX(QStringLiteral("space")));
-    const bool told = QTest::qWaitFor([&] { return !view->outcomeText().isEmpty() && s.cleanupPathsInProgress().isEmpty(); },
-                                      kDuplicatesOutcomeWaitMs);
-    CleanupActionButton::setConfirmer({});
-    ASSERT_TRUE(told);
-    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(cleanUpFromKeyboard(w, s, view, card));
 
     const QString other = kept.endsWith(QStringLiteral("/photos/IMG_7.jpg")) ? QFile::decodeName(nas + "/album/IMG_7.jpg")
                                                                               : QFile::decodeName(nas + "/photos/IMG_7.jpg");
