@@ -112,13 +112,26 @@ void duplicates(AppState& state)
     state.setFuzzySearchCandidates({file(QStringLiteral("Dokumente/Bericht.pdf"), 2 * MB), file(QStringLiteral("Dokumente/Bericht (1).pdf"), 2 * MB)});
 }
 
-QWidget* duplicatesRefused(AppState& state, QWidget* parent)
+namespace {
+
+// The duplicates screen with the first groups of `state` and `first` in place of the first one
+// (where given), a few so that the picture shows the screen's height, and a clean-up's result.
+QWidget* duplicatesWithOutcome(AppState& state, QWidget* parent, std::optional<DuplicateGroup> first, const CleanupOutcome& outcome)
 {
-    // A few groups, so that the picture shows the screen's height.
     std::vector<DuplicateGroup> groups = state.duplicateGroups();
     groups.erase(groups.begin() + std::min<size_t>(groups.size(), 3), groups.end());
+    if (first && !groups.empty())
+        groups.front() = std::move(*first);
     state.setDuplicateGroups(std::move(groups));
     auto* view = new DuplicatesView(state, parent);
+    view->findChild<ScreenCleanupOutcome*>()->show(outcome);
+    return view;
+}
+
+} // namespace
+
+QWidget* duplicatesRefused(AppState& state, QWidget* parent)
+{
     const L10nBundle texts = L10n::bundle(UiText::locale());
     const QString kept = kHome + QStringLiteral("/Videos/Urlaub 2024/GOPR0412.MP4");
     CleanupOutcome outcome;
@@ -128,31 +141,26 @@ QWidget* duplicatesRefused(AppState& state, QWidget* parent)
              + L10n::text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, wurde seit der Analyse geändert: Ihr Inhalt "
                                          "gleicht nicht mehr dem der anderen Kopien."),
                           texts, {kept})});
-    view->findChild<ScreenCleanupOutcome*>()->show(outcome);
-    return view;
+    return duplicatesWithOutcome(state, parent, std::nullopt, outcome);
 }
 
 QWidget* duplicatesTakenBack(AppState& state, QWidget* parent)
 {
-    std::vector<DuplicateGroup> groups = state.duplicateGroups();
-    groups.erase(groups.begin() + std::min<size_t>(groups.size(), 3), groups.end());
-    state.setDuplicateGroups(std::move(groups));
-    auto* view = new DuplicatesView(state, parent);
     const L10nBundle texts = L10n::bundle(UiText::locale());
-    // A drive that follows links shows the kept photo at a second place: the backup went, the
-    // second name came back.
+    // A drive that follows links shows the kept video at a second place: the backup went, the
+    // second name came back, and the group shows the video's two names.
+    const char* kept = "nas/Videos/Urlaub 2024/GOPR0412.MP4";
+    const char* secondName = "nas/Alben/Urlaub 2024/GOPR0412.MP4";
     CleanupOutcome outcome;
     outcome.trashed.push_back(QUrl::fromLocalFile(kHome + QStringLiteral("/nas/Backups/GOPR0412.MP4")));
     outcome.bytesFreed = 1'480 * MB;
     outcome.failed.push_back(
-        {QUrl::fromLocalFile(kHome + QStringLiteral("/nas/Alben/Urlaub 2024/GOPR0412.MP4")),
+        {QUrl::fromLocalFile(kHome + QLatin1Char('/') + QString::fromUtf8(secondName)),
          L10n::text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ist auf diesem Datenträger dieselbe Datei wie \"%@\": "
                                    "Diese Kopie liegt wieder an ihrem Platz."),
                     texts,
-                    {kHome + QStringLiteral("/nas/Videos/Urlaub 2024/GOPR0412.MP4"),
-                     kHome + QStringLiteral("/nas/Alben/Urlaub 2024/GOPR0412.MP4")})});
-    view->findChild<ScreenCleanupOutcome*>()->show(outcome);
-    return view;
+                    {kHome + QLatin1Char('/') + QString::fromUtf8(kept), kHome + QLatin1Char('/') + QString::fromUtf8(secondName)})});
+    return duplicatesWithOutcome(state, parent, group(1'480 * MB, {kept, secondName}), outcome);
 }
 
 void duplicatesInSystemFolders(AppState& state)
