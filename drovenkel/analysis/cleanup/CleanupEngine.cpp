@@ -6,7 +6,6 @@
 #include "core/DrovenkelError.h"
 #include "core/JsonCoding.h"
 #include "core/SaturatingMath.h"
-#include "l10n/L10n.h"
 #include "platform/AppPaths.h"
 #include "platform/BoundedFanOut.h"
 #include "platform/DirectoryAccess.h"
@@ -19,7 +18,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QLocale>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -39,10 +37,7 @@ const QString kCleanupEngineComponent = QStringLiteral("CleanupEngine");
 constexpr size_t kPrecheckRun = 256;
 
 // Failure texts follow the language the program shows.
-QString text(const QString& key, const std::vector<L10nArg>& args = {})
-{
-    return CleanupTexts::text(key, args);
-}
+using CleanupTexts::text;
 
 QString notFoundText(const QUrl& url)
 {

@@ -22,11 +22,7 @@ namespace drovenkel {
 
 namespace {
 
-// The clean-up's words, in the language the program shows.
-QString keptText(const QString& key, const std::vector<L10nArg>& args = {})
-{
-    return CleanupTexts::text(key, args);
-}
+using CleanupTexts::text;
 
 // How much of a kept copy the look around each move reads: enough to tell another file, little
 // enough to cost one request on a network drive.
@@ -43,8 +39,8 @@ bool goneBy(int error)
 QString unreachableText(const QString& name, int error)
 {
     if (goneBy(error))
-        return keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, gibt es nicht mehr."), {name});
-    const QString head = keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht prüfen."), {name});
+        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, gibt es nicht mehr."), {name});
+    const QString head = text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht prüfen."), {name});
     const auto cause = CleanupTexts::driveError(error);
     return cause ? head + QLatin1Char(' ') + *cause : head;
 }
@@ -52,8 +48,8 @@ QString unreachableText(const QString& name, int error)
 // Saved results that kept nothing of the copies meant to stay.
 QString nothingKeptText()
 {
-    return keptText(QStringLiteral("Die gespeicherten Ergebnisse halten nicht fest, was die Analyse von den Kopien fand, "
-                                   "die bleiben sollen. Bitte analysiere erneut, bevor du Kopien verschiebst."));
+    return text(QStringLiteral("Die gespeicherten Ergebnisse halten nicht fest, was die Analyse von den Kopien fand, "
+                               "die bleiben sollen. Bitte analysiere erneut, bevor du Kopien verschiebst."));
 }
 
 // The files and folders on the way to `place` (a real path), by entry: the same folder reached
@@ -131,26 +127,26 @@ QString leavingText(const QString& name, const Leaving& leaving, const std::vect
     const QString other = leaving.item ? CleanupTexts::path(items[*leaving.item].url) : QString();
     switch (leaving.cause) {
     case Leaving::Cause::sameFile:
-        return keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ist dieselbe Datei wie \"%@\", die in den "
-                                       "Papierkorb soll."),
-                        {name, other});
+        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ist dieselbe Datei wie \"%@\", die in den "
+                                   "Papierkorb soll."),
+                    {name, other});
     case Leaving::Cause::inside:
-        return keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, liegt im Ordner \"%@\", der in den Papierkorb soll."),
-                        {name, other});
+        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, liegt im Ordner \"%@\", der in den Papierkorb soll."),
+                    {name, other});
     case Leaving::Cause::untold:
         break;
     }
     if (!leaving.item)
-        return keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, lässt sich auf diesem Datenträger nicht von den "
-                                       "Kopien unterscheiden, die in den Papierkorb sollen."),
-                        {name});
+        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, lässt sich auf diesem Datenträger nicht von den "
+                                   "Kopien unterscheiden, die in den Papierkorb sollen."),
+                    {name});
     if (seen[*leaving.item].type == ExpectedFile::Type::folder)
-        return keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, lässt sich auf diesem Datenträger nicht von dem "
-                                       "unterscheiden, was mit dem Ordner \"%@\" in den Papierkorb soll."),
-                        {name, other});
-    return keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, lässt sich auf diesem Datenträger nicht von \"%@\" "
-                                   "unterscheiden, die in den Papierkorb soll."),
+        return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, lässt sich auf diesem Datenträger nicht von dem "
+                                   "unterscheiden, was mit dem Ordner \"%@\" in den Papierkorb soll."),
                     {name, other});
+    return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, lässt sich auf diesem Datenträger nicht von \"%@\" "
+                               "unterscheiden, die in den Papierkorb soll."),
+                {name, other});
 }
 
 } // namespace
@@ -379,7 +375,7 @@ std::optional<KeptCopies::NotKept> KeptCopies::whyNotKept(const KeptCopy& copy, 
     const QString name = CleanupTexts::path(copy.url);
     const auto changed = [&](Difference difference) {
         return NotKept{CleanupTexts::withDifference(
-            keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, wurde seit der Analyse geändert."), {name}), difference,
+            text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, wurde seit der Analyse geändert."), {name}), difference,
             ExpectedFile::Type::file)};
     };
     int error = 0;
@@ -401,13 +397,13 @@ std::optional<KeptCopies::NotKept> KeptCopies::whyNotKept(const KeptCopy& copy, 
         QByteArray head(kLookBytes, Qt::Uninitialized);
         const auto digest = ContentHasher().fullDigest(path, digestChunk, {}, &head);
         if (!digest)
-            return NotKept{keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht ganz lesen; ob sie den "
-                                                   "anderen noch gleicht, ist offen."),
-                                    {name})};
+            return NotKept{text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ließ sich nicht ganz lesen; ob sie den "
+                                               "anderen noch gleicht, ist offen."),
+                                {name})};
         if (*digest != *copy.contentDigest)
-            return NotKept{keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, wurde seit der Analyse geändert: Ihr "
-                                                   "Inhalt gleicht nicht mehr dem der anderen Kopien."),
-                                    {name})};
+            return NotKept{text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, wurde seit der Analyse geändert: Ihr "
+                                               "Inhalt gleicht nicht mehr dem der anderen Kopien."),
+                                {name})};
         if (look)
             *look = Look{true, 0, std::move(head)};
     }
@@ -486,13 +482,13 @@ std::vector<KeptCopies::Refusal> KeptCopies::checkBeforeMoves(const Goes& goes)
             // is looked at again without it.
             if (sameFile) {
                 refuse(*sameFile->sameFileAs,
-                       sameFile->why + QLatin1Char(' ') + keptText(QStringLiteral("Diese Kopie bleibt deshalb.")));
+                       sameFile->why + QLatin1Char(' ') + text(QStringLiteral("Diese Kopie bleibt deshalb.")));
                 continue;
             }
             const QString why = reasons.isEmpty() ? nothingKeptText() : reasons.join(QLatin1Char(' '));
             for (const size_t i : members)
                 if (stillGoes(i))
-                    refuse(i, keptText(QStringLiteral("Von dieser Gruppe wird nichts verschoben.")) + QLatin1Char(' ') + why);
+                    refuse(i, text(QStringLiteral("Von dieser Gruppe wird nichts verschoben.")) + QLatin1Char(' ') + why);
             break;
         }
     }
@@ -543,10 +539,10 @@ QString KeptCopies::whyTakenBack(const CleanupKeep& group, size_t taken, const Q
     const QString name = CleanupTexts::path(group.copies[taken].url);
     // Gone meanwhile by another hand: the copy is back at its place, and stays as the only one.
     if (!back)
-        return unreachableText(name, ENOENT) + QLatin1Char(' ') + keptText(QStringLiteral("Diese Kopie bleibt deshalb."));
-    return keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ist auf diesem Datenträger dieselbe Datei wie \"%@\": "
-                                   "Diese Kopie liegt wieder an ihrem Platz."),
-                    {name, CleanupTexts::path(copy)});
+        return unreachableText(name, ENOENT) + QLatin1Char(' ') + text(QStringLiteral("Diese Kopie bleibt deshalb."));
+    return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ist auf diesem Datenträger dieselbe Datei wie \"%@\": "
+                               "Diese Kopie liegt wieder an ihrem Platz."),
+                {name, CleanupTexts::path(copy)});
 }
 
 QString KeptCopies::whyNotBack(const CleanupKeep& group, size_t taken, const QUrl& copy, const QString& cause,
@@ -554,14 +550,14 @@ QString KeptCopies::whyNotBack(const CleanupKeep& group, size_t taken, const QUr
 {
     // Read anew before the next move of the group: the kept copy is gone from its place.
     m_looks.erase(&group);
-    return keptText(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ist auf diesem Datenträger dieselbe Datei wie \"%@\"."),
-                    {CleanupTexts::path(group.copies[taken].url), CleanupTexts::path(copy)})
-        + QLatin1Char(' ') + keptText(QStringLiteral("Diese Kopie konnte nicht an ihren Platz zurück:")) + QLatin1Char(' ') + cause
+    return text(QStringLiteral("Die Kopie \"%@\", die bleiben soll, ist auf diesem Datenträger dieselbe Datei wie \"%@\"."),
+                {CleanupTexts::path(group.copies[taken].url), CleanupTexts::path(copy)})
+        + QLatin1Char(' ') + text(QStringLiteral("Diese Kopie konnte nicht an ihren Platz zurück:")) + QLatin1Char(' ') + cause
         + QLatin1Char(' ')
-        + keptText(QStringLiteral("Sie liegt jetzt im Papierkorb-Ordner \"%@\", als \"%@\", und hält den Inhalt der "
-                                  "Kopie, die bleiben soll. Leere den Papierkorb erst, wenn du sie zurückgelegt "
-                                  "hast – das Leeren würde diesen Inhalt löschen."),
-                   {trash, name});
+        + text(QStringLiteral("Sie liegt jetzt im Papierkorb-Ordner \"%@\", als \"%@\", und hält den Inhalt der "
+                              "Kopie, die bleiben soll. Leere den Papierkorb erst, wenn du sie zurückgelegt "
+                              "hast – das Leeren würde diesen Inhalt löschen."),
+               {trash, name});
 }
 
 } // namespace drovenkel
