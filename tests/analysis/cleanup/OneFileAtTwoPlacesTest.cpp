@@ -44,6 +44,15 @@ bool writePhoto(const QByteArray& path, const QByteArray& bytes)
     return writeFile(path, bytes) && ::utimensat(AT_FDCWD, path.constData(), taken, 0) == 0;
 }
 
+// The photo at photos/IMG_7.jpg below a drive, with a `cp -p` backup at backup/IMG_7.jpg and `album`
+// a link to `photos` where asked.
+bool layOutPhotos(const QByteArray& below, const QByteArray& photo, bool backup, bool albumLink)
+{
+    return makeDir(below) && makeDir(below + "/photos") && writePhoto(below + "/photos/IMG_7.jpg", photo)
+        && (!backup || (makeDir(below + "/backup") && writePhoto(below + "/backup/IMG_7.jpg", photo)))
+        && (!albumLink || ::symlink("photos", (below + "/album").constData()) == 0);
+}
+
 FSNodePtr nodeScannedAt(const FSNodePtr& root, const QByteArray& path)
 {
     if (!root || root->nativePath() == path)
@@ -91,9 +100,7 @@ TEST_F(OneFileAtTwoPlaces, OnlyTheRealCopyGoesWhicheverNameOfTheKeptFileIsKept)
             // Laid out below the drive before it is mounted, so that no drive's cache holds a look
             // from before: a drive of its own for each run.
             const QByteArray below = drive.kind ? path("backing-" + tag) : path("home/local-" + tag);
-            if (!makeDir(below) || !makeDir(below + "/photos") || !makeDir(below + "/backup")
-                || !writePhoto(below + "/photos/IMG_7.jpg", photo) || !writePhoto(below + "/backup/IMG_7.jpg", photo)
-                || (drive.second == SecondPlace::folderLink && ::symlink("photos", (below + "/album").constData()) != 0)) {
+            if (!layOutPhotos(below, photo, true, drive.second == SecondPlace::folderLink)) {
                 ADD_FAILURE() << "the photos could not be laid out in " << below.constData() << ": " << std::strerror(errno);
                 return true;
             }
@@ -262,9 +269,7 @@ TEST_F(OneFileAtTwoPlaces, AKillAtAnyCallLosesNeitherThePhotoNorItsBackup)
         SCOPED_TRACE("killed after call " + std::to_string(call));
         // Laid out below a drive of its own, so that no cache of the drive holds a look from before.
         const QByteArray below = path("backing-" + QByteArray::number(call));
-        ASSERT_TRUE(makeDir(below) && makeDir(below + "/photos") && makeDir(below + "/backup"));
-        ASSERT_TRUE(writePhoto(below + "/photos/IMG_7.jpg", photo) && writePhoto(below + "/backup/IMG_7.jpg", photo));
-        ASSERT_EQ(::symlink("photos", (below + "/album").constData()), 0);
+        ASSERT_TRUE(layOutPhotos(below, photo, true, true)) << std::strerror(errno);
         FuseMount drive(below, top, FuseMount::Kind::sshfs, FuseMount::Links::followed);
         if (!drive.mounted())
             GTEST_SKIP() << drive.skipReason().constData();
@@ -343,9 +348,7 @@ TEST_F(OneFileAtTwoPlaces, TheOtherNameSaysWhatBecameOfItInBothLanguages)
         for (const bool english : {false, true}) {
             SCOPED_TRACE(std::string(row.name) + (english ? " (en)" : " (de)"));
             const QByteArray below = path("backing-" + QByteArray::number(run++));
-            ASSERT_TRUE(makeDir(below) && makeDir(below + "/photos"));
-            ASSERT_TRUE(writePhoto(below + "/photos/IMG_7.jpg", photo));
-            ASSERT_EQ(::symlink("photos", (below + "/album").constData()), 0);
+            ASSERT_TRUE(layOutPhotos(below, photo, false, true)) << std::strerror(errno);
             FuseMount drive(below, top, FuseMount::Kind::sshfs, FuseMount::Links::followed);
             if (!drive.mounted())
                 GTEST_SKIP() << drive.skipReason().constData();
